@@ -1,0 +1,10 @@
+// Benchmarks of the foundation library.
+#include "foundation/exceptions/DebuggableException.h"
+
+#include <benchmark/benchmark.h>
+
+static void BM_ExceptionWhat(benchmark::State& state) {
+    DataOverflow e;
+    for (auto _ : state) benchmark::DoNotOptimize(e.what());
+}
+BENCHMARK(BM_ExceptionWhat);

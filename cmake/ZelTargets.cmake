@@ -1,0 +1,20 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# zel_add_tests(NAME name SOURCES ... LIBS ...)
+#   One GoogleTest executable for a folder's tests/ directory, registered with CTest.
+#   ZEL_TEST_DATA_DIR points at that folder's tests/data fixtures.
+
+function(zel_add_tests)
+    if(NOT ZEL_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${ARG_NAME} PRIVATE
+        ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${ARG_NAME}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+endfunction()
