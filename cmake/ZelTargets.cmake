@@ -18,3 +18,19 @@ function(zel_add_tests)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
 endfunction()
+
+# zel_add_library(NAME name SOURCES ... DEPS ...)
+#   A static library of one folder. Include paths are relative to the project root.
+#   A folder whose code is all in headers passes no SOURCES and gets an INTERFACE library.
+function(zel_add_library)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+    if(ARG_SOURCES)
+        add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+        target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    else()
+        add_library(${ARG_NAME} INTERFACE)
+        target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
