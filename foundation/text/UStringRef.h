@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 template <class E>
 class UStringRef {
@@ -66,10 +67,13 @@ inline UStringRef<UTF8> EncodingCast<UStringRef<UTF8>>(const std::string& text) 
     return UStringRef<UTF8>(begin, begin + text.size());
 }
 
+template <>
+inline UStringRef<Local8Bit> EncodingCast<UStringRef<Local8Bit>>(const std::string& text) {
+    return UStringRef<Local8Bit>(text.data(), text.data() + text.size());
+}
+
 template <class To, class E>
-    requires(sizeof(typename E::Unit) == 1)
-To EncodingCast(const UStringRef<E>& text)
-    requires std::is_same_v<To, std::string>
-{
+requires(sizeof(typename E::Unit) == 1) To EncodingCast(const UStringRef<E>& text)
+requires std::is_same_v<To, std::string> {
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }

@@ -17,4 +17,7 @@ TEST(UStringRef, LiteralAndCasts) {
     EXPECT_TRUE(EncodingCast<UStringRef<UTF8>>(static_cast<const char*>(nullptr)).IsEmpty());
     std::string withNul("a\0b", 3);
     EXPECT_EQ(EncodingCast<UStringRef<UTF8>>(withNul).SizeInUnits(), 3u);
+    const UStringRef<Local8Bit> local = EncodingCast<UStringRef<Local8Bit>>(withNul);
+    EXPECT_EQ(local.SizeInUnits(), 3u);
+    EXPECT_EQ(EncodingCast<std::string>(local), withNul);
 }

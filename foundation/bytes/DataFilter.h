@@ -1,0 +1,31 @@
+// DataFilter: the interface of byte transforms that run over a stream piece by piece. The base
+// class is the pass-through filter; DataFilter::copy is its process-wide instance.
+#pragma once
+
+#include "foundation/bytes/Buffer.h"
+#include "foundation/bytes/ConstData.h"
+
+class DataFilter {
+public:
+    constexpr DataFilter() = default;
+    virtual ~DataFilter() = default;
+
+    // Consumes bytes from the front of `in` and writes the output into `out`, as much as fits.
+    // The base copies min(unread, free room) bytes unchanged.
+    virtual void operator()(ConstBuffer& in, Buffer& out);
+    // Whether the filter holds no pending output.
+    virtual bool Flushed() const { return true; }
+    // Writes pending output.
+    virtual void Flush(Buffer& out);
+
+    // Conveniences over temporary windows; a subclass that overrides the virtual operator brings
+    // them back with `using DataFilter::operator();`.
+    // Filters `in` into `out` when both are non-empty; returns the part of `out` written.
+    Data operator()(ConstData in, Data out);
+    // Filters from `in` into `out` when `out` is non-empty; returns the part of `out` written.
+    Data operator()(ConstBuffer& in, Data out);
+    // Filters `in` into `out` when `in` is non-empty; returns the part of `in` not consumed.
+    ConstData operator()(ConstData in, Buffer& out);
+
+    static DataFilter copy;
+};

@@ -1,0 +1,54 @@
+// StackBase: a stack of fixed-size, untyped entries that never moves what it holds. It starts
+// in a block supplied by its owner and grows into heap pieces, each twice the size of the piece
+// below it; entries fill each piece from its end towards its start. One emptied heap piece is
+// kept as a spare so that pushing and popping across a piece boundary does not churn the heap.
+#pragma once
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/stacks/StackPiece.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class StackBase {
+public:
+    // `firstBlock` must outlive the stack. Only whole entries of it are used; `entrySize` must be
+    // at least 1.
+    StackBase(Data firstBlock, std::uint32_t entrySize);
+    ~StackBase();
+    StackBase(const StackBase&) = delete;
+    StackBase& operator=(const StackBase&) = delete;
+
+    // Room for a new top entry, uninitialised. Throws std::bad_alloc, leaving the stack
+    // unchanged, when a heap piece is needed and cannot be had.
+    void* Allocate();
+    // Drops the top entry (nothing happens on an empty stack).
+    void Pop();
+    // Drops the top `n` entries; `n` at or above the count empties the stack.
+    void Pop(std::uint32_t n);
+    // Drops every entry and frees every heap piece, the spare included.
+    void PopAll();
+    // The entry `depth` places below the top (0 is the top entry); null past the bottom.
+    unsigned char* AtDepth(std::uint32_t depth) const;
+
+    std::uint32_t Count() const { return count; }
+    bool IsEmpty() const { return count == 0; }
+    std::uint32_t EntrySize() const { return entrySize; }
+
+    // Capacity in entries of the piece holding the top, and of the spare piece (0 when none).
+    std::size_t CurrentPieceCapacity() const { return current->Capacity() / entrySize; }
+    std::size_t SpareCapacity() const { return spare ? spare->Capacity() / entrySize : 0; }
+
+private:
+    // The current piece holds nothing: free the spare and, above the first piece, keep the
+    // emptied piece as the spare and step down to the (full) piece below.
+    void StepDownFromEmptyPiece();
+    void FreeSpare();
+
+    StackPiece first;
+    std::uint32_t entrySize;
+    StackPiece* current;
+    StackPiece* spare = nullptr;
+    std::uint32_t count = 0;
+    unsigned char* top;
+};

@@ -1,0 +1,110 @@
+// SharedUString<E>: a string whose copies share one heap block, counted through a SharingLink,
+// and which is copied on write. Texts of up to 64 units are copied between strings instead.
+// SharedUStringBody<E> is its storage: the text body and the link of its sharing group.
+//
+// Copies may be made and destroyed on several threads at once. A heap text is never written
+// after it has been shared, and the decision that a member is the last of its group, which then
+// frees the block, is taken under the group's mutex (SharingLink::Leave), so exactly one member
+// frees it.
+#pragma once
+
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/UStringBody.h"
+#include "foundation/text/UStringRef.h"
+#include "foundation/threads/SharingLink.h"
+
+#include <cstddef>
+#include <cstdint>
+
+template <class E>
+class SharedUStringBody {
+public:
+    // Empty text, in a group of one.
+    SharedUStringBody() = default;
+    // Joins `other`'s group and shares its storage; `other` is only read.
+    SharedUStringBody(const SharedUStringBody& other) : link_(other.link_) {
+        body_.Share(other.body_);
+    }
+    SharedUStringBody& operator=(const SharedUStringBody& other) {
+        Link(other);
+        return *this;
+    }
+    ~SharedUStringBody() {
+        try {
+            Leave();
+        } catch (...) {
+            // The link could not leave its group (no memory for a new one, or a mutex failure),
+            // so this member was not the last: forget the text. Should the other members leave at
+            // this very moment, the block is leaked, never freed twice.
+            body_.LeaveShared(false);
+        }
+    }
+
+    const UStringBody<E>& Body() const noexcept { return body_; }
+
+    // Leaves the group and takes `fresh`'s text over, alone in a new group. A heap text is kept
+    // flagged shared from now on, so that later copies never write to this body.
+    void Adopt(UStringBody<E>& fresh) {
+        Leave();
+        body_.Seize(fresh);
+        body_.MarkShared();
+    }
+
+private:
+    // The last member of the group frees the block; any other only forgets it. When leaving fails
+    // the string is unchanged.
+    void Leave() { body_.LeaveShared(link_.Leave()); }
+
+    void Link(const SharedUStringBody& other) {
+        if (&other == this) return;
+        Leave();
+        body_.Share(other.body_);
+        link_ = other.link_;
+    }
+
+    UStringBody<E> body_;
+    SharingLink link_;
+};
+
+template <class E>
+class SharedUString {
+public:
+    using Unit = typename E::Unit;
+
+    SharedUString() = default;
+    // A copy of `text` in storage of max(64, length) units.
+    explicit SharedUString(UStringRef<E> text) { *this = text; }
+    // Takes `text` over with its capacity; the source string is empty afterwards.
+    explicit SharedUString(AutoUString<E> text) { *this = std::move(text); }
+
+    SharedUString& operator=(UStringRef<E> text) {
+        AutoUString<E> copy = MakeUString(text);
+        return *this = std::move(copy);
+    }
+    SharedUString& operator=(AutoUString<E> text) {
+        UStringBody<E> body = text.Release();
+        storage_.Adopt(body);
+        return *this;
+    }
+
+    // Appends `text` (which may be a view of this string) into new storage, leaving the text
+    // that other members of the group see untouched.
+    SharedUString& operator+=(UStringRef<E> text) {
+        if (text.IsEmpty()) return *this;
+        UStringBody<E> grown = storage_.Body().Extended(text);
+        storage_.Adopt(grown);
+        return *this;
+    }
+
+    const Unit* begin() const noexcept { return storage_.Body().begin(); }
+    const Unit* end() const noexcept { return storage_.Body().end(); }
+    std::size_t SizeInUnits() const noexcept { return storage_.Body().SizeInUnits(); }
+    bool IsEmpty() const noexcept { return begin() == end(); }
+    std::uint32_t CapacityInUnits() const noexcept { return storage_.Body().CapacityInUnits(); }
+    const E& Encoding() const noexcept { return storage_.Body().Encoding(); }
+    UStringRef<E> Ref() const noexcept { return storage_.Body().Ref(); }
+    operator UStringRef<E>() const noexcept { return Ref(); }
+
+private:
+    SharedUStringBody<E> storage_;
+};

@@ -1,0 +1,22 @@
+// UTextReceiver<E>: the receiving end of a text stream in the encoding E, the text counterpart of
+// the byte-stream DataReceiver. A producer calls Start once with the encoding tag, Receive for
+// every run of code units and ReceiveEnd once. The base class does nothing with what it gets.
+#pragma once
+
+#include "foundation/bytes/ArrayOf.h"
+
+#include <cstddef>
+
+template <class E>
+class UTextReceiver {
+public:
+    using Unit = typename E::Unit;
+
+    virtual ~UTextReceiver() = default;
+    virtual void Start(const E& /*tag*/) {}
+    virtual void Receive(ConstArrayOf<Unit> /*units*/) {}
+    virtual void ReceiveEnd() {}
+    // The number of bytes the receiver would hold after taking `units`; 0 for receivers that keep
+    // nothing.
+    virtual std::size_t SizeOfReceivedBytes(ConstArrayOf<Unit> /*units*/) { return 0; }
+};

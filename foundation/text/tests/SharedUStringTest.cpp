@@ -1,0 +1,114 @@
+// SharedUString: long texts are shared between copies, short ones copied; appends copy on write;
+// copies destroyed on two threads at once free the shared block exactly once.
+#include "foundation/text/SharedUString.h"
+#include "foundation/text/tests/TextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <optional>
+#include <string>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+SharedUString<UTF8> Make(const std::string& text) {
+    return SharedUString<UTF8>(EncodingCast<UStringRef<UTF8>>(text));
+}
+
+} // namespace
+
+TEST(SharedUString, CopiesShareALongTextAndCopyAShortOne) {
+    struct Case {
+        std::size_t length;
+        bool shared;
+    };
+    for (const Case& c : {Case{10, false}, Case{64, false}, Case{65, true}, Case{100, true}}) {
+        const std::string text(c.length, 's');
+        const SharedUString<UTF8> original = Make(text);
+        EXPECT_EQ(original.CapacityInUnits(), std::max<std::size_t>(64, c.length));
+        const SharedUString<UTF8> constructed(original);
+        SharedUString<UTF8> assigned = Make("other");
+        assigned = original;
+        for (const SharedUString<UTF8>* copy :
+             {&constructed, static_cast<const SharedUString<UTF8>*>(&assigned)}) {
+            EXPECT_EQ(Text(*copy), text);
+            EXPECT_EQ(copy->begin() == original.begin(), c.shared) << c.length;
+        }
+    }
+}
+
+TEST(SharedUString, AppendCopiesOnWrite) {
+    const std::string text(100, 'w');
+    SharedUString<UTF8> first = Make(text);
+    SharedUString<UTF8> second(first);
+    const auto* block = first.begin();
+    second += U8("!");
+    EXPECT_EQ(Text(second), text + "!");
+    EXPECT_EQ(Text(first), text);
+    EXPECT_EQ(first.begin(), block) << "the other member's storage never changes";
+    EXPECT_EQ(second.CapacityInUnits(), 200u);
+
+    first += first;
+    EXPECT_EQ(Text(first), text + text);
+    second = second;
+    EXPECT_EQ(Text(second), text + "!") << "self-assignment keeps the text";
+}
+
+TEST(SharedUString, TakesAnAutoUStringOver) {
+    AutoUString<UTF8> source = MakeUString(EncodingCast<UStringRef<UTF8>>(std::string(100, 'a')));
+    source += U8("b");
+    const auto* block = source.begin();
+    SharedUString<UTF8> constructed(source);
+    EXPECT_TRUE(source.IsEmpty());
+    EXPECT_EQ(constructed.begin(), block);
+    EXPECT_EQ(constructed.CapacityInUnits(), 200u);
+
+    SharedUString<UTF8> copy(constructed);
+    AutoUString<UTF8> replacement = MakeUString(U8("short"));
+    constructed = replacement;
+    EXPECT_TRUE(replacement.IsEmpty());
+    EXPECT_EQ(Text(constructed), "short");
+    EXPECT_EQ(Text(copy), std::string(100, 'a') + "b");
+
+    copy = UStringRef<UTF8>(copy.begin() + 95, copy.end());
+    EXPECT_EQ(Text(copy), "aaaaab");
+}
+
+// Two members of one group leave at the same moment, round after round: exactly one of them must
+// free the block each time, or LeakSanitizer (or AddressSanitizer, for a double free) reports it.
+TEST(SharedUString, CopiesLeavingOnTwoThreadsAtOnceFreeTheTextOnce) {
+    const std::string text(100, 't');
+    constexpr int rounds = 3000;
+    std::optional<SharedUString<UTF8>> copies[2];
+    std::barrier step(3);
+    bool intact[2] = {true, true};
+    auto leave = [&](int k) {
+        for (int round = 0; round < rounds; ++round) {
+            step.arrive_and_wait();
+            if (Text(*copies[k]) != text) intact[k] = false;
+            copies[k].reset();
+            step.arrive_and_wait();
+        }
+    };
+    std::thread one(leave, 0);
+    std::thread two(leave, 1);
+    for (int round = 0; round < rounds; ++round) {
+        SharedUString<UTF8> original = Make(text);
+        copies[0].emplace(original);
+        copies[1].emplace(original);
+        original = SharedUString<UTF8>();
+        step.arrive_and_wait();
+        step.arrive_and_wait();
+    }
+    one.join();
+    two.join();
+    EXPECT_TRUE(intact[0] && intact[1]);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}

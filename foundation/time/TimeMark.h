@@ -1,0 +1,27 @@
+// TimeMark: a reading of a clock for measuring elapsed time, in microseconds since the process
+// first asked for one. Only differences between marks mean anything.
+#pragma once
+
+#include "foundation/time/TimeInterval.h"
+
+#include <cstdint>
+
+class TimeMark {
+public:
+    constexpr TimeMark() = default;
+    constexpr explicit TimeMark(std::int64_t microseconds) : count_(microseconds) {}
+
+    constexpr std::int64_t Microseconds() const { return count_; }
+
+    // The current mark. Marks never decrease, whatever is done to the wall clock.
+    static TimeMark Now();
+
+    friend constexpr auto operator<=>(TimeMark, TimeMark) = default;
+
+private:
+    std::int64_t count_ = 0;
+};
+
+constexpr TimeInterval operator-(TimeMark a, TimeMark b) {
+    return TimeInterval(WrappingSubtract(a.Microseconds(), b.Microseconds()));
+}
