@@ -219,9 +219,9 @@ std::string CharacterSet::StandardName(const char* standard) const {
 }
 
 // From UTF-8 into this set. Substituting everything goes straight through ICU's algorithmic
-// UTF-8 conversion. The other actions decode the UTF-8 with a converter of their own first: ICU's
-// algorithmic path always substitutes malformed UTF-8, which would defeat Stop, Escape and
-// Substitute's stop-on-illegal rule.
+// UTF-8 conversion. The other actions decode the UTF-8 with a converter of their own first, set
+// up with the same action: ICU's algorithmic path always substitutes malformed UTF-8, which would
+// let it through Stop and Substitute's stop-on-illegal rule and hide it from Escape.
 template <class E>
 CharacterSetResult CharacterSet::FromUTF8(const char* bytes, std::size_t size, const E& tag,
                                           AutoUString<E>& out) const {

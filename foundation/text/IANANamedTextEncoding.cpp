@@ -1,22 +1,16 @@
 // Name normalisation and equality of IANANamedTextEncoding. The alias table maps lower-case
-// aliases of US-ASCII and ISO-8859-1 to their canonical lower-case names; it is sorted by the
-// bytewise order of Compare(ConstCString, ConstData) and searched by bisection.
+// aliases of US-ASCII and ISO-8859-1 to their canonical lower-case names; it is a token table,
+// sorted bytewise and searched by bisection, whose default is null (no alias).
 #include "foundation/text/IANANamedTextEncoding.h"
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/lexer/TokenTable.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 namespace {
 
-struct Renaming {
-    const char* alias;
-    const char* canonical;
-};
-
-constexpr Renaming renamings[] = {
+constexpr TokenTableAssociation<const char*> renamings[] = {
     {"ansi_x3.4-1968", "us-ascii"},
     {"ansi_x3.4-1986", "us-ascii"},
     {"ascii", "us-ascii"},
@@ -35,23 +29,13 @@ constexpr Renaming renamings[] = {
     {"l1", "iso-8859-1"},
     {"latin1", "iso-8859-1"},
     {"us", "us-ascii"},
+    {nullptr, nullptr},
 };
 
 // The canonical name of a lower-case alias, or null.
 const char* CanonicalNameOf(ConstData lowercaseName) {
-    std::size_t low = 0;
-    std::size_t high = std::size(renamings);
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        const long order = Compare(ConstCString(renamings[middle].alias), lowercaseName);
-        if (order == 0) return renamings[middle].canonical;
-        if (order < 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return nullptr;
+    static constexpr TokenTable<const char*> aliases(renamings);
+    return aliases[lowercaseName];
 }
 
 } // namespace

@@ -66,14 +66,14 @@ public:
         end_ = begin_ + length;
     }
 
-    // Takes over `other`'s text and tag; `other` is left empty. An inline text is copied whole
-    // (all 64 units, so that anything kept behind the text, such as a terminator, moves too).
+    // Takes over `other`'s text and tag; `other` is left empty. An inline text is copied with the
+    // unit behind it, so that a terminator kept there moves too.
     void Seize(UStringBody& other) noexcept {
         if (&other == this) return;
         Dispose();
         tag_ = other.tag_;
         if (other.IsInline()) {
-            std::memcpy(inline_, other.inline_, sizeof inline_);
+            CopyInlineText(other);
             end_ = begin_ + other.SizeInUnits();
         } else {
             begin_ = other.begin_;
@@ -89,7 +89,7 @@ public:
         Allocate(other.SizeInUnits(), other.capacity_);
         tag_ = other.tag_;
         if (IsInline()) {
-            std::memcpy(inline_, other.inline_, sizeof inline_);
+            CopyInlineText(other);
         } else {
             CopyUnits(begin_, other.begin_, other.SizeInUnits());
         }
@@ -143,6 +143,12 @@ public:
     }
 
 private:
+    // Copies an inline text of `other` and the unit behind it (when there is room for one).
+    void CopyInlineText(const UStringBody& other) noexcept {
+        const std::size_t units = std::min<std::size_t>(other.SizeInUnits() + 1, inlineUnits);
+        std::memcpy(inline_, other.inline_, units * sizeof(Unit));
+    }
+
     // The sharing operations belong to the shared string, whose link decides who frees a shared
     // block; a body flagged shared never frees its storage by itself.
     friend class SharedUStringBody<E>;
@@ -154,7 +160,7 @@ private:
         Dispose();
         tag_ = other.tag_;
         if (other.IsInline()) {
-            std::memcpy(inline_, other.inline_, sizeof inline_);
+            CopyInlineText(other);
             end_ = begin_ + other.SizeInUnits();
             return;
         }

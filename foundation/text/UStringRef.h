@@ -28,6 +28,13 @@ public:
     constexpr bool IsEmpty() const { return !(begin_ < end_); }
     constexpr const E& Encoding() const { return tag_; }
 
+    // Units from .. to when from <= to <= length; otherwise the empty view. Searching, comparing
+    // and the other text operations are free functions (foundation/textops).
+    constexpr UStringRef Middle(std::size_t from, std::size_t to) const {
+        return from <= to && to <= SizeInUnits() ? UStringRef(tag_, begin_ + from, begin_ + to)
+                                                 : UStringRef();
+    }
+
 private:
     [[no_unique_address]] E tag_{};
     const Unit* begin_ = nullptr;

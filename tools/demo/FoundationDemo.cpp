@@ -1,9 +1,37 @@
-// Demonstrates the foundation library: prints what a few of its pieces compute.
+// Demonstrates the foundation library: the current time broken down in the local zone, text held
+// in shared strings, ASCII case mapping and the calendar arithmetic.
+#include "foundation/bytes/Ascii.h"
 #include "foundation/exceptions/DebuggableException.h"
+#include "foundation/text/SharedUString.h"
+#include "foundation/time/DateRecord.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeObject.h"
+#include "foundation/time/TimeZone.h"
 
 #include <cstdio>
+#include <string>
 
 int main() {
+    TimeObject now(Instant::Now(), TimeZone::Local());
+    std::printf("local time: %04u-%02u-%02u %02u:%02u:%02u, offset %d s, day of week %d\n",
+                static_cast<unsigned>(now.date.year), static_cast<unsigned>(now.date.month),
+                static_cast<unsigned>(now.date.day), now.time.hour, now.time.minute,
+                now.time.second, static_cast<int>(now.zone.Seconds()),
+                static_cast<int>(now.date.DayOfWeek()));
+
+    SharedUString<UTF8> greeting(U8("Relevance is evaluated against the local computer."));
+    SharedUString<UTF8> copy = greeting;
+    std::printf("shared text (%zu bytes, %s): %s\n", copy.Ref().SizeInUnits(),
+                copy.begin() == greeting.begin() ? "one block" : "copied",
+                EncodingCast<std::string>(copy.Ref()).c_str());
+
+    std::printf("lower case: %s\n", Ascii::LowerCase(ConstData("Content-Type: TEXT/Plain")).c_str());
+
+    DateRecord y2k(1, Month(1), 2000);
+    std::printf("2000-01-01 is absolute day %u, a leap year: %s\n",
+                static_cast<unsigned>(y2k.AbsoluteDay()),
+                DateRecord::IsLeapYear(2000) ? "yes" : "no");
+
     try {
         throw DataOverflow();
     } catch (const DebuggableException& e) {

@@ -1,0 +1,9 @@
+// Rendering a run of formatted segments into one string.
+#include "foundation/format/FormattedString.h"
+
+AutoUString<UTF8> MakeUString(FormattedStringIterator first, const FormattedStringIterator& last) {
+    AutoUString<UTF8> result;
+    for (; !(first == last) && !first.AtEnd(); ++first)
+        result += first.Value();
+    return result;
+}

@@ -1,0 +1,119 @@
+// Parser<L, RPN>: a table-free shift-reduce parser over a Grammar<L, RPN>. It keeps a stack of
+// states, one per symbol read, the top telling what the innermost open production expects. A
+// production is reduced as soon as its final state is on top and no earlier alternative expects
+// the incoming symbol; its action runs on the semantics object, which holds the values in
+// reverse-Polish order (each token's value is pushed when the token is shifted, each action pops
+// its operands and pushes its result). Ambiguities are settled by the order of attachment.
+//
+// A front end calls, for every token, Append(symbol), then hands the token's value (if any) to
+// the semantics object, then Shift(); at the end of the input, Flush(). Append may run actions on
+// the values pushed before, so the new value must come after it.
+//
+// Every failure is a ParsingFailure; after one, the parser and the semantics object are of no
+// further use until they are reset. The stack holds 100 states inside the parser and grows on
+// the heap beyond that, so nesting is limited only by memory.
+#pragma once
+
+#include "foundation/grammar/Grammar.h"
+#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/stacks/Stack.h"
+
+template <GrammarLanguage L, class RPN>
+class Parser {
+public:
+    using PartOfSpeech = typename L::PartOfSpeech;
+    using State = GrammaticState<L, RPN>;
+
+    // Both must outlive the parser.
+    Parser(const Grammar<L, RPN>& grammar, RPN& semantics)
+        : grammar(grammar), semantics(semantics) {}
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // Announces the next input symbol: performs the reductions it makes due and prepares its
+    // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
+    // symbol.
+    void Append(PartOfSpeech symbol) {
+        for (;;) {
+            TryToExpect(symbol);
+            if (stack.IsEmpty() || !stack.Top()->IsFinal()) break;
+            Reduce();
+        }
+        if (accepted) throw ParsingFailure();
+        pending = Towards(symbol);
+    }
+
+    // Pushes the symbol announced by Append and performs the reductions that become due. Throws
+    // ParsingFailure when no symbol was announced.
+    void Shift() {
+        if (!pending) throw ParsingFailure();
+        stack.Push(pending);
+        pending = nullptr;
+        while (!stack.IsEmpty() && stack.Top()->IsFinal())
+            Reduce();
+    }
+
+    // The input has ended: reduces up to the sentence. Throws ParsingFailure when the input is
+    // empty or stops inside a production.
+    void Flush() {
+        while (!accepted) {
+            TryToExpect(L::sentenceSymbol);
+            if (stack.IsEmpty() || !stack.Top()->IsFinal()) throw ParsingFailure();
+            Reduce();
+        }
+    }
+
+    // Ready for a new input: empty stack, nothing pending, no sentence.
+    void Reset() {
+        stack.PopAll();
+        pending = nullptr;
+        accepted = false;
+    }
+
+    // Whether a whole sentence has been reduced.
+    bool Accepted() const { return accepted; }
+
+private:
+    // Replaces the top state by the first alternative at its point that is final or expects
+    // `symbol`, when there is one.
+    void TryToExpect(PartOfSpeech symbol) {
+        if (stack.IsEmpty()) return;
+        if (const State* alternative = stack.Top()->AlternateExpecting(symbol))
+            stack.Top() = alternative;
+    }
+
+    // The state that taking `symbol` leads to: the next state of the open production when it
+    // expects the symbol, otherwise the start of a new production beginning with it.
+    const State* Towards(PartOfSpeech symbol) const {
+        const State* target = nullptr;
+        if (!stack.IsEmpty() && stack.Top()->Expected() == symbol) {
+            target = stack.Top()->Next();
+        } else {
+            target = grammar.Root(symbol);
+        }
+        if (!target) throw ParsingFailure();
+        return target;
+    }
+
+    // Reduces the production whose final state is on top, then takes its left-hand symbol as if
+    // it had been read.
+    void Reduce() {
+        const Production<L, RPN>& production = stack.Top()->GetProduction();
+        stack.Pop(production.SymbolCount());
+        if (const auto action = production.GetAction()) (semantics.*action)();
+        const PartOfSpeech leftSide = production.LeftSide();
+        if (SymbolIndex<L>(leftSide) == sentenceIndex<L>) {
+            if (!stack.IsEmpty()) throw ParsingFailure();
+            accepted = true;
+            return;
+        }
+        TryToExpect(leftSide);
+        stack.Push(Towards(leftSide));
+    }
+
+    const Grammar<L, RPN>& grammar;
+    RPN& semantics;
+    const State* pending = nullptr;
+    bool accepted = false;
+    Stack<const State*, 100> stack;
+};

@@ -1,0 +1,20 @@
+// CharacterLexeme: every byte is a token of its own, reported with its one-byte range.
+#pragma once
+
+#include "foundation/lexer/Lexeme.h"
+#include "foundation/lexer/LexemeAcceptors.h"
+
+class CharacterLexeme : public Lexeme {
+public:
+    explicit CharacterLexeme(CharacterLexemeAcceptor& acceptor) : acceptor(acceptor) {}
+
+    void Start(TokenPosition position) override;
+    void Lex(TokenRange range, ConstBuffer& buffer) override;
+    void End(TokenRange range) override;
+
+private:
+    CharacterLexemeAcceptor& acceptor;
+    // The token's byte has been reported. A character that ends a chunk leaves this lexeme
+    // current; the flag keeps it from taking the next chunk's first byte as part of its token.
+    bool taken = false;
+};

@@ -1,0 +1,17 @@
+// IgnoredTextLexeme: swallows a run of bytes of its set (white space, for example) and reports
+// nothing.
+#pragma once
+
+#include "foundation/bytes/ByteSet.h"
+#include "foundation/lexer/Lexeme.h"
+
+class IgnoredTextLexeme : public Lexeme {
+public:
+    explicit IgnoredTextLexeme(const ByteSet& ignored) : ignored(ignored) {}
+
+    void Lex(TokenRange range, ConstBuffer& buffer) override;
+    void End(TokenRange range) override;
+
+private:
+    ByteSet ignored;
+};

@@ -1,0 +1,51 @@
+// The chunk loop of the streaming lexer: continue the open token, then start one token after
+// another until the chunk is used up.
+#include "foundation/lexer/Lexer.h"
+
+#include "foundation/lexer/LexerExceptions.h"
+#include "foundation/lexer/RequiredValueWouldOverflow.h"
+
+#include <limits>
+
+void Lexer::Start() {
+    current = nullptr;
+    currentStart = 0;
+    streamPosition = 0;
+    endAcceptor.Reset();
+}
+
+void Lexer::Receive(ConstData bytes) {
+    if (bytes.IsEmpty()) return;
+    // Checking the end of the chunk up front makes every position inside it fit as well.
+    if (bytes.Size() > std::numeric_limits<TokenPosition>::max() - streamPosition)
+        throw RequiredValueWouldOverflow();
+    const TokenPosition base = streamPosition;
+    ConstBuffer buffer(bytes);
+    if (current) {
+        current->Lex(TokenRange{currentStart, base}, buffer);
+    } else {
+        LexNewToken(base, buffer);
+    }
+    while (!buffer.IsEmpty()) {
+        const auto offset = static_cast<TokenPosition>(buffer.Cursor() - bytes.Start());
+        LexNewToken(base + offset, buffer);
+    }
+    streamPosition = base + bytes.Size();
+}
+
+void Lexer::LexNewToken(TokenPosition position, ConstBuffer& buffer) {
+    const std::uint8_t* firstByte = buffer.Cursor();
+    current = &ChooseLexeme(*firstByte);
+    currentStart = position;
+    current->Start(position);
+    current->Lex(TokenRange{position, position}, buffer);
+    if (buffer.Cursor() == firstByte) throw LexemeConsumedNothing();
+}
+
+void Lexer::ReceiveEnd() {
+    if (Lexeme* open = current) {
+        current = nullptr;
+        open->End(TokenRange{currentStart, streamPosition});
+    }
+    endAcceptor.AcceptEnd(streamPosition);
+}

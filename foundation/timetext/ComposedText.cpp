@@ -1,0 +1,10 @@
+// Decimal pieces for the time printers.
+#include "foundation/timetext/ComposedText.h"
+
+#include "foundation/numerals/Numeral.h"
+
+void PutDecimal(Buffer& out, std::uint64_t value, std::uint32_t minimumDigits) {
+    Numeral digits(value, 10);
+    digits.PadTo(minimumDigits);
+    out << digits.Text();
+}

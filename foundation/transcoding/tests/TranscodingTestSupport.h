@@ -1,0 +1,91 @@
+// Helpers shared by the transcoding tests: a text receiver that records what reaches it, views of
+// unit vectors, and feeding a transcoder a text cut into runs.
+#pragma once
+
+#include "foundation/bytes/ArrayOf.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/UStringRef.h"
+#include "foundation/text/UTextReceiver.h"
+#include "foundation/transcoding/InvalidTextEncoding.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+template <class E>
+using UnitsOf = std::vector<typename E::Unit>;
+
+template <class E>
+UStringRef<E> ViewOf(const UnitsOf<E>& units) {
+    return UStringRef<E>(units.data(), units.data() + units.size());
+}
+
+template <class E>
+ConstArrayOf<typename E::Unit> RunOf(const UnitsOf<E>& units, std::size_t from, std::size_t to) {
+    return ConstArrayOf<typename E::Unit>(units.data() + from, units.data() + to);
+}
+
+template <class E>
+UnitsOf<E> UnitsIn(UStringRef<E> text) {
+    return UnitsOf<E>(text.begin(), text.begin() + text.SizeInUnits());
+}
+
+inline UnitsOf<UTF8> Bytes(const std::string& text) {
+    return UnitsOf<UTF8>(text.begin(), text.end());
+}
+
+// Records the calls a producer makes.
+template <class E>
+class RecordingReceiver : public UTextReceiver<E> {
+public:
+    void Start(const E&) override { ++starts; }
+    void Receive(ConstArrayOf<typename E::Unit> units) override {
+        runs.emplace_back(units.begin(), units.end());
+    }
+    void ReceiveEnd() override { ++ends; }
+
+    // Everything received, joined.
+    UnitsOf<E> Joined() const {
+        UnitsOf<E> all;
+        for (const auto& run : runs)
+            all.insert(all.end(), run.begin(), run.end());
+        return all;
+    }
+
+    int starts = 0;
+    int ends = 0;
+    std::vector<UnitsOf<E>> runs;
+};
+
+// What a stream of runs through a transcoder delivered.
+template <class To>
+struct StreamOutcome {
+    UnitsOf<To> delivered;
+    bool invalid = false;
+    bool ended = false;
+};
+
+// Sends `input` through a fresh transcoder of type T as the runs between `cuts` (positions in
+// ascending order), with an empty run at every cut, and records the outcome.
+template <class T, class To, class From>
+StreamOutcome<To> Stream(const UnitsOf<From>& input, const std::vector<std::size_t>& cuts) {
+    RecordingReceiver<To> target;
+    T transcoder(target);
+    StreamOutcome<To> outcome;
+    try {
+        transcoder.Start(From{});
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            transcoder.Receive(RunOf<From>(input, from, cut));
+            transcoder.Receive(RunOf<From>(input, cut, cut));
+            from = cut;
+        }
+        transcoder.Receive(RunOf<From>(input, from, input.size()));
+        transcoder.ReceiveEnd();
+    } catch (const InvalidTextEncoding&) {
+        outcome.invalid = true;
+    }
+    outcome.delivered = target.Joined();
+    outcome.ended = target.ends == 1;
+    return outcome;
+}
