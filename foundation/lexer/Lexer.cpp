@@ -3,7 +3,7 @@
 #include "foundation/lexer/Lexer.h"
 
 #include "foundation/lexer/LexerExceptions.h"
-#include "foundation/lexer/RequiredValueWouldOverflow.h"
+#include "foundation/exceptions/RequiredValueWouldOverflow.h"
 
 #include <limits>
 

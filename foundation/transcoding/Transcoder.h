@@ -7,6 +7,7 @@
 #include "foundation/text/AutoUString.h"
 #include "foundation/text/CopiedUString.h"
 #include "foundation/text/EncodingTags.h"
+#include "foundation/text/IANANamedTextEncoding.h"
 #include "foundation/text/UStringRef.h"
 #include "foundation/transcoding/GenericTranscoder.h"
 
@@ -20,7 +21,10 @@ concept WholeTextTranscoding =
     (std::same_as<To, Local8Bit> &&
      (std::same_as<From, UTF8> || std::same_as<From, UTF16> || std::same_as<From, UTF32>)) ||
     (std::same_as<From, Local8Bit> &&
-     (std::same_as<To, UTF8> || std::same_as<To, UTF16> || std::same_as<To, UTF32>));
+     (std::same_as<To, UTF8> || std::same_as<To, UTF16> || std::same_as<To, UTF32>)) ||
+    // Named character sets go through ICU converters: foundation/charset/IANATranscoder.h.
+    (std::same_as<To, UTF8>&& std::same_as<From, IANANamedTextEncoding>) ||
+    (std::same_as<To, IANANamedTextEncoding> && std::same_as<From, UTF8>);
 
 // A stateless conversion of whole texts from From to To.
 template <class To, class From>

@@ -7,7 +7,7 @@
 // a is at least as new as b in every counter. Two versions conflict when neither dominates.
 #pragma once
 
-#include "foundation/lexer/RequiredValueWouldOverflow.h"
+#include "foundation/exceptions/RequiredValueWouldOverflow.h"
 #include "foundation/versions/ConstManyVersionRef.h"
 
 #include <algorithm>

@@ -1,0 +1,97 @@
+// UnixPlatform::FileLocation: the value that names a file or folder, and its data. A path is
+// normally UTF-8 text; a path whose bytes cannot be held as UTF-8 text (a directory entry named in
+// no valid encoding, a path given as a binary string) is kept as raw bytes instead: a binary
+// location. A location never touches the file system; it only knows its own path.
+//
+// This file holds the data, construction, comparison and the three renderings of the path: as
+// UTF-8 text (PathRef), for display (GetDisplayPath) and for system calls (LibPath). The portable
+// FileLocation (FileLocation.h) derives from it and is the name the rest of the system uses.
+#pragma once
+
+#include "foundation/containers/NullOr.h"
+#include "foundation/text/AutoNullTerminated.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/CopiedUString.h"
+#include "foundation/text/EncodingTags.h"
+#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/UStringRef.h"
+
+#include <cstdint>
+
+namespace UnixPlatform {
+
+class FileLocation {
+public:
+    // The empty location: no path at all.
+    FileLocation() noexcept = default;
+
+    // A path given as UTF-8 text. A path longer than one byte loses one trailing '/' ("/var/tmp/"
+    // becomes "/var/tmp", "a//" becomes "a/"); the empty path and "/" are kept. Nothing else is
+    // normalised: ".", ".." and repeated inner slashes stay as given.
+    explicit FileLocation(const UStringRef<UTF8>& path);
+    // The same, taking the string over; `path` is empty afterwards.
+    explicit FileLocation(AutoUString<UTF8>& path);
+    explicit FileLocation(AutoUString<UTF8>&& path);
+    // A NUL-terminated path in the local 8-bit code page (as system calls return them), converted
+    // to UTF-8 and kept exactly, trailing '/' included. A null pointer gives the empty location.
+    // Throws the platform's conversion error when the locale cannot decode the bytes.
+    explicit FileLocation(const char* localPath);
+    // A binary location: the bytes exactly as given. An empty view gives the empty location.
+    explicit FileLocation(const UStringRef<Binary8Bit>& path);
+
+    // Copies are independent: both paths, the offset and the attached encoding are copied.
+    FileLocation(const FileLocation& other) = default;
+    FileLocation& operator=(const FileLocation& other) = default;
+    // A moved-from location is empty.
+    FileLocation(FileLocation&& other) noexcept;
+    FileLocation& operator=(FileLocation&& other) noexcept;
+    ~FileLocation() = default;
+
+    // True for the location without any path.
+    bool IsEmpty() const noexcept { return utf8Path_.IsEmpty() && binaryPath_.IsEmpty(); }
+    // True for a location kept as raw bytes.
+    bool IsBinary() const noexcept { return !binaryPath_.IsEmpty(); }
+
+    // The path as UTF-8 text: the UTF-8 path, or the bytes of a binary path viewed as UTF-8. The
+    // view is valid while the location lives unchanged. Throws UnrepresentableBinaryStringU8 for
+    // a binary path whose bytes are not valid UTF-8.
+    UStringRef<UTF8> PathRef() const;
+    // The path's bytes: the binary path, or the bytes of the UTF-8 path.
+    UStringRef<Binary8Bit> BinaryPathRef() const noexcept;
+    // The text shown in messages and logs: the UTF-8 path; for a binary path its bytes in lower
+    // case hexadecimal, followed by " (UTF8: <text>)" when the bytes happen to be valid UTF-8.
+    // Only fails for lack of memory.
+    AutoUString<UTF8> GetDisplayPath() const;
+    // The NUL-terminated bytes handed to system calls: a binary path unchanged, a UTF-8 path
+    // converted to the local 8-bit code page (the conversion's error propagates). A path that
+    // holds a NUL byte throws BadFileNameError, since the system would silently act on the part
+    // before it, another file than the one named.
+    AutoNullTerminated<Local8Bit> LibPath() const;
+
+    // Negative, zero or positive as this location orders before, equal to or after `other`: the
+    // path bytes compared as unsigned bytes, a proper prefix (and so the empty location) first. A
+    // binary and a UTF-8 location with the same bytes are equal. Only the sign is meaningful.
+    int Compare(const FileLocation& other) const noexcept;
+    friend bool operator==(const FileLocation& a, const FileLocation& b) noexcept {
+        return a.Compare(b) == 0;
+    }
+
+    // The text encoding a caller attached to the location (the file inspectors attach the one a
+    // relevance expression names); carried along by copies, used by no operation here.
+    const NullOr<IANANamedTextEncoding>& Encoding() const noexcept { return encoding_; }
+    void SetEncoding(const NullOr<IANANamedTextEncoding>& encoding) { encoding_ = encoding; }
+
+private:
+    // At most one of the two paths is non-empty; both empty is the empty location.
+    // The path as UTF-8 text; empty in a binary location.
+    CopiedUString<UTF8> utf8Path_;
+    // The path as raw bytes; empty in a UTF-8 location.
+    CopiedUString<Binary8Bit> binaryPath_;
+    // In a binary location made from a parent and a child name: the index in the binary path of
+    // the '/' before the child, so that the two can be told apart again even when the child
+    // holds a '/'; 0 when unknown, and in every UTF-8 location.
+    std::int32_t binaryNameOffset_ = 0;
+    NullOr<IANANamedTextEncoding> encoding_;
+};
+
+} // namespace UnixPlatform

@@ -1,0 +1,215 @@
+// File locations: the trailing-slash rule, paths that round-trip through their text, independent
+// copies, binary locations (display, UTF-8 view), comparison, and the NUL-terminated bytes handed
+// to system calls.
+#include "foundation/filelocation/FileLocation.h"
+
+#include "foundation/errors/tests/ScopedLocale.h"
+#include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+UStringRef<UTF8> U(const std::string& text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
+
+UStringRef<Binary8Bit> B(const std::string& bytes) {
+    auto begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    return UStringRef<Binary8Bit>(begin, begin + bytes.size());
+}
+
+template <class E>
+std::string Text(UStringRef<E> text) {
+    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+}
+
+std::string Text(const AutoUString<UTF8>& text) {
+    return Text(text.Ref());
+}
+
+// The bytes of a NUL-terminated path, after checking that the terminator is there.
+std::string Terminated(const AutoNullTerminated<Local8Bit>& path) {
+    EXPECT_EQ(path.begin()[path.SizeInUnits()], '\0') << "no NUL behind the path";
+    return std::string(path.begin(), path.SizeInUnits());
+}
+
+struct SlashCase {
+    std::string given;
+    std::string kept;
+};
+
+class TrailingSlash : public testing::TestWithParam<SlashCase> {};
+
+TEST_P(TrailingSlash, UTF8ConstructorsDropOneTrailingSlash) {
+    const SlashCase& c = GetParam();
+    EXPECT_EQ(Text(FileLocation(U(c.given)).PathRef()), c.kept);
+    AutoUString<UTF8> owned = MakeUString(U(c.given));
+    const FileLocation taken(owned);
+    EXPECT_EQ(Text(taken.PathRef()), c.kept);
+    EXPECT_TRUE(owned.IsEmpty()) << "the string is taken over";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLocation, TrailingSlash,
+                         testing::Values(SlashCase{"", ""}, SlashCase{"/", "/"},
+                                         SlashCase{"/var/tmp/", "/var/tmp"},
+                                         SlashCase{"a//", "a/"}, SlashCase{"//", "/"},
+                                         SlashCase{"/a/./b/../c", "/a/./b/../c"},
+                                         SlashCase{"rel//x", "rel//x"}));
+
+TEST(FileLocation, LocalTextIsKeptExactlyWithItsTrailingSlash) {
+    const UnixPlatform::FileLocation local("/var/tmp/");
+    EXPECT_EQ(Text(local.PathRef()), "/var/tmp/");
+    EXPECT_TRUE(UnixPlatform::FileLocation(static_cast<const char*>(nullptr)).IsEmpty());
+}
+
+TEST(FileLocation, PathsRoundTripThroughTheirText) {
+    ScopedLocale utf8("C.UTF-8");
+    for (const std::string path :
+         {"/", "/var/log/syslog", "relative/x y", "/tmp/\xC3\xA9t\xC3\xA9", "/a\xF0\x9F\x98\x80"}) {
+        const FileLocation first(U(path));
+        const FileLocation second(first.PathRef());
+        EXPECT_EQ(Text(second.PathRef()), path);
+        EXPECT_EQ(first.Compare(second), 0);
+        EXPECT_EQ(Text(first.GetDisplayPath()), path);
+        EXPECT_EQ(Text(first.BinaryPathRef()), path);
+    }
+}
+
+TEST(FileLocation, EmptyLocationHasNoPathAndOrdersFirst) {
+    const FileLocation empty;
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_FALSE(empty.IsBinary());
+    EXPECT_TRUE(empty.PathRef().IsEmpty());
+    EXPECT_TRUE(empty.GetDisplayPath().IsEmpty());
+    EXPECT_EQ(Terminated(empty.LibPath()), "");
+    EXPECT_TRUE(FileLocation(U("")).IsEmpty());
+    EXPECT_TRUE(UnixPlatform::FileLocation(B("")).IsEmpty());
+    EXPECT_LT(empty.Compare(FileLocation(U("a"))), 0);
+    EXPECT_EQ(empty, FileLocation(U("")));
+}
+
+TEST(FileLocation, CopiesAreIndependentAndCarryTheEncoding) {
+    FileLocation original(U("/etc/hosts"));
+    original.SetEncoding(IANANamedTextEncoding("ISO-8859-1"));
+    const FileLocation copy(original);
+    FileLocation assigned;
+    assigned = original;
+    original = FileLocation(U("/other"));
+
+    for (const FileLocation* location : {&copy, &assigned}) {
+        EXPECT_EQ(Text(location->PathRef()), "/etc/hosts");
+        ASSERT_FALSE(location->Encoding().IsNull());
+        EXPECT_EQ(*location->Encoding(), IANANamedTextEncoding("iso-8859-1"));
+    }
+    EXPECT_TRUE(original.Encoding().IsNull());
+}
+
+TEST(FileLocation, MovedFromLocationIsEmpty) {
+    FileLocation source(U("/etc/hosts"));
+    source.SetEncoding(IANANamedTextEncoding("UTF-8"));
+    const FileLocation moved(std::move(source));
+    EXPECT_EQ(Text(moved.PathRef()), "/etc/hosts");
+    EXPECT_FALSE(moved.Encoding().IsNull());
+    EXPECT_TRUE(source.IsEmpty()); // NOLINT(bugprone-use-after-move): the state is specified
+    EXPECT_TRUE(source.Encoding().IsNull());
+}
+
+TEST(FileLocation, PortableAndPlatformLocationsConvertByCopying) {
+    const UnixPlatform::FileLocation binary(B("/x\xE9"));
+    const FileLocation portable(binary);
+    EXPECT_TRUE(portable.IsBinary());
+    EXPECT_EQ(Text(portable.BinaryPathRef()), "/x\xE9");
+    const UnixPlatform::FileLocation back = portable;
+    EXPECT_EQ(back.Compare(binary), 0);
+}
+
+TEST(FileLocation, BinaryLocationShowsHexAndTheTextWhenItIsUTF8) {
+    const UnixPlatform::FileLocation invalid(B("/x\xE9"));
+    EXPECT_EQ(Text(invalid.GetDisplayPath()), "2f78e9");
+    EXPECT_THROW(invalid.PathRef(), UnrepresentableBinaryStringU8);
+
+    const UnixPlatform::FileLocation valid(B("/\xC3\xA9"));
+    EXPECT_EQ(Text(valid.GetDisplayPath()), "2fc3a9 (UTF8: /\xC3\xA9)");
+    EXPECT_EQ(Text(valid.PathRef()), "/\xC3\xA9");
+    // An overlong encoding and a lone surrogate are not UTF-8.
+    EXPECT_THROW(UnixPlatform::FileLocation(B("\xC0\xAF")).PathRef(),
+                 UnrepresentableBinaryStringU8);
+    EXPECT_THROW(UnixPlatform::FileLocation(B("\xED\xA0\x80")).PathRef(),
+                 UnrepresentableBinaryStringU8);
+    // A binary path keeps its trailing slash: it is taken exactly as given.
+    EXPECT_EQ(Text(UnixPlatform::FileLocation(B("/a/")).BinaryPathRef()), "/a/");
+}
+
+struct OrderCase {
+    std::string before;
+    std::string after;
+};
+
+class LocationOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(LocationOrder, ComparesPathBytesUnsigned) {
+    const FileLocation before(U(GetParam().before));
+    const FileLocation after(U(GetParam().after));
+    EXPECT_LT(before.Compare(after), 0);
+    EXPECT_GT(after.Compare(before), 0);
+    EXPECT_FALSE(before == after);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLocation, LocationOrder,
+                         testing::Values(OrderCase{"", "a"}, OrderCase{"a", "a/b"},
+                                         OrderCase{"A", "a"}, OrderCase{"/a/b", "/ab"},
+                                         OrderCase{"\x7F", "\x80"}));
+
+TEST(FileLocation, BinaryAndUTF8LocationsWithTheSameBytesAreEqual) {
+    const UnixPlatform::FileLocation binary(B("/etc/hosts"));
+    EXPECT_TRUE(binary.IsBinary());
+    EXPECT_EQ(binary.Compare(FileLocation(U("/etc/hosts"))), 0);
+    EXPECT_LT(binary.Compare(UnixPlatform::FileLocation(B("/etc/hosts\xFF"))), 0);
+}
+
+TEST(FileLocation, LibPathIsNulTerminatedAndReachesTheFile) {
+    ScopedLocale utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.Active());
+    Testing::TemporaryFolder folder;
+    const std::string path = folder.WriteFile("r\xC3\xA9sum\xC3\xA9.txt", "12345");
+    const FileLocation location(U(path));
+    const AutoNullTerminated<Local8Bit> lib = location.LibPath();
+    EXPECT_EQ(Terminated(lib), path);
+    struct stat status {};
+    ASSERT_EQ(::stat(lib.begin(), &status), 0);
+    EXPECT_EQ(status.st_size, 5);
+}
+
+TEST(FileLocation, LibPathOfBinaryLocationIsTheBytesUnchanged) {
+    ScopedLocale ascii("C");
+    const UnixPlatform::FileLocation binary(B("/tmp/\xE9\xFF"));
+    EXPECT_EQ(Terminated(binary.LibPath()), "/tmp/\xE9\xFF");
+}
+
+TEST(FileLocation, LibPathConversionFailurePropagates) {
+    ScopedLocale ascii("C");
+    ASSERT_TRUE(ascii.Active());
+    ASSERT_FALSE(UnixPlatform::Local8BitIsUTF8());
+    EXPECT_THROW(FileLocation(U("/tmp/\xC3\xA9")).LibPath(),
+                 UnixPlatform::WideToMultiByteConvertError);
+}
+
+TEST(FileLocation, PathWithNulByteIsRefusedForSystemCalls) {
+    // The system would stop at the NUL and act on "/var/opt" instead of the path named.
+    const std::string withNul("/var/opt\0/../x", 14);
+    EXPECT_THROW(FileLocation(U(withNul)).LibPath(), BadFileNameError);
+    EXPECT_THROW(UnixPlatform::FileLocation(B(withNul)).LibPath(), BadFileNameError);
+    // It can still be shown.
+    EXPECT_EQ(Text(FileLocation(U(withNul)).GetDisplayPath()), withNul);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The nodes of a JSON tree. A document is a tree of heap nodes held through SharingPtr handles:
+// one node class per JSON kind (integers split into a signed and an unsigned kind), the visitor
+// interface, the typed accessors (JSONValueGet) and deep equality.
+//
+// Trees may be arbitrarily deep: destruction and equality walk them with explicit work lists on
+// the heap, never by recursion, so a document nested a million levels deep costs memory, not
+// call stack.
+#pragma once
+
+#include "foundation/json/JSONErrors.h"
+#include "foundation/json/NullOrConstRef.h"
+#include "foundation/text/CopiedUString.h"
+#include "foundation/text/UStringRef.h"
+#include "foundation/threads/SharingPtr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+class JSONString;
+class JSONInteger;
+class JSONUnsignedInteger;
+class JSONFloat;
+class JSONBool;
+class JSONNull;
+class JSONArray;
+class JSONObject;
+class JSONTreeDismantler;
+
+// The kind of a node; each concrete node class names its own as `kind`.
+enum class JSONKind : std::uint8_t {
+    String,
+    Integer,
+    UnsignedInteger,
+    Float,
+    Bool,
+    Null,
+    Array,
+    Object,
+};
+
+// One operation per kind; JSONValue::Accept calls exactly one of them.
+class JSONVisitor {
+public:
+    virtual ~JSONVisitor() = default;
+    virtual void Visit(const JSONString&) = 0;
+    virtual void Visit(const JSONInteger&) = 0;
+    virtual void Visit(const JSONUnsignedInteger&) = 0;
+    virtual void Visit(const JSONFloat&) = 0;
+    virtual void Visit(const JSONBool&) = 0;
+    virtual void Visit(const JSONNull&) = 0;
+    virtual void Visit(const JSONArray&) = 0;
+    virtual void Visit(const JSONObject&) = 0;
+};
+
+class JSONValue {
+public:
+    JSONValue(const JSONValue&) = delete;
+    JSONValue& operator=(const JSONValue&) = delete;
+    virtual ~JSONValue() = default;
+
+    virtual void Accept(JSONVisitor& visitor) const = 0;
+    virtual bool IsNull() const { return false; }
+    virtual bool IsObject() const { return false; }
+    virtual bool IsArray() const { return false; }
+    // Appends to an array; every other kind throws CannotAddJSONValue and stays unchanged.
+    virtual void AddValue(SharingPtr<JSONValue> value);
+    // Inserts into an object; every other kind throws CannotAddJSONPair and stays unchanged.
+    virtual void AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value);
+
+    JSONKind Kind() const { return kind_; }
+
+protected:
+    explicit JSONValue(JSONKind kind) : kind_(kind) {}
+
+private:
+    const JSONKind kind_;
+};
+
+// The decoded content of a JSON string: no quotes, no escapes; any byte, NUL included.
+class JSONString final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::String;
+    // A copy of `text`.
+    explicit JSONString(UStringRef<UTF8> text);
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    UStringRef<UTF8> Text() const { return text_.Ref(); }
+
+private:
+    AutoUString<UTF8> text_;
+};
+
+class JSONInteger final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::Integer;
+    explicit JSONInteger(long long value) : JSONValue(kind), value_(value) {}
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    long long Value() const { return value_; }
+
+private:
+    long long value_;
+};
+
+// A kind of its own: a JSONInteger accessor does not match it.
+class JSONUnsignedInteger final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::UnsignedInteger;
+    explicit JSONUnsignedInteger(unsigned long long value) : JSONValue(kind), value_(value) {}
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    unsigned long long Value() const { return value_; }
+
+private:
+    unsigned long long value_;
+};
+
+// Held in the widest floating type; values that come from the parser carry double precision.
+class JSONFloat final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::Float;
+    explicit JSONFloat(long double value) : JSONValue(kind), value_(value) {}
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    long double Value() const { return value_; }
+
+private:
+    long double value_;
+};
+
+class JSONBool final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::Bool;
+    explicit JSONBool(bool value) : JSONValue(kind), value_(value) {}
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    bool Value() const { return value_; }
+
+private:
+    bool value_;
+};
+
+class JSONNull final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::Null;
+    JSONNull() : JSONValue(kind) {}
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    bool IsNull() const override { return true; }
+};
+
+// Byte-wise order of UTF-8 texts: lexicographic over unsigned bytes, a proper prefix first.
+// Transparent, so that objects can be searched with a plain view.
+struct JSONKeyOrder {
+    using is_transparent = void;
+    static bool Less(UStringRef<UTF8> a, UStringRef<UTF8> b) {
+        const std::size_t common = std::min(a.SizeInUnits(), b.SizeInUnits());
+        const int order = common ? std::memcmp(a.begin(), b.begin(), common) : 0;
+        return order < 0 || (order == 0 && a.SizeInUnits() < b.SizeInUnits());
+    }
+    bool operator()(const CopiedUString<UTF8>& a, const CopiedUString<UTF8>& b) const {
+        return Less(a.Ref(), b.Ref());
+    }
+    bool operator()(const CopiedUString<UTF8>& a, UStringRef<UTF8> b) const {
+        return Less(a.Ref(), b);
+    }
+    bool operator()(UStringRef<UTF8> a, const CopiedUString<UTF8>& b) const {
+        return Less(a, b.Ref());
+    }
+};
+
+// Members with unique keys, iterated in byte order of the keys (never in insertion order).
+class JSONObject final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::Object;
+    using Members = std::map<CopiedUString<UTF8>, SharingPtr<JSONValue>, JSONKeyOrder>;
+    using const_iterator = Members::const_iterator;
+
+    JSONObject() : JSONValue(kind) {}
+    // Takes over members built elsewhere (the tree builder fills a map before it makes the node).
+    explicit JSONObject(Members&& members) : JSONValue(kind), members_(std::move(members)) {}
+    ~JSONObject() override;
+
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    bool IsObject() const override { return true; }
+    // A key already present keeps its place and takes the new value: the last value given wins.
+    void AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value) override;
+
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
+    const_iterator begin() const { return members_.begin(); }
+    const_iterator end() const { return members_.end(); }
+    // The member with exactly the bytes of `key`; end() when there is none.
+    const_iterator find(UStringRef<UTF8> key) const { return members_.find(key); }
+
+private:
+    friend class JSONTreeDismantler;
+    Members members_;
+};
+
+// Elements in insertion order.
+class JSONArray final : public JSONValue {
+public:
+    static constexpr JSONKind kind = JSONKind::Array;
+    using Elements = std::vector<SharingPtr<JSONValue>>;
+    using const_iterator = Elements::const_iterator;
+
+    JSONArray() : JSONValue(kind) {}
+    // Takes over elements built elsewhere.
+    explicit JSONArray(Elements&& elements) : JSONValue(kind), elements_(std::move(elements)) {}
+    ~JSONArray() override;
+
+    void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
+    bool IsArray() const override { return true; }
+    // Appends the handle: the node is shared, not copied.
+    void AddValue(SharingPtr<JSONValue> value) override;
+
+    std::size_t size() const { return elements_.size(); }
+    bool empty() const { return elements_.empty(); }
+    const_iterator begin() const { return elements_.begin(); }
+    const_iterator end() const { return elements_.end(); }
+    // The element at `index`, which must be below size().
+    const SharingPtr<JSONValue>& operator[](std::size_t index) const { return elements_[index]; }
+
+private:
+    friend class JSONTreeDismantler;
+    Elements elements_;
+};
+
+// Typed access to a node whose kind the reader expects.
+struct JSONValueGet {
+    // The node as a T when it is exactly of kind T, else nothing.
+    template <class T>
+    static NullOrConstRef<T> TryGet(const JSONValue& value) {
+        if (value.Kind() != T::kind) return {};
+        return NullOrConstRef<T>(static_cast<const T&>(value));
+    }
+    // The node as a T; JSONTypeMismatch when it is of another kind.
+    template <class T>
+    static const T& Get(const JSONValue& value) {
+        if (value.Kind() != T::kind) throw JSONTypeMismatch();
+        return static_cast<const T&>(value);
+    }
+    // As above for the node of a handle; an empty handle is of no kind (JSONTypeMismatch).
+    template <class T>
+    static const T& Get(const SharingPtr<JSONValue>& value) {
+        if (!value) throw JSONTypeMismatch();
+        return Get<T>(*value);
+    }
+};
+
+template <class T>
+const T& Get(const JSONValue& value) {
+    return JSONValueGet::Get<T>(value);
+}
+template <class T>
+const T& Get(const SharingPtr<JSONValue>& value) {
+    return JSONValueGet::Get<T>(value);
+}
+
+// Deep equality. Nodes of different kinds are never equal (the integer 1, the unsigned integer 1
+// and the float 1.0 are three unequal values); floats compare as floats (+0 equals -0, a NaN
+// equals nothing); objects compare their members in key order. An empty handle equals only an
+// empty handle.
+bool operator==(const SharingPtr<JSONValue>& a, const SharingPtr<JSONValue>& b);
+bool operator==(const JSONValue& a, const JSONValue& b);
