@@ -15,7 +15,9 @@ namespace {
 [[maybe_unused]] const char* DescriptionFrom(int result, const char* buffer) {
     return result == 0 ? buffer : nullptr;
 }
-[[maybe_unused]] const char* DescriptionFrom(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* DescriptionFrom(const char* result, const char*) {
+    return result;
+}
 
 AutoUString<UTF8> Description(int code) {
     char buffer[256] = {};

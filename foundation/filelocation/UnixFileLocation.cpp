@@ -5,9 +5,7 @@
 #include "foundation/bytes/ConstData.h"
 #include "foundation/filelocation/BadFileNameError.h"
 #include "foundation/filelocation/UnrepresentableBinaryString.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
 #include "foundation/transcoding/LocalString.h"
-#include "foundation/transcoding/Transcoder.h"
 #include "foundation/transcoding/UnixLocal8Bit.h"
 
 #include <algorithm>
@@ -31,15 +29,45 @@ UStringRef<Binary8Bit> AsBinary(UStringRef<UTF8> text) {
     return UStringRef<Binary8Bit>(text.begin(), text.end());
 }
 
-// Whether the bytes are well-formed UTF-8 (the empty text is).
+// The form a UTF-8 lead byte announces: the length of the sequence, the value bits of the lead
+// and the smallest value that needs this length. Length 0 for a byte that cannot lead.
+struct LeadForm {
+    std::size_t length;
+    std::uint32_t bits;
+    std::uint32_t smallest;
+};
+
+LeadForm FormOf(std::uint8_t lead) {
+    if ((lead & 0xE0) == 0xC0) return {2, lead & 0x1Fu, 0x80};
+    if ((lead & 0xF0) == 0xE0) return {3, lead & 0x0Fu, 0x800};
+    if ((lead & 0xF8) == 0xF0) return {4, lead & 0x07u, 0x10000};
+    return {0, 0, 0};
+}
+
+// Whether the bytes are well-formed UTF-8 (RFC 3629; the empty text is). Stricter than the
+// transcoders: an overlong form (C0 AF for '/'), an encoded surrogate or a value beyond U+10FFFF
+// is not UTF-8, so that the text of a binary path never decodes to characters its bytes do not
+// show.
 bool IsUTF8(UStringRef<Binary8Bit> bytes) {
-    if (bytes.IsEmpty()) return true;
-    try {
-        Transcode<UTF16, UTF8>(AsUTF8(bytes));
-        return true;
-    } catch (const InvalidTextEncoding&) {
-        return false;
+    const std::uint8_t* p = bytes.begin();
+    const std::uint8_t* const end = p + bytes.SizeInUnits();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const LeadForm form = FormOf(*p);
+        if (form.length == 0 || static_cast<std::size_t>(end - p) < form.length) return false;
+        std::uint32_t value = form.bits;
+        for (std::size_t i = 1; i < form.length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (p[i] & 0x3Fu);
+        }
+        if (value < form.smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        p += form.length;
     }
+    return true;
 }
 
 // Two lower-case hexadecimal digits for each byte, high nibble first.
@@ -126,8 +154,8 @@ AutoNullTerminated<Local8Bit> FileLocation::LibPath() const {
 int FileLocation::Compare(const FileLocation& other) const noexcept {
     const UStringRef<Binary8Bit> mine = BinaryPathRef();
     const UStringRef<Binary8Bit> theirs = other.BinaryPathRef();
-    const long order = ::Compare(ConstData(mine.begin(), mine.end()),
-                                 ConstData(theirs.begin(), theirs.end()));
+    const long order =
+        ::Compare(ConstData(mine.begin(), mine.end()), ConstData(theirs.begin(), theirs.end()));
     return (order > 0) - (order < 0);
 }
 

@@ -7,7 +7,8 @@
 
 #include <array>
 
-AutoUString<UTF8> FormatWithValues(UStringRef<UTF8> pattern, std::span<const UStringRef<UTF8>> values,
+AutoUString<UTF8> FormatWithValues(UStringRef<UTF8> pattern,
+                                   std::span<const UStringRef<UTF8>> values,
                                    const FormatOverrideContext& context) {
     const UStringRef<UTF8> effective = context.Override(pattern, pattern);
     std::array<FormatParameterBinding, maximumFormatArguments> room{};

@@ -12,14 +12,15 @@
 // Renders `pattern` (the key and default wording) as overridden in `context`, with `values`
 // bound in order to the pattern's placeholders. At most eight values (DataOverflow beyond);
 // throws the formatter's errors (FormatErrors.h) as MakeUString does.
-AutoUString<UTF8> FormatWithValues(UStringRef<UTF8> pattern, std::span<const UStringRef<UTF8>> values,
+AutoUString<UTF8> FormatWithValues(UStringRef<UTF8> pattern,
+                                   std::span<const UStringRef<UTF8>> values,
                                    const FormatOverrideContext& context);
 
 inline AutoUString<UTF8> FormatWithValues(UStringRef<UTF8> pattern,
                                           std::initializer_list<UStringRef<UTF8>> values,
                                           const FormatOverrideContext& context) {
-    return FormatWithValues(pattern, std::span<const UStringRef<UTF8>>(values.begin(), values.size()),
-                            context);
+    return FormatWithValues(
+        pattern, std::span<const UStringRef<UTF8>>(values.begin(), values.size()), context);
 }
 
 // A fixed word or phrase without placeholders ("January", "???") as overridden in the global

@@ -13,6 +13,7 @@
 #include "foundation/text/UStringRef.h"
 #include "foundation/threads/SharingPtr.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -189,5 +189,7 @@ private:
     std::uint32_t capacity_;
     bool shared_;
     [[no_unique_address]] E tag_{};
-    Unit inline_[inlineUnits];
+    // Zeroed at construction, so that moving a short text (which copies the unit behind it, where
+    // a terminator may stand) never reads indeterminate bytes.
+    Unit inline_[inlineUnits]{};
 };

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -47,6 +49,10 @@ struct SlashCase {
     std::string kept;
 };
 
+void PrintTo(const SlashCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.given);
+}
+
 class TrailingSlash : public testing::TestWithParam<SlashCase> {};
 
 TEST_P(TrailingSlash, UTF8ConstructorsDropOneTrailingSlash) {
@@ -60,8 +66,8 @@ TEST_P(TrailingSlash, UTF8ConstructorsDropOneTrailingSlash) {
 
 INSTANTIATE_TEST_SUITE_P(FileLocation, TrailingSlash,
                          testing::Values(SlashCase{"", ""}, SlashCase{"/", "/"},
-                                         SlashCase{"/var/tmp/", "/var/tmp"},
-                                         SlashCase{"a//", "a/"}, SlashCase{"//", "/"},
+                                         SlashCase{"/var/tmp/", "/var/tmp"}, SlashCase{"a//", "a/"},
+                                         SlashCase{"//", "/"},
                                          SlashCase{"/a/./b/../c", "/a/./b/../c"},
                                          SlashCase{"rel//x", "rel//x"}));
 
@@ -105,7 +111,8 @@ TEST(FileLocation, CopiesAreIndependentAndCarryTheEncoding) {
     assigned = original;
     original = FileLocation(U("/other"));
 
-    for (const FileLocation* location : {&copy, &assigned}) {
+    for (const FileLocation* location :
+         std::initializer_list<const FileLocation*>{&copy, &assigned}) {
         EXPECT_EQ(Text(location->PathRef()), "/etc/hosts");
         ASSERT_FALSE(location->Encoding().IsNull());
         EXPECT_EQ(*location->Encoding(), IANANamedTextEncoding("iso-8859-1"));
@@ -140,19 +147,53 @@ TEST(FileLocation, BinaryLocationShowsHexAndTheTextWhenItIsUTF8) {
     const UnixPlatform::FileLocation valid(B("/\xC3\xA9"));
     EXPECT_EQ(Text(valid.GetDisplayPath()), "2fc3a9 (UTF8: /\xC3\xA9)");
     EXPECT_EQ(Text(valid.PathRef()), "/\xC3\xA9");
-    // An overlong encoding and a lone surrogate are not UTF-8.
-    EXPECT_THROW(UnixPlatform::FileLocation(B("\xC0\xAF")).PathRef(),
-                 UnrepresentableBinaryStringU8);
-    EXPECT_THROW(UnixPlatform::FileLocation(B("\xED\xA0\x80")).PathRef(),
-                 UnrepresentableBinaryStringU8);
     // A binary path keeps its trailing slash: it is taken exactly as given.
     EXPECT_EQ(Text(UnixPlatform::FileLocation(B("/a/")).BinaryPathRef()), "/a/");
 }
+
+struct Utf8Case {
+    std::string bytes;
+    bool valid;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+    *out << testing::PrintToString(c.bytes) << (c.valid ? " valid" : " invalid");
+}
+
+class BinaryText : public testing::TestWithParam<Utf8Case> {};
+
+// Only well-formed UTF-8 is shown and given out as text: no overlong form (C0 AF would decode to
+// '/'), no encoded surrogate, nothing beyond U+10FFFF, no cut-off sequence.
+TEST_P(BinaryText, IsGivenOutOnlyWhenWellFormedUTF8) {
+    const UnixPlatform::FileLocation location(B(GetParam().bytes));
+    const std::string shown = Text(location.GetDisplayPath());
+    if (GetParam().valid) {
+        EXPECT_EQ(Text(location.PathRef()), GetParam().bytes);
+        EXPECT_NE(shown.find(" (UTF8: "), std::string::npos);
+    } else {
+        EXPECT_THROW(location.PathRef(), UnrepresentableBinaryStringU8);
+        EXPECT_EQ(shown.find(" (UTF8: "), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileLocation, BinaryText,
+    testing::Values(Utf8Case{"/plain", true}, Utf8Case{"/\xC3\xA9", true},
+                    Utf8Case{"/\xE2\x82\xAC", true}, Utf8Case{"/\xF0\x9F\x98\x80", true},
+                    Utf8Case{"/\xF4\x8F\xBF\xBF", true}, Utf8Case{"/\xC0\xAF", false},
+                    Utf8Case{"/\xE0\x80\xAF", false}, Utf8Case{"/\xED\xA0\x80", false},
+                    Utf8Case{"/\xF4\x90\x80\x80", false}, Utf8Case{"/\xC3", false},
+                    Utf8Case{"/\xE2\x82", false}, Utf8Case{"/\x80", false},
+                    Utf8Case{"/\xF8\x88\x80\x80\x80", false}, Utf8Case{"/\xC3\x28", false}));
 
 struct OrderCase {
     std::string before;
     std::string after;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.before) << " < " << testing::PrintToString(c.after);
+}
 
 class LocationOrder : public testing::TestWithParam<OrderCase> {};
 

@@ -1,0 +1,7 @@
+// The failure of a byte string whose size (its bytes plus the terminating NUL) would not fit in
+// 32 bits.
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+
+class StringyLengthTooLong : public DebuggableException {};

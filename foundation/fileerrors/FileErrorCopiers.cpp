@@ -1,0 +1,27 @@
+// The registration of the file errors' copiers, in an order that puts every base class before
+// the classes derived from it (the copier registered last is tried first).
+#include "foundation/fileerrors/FileErrorCopiers.h"
+
+#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/fileerrors/FormatError.h"
+#include "foundation/filelocation/BadFileNameError.h"
+
+bool InitializeFileErrorCopiers() {
+    RegisterExceptionCopier<FileIOError>();
+    RegisterExceptionCopier<FormatError>();
+    RegisterExceptionCopier<BadFileNameError>();
+    RegisterExceptionCopier<DirectoryFoundError>();
+    RegisterExceptionCopier<DirectoryNotFoundError>();
+    RegisterExceptionCopier<DiskFullError>();
+    RegisterExceptionCopier<EndOfFileError>();
+    RegisterExceptionCopier<FileBusyError>();
+    RegisterExceptionCopier<FileCopyError>();
+    RegisterExceptionCopier<FileFoundError>();
+    RegisterExceptionCopier<FileLockError>();
+    RegisterExceptionCopier<FileMoveError>();
+    RegisterExceptionCopier<FileNotFoundError>();
+    RegisterExceptionCopier<FilePermissionError>();
+    RegisterExceptionCopier<FileSeekError>();
+    return true;
+}

@@ -1,0 +1,553 @@
+// The JSON push parser: a pushdown automaton whose current step consumes bytes from the front of
+// the input window and chooses the next step, with a stack of steps pending for the enclosing
+// containers. Plain string bytes are forwarded as whole runs.
+#include "foundation/json/JSONParser.h"
+
+#include "foundation/bytes/Ascii.h"
+#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/floattext/ReadAsciiFloatingPoint.h"
+#include "foundation/json/JSONErrors.h"
+#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/CopiedUString.h"
+#include "foundation/transcoding/Transcoder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t byteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+constexpr char escapeIntroducer[] = "\\u";
+
+bool IsWhitespace(std::uint8_t byte) {
+    return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t';
+}
+
+bool IsDigit(std::uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+bool IsHighSurrogate(std::uint16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(std::uint16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The first double quote or backslash in begin .. end, or end.
+const std::uint8_t* FindQuoteOrSlash(const std::uint8_t* begin, const std::uint8_t* end) {
+    for (; begin != end; ++begin)
+        if (*begin == '"' || *begin == '\\') return begin;
+    return end;
+}
+
+const std::uint8_t* SkipDigits(const std::uint8_t* begin, const std::uint8_t* end) {
+    while (begin != end && IsDigit(*begin))
+        ++begin;
+    return begin;
+}
+
+// The unread bytes of a window, as two pointers.
+const std::uint8_t* Front(const ConstBufferOf<std::uint8_t>& window) {
+    return window.Unread().begin();
+}
+const std::uint8_t* Back(const ConstBufferOf<std::uint8_t>& window) {
+    return window.Unread().end();
+}
+
+// The next byte, not consumed; the window is not empty.
+std::uint8_t Peek(const ConstBufferOf<std::uint8_t>& window) {
+    return *Front(window);
+}
+
+void SendOne(JSONReceiver& receiver, std::uint8_t byte) {
+    receiver.Receive(UStringRef<UTF8>(&byte, &byte + 1));
+}
+
+} // namespace
+
+UTextReceiver<UTF8>& JSONParser::operator()(JSONReceiver& receiver) {
+    receiver_ = &receiver;
+    return *this;
+}
+
+JSONReceiver& JSONParser::Events() const {
+    if (!receiver_) throw StreamTargetNotSet();
+    return *receiver_;
+}
+
+void JSONParser::Start(const UTF8&) {
+    JSONReceiver& events = Events();
+    stack_.clear();
+    byteOrderMarkFill_ = 0;
+    Push(Step::ParseValue);
+    step_ = Step::IgnoreByteOrderMark;
+    try {
+        events.BeginDocument();
+    } catch (...) {
+        step_ = Step::Failed;
+        throw;
+    }
+}
+
+void JSONParser::Receive(ConstArrayOf<std::uint8_t> units) {
+    if (step_ == Step::Idle) throw JSONParserNotStarted();
+    if (step_ == Step::Failed) throw InvalidJSON();
+    Window window(units);
+    try {
+        Run(window);
+    } catch (...) {
+        step_ = Step::Failed;
+        throw;
+    }
+}
+
+void JSONParser::ReceiveEnd() {
+    if (step_ == Step::Idle) throw JSONParserNotStarted();
+    if (step_ == Step::Failed) throw InvalidJSON();
+    try {
+        // A document shorter than a byte-order mark is still waiting in the buffer.
+        if (step_ == Step::IgnoreByteOrderMark) {
+            step_ = Step::IgnoreWhitespace;
+            Window buffered(ConstArrayOf<std::uint8_t>(byteOrderMark_,
+                                                       byteOrderMark_ + byteOrderMarkFill_));
+            Run(buffered);
+        }
+        // An open object or array, or no value at all.
+        if (!stack_.empty()) throw InvalidJSON();
+        switch (step_) {
+        case Step::MaybeParseDigits:
+        case Step::ParseFraction:
+        case Step::ParseExponent:
+            SendNumber();
+            break;
+        case Step::IgnoreWhitespace:
+            break;
+        default:
+            // Inside a string, a literal, an escape, or a number that lacks digits.
+            throw InvalidJSON();
+        }
+        step_ = Step::Idle;
+        Events().EndDocument();
+    } catch (...) {
+        step_ = Step::Failed;
+        throw;
+    }
+}
+
+void JSONParser::Run(Window& window) {
+    // Every step either consumes input or changes the step, so the loop ends.
+    while (!window.IsEmpty())
+        Call(step_, window);
+}
+
+void JSONParser::Call(Step step, Window& window) {
+    switch (step) {
+    case Step::Idle:
+    case Step::Failed:
+        throw InvalidJSON();
+    case Step::IgnoreByteOrderMark:
+        return IgnoreByteOrderMark(window);
+    case Step::IgnoreWhitespace:
+        return IgnoreWhitespace(window);
+    case Step::ParseValue:
+        return ParseValue(window);
+    case Step::ParseObject:
+        return ParseObject(window);
+    case Step::ContinueObject:
+        return ContinueObject(window);
+    case Step::ParseColon:
+        return ExpectByte(window, ':', Step::IgnoreWhitespace);
+    case Step::ParseString:
+        return ExpectByte(window, '"', Step::ParseStringBody);
+    case Step::ParseArray:
+        return ParseArray(window);
+    case Step::ContinueArray:
+        return ContinueArray(window);
+    case Step::ParseTrue:
+        return ParseLiteral(window, "true");
+    case Step::ParseFalse:
+        return ParseLiteral(window, "false");
+    case Step::ParseNull:
+        return ParseLiteral(window, "null");
+    case Step::ParseStringBody:
+        return ParseStringBody(window);
+    case Step::ParseEscape:
+        return ParseEscape(window);
+    case Step::ParseUnicode:
+        return ParseUnicode(window);
+    case Step::ParseLowSurrogate:
+        return ParseLowSurrogate(window);
+    case Step::ParseNumber:
+        return ParseNumber(window);
+    case Step::StartNumber:
+        return StartNumber(window);
+    case Step::ParseDigits:
+        return ParseDigits(window);
+    case Step::MaybeParseDigits:
+        return MaybeParseDigits(window);
+    case Step::ParseFraction:
+        return ParseFraction(window);
+    case Step::ParseExponent:
+        return ParseExponent(window);
+    case Step::ParseExponentSign:
+        return ParseExponentSign(window);
+    }
+}
+
+void JSONParser::Pop() {
+    if (stack_.empty()) throw InvalidJSON();
+    step_ = stack_.back();
+    stack_.pop_back();
+}
+
+void JSONParser::IgnoreByteOrderMark(Window& window) {
+    while (byteOrderMarkFill_ < 3 && !window.IsEmpty())
+        byteOrderMark_[byteOrderMarkFill_++] = window.Get();
+    if (byteOrderMarkFill_ < 3) return;
+    step_ = Step::IgnoreWhitespace;
+    if (std::memcmp(byteOrderMark_, byteOrderMark, 3) == 0) return;
+    Window buffered(ConstArrayOf<std::uint8_t>(byteOrderMark_, byteOrderMark_ + 3));
+    Run(buffered);
+}
+
+void JSONParser::IgnoreWhitespace(Window& window) {
+    const std::uint8_t* p = Front(window);
+    const std::uint8_t* end = Back(window);
+    while (p != end && IsWhitespace(*p))
+        ++p;
+    window.Skip(static_cast<std::uint32_t>(p - Front(window)));
+    if (p != end) Pop();
+}
+
+void JSONParser::ParseValue(Window& window) {
+    const std::uint8_t byte = Peek(window);
+    switch (byte) {
+    case '"':
+        window.Skip(1);
+        key_ = false;
+        Events().BeginString();
+        step_ = Step::ParseStringBody;
+        return;
+    case '[':
+        window.Skip(1);
+        Events().BeginArray();
+        Push(Step::ParseArray);
+        step_ = Step::IgnoreWhitespace;
+        return;
+    case '{':
+        window.Skip(1);
+        Events().BeginObject();
+        Push(Step::ParseObject);
+        step_ = Step::IgnoreWhitespace;
+        return;
+    case 't':
+        match_ = 0;
+        step_ = Step::ParseTrue;
+        return;
+    case 'f':
+        match_ = 0;
+        step_ = Step::ParseFalse;
+        return;
+    case 'n':
+        match_ = 0;
+        step_ = Step::ParseNull;
+        return;
+    default:
+        if (byte != '-' && !IsDigit(byte)) throw InvalidJSON();
+        numberLength_ = 0;
+        mode_ = NumberMode::Integer;
+        step_ = Step::ParseNumber;
+        return;
+    }
+}
+
+// Pushes the steps of one member (the key string on top) and announces its key.
+void JSONParser::BeginMember() {
+    Push(Step::ContinueObject);
+    Push(Step::ParseValue);
+    Push(Step::ParseColon);
+    Push(Step::ParseString);
+    Events().BeginKey();
+    key_ = true;
+}
+
+void JSONParser::ParseObject(Window& window) {
+    if (Peek(window) == '}') {
+        window.Skip(1);
+        Events().EndObject();
+    } else {
+        BeginMember();
+    }
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ContinueObject(Window& window) {
+    const std::uint8_t byte = window.Get();
+    if (byte == '}') {
+        Events().EndObject();
+    } else if (byte == ',') {
+        BeginMember();
+    } else {
+        throw InvalidJSON();
+    }
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ExpectByte(Window& window, std::uint8_t expected, Step next) {
+    if (window.Get() != expected) throw InvalidJSON();
+    step_ = next;
+}
+
+void JSONParser::ParseArray(Window& window) {
+    if (Peek(window) == ']') {
+        window.Skip(1);
+        Events().EndArray();
+    } else {
+        Push(Step::ContinueArray);
+        Push(Step::ParseValue);
+    }
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ContinueArray(Window& window) {
+    const std::uint8_t byte = window.Get();
+    if (byte == ']') {
+        Events().EndArray();
+    } else if (byte == ',') {
+        Push(Step::ContinueArray);
+        Push(Step::ParseValue);
+    } else {
+        throw InvalidJSON();
+    }
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ParseLiteral(Window& window, const char* literal) {
+    const std::size_t length = std::strlen(literal);
+    while (match_ < length && !window.IsEmpty()) {
+        if (window.Get() != static_cast<std::uint8_t>(literal[match_])) throw InvalidJSON();
+        ++match_;
+    }
+    if (match_ < length) return;
+    if (literal[0] == 'n')
+        Events().ReceiveNull();
+    else
+        Events().ReceiveBool(literal[0] == 't');
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ParseStringBody(Window& window) {
+    const std::uint8_t* begin = Front(window);
+    const std::uint8_t* end = Back(window);
+    const std::uint8_t* stop = FindQuoteOrSlash(begin, end);
+    if (stop != begin) {
+        Events().Receive(UStringRef<UTF8>(begin, stop));
+        window.Skip(static_cast<std::uint32_t>(stop - begin));
+    }
+    if (stop == end) return;
+    if (window.Get() == '\\') {
+        step_ = Step::ParseEscape;
+        return;
+    }
+    if (key_)
+        Events().EndKey();
+    else
+        Events().EndString();
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ParseEscape(Window& window) {
+    const std::uint8_t byte = window.Get();
+    std::uint8_t decoded = 0;
+    switch (byte) {
+    case '"':
+    case '/':
+    case '\\':
+        decoded = byte;
+        break;
+    case 'b':
+        decoded = 0x08;
+        break;
+    case 'f':
+        decoded = 0x0C;
+        break;
+    case 'n':
+        decoded = 0x0A;
+        break;
+    case 'r':
+        decoded = 0x0D;
+        break;
+    case 't':
+        decoded = 0x09;
+        break;
+    case 'u':
+        unit_ = 0;
+        digits_ = 0;
+        units_[0] = 0;
+        step_ = Step::ParseUnicode;
+        return;
+    default:
+        throw InvalidJSON();
+    }
+    SendOne(Events(), decoded);
+    step_ = Step::ParseStringBody;
+}
+
+void JSONParser::ParseUnicode(Window& window) {
+    while (digits_ < 4 && !window.IsEmpty()) {
+        const std::uint8_t byte = window.Get();
+        if (!Ascii::HexDigits().Contains(byte)) throw InvalidJSON();
+        units_[unit_] = static_cast<std::uint16_t>(units_[unit_] * 16 + Ascii::HexDigitValue(byte));
+        ++digits_;
+    }
+    if (digits_ == 4) MaybeSendUnicode();
+}
+
+// After the fourth digit of a unit: a high surrogate waits for its low half; anything else is
+// sent as UTF-8.
+void JSONParser::MaybeSendUnicode() {
+    if (unit_ == 0 && IsHighSurrogate(units_[0])) {
+        unit_ = 1;
+        digits_ = 0;
+        units_[1] = 0;
+        match_ = 0;
+        step_ = Step::ParseLowSurrogate;
+        return;
+    }
+    if (unit_ == 0 && IsLowSurrogate(units_[0])) throw InvalidJSON();
+    if (unit_ == 1 && !IsLowSurrogate(units_[1])) throw InvalidJSON();
+    const AutoUString<UTF8> text = Transcode<UTF8, UTF16>(UStringRef<UTF16>(units_, units_ + unit_ + 1));
+    Events().Receive(text.Ref());
+    step_ = Step::ParseStringBody;
+}
+
+void JSONParser::ParseLowSurrogate(Window& window) {
+    while (match_ < 2 && !window.IsEmpty()) {
+        if (window.Get() != static_cast<std::uint8_t>(escapeIntroducer[match_])) throw InvalidJSON();
+        ++match_;
+    }
+    if (match_ == 2) step_ = Step::ParseUnicode;
+}
+
+void JSONParser::AppendToNumber(const std::uint8_t* bytes, std::uint32_t count) {
+    if (count > numberCapacity - numberLength_) throw DataOverflow();
+    std::memcpy(number_ + numberLength_, bytes, count);
+    numberLength_ += count;
+}
+
+void JSONParser::TakeIntoNumber(Window& window) {
+    AppendToNumber(Front(window), 1);
+    window.Skip(1);
+}
+
+void JSONParser::ParseNumber(Window& window) {
+    if (Peek(window) == '-') TakeIntoNumber(window);
+    step_ = Step::StartNumber;
+}
+
+void JSONParser::StartNumber(Window& window) {
+    const std::uint8_t byte = Peek(window);
+    if (byte == '0') {
+        TakeIntoNumber(window);
+        step_ = Step::ParseFraction;
+    } else if (IsDigit(byte)) {
+        mode_ = NumberMode::Integer;
+        step_ = Step::ParseDigits;
+    } else {
+        throw InvalidJSON();
+    }
+}
+
+void JSONParser::ParseDigits(Window& window) {
+    if (!IsDigit(Peek(window))) throw InvalidJSON();
+    TakeIntoNumber(window);
+    step_ = Step::MaybeParseDigits;
+}
+
+void JSONParser::MaybeParseDigits(Window& window) {
+    const std::uint8_t* begin = Front(window);
+    const std::uint8_t* end = Back(window);
+    const std::uint8_t* stop = SkipDigits(begin, end);
+    AppendToNumber(begin, static_cast<std::uint32_t>(stop - begin));
+    window.Skip(static_cast<std::uint32_t>(stop - begin));
+    if (stop == end) return;
+    switch (mode_) {
+    case NumberMode::Integer:
+        step_ = Step::ParseFraction;
+        return;
+    case NumberMode::Fraction:
+        step_ = Step::ParseExponent;
+        return;
+    case NumberMode::Exponent:
+        SendNumber();
+        step_ = Step::IgnoreWhitespace;
+        return;
+    }
+}
+
+// An exponent may follow the integer part directly (1e5) as well as a fraction (1.5e5).
+void JSONParser::ParseFraction(Window& window) {
+    if (Peek(window) == '.') {
+        TakeIntoNumber(window);
+        mode_ = NumberMode::Fraction;
+        step_ = Step::ParseDigits;
+        return;
+    }
+    step_ = Step::ParseExponent;
+}
+
+void JSONParser::ParseExponent(Window& window) {
+    const std::uint8_t byte = Peek(window);
+    if (byte == 'e' || byte == 'E') {
+        TakeIntoNumber(window);
+        step_ = Step::ParseExponentSign;
+        return;
+    }
+    SendNumber();
+    step_ = Step::IgnoreWhitespace;
+}
+
+void JSONParser::ParseExponentSign(Window& window) {
+    const std::uint8_t byte = Peek(window);
+    if (byte == '+' || byte == '-') {
+        TakeIntoNumber(window);
+    } else if (!IsDigit(byte)) {
+        throw InvalidJSON();
+    }
+    mode_ = NumberMode::Exponent;
+    step_ = Step::ParseDigits;
+}
+
+// A number with a fraction or an exponent is a float; any other is a signed integer, or an
+// unsigned one when it is too large for the signed range.
+void JSONParser::SendNumber() {
+    const ConstData text(number_, number_ + numberLength_);
+    if (mode_ != NumberMode::Integer) {
+        ReadAsciiFloatingPoint_Result result;
+        try {
+            result = ReadAsciiFloatingPoint(text);
+        } catch (const NotAFloatingPoint&) {
+            throw InvalidJSON();
+        }
+        // Beyond the double range: rejected like an integer beyond 64 bits, since an infinity
+        // could not be written back as JSON.
+        if (result.status & ReadAsciiFloatingPoint_Result::overflow) throw InvalidJSON();
+        Events().ReceiveFloatingPoint(static_cast<long double>(result.value));
+        return;
+    }
+    std::int64_t value = 0;
+    const auto signedResult = TryReadAsciiDecimalNumeral(text, value);
+    if (signedResult == ReadNumeralResult::Success) {
+        Events().ReceiveInteger(value);
+        return;
+    }
+    std::uint64_t large = 0;
+    if (signedResult == ReadNumeralResult::TooLarge &&
+        TryReadAsciiDecimalNumeral(text, large) == ReadNumeralResult::Success) {
+        Events().ReceiveUnsignedInteger(large);
+        return;
+    }
+    throw InvalidJSON();
+}

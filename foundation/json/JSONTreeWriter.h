@@ -1,0 +1,19 @@
+// Writing a JSON tree with a JSONWriter. The walk keeps its open containers on a heap stack, so a
+// tree of any depth is written without recursion.
+#pragma once
+
+#include "foundation/json/JSONValue.h"
+#include "foundation/json/JSONWriter.h"
+#include "foundation/text/AutoUString.h"
+
+// Writes the tree as one value: strings, integers, unsigned integers, booleans and null with the
+// writer's operations of those kinds, floats in their shortest form, objects with their members
+// in key order, arrays in element order. A handle without a node, at the root or anywhere inside,
+// throws UnknownJSONType; a non-finite float throws JSONNumberNotFinite.
+void WriteJSONTree(JSONWriter& writer, const SharingPtr<JSONValue>& tree);
+// The same, with floats written down to the decimal position `floatTolerance` justifies.
+void WriteJSONTree(JSONWriter& writer, const SharingPtr<JSONValue>& tree,
+                   long double floatTolerance);
+
+// The tree as one compact JSON document.
+AutoUString<UTF8> JSONTreeToText(const SharingPtr<JSONValue>& tree);

@@ -1,0 +1,127 @@
+// The tree builder. A container's children are collected as plainly owned nodes and wrapped in
+// shared handles only once, when the container node is made, so that no handle is ever copied
+// while a document is built.
+#include "foundation/json/JSONValueMaker.h"
+
+#include <utility>
+
+namespace {
+
+// Hands a node over to the handle that a container constructs in place. Ownership passes when
+// the handle is constructed, so a failure to allocate the container's slot leaves the node with
+// its owner, and a failure of the handle itself deletes it (as SharingPtr does).
+struct NodeHandover {
+    std::unique_ptr<JSONValue>& node;
+    operator JSONValue*() const { return node.release(); }
+};
+
+} // namespace
+
+void JSONValueMaker::BeginDocument() {
+    text_.clear();
+    keys_.clear();
+    frames_.clear();
+    children_.clear();
+    root_.Reset();
+    complete_ = false;
+}
+
+void JSONValueMaker::Open(JSONKind kind) {
+    if (frames_.empty() && complete_) throw CannotAddJSONValue();
+    frames_.push_back(Frame{kind, children_.size(), keys_.size()});
+}
+
+void JSONValueMaker::Close(JSONKind kind) {
+    if (frames_.empty() || frames_.back().kind != kind || frames_.back().keyPending)
+        throw NoJSONValue();
+    const Frame frame = frames_.back();
+    std::unique_ptr<JSONValue> node =
+        kind == JSONKind::Array ? MakeArray(frame.firstChild) : MakeObject(frame.firstChild);
+    children_.resize(frame.firstChild);
+    keys_.resize(frame.firstKeyByte);
+    frames_.pop_back();
+    Add(std::move(node));
+}
+
+std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
+    JSONArray::Elements elements;
+    elements.reserve(children_.size() - firstChild);
+    for (std::size_t i = firstChild; i < children_.size(); ++i)
+        elements.emplace_back(NodeHandover{children_[i].node});
+    return std::make_unique<JSONArray>(std::move(elements));
+}
+
+std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
+    JSONObject::Members members;
+    for (std::size_t i = firstChild; i < children_.size(); ++i) {
+        Child& child = children_[i];
+        const auto* keyBytes = reinterpret_cast<const UTF8::Unit*>(keys_.data());
+        CopiedUString<UTF8> key(UStringRef<UTF8>(keyBytes + child.keyBegin, keyBytes + child.keyEnd));
+        auto [place, inserted] = members.try_emplace(std::move(key), NodeHandover{child.node});
+        // A repeated key: the later value replaces the earlier one.
+        if (!inserted) place->second.Reset(child.node.release());
+    }
+    return std::make_unique<JSONObject>(std::move(members));
+}
+
+void JSONValueMaker::Add(std::unique_ptr<JSONValue> node) {
+    if (frames_.empty()) {
+        if (complete_) throw CannotAddJSONValue();
+        root_.Reset(node.release());
+        complete_ = true;
+        return;
+    }
+    Frame& frame = frames_.back();
+    if (frame.kind == JSONKind::Array) {
+        children_.push_back(Child{std::move(node)});
+        return;
+    }
+    if (!frame.keyPending) throw NoJSONValue();
+    children_.push_back(Child{std::move(node), frame.keyBegin, frame.keyEnd});
+    frame.keyPending = false;
+}
+
+void JSONValueMaker::EndKey() {
+    if (frames_.empty() || frames_.back().kind != JSONKind::Object) throw CannotAddJSONPair();
+    Frame& frame = frames_.back();
+    if (frame.keyPending) throw NoJSONValue();
+    frame.keyBegin = keys_.size();
+    keys_ += text_;
+    frame.keyEnd = keys_.size();
+    frame.keyPending = true;
+}
+
+void JSONValueMaker::EndString() {
+    const auto* bytes = reinterpret_cast<const UTF8::Unit*>(text_.data());
+    Add(std::make_unique<JSONString>(UStringRef<UTF8>(bytes, bytes + text_.size())));
+}
+
+void JSONValueMaker::Receive(const UStringRef<UTF8>& piece) {
+    if (piece.IsEmpty()) return;
+    text_.append(reinterpret_cast<const char*>(piece.begin()), piece.SizeInUnits());
+}
+
+void JSONValueMaker::ReceiveInteger(long long value) {
+    Add(std::make_unique<JSONInteger>(value));
+}
+
+void JSONValueMaker::ReceiveUnsignedInteger(unsigned long long value) {
+    Add(std::make_unique<JSONUnsignedInteger>(value));
+}
+
+void JSONValueMaker::ReceiveFloatingPoint(long double value) {
+    Add(std::make_unique<JSONFloat>(value));
+}
+
+void JSONValueMaker::ReceiveBool(bool value) {
+    Add(std::make_unique<JSONBool>(value));
+}
+
+void JSONValueMaker::ReceiveNull() {
+    Add(std::make_unique<JSONNull>());
+}
+
+SharingPtr<JSONValue> JSONValueMaker::Result() const {
+    if (!complete_) throw NoJSONValue();
+    return root_;
+}

@@ -1,0 +1,80 @@
+// JSONValueMaker: the JSONReceiver that turns parser events into a tree of JSON nodes.
+//
+// Children of open containers wait in flat lists, and each container node is made in one go when
+// it closes, so building costs no call stack whatever the depth of the document. Keys follow the
+// object rules of JSONObject: a key given twice in one object keeps its last value, and members
+// come out in byte order of their keys.
+#pragma once
+
+#include "foundation/json/JSONReceiver.h"
+#include "foundation/json/JSONValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class JSONValueMaker : public JSONReceiver {
+public:
+    JSONValueMaker() = default;
+    JSONValueMaker(const JSONValueMaker&) = delete;
+    JSONValueMaker& operator=(const JSONValueMaker&) = delete;
+
+    // Forgets any earlier document.
+    void BeginDocument() override;
+    void EndDocument() override {}
+    void BeginObject() override { Open(JSONKind::Object); }
+    // Throws NoJSONValue when no object is open or its last key has no value.
+    void EndObject() override { Close(JSONKind::Object); }
+    void BeginArray() override { Open(JSONKind::Array); }
+    // Throws NoJSONValue when no array is open.
+    void EndArray() override { Close(JSONKind::Array); }
+    void BeginKey() override { text_.clear(); }
+    // Throws CannotAddJSONPair outside an object, NoJSONValue when the previous key has no value.
+    void EndKey() override;
+    void BeginString() override { text_.clear(); }
+    void EndString() override;
+    void Receive(const UStringRef<UTF8>& piece) override;
+    void ReceiveInteger(long long value) override;
+    void ReceiveUnsignedInteger(unsigned long long value) override;
+    void ReceiveFloatingPoint(long double value) override;
+    void ReceiveBool(bool value) override;
+    void ReceiveNull() override;
+
+    // The root of the completed document; throws NoJSONValue when no top-level value has been
+    // completed yet.
+    SharingPtr<JSONValue> Result() const;
+
+private:
+    // A finished child of an open container, with its key (a range of keys_) in an object.
+    struct Child {
+        std::unique_ptr<JSONValue> node;
+        std::size_t keyBegin = 0;
+        std::size_t keyEnd = 0;
+    };
+    // An open container: its kind, where its children and keys begin in the flat lists, and the
+    // key waiting for its value.
+    struct Frame {
+        JSONKind kind;
+        std::size_t firstChild;
+        std::size_t firstKeyByte;
+        bool keyPending = false;
+        std::size_t keyBegin = 0;
+        std::size_t keyEnd = 0;
+    };
+
+    void Open(JSONKind kind);
+    void Close(JSONKind kind);
+    std::unique_ptr<JSONValue> MakeArray(std::size_t firstChild);
+    std::unique_ptr<JSONValue> MakeObject(std::size_t firstChild);
+    // Places a finished value: as the root, or as the next child of the innermost container.
+    void Add(std::unique_ptr<JSONValue> node);
+
+    std::string text_;
+    std::string keys_;
+    std::vector<Frame> frames_;
+    std::vector<Child> children_;
+    SharingPtr<JSONValue> root_;
+    bool complete_ = false;
+};

@@ -1,0 +1,22 @@
+// The whole-document parse: a JSONParser bound to a JSONValueMaker, fed from a reader through a
+// labeller that passes the bytes on as UTF-8 text.
+#include "foundation/json/ParseJSONToTree.h"
+
+#include "foundation/json/JSONParser.h"
+#include "foundation/json/JSONValueMaker.h"
+#include "foundation/streams/ConstDataReader.h"
+#include "foundation/streams/ReadReader.h"
+#include "foundation/streams/TextEncodingDataLabeller.h"
+
+SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
+    JSONValueMaker maker;
+    JSONParser parser;
+    TextEncodingDataLabeller<UTF8> labeller(parser(maker));
+    ReadReader(reader, labeller);
+    return maker.Result();
+}
+
+SharingPtr<JSONValue> ParseJSONToTree(const UStringRef<UTF8>& text) {
+    ConstDataReader reader(ConstData(text.begin(), text.end()));
+    return ParseJSONToTree(reader);
+}

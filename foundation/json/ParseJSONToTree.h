@@ -1,0 +1,14 @@
+// ParseJSONToTree: the one-call parse of a whole JSON document into a tree, from a reader or from
+// text in memory. Syntax errors throw InvalidJSON (or DataOverflow for an over-long number), and
+// the reader's own errors pass through; only complete trees are returned.
+#pragma once
+
+#include "foundation/json/JSONValue.h"
+#include "foundation/streams/DataReader.h"
+#include "foundation/text/UStringRef.h"
+#include "foundation/threads/SharingPtr.h"
+
+// Parses everything the reader delivers, as UTF-8.
+SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader);
+// Parses the bytes of the text.
+SharingPtr<JSONValue> ParseJSONToTree(const UStringRef<UTF8>& text);

@@ -1,0 +1,33 @@
+// UTextAppender<E>: a text receiver that passes the units it receives on to a target receiver but
+// neither starts nor ends the target's stream, so that text can be appended to a stream that
+// someone else frames.
+#pragma once
+
+#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/UTextReceiver.h"
+
+template <class E>
+class UTextAppender : public UTextReceiver<E> {
+public:
+    using Unit = typename E::Unit;
+
+    UTextAppender() = default;
+    explicit UTextAppender(UTextReceiver<E>& target) : target_(&target) {}
+
+    // Chooses the target; returns the appender.
+    UTextAppender& operator()(UTextReceiver<E>& target) {
+        target_ = &target;
+        return *this;
+    }
+
+    void Start(const E&) override {}
+    // Throws StreamTargetNotSet when no target has been chosen.
+    void Receive(ConstArrayOf<Unit> units) override {
+        if (!target_) throw StreamTargetNotSet();
+        target_->Receive(units);
+    }
+    void ReceiveEnd() override {}
+
+private:
+    UTextReceiver<E>* target_ = nullptr;
+};

@@ -1,0 +1,372 @@
+// Tests of the JSON push parser and the tree builder: the events of documents fed whole and in
+// pieces, numbers and their kinds, strings and escapes, malformed and truncated documents, deep
+// nesting, and the trees that ParseJSONToTree builds.
+#include "foundation/json/JSONParser.h"
+
+#include "foundation/json/JSONValueMaker.h"
+#include "foundation/json/ParseJSONToTree.h"
+#include "foundation/json/tests/JSONTestSupport.h"
+#include "foundation/streams/ConstDataReader.h"
+#include "foundation/streams/StreamTargetNotSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records events as a compact text. The pieces of a key or string are joined, so that texts
+// split differently record alike; `pieces` counts the Receive calls.
+class EventRecorder : public JSONReceiver {
+public:
+    std::string events;
+    int pieces = 0;
+
+    void BeginDocument() override { events += "<"; }
+    void EndDocument() override { events += ">"; }
+    void BeginObject() override { events += "{"; }
+    void EndObject() override { events += "}"; }
+    void BeginArray() override { events += "["; }
+    void EndArray() override { events += "]"; }
+    void BeginKey() override { events += "k("; }
+    void EndKey() override { events += ")"; }
+    void BeginString() override { events += "s("; }
+    void EndString() override { events += ")"; }
+    void Receive(const UStringRef<UTF8>& piece) override {
+        events += Str(piece);
+        ++pieces;
+    }
+    void ReceiveInteger(long long value) override { events += "i" + std::to_string(value) + ";"; }
+    void ReceiveUnsignedInteger(unsigned long long value) override {
+        events += "u" + std::to_string(value) + ";";
+    }
+    void ReceiveFloatingPoint(long double value) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "f%.17g;", static_cast<double>(value));
+        events += text;
+    }
+    void ReceiveBool(bool value) override { events += value ? "T" : "F"; }
+    void ReceiveNull() override { events += "N"; }
+};
+
+void Feed(UTextReceiver<UTF8>& input, const std::string& bytes) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    input.Receive(ConstArrayOf<std::uint8_t>(p, p + bytes.size()));
+}
+
+// The events of `text` fed in the given pieces.
+std::string EventsOf(const std::vector<std::string>& pieces, int* receiveCalls = nullptr) {
+    EventRecorder recorder;
+    JSONParser parser;
+    UTextReceiver<UTF8>& input = parser(recorder);
+    input.Start(UTF8{});
+    for (const auto& piece : pieces)
+        Feed(input, piece);
+    input.ReceiveEnd();
+    if (receiveCalls) *receiveCalls = recorder.pieces;
+    return recorder.events;
+}
+
+std::string EventsOf(const std::string& text) {
+    return EventsOf(std::vector<std::string>{text});
+}
+
+std::vector<std::string> Bytewise(const std::string& text) {
+    std::vector<std::string> pieces;
+    for (char c : text)
+        pieces.emplace_back(1, c);
+    return pieces;
+}
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+struct EventCase {
+    std::string text;
+    std::string events;
+};
+
+const std::vector<EventCase>& EventCases() {
+    static const std::vector<EventCase> cases = {
+        {"1", "<i1;>"},
+        {" \t\r\n1 \n", "<i1;>"},
+        {"true", "<T>"},
+        {"false", "<F>"},
+        {"null", "<N>"},
+        {"\"\"", "<s()>"},
+        {"[]", "<[]>"},
+        {"{}", "<{}>"},
+        {kByteOrderMark + "{}", "<{}>"},
+        {kByteOrderMark + "7", "<i7;>"},
+        {"{\"a\":1,\"b\":[true,null],\"c\":{}}", "<{k(a)i1;k(b)[TN]k(c){}}>"},
+        {" [ 1 , [ ] , { \"k\" : \"v\" } ] ", "<[i1;[]{k(k)s(v)}]>"},
+        {"[-0,0,-1.5e-3,10.25,1e5,-2E3,0e0,1E+2,3e-1]",
+         "<[i0;i0;f-0.0015;f10.25;f100000;f-2000;f0;f100;f0.29999999999999999;]>"},
+        {"[9223372036854775807,9223372036854775808,18446744073709551615]",
+         "<[i9223372036854775807;u9223372036854775808;u18446744073709551615;]>"},
+        {"-9223372036854775808", "<i-9223372036854775808;>"},
+        {"\"a\\\"b\\\\c\\/d\\be\\ff\\ng\\rh\\ti\"", "<s(a\"b\\c/d\be\ff\ng\rh\ti)>"},
+        {"\"\\u0041\\u00e9\\u20AC\\ud83d\\ude00\"", "<s(A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80)>"},
+        {std::string("\"\\u0000\"", 8), std::string("<s(\0)>", 6)},
+        {"\"raw\ttab\nand line\"", "<s(raw\ttab\nand line)>"},
+        {"\"\xFF\xFE not UTF-8\"", "<s(\xFF\xFE not UTF-8)>"},
+        {"{\"k\":1,\"k\":2}", "<{k(k)i1;k(k)i2;}>"},
+        {"[\"\\u00e9\\u00e9\"]", "<[s(\xC3\xA9\xC3\xA9)]>"},
+    };
+    return cases;
+}
+
+TEST(JSONParserTest, DocumentsGiveTheirEvents) {
+    for (const auto& c : EventCases())
+        EXPECT_EQ(EventsOf(c.text), c.events) << c.text;
+}
+
+TEST(JSONParserTest, ByteByByteInputGivesTheSameEventsAsWholeInput) {
+    for (const auto& c : EventCases())
+        EXPECT_EQ(EventsOf(Bytewise(c.text)), c.events) << c.text;
+}
+
+TEST(JSONParserTest, EverySplitIntoTwoPiecesGivesTheSameEvents) {
+    for (const auto& c : EventCases()) {
+        for (std::size_t at = 0; at <= c.text.size(); ++at) {
+            const std::vector<std::string> pieces = {c.text.substr(0, at), c.text.substr(at)};
+            EXPECT_EQ(EventsOf(pieces), c.events) << c.text << " split at " << at;
+        }
+    }
+}
+
+// (The first three bytes of a document wait for the byte-order-mark check, so the texts here
+// start later.)
+TEST(JSONParserTest, PlainStringBytesArriveAsWholeRuns) {
+    int calls = 0;
+    EXPECT_EQ(EventsOf({"   [\"" + std::string(1000, 'x') + "\"]"}, &calls),
+              "<[s(" + std::string(1000, 'x') + ")]>");
+    EXPECT_EQ(calls, 1);
+    EventsOf({"   \"ab\\ncd\""}, &calls);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(JSONParserTest, MalformedDocumentsThrowInvalidJSON) {
+    const std::vector<std::string> cases = {
+        "",
+        "   ",
+        "[1,]",
+        "{\"a\":1,}",
+        "{'a':1}",
+        "[01]",
+        "01",
+        "-01",
+        ".5",
+        "-",
+        "--1",
+        "+1",
+        "1.",
+        "1.e5",
+        "1e",
+        "1e+",
+        "1.5e",
+        "tru",
+        "nul l",
+        "nulll",
+        "True",
+        "[1 2]",
+        "1 2",
+        "[1]]",
+        "[",
+        "{",
+        "]",
+        "}",
+        "[,1]",
+        "[1,,2]",
+        "{,}",
+        "{\"a\"}",
+        "{\"a\" 1}",
+        "{\"a\":}",
+        "{1:2}",
+        "\"abc",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\u12G4\"",
+        "\"\\ude00\"",
+        "\"\\ud83dx\"",
+        "\"\\ud83d\\u0041\"",
+        "\"\\ud83d\\n\"",
+        "18446744073709551616",
+        "-9223372036854775809",
+        "99999999999999999999999999",
+        "1.0e999",
+        "-1e400",
+        "NaN",
+        "Infinity",
+        "\xEF\xBB" "1",
+        "\xEF\xBB\xBF\xEF\xBB\xBF{}",
+        std::string("\0", 1),
+        "\x0B" "1",
+        "[1]\x0C",
+        "\xC2\xA0" "1",
+    };
+    for (const auto& text : cases) {
+        EXPECT_THROW(EventsOf(text), InvalidJSON) << text;
+        EXPECT_THROW(EventsOf(Bytewise(text)), InvalidJSON) << text << " (byte by byte)";
+        EXPECT_THROW(ParseJSONToTree(View(text)), InvalidJSON) << text;
+    }
+}
+
+TEST(JSONParserTest, EveryTruncationOfADocumentIsInvalid) {
+    const std::string document = kByteOrderMark +
+                                 "{\"a\":[1,-2.5e3,true,false,null,\"x\\u00e9\\ud83d\\ude00\"],"
+                                 "\"b\":{\"c\":[]},\"d\":0.125}";
+    ASSERT_NO_THROW(EventsOf(document));
+    for (std::size_t length = 0; length < document.size(); ++length) {
+        const std::string prefix = document.substr(0, length);
+        EXPECT_THROW(EventsOf(prefix), InvalidJSON) << "length " << length;
+        EXPECT_THROW(EventsOf(Bytewise(prefix)), InvalidJSON) << "length " << length;
+    }
+}
+
+TEST(JSONParserTest, NumberTextsLongerThan128BytesOverflow) {
+    const std::string longest = "0." + std::string(126, '0');
+    EXPECT_EQ(EventsOf(longest), "<f0;>");
+    EXPECT_THROW(EventsOf(longest + "0"), DataOverflow);
+    EXPECT_THROW(EventsOf(Bytewise("[" + longest + "1]")), DataOverflow);
+}
+
+TEST(JSONParserTest, ValuesOfNumbersAndTheirKinds) {
+    EXPECT_EQ(Get<JSONUnsignedInteger>(*Parse("9223372036854775808")).Value(),
+              9223372036854775808ull);
+    EXPECT_THROW(Get<JSONInteger>(*Parse("9223372036854775808")), JSONTypeMismatch);
+    EXPECT_EQ(Get<JSONInteger>(*Parse("9223372036854775807")).Value(), 9223372036854775807ll);
+    EXPECT_EQ(Get<JSONInteger>(*Parse("-0")).Value(), 0);
+    EXPECT_EQ(Get<JSONFloat>(*Parse("1e5")).Value(), 100000.0L);
+    EXPECT_EQ(Get<JSONFloat>(*Parse("-2E3")).Value(), -2000.0L);
+    EXPECT_EQ(Get<JSONFloat>(*Parse("1.5e-3")).Value(), static_cast<long double>(1.5e-3));
+    EXPECT_EQ(Get<JSONFloat>(*Parse("1e-400")).Value(), 0.0L);
+    const long double negativeZero = Get<JSONFloat>(*Parse("-0.0")).Value();
+    EXPECT_EQ(negativeZero, 0.0L);
+    EXPECT_TRUE(std::signbit(negativeZero));
+}
+
+TEST(JSONParserTest, TheParserIsReusableAfterAnEndAndAfterAFreshStart) {
+    EventRecorder recorder;
+    JSONParser parser;
+    UTextReceiver<UTF8>& input = parser(recorder);
+    input.Start(UTF8{});
+    Feed(input, "[1]");
+    input.ReceiveEnd();
+    input.Start(UTF8{});
+    Feed(input, "[1,");
+    EXPECT_THROW(Feed(input, "]"), InvalidJSON);
+    EXPECT_THROW(Feed(input, "2]"), InvalidJSON);
+    EXPECT_THROW(input.ReceiveEnd(), InvalidJSON);
+    recorder.events.clear();
+    input.Start(UTF8{});
+    Feed(input, "{\"a\":null}");
+    input.ReceiveEnd();
+    EXPECT_EQ(recorder.events, "<{k(a)N}>");
+    EXPECT_THROW(Feed(input, "1"), JSONParserNotStarted);
+}
+
+TEST(JSONParserTest, FeedingWithoutStartOrReceiverFails) {
+    EventRecorder recorder;
+    JSONParser parser;
+    EXPECT_THROW(parser.Start(UTF8{}), StreamTargetNotSet);
+    UTextReceiver<UTF8>& input = parser(recorder);
+    EXPECT_THROW(Feed(input, "1"), JSONParserNotStarted);
+    EXPECT_THROW(input.ReceiveEnd(), JSONParserNotStarted);
+}
+
+TEST(JSONParserTest, ExceptionsOfTheReceiverPassThroughAndStopTheParser) {
+    struct Refuser : EventRecorder {
+        void ReceiveBool(bool) override { throw CannotAddJSONValue(); }
+    } refuser;
+    JSONParser parser;
+    UTextReceiver<UTF8>& input = parser(refuser);
+    input.Start(UTF8{});
+    EXPECT_THROW(Feed(input, "[1,true,2]"), CannotAddJSONValue);
+    EXPECT_EQ(refuser.events, "<[i1;");
+    EXPECT_THROW(Feed(input, "]"), InvalidJSON);
+}
+
+std::string DeepArray(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JSONParserTest, AnArrayNestedTenThousandDeepGivesItsEvents) {
+    constexpr std::size_t depth = 10000;
+    EXPECT_EQ(EventsOf(DeepArray(depth)), "<" + DeepArray(depth) + ">");
+}
+
+// Deep enough that any recursion in building, comparing, writing or destroying a tree would
+// overrun the call stack.
+TEST(JSONParserTest, TreesOfDeeplyNestedDocumentsNeedNoRecursion) {
+    for (std::size_t depth : {10000u, 200000u}) {
+        SharingPtr<JSONValue> tree = Parse(DeepArray(depth));
+        const JSONValue* node = tree.Get();
+        std::size_t levels = 0;
+        while (!Get<JSONArray>(*node).empty()) {
+            node = Get<JSONArray>(*node)[0].Get();
+            ++levels;
+        }
+        EXPECT_EQ(levels, depth - 1);
+        EXPECT_TRUE(tree == Parse(DeepArray(depth)));
+        EXPECT_FALSE(tree == Parse(DeepArray(depth - 1)));
+    }
+    std::string nestedObjects;
+    for (int i = 0; i < 100000; ++i)
+        nestedObjects += "{\"k\":";
+    nestedObjects += "1" + std::string(100000, '}');
+    EXPECT_TRUE(Parse(nestedObjects) == Parse(nestedObjects));
+}
+
+TEST(JSONValueMakerTest, BuildsTreesWithKeysInByteOrderAndLastValuesWinning) {
+    const SharingPtr<JSONValue> tree = Parse("{\"k\":1,\"b\":[true,\"x\"],\"k\":2,\"B\":null}");
+    const JSONObject& object = Get<JSONObject>(*tree);
+    ASSERT_EQ(object.size(), 3u);
+    auto member = object.begin();
+    EXPECT_EQ(Str((member++)->first.Ref()), "B");
+    EXPECT_EQ(Str((member++)->first.Ref()), "b");
+    EXPECT_EQ(Str(member->first.Ref()), "k");
+    EXPECT_EQ(Get<JSONInteger>(*member->second).Value(), 2);
+    const JSONArray& array = Get<JSONArray>(*object.find(U8("b"))->second);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_TRUE(Get<JSONBool>(*array[0]).Value());
+    EXPECT_EQ(Str(Get<JSONString>(*array[1]).Text()), "x");
+    EXPECT_TRUE(Parse("true") == SharingPtr<JSONValue>(new JSONBool(true)));
+}
+
+TEST(JSONValueMakerTest, EventsThatDoNotFormADocumentAreRefused) {
+    JSONValueMaker maker;
+    EXPECT_THROW(maker.Result(), NoJSONValue);
+    EXPECT_THROW(maker.EndArray(), NoJSONValue);
+    maker.BeginObject();
+    EXPECT_THROW(maker.ReceiveNull(), NoJSONValue);
+    EXPECT_THROW(maker.EndArray(), NoJSONValue);
+    maker.BeginKey();
+    maker.EndKey();
+    EXPECT_THROW(maker.EndKey(), NoJSONValue);
+    EXPECT_THROW(maker.EndObject(), NoJSONValue);
+    maker.ReceiveNull();
+    EXPECT_THROW(maker.Result(), NoJSONValue);
+    maker.EndObject();
+    EXPECT_TRUE(maker.Result() == Parse("{\"\":null}"));
+    EXPECT_THROW(maker.ReceiveInteger(1), CannotAddJSONValue);
+
+    maker.BeginDocument();
+    maker.BeginArray();
+    EXPECT_THROW(maker.EndKey(), CannotAddJSONPair);
+    maker.ReceiveUnsignedInteger(5);
+    maker.EndArray();
+    EXPECT_EQ(Get<JSONUnsignedInteger>(*Get<JSONArray>(*maker.Result())[0]).Value(), 5u);
+}
+
+TEST(ParseJSONToTreeTest, ReadsDocumentsLongerThanOneReadFromAReader) {
+    const std::string text = "{\"long\":\"" + std::string(5000, 'y') + "\",\"n\":[1,2,3]}";
+    ConstDataReader reader{ConstData(text)};
+    const SharingPtr<JSONValue> tree = ParseJSONToTree(reader);
+    EXPECT_EQ(Get<JSONString>(*Get<JSONObject>(*tree).find(U8("long"))->second).Text().SizeInUnits(),
+              5000u);
+    EXPECT_TRUE(tree == Parse(text));
+}
+
+} // namespace

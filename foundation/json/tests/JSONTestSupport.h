@@ -1,0 +1,20 @@
+// Helpers shared by the JSON tests: views of standard strings, and the texts of views.
+#pragma once
+
+#include "foundation/json/JSONValue.h"
+#include "foundation/json/ParseJSONToTree.h"
+#include "foundation/text/UStringRef.h"
+
+#include <string>
+
+inline UStringRef<UTF8> View(const std::string& text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
+
+inline std::string Str(UStringRef<UTF8> text) {
+    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+}
+
+inline SharingPtr<JSONValue> Parse(const std::string& text) {
+    return ParseJSONToTree(View(text));
+}

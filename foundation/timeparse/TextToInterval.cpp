@@ -1,0 +1,25 @@
+// The interval readers: the text runs through an IntervalLexer, an IntervalParser and a fresh
+// IntervalAutomaton, whose result is the interval.
+#include "foundation/timeparse/TextToInterval.h"
+
+#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/timeparse/IntervalAutomaton.h"
+#include "foundation/timeparse/IntervalLexer.h"
+#include "foundation/timeparse/IntervalParser.h"
+
+TimeInterval TextToInterval(ConstData text) {
+    IntervalAutomaton automaton;
+    IntervalParser parser(automaton);
+    IntervalLexer lexer(parser);
+    StartReceiveAndEnd(lexer, text);
+    return automaton.Result();
+}
+
+NullOr<TimeInterval> TryTextToInterval(ConstData text) {
+    try {
+        return TextToInterval(text);
+    } catch (const DebuggableException&) {
+        return {};
+    }
+}
