@@ -110,8 +110,8 @@ void JSONParser::ReceiveEnd() {
         // A document shorter than a byte-order mark is still waiting in the buffer.
         if (step_ == Step::IgnoreByteOrderMark) {
             step_ = Step::IgnoreWhitespace;
-            Window buffered(ConstArrayOf<std::uint8_t>(byteOrderMark_,
-                                                       byteOrderMark_ + byteOrderMarkFill_));
+            Window buffered(
+                ConstArrayOf<std::uint8_t>(byteOrderMark_, byteOrderMark_ + byteOrderMarkFill_));
             Run(buffered);
         }
         // An open object or array, or no value at all.
@@ -418,14 +418,16 @@ void JSONParser::MaybeSendUnicode() {
     }
     if (unit_ == 0 && IsLowSurrogate(units_[0])) throw InvalidJSON();
     if (unit_ == 1 && !IsLowSurrogate(units_[1])) throw InvalidJSON();
-    const AutoUString<UTF8> text = Transcode<UTF8, UTF16>(UStringRef<UTF16>(units_, units_ + unit_ + 1));
+    const AutoUString<UTF8> text =
+        Transcode<UTF8, UTF16>(UStringRef<UTF16>(units_, units_ + unit_ + 1));
     Events().Receive(text.Ref());
     step_ = Step::ParseStringBody;
 }
 
 void JSONParser::ParseLowSurrogate(Window& window) {
     while (match_ < 2 && !window.IsEmpty()) {
-        if (window.Get() != static_cast<std::uint8_t>(escapeIntroducer[match_])) throw InvalidJSON();
+        if (window.Get() != static_cast<std::uint8_t>(escapeIntroducer[match_]))
+            throw InvalidJSON();
         ++match_;
     }
     if (match_ == 2) step_ = Step::ParseUnicode;

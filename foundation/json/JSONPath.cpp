@@ -74,11 +74,9 @@ private:
         ++p_;
         if (p_ == end_) throw InvalidJSONPath();
         const Byte* content = Find(p_, [](Byte b) { return b != ' '; });
-        const Byte* contentEnd = content != end_ && *content == '\'' ? QuotedEnd(content)
-                                                                    : Find(content, [](Byte b) {
-                                                                          return b == ' ' ||
-                                                                                 b == ']';
-                                                                      });
+        const Byte* contentEnd = content != end_ && *content == '\''
+                                     ? QuotedEnd(content)
+                                     : Find(content, [](Byte b) { return b == ' ' || b == ']'; });
         const Byte* close = Find(contentEnd, [](Byte b) { return b == ']'; });
         if (close == end_) throw InvalidJSONPath();
         p_ = close + 1;

@@ -2,6 +2,7 @@
 // takes a dying tree apart with a work list instead of recursing into it.
 #include "foundation/json/JSONValue.h"
 
+#include <algorithm>
 #include <utility>
 
 void JSONValue::AddValue(SharingPtr<JSONValue>) {
@@ -18,9 +19,32 @@ void JSONArray::AddValue(SharingPtr<JSONValue> value) {
     elements_.push_back(value);
 }
 
+namespace {
+
+// The first member of the sorted `members` whose key is not below `key`.
+template <class Members>
+auto LowerBound(Members& members, UStringRef<UTF8> key) {
+    return std::lower_bound(members.begin(), members.end(), key,
+                            [](const JSONObject::Member& member, UStringRef<UTF8> wanted) {
+                                return JSONKeyLess(member.first.Ref(), wanted);
+                            });
+}
+
+} // namespace
+
+JSONObject::const_iterator JSONObject::find(UStringRef<UTF8> key) const {
+    const auto place = LowerBound(members_, key);
+    if (place == members_.end() || JSONKeyLess(key, place->first.Ref())) return members_.end();
+    return place;
+}
+
 void JSONObject::AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value) {
-    auto [place, inserted] = members_.try_emplace(std::move(key), value);
-    if (!inserted) place->second = value;
+    const auto place = LowerBound(members_, key.Ref());
+    if (place != members_.end() && !JSONKeyLess(key.Ref(), place->first.Ref())) {
+        place->second = value;
+        return;
+    }
+    members_.emplace(place, std::move(key), value);
 }
 
 // Destroys the children of a dying container without recursion. A child whose handle is the only
@@ -50,7 +74,7 @@ private:
             if (!arrays_.empty()) {
                 ReleaseLast(arrays_.back());
             } else if (!objects_.empty()) {
-                ReleaseFirst(objects_.back());
+                ReleaseLast(objects_.back());
             } else {
                 return;
             }
@@ -64,12 +88,12 @@ private:
         }
         Release(elements.back(), [&] { elements.pop_back(); });
     }
-    void ReleaseFirst(JSONObject::Members& members) {
+    void ReleaseLast(JSONObject::Members& members) {
         if (members.empty()) {
             objects_.pop_back();
             return;
         }
-        Release(members.begin()->second, [&] { members.erase(members.begin()); });
+        Release(members.back().second, [&] { members.pop_back(); });
     }
 
     // Empties `child`'s node when this handle is its last owner, then drops the handle with
@@ -79,12 +103,12 @@ private:
     void Release(SharingPtr<JSONValue>& child, Drop drop) {
         JSONArray::Elements elements;
         JSONObject::Members members;
-        if (child && child.Alone()) {
-            if (child->Kind() == JSONKind::Array)
-                elements = std::move(static_cast<JSONArray&>(*child).elements_);
-            else if (child->Kind() == JSONKind::Object)
-                members = std::move(static_cast<JSONObject&>(*child).members_);
-        }
+        // Only containers have children to save; the owner count is asked only of them.
+        const JSONKind kind = child ? child->Kind() : JSONKind::Null;
+        if (kind == JSONKind::Array && child.Alone())
+            elements = std::move(static_cast<JSONArray&>(*child).elements_);
+        else if (kind == JSONKind::Object && child.Alone())
+            members = std::move(static_cast<JSONObject&>(*child).members_);
         drop();
         Add(std::move(elements));
         Add(std::move(members));

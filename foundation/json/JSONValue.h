@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <utility>
 #include <vector>
 
 class JSONString;
@@ -148,40 +148,29 @@ public:
 };
 
 // Byte-wise order of UTF-8 texts: lexicographic over unsigned bytes, a proper prefix first.
-// Transparent, so that objects can be searched with a plain view.
-struct JSONKeyOrder {
-    using is_transparent = void;
-    static bool Less(UStringRef<UTF8> a, UStringRef<UTF8> b) {
-        const std::size_t common = std::min(a.SizeInUnits(), b.SizeInUnits());
-        const int order = common ? std::memcmp(a.begin(), b.begin(), common) : 0;
-        return order < 0 || (order == 0 && a.SizeInUnits() < b.SizeInUnits());
-    }
-    bool operator()(const CopiedUString<UTF8>& a, const CopiedUString<UTF8>& b) const {
-        return Less(a.Ref(), b.Ref());
-    }
-    bool operator()(const CopiedUString<UTF8>& a, UStringRef<UTF8> b) const {
-        return Less(a.Ref(), b);
-    }
-    bool operator()(UStringRef<UTF8> a, const CopiedUString<UTF8>& b) const {
-        return Less(a, b.Ref());
-    }
-};
+inline bool JSONKeyLess(UStringRef<UTF8> a, UStringRef<UTF8> b) {
+    const std::size_t common = std::min(a.SizeInUnits(), b.SizeInUnits());
+    const int order = common ? std::memcmp(a.begin(), b.begin(), common) : 0;
+    return order < 0 || (order == 0 && a.SizeInUnits() < b.SizeInUnits());
+}
 
-// Members with unique keys, iterated in byte order of the keys (never in insertion order).
+// Members with unique keys, iterated in byte order of the keys (never in insertion order). The
+// members are kept in one array sorted by key, so that lookup is a binary search and a parsed
+// object costs one allocation for all its members.
 class JSONObject final : public JSONValue {
 public:
     static constexpr JSONKind kind = JSONKind::Object;
-    using Members = std::map<CopiedUString<UTF8>, SharingPtr<JSONValue>, JSONKeyOrder>;
+    using Member = std::pair<CopiedUString<UTF8>, SharingPtr<JSONValue>>;
+    using Members = std::vector<Member>;
     using const_iterator = Members::const_iterator;
 
     JSONObject() : JSONValue(kind) {}
-    // Takes over members built elsewhere (the tree builder fills a map before it makes the node).
-    explicit JSONObject(Members&& members) : JSONValue(kind), members_(std::move(members)) {}
     ~JSONObject() override;
 
     void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
     bool IsObject() const override { return true; }
     // A key already present keeps its place and takes the new value: the last value given wins.
+    // A new key is inserted in its place in the order, in time linear in the object's size.
     void AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value) override;
 
     std::size_t size() const { return members_.size(); }
@@ -189,10 +178,15 @@ public:
     const_iterator begin() const { return members_.begin(); }
     const_iterator end() const { return members_.end(); }
     // The member with exactly the bytes of `key`; end() when there is none.
-    const_iterator find(UStringRef<UTF8> key) const { return members_.find(key); }
+    const_iterator find(UStringRef<UTF8> key) const;
 
 private:
     friend class JSONTreeDismantler;
+    friend class JSONValueMaker;
+    // Takes over members that are already in ascending key order with unique keys.
+    explicit JSONObject(Members&& sortedMembers)
+        : JSONValue(kind), members_(std::move(sortedMembers)) {}
+
     Members members_;
 };
 

@@ -3,6 +3,7 @@
 // while a document is built.
 #include "foundation/json/JSONValueMaker.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -51,17 +52,33 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
     return std::make_unique<JSONArray>(std::move(elements));
 }
 
+// The members are put in key order through a sorted list of child positions, so that each member
+// is constructed once, in its final place. Of several members with one key the last one stays.
 std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
+    order_.clear();
+    for (std::size_t i = firstChild; i < children_.size(); ++i)
+        order_.push_back(i);
+    std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
+        const UStringRef<UTF8> keyA = KeyOf(children_[a]);
+        const UStringRef<UTF8> keyB = KeyOf(children_[b]);
+        return JSONKeyLess(keyA, keyB) || (!JSONKeyLess(keyB, keyA) && a < b);
+    });
+    const auto repeated = [this](std::size_t a, std::size_t b) {
+        return !JSONKeyLess(KeyOf(children_[a]), KeyOf(children_[b]));
+    };
     JSONObject::Members members;
-    for (std::size_t i = firstChild; i < children_.size(); ++i) {
-        Child& child = children_[i];
-        const auto* keyBytes = reinterpret_cast<const UTF8::Unit*>(keys_.data());
-        CopiedUString<UTF8> key(UStringRef<UTF8>(keyBytes + child.keyBegin, keyBytes + child.keyEnd));
-        auto [place, inserted] = members.try_emplace(std::move(key), NodeHandover{child.node});
-        // A repeated key: the later value replaces the earlier one.
-        if (!inserted) place->second.Reset(child.node.release());
+    members.reserve(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i + 1 < order_.size() && repeated(order_[i], order_[i + 1])) continue;
+        Child& child = children_[order_[i]];
+        members.emplace_back(CopiedUString<UTF8>(KeyOf(child)), NodeHandover{child.node});
     }
-    return std::make_unique<JSONObject>(std::move(members));
+    return std::unique_ptr<JSONValue>(new JSONObject(std::move(members)));
+}
+
+UStringRef<UTF8> JSONValueMaker::KeyOf(const Child& child) const {
+    const auto* bytes = reinterpret_cast<const UTF8::Unit*>(keys_.data());
+    return UStringRef<UTF8>(bytes + child.keyBegin, bytes + child.keyEnd);
 }
 
 void JSONValueMaker::Add(std::unique_ptr<JSONValue> node) {

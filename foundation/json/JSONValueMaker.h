@@ -68,6 +68,7 @@ private:
     void Close(JSONKind kind);
     std::unique_ptr<JSONValue> MakeArray(std::size_t firstChild);
     std::unique_ptr<JSONValue> MakeObject(std::size_t firstChild);
+    UStringRef<UTF8> KeyOf(const Child& child) const;
     // Places a finished value: as the root, or as the next child of the innermost container.
     void Add(std::unique_ptr<JSONValue> node);
 
@@ -75,6 +76,8 @@ private:
     std::string keys_;
     std::vector<Frame> frames_;
     std::vector<Child> children_;
+    // Positions of the children of the object being made, in key order.
+    std::vector<std::size_t> order_;
     SharingPtr<JSONValue> root_;
     bool complete_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -122,12 +123,20 @@ JSONWriter& JSONWriter::WriteFloatingPoint(const USAsciiStringOfCapacity<24>& te
 
 // The shortest round-trip form rather than fifteen significant digits: a JSON number must read
 // back as the value written (1e-20 must not come back as 0, nor the largest double as infinity).
+// A whole number may come out in plain digits ("100"), which reads back as an integer; beyond 18
+// digits it is written with an exponent instead, since such digits may not fit a 64-bit integer.
 JSONWriter& JSONWriter::WriteFloatingPoint(long double value) {
-    const double finite = FiniteDouble(value);
+    // Negative zero is written "0", as the floating-point text of the system writes it; "-0"
+    // would read back as the integer 0 and write differently a second time.
+    const double finite = FiniteDouble(value) + 0.0;
     // The longest shortest form of a double has 24 characters (-2.2250738585072014e-308).
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, finite);
-    return WriteFloatingPoint(USAsciiStringOfCapacity<24>(ConstData(text, result.ptr - text)));
+    const char* end = std::to_chars(text, text + sizeof text, finite).ptr;
+    const std::string_view shortest(text, static_cast<std::size_t>(end - text));
+    const std::size_t digits = shortest.size() - (finite < 0 ? 1 : 0);
+    if (shortest.find_first_of(".e") == std::string_view::npos && digits > 18)
+        end = std::to_chars(text, text + sizeof text, finite, std::chars_format::scientific).ptr;
+    return WriteFloatingPoint(USAsciiStringOfCapacity<24>(ConstData(text, end - text)));
 }
 
 JSONWriter& JSONWriter::WriteFloatingPoint(long double value, long double tolerance) {

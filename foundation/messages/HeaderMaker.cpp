@@ -56,7 +56,8 @@ void HeaderMaker::StartHeaderLine(ConstData& bytes) {
 void HeaderMaker::HandleFieldName(ConstData& bytes) {
     const std::uint8_t* colon = std::find(bytes.begin(), bytes.end(), ':');
     const std::uint32_t room = nameCapacity - nameLength_;
-    const auto count = std::min<std::uint32_t>(room, static_cast<std::uint32_t>(colon - bytes.begin()));
+    const auto count =
+        std::min<std::uint32_t>(room, static_cast<std::uint32_t>(colon - bytes.begin()));
     Ascii::LowerCase(ConstData(bytes.begin(), count), Data(name_ + nameLength_, count));
     nameLength_ += count;
     if (colon == bytes.end()) {

@@ -74,11 +74,11 @@ void HostAddressResolver::AddAddressesOfFamily(int family) {
     const bool ipv6 = family == AF_INET6;
     if (host_.IsEmpty()) {
         const bool passive = (hintFlags_ & AI_PASSIVE) != 0;
-        const IPAddressUnified local =
-            passive ? IPAddressUnified(ipv6, true)
-                    : IPAddressUnified::LocalLoopbackPreferredFamily(
-                          ipv6 ? ResolveHostAddressesOrderingMode::OnlyIPV6
-                               : ResolveHostAddressesOrderingMode::OnlyIPV4);
+        const IPAddressUnified local = passive
+                                           ? IPAddressUnified(ipv6, true)
+                                           : IPAddressUnified::LocalLoopbackPreferredFamily(
+                                                 ipv6 ? ResolveHostAddressesOrderingMode::OnlyIPV6
+                                                      : ResolveHostAddressesOrderingMode::OnlyIPV4);
         list_->AddNew(local, port_, map_);
         return;
     }

@@ -28,7 +28,7 @@ std::uint32_t IPAddressUnified::VariableSizedAddressOnlyStreamer::Write(Data out
 }
 
 std::uint32_t IPAddressUnified::VariableSizedAddressOnlyStreamer::Read(ConstData in,
-                                                                      bool fromBuffer) const {
+                                                                       bool fromBuffer) const {
     if (!address.isIPV6()) {
         std::uint8_t octets[4];
         const std::uint32_t taken = ReadForm(in, Data(octets, sizeof octets));
@@ -66,7 +66,7 @@ std::uint32_t IPAddressUnified::FixedSizeAddressAndZoneIndexStreamer::Write(Data
 }
 
 std::uint32_t IPAddressUnified::FixedSizeAddressAndZoneIndexStreamer::Read(ConstData in,
-                                                                          bool) const {
+                                                                           bool) const {
     std::uint8_t form[addressSize + zoneSize];
     const std::uint32_t taken = ReadForm(in, Data(form, sizeof form));
     OverlaidIpv4And6AddressBytes bytes;

@@ -16,8 +16,7 @@ namespace {
 constexpr std::uint32_t ipv4Offset = 12;
 
 // The bytes of a mask byte that has 1 to 8 leading one bits, indexed by that count.
-constexpr std::uint8_t partialMaskBytes[9] = {0x00, 0x80, 0xC0, 0xE0, 0xF0,
-                                              0xF8, 0xFC, 0xFE, 0xFF};
+constexpr std::uint8_t partialMaskBytes[9] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
 
 } // namespace
 
@@ -226,8 +225,8 @@ IPAddressUnified IPAddressUnified::maskThisAddress(const IPAddressUnified& mask,
     IPAddressUnified result(*this);
     if (mask.family_ != family_) return result;
     for (std::uint32_t i = 0; i < addressSize; ++i) {
-        const std::uint8_t bits = hostPart ? static_cast<std::uint8_t>(~mask.address_[i])
-                                           : mask.address_[i];
+        const std::uint8_t bits =
+            hostPart ? static_cast<std::uint8_t>(~mask.address_[i]) : mask.address_[i];
         result.address_[i] &= bits;
     }
     return result;

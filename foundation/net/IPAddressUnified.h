@@ -93,8 +93,8 @@ public:
     // ::1 for the orderings that prefer IPv6 (IPV6ThenIPV4, OnlyIPV6), else 127.0.0.1.
     static IPAddressUnified LocalLoopbackPreferredFamily(ResolveHostAddressesOrderingMode mode);
     // The same as text: "::1" ("[::1]" when bracketed, for URLs) or "127.0.0.1".
-    static UStringRef<UTF8> LocalLoopbackPreferredFamilyString(ResolveHostAddressesOrderingMode mode,
-                                                               bool bracketed);
+    static UStringRef<UTF8>
+    LocalLoopbackPreferredFamilyString(ResolveHostAddressesOrderingMode mode, bool bracketed);
     // Whether the text parses as an address (TryTextToIPAddress).
     static bool isThisAnIPAddress(ConstData text);
     static bool isThisAnIPAddress(const UStringRef<UTF8>& text);
@@ -178,8 +178,8 @@ public:
 
 template <class S>
 concept IPAddressStreamer = std::same_as<S, IPAddressUnified::VariableSizedAddressOnlyStreamer> ||
-                            std::same_as<S, IPAddressUnified::FixedSizeAddressOnlyStreamer> ||
-                            std::same_as<S, IPAddressUnified::FixedSizeAddressAndZoneIndexStreamer>;
+    std::same_as<S, IPAddressUnified::FixedSizeAddressOnlyStreamer> ||
+    std::same_as<S, IPAddressUnified::FixedSizeAddressAndZoneIndexStreamer>;
 
 // Writes the stream form to the start of `out`; returns the part of `out` behind it.
 template <IPAddressStreamer S>

@@ -52,10 +52,10 @@ void Classify(AddrPiece& piece, bool decimalOnly) {
         else
             piece.isGroup = piece.Between(':', ':');
     }
-    piece.isOctet = piece.length > 0 && decimalOnly && piece.decimalValue < decimalCap &&
-                    (piece.Between(noSeparator, '.') || piece.Between('.', '.') ||
-                     piece.Between('.', '%') || piece.Between('.', endOfText) ||
-                     piece.Between(':', '.'));
+    piece.isOctet =
+        piece.length > 0 && decimalOnly && piece.decimalValue < decimalCap &&
+        (piece.Between(noSeparator, '.') || piece.Between('.', '.') || piece.Between('.', '%') ||
+         piece.Between('.', endOfText) || piece.Between(':', '.'));
 }
 
 // The piece at the start of `text`, whose previous separator is `previous`.
@@ -136,11 +136,10 @@ std::optional<IPAddressUnified> LayOutIPv6(const AddressParts& parts, std::uint3
     } else {
         return std::nullopt;
     }
+    const IPAddressUnified grouped(groups[0], groups[1], groups[2], groups[3], groups[4], groups[5],
+                                   groups[6], groups[7]);
     local_in_addr6 bytes;
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        bytes.bytes[2 * i] = static_cast<std::uint8_t>(groups[i] >> 8);
-        bytes.bytes[2 * i + 1] = static_cast<std::uint8_t>(groups[i] & 0xFF);
-    }
+    std::copy(grouped.AddressBytes().begin(), grouped.AddressBytes().end(), bytes.bytes);
     if (n == 6) std::copy(parts.octets, parts.octets + 4, bytes.bytes + 12);
     return IPAddressUnified(bytes, parts.zone);
 }
@@ -153,8 +152,7 @@ std::optional<IPAddressUnified> Parse(ConstData text) {
     const std::uint32_t h = parts.groupCount;
     const std::uint32_t d = parts.octetCount;
     if (h == 0 && d == 4)
-        return IPAddressUnified(parts.octets[0], parts.octets[1], parts.octets[2],
-                                parts.octets[3]);
+        return IPAddressUnified(parts.octets[0], parts.octets[1], parts.octets[2], parts.octets[3]);
     if (h > 0 && (d == 0 || d == 4)) return LayOutIPv6(parts, d == 0 ? 8 : 6);
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // on the unsigned representation, so an overflow never becomes undefined behaviour.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <limits>
 

@@ -4,6 +4,7 @@
 
 #include "foundation/time/TimeInterval.h"
 
+#include <compare>
 #include <cstdint>
 
 class TimeMark {

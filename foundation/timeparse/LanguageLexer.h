@@ -28,12 +28,11 @@ public:
     template <class Acceptor>
     LanguageLexer(Acceptor& acceptor, const TokenTable<Word>& reservedWords,
                   const ByteSet& numeralBytes)
-        : Lexer(acceptor),
-          reservedWordLexeme(Ascii::Alphabetic(), Data(wordBuffer, WordBufferSize),
-                             Ascii::LowerCase(), acceptor, reservedWords),
-          numeralLexeme(acceptor), whiteSpaceLexeme(Ascii::WhiteSpace()),
-          characterLexeme(acceptor), whiteSpace(Ascii::WhiteSpace()),
-          letters(Ascii::Alphabetic()), numeralBytes(numeralBytes) {}
+        : Lexer(acceptor), reservedWordLexeme(Ascii::Alphabetic(), Data(wordBuffer, WordBufferSize),
+                                              Ascii::LowerCase(), acceptor, reservedWords),
+          numeralLexeme(acceptor), whiteSpaceLexeme(Ascii::WhiteSpace()), characterLexeme(acceptor),
+          whiteSpace(Ascii::WhiteSpace()), letters(Ascii::Alphabetic()),
+          numeralBytes(numeralBytes) {}
 
 protected:
     Lexeme& ChooseLexeme(std::uint8_t firstByte) override {

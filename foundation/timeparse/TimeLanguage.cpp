@@ -63,7 +63,8 @@ struct DateProductions {
 // one-digit hours.
 struct ClockProductions {
     ClockProductions(Symbol result, bool oneDigitHours)
-        : addSeconds(&R::BuildTimeWithSeconds, result, {L::hoursAndMinutes, L::colon, L::twoDigits}),
+        : addSeconds(&R::BuildTimeWithSeconds, result,
+                     {L::hoursAndMinutes, L::colon, L::twoDigits}),
           noSeconds(&R::BuildTimeWithNoSeconds, result, {L::hoursAndMinutes}),
           oneDigitHours(oneDigitHours) {}
 

@@ -11,9 +11,9 @@
 struct TimeLanguage {
     // Terminals first (tokens), then the symbols that productions make. 17 is not used.
     enum PartOfSpeech : int {
-        weekday = 0,     // "sun" .. "sat"
-        month = 1,       // "jan" .. "dec"
-        oneDigit = 2,    // runs of 1 to 4 digits
+        weekday = 0,  // "sun" .. "sat"
+        month = 1,    // "jan" .. "dec"
+        oneDigit = 2, // runs of 1 to 4 digits
         twoDigits = 3,
         threeDigits = 4,
         fourDigits = 5,

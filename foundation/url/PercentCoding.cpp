@@ -90,8 +90,8 @@ AutoUString<UTF8> PercentDecodeUTF8(const UStringRef<UTF8>& text) {
     return DecodedText(BytesOf(text), UTF8());
 }
 
-AutoUString<IANANamedTextEncoding>
-PercentEncodeNamed(const UStringRef<IANANamedTextEncoding>& text, const ByteSet& set) {
+AutoUString<IANANamedTextEncoding> PercentEncodeNamed(const UStringRef<IANANamedTextEncoding>& text,
+                                                      const ByteSet& set) {
     return EncodedText(BytesOf(text), set, text.Encoding());
 }
 

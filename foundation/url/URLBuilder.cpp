@@ -9,6 +9,7 @@
 #include "foundation/url/URLPathMerging.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -18,8 +19,25 @@ Text AsText(ConstData bytes) {
     return Text(bytes.begin(), bytes.end());
 }
 
-bool StartsWith(Text text, std::uint8_t byte) {
-    return !text.IsEmpty() && text.begin()[0] == byte;
+// An IP literal: enclosed in '[' and ']'.
+bool IsBracketed(Text host) {
+    return host.SizeInUnits() >= 2 && host.begin()[0] == '[' && host.end()[-1] == ']';
+}
+
+// The bytes that may stand as themselves inside the brackets of an IP literal (IPv6 addresses,
+// "v1.x" literals and "%25" zone identifiers).
+const ByteSet& IPLiteralSet() {
+    static const ByteSet set =
+        URLEncoder::Unreserved() | URLEncoder::SubDelims() | ByteSet::Of(":%");
+    return set;
+}
+
+// The host as written into a URL: the bytes that would end the host early or be read as other
+// syntax when the URL is parsed again are escaped, so that the host reads back as itself.
+AutoUString<UTF8> WrittenHost(Text host) {
+    if (!IsBracketed(host)) return PercentEncodeUTF8(host, URLEncoder::Regname());
+    const Text inner(host.begin() + 1, host.end() - 1);
+    return (U8("[") + PercentEncodeUTF8(inner, IPLiteralSet()).Ref()).Ref() + U8("]");
 }
 
 // The host and port part of an authority text: where the port colon is searched from.
@@ -27,6 +45,12 @@ const std::uint8_t* PortSearchStart(const std::uint8_t* hostBegin, const std::ui
     if (end - hostBegin < 2 || *hostBegin != '[') return hostBegin;
     const std::uint8_t* close = std::find(hostBegin + 1, end, ']');
     return close == end ? hostBegin + 1 : close + 1;
+}
+
+// `text` with each of `delimiters` escaped: bytes that would end a path when the URL is read
+// again ('?' opens the query, '#' the fragment).
+AutoUString<UTF8> EscapingDelimiters(Text text, std::string_view delimiters) {
+    return PercentEncodeUTF8(text, ByteSet::All() - ByteSet::Of(delimiters));
 }
 
 } // namespace
@@ -95,9 +119,8 @@ URLBuilder& URLBuilder::Authority(URLEncodedData authority) {
     }
     Host(Text(hostBegin, portColon));
     std::uint32_t port = 0;
-    if (portColon != end &&
-        TryReadAsciiDecimalNumeral(ConstData(portColon + 1, end), port) ==
-            ReadNumeralResult::Success)
+    if (portColon != end && TryReadAsciiDecimalNumeral(ConstData(portColon + 1, end), port) ==
+                                ReadNumeralResult::Success)
         Port(port);
     return *this;
 }
@@ -125,8 +148,8 @@ URLBuilder& URLBuilder::RemoveUserInfo() {
 }
 
 URLBuilder& URLBuilder::Host(const UStringRef<UTF8>& host) {
-    const bool bareIPv6 = std::find(host.begin(), host.end(), ':') != host.end() &&
-                          !StartsWith(host, '[');
+    const bool bareIPv6 =
+        std::find(host.begin(), host.end(), ':') != host.end() && !IsBracketed(host);
     host_ = bareIPv6 ? CopiedUString<UTF8>((U8("[") + host).Ref() + U8("]"))
                      : CopiedUString<UTF8>(host);
     return *this;
@@ -209,32 +232,40 @@ URL URLBuilder::Finish() const {
     } else {
         if (host_) {
             text += U8("//");
-            if (userInfo_) (text += userInfo_->Ref()) += '@';
-            text += host_->Ref();
+            if (userInfo_)
+                (text += PercentEncodeUTF8(userInfo_->Ref(), URLEncoder::UserInfo()).Ref()) += '@';
+            text += WrittenHost(host_->Ref()).Ref();
             if (port_) (text += ':') += AsText(MakeAsciiDecimalNumeral(*port_));
         }
-        if (path_) {
-            const URLPath path(path_->Ref());
-            if (host_) {
-                text += RemoveDotSegments(URLPath((U8("/") + path.RelativePart().UText()).Ref()))
-                            .UText();
-            } else if (path.UText().SizeInUnits() >= 2 && path.begin()[1] == '/' &&
-                       path.IsAbsolute()) {
-                // "//" would open an authority: "/." keeps the path a path.
-                (text += U8("/.")) += path.UText();
-            } else if (scheme_ || path.IsAbsolute()) {
-                text += path.UText();
-            } else {
-                text += EncodeColonInFirstComponent(path).Ref();
-            }
-        }
-        if (query_ && !query_->IsEmpty()) (text += '?') += query_->Ref();
+        if (path_) text += WrittenPath().Ref();
+        if (query_ && !query_->IsEmpty())
+            (text += '?') += EscapingDelimiters(query_->Ref(), "#").Ref();
     }
     if (fragment_) (text += '#') += fragment_->Ref();
     return URL(text.Ref());
 }
 
+AutoUString<UTF8> URLBuilder::WrittenPath() const {
+    const URLPath path(path_->Ref());
+    if (host_) {
+        const CopiedURLPath clean =
+            RemoveDotSegments(URLPath((U8("/") + path.RelativePart().UText()).Ref()));
+        return EscapingDelimiters(clean.UText(), "?#");
+    }
+    if (path.IsAbsolute() && path.UText().SizeInUnits() >= 2 && path.begin()[1] == '/') {
+        // "//" would open an authority: "/." keeps the path a path.
+        return U8("/.") + EscapingDelimiters(path.UText(), "?#").Ref();
+    }
+    if (path.IsAbsolute()) return EscapingDelimiters(path.UText(), "?#");
+    // A relative path after a scheme reads back as an opaque part, in which '?' is plain.
+    if (scheme_) return EscapingDelimiters(path.UText(), "#");
+    const AutoUString<UTF8> escaped = EscapingDelimiters(path.UText(), "?#");
+    return EncodeColonInFirstComponent(URLPath(escaped.Ref()));
+}
+
 AutoUString<UTF8> URLBuilder::EncodeColonInFirstComponent(URLPath path) {
+    // An absolute path cannot be read as having a scheme.
+    if (path.IsAbsolute()) return MakeUString(path.UText());
     const AutoUString<UTF8> first = FirstURLPathComponent(path.UText());
     const Text rest(path.begin() + first.SizeInUnits(), path.end());
     if (std::find(first.begin(), first.end(), ':') == first.end()) return MakeUString(path.UText());

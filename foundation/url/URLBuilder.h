@@ -63,8 +63,8 @@ public:
     URLBuilder& UserInfo(URLEncodedData userInfo);
     URLBuilder& RemoveUserInfo();
 
-    // Unencoded and unchecked; a text with a ':' that does not begin with '[' (an IPv6 literal)
-    // is put in brackets.
+    // Kept unencoded; a text with a ':' that is not enclosed in '[' and ']' (a bare IPv6
+    // literal) is put in brackets. Finish escapes what cannot stand in a host.
     URLBuilder& Host(const UStringRef<UTF8>& host);
     URLBuilder& RemoveHost();
 
@@ -103,16 +103,26 @@ public:
 
     // The URL: "scheme:", then either the opaque part or "//" user info "@" host ":" port (only
     // with a host), the path, "?" query (unless empty), "#" fragment. With a host the path is
-    // made absolute and its dot segments removed. Without a host, a path that begins with "//"
-    // is written as "/." and the path, so that it cannot be read back as an authority; without a
-    // host and a scheme, a ':' in the first component of a relative path is escaped, so that it
-    // cannot be read back as a scheme. The builder is unchanged.
+    // made absolute and its dot segments removed. The builder is unchanged.
+    //
+    // So that the URL reads back to the same parts, bytes that would be read as other syntax are
+    // escaped as they are written: in the user info every byte outside URLEncoder::UserInfo()
+    // ('@', '[', ']' among them); in a host the bytes a host cannot hold ('@', '/', a space), or
+    // inside an IP literal's brackets '[' and ']'; in the path '?' and '#' (a '?' in a relative
+    // path after a scheme stays: it reads back as part of an opaque part); in the query '#'.
+    // Without a host, a path that begins with "//" is written as "/." and the path, so that it
+    // cannot be read back as an authority; without a host and a scheme, a ':' in the first
+    // component of a relative path is escaped, so that it cannot be read back as a scheme.
     URL Finish() const;
 
-    // `path` with a ':' in its first component escaped ("a:b/c" gives "a%3ab/c").
+    // `path` with a ':' in its first component escaped ("a:b/c" gives "a%3ab/c"); an absolute
+    // path comes back unchanged.
     static AutoUString<UTF8> EncodeColonInFirstComponent(URLPath path);
 
 private:
+    // The path as Finish writes it (see there).
+    AutoUString<UTF8> WrittenPath() const;
+
     Part scheme_;
     Part opaquePart_;
     Part userInfo_;

@@ -19,17 +19,39 @@ constexpr ByteSet plainTextNoPercent = ByteSet::Range(0x20, 0x7E) - ByteSet::Of(
 
 } // namespace
 
-const ByteSet& URLEncoder::Unreserved() { return unreserved; }
-const ByteSet& URLEncoder::SubDelims() { return subDelims; }
-const ByteSet& URLEncoder::GenDelims() { return genDelims; }
-const ByteSet& URLEncoder::Reserved() { return reserved; }
-const ByteSet& URLEncoder::PChar() { return pchar; }
-const ByteSet& URLEncoder::Query() { return query; }
-const ByteSet& URLEncoder::Fragment() { return query; }
-const ByteSet& URLEncoder::SegmentNc() { return segmentNc; }
-const ByteSet& URLEncoder::Regname() { return regname; }
-const ByteSet& URLEncoder::UserInfo() { return userInfo; }
-const ByteSet& URLEncoder::PlainTextNoPercent() { return plainTextNoPercent; }
+const ByteSet& URLEncoder::Unreserved() {
+    return unreserved;
+}
+const ByteSet& URLEncoder::SubDelims() {
+    return subDelims;
+}
+const ByteSet& URLEncoder::GenDelims() {
+    return genDelims;
+}
+const ByteSet& URLEncoder::Reserved() {
+    return reserved;
+}
+const ByteSet& URLEncoder::PChar() {
+    return pchar;
+}
+const ByteSet& URLEncoder::Query() {
+    return query;
+}
+const ByteSet& URLEncoder::Fragment() {
+    return query;
+}
+const ByteSet& URLEncoder::SegmentNc() {
+    return segmentNc;
+}
+const ByteSet& URLEncoder::Regname() {
+    return regname;
+}
+const ByteSet& URLEncoder::UserInfo() {
+    return userInfo;
+}
+const ByteSet& URLEncoder::PlainTextNoPercent() {
+    return plainTextNoPercent;
+}
 
 bool URLEncoder::PayOwedDigits(Buffer& out) {
     if (state_ == bothDigitsOwed && !out.IsFull()) {

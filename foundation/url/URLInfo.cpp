@@ -7,11 +7,11 @@
 
 namespace {
 
-// Whether two optional parts are both absent, or both present and equal.
-template <class Part>
-bool SamePart(bool aHas, bool bHas, Part a, Part b) {
-    if (aHas != bHas) return false;
-    return !aHas || a() == b();
+// Whether a part is absent from both URLs, or present in both and equal.
+template <class Get>
+bool SamePart(const URLInfo& a, const URLInfo& b, bool (URLInfo::*has)() const, Get get) {
+    if ((a.*has)() != (b.*has)()) return false;
+    return !(a.*has)() || (a.*get)() == (b.*get)();
 }
 
 } // namespace
@@ -177,16 +177,14 @@ UStringRef<UTF8> URLInfo::UTextWithoutFragment() const {
 }
 
 bool operator==(const URLInfo& a, const URLInfo& b) {
-    if (!SamePart(a.HasScheme(), b.HasScheme(), [&] { return a.Scheme(); },
-                  [&] { return b.Scheme(); }))
-        return false;
+    if (!SamePart(a, b, &URLInfo::HasScheme, &URLInfo::Scheme)) return false;
     if (a.IsOpaque() != b.IsOpaque()) return false;
-    if (a.IsOpaque()) return a.SchemeSpecificPart() == b.SchemeSpecificPart();
-    return SamePart(a.HasAuthority(), b.HasAuthority(), [&] { return a.Authority(); },
-                    [&] { return b.Authority(); }) &&
-           SamePart(a.HasPath(), b.HasPath(), [&] { return a.Path(); }, [&] { return b.Path(); }) &&
-           SamePart(a.HasQuery(), b.HasQuery(), [&] { return a.Query(); },
-                    [&] { return b.Query(); }) &&
-           SamePart(a.HasFragment(), b.HasFragment(), [&] { return a.Fragment(); },
-                    [&] { return b.Fragment(); });
+    // Opaque URLs also differ by their fragments ("urn:x#a" and "urn:x#b").
+    if (a.IsOpaque())
+        return a.SchemeSpecificPart() == b.SchemeSpecificPart() &&
+               SamePart(a, b, &URLInfo::HasFragment, &URLInfo::Fragment);
+    return SamePart(a, b, &URLInfo::HasAuthority, &URLInfo::Authority) &&
+           SamePart(a, b, &URLInfo::HasPath, &URLInfo::Path) &&
+           SamePart(a, b, &URLInfo::HasQuery, &URLInfo::Query) &&
+           SamePart(a, b, &URLInfo::HasFragment, &URLInfo::Fragment);
 }

@@ -91,7 +91,7 @@ private:
 };
 
 // Part by part, the first difference deciding: the schemes byte for byte (case matters); for two
-// opaque URLs only their scheme-specific parts, decoded; otherwise the authorities decoded (no
-// default port: "h" and "h:80" differ), the paths as URLPath, the queries and the fragments
+// opaque URLs their scheme-specific parts and fragments, decoded; otherwise the authorities decoded
+// (no default port: "h" and "h:80" differ), the paths as URLPath, the queries and the fragments
 // decoded, each present in both or in neither. "%41" equals "A" and "%2F" equals "/".
 bool operator==(const URLInfo& a, const URLInfo& b);

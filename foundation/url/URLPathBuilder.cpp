@@ -1,6 +1,7 @@
 // Building paths component by component.
 #include "foundation/url/URLPathBuilder.h"
 
+#include "foundation/textops/TextBuilding.h"
 #include "foundation/url/PercentCoding.h"
 #include "foundation/url/URLBuilder.h"
 #include "foundation/url/URLEncoder.h"

@@ -26,7 +26,8 @@ void WriteUTF8File(const UStringRef<UTF8>& text, DataWriter& out);
 AutoUString<UTF8> ReadUTF8File(DataReader& in);
 
 // The file forms: the whole file is one record. Writing goes to a new file beside `location`
-// that then replaces it, so a failed write leaves the old file as it was. A failed open, read or
-// write throws a FileIOError kind; a file shorter than its record throws EndOfFileError.
+// that then replaces it (readable and writable by the owner only), so a failed write leaves the
+// old file as it was. A failed open, read or write throws a FileIOError kind; a file shorter than
+// its record throws EndOfFileError.
 void WriteUTF8File(const UStringRef<UTF8>& text, const FileLocation& location);
 AutoUString<UTF8> ReadUTF8File(const FileLocation& location);

@@ -199,12 +199,15 @@ TEST(JSONParserTest, MalformedDocumentsThrowInvalidJSON) {
         "-1e400",
         "NaN",
         "Infinity",
-        "\xEF\xBB" "1",
+        "\xEF\xBB"
+        "1",
         "\xEF\xBB\xBF\xEF\xBB\xBF{}",
         std::string("\0", 1),
-        "\x0B" "1",
+        "\x0B"
+        "1",
         "[1]\x0C",
-        "\xC2\xA0" "1",
+        "\xC2\xA0"
+        "1",
     };
     for (const auto& text : cases) {
         EXPECT_THROW(EventsOf(text), InvalidJSON) << text;
@@ -300,7 +303,7 @@ TEST(JSONParserTest, AnArrayNestedTenThousandDeepGivesItsEvents) {
 // Deep enough that any recursion in building, comparing, writing or destroying a tree would
 // overrun the call stack.
 TEST(JSONParserTest, TreesOfDeeplyNestedDocumentsNeedNoRecursion) {
-    for (std::size_t depth : {10000u, 200000u}) {
+    for (std::size_t depth : {std::size_t{10000}, kBeyondTheStack}) {
         SharingPtr<JSONValue> tree = Parse(DeepArray(depth));
         const JSONValue* node = tree.Get();
         std::size_t levels = 0;
@@ -313,9 +316,9 @@ TEST(JSONParserTest, TreesOfDeeplyNestedDocumentsNeedNoRecursion) {
         EXPECT_FALSE(tree == Parse(DeepArray(depth - 1)));
     }
     std::string nestedObjects;
-    for (int i = 0; i < 100000; ++i)
+    for (std::size_t i = 0; i < kBeyondTheStack; ++i)
         nestedObjects += "{\"k\":";
-    nestedObjects += "1" + std::string(100000, '}');
+    nestedObjects += "1" + std::string(kBeyondTheStack, '}');
     EXPECT_TRUE(Parse(nestedObjects) == Parse(nestedObjects));
 }
 
@@ -364,8 +367,9 @@ TEST(ParseJSONToTreeTest, ReadsDocumentsLongerThanOneReadFromAReader) {
     const std::string text = "{\"long\":\"" + std::string(5000, 'y') + "\",\"n\":[1,2,3]}";
     ConstDataReader reader{ConstData(text)};
     const SharingPtr<JSONValue> tree = ParseJSONToTree(reader);
-    EXPECT_EQ(Get<JSONString>(*Get<JSONObject>(*tree).find(U8("long"))->second).Text().SizeInUnits(),
-              5000u);
+    EXPECT_EQ(
+        Get<JSONString>(*Get<JSONObject>(*tree).find(U8("long"))->second).Text().SizeInUnits(),
+        5000u);
     EXPECT_TRUE(tree == Parse(text));
 }
 

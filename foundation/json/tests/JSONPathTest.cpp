@@ -21,7 +21,9 @@ class JSONPathTest : public ::testing::Test {
 protected:
     SharingPtr<JSONValue> root_ = Parse(kStore);
 
-    SharingPtr<JSONValue> Select(const std::string& path) { return ParseJSONPath(View(path), root_); }
+    SharingPtr<JSONValue> Select(const std::string& path) {
+        return ParseJSONPath(View(path), root_);
+    }
     std::string SelectText(const std::string& path) {
         return Str(Get<JSONString>(*Select(path)).Text());
     }

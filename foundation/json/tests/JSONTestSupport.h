@@ -5,7 +5,12 @@
 #include "foundation/json/ParseJSONToTree.h"
 #include "foundation/text/UStringRef.h"
 
+#include <cstddef>
 #include <string>
+
+// A nesting depth at which any recursion over the levels (several call frames a level) would
+// overrun the 8 MiB call stack of the test threads.
+constexpr std::size_t kBeyondTheStack = 50000;
 
 inline UStringRef<UTF8> View(const std::string& text) {
     return EncodingCast<UStringRef<UTF8>>(text);

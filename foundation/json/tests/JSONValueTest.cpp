@@ -66,12 +66,14 @@ TEST(JSONObjectTest, FindMatchesExactBytesOnly) {
 }
 
 TEST(JSONValueTest, OnlyArraysTakeValuesAndOnlyObjectsTakePairs) {
-    std::vector<SharingPtr<JSONValue>> nodes = {
-        SharingPtr<JSONValue>(new JSONString(U8("s"))), Integer(1),
-        SharingPtr<JSONValue>(new JSONUnsignedInteger(1)),
-        SharingPtr<JSONValue>(new JSONFloat(1.5)), SharingPtr<JSONValue>(new JSONBool(true)),
-        SharingPtr<JSONValue>(new JSONNull), SharingPtr<JSONValue>(new JSONArray),
-        SharingPtr<JSONValue>(new JSONObject)};
+    std::vector<SharingPtr<JSONValue>> nodes = {SharingPtr<JSONValue>(new JSONString(U8("s"))),
+                                                Integer(1),
+                                                SharingPtr<JSONValue>(new JSONUnsignedInteger(1)),
+                                                SharingPtr<JSONValue>(new JSONFloat(1.5)),
+                                                SharingPtr<JSONValue>(new JSONBool(true)),
+                                                SharingPtr<JSONValue>(new JSONNull),
+                                                SharingPtr<JSONValue>(new JSONArray),
+                                                SharingPtr<JSONValue>(new JSONObject)};
     for (const auto& node : nodes) {
         SCOPED_TRACE(static_cast<int>(node->Kind()));
         const bool array = node->Kind() == JSONKind::Array;
@@ -221,14 +223,11 @@ TEST(JSONTreeLifetimeTest, ASharedSubtreeOutlivesOneOfItsTrees) {
     EXPECT_TRUE(Get<JSONArray>(*keeper)[0] == Parse("{\"k\":[1,[2,[3]]]}"));
 }
 
-// Deep enough that recursive destruction or comparison would overrun the call stack.
-constexpr std::size_t kVeryDeep = 200000;
-
 TEST(JSONTreeLifetimeTest, TreesFarDeeperThanTheStackAreComparedAndDestroyed) {
-    SharingPtr<JSONValue> a = Nested(kVeryDeep);
-    SharingPtr<JSONValue> b = Nested(kVeryDeep);
+    SharingPtr<JSONValue> a = Nested(kBeyondTheStack);
+    SharingPtr<JSONValue> b = Nested(kBeyondTheStack);
     EXPECT_TRUE(a == b);
-    EXPECT_FALSE(a == Nested(kVeryDeep - 1));
+    EXPECT_FALSE(a == Nested(kBeyondTheStack - 1));
 
     JSONObject object;
     object.AddPair(Key("deep"), a);

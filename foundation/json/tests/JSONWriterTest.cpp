@@ -69,16 +69,25 @@ TEST(JSONWriterTest, NumberTextsGetAZeroBeforeABarePoint) {
 
 TEST(JSONWriterTest, FloatsAreWrittenInTheShortestFormThatReadsBackExactly) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {2.5, "2.5"},     {1.0, "1"},         {0.1, "0.1"},        {-0.0, "-0"},
-        {1e-20, "1e-20"}, {1.5e300, "1.5e+300"}, {123456.789, "123456.789"},
-        {DBL_MAX, "1.7976931348623157e+308"}, {DBL_TRUE_MIN, "5e-324"},
+        {2.5, "2.5"},
+        {1.0, "1"},
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {1e-20, "1e-20"},
+        {1.5e300, "1.5e+300"},
+        {123456.789, "123456.789"},
+        {DBL_MAX, "1.7976931348623157e+308"},
+        {DBL_TRUE_MIN, "5e-324"},
+        {123456789012345678.0, "123456789012345680"},
+        {92233720277580103680.0, "9.22337202775801e+19"},
+        {-18446744073709551616.0, "-1.8446744073709552e+19"},
     };
     for (const auto& [value, expected] : cases) {
         const std::string text = Written([&](JSONWriter& w) { w.WriteFloatingPoint(value); });
         EXPECT_EQ(text, expected);
         const SharingPtr<JSONValue> back = Parse(text);
         const long double read = back->Kind() == JSONKind::Float ? Get<JSONFloat>(*back).Value()
-                                                                  : Get<JSONInteger>(*back).Value();
+                                                                 : Get<JSONInteger>(*back).Value();
         EXPECT_EQ(static_cast<double>(read), value) << text;
     }
 }
@@ -89,10 +98,9 @@ TEST(JSONWriterTest, FloatsWithAToleranceShowTheDigitsItJustifies) {
 }
 
 TEST(JSONWriterTest, NonFiniteFloatsAreRefusedAndNothingIsWritten) {
-    const long double values[] = {std::numeric_limits<long double>::infinity(),
-                                  -std::numeric_limits<long double>::infinity(),
-                                  std::numeric_limits<long double>::quiet_NaN(),
-                                  std::numeric_limits<long double>::max()};
+    const long double values[] = {
+        std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
+        std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::max()};
     for (const long double value : values) {
         UStringBuilder<UTF8> collector;
         JSONWriter writer(collector);
@@ -112,11 +120,11 @@ TEST(JSONWriterTest, StringsAreEscaped) {
 
 // The escape rules for every byte value.
 TEST(WriteJSONStringTest, EachByteIsWrittenAsItselfOrItsEscape) {
-    const std::pair<int, std::string> named[] = {{0x08, "\\b"},  {0x09, "\\t"},   {0x0A, "\\n"},
-                                                 {0x0C, "\\f"},  {0x0D, "\\r"},   {0x22, "\\\""},
-                                                 {0x5C, "\\\\"}, {0x00, "\\u0000"}, {0x1F, "\\u001f"},
-                                                 {0x27, "\\u0027"}, {0x2F, "\\u002f"},
-                                                 {0x7F, "\\u007f"}, {0x0B, "\\u000b"}};
+    const std::pair<int, std::string> named[] = {
+        {0x08, "\\b"},     {0x09, "\\t"},     {0x0A, "\\n"},     {0x0C, "\\f"},
+        {0x0D, "\\r"},     {0x22, "\\\""},    {0x5C, "\\\\"},    {0x00, "\\u0000"},
+        {0x1F, "\\u001f"}, {0x27, "\\u0027"}, {0x2F, "\\u002f"}, {0x7F, "\\u007f"},
+        {0x0B, "\\u000b"}};
     for (int byte = 0; byte < 256; ++byte) {
         const std::string text(1, static_cast<char>(byte));
         std::string expected = text;
@@ -140,8 +148,7 @@ TEST(WriteJSONStringTest, SafeRunsAreSentWhole) {
         }
     } counter;
     WriteJSONString(View("abc\ndef\"\"g"), counter);
-    EXPECT_EQ(counter.pieces,
-              (std::vector<std::string>{"abc", "\\n", "def", "\\\"", "\\\"", "g"}));
+    EXPECT_EQ(counter.pieces, (std::vector<std::string>{"abc", "\\n", "def", "\\\"", "\\\"", "g"}));
 }
 
 TEST(EscapeJSONTest, EmptyAndSafeTextsStayAsTheyAre) {
@@ -184,8 +191,9 @@ TEST(RecodeJSONTest, InvalidDocumentsThrow) {
 TEST(JSONTreeWriterTest, WritesTreesWithMembersInKeyOrder) {
     const std::string text = "{\"b\":[1,-2,18446744073709551615,0.5,\"s\\n\",true,false,null],"
                              "\"a\":{},\"\":[[]]}";
-    EXPECT_EQ(Str(JSONTreeToText(Parse(text))),
-              "{\"\":[[]],\"a\":{},\"b\":[1,-2,18446744073709551615,0.5,\"s\\n\",true,false,null]}");
+    EXPECT_EQ(
+        Str(JSONTreeToText(Parse(text))),
+        "{\"\":[[]],\"a\":{},\"b\":[1,-2,18446744073709551615,0.5,\"s\\n\",true,false,null]}");
 }
 
 TEST(JSONTreeWriterTest, WrittenTreesReadBackEqual) {
@@ -195,8 +203,8 @@ TEST(JSONTreeWriterTest, WrittenTreesReadBackEqual) {
 }
 
 TEST(JSONTreeWriterTest, ToleranceAppliesToFloats) {
-    const std::string written = Written(
-        [](JSONWriter& w) { WriteJSONTree(w, Parse("[2.5,1.23456,7]"), 0.001L); });
+    const std::string written =
+        Written([](JSONWriter& w) { WriteJSONTree(w, Parse("[2.5,1.23456,7]"), 0.001L); });
     EXPECT_EQ(written, "[2.500,1.235,7]");
 }
 
@@ -208,7 +216,7 @@ TEST(JSONTreeWriterTest, AHandleWithoutANodeCannotBeWritten) {
 }
 
 TEST(JSONTreeWriterTest, WritesTreesFarDeeperThanTheStack) {
-    constexpr std::size_t depth = 200000;
+    constexpr std::size_t depth = kBeyondTheStack;
     std::string text;
     for (std::size_t i = 0; i < depth; ++i)
         text += "{\"k\":[";

@@ -125,8 +125,9 @@ TEST_P(HeaderMakerMalformed, NeverBreaksTheFieldFrame) {
                 EXPECT_TRUE(std::none_of(name.begin(), name.end(),
                                          [](char c) { return c >= 'A' && c <= 'Z'; }));
             }
-            if (event.starts_with("V:"))
+            if (event.starts_with("V:")) {
                 EXPECT_EQ(event.find_first_of("\r\n"), std::string::npos) << event;
+            }
         }
         EXPECT_FALSE(open);
     }
@@ -134,8 +135,8 @@ TEST_P(HeaderMakerMalformed, NeverBreaksTheFieldFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, HeaderMakerMalformed,
-    testing::Values(std::string(), std::string(":"), std::string(":::\n:::"),
-                    std::string("\t\t\t"), std::string(" \n \n \n"), std::string("\r\r\n\n\r"),
+    testing::Values(std::string(), std::string(":"), std::string(":::\n:::"), std::string("\t\t\t"),
+                    std::string(" \n \n \n"), std::string("\r\r\n\n\r"),
                     std::string("A\0B: \0v\0\n", 9), std::string("\x80\xff: \xfe\n\xc3"),
                     std::string(5000, 'N') + ": long\n  " + std::string(5000, 'v'),
                     std::string("A:") + std::string(1000, ' '), std::string("A: 1\n\n\n\n B: 2"),

@@ -95,6 +95,8 @@ TEST(MessageMaker, BodyLinesThatLookLikeFieldsStayBodyText) {
 struct MessageCase {
     const char* name;
     std::string input;
+
+    friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MessageMakerCuts : public testing::TestWithParam<MessageCase> {};

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
 TEST(IPAddressPrinting, SeparatorsAndZone) {
-    const IPAddressUnified linkLocal = WithZone(IPAddressUnified(0xfe80, 0, 0, 0, 0, 0, 0, 1), "eth0");
+    const IPAddressUnified linkLocal =
+        WithZone(IPAddressUnified(0xfe80, 0, 0, 0, 0, 0, 0, 1), "eth0");
     EXPECT_EQ(MakeString(IPAddressToText(linkLocal, false, Format::Compressed)), "fe80::1%eth0");
     EXPECT_EQ(MakeString(IPAddressToText(linkLocal, false, Format::Compressed, 0, false)),
               "fe80::1");
@@ -130,41 +131,42 @@ TEST_P(IPAddressParsing, ParsesOrRejects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Valid, IPAddressParsing,
-    testing::Values(ParseCase{"1.2.3.4", "1.2.3.4"}, ParseCase{"1.2.3.4.", "1.2.3.4"},
-                    ParseCase{"010.001.2.255", "10.1.2.255"}, ParseCase{"::1", "::0.0.0.1"},
-                    ParseCase{"1::", "1::0.0.0.0"}, ParseCase{"::", "::0.0.0.0"},
-                    ParseCase{"::ffff:1.2.3.4", "::ffff:1.2.3.4"},
-                    ParseCase{"fe80::1%3", "fe80::0.0.0.1%3"},
-                    ParseCase{"fe80::1%eth0", "fe80::0.0.0.1%eth0"},
-                    ParseCase{"fe80::1%abcdefghijklmnop", "fe80::0.0.0.1%abcdefghij"},
-                    ParseCase{"1.2.3.4%x", "1.2.3.4"},
-                    ParseCase{"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:0.7.0.8"},
-                    ParseCase{"1:2:3:4:5:6:7::", "1:2:3:4:5:6:0.7.0.0"},
-                    ParseCase{"::1:2:3:4:5:6", "::1:2:3:4:0.5.0.6"},
-                    ParseCase{":1:2:3:4:5:6:7", "0:1:2:3:4:5:0.6.0.7"},
-                    ParseCase{"ABCD::Ef01", "abcd::0.0.239.1"},
-                    ParseCase{"00000000000000000001::", "1::0.0.0.0"},
-                    ParseCase{"1:2:3:4:5:6:1.2.3.4", "1:2:3:4:5:6:1.2.3.4"},
-                    ParseCase{"::1.2.3.4", "::1.2.3.4"}, ParseCase{"1::2:1.2.3.4", "1::2:1.2.3.4"},
-                    ParseCase{"fe80::%eth0", "fe80::0.0.0.0%eth0"},
-                    ParseCase{"::%3", "::0.0.0.0%3"}));
+    testing::Values(
+        ParseCase{"1.2.3.4", "1.2.3.4"}, ParseCase{"1.2.3.4.", "1.2.3.4"},
+        ParseCase{"010.001.2.255", "10.1.2.255"}, ParseCase{"::1", "::0.0.0.1"},
+        ParseCase{"1::", "1::0.0.0.0"}, ParseCase{"::", "::0.0.0.0"},
+        ParseCase{"::ffff:1.2.3.4", "::ffff:1.2.3.4"}, ParseCase{"fe80::1%3", "fe80::0.0.0.1%3"},
+        ParseCase{"fe80::1%eth0", "fe80::0.0.0.1%eth0"},
+        ParseCase{"fe80::1%abcdefghijklmnop", "fe80::0.0.0.1%abcdefghij"},
+        ParseCase{"1.2.3.4%x", "1.2.3.4"}, ParseCase{"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:0.7.0.8"},
+        ParseCase{"1:2:3:4:5:6:7::", "1:2:3:4:5:6:0.7.0.0"},
+        ParseCase{"::1:2:3:4:5:6", "::1:2:3:4:0.5.0.6"},
+        ParseCase{":1:2:3:4:5:6:7", "0:1:2:3:4:5:0.6.0.7"},
+        ParseCase{"ABCD::Ef01", "abcd::0.0.239.1"},
+        ParseCase{"00000000000000000001::", "1::0.0.0.0"},
+        ParseCase{"1:2:3:4:5:6:1.2.3.4", "1:2:3:4:5:6:1.2.3.4"},
+        ParseCase{"::1.2.3.4", "::1.2.3.4"}, ParseCase{"1::2:1.2.3.4", "1::2:1.2.3.4"},
+        ParseCase{"fe80::%eth0", "fe80::0.0.0.0%eth0"}, ParseCase{"::%3", "::0.0.0.0%3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, IPAddressParsing,
-    testing::Values(ParseCase{"", ""}, ParseCase{std::string("\0" "1.2.3.4", 8), ""},
+    testing::Values(ParseCase{"", ""},
+                    ParseCase{std::string("\0"
+                                          "1.2.3.4",
+                                          8),
+                              ""},
                     ParseCase{"x", ""}, ParseCase{"1.2.3.4.5", ""}, ParseCase{"1.2.3", ""},
                     ParseCase{"1.2.3.256", ""}, ParseCase{"1..2.3", ""}, ParseCase{"1:2:3", ""},
                     ParseCase{":", ""}, ParseCase{"::1:2:3:4:5:6:7", ""}, ParseCase{"1::2::3", ""},
-                    ParseCase{":::", ""}, ParseCase{"deadbeefcafe", ""},
-                    ParseCase{"10000::1", ""}, ParseCase{"100000000::1", ""},
-                    ParseCase{"4294967297.1.2.3", ""}, ParseCase{"1:2:3:4:5:6:7:8:9", ""},
-                    ParseCase{"1:2:3:4:5:6:7:8::", ""}, ParseCase{"1:2:3:4:5:6:7:1.2.3.4", ""},
-                    ParseCase{"::1.2.3", ""}, ParseCase{"1.2.3.4:5", ""}, ParseCase{"1.2:3.4", ""},
-                    ParseCase{"1.2.3.a", ""}, ParseCase{"g::1", ""}, ParseCase{" 1.2.3.4", ""},
-                    ParseCase{"1.2.3.4 ", ""}, ParseCase{"[::1]", ""}, ParseCase{"::1/128", ""},
-                    ParseCase{":%3", ""}, ParseCase{"1%", ""}, ParseCase{"1", ""},
-                    ParseCase{"1.2.3.-4", ""}, ParseCase{std::string("1.2\0.3.4", 8), ""},
-                    ParseCase{"\xc3\xa9::1", ""}));
+                    ParseCase{":::", ""}, ParseCase{"deadbeefcafe", ""}, ParseCase{"10000::1", ""},
+                    ParseCase{"100000000::1", ""}, ParseCase{"4294967297.1.2.3", ""},
+                    ParseCase{"1:2:3:4:5:6:7:8:9", ""}, ParseCase{"1:2:3:4:5:6:7:8::", ""},
+                    ParseCase{"1:2:3:4:5:6:7:1.2.3.4", ""}, ParseCase{"::1.2.3", ""},
+                    ParseCase{"1.2.3.4:5", ""}, ParseCase{"1.2:3.4", ""}, ParseCase{"1.2.3.a", ""},
+                    ParseCase{"g::1", ""}, ParseCase{" 1.2.3.4", ""}, ParseCase{"1.2.3.4 ", ""},
+                    ParseCase{"[::1]", ""}, ParseCase{"::1/128", ""}, ParseCase{":%3", ""},
+                    ParseCase{"1%", ""}, ParseCase{"1", ""}, ParseCase{"1.2.3.-4", ""},
+                    ParseCase{std::string("1.2\0.3.4", 8), ""}, ParseCase{"\xc3\xa9::1", ""}));
 
 TEST(IPAddressParsing, EmptyTextIsNotAnAddress) {
     EXPECT_FALSE(TryTextToIPAddress(ConstData()).IsValid());

@@ -2,8 +2,8 @@
 // mapped conversions, loopback tests, and masks.
 #include "foundation/net/IPAddressUnified.h"
 
-#include "foundation/net/IPAddressText.h"
 #include "foundation/net/UnifiedSockAddr.h"
+#include "foundation/net/tests/AddressText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,6 @@
 #include <string>
 
 namespace {
-
-IPAddressUnified Parse(const char* text) {
-    return TextToIPAddress(ConstData(std::string_view(text)));
-}
-
-std::string Text(const IPAddressUnified& address) {
-    return MakeString(IPAddressToText(address, false, enumIPAddressToTextFormat::Compressed));
-}
 
 OverlaidIpv4And6AddressBytes Overlaid(const IPAddressUnified& address) {
     OverlaidIpv4And6AddressBytes bytes;
@@ -40,7 +32,7 @@ TEST(IPAddressUnified, TwoFlagConstructorGivesTheZeroAddressOfTheFamily) {
     const IPAddressUnified any6(true, true);
     EXPECT_TRUE(any6.IsValid());
     EXPECT_TRUE(any6.isIPV6());
-    EXPECT_EQ(Text(any6), "::");
+    EXPECT_EQ(AddressText(any6, enumIPAddressToTextFormat::Compressed), "::");
 }
 
 TEST(IPAddressUnified, IPv4KeepsItsOctetsBehindTwelveZeroBytes) {
@@ -51,14 +43,14 @@ TEST(IPAddressUnified, IPv4KeepsItsOctetsBehindTwelveZeroBytes) {
 }
 
 TEST(IPAddressUnified, OverlaidBytesBecomeIPv4OnlyWithoutZone) {
-    const IPAddressUnified loopback6 = Parse("::1");
+    const IPAddressUnified loopback6 = ParseAddress("::1");
     const IPAddressUnified plain(Overlaid(loopback6), ConstData());
     EXPECT_FALSE(plain.isIPV6());
     EXPECT_EQ(plain, IPAddressUnified(0, 0, 0, 1));
     const IPAddressUnified zoned(Overlaid(loopback6), ConstData("eth0"));
     EXPECT_TRUE(zoned.isIPV6());
     EXPECT_EQ(MakeString(zoned.Zone()), "eth0");
-    const IPAddressUnified mapped(Overlaid(Parse("::ffff:1.2.3.4")), ConstData());
+    const IPAddressUnified mapped(Overlaid(ParseAddress("::ffff:1.2.3.4")), ConstData());
     EXPECT_TRUE(mapped.isIPV6());
 }
 
@@ -96,47 +88,48 @@ TEST(IPAddressUnified, FromSocketAddresses) {
 TEST(IPAddressUnified, EqualityLooksAtFamilyBytesAndZoneButNotValidity) {
     EXPECT_EQ(IPAddressUnified(false, true), IPAddressUnified(false, false));
     EXPECT_NE(IPAddressUnified(false, true), IPAddressUnified(true, true));
-    EXPECT_NE(Parse("fe80::1%1"), Parse("fe80::1%2"));
-    EXPECT_NE(Parse("fe80::1%1"), Parse("fe80::1"));
-    EXPECT_EQ(Parse("fe80::1%eth0"), Parse("FE80:0::1%eth0"));
+    EXPECT_NE(ParseAddress("fe80::1%1"), ParseAddress("fe80::1%2"));
+    EXPECT_NE(ParseAddress("fe80::1%1"), ParseAddress("fe80::1"));
+    EXPECT_EQ(ParseAddress("fe80::1%eth0"), ParseAddress("FE80:0::1%eth0"));
 }
 
 TEST(IPAddressUnified, OrderIsIPv4FirstThenBytesThenZone) {
-    const IPAddressUnified ordered[] = {Parse("0.0.0.1"),  Parse("9.0.0.0"),    Parse("200.1.1.1"),
-                                        Parse("::"),       Parse("::1"),        Parse("fe80::1"),
-                                        Parse("fe80::1%1"), Parse("fe80::1%10"), Parse("fe80::1%2")};
+    const IPAddressUnified ordered[] = {
+        ParseAddress("0.0.0.1"),   ParseAddress("9.0.0.0"),    ParseAddress("200.1.1.1"),
+        ParseAddress("::"),        ParseAddress("::1"),        ParseAddress("fe80::1"),
+        ParseAddress("fe80::1%1"), ParseAddress("fe80::1%10"), ParseAddress("fe80::1%2")};
     for (std::size_t i = 0; i < std::size(ordered); ++i)
         for (std::size_t j = 0; j < std::size(ordered); ++j)
             EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " " << j;
 }
 
 TEST(IPAddressUnified, MappedComparisonsSeeThroughTheMappedForm) {
-    const IPAddressUnified v4 = Parse("10.1.2.3");
-    const IPAddressUnified mapped = Parse("::ffff:10.1.2.3");
+    const IPAddressUnified v4 = ParseAddress("10.1.2.3");
+    const IPAddressUnified mapped = ParseAddress("::ffff:10.1.2.3");
     EXPECT_NE(v4, mapped);
     EXPECT_TRUE(v4.mappedEQ(mapped));
     EXPECT_TRUE(mapped.mappedEQ(v4));
-    EXPECT_FALSE(mapped.mappedEQ(Parse("::ffff:10.1.2.4")));
-    EXPECT_FALSE(mapped.mappedEQ(Parse("::1")));
-    EXPECT_TRUE(Parse("::1").mappedEQ(Parse("::1")));
+    EXPECT_FALSE(mapped.mappedEQ(ParseAddress("::ffff:10.1.2.4")));
+    EXPECT_FALSE(mapped.mappedEQ(ParseAddress("::1")));
+    EXPECT_TRUE(ParseAddress("::1").mappedEQ(ParseAddress("::1")));
     // Plain order puts every IPv4 address first; the mapped order compares as IPv4.
-    EXPECT_TRUE(Parse("200.0.0.0") < mapped);
-    EXPECT_FALSE(Parse("200.0.0.0").mappedLT(mapped));
-    EXPECT_TRUE(mapped.mappedLT(Parse("200.0.0.0")));
-    EXPECT_TRUE(Parse("::1").mappedLT(mapped));
+    EXPECT_TRUE(ParseAddress("200.0.0.0") < mapped);
+    EXPECT_FALSE(ParseAddress("200.0.0.0").mappedLT(mapped));
+    EXPECT_TRUE(mapped.mappedLT(ParseAddress("200.0.0.0")));
+    EXPECT_TRUE(ParseAddress("::1").mappedLT(mapped));
 }
 
 TEST(IPAddressUnified, MapAndUnmap) {
-    IPAddressUnified address = Parse("10.1.2.3");
+    IPAddressUnified address = ParseAddress("10.1.2.3");
     EXPECT_TRUE(address.mapIPV4IntoIPV6());
-    EXPECT_EQ(address, Parse("::ffff:10.1.2.3"));
+    EXPECT_EQ(address, ParseAddress("::ffff:10.1.2.3"));
     EXPECT_TRUE(address.isIPV4Mapped());
     EXPECT_FALSE(address.mapIPV4IntoIPV6());
     EXPECT_TRUE(address.unmapToIPV4());
-    EXPECT_EQ(address, Parse("10.1.2.3"));
+    EXPECT_EQ(address, ParseAddress("10.1.2.3"));
     EXPECT_FALSE(address.unmapToIPV4());
 
-    IPAddressUnified zonedMapped = Parse("::ffff:1.2.3.4%7");
+    IPAddressUnified zonedMapped = ParseAddress("::ffff:1.2.3.4%7");
     EXPECT_TRUE(zonedMapped.unmapToIPV4());
     EXPECT_TRUE(zonedMapped.Zone().IsEmpty());
 
@@ -146,24 +139,26 @@ TEST(IPAddressUnified, MapAndUnmap) {
 }
 
 TEST(IPAddressUnified, LoopbackIsExactlyTheLoopbackAddress) {
-    EXPECT_TRUE(Parse("127.0.0.1").isLoopbackAddress());
-    EXPECT_FALSE(Parse("127.0.0.2").isLoopbackAddress());
-    EXPECT_TRUE(Parse("::ffff:127.0.0.1").isLoopbackAddress());
-    EXPECT_TRUE(Parse("::1").isLoopbackAddress());
-    EXPECT_FALSE(Parse("::1%1").isLoopbackAddress());
-    EXPECT_FALSE(Parse("::2").isLoopbackAddress());
+    EXPECT_TRUE(ParseAddress("127.0.0.1").isLoopbackAddress());
+    EXPECT_FALSE(ParseAddress("127.0.0.2").isLoopbackAddress());
+    EXPECT_TRUE(ParseAddress("::ffff:127.0.0.1").isLoopbackAddress());
+    EXPECT_TRUE(ParseAddress("::1").isLoopbackAddress());
+    EXPECT_FALSE(ParseAddress("::1%1").isLoopbackAddress());
+    EXPECT_FALSE(ParseAddress("::2").isLoopbackAddress());
 }
 
 TEST(IPAddressUnified, PreferredLoopbackFollowsTheOrdering) {
     using Mode = ResolveHostAddressesOrderingMode;
-    EXPECT_EQ(IPAddressUnified::LocalLoopbackPreferredFamily(Mode::OnlyIPV6), Parse("::1"));
-    EXPECT_EQ(IPAddressUnified::LocalLoopbackPreferredFamily(Mode::IPV6ThenIPV4), Parse("::1"));
+    EXPECT_EQ(IPAddressUnified::LocalLoopbackPreferredFamily(Mode::OnlyIPV6), ParseAddress("::1"));
+    EXPECT_EQ(IPAddressUnified::LocalLoopbackPreferredFamily(Mode::IPV6ThenIPV4),
+              ParseAddress("::1"));
     EXPECT_EQ(IPAddressUnified::LocalLoopbackPreferredFamily(Mode::IPV4ThenIPV6),
-              Parse("127.0.0.1"));
+              ParseAddress("127.0.0.1"));
     EXPECT_EQ(IPAddressUnified::LocalLoopbackPreferredFamily(static_cast<Mode>(9)),
-              Parse("127.0.0.1"));
+              ParseAddress("127.0.0.1"));
     const auto text = [](Mode mode, bool bracketed) {
-        const UStringRef<UTF8> t = IPAddressUnified::LocalLoopbackPreferredFamilyString(mode, bracketed);
+        const UStringRef<UTF8> t =
+            IPAddressUnified::LocalLoopbackPreferredFamilyString(mode, bracketed);
         return std::string(t.begin(), t.end());
     };
     EXPECT_EQ(text(Mode::OnlyIPV6, true), "[::1]");
@@ -189,54 +184,58 @@ class IPAddressMasks : public testing::TestWithParam<MaskCase> {};
 
 TEST_P(IPAddressMasks, MaskAndItsPrefixLength) {
     const MaskCase& c = GetParam();
-    const IPAddressUnified mask = Parse(c.address).createSubnetMask(c.prefix);
+    const IPAddressUnified mask = ParseAddress(c.address).createSubnetMask(c.prefix);
     EXPECT_TRUE(mask.IsValid());
-    EXPECT_EQ(Text(mask), c.mask);
-    EXPECT_EQ(mask.prefixLengthOfMask(), std::min(c.prefix, Parse(c.address).isIPV6() ? 128U : 32U));
+    EXPECT_EQ(AddressText(mask, enumIPAddressToTextFormat::Compressed), c.mask);
+    EXPECT_EQ(mask.prefixLengthOfMask(),
+              std::min(c.prefix, ParseAddress(c.address).isIPV6() ? 128U : 32U));
 }
 
-INSTANTIATE_TEST_SUITE_P(Prefixes, IPAddressMasks,
-                         testing::Values(MaskCase{"10.0.0.1", 24, "255.255.255.0"},
-                                         MaskCase{"10.0.0.1", 0, "0.0.0.0"},
-                                         MaskCase{"10.0.0.1", 1, "128.0.0.0"},
-                                         MaskCase{"10.0.0.1", 19, "255.255.224.0"},
-                                         MaskCase{"10.0.0.1", 32, "255.255.255.255"},
-                                         MaskCase{"10.0.0.1", 40, "255.255.255.255"},
-                                         MaskCase{"fe80::1%3", 64, "ffff:ffff:ffff:ffff::"},
-                                         MaskCase{"::", 127, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"},
-                                         MaskCase{"::", 200, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"}));
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, IPAddressMasks,
+    testing::Values(MaskCase{"10.0.0.1", 24, "255.255.255.0"}, MaskCase{"10.0.0.1", 0, "0.0.0.0"},
+                    MaskCase{"10.0.0.1", 1, "128.0.0.0"}, MaskCase{"10.0.0.1", 19, "255.255.224.0"},
+                    MaskCase{"10.0.0.1", 32, "255.255.255.255"},
+                    MaskCase{"10.0.0.1", 40, "255.255.255.255"},
+                    MaskCase{"fe80::1%3", 64, "ffff:ffff:ffff:ffff::"},
+                    MaskCase{"::", 127, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"},
+                    MaskCase{"::", 200, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"}));
 
 TEST(IPAddressUnified, PrefixLengthStopsAtTheFirstZeroBit) {
-    EXPECT_EQ(Parse("255.0.255.255").prefixLengthOfMask(), 8u);
-    EXPECT_EQ(Parse("255.254.255.0").prefixLengthOfMask(), 15u);
+    EXPECT_EQ(ParseAddress("255.0.255.255").prefixLengthOfMask(), 8u);
+    EXPECT_EQ(ParseAddress("255.254.255.0").prefixLengthOfMask(), 15u);
 }
 
 TEST(IPAddressUnified, MaskingTakesNetworkOrHostPart) {
-    const IPAddressUnified address = Parse("192.168.10.77");
-    EXPECT_EQ(address.maskThisAddress(24, false), Parse("192.168.10.0"));
-    EXPECT_EQ(address.maskThisAddress(24, true), Parse("0.0.0.77"));
-    EXPECT_EQ(address.maskThisAddress(Parse("255.255.0.0"), false), Parse("192.168.0.0"));
+    const IPAddressUnified address = ParseAddress("192.168.10.77");
+    EXPECT_EQ(address.maskThisAddress(24, false), ParseAddress("192.168.10.0"));
+    EXPECT_EQ(address.maskThisAddress(24, true), ParseAddress("0.0.0.77"));
+    EXPECT_EQ(address.maskThisAddress(ParseAddress("255.255.0.0"), false),
+              ParseAddress("192.168.0.0"));
     // A mask of the other family changes nothing.
-    EXPECT_EQ(address.maskThisAddress(Parse("ffff::"), false), address);
-    const IPAddressUnified six = Parse("fe80::1:2%eth0");
-    EXPECT_EQ(six.maskThisAddress(64, false), Parse("fe80::%eth0"));
-    EXPECT_EQ(six.maskThisAddress(64, true), Parse("::1:2%eth0"));
+    EXPECT_EQ(address.maskThisAddress(ParseAddress("ffff::"), false), address);
+    const IPAddressUnified six = ParseAddress("fe80::1:2%eth0");
+    EXPECT_EQ(six.maskThisAddress(64, false), ParseAddress("fe80::%eth0"));
+    EXPECT_EQ(six.maskThisAddress(64, true), ParseAddress("::1:2%eth0"));
 }
 
 TEST(IPAddressUnified, BroadcastAddresses) {
-    const IPAddressUnified address = Parse("192.168.10.77");
-    EXPECT_EQ(address.createBroadcastAddress(Parse("255.255.255.0"), 0, 0), Parse("192.168.10.255"));
-    EXPECT_EQ(address.createBroadcastAddress(Parse("ffff::"), 0, 0), Parse("255.255.255.255"));
-    EXPECT_EQ(Parse("fe80::1").createBroadcastAddress(Parse("ffff::"), 2, 1), Parse("ff02::1"));
-    EXPECT_EQ(Parse("255.255.255.0").BroadcastAddressCountOfThisMask(), 255u);
-    EXPECT_EQ(Parse("255.255.0.0").BroadcastAddressCountOfThisMask(), 65535u);
+    const IPAddressUnified address = ParseAddress("192.168.10.77");
+    EXPECT_EQ(address.createBroadcastAddress(ParseAddress("255.255.255.0"), 0, 0),
+              ParseAddress("192.168.10.255"));
+    EXPECT_EQ(address.createBroadcastAddress(ParseAddress("ffff::"), 0, 0),
+              ParseAddress("255.255.255.255"));
+    EXPECT_EQ(ParseAddress("fe80::1").createBroadcastAddress(ParseAddress("ffff::"), 2, 1),
+              ParseAddress("ff02::1"));
+    EXPECT_EQ(ParseAddress("255.255.255.0").BroadcastAddressCountOfThisMask(), 255u);
+    EXPECT_EQ(ParseAddress("255.255.0.0").BroadcastAddressCountOfThisMask(), 65535u);
 }
 
 TEST(IPAddressUnified, IncrementCarriesAndDropsTheLastCarry) {
     const auto incremented = [](const char* text, std::uint8_t amount) {
-        IPAddressUnified address = Parse(text);
+        IPAddressUnified address = ParseAddress(text);
         address.incrementAddress(amount);
-        return Text(address);
+        return AddressText(address, enumIPAddressToTextFormat::Compressed);
     };
     EXPECT_EQ(incremented("10.0.0.255", 1), "10.0.1.0");
     EXPECT_EQ(incremented("10.0.0.200", 100), "10.0.1.44");

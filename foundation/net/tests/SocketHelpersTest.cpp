@@ -119,19 +119,20 @@ TEST_P(OrderingOption, GivesTheMode) {
               GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, OrderingOption,
-    testing::Values(OptionCase{"Ipv6ThenIpv4", Mode::IPV6ThenIPV4},
-                    OptionCase{"IPV6THENIPV4", Mode::IPV6ThenIPV4},
-                    OptionCase{"OnlyIpv4", Mode::OnlyIPV4}, OptionCase{"oNLYiPV4", Mode::OnlyIPV4},
-                    OptionCase{"OnlyIpv6", Mode::IPV4ThenIPV6},
-                    OptionCase{"Ipv4ThenIpv6", Mode::IPV4ThenIPV6},
-                    OptionCase{"", Mode::IPV4ThenIPV6}, OptionCase{" OnlyIpv4", Mode::IPV4ThenIPV6}));
+INSTANTIATE_TEST_SUITE_P(Texts, OrderingOption,
+                         testing::Values(OptionCase{"Ipv6ThenIpv4", Mode::IPV6ThenIPV4},
+                                         OptionCase{"IPV6THENIPV4", Mode::IPV6ThenIPV4},
+                                         OptionCase{"OnlyIpv4", Mode::OnlyIPV4},
+                                         OptionCase{"oNLYiPV4", Mode::OnlyIPV4},
+                                         OptionCase{"OnlyIpv6", Mode::IPV4ThenIPV6},
+                                         OptionCase{"Ipv4ThenIpv6", Mode::IPV4ThenIPV6},
+                                         OptionCase{"", Mode::IPV4ThenIPV6},
+                                         OptionCase{" OnlyIpv4", Mode::IPV4ThenIPV6}));
 
 TEST(SocketHelpers, LocalNames) {
-    EXPECT_EQ(std::string(SocketHelpers::LocalHostName().begin(),
-                          SocketHelpers::LocalHostName().end()),
-              "localhost");
+    EXPECT_EQ(
+        std::string(SocketHelpers::LocalHostName().begin(), SocketHelpers::LocalHostName().end()),
+        "localhost");
     for (const char* text : {"localhost", "LocalHost", "127.0.0.1", "::1"})
         EXPECT_TRUE(SocketHelpers::IsLocalAddress(Utf8(text))) << text;
     for (const char* text : {"127.0.0.2", "::01", "", "localhost."})
@@ -149,8 +150,8 @@ TEST(SocketHelpers, LocalNames) {
 }
 
 TEST(SocketHelpers, CreatedSocketHasTimeOutsAndCloseOnExec) {
-    const UnixPlatform::SocketDescriptor socket(SocketHelpers::createASocketForMe(
-        AF_INET, TimeInterval(1500500), SOCK_DGRAM, 0, false));
+    const UnixPlatform::SocketDescriptor socket(
+        SocketHelpers::createASocketForMe(AF_INET, TimeInterval(1500500), SOCK_DGRAM, 0, false));
     ASSERT_TRUE(socket.IsOpen()) << SocketHelpers::LastSocketError();
     timeval limit{};
     socklen_t size = sizeof limit;

@@ -2,9 +2,9 @@
 // their IPv4 twins, zones as scope ids, and the owning list.
 #include "foundation/net/SocketIPAddressList.h"
 
-#include "foundation/net/IPAddressText.h"
 #include "foundation/net/SocketHelpers.h"
 #include "foundation/net/UnixInterfaces.h"
+#include "foundation/net/tests/AddressText.h"
 #include "foundation/numerals/AsciiNumerals.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,6 @@
 
 namespace {
 
-IPAddressUnified Parse(const char* text) {
-    return TextToIPAddress(ConstData(std::string_view(text)));
-}
-
-std::string Text(const IPAddressUnified& address) {
-    return MakeString(
-        IPAddressToText(address, false, enumIPAddressToTextFormat::CompressedWithIPv4));
-}
-
 bool Combined() {
     return SocketHelpers::IsCombinedIPV6AndIPV4Stack();
 }
@@ -32,19 +23,19 @@ bool Combined() {
 } // namespace
 
 TEST(SocketIPAddressNode, IPv4AddressWithoutMapping) {
-    const SocketIPAddressNode node(Parse("10.1.2.3"), 8080, false);
+    const SocketIPAddressNode node(ParseAddress("10.1.2.3"), 8080, false);
     EXPECT_EQ(node.Family(), AF_INET);
     EXPECT_EQ(node.Length(), sizeof(sockaddr_in));
     EXPECT_EQ(ntohs(node.Primary().ipv4.sin_port), 8080);
     EXPECT_EQ(ntohl(node.Primary().ipv4.sin_addr.s_addr), 0x0A010203u);
     EXPECT_TRUE(node.IsNumeric());
     EXPECT_FALSE(node.IsMapped());
-    EXPECT_EQ(IPAddressUnified(node, true), Parse("10.1.2.3"));
+    EXPECT_EQ(IPAddressUnified(node, true), ParseAddress("10.1.2.3"));
 }
 
 TEST(SocketIPAddressNode, IPv4AddressMappedOnACombinedStack) {
     if (!Combined()) GTEST_SKIP() << "no combined stack";
-    const SocketIPAddressNode node(Parse("10.1.2.3"), 443, true);
+    const SocketIPAddressNode node(ParseAddress("10.1.2.3"), 443, true);
     EXPECT_EQ(node.Family(), AF_INET6);
     EXPECT_EQ(node.Length(), sizeof(sockaddr_in6));
     EXPECT_TRUE(node.IsMapped());
@@ -52,12 +43,12 @@ TEST(SocketIPAddressNode, IPv4AddressMappedOnACombinedStack) {
     EXPECT_EQ(node.IPv4Twin().sin_family, AF_INET);
     EXPECT_EQ(ntohs(node.IPv4Twin().sin_port), 443);
     EXPECT_EQ(ntohl(node.IPv4Twin().sin_addr.s_addr), 0x0A010203u);
-    EXPECT_EQ(Text(IPAddressUnified(node, false)), "::ffff:10.1.2.3");
-    EXPECT_EQ(Text(IPAddressUnified(node, true)), "10.1.2.3");
+    EXPECT_EQ(AddressText(IPAddressUnified(node, false)), "::ffff:10.1.2.3");
+    EXPECT_EQ(AddressText(IPAddressUnified(node, true)), "10.1.2.3");
 }
 
 TEST(SocketIPAddressNode, MappedIPv6AddressFillsTheTwin) {
-    const SocketIPAddressNode node(Parse("::ffff:192.168.0.9"), 80, false);
+    const SocketIPAddressNode node(ParseAddress("::ffff:192.168.0.9"), 80, false);
     EXPECT_EQ(node.Family(), AF_INET6);
     EXPECT_TRUE(node.IsMapped());
     EXPECT_EQ(ntohl(node.IPv4Twin().sin_addr.s_addr), 0xC0A80009u);
@@ -65,20 +56,26 @@ TEST(SocketIPAddressNode, MappedIPv6AddressFillsTheTwin) {
 }
 
 TEST(SocketIPAddressNode, ZoneBecomesTheScopeId) {
-    EXPECT_EQ(SocketIPAddressNode(Parse("fe80::1"), 0, false).Primary().ipv6.sin6_scope_id, 0u);
-    EXPECT_EQ(SocketIPAddressNode(Parse("fe80::1%3"), 0, false).Primary().ipv6.sin6_scope_id, 3u);
-    EXPECT_EQ(SocketIPAddressNode(Parse("fe80::1%4294967295"), 0, false).Primary().ipv6.sin6_scope_id,
+    EXPECT_EQ(SocketIPAddressNode(ParseAddress("fe80::1"), 0, false).Primary().ipv6.sin6_scope_id,
+              0u);
+    EXPECT_EQ(SocketIPAddressNode(ParseAddress("fe80::1%3"), 0, false).Primary().ipv6.sin6_scope_id,
+              3u);
+    EXPECT_EQ(SocketIPAddressNode(ParseAddress("fe80::1%4294967295"), 0, false)
+                  .Primary()
+                  .ipv6.sin6_scope_id,
               4294967295u);
     const std::uint32_t loopback = if_nametoindex("lo");
     if (loopback == 0) GTEST_SKIP() << "no interface named lo";
-    EXPECT_EQ(SocketIPAddressNode(Parse("fe80::1%lo"), 0, false).Primary().ipv6.sin6_scope_id,
-              loopback);
+    EXPECT_EQ(
+        SocketIPAddressNode(ParseAddress("fe80::1%lo"), 0, false).Primary().ipv6.sin6_scope_id,
+        loopback);
     EXPECT_EQ(UnixPlatform::InterfaceIndexOfName("lo"), loopback);
 }
 
 TEST(SocketIPAddressNode, ZoneThatIsNeitherNumberNorInterfaceThrows) {
-    EXPECT_THROW(SocketIPAddressNode(Parse("fe80::1%nosuchif0"), 0, false), NotANumeral);
-    EXPECT_THROW(SocketIPAddressNode(Parse("fe80::1%4294967296"), 0, false), NumeralTooLarge);
+    EXPECT_THROW(SocketIPAddressNode(ParseAddress("fe80::1%nosuchif0"), 0, false), NotANumeral);
+    EXPECT_THROW(SocketIPAddressNode(ParseAddress("fe80::1%4294967296"), 0, false),
+                 NumeralTooLarge);
 }
 
 TEST(SocketIPAddressNode, FromLookupEntries) {
@@ -95,7 +92,7 @@ TEST(SocketIPAddressNode, FromLookupEntries) {
     EXPECT_EQ(node.Family(), AF_INET);
     EXPECT_TRUE(node.IsNumeric());
     EXPECT_EQ(ntohs(node.Primary().ipv4.sin_port), 99);
-    EXPECT_EQ(Text(IPAddressUnified(node, false)), "127.0.0.1");
+    EXPECT_EQ(AddressText(IPAddressUnified(node, false)), "127.0.0.1");
 
     sockaddr_in6 ipv6{};
     ipv6.sin6_family = AF_INET6;
@@ -109,12 +106,12 @@ TEST(SocketIPAddressNode, FromLookupEntries) {
     EXPECT_EQ(node6.Family(), AF_INET6);
     EXPECT_FALSE(node6.IsNumeric());
     EXPECT_FALSE(node6.IsMapped());
-    EXPECT_EQ(Text(IPAddressUnified(node6, true)), "fe80::0.0.0.7%2");
+    EXPECT_EQ(AddressText(IPAddressUnified(node6, true)), "fe80::0.0.0.7%2");
 }
 
 TEST(SocketIPAddressNode, CopyTakesValuesNotLinks) {
     SocketIPAddressList list;
-    list.AddNew(Parse("::ffff:1.2.3.4"), 7, false);
+    list.AddNew(ParseAddress("::ffff:1.2.3.4"), 7, false);
     const SocketIPAddressNode copy(*list.FirstNode());
     EXPECT_FALSE(copy.IsLinked());
     EXPECT_TRUE(copy.IsMapped());
@@ -131,8 +128,8 @@ TEST(SocketIPAddressList, AddNewAcceptsOnlyValidAddressesAndInternetFamilies) {
     unixEntry.ai_family = AF_UNIX;
     EXPECT_EQ(list.AddNew(unixEntry, 1, false), 0);
     EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(list.AddNew(Parse("1.1.1.1"), 1, false), 1);
-    EXPECT_EQ(list.AddNew(Parse("::2"), 1, false), 1);
+    EXPECT_EQ(list.AddNew(ParseAddress("1.1.1.1"), 1, false), 1);
+    EXPECT_EQ(list.AddNew(ParseAddress("::2"), 1, false), 1);
     EXPECT_EQ(list.Count(), 2u);
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
@@ -140,10 +137,10 @@ TEST(SocketIPAddressList, AddNewAcceptsOnlyValidAddressesAndInternetFamilies) {
 
 TEST(SocketIPAddressList, NextOfDifferentFamily) {
     SocketIPAddressList list;
-    list.AddNew(Parse("1.1.1.1"), 1, false);
-    list.AddNew(Parse("2.2.2.2"), 1, false);
-    list.AddNew(Parse("::ffff:3.3.3.3"), 1, false);
-    list.AddNew(Parse("::4"), 1, false);
+    list.AddNew(ParseAddress("1.1.1.1"), 1, false);
+    list.AddNew(ParseAddress("2.2.2.2"), 1, false);
+    list.AddNew(ParseAddress("::ffff:3.3.3.3"), 1, false);
+    list.AddNew(ParseAddress("::4"), 1, false);
     SocketIPAddressNode* first = list.FirstNode();
     SocketIPAddressNode* mapped = first->NextNode()->NextNode();
     EXPECT_EQ(first->NextOfDifferentFamily(false), mapped);

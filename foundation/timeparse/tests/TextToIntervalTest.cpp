@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -54,6 +55,12 @@ TEST(TextToInterval, AcceptedForms) {
         {"-0:0:0.0000015", -1}, // towards zero
         {"-0:0:0", 0},
         {"0:0:1.25", 1250000},
+        // Decimal fractions are inexact in binary: whole microseconds must not lose one.
+        {"00:08:56.116235", 536116235},
+        {"-00:01:04.887487", -64887487},
+        {"0:0:0.000003", 3},
+        {"0:0:0.0000029999", 2},
+        {"0:0:0.9999999", 999999},
         {"0.5:0.5:0.5", (1800 + 30) * kSecond + 500000},
     };
     for (const auto& c : cases) {
@@ -118,37 +125,49 @@ TEST(TextToInterval, MalformedTextFails) {
 
 namespace {
 
-void ExpectRoundTrip(std::int64_t microseconds) {
-    const TimeInterval written(microseconds);
-    const auto text = IntervalToText(written);
-    const std::string shown = MakeString(text.Bytes());
+// The interval read back from the writer's text, minus the interval written.
+std::int64_t RoundTripError(std::int64_t microseconds) {
+    const auto text = IntervalToText(TimeInterval(microseconds));
     const NullOr<TimeInterval> read = TryTextToInterval(text.Bytes());
-    ASSERT_FALSE(read.IsNull()) << shown;
-    EXPECT_EQ(read->Microseconds(), microseconds) << shown;
+    if (read.IsNull()) {
+        ADD_FAILURE() << "unreadable: " << MakeString(text.Bytes());
+        return 0;
+    }
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(read->Microseconds()) -
+                                     static_cast<std::uint64_t>(microseconds));
+}
+
+void ExpectRoundTrip(std::int64_t microseconds) {
+    EXPECT_EQ(RoundTripError(microseconds), 0)
+        << MakeString(IntervalToText(TimeInterval(microseconds)).Bytes());
 }
 
 } // namespace
 
-// Whatever the writer writes reads back to the same interval: exactly to the microsecond where
-// a double holds every microsecond (below 2^53 µs, about 104 days), whole seconds much further,
-// and the two extremes.
+// Whatever the writer writes reads back to the same interval: to the microsecond below 2^51 µs
+// (about 26 days, where the double the reader computes with still tells microseconds apart),
+// whole seconds much further, the two extremes exactly, and everything else to within the
+// precision of a double.
 TEST(TextToInterval, RoundTripsThroughTheWriter) {
-    for (std::int64_t value : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, kSecond / 2,
-                               86400 * kSecond, 86400 * kSecond + 1, -(86400 * kSecond + 1),
-                               std::int64_t{1} << 53, -(std::int64_t{1} << 53), kMax, kMin,
-                               kMax - 1, kMin + 1}) {
+    constexpr std::int64_t kExact = std::int64_t{1} << 51;
+    for (std::int64_t value :
+         {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, kSecond / 2, 86400 * kSecond,
+          86400 * kSecond + 1, -(86400 * kSecond + 1), kExact, -kExact, kMax, kMin}) {
         ExpectRoundTrip(value);
     }
     std::mt19937_64 random(93784);
-    std::uniform_int_distribution<std::int64_t> exact(-(std::int64_t{1} << 53),
-                                                      std::int64_t{1} << 53);
+    std::uniform_int_distribution<std::int64_t> exact(-kExact, kExact);
     std::uniform_int_distribution<std::int64_t> small(-1000 * kSecond, 1000 * kSecond);
     std::uniform_int_distribution<std::int64_t> wholeSeconds(-(std::int64_t{1} << 38),
                                                              std::int64_t{1} << 38);
+    std::uniform_int_distribution<std::int64_t> any(kMin, kMax);
     for (int i = 0; i < 20000; ++i) {
         ExpectRoundTrip(exact(random));
         ExpectRoundTrip(small(random));
         ExpectRoundTrip(wholeSeconds(random) * kSecond);
+        const std::int64_t value = any(random);
+        const double tolerance = std::ldexp(std::fabs(static_cast<double>(value)), -50);
+        EXPECT_LE(std::fabs(static_cast<double>(RoundTripError(value))), tolerance) << value;
     }
 }
 

@@ -36,7 +36,7 @@ struct Fields {
 };
 
 Fields FieldsOf(const TimeObject& t) {
-    return {t.date.day, t.date.month,  t.date.year,     t.time.hour,
+    return {t.date.day,    t.date.month,  t.date.year,     t.time.hour,
             t.time.minute, t.time.second, t.zone.Seconds()};
 }
 
@@ -350,8 +350,7 @@ TEST(TextToTime, ReadersStartAfreshForEachText) {
     TimeAutomaton automaton;
     TimeParser parser(automaton);
     TimeLexer lexer(parser);
-    EXPECT_EQ(FailureOf([&] { FeedInChunks(lexer, "03 Jan 2003 10:00 +", 1); }),
-              "ParsingFailure");
+    EXPECT_EQ(FailureOf([&] { FeedInChunks(lexer, "03 Jan 2003 10:00 +", 1); }), "ParsingFailure");
     EXPECT_EQ(FailureOf([&] { FeedInChunks(lexer, "1 1 1 1 1 1 1", 3); }), "StackFull");
     EXPECT_EQ(FailureOf([&] { FeedInChunks(lexer, "03 Jan 2003 10:00 GMT", 4); }), "none");
     EXPECT_EQ(automaton.Date(), DateRecord(3, Jan, 2003));

@@ -1,7 +1,7 @@
 // The lexers of the time and interval readers: the reserved-word tables, lexeme choice by the
 // first byte of a token, case folding, and the limits on word and numeral length.
-#include "foundation/timeparse/IntervalLexer.h"
 #include "foundation/timeparse/TimeLexer.h"
+#include "foundation/timeparse/IntervalLexer.h"
 #include "foundation/timetext/TimeNames.h"
 
 #include <gtest/gtest.h>
@@ -114,14 +114,14 @@ TEST(TimeReservedWords, ZoneWordsAndMilitaryLetters) {
         L::PartOfSpeech symbol;
         std::int32_t value;
     } cases[] = {
-        {"ut", L::zoneName, 0},         {"gmt", L::zoneName, 0},
-        {"est", L::zoneName, -18000},   {"edt", L::zoneName, -14400},
-        {"cst", L::zoneName, -21600},   {"cdt", L::zoneName, -18000},
-        {"mst", L::zoneName, -25200},   {"mdt", L::zoneName, -21600},
-        {"pst", L::zoneName, -28800},   {"pdt", L::zoneName, -25200},
-        {"a", L::militaryZone, 3600},   {"i", L::militaryZone, 32400},
-        {"k", L::militaryZone, 36000},  {"m", L::militaryZone, 43200},
-        {"n", L::militaryZone, -3600},  {"y", L::militaryZone, -43200},
+        {"ut", L::zoneName, 0},        {"gmt", L::zoneName, 0},
+        {"est", L::zoneName, -18000},  {"edt", L::zoneName, -14400},
+        {"cst", L::zoneName, -21600},  {"cdt", L::zoneName, -18000},
+        {"mst", L::zoneName, -25200},  {"mdt", L::zoneName, -21600},
+        {"pst", L::zoneName, -28800},  {"pdt", L::zoneName, -25200},
+        {"a", L::militaryZone, 3600},  {"i", L::militaryZone, 32400},
+        {"k", L::militaryZone, 36000}, {"m", L::militaryZone, 43200},
+        {"n", L::militaryZone, -3600}, {"y", L::militaryZone, -43200},
         {"z", L::militaryZone, 0},
     };
     for (const auto& c : cases) {

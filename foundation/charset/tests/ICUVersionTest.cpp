@@ -1,0 +1,14 @@
+// The ICU version is the one of the library the tests run with.
+#include "foundation/charset/ICUVersion.h"
+
+#include <unicode/uvernum.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ICUVersionTest, IsTheRunningLibrarysDottedVersion) {
+    EXPECT_EQ(GetICUVersion(), U_ICU_VERSION);
+}
+
+} // namespace

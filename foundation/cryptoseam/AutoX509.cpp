@@ -1,0 +1,38 @@
+// Certificate ownership and reading certificates from PEM files.
+#include "foundation/cryptoseam/AutoX509.h"
+
+#include "foundation/cryptoseam/AutoBIO.h"
+#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/cryptoseam/OpenSSLError.h"
+
+AutoX509& AutoX509::operator=(AutoX509&& other) noexcept {
+    if (this != &other) {
+        DisposeX509(certificate_);
+        certificate_ = other.Release();
+    }
+    return *this;
+}
+
+X509* AutoX509::Release() noexcept {
+    X509* certificate = certificate_;
+    certificate_ = nullptr;
+    return certificate;
+}
+
+void AutoX509::DisposeX509(X509* certificate) noexcept {
+    if (!certificate) return;
+    try {
+        Crypto().X509_free(certificate);
+    } catch (...) {
+    }
+}
+
+AutoX509 ReadX509File(const FileLocation& location) {
+    const CryptoFunctions& crypto = Crypto();
+    const auto path = location.LibPath();
+    AutoBIO file(crypto.BIO_new_file(path.begin(), "r"));
+    if (!file.Get()) throw BIO_read_filenameFailed();
+    AutoX509 certificate(crypto.PEM_read_bio_X509(file.Get(), nullptr, nullptr, nullptr));
+    if (!certificate.Get()) throw PEMReadX509Failed();
+    return certificate;
+}

@@ -1,0 +1,43 @@
+// Crypto(): the crypto-library functions that every caller goes through, and
+// ScopedCryptoBinding, the seam through which tests put another table or another library file
+// in their place.
+//
+// The first call of Crypto() loads the process's library (CryptoLibrary::defaultPath). When that
+// fails the call throws the load error, and the next call tries again; once bound, the library
+// stays loaded for the rest of the process and Crypto() only reads a pointer.
+#pragma once
+
+#include "foundation/cryptoseam/CryptoFunctions.h"
+#include "foundation/cryptoseam/CryptoLibrary.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// The table of the innermost ScopedCryptoBinding, else the process's bound library.
+const CryptoFunctions& Crypto();
+
+// While it lives, Crypto() answers with the binding it was made with; the previous binding comes
+// back when it is destroyed. Bindings nest and must be destroyed in reverse order. This is a test
+// seam: it is not meant for use while other threads make crypto calls.
+class ScopedCryptoBinding {
+public:
+    // Crypto() answers a copy of `functions`: typically a bound table with some entries replaced
+    // to simulate a library in FIPS mode or a failing digest.
+    explicit ScopedCryptoBinding(const CryptoFunctions& functions);
+    // Crypto() loads the library file at `path` at its first call in this scope, and throws the
+    // load errors of CryptoLibrary (and again at each call) while that fails.
+    explicit ScopedCryptoBinding(const std::string& libraryPath);
+    ~ScopedCryptoBinding();
+    ScopedCryptoBinding(const ScopedCryptoBinding&) = delete;
+    ScopedCryptoBinding& operator=(const ScopedCryptoBinding&) = delete;
+
+    // The table this binding stands for (loading its library file first when needed).
+    const CryptoFunctions& Functions();
+
+private:
+    std::optional<CryptoFunctions> functions_;
+    std::string libraryPath_;
+    std::unique_ptr<CryptoLibrary> library_;
+    ScopedCryptoBinding* previous_;
+};

@@ -1,0 +1,19 @@
+// The registration of the file layer's own error copiers. The shared file errors are registered
+// first, so that every base class comes before the classes derived from it (the copier
+// registered last is tried first).
+#include "foundation/fileio/FileLayerErrors.h"
+
+#include "foundation/errors/ExceptionCopier.h"
+
+bool InitializeFileLayerErrorCopiers() {
+    InitializeFileErrorCopiers();
+    RegisterExceptionCopier<EmptyFileLocationError>();
+    RegisterExceptionCopier<FileExistsError>();
+    RegisterExceptionCopier<FileResourceError>();
+    RegisterExceptionCopier<FileDiskFullError>();
+    RegisterExceptionCopier<FileNotOpenError>();
+    RegisterExceptionCopier<FileItemError>();
+    RegisterExceptionCopier<InvalidStats>();
+    RegisterExceptionCopier<FileReadingLoopEndOfFileError>();
+    return true;
+}

@@ -1,0 +1,63 @@
+// The kinds of file error that the file layer itself raises, beyond the ones every part of the
+// system shares (foundation/fileerrors/FileErrors.h), and the one failure of the reading loop,
+// which is not a FileIOError. Like their siblings, the FileIOError kinds carry no data of their
+// own: the class names the failure, FileIOError's message names the class, the locations and
+// the error number.
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/fileerrors/FileErrors.h"
+
+// An operation that needs a path was given the empty location. No location, code 0.
+class EmptyFileLocationError : public FileIOError {
+public:
+    EmptyFileLocationError() : FileIOError(0) {}
+};
+
+// Something already exists where a new file was to be created exclusively.
+class FileExistsError : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
+// The system ran out of memory or of descriptors for the operation.
+class FileResourceError : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
+// A write found the file system full. A DiskFullError, so that code that catches the shared
+// class sees it too.
+class FileDiskFullError : public DiskFullError {
+public:
+    using DiskFullError::DiskFullError;
+};
+
+// An operation that needs an open file was asked of a closed path.
+class FileNotOpenError : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
+// A kind or time was asked of a file item that has no status: nothing could be looked up at
+// its location.
+class FileItemError : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
+// A status was needed where there is none. No location, code 0.
+class InvalidStats : public FileIOError {
+public:
+    InvalidStats() : FileIOError(0) {}
+};
+
+// A reading loop was asked for bytes that the file no longer has.
+class FileReadingLoopEndOfFileError : public DebuggableException {};
+
+// Registers the copiers of the FileIOError kinds above, after the shared file errors' copiers,
+// so that a copy keeps the most derived class. Registering again changes nothing. Returns true.
+bool InitializeFileLayerErrorCopiers();
+
+// Set once per program, before main, in every program that includes this header.
+inline const bool fileLayerErrorCopiersInitialized = InitializeFileLayerErrorCopiers();

@@ -1,0 +1,25 @@
+// FileRetryLog: the observer to which the retrying file operations report. The base class
+// records nothing and is the default log of every retrying operation; the agent passes
+// subclasses that write to its log.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/text/UStringRef.h"
+
+#include <cstdint>
+
+class FileRetryLog {
+public:
+    virtual ~FileRetryLog() = default;
+
+    // Called once when an operation (its name, its location, its second location for
+    // two-location operations or null) succeeded at attempt number `attempts`, 2 or more.
+    virtual void LogRetrySuccess(UStringRef<UTF8> /*operation*/, const FileLocation& /*location*/,
+                                 const FileLocation* /*second*/, std::uint32_t /*attempts*/) const {
+    }
+    // Called once when the last allowed attempt, number `attempts`, failed, just before its
+    // failure is rethrown.
+    virtual void LogRetryFailure(UStringRef<UTF8> /*operation*/, const FileLocation& /*location*/,
+                                 const FileLocation* /*second*/, std::uint32_t /*attempts*/) const {
+    }
+};

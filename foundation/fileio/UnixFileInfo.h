@@ -1,0 +1,52 @@
+// UnixPlatform::UnixFileInfo: the status of what is at a location, read once with lstat and
+// stat and then asked without further system calls. The state tells what the lookup found:
+//
+//   0  an entry that is not a symbolic link; the target status is the entry's own
+//   1  a symbolic link whose target exists; the target status is the target's
+//   2  a symbolic link whose target is missing (dangling); the target status is all zero
+//   3  nothing could be looked up (or not read yet); both statuses are all zero
+//
+// Every question about kind, size and times uses the target status, so it follows links.
+#pragma once
+
+#include "foundation/filelocation/UnixFileLocation.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+namespace UnixPlatform {
+
+class UnixFileInfo {
+public:
+    static constexpr std::int32_t entry = 0;
+    static constexpr std::int32_t link = 1;
+    static constexpr std::int32_t danglingLink = 2;
+    static constexpr std::int32_t noStatus = 3;
+
+    // State 3, both statuses zero.
+    UnixFileInfo() noexcept = default;
+
+    // Looks the location up: lstat of its path, then stat for a symbolic link. Returns 0, or the
+    // error number of the failed call (the state then says which failed). Throws only when the
+    // location cannot be rendered for system calls (LibPath).
+    int Set(const FileLocation& location);
+
+    std::int32_t State() const noexcept { return state_; }
+    // Something is there: an entry, or a link, dangling or not.
+    bool Exists() const noexcept { return state_ != noStatus; }
+    // The target's size in bytes (0 without a target status).
+    std::uint64_t Size() const noexcept { return static_cast<std::uint64_t>(target_.st_size); }
+    // The file-type and permission bits of the target (0 without a target status).
+    mode_t Mode() const noexcept { return target_.st_mode; }
+
+    const struct stat& TargetStatus() const noexcept { return target_; }
+    const struct stat& EntryStatus() const noexcept { return entry_; }
+
+private:
+    std::int32_t state_ = noStatus;
+    struct stat target_ {};
+    struct stat entry_ {};
+};
+
+} // namespace UnixPlatform

@@ -1,0 +1,48 @@
+// File items: the kind questions on a looked-up status, and the rule for lookup failures.
+#include "foundation/fileio/UnixFileItem.h"
+
+#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/fileio/ThrowFileError.h"
+
+namespace UnixPlatform {
+
+int FileItem::Lookup(const FileLocation& location) {
+    location_ = location;
+    return info_.Set(location_);
+}
+
+mode_t FileItem::TypeBits() const {
+    if (info_.State() == UnixFileInfo::noStatus) throw FileItemError(location_, 0);
+    return info_.Mode() & S_IFMT;
+}
+
+bool FileItem::IsFile() const {
+    return TypeBits() == S_IFREG;
+}
+
+bool FileItem::IsDirectory() const {
+    return TypeBits() == S_IFDIR;
+}
+
+bool FileItem::IsDev() const {
+    const mode_t type = TypeBits();
+    return type == S_IFCHR || type == S_IFBLK;
+}
+
+bool FileItem::IsFifo() const {
+    return TypeBits() == S_IFIFO;
+}
+
+bool FileItem::IsSocket() const {
+    return TypeBits() == S_IFSOCK;
+}
+
+bool FileItem::MustReportError(bool ignoreDanglingLink) const noexcept {
+    return !(ignoreDanglingLink && info_.State() == UnixFileInfo::danglingLink);
+}
+
+void FileItem::HandleGetError(int error, bool ignoreDanglingLink) const {
+    if (MustReportError(ignoreDanglingLink)) ::ThrowFileError(location_, error);
+}
+
+} // namespace UnixPlatform

@@ -1,0 +1,50 @@
+// UnixPlatform::FileItem: a location together with the status of what is there (UnixFileInfo.h),
+// read once and then asked without further system calls. The directory loops hand out one item
+// per entry; the portable FileItem (FileItem.h) adds the constructor that looks a location up.
+#pragma once
+
+#include "foundation/fileio/UnixFileInfo.h"
+#include "foundation/filelocation/FileLocation.h"
+
+namespace UnixPlatform {
+
+class FileItem {
+public:
+    // The empty location, state 3.
+    FileItem() noexcept = default;
+
+    // Sets the location and looks it up (UnixFileInfo::Set); returns 0 or the error number.
+    int Lookup(const FileLocation& location);
+
+    // The kind of the target, following symbolic links. An item without status (state 3)
+    // throws FileItemError naming its location; a dangling link is none of them.
+    bool IsFile() const;
+    bool IsDirectory() const;
+    // A character or block device.
+    bool IsDev() const;
+    bool IsFifo() const;
+    bool IsSocket() const;
+
+    // Whether a failed lookup is an error: always, except a dangling link when
+    // `ignoreDanglingLink` is set.
+    bool MustReportError(bool ignoreDanglingLink) const noexcept;
+    // Throws the mapped file error (ThrowFileError.h) for `error`, naming the item's location,
+    // when MustReportError says so; nothing for 0.
+    void HandleGetError(int error, bool ignoreDanglingLink) const;
+    // The negation of MustReportError.
+    bool HandleTryToGetError(bool ignoreDanglingLink) const noexcept {
+        return !MustReportError(ignoreDanglingLink);
+    }
+
+    const UnixFileInfo& Info() const noexcept { return info_; }
+    const FileLocation& Location() const noexcept { return location_; }
+
+private:
+    // The target's file-type bits; throws FileItemError without status.
+    mode_t TypeBits() const;
+
+    UnixFileInfo info_;
+    FileLocation location_;
+};
+
+} // namespace UnixPlatform

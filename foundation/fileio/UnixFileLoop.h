@@ -1,0 +1,62 @@
+// UnixPlatform::FileLoop: lists the entries of one folder ("." and ".." left out) in the order
+// of the process locale's collation, optionally keeping only the names that match a wildcard
+// pattern (UnixWildcardMatch.h), and hands out each entry as a file item whose status is read
+// when the loop reaches it. The portable FileLoop (FileLoop.h) adds the check that the folder
+// exists.
+//
+//     for (loop.Start(folder, false, U8("*.log")); loop.Unfinished(); ++loop)
+//         Use(loop.Current());
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/fileio/UnixFileItem.h"
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/text/UStringRef.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace UnixPlatform {
+
+class FileLoop {
+public:
+    // An item was asked of a loop that has no current item.
+    class InvalidIteratorPosition : public DebuggableException {};
+
+    FileLoop() = default;
+    virtual ~FileLoop() = default;
+    FileLoop(const FileLoop&) = delete;
+    FileLoop& operator=(const FileLoop&) = delete;
+
+    // Lists `folder` afresh. A folder that cannot be listed gives a loop without entries (no
+    // error). An empty pattern keeps every entry. Entry names are converted from the local code
+    // page to UTF-8, and a failing conversion propagates. Reaching an entry reads its status; a
+    // lookup failure throws the mapped file error from the Start or ++ that reached the entry
+    // (FileNotFoundError for an entry deleted since the listing), except that a dangling link is
+    // accepted when `allowDanglingLinks` is set.
+    void Start(const FileLocation& folder, bool allowDanglingLinks,
+               const UStringRef<UTF8>& pattern);
+
+    // Moves to the next entry; nothing without a current item. After the last entry the list is
+    // freed.
+    FileLoop& operator++();
+
+    // Whether there is a current item.
+    bool Unfinished() const noexcept { return index_ < names_.size(); }
+    // The current item; InvalidIteratorPosition when there is none.
+    const FileItem& Current() const;
+
+private:
+    void Scan(const UStringRef<UTF8>& pattern);
+    void SetCurrentItem();
+
+    FileItem item_;
+    FileLocation folder_;
+    // The kept entry names, raw bytes in the local code page, in their listed order.
+    std::vector<std::string> names_;
+    std::size_t index_ = 0;
+    bool allowDanglingLinks_ = false;
+};
+
+} // namespace UnixPlatform

@@ -1,0 +1,74 @@
+// The platform file reader: positioned reads, and the one-byte probe for files of unknown
+// length.
+#include "foundation/fileio/UnixFileReader.h"
+
+#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/fileio/ThrowFileError.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace UnixPlatform {
+
+namespace {
+
+constexpr std::uint64_t unknownLength = std::numeric_limits<std::uint64_t>::max();
+
+} // namespace
+
+void FileReader::Start(const FileReadingPath& path, std::uint64_t offset) {
+    length_ = path.Length();
+    path_ = &path;
+    position_ = offset;
+    probed_ = false;
+    finished_ = false;
+}
+
+bool FileReader::Unfinished() const {
+    if (!path_) return false;
+    if (length_ != unknownLength) return position_ < length_;
+    if (finished_) return false;
+    const int descriptor = path_->Descriptor();
+    if (Seek64(static_cast<unsigned>(descriptor), position_, SEEK_SET) == -1 ||
+        ::read(descriptor, &probe_, 1) != 1) {
+        finished_ = true;
+        return probed_;
+    }
+    probed_ = true;
+    return true;
+}
+
+FileReader& FileReader::operator>>(Buffer& buffer) {
+    const std::uint32_t count = ReadOnce(buffer.Room());
+    buffer.Advance(count);
+    return *this;
+}
+
+FileReader& FileReader::operator>>(Data data) {
+    if (data.IsEmpty()) return *this;
+    if (ReadOnce(data) < data.Size()) ThrowError(path_->Location(), endOfFileCode);
+    return *this;
+}
+
+void FileReader::SeekForRead() {
+    if (!path_) throw FileNotOpenError(0);
+    probed_ = false;
+    if (Seek64(static_cast<unsigned>(path_->Descriptor()), position_, SEEK_SET) == -1)
+        ThrowError(path_->Location(), errno);
+}
+
+std::uint32_t FileReader::ReadOnce(Data room) {
+    SeekForRead();
+    const ssize_t count = ::read(path_->Descriptor(), room.Start(), room.Size());
+    if (count < 0) ThrowError(path_->Location(), errno);
+    position_ += static_cast<std::uint64_t>(count);
+    return static_cast<std::uint32_t>(count);
+}
+
+void FileReader::ThrowError(const FileLocation& location, int code) const {
+    ::ThrowFileError(FileErrorMapping::Reader, location, code);
+}
+
+} // namespace UnixPlatform

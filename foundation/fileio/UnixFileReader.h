@@ -1,0 +1,62 @@
+// UnixPlatform::FileReader: reads a file opened through a reading path from its own position.
+// Every read seeks first, so the descriptor's offset never matters and several readers can share
+// one path. The reader takes the file's length when it starts; a file whose length cannot be
+// known (a pipe, a device) is read until a probe one byte ahead finds nothing. The reader does
+// not own the path, which must outlive it.
+#pragma once
+
+#include "foundation/bytes/Buffer.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/fileio/UnixFileReadingPath.h"
+
+#include <cstdint>
+
+namespace UnixPlatform {
+
+class FileReader {
+public:
+    // No path: finished, and every read throws FileNotOpenError.
+    FileReader() noexcept = default;
+
+    // Attaches to `path` at `offset` and takes the path's length (FileNotOpenError for a closed
+    // path).
+    void Start(const FileReadingPath& path, std::uint64_t offset);
+
+    // Whether bytes remain at the position: against the length when it is known, otherwise by
+    // reading one byte ahead, which is not consumed. A file that cannot be probed is finished.
+    bool Unfinished() const;
+
+    // Reads what one read returns into the buffer's free room and advances its cursor and the
+    // position; 0 bytes at the end of the file is no error. A failed seek or read throws the
+    // reader's mapping with the path's location.
+    FileReader& operator>>(Buffer& buffer);
+    // Reads the whole range with one read, or throws: a failure as above, a short read as
+    // EndOfFileError (the bytes read stay in the range and the position stays advanced). An
+    // empty range makes no call.
+    FileReader& operator>>(Data data);
+
+    std::uint64_t Position() const noexcept { return position_; }
+    void SetPosition(std::uint64_t position) noexcept { position_ = position; }
+    // The length taken at Start; all ones when unknown.
+    std::uint64_t Length() const noexcept { return length_; }
+
+    // The reader's error mapping (ThrowFileError.h); returns for code 0.
+    void ThrowError(const FileLocation& location, int code) const;
+
+private:
+    // Seeks the descriptor to the position, throwing on failure; clears `probed_`.
+    void SeekForRead();
+    // Reads into the range once; returns the count, throwing on failure.
+    std::uint32_t ReadOnce(Data room);
+
+    const FileReadingPath* path_ = nullptr;
+    std::uint64_t position_ = 0;
+    std::uint64_t length_ = 0;
+    mutable std::uint8_t probe_ = 0;
+    // A probe found a byte since the last read.
+    mutable bool probed_ = false;
+    // A probe failed; cleared only by Start.
+    mutable bool finished_ = false;
+};
+
+} // namespace UnixPlatform

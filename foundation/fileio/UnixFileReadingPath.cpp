@@ -1,0 +1,76 @@
+// The reading path: open, close and length of a read-only file descriptor.
+#include "foundation/fileio/UnixFileReadingPath.h"
+
+#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/fileio/ThrowFileError.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace UnixPlatform {
+
+FileReadingPath::FileReadingPath(const FileLocation& location, bool flag) {
+    OpenExisting(location, flag);
+}
+
+FileReadingPath::~FileReadingPath() {
+    if (descriptor_ != -1) ::close(descriptor_);
+}
+
+void FileReadingPath::OpenExisting(const FileLocation& location, bool) {
+    location_ = location;
+    if (DoNotReadFile(location)) throw FileIOError(location, 0);
+    const int descriptor = ::open(location.LibPath().begin(), O_RDONLY | O_CLOEXEC);
+    if (descriptor == -1) ThrowError(location, errno);
+    descriptor_ = descriptor;
+}
+
+void FileReadingPath::Close() {
+    if (descriptor_ == -1) return;
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) ThrowError(location_, errno);
+}
+
+std::uint64_t FileReadingPath::Length() const {
+    constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
+    if (lengthUnknown_) return unknown;
+    if (descriptor_ == -1) throw FileNotOpenError(location_, 0);
+    const auto descriptor = static_cast<unsigned>(descriptor_);
+    const long long current = Seek64(descriptor, 0, SEEK_CUR);
+    if (current == -1) ThrowError(location_, errno);
+    const long long end = Seek64(descriptor, 0, SEEK_END);
+    if (end == -1) {
+        if (errno != EINVAL) ThrowError(location_, errno);
+        lengthUnknown_ = true;
+        return unknown;
+    }
+    if (Seek64(descriptor, static_cast<unsigned long long>(current), SEEK_SET) == -1)
+        ThrowError(location_, errno);
+    return static_cast<std::uint64_t>(end);
+}
+
+void FileReadingPath::ThrowError(const FileLocation& location, int code) const {
+    ::ThrowFileError(FileErrorMapping::Path, location, code);
+}
+
+const std::vector<FileLocation>& badFilenames() {
+    static const std::vector<FileLocation> locations{FileLocation(U8("/proc/kmsg"))};
+    return locations;
+}
+
+bool DoNotReadFile(const FileLocation& location) {
+    for (const FileLocation& bad : badFilenames())
+        if (bad.Compare(location) == 0) return true;
+    return false;
+}
+
+long long Seek64(unsigned descriptor, unsigned long long offset, unsigned whence) {
+    return ::lseek(static_cast<int>(descriptor), static_cast<off_t>(offset),
+                   static_cast<int>(whence));
+}
+
+} // namespace UnixPlatform

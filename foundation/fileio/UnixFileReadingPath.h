@@ -1,0 +1,72 @@
+// UnixPlatform::FileReadingPath: a file opened read-only, owning its descriptor and remembering
+// its location for the errors it reports. The descriptor is closed when the path is destroyed.
+// The file readers (UnixFileReader.h) and reading loops (FileReadingLoop.h) read through it;
+// FileWritingPath (UnixFileWritingPath.h) is the same object opened read-write.
+//
+// Also here: the list of files that are never opened for reading, and Seek64.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace UnixPlatform {
+
+class FileReadingPath {
+public:
+    // A closed path with the empty location.
+    FileReadingPath() noexcept = default;
+    // Opens the existing file at `location` for reading (OpenExisting); the flag has no effect
+    // on this platform. Throws the mapped file error when the file cannot be opened.
+    FileReadingPath(const FileLocation& location, bool flag);
+    // Closes the descriptor; a failing close is ignored here (Close reports it).
+    virtual ~FileReadingPath();
+    FileReadingPath(const FileReadingPath&) = delete;
+    FileReadingPath& operator=(const FileReadingPath&) = delete;
+
+    // Opens the file read-only. The location is recorded first, so a failed open still names it.
+    // The path must be closed. A location on the list of files never to read throws FileIOError
+    // with code 0 without opening anything; any other failure throws the reading path's mapping
+    // of errno. The descriptor is close-on-exec.
+    virtual void OpenExisting(const FileLocation& location, bool flag);
+    // Closes the descriptor when open. A failing close leaves the path closed and throws the
+    // reading path's mapping of errno.
+    void Close();
+
+    // The file's size in bytes, or all ones when the file cannot be sized by seeking to its end
+    // (then always all ones for this object). The file offset is left where it was. A closed
+    // path throws FileNotOpenError.
+    std::uint64_t Length() const;
+
+    // The reading path's error mapping (ThrowFileError.h); returns for code 0.
+    void ThrowError(const FileLocation& location, int code) const;
+
+    bool IsOpen() const noexcept { return descriptor_ != -1; }
+    // -1 while closed.
+    int Descriptor() const noexcept { return descriptor_; }
+    // The location last opened (empty before the first open).
+    const FileLocation& Location() const noexcept { return location_; }
+
+protected:
+    // Takes over a newly opened descriptor.
+    void Adopt(int descriptor) noexcept { descriptor_ = descriptor; }
+    // Names the file that later errors report.
+    void RecordLocation(const FileLocation& location) { location_ = location; }
+
+private:
+    FileLocation location_;
+    int descriptor_ = -1;
+    mutable bool lengthUnknown_ = false;
+};
+
+// The locations the reading path refuses to open: reading them has effects ("/proc/kmsg"
+// consumes the kernel's messages).
+const std::vector<FileLocation>& badFilenames();
+// Whether `location` is one of them.
+bool DoNotReadFile(const FileLocation& location);
+
+// lseek on the descriptor; its result unchanged (-1 on failure, with errno).
+long long Seek64(unsigned descriptor, unsigned long long offset, unsigned whence);
+
+} // namespace UnixPlatform

@@ -1,0 +1,33 @@
+// The file writer's loop: seek, write, advance, until every byte is written.
+#include "foundation/fileio/UnixFileWriter.h"
+
+#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/fileio/ThrowFileError.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace UnixPlatform {
+
+FileWriter& FileWriter::operator<<(ConstData bytes) {
+    if (bytes.IsEmpty()) return *this;
+    if (!path_ || !path_->IsOpen())
+        throw FileNotOpenError(path_ ? path_->Location() : FileLocation(), 0);
+    const auto descriptor = static_cast<unsigned>(path_->Descriptor());
+    while (!bytes.IsEmpty()) {
+        if (Seek64(descriptor, position_, SEEK_SET) == -1) ThrowError(path_->Location(), errno);
+        const ssize_t written = ::write(path_->Descriptor(), bytes.Start(), bytes.Size());
+        if (written < 0) ThrowError(path_->Location(), errno);
+        if (written == 0) ThrowError(path_->Location(), EIO);
+        position_ += static_cast<std::uint64_t>(written);
+        bytes = ConstData(bytes.Start() + written, bytes.End());
+    }
+    return *this;
+}
+
+void FileWriter::ThrowError(const FileLocation& location, int code) const {
+    ::ThrowFileError(FileErrorMapping::Writer, location, code);
+}
+
+} // namespace UnixPlatform

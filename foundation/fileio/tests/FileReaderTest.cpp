@@ -1,0 +1,107 @@
+// File readers: reading at the end, exact ranges that the file cannot fill, rewinding, and files
+// of unknown length read by probing.
+#include "foundation/fileio/FileReader.h"
+
+#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/fileio/FileReadingPath.h"
+#include "foundation/fileio/tests/FileTestSupport.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using namespace FileTest;
+
+class FileReaderTest : public ::testing::Test {
+protected:
+    Testing::TemporaryFolder folder;
+};
+
+TEST_F(FileReaderTest, AReaderAtTheEndIsFinishedAndReadsNothing) {
+    FileReadingPath path(At(folder.WriteFile("f", "0123456789")), false);
+    FileReader reader(path, 10);
+    EXPECT_TRUE(reader.Finished());
+    std::array<std::uint8_t, 8> room{};
+    Buffer window(Data(room.data(), room.size()));
+    EXPECT_NO_THROW(reader >> window);
+    EXPECT_EQ(window.Cursor(), room.data());
+}
+
+TEST_F(FileReaderTest, ReadsWhatIsAvailableAndAdvances) {
+    FileReadingPath path(At(folder.WriteFile("f", "0123456789")), false);
+    FileReader reader(path, 4);
+    std::array<std::uint8_t, 16> room{};
+    Buffer window(Data(room.data(), room.size()));
+    reader >> window;
+    EXPECT_EQ(MakeString(ConstData(room.data(), window.Cursor())), "456789");
+    EXPECT_EQ(reader.Position(), 10u);
+    EXPECT_TRUE(reader.Finished());
+}
+
+TEST_F(FileReaderTest, AnExactRangeBeyondTheEndReadsWhatThereIsThenThrows) {
+    FileReadingPath path(At(folder.WriteFile("f", "0123456789")), false);
+    FileReader reader(path, 8);
+    std::array<std::uint8_t, 4> range{};
+    try {
+        reader >> Data(range.data(), range.size());
+        FAIL() << "no error for a short file";
+    } catch (const EndOfFileError& error) {
+        EXPECT_EQ(Text(error.GetFirstPath()), folder.Child("f"));
+    }
+    EXPECT_EQ(MakeString(ConstData(range.data(), 2)), "89");
+    EXPECT_EQ(reader.Position(), 10u);
+}
+
+TEST_F(FileReaderTest, AnEmptyRangeReadsNothingEvenAtTheEnd) {
+    FileReadingPath path(At(folder.WriteFile("f", "01")), false);
+    FileReader reader(path, 2);
+    EXPECT_NO_THROW(reader >> Data());
+    EXPECT_EQ(reader.Position(), 2u);
+}
+
+TEST_F(FileReaderTest, ResetRewindsToTheStartOfTheFileNotTheStartOffset) {
+    FileReadingPath path(At(folder.WriteFile("f", "abcdef")), false);
+    FileReader reader(path, 3);
+    std::array<std::uint8_t, 3> range{};
+    reader >> Data(range.data(), range.size());
+    EXPECT_EQ(MakeString(ConstData(range.data(), range.size())), "def");
+    reader.Reset();
+    reader >> Data(range.data(), range.size());
+    EXPECT_EQ(MakeString(ConstData(range.data(), range.size())), "abc");
+}
+
+TEST_F(FileReaderTest, AReaderWithoutAPathIsFinishedAndCannotRead) {
+    FileReader reader;
+    EXPECT_TRUE(reader.Finished());
+    std::array<std::uint8_t, 1> byte{};
+    EXPECT_THROW(reader >> Data(byte.data(), byte.size()), FileNotOpenError);
+}
+
+TEST_F(FileReaderTest, StartingOnAClosedPathFails) {
+    FileReadingPath path;
+    EXPECT_THROW(FileReader(path, 0), FileNotOpenError);
+}
+
+TEST_F(FileReaderTest, AFileOfUnknownLengthIsReadByProbingToItsEnd) {
+    FileReadingPath path(At("/proc/self/status"), false);
+    FileReader reader(path, 0);
+    std::string content;
+    std::array<std::uint8_t, 64> room{};
+    while (reader.Unfinished()) {
+        // The probe byte is not consumed: the next read starts with it.
+        const std::uint64_t before = reader.Position();
+        Buffer window(Data(room.data(), room.size()));
+        reader >> window;
+        ASSERT_EQ(reader.Position(), before + (window.Cursor() - room.data()));
+        content += MakeString(ConstData(room.data(), window.Cursor()));
+    }
+    EXPECT_EQ(content.rfind("Name:", 0), 0u) << content;
+    EXPECT_NE(content.find("\nPid:"), std::string::npos);
+    EXPECT_TRUE(reader.Finished());
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// Helpers shared by the file layer's tests: locations from standard strings, file contents with
+// a recognisable pattern, symbolic links and a whole-file read through the system library.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/text/UStringRef.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <typeinfo>
+
+namespace FileTest {
+
+inline FileLocation At(const std::string& path) {
+    return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
+}
+
+inline std::string Text(UStringRef<UTF8> text) {
+    return EncodingCast<std::string>(text);
+}
+
+// `size` bytes whose values run through every byte value, so that a chunk delivered at the
+// wrong offset shows.
+inline std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Link(const std::string& target, const std::string& link) {
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+// Runs `action` and returns the dynamic type of the exception it throws (typeid(void) when it
+// throws nothing).
+template <class Action>
+const std::type_info& ThrownType(Action action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return typeid(e);
+    }
+    return typeid(void);
+}
+
+} // namespace FileTest

@@ -1,0 +1,28 @@
+// CryptoInspectorContext: what inspectors ask of their evaluation's host to hash files and bytes,
+// read certificates and draw random numbers. Inspectors reach it through the evaluation context;
+// OpenSSLCryptoInspectorContext implements it with the crypto library.
+#pragma once
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/hashing/HashAlgorithm.h"
+#include "foundation/hashing/InspectorCertificateData.h"
+
+#include <cstdint>
+#include <string>
+
+class CryptoInspectorContext {
+public:
+    virtual ~CryptoInspectorContext() = default;
+
+    // The digest of the whole file, in lower-case hexadecimal.
+    virtual std::string HashFile(const FileLocation& location, HashAlgorithm::Type type) const = 0;
+    // The digest of the bytes, in lower-case hexadecimal.
+    virtual std::string HashConstData(const ConstData& bytes, HashAlgorithm::Type type) const = 0;
+    // The snapshot of the certificate in the file.
+    virtual InspectorCertificateData CertificateData(const FileLocation& location) const = 0;
+    // A secure random number of 64 bits.
+    virtual std::uint64_t InspectorSecureRandom64() const = 0;
+    // A secure random number in [0, max].
+    virtual std::uint64_t InspectorSecureRandom64(std::uint64_t max) const = 0;
+};

@@ -1,0 +1,60 @@
+// Hash values: construction under the algorithm table, hexadecimal form and equality.
+#include "foundation/hashing/OpenSSLHashValue.h"
+
+#include "foundation/hashing/HashAlgorithmNames.h"
+#include "foundation/hashing/OpenSSLHashValueErrors.h"
+
+#include <algorithm>
+
+OpenSSLHashValue::OpenSSLHashValue(std::int32_t nid) : algorithm_(SanitizeAlgorithm(nid)) {}
+
+OpenSSLHashValue::OpenSSLHashValue(const UStringRef<UTF8>& name)
+    : algorithm_(GetAlgorithmByName(name)) {}
+
+OpenSSLHashValue::OpenSSLHashValue(ConstData bytes, std::int32_t nid) : OpenSSLHashValue(nid) {
+    SetData(bytes);
+}
+
+OpenSSLHashValue::OpenSSLHashValue(ConstData bytes, const UStringRef<UTF8>& name)
+    : OpenSSLHashValue(name) {
+    SetData(bytes);
+}
+
+void OpenSSLHashValue::SetData(ConstData bytes) {
+    if (bytes.Size() > capacity) {
+        size_ = 0;
+        return;
+    }
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+    size_ = static_cast<std::int32_t>(bytes.Size());
+}
+
+std::int32_t OpenSSLHashValue::SanitizeAlgorithm(std::int32_t nid) {
+    if (!IsValidHashAlgorithmNID(nid)) throw OpenSSLBadHashValueAlgorithm(nid);
+    return nid;
+}
+
+std::int32_t OpenSSLHashValue::GetAlgorithmByName(const UStringRef<UTF8>& name) {
+    return SanitizeAlgorithm(LookupHashAlgorithmNID(name));
+}
+
+std::int32_t OpenSSLHashValue::GetAlgorithm() const {
+    if (algorithm_ == 0) throw OpenSSLNoAlgorithm();
+    return algorithm_;
+}
+
+std::string OpenSSLHashValue::AsHexString() const {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * static_cast<std::size_t>(size_));
+    for (std::uint8_t byte : Bytes()) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0F];
+    }
+    return hex;
+}
+
+bool operator==(const OpenSSLHashValue& a, const OpenSSLHashValue& b) {
+    if (a.IsEmpty() || b.IsEmpty() || a.algorithm_ == 0 || b.algorithm_ == 0) return false;
+    return a.algorithm_ == b.algorithm_ && a.Bytes() == b.Bytes();
+}

@@ -1,0 +1,24 @@
+// The failures of hash values and the algorithm table.
+#pragma once
+
+#include "foundation/errors/ExceptionPL.h"
+
+#include <cstdint>
+
+// "Bad OpenSSLHashValue algorithm NID ({n})": a value was given an algorithm outside the table.
+class OpenSSLBadHashValueAlgorithm : public ExceptionPL {
+public:
+    explicit OpenSSLBadHashValueAlgorithm(std::int32_t nid);
+};
+
+// "No algorithm specified in OpenSSLHashValue.": the algorithm of a value without one was asked.
+class OpenSSLNoAlgorithm : public ExceptionPL {
+public:
+    OpenSSLNoAlgorithm();
+};
+
+// "Invalid hash algorithm NID ({nid})": the name of a NID outside the table was asked.
+class InvalidHashAlgorithmNID : public ExceptionPL {
+public:
+    explicit InvalidHashAlgorithmNID(std::int32_t nid);
+};

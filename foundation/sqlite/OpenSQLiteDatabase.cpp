@@ -1,0 +1,46 @@
+// Opening a database file by location: the path made safe for SQLite's file-name rules, the
+// connection type and the busy time-out.
+#include "foundation/sqlite/OpenSQLiteDatabase.h"
+
+#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/sqlite/SQLiteDatabase.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The path as SQLite is to see it: NUL-terminated UTF-8, relative paths behind "./". SQLite,
+// as built here, reads names beginning with "file:" as URIs (whose parameters choose the VFS,
+// the locking and more) and ":memory:" as a database in memory; "./" keeps both plain files.
+std::string SQLitePath(const FileLocation& location) {
+    if (location.IsEmpty()) throw EmptyFileLocationError();
+    const UStringRef<UTF8> path = location.PathRef();
+    std::string text = EncodingCast<std::string>(path);
+    if (text.find('\0') != std::string::npos) throw BadFileNameError();
+    if (text.front() != '/') text.insert(0, "./");
+    return text;
+}
+
+} // namespace
+
+namespace SQLite::detail {
+
+int BusyTimeoutMilliseconds(const TimeInterval& busyTimeout) noexcept {
+    constexpr std::int64_t most = std::numeric_limits<int>::max();
+    const std::int64_t milliseconds = busyTimeout.Microseconds() / 1000;
+    return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, most));
+}
+
+} // namespace SQLite::detail
+
+SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location,
+                                        const TimeInterval& busyTimeout, ConnectionType type) {
+    const std::string path = SQLitePath(location);
+    SQLite::AutoDatabase db =
+        type == ReadOnly ? SQLite::open_read_only(path.c_str()) : SQLite::open_db(path.c_str());
+    SQLite::busy_timeout(db, SQLite::detail::BusyTimeoutMilliseconds(busyTimeout));
+    return db;
+}

@@ -1,0 +1,33 @@
+// OpenSQLiteDatabase: opens the SQLite database file at a location, read-only or read-write,
+// with a busy time-out. The agent's stores open their databases read-write; the SQLite
+// inspectors open foreign ones read-only.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/sqlite/AutoDatabase.h"
+#include "foundation/time/TimeInterval.h"
+
+enum ConnectionType {
+    ReadWrite = 0,
+    // Any value other than ReadOnly opens read-write.
+    ReadOnly = 1,
+};
+
+// Opens the file at `location`: read-only (it must exist) or read-write (created when missing).
+// The busy time-out is the interval in whole milliseconds, truncated, at most 2147483647 ms
+// (24.8 days), which the largest interval (the default) also gives: waiting as long as SQLite
+// allows. A relative path is opened as "./" followed by it, so that a name that happens to look
+// like one of SQLite's special names (":memory:", "file:...") still names a file. The empty
+// location throws EmptyFileLocationError, a path holding a NUL byte BadFileNameError, a failing
+// open or time-out SQLite::Error (the connection is closed then).
+SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location,
+                                        const TimeInterval& busyTimeout = TimeInterval::Greatest(),
+                                        ConnectionType type = ReadWrite);
+
+namespace SQLite::detail {
+
+// The busy time-out in milliseconds for an interval: the microseconds divided by 1000 (toward
+// zero), limited to 0 .. 2147483647.
+int BusyTimeoutMilliseconds(const TimeInterval& busyTimeout) noexcept;
+
+} // namespace SQLite::detail

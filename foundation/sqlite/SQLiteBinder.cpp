@@ -1,0 +1,136 @@
+// The foundation's typed conversions. Texts are bound with SQLite's 64-bit length, so a view
+// longer than SQLite accepts fails with "string or blob too big" instead of being cut or
+// misread; multi-part versions are stored in the system's binary encoding of versions.
+#include "foundation/sqlite/SQLiteBinder.h"
+
+#include "foundation/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/sqlite/SQLiteError.h"
+#include "foundation/sqlite/SQLiteStatement.h"
+#include "foundation/streams/ConstDataReader.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace SQLite {
+
+namespace {
+
+constexpr std::int64_t microsecondsPerSecond = 1000000;
+
+[[noreturn]] void ThrowOutOfRange() {
+    throw std::out_of_range("SQLite integer value out of range");
+}
+
+// Binds `size` bytes at `start` as text, copied; never SQL NULL.
+void BindTextBytes(sqlite3_stmt* stmt, int index, const void* start, std::size_t size) {
+    const char* text = size == 0 ? "" : static_cast<const char*>(start);
+    ThrowError(sqlite3_bind_text64(stmt, index, text, size, SQLITE_TRANSIENT, SQLITE_UTF8), stmt);
+}
+
+// The system's binary encoding of a version: the count of parts up to the last non-zero one as
+// one byte, then those parts as 32-bit little-endian numbers.
+std::vector<std::uint8_t> EncodeVersion(const ManyVersion& version) {
+    const ConstManyVersionRef parts = WithoutTrailingZeroes(version);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(1 + 4 * parts.size());
+    bytes.push_back(static_cast<std::uint8_t>(parts.size()));
+    for (const std::uint32_t part : parts)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<std::uint8_t>(part >> shift));
+    return bytes;
+}
+
+ManyVersion DecodeVersion(ConstData bytes) {
+    ConstDataReader reader(bytes);
+    std::uint8_t count = 0;
+    reader >> Data(&count, 1);
+    if (count > ManyVersion::partCount) throw RequiredValueWouldOverflow();
+    ManyVersion version;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::array<std::uint8_t, 4> part{};
+        reader >> Data(part.data(), part.size());
+        version[i] =
+            static_cast<std::uint32_t>(part[0]) | static_cast<std::uint32_t>(part[1]) << 8 |
+            static_cast<std::uint32_t>(part[2]) << 16 | static_cast<std::uint32_t>(part[3]) << 24;
+    }
+    return version;
+}
+
+} // namespace
+
+namespace detail {
+
+template <class T>
+void IntegerBinder<T>::Bind(sqlite3_stmt* stmt, int index, T value) {
+    // Unsigned 64-bit values keep their bits.
+    bind_int64(stmt, index, static_cast<long long>(value));
+}
+
+template <class T>
+T IntegerBinder<T>::Column(sqlite3_stmt* stmt, int index) {
+    const long long value = column_int64(stmt, index);
+    if constexpr (sizeof(T) < sizeof(long long)) {
+        if (value < static_cast<long long>(std::numeric_limits<T>::min()) ||
+            value > static_cast<long long>(std::numeric_limits<T>::max()))
+            ThrowOutOfRange();
+    }
+    return static_cast<T>(value);
+}
+
+template struct IntegerBinder<int>;
+template struct IntegerBinder<unsigned char>;
+template struct IntegerBinder<unsigned short>;
+template struct IntegerBinder<unsigned int>;
+template struct IntegerBinder<long>;
+template struct IntegerBinder<unsigned long>;
+template struct IntegerBinder<long long>;
+template struct IntegerBinder<unsigned long long>;
+
+} // namespace detail
+
+void Binder<UStringRef<UTF8>>::Bind(sqlite3_stmt* stmt, int index, const UStringRef<UTF8>& value) {
+    BindTextBytes(stmt, index, value.begin(), value.SizeInUnits());
+}
+
+UStringRef<UTF8> Binder<UStringRef<UTF8>>::Column(sqlite3_stmt* stmt, int index) {
+    const auto* text = reinterpret_cast<const UTF8::Unit*>(column_text(stmt, index));
+    if (!text) return {};
+    return UStringRef<UTF8>(text, text + std::strlen(reinterpret_cast<const char*>(text)));
+}
+
+void Binder<ConstData>::Bind(sqlite3_stmt* stmt, int index, ConstData value) {
+    BindTextBytes(stmt, index, value.Start(), value.Size());
+}
+
+void Binder<bool>::Bind(sqlite3_stmt* stmt, int index, bool value) {
+    bind_int(stmt, index, value ? 1 : 0);
+}
+
+bool Binder<bool>::Column(sqlite3_stmt* stmt, int index) {
+    return column_int(stmt, index) != 0;
+}
+
+void Binder<Instant>::Bind(sqlite3_stmt* stmt, int index, Instant value) {
+    bind_int64(stmt, index, value.Microseconds() / microsecondsPerSecond);
+}
+
+Instant Binder<Instant>::Column(sqlite3_stmt* stmt, int index) {
+    const long long seconds = column_int64(stmt, index);
+    constexpr long long limit = std::numeric_limits<std::int64_t>::max() / microsecondsPerSecond;
+    if (seconds > limit || seconds < -limit) ThrowOutOfRange();
+    return Instant(seconds * microsecondsPerSecond);
+}
+
+void Binder<ManyVersion>::Bind(sqlite3_stmt* stmt, int index, const ManyVersion& value) {
+    const std::vector<std::uint8_t> bytes = EncodeVersion(value);
+    bind_blob(stmt, index, ConstData(bytes.data(), bytes.size()), SQLITE_TRANSIENT);
+}
+
+ManyVersion Binder<ManyVersion>::Column(sqlite3_stmt* stmt, int index) {
+    return DecodeVersion(column_blob(stmt, index));
+}
+
+} // namespace SQLite

@@ -1,0 +1,162 @@
+// Reading Linux process files. /proc/<pid>/stat is one line, "pid (comm) state ppid ...", where
+// comm may itself hold spaces and parentheses, so it runs from the first "(" to the last ")".
+// /proc/<pid>/status holds "Key:<TAB>value" lines; "Uid:" lists the real, effective, saved and
+// file-system user ids. Process files report a size of 0, so they are read until end of file.
+#include "foundation/system/UnixProcFileSystem.h"
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/numerals/AsciiNumerals.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace UnixPlatform {
+
+namespace {
+
+// No stat or status file of a real process comes near this size.
+constexpr std::size_t kLargestProcessFile = 64 * 1024;
+
+std::mutex rootMutex;
+std::string& Root() {
+    static std::string root = "/proc";
+    return root;
+}
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // The whole file, or nothing when it cannot be opened or read or exceeds `limit` bytes.
+    std::optional<std::string> ReadAll(std::size_t limit) const {
+        if (fd_ < 0) return std::nullopt;
+        std::string content(limit + 1, '\0');
+        std::size_t filled = 0;
+        while (filled < content.size()) {
+            const ssize_t got = ::read(fd_, content.data() + filled, content.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return std::nullopt;
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        if (filled > limit) return std::nullopt;
+        content.resize(filled);
+        return content;
+    }
+
+private:
+    int fd_;
+};
+
+std::string ProcessPath(std::uint32_t pid, const char* entry) {
+    return ProcFileSystemRoot() + "/" + std::to_string(pid) + "/" + entry;
+}
+
+std::optional<std::string> ReadProcessFile(std::uint32_t pid, const char* entry) {
+    return ReadOnlyFile(ProcessPath(pid, entry)).ReadAll(kLargestProcessFile);
+}
+
+template <class T>
+bool ReadDecimal(std::string_view digits, T& out) {
+    return TryReadAsciiDecimalNumeral(ConstData(digits), out) == ReadNumeralResult::Success;
+}
+
+// The next field of `text` from `at` on, ended by a space, a tab or a line end; `at` moves behind
+// it and its separators.
+std::string_view NextField(std::string_view text, std::size_t& at) {
+    constexpr std::string_view separators = " \t\n";
+    const std::size_t start = text.find_first_not_of(separators, at);
+    if (start == std::string_view::npos) {
+        at = text.size();
+        return {};
+    }
+    const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
+    at = end;
+    return text.substr(start, end - start);
+}
+
+// Command name and parent id from the stat line.
+bool ParseStat(std::string_view stat, ProcessStatusRecord& record) {
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return false;
+    long long pid = 0;
+    std::size_t at = 0;
+    if (!ReadDecimal(NextField(stat.substr(0, open), at), pid)) return false;
+    const std::string_view name = stat.substr(open + 1, close - open - 1);
+    record.name = std::string(name.substr(0, name.find('\0')));
+    const std::string_view rest = stat.substr(close + 1);
+    at = 0;
+    const std::string_view state = NextField(rest, at);
+    return state.size() == 1 && ReadDecimal(NextField(rest, at), record.parent);
+}
+
+// Real and effective user ids from the status file's "Uid:" line.
+bool ParseStatus(std::string_view status, ProcessStatusRecord& record) {
+    constexpr std::string_view key = "Uid:";
+    std::size_t line = 0;
+    while (line < status.size() && status.substr(line, key.size()) != key) {
+        const std::size_t end = status.find('\n', line);
+        if (end == std::string_view::npos) return false;
+        line = end + 1;
+    }
+    if (line >= status.size()) return false;
+    const std::string_view ids = status.substr(line + key.size(), status.find('\n', line) - line);
+    std::size_t at = 0;
+    std::uint32_t user = 0;
+    std::uint32_t effectiveUser = 0;
+    if (!ReadDecimal(NextField(ids, at), user) || !ReadDecimal(NextField(ids, at), effectiveUser))
+        return false;
+    record.user = user;
+    record.effectiveUser = effectiveUser;
+    return true;
+}
+
+} // namespace
+
+std::string ProcFileSystemRoot() {
+    const std::lock_guard<std::mutex> lock(rootMutex);
+    return Root();
+}
+
+void SetProcFileSystemRoot(const std::string& root) {
+    const std::lock_guard<std::mutex> lock(rootMutex);
+    Root() = root;
+}
+
+std::optional<ProcessStatusRecord> ReadProcessStatus(std::uint32_t pid) {
+    const std::optional<std::string> stat = ReadProcessFile(pid, "stat");
+    if (!stat) return std::nullopt;
+    const std::optional<std::string> status = ReadProcessFile(pid, "status");
+    if (!status) return std::nullopt;
+    ProcessStatusRecord record;
+    if (!ParseStat(*stat, record) || !ParseStatus(*status, record)) return std::nullopt;
+    return record;
+}
+
+std::optional<std::string> ReadExecutableLink(std::uint32_t pid, std::size_t limit) {
+    const std::string link = ProcessPath(pid, "exe");
+    struct stat target {};
+    if (::stat(link.c_str(), &target) != 0) return std::nullopt;
+    // One byte more than allowed, to tell a link of exactly `limit` bytes from a longer one.
+    std::vector<char> buffer(limit + 1);
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= limit) return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+} // namespace UnixPlatform

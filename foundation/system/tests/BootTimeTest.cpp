@@ -1,0 +1,79 @@
+// Boot time from login accounting files written by the test: the boot record wins; without one
+// the earliest usable entry does; an empty or missing database gives 0.
+#include "foundation/system/BootTime.h"
+
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <paths.h>
+#include <utmp.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+utmp Entry(short type, std::int64_t seconds, const char* id) {
+    utmp entry{};
+    entry.ut_type = type;
+    entry.ut_tv.tv_sec = static_cast<decltype(entry.ut_tv.tv_sec)>(seconds);
+    std::strncpy(entry.ut_id, id, sizeof entry.ut_id);
+    return entry;
+}
+
+std::string Records(const std::vector<utmp>& entries) {
+    return std::string(reinterpret_cast<const char*>(entries.data()),
+                       entries.size() * sizeof(utmp));
+}
+
+// Points the C library's utmp and utmpx cursors at a test file for the life of the object.
+class UtmpDatabaseTest : public testing::Test {
+protected:
+    void Use(const std::string& path) { utmpname(path.c_str()); }
+    void TearDown() override { utmpname(_PATH_UTMP); }
+
+    Testing::TemporaryFolder folder_;
+};
+
+TEST_F(UtmpDatabaseTest, BootRecordIsTheAnswer) {
+    Use(folder_.WriteFile(
+        "utmp", Records({Entry(USER_PROCESS, 1000, "u1"), Entry(BOOT_TIME, 1700000000, "~~"),
+                         Entry(USER_PROCESS, 1500, "u2")})));
+    EXPECT_EQ(BootSecondsSince1970(), 1700000000);
+}
+
+TEST_F(UtmpDatabaseTest, WithoutBootRecordTheEarliestPastEntryCounts) {
+    const std::int64_t future = std::time(nullptr) + 86400;
+    Use(folder_.WriteFile(
+        "utmp", Records({Entry(USER_PROCESS, 0, "u0"), Entry(USER_PROCESS, 1600000000, "u1"),
+                         Entry(LOGIN_PROCESS, future, "u2"), Entry(DEAD_PROCESS, 1500000000, "u3"),
+                         Entry(USER_PROCESS, 1650000000, "u4")})));
+    EXPECT_EQ(BootSecondsSince1970(), 1500000000);
+}
+
+TEST_F(UtmpDatabaseTest, NothingUsableGivesZero) {
+    const std::int64_t future = std::time(nullptr) + 86400;
+    Use(folder_.WriteFile(
+        "future", Records({Entry(USER_PROCESS, future, "u1"), Entry(USER_PROCESS, 0, "u2")})));
+    EXPECT_EQ(BootSecondsSince1970(), 0);
+    Use(folder_.WriteFile("empty", ""));
+    EXPECT_EQ(BootSecondsSince1970(), 0);
+    Use(folder_.Child("missing"));
+    EXPECT_EQ(BootSecondsSince1970(), 0);
+}
+
+TEST_F(UtmpDatabaseTest, TruncatedTrailingRecordIsIgnored) {
+    std::string records = Records({Entry(USER_PROCESS, 1600000000, "u1")});
+    records += Records({Entry(USER_PROCESS, 1200000000, "u2")}).substr(0, sizeof(utmp) / 2);
+    Use(folder_.WriteFile("truncated", records));
+    EXPECT_EQ(BootSecondsSince1970(), 1600000000);
+}
+
+TEST(BootTimeTest, SystemAnswerIsNeverInTheFuture) {
+    EXPECT_LE(BootSecondsSince1970(), std::time(nullptr));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// File URLs from locations and locations from file URLs.
+#include "foundation/url/UnixFileURL.h"
+
+#include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/textops/TextComparison.h"
+#include "foundation/url/PercentCoding.h"
+#include "foundation/url/URLBuilder.h"
+#include "foundation/url/URLDecoder.h"
+#include "foundation/url/URLPathBuilder.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The decoded text of `component`; throws UnsafeFileURLComponent when decoding adds a '/' or
+// turns the component into a dot segment it did not spell out.
+AutoUString<UTF8> DecodedFileComponent(const URLPathComponent& component) {
+    AutoUString<UTF8> decoded = PercentDecodeUTF8(component.UText());
+    const UStringRef<UTF8> text = decoded.Ref();
+    if (std::find(text.begin(), text.end(), '/') != text.end()) throw UnsafeFileURLComponent();
+    const bool dotSegment = text == U8(".") || text == U8("..");
+    if (dotSegment && !(text == component.UText())) throw UnsafeFileURLComponent();
+    return decoded;
+}
+
+// A piece of a local path as a path component: '%' is escaped where it would otherwise be read
+// back as the start of an escape ("x%41" becomes "x%2541"; "100%" stays as it is).
+std::string ComponentText(const std::uint8_t* begin, const std::uint8_t* end) {
+    std::string text;
+    for (const std::uint8_t* p = begin; p != end; ++p) {
+        text += static_cast<char>(*p);
+        if (URLDecoder::IsEscapeAt(p, end)) text += "25";
+    }
+    return text;
+}
+
+} // namespace
+
+namespace UnixPlatform {
+
+URL MakeFileURL(const FileLocation& location) {
+    if (location.IsEmpty()) throw BadFileNameError();
+    URLPathBuilder path;
+    path.Absolute();
+    const UStringRef<UTF8> text = location.PathRef();
+    const std::uint8_t* piece = text.begin();
+    const auto add = [&path](const std::uint8_t* begin, const std::uint8_t* end) {
+        path.Add(EncodingCast<UStringRef<UTF8>>(ComponentText(begin, end)));
+    };
+    for (const std::uint8_t* slash; (slash = std::find(piece, text.end(), '/')) != text.end();
+         piece = slash + 1)
+        add(piece, slash); // an empty piece adds only a separator
+    if (piece != text.end()) add(piece, text.end());
+    URLBuilder builder;
+    builder.Scheme("file").Authority(URLEncodedData()).Path(path.Result().UText());
+    return builder.Finish();
+}
+
+URL MakeDirectoryURL(const FileLocation& location) {
+    return MakeFileURL(location);
+}
+
+::FileLocation ResolveFileURL(const URLInfo& url) {
+    const URLPath path = url.Path();
+    CopiedUString<UTF8> text(U8("/"));
+    bool first = true;
+    for (URLPathLoop loop(path, URLPathLoop::AtStart()); !loop.Done(); ++loop, first = false) {
+        if (!first) text += '/';
+        text += DecodedFileComponent(loop.Current()).Ref();
+    }
+    return ::FileLocation(text.Ref());
+}
+
+} // namespace UnixPlatform

@@ -1,0 +1,16 @@
+// XMLReceiver: the receiving end of SimpleXML::SAXParser. It gets each start tag with its
+// attributes as a map ordered by name, each end tag (without its name) and the character data.
+// Every operation does nothing by default.
+#pragma once
+
+#include "foundation/text/UStringRef.h"
+#include "foundation/xml/XMLElement.h"
+
+class XMLReceiver {
+public:
+    virtual ~XMLReceiver() = default;
+    virtual void StartElement(const UStringRef<UTF8>& /*name*/,
+                              const XMLAttributeMap& /*attributes*/) {}
+    virtual void EndElement() {}
+    virtual void Characters(const UStringRef<UTF8>& /*text*/) {}
+};

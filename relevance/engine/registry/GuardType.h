@@ -1,0 +1,106 @@
+// GuardType: one relevance type as the type registry links it. It holds what was registered
+// (name, value size, destroy and fingerprint functions, parent name), the parent the registry
+// resolved, and the tables through which binding finds the type's properties, casts and
+// operators. Tuple and tagged types are GuardTypes too, with their two member type pointers set.
+//
+// Every lookup walks the inheritance chain from the type itself upwards and never returns null:
+// it throws OperationNotDefined when nothing applies and InspectorBlacklisted when the first
+// match is blacklisted (a blacklisted inspector is never skipped for a less specific one).
+//
+// GuardTypes are created and owned by the registry and replaced when it relinks; all tables are
+// slices of the registry's arrays. They are read-only, and so safe to share between threads,
+// once linked.
+#pragma once
+
+#include "foundation/bytes/ConstData.h"
+#include "relevance/engine/registry/InspectorFunctions.h"
+#include "relevance/engine/registry/TypeTables.h"
+#include "relevance/engine/registry/UnaryOperatorID.h"
+#include "relevance/engine/syntax/BinaryOperatorID.h"
+
+#include <cstddef>
+#include <span>
+
+class GuardType {
+public:
+    // `name` and `parentName` (null: no parent) must outlive the type.
+    GuardType(const char* name, const char* parentName, std::size_t valueSize,
+              DestroyFunction destroy, TypeFingerprintFunction fingerprint);
+    GuardType(const GuardType&) = delete;
+    GuardType& operator=(const GuardType&) = delete;
+
+    const char* Name() const { return name; }
+    ConstData NameData() const { return nameData; }
+    const char* ParentName() const { return parentName; }
+    std::size_t ValueSize() const { return valueSize; }
+    DestroyFunction Destructor() const { return destroy; }
+    TypeFingerprintFunction Fingerprint() const { return fingerprint; }
+    // Runs the destroy function on a value of this type (nothing when the type has none).
+    void DestroyValue(const void* value) const {
+        if (destroy != nullptr) destroy(value);
+    }
+
+    const GuardType* Parent() const { return parent; }
+    // The members of a tuple type: the first member's type and the type of the rest (another
+    // tuple type, or the world type after the last member). Null for other types.
+    const GuardType* FirstMemberType() const { return firstMember; }
+    const GuardType* RestType() const { return rest; }
+    bool IsTuple() const { return firstMember != nullptr; }
+    // Set on the type named "undefined" only.
+    bool MatchesAnything() const { return matchesAnything; }
+
+    // Whether `other` is this type or one of its ancestors.
+    bool InheritsFrom(const GuardType& other) const;
+
+    // The property of `phrase` on an object of this type with an index of type `index` (the
+    // world type for a property without index). Every index ancestor is tried on this type
+    // before the parent of this type is looked at.
+    PropertyDefinition Property(ConstData phrase, const GuardType& index) const;
+    // The cast named `castName` of this type or its nearest ancestor that has one.
+    const UnaryAccessor& Cast(ConstData castName) const;
+    const UnaryAccessor& UnaryOperator(UnaryOperatorID id) const;
+    // The operator with this type on the left and `right` on the right: the most derived left
+    // type that has one for some ancestor of `right`, then the most derived right type that
+    // some ancestor of that left type has one for. When that pair is not registered the
+    // combination is ambiguous and the lookup fails; it never falls back to a less derived pair.
+    const BinaryAccessor& BinaryOperator(BinaryOperatorID id, const GuardType& right) const;
+    // The operator registered for exactly this left type, `id` and `right`; null when none.
+    const BinaryAccessor* ExactBinaryOperator(BinaryOperatorID id, const GuardType& right) const;
+
+    // Set by the registry while linking.
+    void SetParent(const GuardType* type) { parent = type; }
+    void SetTupleMembers(const GuardType* first, const GuardType* restType) {
+        firstMember = first;
+        rest = restType;
+    }
+    void SetMatchesAnything(bool matches) { matchesAnything = matches; }
+    // Slices sorted by (phrase, index type identity) and by cast name.
+    void SetProperties(std::span<const PropertyAssociation> slice) { properties = slice; }
+    void SetCasts(std::span<const CastEntry> slice) { casts = slice; }
+    void SetUnaryOperator(UnaryOperatorID id, const UnaryAccessor* accessor);
+    // A slice sorted by right operand type identity.
+    void SetBinaryOperators(BinaryOperatorID id, std::span<const BinaryAccessor* const> slice);
+
+    std::span<const PropertyAssociation> Properties() const { return properties; }
+    std::span<const CastEntry> Casts() const { return casts; }
+
+private:
+    const char* name;
+    const char* parentName;
+    ConstData nameData;
+    std::size_t valueSize;
+    DestroyFunction destroy;
+    TypeFingerprintFunction fingerprint;
+    const GuardType* parent = nullptr;
+    const GuardType* firstMember = nullptr;
+    const GuardType* rest = nullptr;
+    bool matchesAnything = false;
+    std::span<const PropertyAssociation> properties;
+    std::span<const CastEntry> casts;
+    const UnaryAccessor* unaryOperators[UnaryOperatorID::count] = {};
+    BinaryOperatorTable binaryOperators[BinaryOperatorID::count];
+};
+
+// The nearest type that both `a` and `b` are or descend from: when either matches anything, the
+// other; otherwise the first of a, a's parent, ... from which b inherits; null when none.
+const GuardType* CommonAncestor(const GuardType& a, const GuardType& b);

@@ -1,0 +1,10 @@
+// InspectorBlacklisted's destructor, which anchors its virtual table here, and its copier.
+#include "relevance/engine/registry/InspectorBlacklisted.h"
+
+#include "foundation/errors/ExceptionCopier.h"
+
+namespace {
+const ExceptionCopierRegistration<InspectorBlacklisted> copier;
+} // namespace
+
+InspectorBlacklisted::~InspectorBlacklisted() = default;

@@ -1,0 +1,65 @@
+// The relevance string value and its normalising constructors.
+#include "relevance/engine/registry/InspectorString.h"
+
+#include "foundation/charset/UStringNorm.h"
+#include "foundation/textops/CharPositions.h"
+
+#include <algorithm>
+#include <string>
+
+inspector_string::inspector_string() {
+    ComputeView();
+}
+
+inspector_string::inspector_string(const SharedUString<UTF8>& body, std::uint32_t first,
+                                   std::uint32_t last)
+    : body(body), first(first), last(std::max(first, last)) {
+    ComputeView();
+}
+
+inspector_string::inspector_string(const inspector_string& other)
+    : body(other.body), first(other.first), last(other.last) {
+    ComputeView();
+}
+
+inspector_string& inspector_string::operator=(const inspector_string& other) {
+    if (this == &other) return *this;
+    body = other.body;
+    first = other.first;
+    last = other.last;
+    ComputeView();
+    return *this;
+}
+
+inspector_string::~inspector_string() = default;
+
+inspector_string inspector_string::GetInspectorString() const {
+    return inspector_string(*this);
+}
+
+void inspector_string::ComputeView() {
+    // A short body is copied rather than shared, so the addresses are found anew each time.
+    const UStringRef<UTF8> whole = body.Ref();
+    viewBegin = whole.begin() + CharBytePosition(whole, first);
+    viewEnd = whole.begin() + CharBytePosition(whole, last);
+}
+
+inspector_string AsInspectorString(const UStringRef<UTF8>& text) {
+    AutoUString<UTF8> normal = UStringNorm::CanonicalNFC(text);
+    const auto count = static_cast<std::uint32_t>(CharLength(normal.Ref()));
+    const SharedUString<UTF8> body(std::move(normal));
+    return inspector_string(body, 0, count);
+}
+
+inspector_string AsInspectorString(ConstData utf8) {
+    return AsInspectorString(UStringRef<UTF8>(utf8.begin(), utf8.end()));
+}
+
+inspector_string AsInspectorString(AutoUString<UTF8>& text) {
+    return AsInspectorString(text.Ref());
+}
+
+inspector_string AsInspectorString(ConstDataRopeReference rope) {
+    const std::string joined = MakeString(rope);
+    return AsInspectorString(EncodingCast<UStringRef<UTF8>>(joined));
+}

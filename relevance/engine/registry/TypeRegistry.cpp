@@ -1,0 +1,388 @@
+// Linking the registrations into types, and the lookups by name that binding performs.
+//
+// A link runs in this order: reset; types (sorted by name, names registered more than once left
+// out); the well-known types (needed from here on: structured names start from the world type
+// and tuple types take "string" and "boolean"); parents; properties; casts; unary and binary
+// operators; finally the string casts and comparisons of the tuple types created while linking,
+// which need the members' casts and operators in place.
+#include "relevance/engine/registry/TypeRegistry.h"
+
+#include "relevance/engine/registry/InspectorBlacklist.h"
+#include "relevance/engine/registry/InspectorBlacklistLog.h"
+#include "relevance/engine/registry/RegistryErrors.h"
+#include "relevance/engine/registry/TypeNameErrors.h"
+#include "relevance/engine/registry/TypeNames.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+bool TypeOrder(const GuardType* a, const GuardType* b) {
+    return std::less<const GuardType*>()(a, b);
+}
+
+ConstData Name(const char* name) {
+    return ConstData(ConstCString(name));
+}
+
+// Hands each type its run of a sorted array: `ownerOf` gives an element's type, `set` installs
+// a run on it.
+template <class T, class Owner, class Set>
+void HandOutRuns(std::span<T> sorted, Owner ownerOf, Set set) {
+    auto first = sorted.begin();
+    while (first != sorted.end()) {
+        auto last = std::find_if(first, sorted.end(), [&](const T& element) {
+            return ownerOf(element) != ownerOf(*first);
+        });
+        set(ownerOf(*first), std::span<T>(first, last));
+        first = last;
+    }
+}
+
+} // namespace
+
+TypeRegistry::TypeRegistry() = default;
+
+TypeRegistry::~TypeRegistry() {
+    Reset();
+}
+
+void TypeRegistry::CheckGeneration(std::uint64_t bound) const {
+    if (bound != generation) throw StaleTypeBinding();
+}
+
+void TypeRegistry::SetBlacklist(ConstData text, InspectorBlacklistLog* log) {
+    blacklistText = MakeString(text);
+    Validate(log);
+}
+
+void TypeRegistry::Validate(InspectorBlacklistLog* log) {
+    Reset();
+    linking = true;
+    try {
+        Link(log);
+    } catch (...) {
+        // A failed link (no memory, or a log that threw) leaves nothing half linked behind.
+        linking = false;
+        Reset();
+        throw;
+    }
+    linking = false;
+    validated = true;
+}
+
+void TypeRegistry::Link(InspectorBlacklistLog* log) {
+    LinkTypes();
+    FindWellKnownTypes();
+    LinkParents();
+    const InspectorBlacklist blacklist{ConstData(blacklistText)};
+    LinkProperties(blacklist, log);
+    LinkCasts(blacklist, log);
+    LinkUnaryOperators();
+    LinkBinaryOperators();
+    LinkTupleFunctions();
+}
+
+void TypeRegistry::Reset() {
+    ++generation;
+    validated = false;
+    {
+        auto cache = tagged.Acquire();
+        cache->types.clear();
+        cache->definitions.ReleaseAll();
+    }
+    {
+        auto cache = tuples.Acquire();
+        cache->types.clear();
+        cache->definitions.ReleaseAll();
+    }
+    typeTable.clear();
+    associations.clear();
+    castEntries.clear();
+    propertyAccessors.clear();
+    castAccessors.clear();
+    unaryAccessors.clear();
+    booleanType = worldType = integerType = stringType = undefinedType = nullptr;
+    createdTypes.clear();
+    binaryAccessors.clear();
+    binaryTable.clear();
+}
+
+void TypeRegistry::LinkTypes() {
+    types.ForEach([this](const TypeRegistration& registration) {
+        createdTypes.push_back(std::make_unique<GuardType>(
+            registration.typeName, registration.parentTypeName, registration.valueSize,
+            registration.destroy, registration.fingerprint));
+    });
+    std::vector<std::pair<ConstData, GuardType*>> named;
+    named.reserve(createdTypes.size());
+    for (const auto& type : createdTypes)
+        named.emplace_back(type->NameData(), type.get());
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A name registered more than once names no type at all.
+    for (std::size_t i = 0; i < named.size();) {
+        std::size_t j = i + 1;
+        while (j < named.size() && named[j].first == named[i].first)
+            ++j;
+        if (j == i + 1) typeTable.push_back(named[i]);
+        i = j;
+    }
+}
+
+void TypeRegistry::FindWellKnownTypes() {
+    booleanType = TableLookup(ConstData("boolean"));
+    worldType = TableLookup(ConstData());
+    integerType = TableLookup(ConstData("integer"));
+    stringType = TableLookup(ConstData("string"));
+    undefinedType = TableLookup(ConstData("undefined"));
+    if (undefinedType != nullptr) undefinedType->SetMatchesAnything(true);
+}
+
+void TypeRegistry::LinkParents() {
+    for (const auto& [name, type] : typeTable) {
+        if (type->ParentName() == nullptr) continue;
+        GuardType* parent = LinkLookup(type->ParentName());
+        // A value of a derived type must be usable as a value of its parent.
+        if (parent != nullptr && type->ValueSize() < parent->ValueSize()) parent = nullptr;
+        type->SetParent(parent);
+    }
+    BreakParentCycles();
+}
+
+void TypeRegistry::BreakParentCycles() {
+    // A chain that comes back to its start is cut there; walks are bounded by the number of
+    // types, so a loop not through the start is left for a later type of the loop to cut.
+    const std::size_t limit = typeTable.size() + tuples.Acquire()->definitions.Count() +
+                              tagged.Acquire()->definitions.Count();
+    for (const auto& [name, type] : typeTable) {
+        std::size_t steps = 0;
+        for (const GuardType* ancestor = type->Parent(); ancestor != nullptr && steps <= limit;
+             ancestor = ancestor->Parent(), ++steps) {
+            if (ancestor == type) {
+                type->SetParent(nullptr);
+                break;
+            }
+        }
+    }
+}
+
+void TypeRegistry::LinkProperties(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log) {
+    properties.ForEach([&](const PropertyRegistration& registration) {
+        GuardType* result = LinkLookup(registration.resultTypeName);
+        GuardType* index = LinkLookup(registration.indexTypeName);
+        GuardType* object = LinkLookup(registration.objectTypeName);
+        if (result == nullptr || index == nullptr || object == nullptr) return;
+        PropertyAccessor& accessor = propertyAccessors.emplace_back(registration.accessor);
+        accessor.resultType = result;
+        accessor.indexType = index;
+        accessor.objectType = object;
+        const ConstData singular = Name(registration.singular);
+        const ConstData plural = Name(registration.plural);
+        const ConstData indexName = Name(registration.indexTypeName);
+        const ConstData objectName = Name(registration.objectTypeName);
+        const bool blacklisted = blacklist.IsBlacklisted(singular, indexName, objectName) ||
+                                 blacklist.IsBlacklisted(plural, indexName, objectName);
+        if (blacklisted && log != nullptr) {
+            log->LogBlacklistedInspector(
+                ConstData(MakeInspectorBlacklistName(singular, indexName, objectName)));
+            log->LogBlacklistedInspector(
+                ConstData(MakeInspectorBlacklistName(plural, indexName, objectName)));
+        }
+        associations.push_back({singular, index, object, &accessor, false, blacklisted});
+        associations.push_back({plural, index, object, &accessor, true, blacklisted});
+    });
+    std::sort(associations.begin(), associations.end(),
+              [](const PropertyAssociation& a, const PropertyAssociation& b) {
+                  if (a.objectType != b.objectType) return TypeOrder(a.objectType, b.objectType);
+                  if (!(a.phrase == b.phrase)) return a.phrase < b.phrase;
+                  return TypeOrder(a.indexType, b.indexType);
+              });
+    HandOutRuns(
+        std::span<const PropertyAssociation>(associations),
+        [](const PropertyAssociation& a) { return const_cast<GuardType*>(a.objectType); },
+        [](GuardType* object, std::span<const PropertyAssociation> run) {
+            object->SetProperties(run);
+        });
+}
+
+void TypeRegistry::LinkCasts(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log) {
+    std::vector<std::pair<GuardType*, CastEntry>> found;
+    casts.ForEach([&](const CastRegistration& registration) {
+        GuardType* result = LinkLookup(registration.resultTypeName);
+        GuardType* source = LinkLookup(registration.sourceTypeName);
+        if (result == nullptr || source == nullptr) return;
+        UnaryAccessor& accessor = castAccessors.emplace_back(registration.accessor);
+        accessor.resultType = result;
+        accessor.operandType = source;
+        const ConstData castName = Name(registration.castName);
+        const ConstData sourceName = Name(registration.sourceTypeName);
+        const bool blacklisted = blacklist.IsBlacklisted(sourceName, castName);
+        if (blacklisted && log != nullptr)
+            log->LogBlacklistedInspector(
+                ConstData(MakeInspectorBlacklistName(sourceName, castName)));
+        found.emplace_back(source, CastEntry{castName, CastDefinition{&accessor, blacklisted}});
+    });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return TypeOrder(a.first, b.first);
+        return a.second.name < b.second.name;
+    });
+    castEntries.reserve(found.size());
+    for (const auto& [source, entry] : found)
+        castEntries.push_back(entry);
+    // castEntries[i] belongs to found[i].first.
+    for (std::size_t first = 0; first < found.size();) {
+        std::size_t last = first + 1;
+        while (last < found.size() && found[last].first == found[first].first)
+            ++last;
+        found[first].first->SetCasts(
+            std::span<const CastEntry>(castEntries.data() + first, last - first));
+        first = last;
+    }
+}
+
+void TypeRegistry::LinkUnaryOperators() {
+    unaryOperators.ForEach([this](const UnaryOperatorRegistration& registration) {
+        GuardType* operand = LinkLookup(registration.operandTypeName);
+        GuardType* result = LinkLookup(registration.resultTypeName);
+        if (operand == nullptr || result == nullptr) return;
+        UnaryAccessor& accessor = unaryAccessors.emplace_back(registration.accessor);
+        accessor.resultType = result;
+        accessor.operandType = operand;
+        // A later registration for the same operand type and id replaces an earlier one.
+        operand->SetUnaryOperator(registration.id, &accessor);
+    });
+}
+
+void TypeRegistry::LinkBinaryOperators() {
+    binaryOperators.ForEach([this](const BinaryOperatorRegistration& registration) {
+        GuardType* result = LinkLookup(registration.resultTypeName);
+        GuardType* left = LinkLookup(registration.leftTypeName);
+        GuardType* right = LinkLookup(registration.rightTypeName);
+        if (result == nullptr || left == nullptr || right == nullptr) return;
+        if (registration.id >= BinaryOperatorID::count) return;
+        BinaryAccessor& accessor = binaryAccessors.emplace_back(registration.accessor);
+        accessor.resultType = result;
+        accessor.leftType = left;
+        accessor.rightType = right;
+        accessor.id = registration.id;
+        binaryTable.push_back(&accessor);
+    });
+    std::sort(binaryTable.begin(), binaryTable.end(),
+              [](const BinaryAccessor* a, const BinaryAccessor* b) {
+                  if (a->leftType != b->leftType) return TypeOrder(a->leftType, b->leftType);
+                  if (a->id != b->id) return a->id < b->id;
+                  return TypeOrder(a->rightType, b->rightType);
+              });
+    for (std::size_t first = 0; first < binaryTable.size();) {
+        const BinaryAccessor& head = *binaryTable[first];
+        std::size_t last = first + 1;
+        while (last < binaryTable.size() && binaryTable[last]->leftType == head.leftType &&
+               binaryTable[last]->id == head.id)
+            ++last;
+        const_cast<GuardType*>(head.leftType)
+            ->SetBinaryOperators(head.id, std::span<const BinaryAccessor* const>(
+                                              binaryTable.data() + first, last - first));
+        first = last;
+    }
+}
+
+void TypeRegistry::LinkTupleFunctions() {
+    auto cache = tuples.Acquire();
+    // In creation order: a tuple's members and rest were created before it.
+    for (std::size_t i = 0; i < cache->definitions.Count(); ++i)
+        cache->definitions[i].LinkToNewFunctions();
+}
+
+GuardType* TypeRegistry::TableLookup(ConstData name) const {
+    auto found = std::lower_bound(typeTable.begin(), typeTable.end(), name,
+                                  [](const std::pair<ConstData, GuardType*>& entry, ConstData key) {
+                                      return entry.first < key;
+                                  });
+    if (found == typeTable.end() || !(found->first == name)) return nullptr;
+    return found->second;
+}
+
+GuardType* TypeRegistry::LinkLookup(const char* name) {
+    try {
+        return MutableLookup(Name(name));
+    } catch (const MismatchedParentheses&) {
+    } catch (const BadStructuredTypeName&) {
+    } catch (const BadTypeList&) {
+    }
+    return nullptr;
+}
+
+GuardType* TypeRegistry::MutableLookup(ConstData name) {
+    return Lookup(name, 0);
+}
+
+GuardType* TypeRegistry::LookupStructuredType(ConstData name) {
+    return LookupStructured(name, 0);
+}
+
+GuardType* TypeRegistry::Lookup(ConstData name, std::uint32_t depth) {
+    if (IsStructuredTypeName(name)) return LookupStructured(name, depth);
+    return TableLookup(name);
+}
+
+GuardType* TypeRegistry::LookupStructured(ConstData name, std::uint32_t depth) {
+    const StructuredTypeNameInfo info(name);
+    if (worldType == nullptr || depth >= maximumTypeNameDepth) return nullptr;
+    const ConstData list = info.MemberList();
+    if (list.IsEmpty()) return nullptr;
+    // From the last member to the first, each member paired with the tuple of those behind it.
+    const MemberTypeIterator first = TypeListBegin(list);
+    MemberTypeIterator member(list, ConstData(list.End(), list.End()));
+    GuardType* type = worldType;
+    do {
+        --member;
+        if (member.Member().IsEmpty() || member.AtListStart()) return nullptr;
+        GuardType* memberType = Lookup(member.Member(), depth + 1);
+        if (memberType == nullptr) return nullptr;
+        type = MutableTupleType(*memberType, *type);
+    } while (!(member == first));
+    if (info.Tag().IsEmpty()) return type;
+    return MutableTaggedType(*type, info.Tag());
+}
+
+GuardType* TypeRegistry::MutableTupleType(const GuardType& first, const GuardType& rest) {
+    auto cache = tuples.Acquire();
+    const std::pair<const GuardType*, const GuardType*> key(&first, &rest);
+    if (auto found = cache->types.find(key); found != cache->types.end()) return found->second;
+    TupleDefinition& definition = cache->definitions.Emplace(first, rest, stringType, booleanType);
+    // While linking, the members' casts and operators are not in place yet: the link sets up
+    // the tuple's functions when it is done.
+    if (!linking) definition.LinkToNewFunctions();
+    cache->types.emplace(key, &definition.Type());
+    return &definition.Type();
+}
+
+GuardType* TypeRegistry::MutableTaggedType(const GuardType& type, ConstData tag) {
+    auto cache = tagged.Acquire();
+    std::pair<const GuardType*, std::string> key(&type, MakeString(tag));
+    if (auto found = cache->types.find(key); found != cache->types.end()) return found->second;
+    TaggedTypeDefinition& definition = cache->definitions.Emplace(type, tag);
+    cache->types.emplace(std::move(key), &definition.Type());
+    return &definition.Type();
+}
+
+const GuardType* TypeRegistry::TaggedType(const GuardType& type, ConstData tag) {
+    if (tag.IsEmpty()) return &type;
+    return MutableTaggedType(type, tag);
+}
+
+GuardType* TypeRegistry::MutableStructureType(const GuardType& first, const GuardType& rest,
+                                              ConstData tag) {
+    GuardType* tuple = MutableTupleType(first, rest);
+    if (tag.IsEmpty()) return tuple;
+    return MutableTaggedType(*tuple, tag);
+}
+
+std::set<std::string> TypeRegistry::RegisteredTypes() const {
+    std::set<std::string> names;
+    for (const auto& [name, type] : typeTable)
+        names.insert(MakeString(name));
+    return names;
+}

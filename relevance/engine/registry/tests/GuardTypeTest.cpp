@@ -1,0 +1,199 @@
+// The lookups of linked types: how properties, casts and operators are found along the
+// inheritance chains, how ties are broken, and how lookups fail.
+#include "TestVocabulary.h"
+
+#include "relevance/engine/errors/OperationNotDefined.h"
+#include "relevance/engine/registry/InspectorBlacklisted.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Callbacks that are never called: lookups tell them apart by their user data.
+bool Getter(void*, const void*, const void*, void*, const void*) {
+    return true;
+}
+void Unary(void*, const void*, const void*) {}
+void Binary(void*, const void*, const void*, const void*) {}
+
+const char* const fileName = "file";
+const int fileTag = 0, applicationTag = 0, indexTag = 0, castTag = 0, childCastTag = 0;
+
+std::string NameOf(const OperationNotDefined& error) {
+    return MakeString(error.OperationName());
+}
+
+// file, application (a file), integer and string position (an integer), string.
+class GuardTypeLookups : public ::testing::Test {
+protected:
+    GuardTypeLookups() {
+        vocabulary.StandardTypes();
+        vocabulary.Type(fileName, 8);
+        vocabulary.Type("application", 16, fileName);
+        vocabulary.Type("string position", 8, "integer");
+    }
+
+    const GuardType& Type(const char* name) { return vocabulary.TypeNamed(name); }
+    const GuardType& World() { return *vocabulary.Registry().WorldType(); }
+
+    TestVocabulary vocabulary;
+};
+
+TEST_F(GuardTypeLookups, APropertyOfTheParentServesTheChildUntilTheChildHasItsOwn) {
+    vocabulary.Property("name", "names", "", fileName, "string", &Getter, &fileTag);
+    EXPECT_EQ(Type("application").Property(ConstData("name"), World()).accessor->userData,
+              &fileTag);
+    vocabulary.Property("name", "names", "", "application", "string", &Getter, &applicationTag);
+    EXPECT_EQ(Type("application").Property(ConstData("name"), World()).accessor->userData,
+              &applicationTag);
+    EXPECT_EQ(Type(fileName).Property(ConstData("name"), World()).accessor->userData, &fileTag);
+}
+
+TEST_F(GuardTypeLookups, AnIndexOfADerivedTypeIsAccepted) {
+    vocabulary.Property("line", "lines", "integer", fileName, "string", &Getter, &indexTag);
+    const PropertyDefinition found =
+        Type(fileName).Property(ConstData("line"), Type("string position"));
+    EXPECT_EQ(found.accessor->userData, &indexTag);
+    EXPECT_THROW(Type(fileName).Property(ConstData("line"), Type("string")), OperationNotDefined);
+    EXPECT_THROW(Type(fileName).Property(ConstData("line"), World()), OperationNotDefined);
+}
+
+TEST_F(GuardTypeLookups, AMoreDerivedObjectTypeWinsOverAMoreDerivedIndexType) {
+    vocabulary.Property("part", "parts", "integer", "application", "string", &Getter,
+                        &applicationTag);
+    vocabulary.Property("part", "parts", "string position", fileName, "string", &Getter, &fileTag);
+    const PropertyDefinition found =
+        Type("application").Property(ConstData("part"), Type("string position"));
+    EXPECT_EQ(found.accessor->userData, &applicationTag);
+}
+
+TEST_F(GuardTypeLookups, PluralPhrasesAreFlaggedAndUnknownPhrasesNameThemselves) {
+    vocabulary.Property("name", "names", "", fileName, "string", &Getter);
+    EXPECT_FALSE(Type(fileName).Property(ConstData("name"), World()).plural);
+    EXPECT_TRUE(Type(fileName).Property(ConstData("names"), World()).plural);
+    try {
+        Type(fileName).Property(ConstData("Name"), World()); // case matters
+        FAIL() << "found";
+    } catch (const OperationNotDefined& error) {
+        EXPECT_EQ(NameOf(error), "Name");
+    }
+}
+
+TEST_F(GuardTypeLookups, ABlacklistedPropertyIsNeverSkippedForALessSpecificOne) {
+    vocabulary.Property("name", "names", "", fileName, "string", &Getter, &fileTag);
+    vocabulary.Property("name", "names", "integer", "application", "string", &Getter);
+    vocabulary.Context().SetInspectorBlacklist(U8("name <integer> of <application>"), nullptr);
+    try {
+        Type("application").Property(ConstData("names"), Type("string position"));
+        FAIL() << "found";
+    } catch (const InspectorBlacklisted& error) {
+        // The key names the types of the lookup, not those that matched.
+        EXPECT_EQ(error.Key(), "names <string position> of <application>");
+    }
+    EXPECT_EQ(Type("application").Property(ConstData("name"), World()).accessor->userData,
+              &fileTag);
+}
+
+TEST_F(GuardTypeLookups, CastsAreInheritedAndABlacklistedCastDoesNotFallBackToTheParent) {
+    vocabulary.Cast("string", fileName, "string", &Unary, &castTag);
+    EXPECT_EQ(Type("application").Cast(ConstData("string")).userData, &castTag);
+    vocabulary.Cast("string", "application", "string", &Unary, &childCastTag);
+    EXPECT_EQ(Type("application").Cast(ConstData("string")).userData, &childCastTag);
+
+    vocabulary.Context().SetInspectorBlacklist(U8("<application> as string"), nullptr);
+    try {
+        Type("application").Cast(ConstData("string"));
+        FAIL() << "found";
+    } catch (const InspectorBlacklisted& error) {
+        EXPECT_EQ(error.Key(), "<application> as string");
+    }
+    EXPECT_EQ(Type(fileName).Cast(ConstData("string")).userData, &castTag);
+    try {
+        Type(fileName).Cast(ConstData("version"));
+        FAIL() << "found";
+    } catch (const OperationNotDefined& error) {
+        EXPECT_EQ(NameOf(error), "version");
+    }
+}
+
+TEST_F(GuardTypeLookups, UnaryOperatorsAreInherited) {
+    const UnaryAccessor& minus = Type("integer").UnaryOperator(UnaryOperatorID::minus);
+    EXPECT_EQ(&Type("string position").UnaryOperator(UnaryOperatorID::minus), &minus);
+    try {
+        Type(fileName).UnaryOperator(UnaryOperatorID::minus);
+        FAIL() << "found";
+    } catch (const OperationNotDefined& error) {
+        EXPECT_EQ(NameOf(error), "minus");
+    }
+}
+
+// Binary operators: the most derived left type with an operator for some ancestor of the right
+// type, then the most derived right type; an unregistered pair is ambiguous and fails.
+TEST_F(GuardTypeLookups, BinaryOperatorsResolveTheMostDerivedPairOrFail) {
+    vocabulary.Type("parent", 8);
+    vocabulary.Type("child", 8, "parent");
+    vocabulary.Type("grandchild", 8, "child");
+    static const int childParent = 0, parentChild = 0;
+    vocabulary.Binary(BinaryOperatorID::plus, "child", "parent", "parent", &Binary, &childParent);
+    vocabulary.Binary(BinaryOperatorID::plus, "parent", "child", "parent", &Binary, &parentChild);
+    struct Case {
+        const char* left;
+        const char* right;
+        const int* found; // null: OperationNotDefined
+    };
+    const Case cases[] = {
+        {"child", "child", nullptr},
+        {"child", "parent", &childParent},
+        {"parent", "child", &parentChild},
+        {"parent", "parent", nullptr},
+        {"grandchild", "parent", &childParent},
+        {"parent", "grandchild", &parentChild},
+        {"grandchild", "grandchild", nullptr},
+        {fileName, "child", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " + " + c.right);
+        if (c.found != nullptr) {
+            EXPECT_EQ(Type(c.left).BinaryOperator(BinaryOperatorID::plus, Type(c.right)).userData,
+                      c.found);
+            continue;
+        }
+        try {
+            Type(c.left).BinaryOperator(BinaryOperatorID::plus, Type(c.right));
+            ADD_FAILURE() << "found";
+        } catch (const OperationNotDefined& error) {
+            EXPECT_EQ(NameOf(error), "plus");
+        }
+    }
+}
+
+TEST_F(GuardTypeLookups, OperatorsOfAncestorsServeDescendants) {
+    static const int parents = 0;
+    vocabulary.Type("parent", 8);
+    vocabulary.Type("child", 8, "parent");
+    vocabulary.Binary(BinaryOperatorID::equal, "parent", "parent", "boolean", &Binary, &parents);
+    EXPECT_EQ(Type("child").BinaryOperator(BinaryOperatorID::equal, Type("child")).userData,
+              &parents);
+    EXPECT_EQ(&Type("child").BinaryOperator(BinaryOperatorID::equal, Type("child")),
+              Type("parent").ExactBinaryOperator(BinaryOperatorID::equal, Type("parent")));
+    EXPECT_EQ(Type("child").ExactBinaryOperator(BinaryOperatorID::equal, Type("child")), nullptr);
+}
+
+TEST_F(GuardTypeLookups, CommonAncestorsAndInheritance) {
+    vocabulary.Type("document", 8, fileName);
+    const GuardType& undefined = Type("undefined");
+    EXPECT_TRUE(undefined.MatchesAnything());
+    EXPECT_FALSE(Type(fileName).MatchesAnything());
+    EXPECT_EQ(CommonAncestor(undefined, Type("string")), &Type("string"));
+    EXPECT_EQ(CommonAncestor(Type("string"), undefined), &Type("string"));
+    EXPECT_EQ(CommonAncestor(Type("application"), Type("document")), &Type(fileName));
+    EXPECT_EQ(CommonAncestor(Type(fileName), Type("application")), &Type(fileName));
+    EXPECT_EQ(CommonAncestor(Type("application"), Type("string")), nullptr);
+    EXPECT_TRUE(Type("application").InheritsFrom(Type(fileName)));
+    EXPECT_TRUE(Type("application").InheritsFrom(Type("application")));
+    EXPECT_FALSE(Type(fileName).InheritsFrom(Type("application")));
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// Linking: duplicate and unknown names, parents, the blacklist and its log, structured names,
+// tagged types, and the generation check that keeps stale bindings from reading freed types.
+#include "TestVocabulary.h"
+
+#include "relevance/engine/errors/OperationNotDefined.h"
+#include "relevance/engine/registry/InspectorBlacklistLog.h"
+#include "relevance/engine/registry/InspectorBlacklisted.h"
+#include "relevance/engine/registry/InspectorTypeNameBuilder.h"
+#include "relevance/engine/registry/RegistryErrors.h"
+#include "relevance/engine/registry/TypeNameErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Getter(void*, const void*, const void*, void*, const void*) {
+    return true;
+}
+
+struct RecordingLog : InspectorBlacklistLog {
+    void LogBlacklistedInspector(ConstData key) override { keys.push_back(MakeString(key)); }
+    std::vector<std::string> keys;
+};
+
+class TypeRegistryLinking : public ::testing::Test {
+protected:
+    TypeRegistryLinking() { vocabulary.StandardTypes(); }
+
+    TypeRegistry& Registry() { return vocabulary.Registry(); }
+    GuardType* Lookup(const std::string& name) { return Registry().MutableLookup(ConstData(name)); }
+    const GuardType& World() { return *Registry().WorldType(); }
+
+    TestVocabulary vocabulary;
+};
+
+TEST_F(TypeRegistryLinking, ATypeRegisteredTwiceIsAbsentWithEverythingThatNamesIt) {
+    vocabulary.Type("twice", 8);
+    vocabulary.Type("twice", 16);
+    vocabulary.Type("once", 8, "twice");
+    vocabulary.Property("size", "sizes", "", "twice", "integer", &Getter);
+    vocabulary.Property("twin", "twins", "", "", "twice", &Getter);
+    EXPECT_EQ(Lookup("twice"), nullptr);
+    EXPECT_FALSE(Registry().RegisteredTypes().contains("twice"));
+    EXPECT_TRUE(Registry().RegisteredTypes().contains("once"));
+    EXPECT_EQ(Lookup("once")->Parent(), nullptr);
+    EXPECT_THROW(World().Property(ConstData("twin"), World()), OperationNotDefined);
+}
+
+TEST_F(TypeRegistryLinking, AParentLargerThanItsChildIsDropped) {
+    vocabulary.Type("big", 16);
+    vocabulary.Type("small", 8, "big");
+    vocabulary.Type("bigger", 24, "big");
+    EXPECT_EQ(Lookup("small")->Parent(), nullptr);
+    EXPECT_EQ(Lookup("bigger")->Parent(), Lookup("big"));
+}
+
+TEST_F(TypeRegistryLinking, ParentChainsThatLoopAreCut) {
+    vocabulary.Type("self", 8, "self");
+    vocabulary.Type("ping", 8, "pong");
+    vocabulary.Type("pong", 8, "ping");
+    vocabulary.Type("spur", 8, "ping");
+    for (const char* name : {"self", "ping", "pong", "spur"}) {
+        SCOPED_TRACE(name);
+        const GuardType& type = *Lookup(name);
+        EXPECT_FALSE(type.InheritsFrom(*Lookup("integer")));
+        EXPECT_THROW(type.Cast(ConstData("string")), OperationNotDefined);
+    }
+    EXPECT_EQ(Lookup("self")->Parent(), nullptr);
+    // The loop is cut at one place only.
+    EXPECT_NE(Lookup("ping")->Parent() == nullptr, Lookup("pong")->Parent() == nullptr);
+    EXPECT_TRUE(Lookup("spur")->InheritsFrom(*Lookup("ping")));
+}
+
+TEST_F(TypeRegistryLinking, WellKnownTypesAreFoundByName) {
+    EXPECT_EQ(Registry().BooleanType(), Lookup("boolean"));
+    EXPECT_EQ(Registry().WorldType(), Lookup(""));
+    EXPECT_EQ(Registry().IntegerType(), Lookup("integer"));
+    EXPECT_EQ(Registry().StringType(), Lookup("string"));
+    EXPECT_TRUE(Registry().UndefinedType()->MatchesAnything());
+    EXPECT_EQ(Lookup("no such type"), nullptr);
+
+    TestVocabulary bare;
+    bare.Type("", 1);
+    bare.Type("integer", 8);
+    EXPECT_EQ(bare.Registry().UndefinedType(), nullptr);
+    EXPECT_FALSE(bare.TypeNamed("integer").MatchesAnything());
+    EXPECT_FALSE(bare.TypeNamed("").MatchesAnything());
+}
+
+TEST_F(TypeRegistryLinking, TheLaterUnaryOperatorWins) {
+    static const int later = 0;
+    vocabulary.Unary("integer", "integer", nullptr, &later);
+    EXPECT_EQ(Lookup("integer")->UnaryOperator(UnaryOperatorID::minus).userData, &later);
+}
+
+TEST_F(TypeRegistryLinking, TheBlacklistIsLoggedOnceAndUndoneByAnEmptyOne) {
+    vocabulary.Type("file", 8);
+    vocabulary.Property("name", "names", "", "file", "string", &Getter);
+    vocabulary.Property("size", "sizes", "", "file", "integer", &Getter);
+    vocabulary.Cast("string", "file", "string");
+    RecordingLog log;
+    vocabulary.Context().SetInspectorBlacklist(U8("NAMES of <file>; <file> as string ; unknown"),
+                                               &log);
+    EXPECT_EQ(log.keys,
+              (std::vector<std::string>{"name of <file>", "names of <file>", "<file> as string"}));
+    const GuardType& file = *Lookup("file");
+    EXPECT_THROW(file.Property(ConstData("name"), World()), InspectorBlacklisted);
+    EXPECT_THROW(file.Property(ConstData("names"), World()), InspectorBlacklisted);
+    EXPECT_THROW(file.Cast(ConstData("string")), InspectorBlacklisted);
+    EXPECT_NO_THROW(file.Property(ConstData("size"), World()));
+
+    // A plain relink keeps the blacklist; an empty one lifts it.
+    vocabulary.Type("later", 8);
+    EXPECT_THROW(Lookup("file")->Property(ConstData("name"), World()), InspectorBlacklisted);
+    Set_Inspector_Blacklist(U8(""), nullptr, &vocabulary.Context());
+    EXPECT_NO_THROW(Lookup("file")->Property(ConstData("name"), World()));
+    EXPECT_NO_THROW(Lookup("file")->Cast(ConstData("string")));
+}
+
+TEST_F(TypeRegistryLinking, AFailedLinkLeavesNothingHalfLinked) {
+    struct ThrowingLog : InspectorBlacklistLog {
+        void LogBlacklistedInspector(ConstData) override { throw std::runtime_error("log"); }
+    } log;
+    vocabulary.Type("file", 8);
+    vocabulary.Property("name", "names", "", "file", "string", &Getter);
+    EXPECT_THROW(vocabulary.Context().SetInspectorBlacklist(U8("name of <file>"), &log),
+                 std::runtime_error);
+    EXPECT_FALSE(vocabulary.Unvalidated().IsValidated());
+    EXPECT_EQ(vocabulary.Unvalidated().WorldType(), nullptr);
+    EXPECT_THROW(Lookup("file")->Property(ConstData("name"), World()), InspectorBlacklisted);
+}
+
+TEST_F(TypeRegistryLinking, TupleTypesAreMadeOnceAndNamedFromTheirMembers) {
+    const std::string name = MakeTupleTypeName("integer", "string");
+    GuardType* tuple = Lookup(name);
+    ASSERT_NE(tuple, nullptr);
+    EXPECT_EQ(Lookup(name), tuple);
+    EXPECT_STREQ(tuple->Name(), "( integer, string )");
+    EXPECT_EQ(tuple->FirstMemberType(), Lookup("integer"));
+    const GuardType* rest = tuple->RestType();
+    EXPECT_EQ(rest, Registry().MutableTupleType(*Lookup("string"), World()));
+    EXPECT_STREQ(rest->Name(), "( string )");
+    EXPECT_EQ(rest->RestType(), &World());
+    EXPECT_EQ(tuple->Parent(), nullptr);
+    EXPECT_EQ(Lookup("( integer, ( string, boolean ) )")->FirstMemberType(), Lookup("integer"));
+    EXPECT_EQ(Lookup("( integer, ( string, boolean ) )")->RestType()->FirstMemberType(),
+              Lookup("( string, boolean )"));
+}
+
+TEST_F(TypeRegistryLinking, TaggedTypesInheritFromTheirBase) {
+    GuardType* tagged = Lookup("x( integer )");
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_STREQ(tagged->Name(), "x( integer )");
+    EXPECT_EQ(tagged->Parent(), Lookup("( integer )"));
+    EXPECT_EQ(tagged->FirstMemberType(), Lookup("integer"));
+    EXPECT_EQ(Lookup("x( integer )"), tagged);
+    EXPECT_NE(Lookup("y( integer )"), tagged);
+    EXPECT_EQ(Registry().TaggedType(*Lookup("integer"), ConstData()), Lookup("integer"));
+    EXPECT_EQ(Registry().MutableStructureType(*Lookup("integer"), World(), ConstData("x")), tagged);
+}
+
+TEST_F(TypeRegistryLinking, StructuredNamesThatNameNoType) {
+    std::string deep = "integer";
+    for (std::uint32_t i = 0; i < TypeRegistry::maximumTypeNameDepth + 1; ++i)
+        deep = "( " + deep + " )";
+    for (const std::string& name : {std::string("( integer, file )"), std::string("(  )"),
+                                    std::string("( integer, , string )"), deep}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Lookup(name), nullptr);
+    }
+    EXPECT_NE(Lookup("( ( ( integer ) ) )"), nullptr);
+}
+
+// Malformed names raise the type name errors to whoever looks them up; while linking they only
+// make the registration disappear.
+TEST_F(TypeRegistryLinking, MalformedStructuredNames) {
+    using Check = std::function<void(const std::string&)>;
+    struct Case {
+        const char* name;
+        Check check;
+    };
+    const auto throws = [this](auto error) {
+        return Check(
+            [this](const std::string& name) { EXPECT_THROW(Lookup(name), decltype(error)); });
+    };
+    const Case cases[] = {
+        {"(integer)", throws(BadStructuredTypeName())},
+        {"()", throws(BadStructuredTypeName())},
+        {"integer)", throws(BadStructuredTypeName())},
+        {"( integer ))", throws(BadStructuredTypeName())},
+        {"( integer,string )", throws(BadTypeList())},
+        {"( a, ( b )", throws(MismatchedParentheses())},
+        {"( a ), integer )", throws(MismatchedParentheses())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(c.name);
+        vocabulary.Property(c.name, "bad", "", "", c.name, &Getter);
+    }
+    EXPECT_NO_THROW(Registry());
+    EXPECT_THROW(World().Property(ConstData("bad"), World()), OperationNotDefined);
+}
+
+TEST_F(TypeRegistryLinking, PropertiesOfTupleTypesGetTheTupleFunctionsAfterLinking) {
+    const char* pair = vocabulary.Keep(MakeTupleTypeName("integer", "string"));
+    vocabulary.Property("pair", "pairs", "", "", pair, &Getter);
+    const GuardType& tuple = *Lookup(pair);
+    EXPECT_EQ(World().Property(ConstData("pair"), World()).accessor->resultType, &tuple);
+    EXPECT_EQ(tuple.Cast(ConstData("string")).resultType, Lookup("string"));
+    EXPECT_EQ(tuple.BinaryOperator(BinaryOperatorID::lessThan, tuple).resultType,
+              Lookup("boolean"));
+}
+
+// A test-only stand-in for a bound expression: it keeps a linked type and the generation it was
+// bound under, and checks the generation before touching the type.
+class BoundType {
+public:
+    BoundType(TypeRegistry& registry, const GuardType& type)
+        : registry(registry), generation(registry.Generation()), type(&type) {}
+    std::string Name() const {
+        registry.CheckGeneration(generation);
+        return type->Name();
+    }
+
+private:
+    TypeRegistry& registry;
+    std::uint64_t generation;
+    const GuardType* type;
+};
+
+TEST_F(TypeRegistryLinking, BindingsFromAnEarlierLinkFailCleanlyAfterARelink) {
+    TypeRegistry& registry = Registry();
+    const BoundType integer(registry, *Lookup("integer"));
+    const BoundType tuple(registry, *Lookup("( integer, string )"));
+    EXPECT_EQ(integer.Name(), "integer");
+    EXPECT_EQ(tuple.Name(), "( integer, string )");
+    const std::uint64_t before = registry.Generation();
+
+    vocabulary.Type("later", 8);
+    Registry(); // relinks: the old types are freed
+    EXPECT_GT(registry.Generation(), before);
+    EXPECT_THROW(integer.Name(), StaleTypeBinding);
+    EXPECT_THROW(tuple.Name(), StaleTypeBinding);
+    EXPECT_EQ(BoundType(registry, *Lookup("integer")).Name(), "integer");
+    EXPECT_NO_THROW(registry.CheckGeneration(registry.Generation()));
+}
+
+} // namespace

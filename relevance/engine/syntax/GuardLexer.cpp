@@ -1,0 +1,132 @@
+// The relevance lexer: its constant tables and sets, and the choice of a lexeme by the first
+// byte of a token.
+#include "relevance/engine/syntax/GuardLexer.h"
+
+#include "foundation/bytes/Ascii.h"
+#include "relevance/engine/syntax/GuardActions.h"
+
+namespace {
+
+using Entry = TokenTableAssociation<const GuardParsingAction*>;
+using O = GuardOperatorActions;
+using W = GuardPhraseActions;
+
+constexpr ByteSet operatorStarterSet = ByteSet::Of("!&()*+,-/;<=>|");
+constexpr ByteSet wordBodySet =
+    ByteSet::Of("'_") | ByteSet::Range('0', '9') | ByteSet::Range('A', 'Z') |
+    ByteSet::Range('a', 'z');
+
+// Sorted by bytewise comparison of the tokens, closed by a null token.
+constexpr Entry operatorEntries[] = {
+    {"!=", &O::notEqual},   {"&", &O::concatenate},  {"(", &O::open},       {")", &O::close},
+    {"*", &O::times},       {"+", &O::plus},         {",", &O::comma},      {"-", &O::minus},
+    {"/", &O::divide},      {";", &O::collect},      {"<", &O::less},       {"<=", &O::lessOrEqual},
+    {"=", &O::equal},       {">", &O::greater},      {">=", &O::greaterOrEqual},
+    {"|", &O::bar},         {nullptr, nullptr},
+};
+
+constexpr TokenTableAssociation<std::uint32_t> ignoredWordEntries[] = {
+    {"a", 0}, {"an", 0}, {"the", 0}, {nullptr, 0}};
+
+// Sorted as above; the blank that ends every phrase sorts before any letter, so "exist " comes
+// before "exist no " and both before "exists ".
+constexpr Entry reservedPhraseEntries[] = {
+    {"and ", &W::logicalAnd},
+    {"as ", &W::as},
+    {"contains ", &W::contains},
+    {"does not contain ", &W::notContains},
+    {"does not end with ", &W::notEndsWith},
+    {"does not equal ", &W::notEqual},
+    {"does not start with ", &W::notStartsWith},
+    {"else ", &W::elseKeyword},
+    {"ends with ", &W::endsWith},
+    {"equals ", &W::equal},
+    {"exist ", &W::exists},
+    {"exist no ", &W::notExists},
+    {"exists ", &W::exists},
+    {"exists no ", &W::notExists},
+    {"if ", &W::ifKeyword},
+    {"is ", &W::equal},
+    {"is contained by ", &W::containedBy},
+    {"is equal to ", &W::equal},
+    {"is greater than ", &W::greater},
+    {"is greater than or equal to ", &W::greaterOrEqual},
+    {"is less than ", &W::less},
+    {"is less than or equal to ", &W::lessOrEqual},
+    {"is not ", &W::notEqual},
+    {"is not contained by ", &W::notContainedBy},
+    {"is not equal to ", &W::notEqual},
+    {"is not greater than ", &W::notGreater},
+    {"is not greater than or equal to ", &W::notGreaterOrEqual},
+    {"is not less than ", &W::notLess},
+    {"is not less than or equal to ", &W::notLessOrEqual},
+    {"it ", &W::it},
+    {"mod ", &W::modulo},
+    {"not ", &W::logicalNot},
+    {"of ", &W::of},
+    {"or ", &W::logicalOr},
+    {"starts with ", &W::startsWith},
+    {"then ", &W::thenKeyword},
+    {"there do not exist ", &W::notExists},
+    {"there does not exist ", &W::notExists},
+    {"there exist ", &W::exists},
+    {"there exist no ", &W::notExists},
+    {"there exists ", &W::exists},
+    {"there exists no ", &W::notExists},
+    {"whose ", &W::whose},
+    {nullptr, nullptr},
+};
+
+constinit const TokenTable<const GuardParsingAction*> operatorTable(operatorEntries);
+constinit const TokenTable<std::uint32_t> ignoredWordTable(ignoredWordEntries);
+constinit const TokenTable<const GuardParsingAction*> reservedPhraseTable(reservedPhraseEntries);
+
+} // namespace
+
+GuardLexer::GuardLexer(GuardLexemeAcceptor& acceptor)
+    : Lexer(acceptor), phraseLexeme(acceptor, WordBody(), ReservedPhrases(), IgnoredWords()),
+      operatorLexeme(Operators(), acceptor),
+      stringLexeme(Data(stringBuffer, stringBuffer + stringBufferSize), acceptor),
+      commentOrOperatorLexeme(acceptor, operatorLexeme), numeralLexeme(acceptor),
+      whiteSpaceLexeme(Ascii::WhiteSpace()), characterLexeme(acceptor),
+      whiteSpace(Ascii::WhiteSpace()), numeric(Ascii::Numeric()),
+      alphabetic(Ascii::Alphabetic_()), operatorStarters(OperatorStarters()) {}
+
+const ByteSet& GuardLexer::OperatorStarters() {
+    return operatorStarterSet;
+}
+
+const ByteSet& GuardLexer::WordBody() {
+    return wordBodySet;
+}
+
+const TokenTable<const GuardParsingAction*>& GuardLexer::Operators() {
+    return operatorTable;
+}
+
+const TokenTable<std::uint32_t>& GuardLexer::IgnoredWords() {
+    return ignoredWordTable;
+}
+
+const TokenTable<const GuardParsingAction*>& GuardLexer::ReservedPhrases() {
+    return reservedPhraseTable;
+}
+
+void GuardLexer::InitializeStaticData() {
+    OperatorStarters();
+    WordBody();
+    Operators();
+    IgnoredWords();
+    ReservedPhrases();
+    Ascii::LowerCase();
+}
+
+Lexeme& GuardLexer::ChooseLexeme(std::uint8_t firstByte) {
+    if (whiteSpace.Contains(firstByte)) return whiteSpaceLexeme;
+    if (alphabetic.Contains(firstByte)) return phraseLexeme;
+    if (firstByte == '"') return stringLexeme;
+    if (numeric.Contains(firstByte)) return numeralLexeme;
+    if (firstByte == '/') return commentOrOperatorLexeme;
+    if (operatorStarters.Contains(firstByte)) return operatorLexeme;
+    return characterLexeme;
+}
