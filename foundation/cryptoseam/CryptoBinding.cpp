@@ -39,7 +39,9 @@ ScopedCryptoBinding::ScopedCryptoBinding(const std::string& libraryPath)
     innermostBinding.store(this);
 }
 
-ScopedCryptoBinding::~ScopedCryptoBinding() { innermostBinding.store(previous_); }
+ScopedCryptoBinding::~ScopedCryptoBinding() {
+    innermostBinding.store(previous_);
+}
 
 const CryptoFunctions& ScopedCryptoBinding::Functions() {
     if (functions_) return *functions_;

@@ -9,8 +9,6 @@
 
 #include "foundation/cryptoseam/CryptoTypes.h"
 
-#include <cstddef>
-
 // X(result type, function name, parameter list): every function the binding requires.
 #define ZEL_CRYPTO_FUNCTIONS(X)                                                                    \
     X(int, RAND_bytes, (unsigned char*, int))                                                      \

@@ -49,7 +49,9 @@ CryptoLibrary::CryptoLibrary(const std::string& path) : path_(path) {
     }
 }
 
-CryptoLibrary::~CryptoLibrary() { dlclose(handle_); }
+CryptoLibrary::~CryptoLibrary() {
+    dlclose(handle_);
+}
 
 void* CryptoLibrary::Require(const char* name) const {
     void* found = Lookup(handle_, name);
@@ -60,6 +62,6 @@ void* CryptoLibrary::Require(const char* name) const {
 void CryptoLibrary::BindFIPSMode() {
     functions_.FIPS_mode = reinterpret_cast<int (*)()>(Lookup(handle_, "FIPS_mode"));
     if (functions_.FIPS_mode) return;
-    functions_.EVP_default_properties_is_fips_enabled = reinterpret_cast<int (*)(OSSL_LIB_CTX*)>(
-        Require("EVP_default_properties_is_fips_enabled"));
+    functions_.EVP_default_properties_is_fips_enabled =
+        reinterpret_cast<int (*)(OSSL_LIB_CTX*)>(Require("EVP_default_properties_is_fips_enabled"));
 }

@@ -5,7 +5,9 @@
 
 namespace {
 
-UStringRef<UTF8> View(const std::string& text) { return EncodingCast<UStringRef<UTF8>>(text); }
+UStringRef<UTF8> View(const std::string& text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
 
 AutoUString<UTF8> LibraryMessage(const std::string& path, const std::string& loaderError) {
     const UStringRef<UTF8> format = U8("Dynamic library failed to load ({p}): {e}");

@@ -20,11 +20,12 @@ constexpr AlgorithmName algorithms[] = {
 
 // SHA variants by the digits that follow "sha" (or "sha-").
 constexpr AlgorithmName shaVariants[] = {
-    {nidSHA1, "1"},     {nidSHA224, "224"}, {nidSHA256, "256"},
-    {nidSHA384, "384"}, {nidSHA512, "512"},
+    {nidSHA1, "1"}, {nidSHA224, "224"}, {nidSHA256, "256"}, {nidSHA384, "384"}, {nidSHA512, "512"},
 };
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
     if (text.size() < lowerPrefix.size()) return false;

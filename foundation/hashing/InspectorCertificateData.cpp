@@ -4,8 +4,8 @@
 #include "foundation/cryptoseam/AutoBIO.h"
 #include "foundation/cryptoseam/CryptoBinding.h"
 #include "foundation/cryptoseam/CryptoDigests.h"
-#include "foundation/hashing/OpenSSLHashValue.h"
 #include "foundation/hashing/HashAlgorithmNames.h"
+#include "foundation/hashing/OpenSSLHashValue.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,8 +19,7 @@ constexpr std::size_t longestAlgorithmName = 256;
 std::string Sha1Fingerprint(const CryptoFunctions& crypto, X509* certificate) {
     unsigned char digest[OpenSSLHashValue::capacity];
     unsigned int length = 0;
-    if (crypto.X509_digest(certificate, SHA1(), digest, &length) != 1 ||
-        length > sizeof digest)
+    if (crypto.X509_digest(certificate, SHA1(), digest, &length) != 1 || length > sizeof digest)
         throw CertificateDataError();
     return OpenSSLHashValue(ConstData(digest, length), nidSHA1).AsHexString();
 }

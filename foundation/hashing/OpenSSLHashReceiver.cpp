@@ -28,8 +28,7 @@ void OpenSSLHashReceiver::Start() {
     if (!digest_) throw NewDigestBIOFailed();
     AutoBIO chain(crypto.BIO_new(crypto.BIO_f_md()));
     if (!chain.Get()) throw NewDigestBIOFailed();
-    if (crypto.BIO_ctrl(chain.Get(), cryptoBIOControlSetMD, 0,
-                        const_cast<EVP_MD*>(digest_)) <= 0)
+    if (crypto.BIO_ctrl(chain.Get(), cryptoBIOControlSetMD, 0, const_cast<EVP_MD*>(digest_)) <= 0)
         throw NewDigestBIOFailed();
     AutoBIO sink = NewBIO(crypto.BIO_s_null());
     crypto.BIO_push(chain.Get(), sink.Release());

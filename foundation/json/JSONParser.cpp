@@ -9,7 +9,6 @@
 #include "foundation/json/JSONErrors.h"
 #include "foundation/numerals/AsciiNumerals.h"
 #include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/text/CopiedUString.h"
 #include "foundation/transcoding/Transcoder.h"
 
 #include <cstring>

@@ -3,16 +3,16 @@
 // misread; multi-part versions are stored in the system's binary encoding of versions.
 #include "foundation/sqlite/SQLiteBinder.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/serialise/DataSerialize.h"
 #include "foundation/sqlite/SQLiteError.h"
 #include "foundation/sqlite/SQLiteStatement.h"
 #include "foundation/streams/ConstDataReader.h"
+#include "foundation/streams/StringReceiver.h"
 
-#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <vector>
+#include <string>
 
 namespace SQLite {
 
@@ -30,32 +30,18 @@ void BindTextBytes(sqlite3_stmt* stmt, int index, const void* start, std::size_t
     ThrowError(sqlite3_bind_text64(stmt, index, text, size, SQLITE_TRANSIENT, SQLITE_UTF8), stmt);
 }
 
-// The system's binary encoding of a version: the count of parts up to the last non-zero one as
-// one byte, then those parts as 32-bit little-endian numbers.
-std::vector<std::uint8_t> EncodeVersion(const ManyVersion& version) {
-    const ConstManyVersionRef parts = WithoutTrailingZeroes(version);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(1 + 4 * parts.size());
-    bytes.push_back(static_cast<std::uint8_t>(parts.size()));
-    for (const std::uint32_t part : parts)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<std::uint8_t>(part >> shift));
+// A version in the system's binary encoding of versions (DataSerialize).
+std::string EncodeVersion(const ManyVersion& version) {
+    std::string bytes;
+    StringReceiver collector(bytes);
+    DataSerialize(collector, version);
     return bytes;
 }
 
 ManyVersion DecodeVersion(ConstData bytes) {
     ConstDataReader reader(bytes);
-    std::uint8_t count = 0;
-    reader >> Data(&count, 1);
-    if (count > ManyVersion::partCount) throw RequiredValueWouldOverflow();
     ManyVersion version;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::array<std::uint8_t, 4> part{};
-        reader >> Data(part.data(), part.size());
-        version[i] =
-            static_cast<std::uint32_t>(part[0]) | static_cast<std::uint32_t>(part[1]) << 8 |
-            static_cast<std::uint32_t>(part[2]) << 16 | static_cast<std::uint32_t>(part[3]) << 24;
-    }
+    DataSerialize(reader, version);
     return version;
 }
 
@@ -125,8 +111,8 @@ Instant Binder<Instant>::Column(sqlite3_stmt* stmt, int index) {
 }
 
 void Binder<ManyVersion>::Bind(sqlite3_stmt* stmt, int index, const ManyVersion& value) {
-    const std::vector<std::uint8_t> bytes = EncodeVersion(value);
-    bind_blob(stmt, index, ConstData(bytes.data(), bytes.size()), SQLITE_TRANSIENT);
+    const std::string bytes = EncodeVersion(value);
+    bind_blob(stmt, index, ConstData(bytes), SQLITE_TRANSIENT);
 }
 
 ManyVersion Binder<ManyVersion>::Column(sqlite3_stmt* stmt, int index) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "foundation/text/AutoUString.h"
+#include "foundation/text/EmbeddedNulError.h"
 #include "foundation/text/EncodingTags.h"
 #include "foundation/text/UStringBody.h"
 #include "foundation/text/UStringRef.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 
@@ -90,8 +92,12 @@ private:
     void TerminateEmpty() noexcept { this->body_.Get()[0] = Unit{}; }
 };
 
-// The bytes unchanged as a NUL-terminated local 8-bit string, for system calls.
+// The bytes unchanged as a NUL-terminated local 8-bit string, for system calls. Bytes that hold a
+// NUL throw EmbeddedNulError: the call would see only the part before it.
 inline AutoNullTerminated<Local8Bit> MakeBinaryLocalString(UStringRef<Binary8Bit> bytes) {
+    if (std::find(bytes.begin(), bytes.begin() + bytes.SizeInUnits(), Binary8Bit::Unit{0}) !=
+        bytes.begin() + bytes.SizeInUnits())
+        throw EmbeddedNulError();
     const auto* begin = reinterpret_cast<const char*>(bytes.begin());
     return AutoNullTerminated<Local8Bit>(UStringRef<Local8Bit>(begin, begin + bytes.SizeInUnits()));
 }

@@ -29,16 +29,8 @@ public:
         Link(other);
         return *this;
     }
-    ~SharedUStringBody() {
-        try {
-            Leave();
-        } catch (...) {
-            // The link could not leave its group (no memory for a new one, or a mutex failure),
-            // so this member was not the last: forget the text. Should the other members leave at
-            // this very moment, the block is leaked, never freed twice.
-            body_.LeaveShared(false);
-        }
-    }
+    // Leaves for good: no new group is needed, so nothing is allocated.
+    ~SharedUStringBody() { body_.LeaveShared(link_.LeaveForGood()); }
 
     const UStringBody<E>& Body() const noexcept { return body_; }
 

@@ -13,10 +13,15 @@ struct SharingLink::Block {
 SharingLink::SharingLink() : block_(new Block) {}
 
 SharingLink::SharingLink(const SharingLink& other) : block_(other.block_) {
-    ++*block_->count.Acquire();
+    if (block_) ++*block_->count.Acquire();
 }
 
 SharingLink::~SharingLink() {
+    LeaveForGood();
+}
+
+bool SharingLink::LeaveForGood() noexcept {
+    if (!block_) return true;
     bool last = false;
     {
         auto count = block_->count.Acquire();
@@ -24,6 +29,8 @@ SharingLink::~SharingLink() {
     }
     // The block is freed after its mutex has been released; no other link refers to it.
     if (last) delete block_;
+    block_ = nullptr;
+    return last;
 }
 
 SharingLink& SharingLink::operator=(const SharingLink& other) {
@@ -37,10 +44,14 @@ void SharingLink::swap(SharingLink& other) noexcept {
 }
 
 bool SharingLink::Alone() const {
-    return *block_->count.Acquire() == 1;
+    return !block_ || *block_->count.Acquire() == 1;
 }
 
 bool SharingLink::Leave() {
+    if (!block_) {
+        block_ = new Block;
+        return true;
+    }
     auto count = block_->count.Acquire();
     // The last member keeps its block: nobody else refers to it, so it is already a group of one.
     if (*count == 1) return true;

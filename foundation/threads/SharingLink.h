@@ -5,11 +5,24 @@
 
 class SharingLink {
 public:
+    // The tag of a link that belongs to no group yet: it holds no count block, counts as alone,
+    // and a copy of it belongs to no group either. Only owners of nothing use it (a null
+    // SharingPtr, a moved-from link), so that they need no allocation.
+    struct NoGroup {};
+
     // A new group of one.
     SharingLink();
+    explicit SharingLink(NoGroup) noexcept : block_(nullptr) {}
     SharingLink(const SharingLink& other);
+    // Takes over the other's membership; the other belongs to no group afterwards.
+    SharingLink(SharingLink&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     ~SharingLink();
     SharingLink& operator=(const SharingLink& other);
+    SharingLink& operator=(SharingLink&& other) noexcept {
+        SharingLink taken(static_cast<SharingLink&&>(other));
+        swap(taken);
+        return *this;
+    }
 
     void swap(SharingLink& other) noexcept;
 
@@ -23,6 +36,10 @@ public:
     // the last. When the link cannot get a new group (allocation failure) it throws and stays in
     // its group.
     bool Leave();
+
+    // Leaves the group for good, as the destructor does, and reports whether this was the last
+    // member; the link then belongs to no group. Never allocates.
+    bool LeaveForGood() noexcept;
 
 private:
     struct Block;

@@ -14,11 +14,14 @@ public:
     SharingPtr() = default;
     // Takes ownership of `object` (which may be nullptr). If the count cannot be allocated the
     // object is deleted and the failure passes on.
-    explicit SharingPtr(T* object) try : object_(object) {
+    explicit SharingPtr(T* object) try : object_(object), link_(MakeLink(object)) {
     } catch (...) {
         delete object;
     }
     SharingPtr(const SharingPtr& other) = default;
+    // Takes over the other's object and membership; the other becomes null.
+    SharingPtr(SharingPtr&& other) noexcept
+        : object_(std::exchange(other.object_, nullptr)), link_(std::move(other.link_)) {}
     // A pointer to a base class shares the derived object's count (T needs a virtual destructor
     // when the last owner is such a pointer).
     template <class U>
@@ -28,6 +31,11 @@ public:
     SharingPtr& operator=(const SharingPtr& other) {
         SharingPtr copy(other);
         swap(copy);
+        return *this;
+    }
+    SharingPtr& operator=(SharingPtr&& other) noexcept {
+        SharingPtr taken(std::move(other));
+        swap(taken);
         return *this;
     }
     ~SharingPtr() { Drop(); }
@@ -53,10 +61,18 @@ private:
     template <class U>
     friend class SharingPtr;
 
-    void Drop() {
-        if (link_.Leave()) delete object_;
+    // A null pointer needs no count block; any other object starts a group of one.
+    static SharingLink MakeLink(T* object) {
+        return object ? SharingLink() : SharingLink(SharingLink::NoGroup{});
+    }
+
+    // Testing and leaving the group is one step under the group's mutex, so of several last
+    // owners dropping at once on different threads exactly one deletes the object.
+    void Drop() noexcept {
+        if (link_.LeaveForGood()) delete object_;
+        object_ = nullptr;
     }
 
     T* object_ = nullptr;
-    SharingLink link_;
+    SharingLink link_{SharingLink::NoGroup{}};
 };

@@ -1,25 +1,16 @@
 // SimpleXML::SAXParser and ParseXMLToTree.
 #include "foundation/xml/SAXParser.h"
 
-#include "foundation/bytes/Ascii.h"
 #include "foundation/fileerrors/FormatError.h"
+#include "foundation/textops/TextComparison.h"
 #include "foundation/xml/XMLTreeParser.h"
 
 namespace SimpleXML {
 
-namespace {
-
-bool SameIgnoringCase(UStringRef<UTF8> a, UStringRef<UTF8> b) {
-    return Ascii::EqualIgnoringCase(ConstData(a.begin(), a.begin() + a.SizeInUnits()),
-                                    ConstData(b.begin(), b.begin() + b.SizeInUnits()));
-}
-
-} // namespace
-
 bool SAXParser::HasUTF8Encoding(const XMLAttributePointers& attributes) {
     for (const XMLAttributePair* attribute : attributes)
-        if (SameIgnoringCase(attribute->first, U8("encoding")) &&
-            SameIgnoringCase(attribute->second, U8("UTF-8")))
+        if (CompareIgnoreCase(attribute->first, U8("encoding")) == 0 &&
+            CompareIgnoreCase(attribute->second, U8("UTF-8")) == 0)
             return true;
     return false;
 }

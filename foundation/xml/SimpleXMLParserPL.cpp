@@ -73,7 +73,7 @@ void SimpleXMLParserPL::Step(std::uint8_t byte) {
     case State::Text:
         return StepText(byte);
     case State::TextReference:
-        return StepTextReference(byte);
+        return StepReference(byte, State::Text, '<', State::TagName);
     case State::TagName:
         return StepTagName(byte);
     case State::EndTagName:
@@ -103,7 +103,7 @@ void SimpleXMLParserPL::Step(std::uint8_t byte) {
     case State::AttributeValue:
         return StepAttributeValue(byte);
     case State::ValueReference:
-        return StepValueReference(byte);
+        return StepReference(byte, State::AttributeValue, quote_, State::InTag);
     case State::Comment:
         return StepComment(byte);
     case State::CData:
@@ -117,15 +117,16 @@ void SimpleXMLParserPL::StepText(std::uint8_t byte) {
     text_ += byte;
 }
 
-void SimpleXMLParserPL::StepTextReference(std::uint8_t byte) {
+void SimpleXMLParserPL::StepReference(std::uint8_t byte, State owner, std::uint8_t ownerEnd,
+                                      State afterOwner) {
     if (byte == ';') {
         reference_ += byte;
-        return TransitionState(State::Text);
+        return TransitionState(owner);
     }
-    if (byte == '<') {
-        // A reference without ";" ends at the next tag and is passed on as it stands.
-        TransitionState(State::Text);
-        return TransitionState(State::TagName);
+    if (byte == ownerEnd) {
+        // A reference without ";" ends where its text or value does and is passed on as it stands.
+        TransitionState(owner);
+        return TransitionState(afterOwner);
     }
     reference_ += byte;
 }
@@ -170,19 +171,6 @@ void SimpleXMLParserPL::StepAttributeValue(std::uint8_t byte) {
     if (byte == quote_) return TransitionState(State::InTag);
     if (byte == '&') return TransitionState(State::ValueReference);
     attributeValue_ += byte;
-}
-
-void SimpleXMLParserPL::StepValueReference(std::uint8_t byte) {
-    if (byte == ';') {
-        reference_ += byte;
-        return TransitionState(State::AttributeValue);
-    }
-    if (byte == quote_) {
-        // A reference without ";" ends with the value and is kept as it stands.
-        TransitionState(State::AttributeValue);
-        return TransitionState(State::InTag);
-    }
-    reference_ += byte;
 }
 
 void SimpleXMLParserPL::StepComment(std::uint8_t byte) {

@@ -74,11 +74,12 @@ protected:
 private:
     void Step(std::uint8_t byte);
     void StepText(std::uint8_t byte);
-    void StepTextReference(std::uint8_t byte);
+    // In a reference of the text or value state `owner`: ";" returns there, `ownerEnd` (the byte
+    // that would end the owner) returns there and goes on to `afterOwner`.
+    void StepReference(std::uint8_t byte, State owner, std::uint8_t ownerEnd, State afterOwner);
     void StepTagName(std::uint8_t byte);
     void StepInTag(std::uint8_t byte);
     void StepAttributeValue(std::uint8_t byte);
-    void StepValueReference(std::uint8_t byte);
     void StepComment(std::uint8_t byte);
     void StepCData(std::uint8_t byte);
 

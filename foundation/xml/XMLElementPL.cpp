@@ -1,17 +1,9 @@
 // XMLElementPL: copying, reuse of children through the cursor, and attribute lookup.
 #include "foundation/xml/XMLElementPL.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/textops/TextComparison.h"
 
 #include <utility>
-
-namespace {
-
-ConstData BytesOf(UStringRef<UTF8> text) {
-    return ConstData(text.begin(), text.begin() + text.SizeInUnits());
-}
-
-} // namespace
 
 XMLElementPL::XMLElementPL(const UStringRef<UTF8>& name,
                            std::span<const XMLAttributePair> attributes)
@@ -100,6 +92,6 @@ void XMLElementPL::SetAttributes(std::span<const XMLAttributePair* const> attrib
 
 const XMLAttributePair* XMLElementPL::FindAttribute(const UStringRef<UTF8>& name) const {
     for (const XMLAttributePair& attribute : attributes_)
-        if (Ascii::EqualIgnoringCase(BytesOf(attribute.first), BytesOf(name))) return &attribute;
+        if (CompareIgnoreCase(attribute.first, name) == 0) return &attribute;
     return nullptr;
 }

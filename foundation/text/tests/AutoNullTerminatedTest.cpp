@@ -105,3 +105,11 @@ TEST(AutoNullTerminated, MakeBinaryLocalStringKeepsTheBytes) {
         EXPECT_EQ(local.CapacityInUnits(), std::max<std::size_t>(64, length + 1));
     }
 }
+
+TEST(AutoNullTerminated, MakeBinaryLocalStringRefusesBytesHoldingANul) {
+    for (const std::vector<Binary8Bit::Unit>& bytes :
+         {std::vector<Binary8Bit::Unit>{0}, std::vector<Binary8Bit::Unit>{'a', 0, 'b'},
+          std::vector<Binary8Bit::Unit>{'a', 'b', 0}}) {
+        EXPECT_THROW(MakeBinaryLocalString(View<Binary8Bit>(bytes)), EmbeddedNulError);
+    }
+}

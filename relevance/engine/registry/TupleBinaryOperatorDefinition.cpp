@@ -18,11 +18,15 @@ bool Compare(const BinaryAccessor& comparison, const void* left, const void* rig
 
 } // namespace
 
+TupleBinaryOperatorDefinition::Comparison
+TupleBinaryOperatorDefinition::ComparisonFor(BinaryOperatorID id) {
+    if (id == BinaryOperatorID::lessThan) return &TupleBinaryOperatorDefinition::Less;
+    if (id == BinaryOperatorID::lessThanOrEqual) return &TupleBinaryOperatorDefinition::LessOrEqual;
+    return &TupleBinaryOperatorDefinition::Equal;
+}
+
 TupleBinaryOperatorDefinition::TupleBinaryOperatorDefinition(BinaryOperatorID id)
-    : id(id), comparison(id == BinaryOperatorID::lessThan ? &TupleBinaryOperatorDefinition::Less
-                         : id == BinaryOperatorID::lessThanOrEqual
-                             ? &TupleBinaryOperatorDefinition::LessOrEqual
-                             : &TupleBinaryOperatorDefinition::Equal) {
+    : id(id), comparison(ComparisonFor(id)) {
     accessor.fingerprint = &DependsOnlyOnParameters;
     accessor.function = &GenericGetter;
     accessor.userData = this;

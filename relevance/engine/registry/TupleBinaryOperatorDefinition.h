@@ -42,6 +42,7 @@ private:
     using Comparison = bool (TupleBinaryOperatorDefinition::*)(const TupleNode&,
                                                                const TupleNode&) const;
 
+    static Comparison ComparisonFor(BinaryOperatorID id);
     bool Head(const void* p, const void* q) const;
     bool Tail(const void* p, const void* q) const;
 

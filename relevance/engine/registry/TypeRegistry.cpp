@@ -26,16 +26,15 @@ ConstData Name(const char* name) {
     return ConstData(ConstCString(name));
 }
 
-// Hands each type its run of a sorted array: `ownerOf` gives an element's type, `set` installs
-// a run on it.
-template <class T, class Owner, class Set>
-void HandOutRuns(std::span<T> sorted, Owner ownerOf, Set set) {
-    auto first = sorted.begin();
-    while (first != sorted.end()) {
-        auto last = std::find_if(first, sorted.end(), [&](const T& element) {
-            return ownerOf(element) != ownerOf(*first);
-        });
-        set(ownerOf(*first), std::span<T>(first, last));
+// Calls visit(first, last) for each run [first, last) of consecutive indexes below `count` that
+// `same(first, i)` holds for.
+template <class Same, class Visit>
+void ForEachRun(std::size_t count, Same same, Visit visit) {
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first + 1;
+        while (last < count && same(first, last))
+            ++last;
+        visit(first, last);
         first = last;
     }
 }
@@ -122,13 +121,12 @@ void TypeRegistry::LinkTypes() {
     std::sort(named.begin(), named.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     // A name registered more than once names no type at all.
-    for (std::size_t i = 0; i < named.size();) {
-        std::size_t j = i + 1;
-        while (j < named.size() && named[j].first == named[i].first)
-            ++j;
-        if (j == i + 1) typeTable.push_back(named[i]);
-        i = j;
-    }
+    ForEachRun(
+        named.size(),
+        [&](std::size_t a, std::size_t b) { return named[a].first == named[b].first; },
+        [&](std::size_t first, std::size_t last) {
+            if (last == first + 1) typeTable.push_back(named[first]);
+        });
 }
 
 void TypeRegistry::FindWellKnownTypes() {
@@ -199,11 +197,15 @@ void TypeRegistry::LinkProperties(const InspectorBlacklist& blacklist, Inspector
                   if (!(a.phrase == b.phrase)) return a.phrase < b.phrase;
                   return TypeOrder(a.indexType, b.indexType);
               });
-    HandOutRuns(
-        std::span<const PropertyAssociation>(associations),
-        [](const PropertyAssociation& a) { return const_cast<GuardType*>(a.objectType); },
-        [](GuardType* object, std::span<const PropertyAssociation> run) {
-            object->SetProperties(run);
+    ForEachRun(
+        associations.size(),
+        [this](std::size_t a, std::size_t b) {
+            return associations[a].objectType == associations[b].objectType;
+        },
+        [this](std::size_t first, std::size_t last) {
+            const_cast<GuardType*>(associations[first].objectType)
+                ->SetProperties(std::span<const PropertyAssociation>(associations.data() + first,
+                                                                     last - first));
         });
 }
 
@@ -232,14 +234,13 @@ void TypeRegistry::LinkCasts(const InspectorBlacklist& blacklist, InspectorBlack
     for (const auto& [source, entry] : found)
         castEntries.push_back(entry);
     // castEntries[i] belongs to found[i].first.
-    for (std::size_t first = 0; first < found.size();) {
-        std::size_t last = first + 1;
-        while (last < found.size() && found[last].first == found[first].first)
-            ++last;
-        found[first].first->SetCasts(
-            std::span<const CastEntry>(castEntries.data() + first, last - first));
-        first = last;
-    }
+    ForEachRun(
+        found.size(),
+        [&](std::size_t a, std::size_t b) { return found[a].first == found[b].first; },
+        [&](std::size_t first, std::size_t last) {
+            found[first].first->SetCasts(
+                std::span<const CastEntry>(castEntries.data() + first, last - first));
+        });
 }
 
 void TypeRegistry::LinkUnaryOperators() {
@@ -275,17 +276,18 @@ void TypeRegistry::LinkBinaryOperators() {
                   if (a->id != b->id) return a->id < b->id;
                   return TypeOrder(a->rightType, b->rightType);
               });
-    for (std::size_t first = 0; first < binaryTable.size();) {
-        const BinaryAccessor& head = *binaryTable[first];
-        std::size_t last = first + 1;
-        while (last < binaryTable.size() && binaryTable[last]->leftType == head.leftType &&
-               binaryTable[last]->id == head.id)
-            ++last;
-        const_cast<GuardType*>(head.leftType)
-            ->SetBinaryOperators(head.id, std::span<const BinaryAccessor* const>(
-                                              binaryTable.data() + first, last - first));
-        first = last;
-    }
+    ForEachRun(
+        binaryTable.size(),
+        [this](std::size_t a, std::size_t b) {
+            return binaryTable[a]->leftType == binaryTable[b]->leftType &&
+                   binaryTable[a]->id == binaryTable[b]->id;
+        },
+        [this](std::size_t first, std::size_t last) {
+            const BinaryAccessor& head = *binaryTable[first];
+            const_cast<GuardType*>(head.leftType)
+                ->SetBinaryOperators(head.id, std::span<const BinaryAccessor* const>(
+                                                  binaryTable.data() + first, last - first));
+        });
 }
 
 void TypeRegistry::LinkTupleFunctions() {

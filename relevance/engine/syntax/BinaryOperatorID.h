@@ -35,9 +35,10 @@ public:
     constexpr const char* Symbol() const { return value < count ? symbols[value] : ""; }
 
 private:
-    static constexpr const char* names[count] = {
-        "plus",  "minus",     "times",              "divide",      "mod",       "concatenate",
-        "equal", "less than", "less than or equal", "starts with", "ends with", "contains"};
+    static constexpr const char* names[count] = {"plus",        "minus",     "times",
+                                                 "divide",      "mod",       "concatenate",
+                                                 "equal",       "less than", "less than or equal",
+                                                 "starts with", "ends with", "contains"};
     static constexpr const char* symbols[count] = {
         "+", "-", "*", "/", "%", "&", "=", "<", "<=", "starts with", "ends with", "contains"};
 

@@ -34,8 +34,7 @@ constinit const GuardParsingAction O::minus{L::minusOperator};
 constinit const GuardOperatorAction O::divide{L::productOperator, Plain(Id::divide)};
 constinit const GuardParsingAction O::collect{L::semicolonOperator};
 constinit const GuardOperatorAction O::less{L::relationOperator, Plain(Id::lessThan)};
-constinit const GuardOperatorAction O::lessOrEqual{L::relationOperator,
-                                                   Plain(Id::lessThanOrEqual)};
+constinit const GuardOperatorAction O::lessOrEqual{L::relationOperator, Plain(Id::lessThanOrEqual)};
 constinit const GuardOperatorAction O::equal{L::relationOperator, Plain(Id::equal)};
 constinit const GuardOperatorAction O::greater{L::relationOperator, Reversed(Id::lessThan)};
 constinit const GuardOperatorAction O::greaterOrEqual{L::relationOperator,
@@ -53,8 +52,7 @@ constinit const GuardItAction W::it{};
 constinit const GuardOperatorAction W::modulo{L::productOperator, Plain(Id::mod)};
 constinit const GuardOperatorAction W::equal{L::relationOperator, Plain(Id::equal)};
 constinit const GuardOperatorAction W::less{L::relationOperator, Plain(Id::lessThan)};
-constinit const GuardOperatorAction W::lessOrEqual{L::relationOperator,
-                                                   Plain(Id::lessThanOrEqual)};
+constinit const GuardOperatorAction W::lessOrEqual{L::relationOperator, Plain(Id::lessThanOrEqual)};
 constinit const GuardOperatorAction W::notEqual{L::relationOperator, Negated(Id::equal)};
 constinit const GuardOperatorAction W::greater{L::relationOperator, Reversed(Id::lessThan)};
 constinit const GuardOperatorAction W::greaterOrEqual{L::relationOperator,
@@ -69,8 +67,7 @@ constinit const GuardOperatorAction W::notGreaterOrEqual{L::relationOperator,
 constinit const GuardOperatorAction W::startsWith{L::relationOperator, Plain(Id::startsWith)};
 constinit const GuardOperatorAction W::endsWith{L::relationOperator, Plain(Id::endsWith)};
 constinit const GuardOperatorAction W::contains{L::relationOperator, Plain(Id::contains)};
-constinit const GuardOperatorAction W::notStartsWith{L::relationOperator,
-                                                     Negated(Id::startsWith)};
+constinit const GuardOperatorAction W::notStartsWith{L::relationOperator, Negated(Id::startsWith)};
 constinit const GuardOperatorAction W::notEndsWith{L::relationOperator, Negated(Id::endsWith)};
 constinit const GuardOperatorAction W::notContains{L::relationOperator, Negated(Id::contains)};
 constinit const GuardOperatorAction W::containedBy{L::relationOperator, Reversed(Id::contains)};

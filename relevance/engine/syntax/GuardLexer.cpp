@@ -12,17 +12,17 @@ using O = GuardOperatorActions;
 using W = GuardPhraseActions;
 
 constexpr ByteSet operatorStarterSet = ByteSet::Of("!&()*+,-/;<=>|");
-constexpr ByteSet wordBodySet =
-    ByteSet::Of("'_") | ByteSet::Range('0', '9') | ByteSet::Range('A', 'Z') |
-    ByteSet::Range('a', 'z');
+constexpr ByteSet wordBodySet = ByteSet::Of("'_") | ByteSet::Range('0', '9') |
+                                ByteSet::Range('A', 'Z') | ByteSet::Range('a', 'z');
 
 // Sorted by bytewise comparison of the tokens, closed by a null token.
 constexpr Entry operatorEntries[] = {
-    {"!=", &O::notEqual},   {"&", &O::concatenate},  {"(", &O::open},       {")", &O::close},
-    {"*", &O::times},       {"+", &O::plus},         {",", &O::comma},      {"-", &O::minus},
-    {"/", &O::divide},      {";", &O::collect},      {"<", &O::less},       {"<=", &O::lessOrEqual},
-    {"=", &O::equal},       {">", &O::greater},      {">=", &O::greaterOrEqual},
-    {"|", &O::bar},         {nullptr, nullptr},
+    {"!=", &O::notEqual}, {"&", &O::concatenate}, {"(", &O::open},
+    {")", &O::close},     {"*", &O::times},       {"+", &O::plus},
+    {",", &O::comma},     {"-", &O::minus},       {"/", &O::divide},
+    {";", &O::collect},   {"<", &O::less},        {"<=", &O::lessOrEqual},
+    {"=", &O::equal},     {">", &O::greater},     {">=", &O::greaterOrEqual},
+    {"|", &O::bar},       {nullptr, nullptr},
 };
 
 constexpr TokenTableAssociation<std::uint32_t> ignoredWordEntries[] = {
@@ -89,8 +89,8 @@ GuardLexer::GuardLexer(GuardLexemeAcceptor& acceptor)
       stringLexeme(Data(stringBuffer, stringBuffer + stringBufferSize), acceptor),
       commentOrOperatorLexeme(acceptor, operatorLexeme), numeralLexeme(acceptor),
       whiteSpaceLexeme(Ascii::WhiteSpace()), characterLexeme(acceptor),
-      whiteSpace(Ascii::WhiteSpace()), numeric(Ascii::Numeric()),
-      alphabetic(Ascii::Alphabetic_()), operatorStarters(OperatorStarters()) {}
+      whiteSpace(Ascii::WhiteSpace()), numeric(Ascii::Numeric()), alphabetic(Ascii::Alphabetic_()),
+      operatorStarters(OperatorStarters()) {}
 
 const ByteSet& GuardLexer::OperatorStarters() {
     return operatorStarterSet;

@@ -38,9 +38,8 @@ void GuardStringLexeme::StartQuotation(ConstBuffer& buffer, TokenPosition& posit
 }
 
 void GuardStringLexeme::AddText(ConstBuffer& buffer, TokenPosition& position) {
-    const std::uint8_t* stop = std::find_if(buffer.Cursor(), buffer.End(), [this](std::uint8_t b) {
-        return b == quote || b == '%';
-    });
+    const std::uint8_t* stop = std::find_if(
+        buffer.Cursor(), buffer.End(), [this](std::uint8_t b) { return b == quote || b == '%'; });
     const ConstData text(buffer.Cursor(), stop);
     AddToBuffer(text);
     buffer.Skip(text.Size());

@@ -25,7 +25,8 @@ public:
 
     // The tables must outlive the lexeme.
     PhraseLexeme(PhraseAcceptor<T>& acceptor, const ByteSet& wordBody,
-                 const TokenTable<T>& reservedPhrases, const TokenTable<std::uint32_t>& ignoredWords)
+                 const TokenTable<T>& reservedPhrases,
+                 const TokenTable<std::uint32_t>& ignoredWords)
         : wordStart(Ascii::Alphabetic_()), whiteSpace(Ascii::WhiteSpace()),
           phraseMaker(acceptor, reservedPhrases, ignoredWords),
           wordLexeme(wordBody, Data(word, word + wordBufferSize), Ascii::LowerCase(), phraseMaker),

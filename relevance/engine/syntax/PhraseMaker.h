@@ -9,7 +9,7 @@
 // The phrase buffer holds the undelivered words, each followed by one blank: first the ordinary
 // words collected since the last reserved phrase (`ordinaryLength` bytes), then the words not
 // yet decided. The search cursor has examined the bytes after the ordinary part; the match
-// cursor holds the longest complete reserved phrase found there so far, if any.
+// cursor holds the longest complete reserved phrase found there so far, or is reset.
 #pragma once
 
 #include "foundation/bytes/Buffer.h"
@@ -61,7 +61,7 @@ public:
     // The phrase has ended: settles the undecided words and delivers the rest.
     void End() {
         while (searchCursor.Depth() != 0) {
-            if (!matchCursor.IsEmpty()) {
+            if (HoldsMatch()) {
                 FlushReservedPhrase();
             } else {
                 IncreaseOrdinaryLength();
@@ -78,7 +78,7 @@ private:
     void Examine(ConstData text) {
         searchCursor.LookFor(text);
         if (searchCursor.IsEmpty()) {
-            if (!matchCursor.IsEmpty()) {
+            if (HoldsMatch()) {
                 FlushReservedPhrase();
             } else {
                 IncreaseOrdinaryLength();
@@ -86,7 +86,7 @@ private:
             return;
         }
         if (!searchCursor.ExactMatch()) return; // a longer reserved phrase may still come
-        if (matchCursor.IsEmpty()) SendOrdinaryPhrase();
+        if (!HoldsMatch()) SendOrdinaryPhrase();
         matchCursor = searchCursor;
         if (searchCursor.CandidateCount() == 1) FlushReservedPhrase();
     }
@@ -122,6 +122,9 @@ private:
             Examine(ConstData(phrase + start, phrase + start + WordLength(start) + 1));
         }
     }
+
+    // Whether a complete reserved phrase has been found after the ordinary words.
+    bool HoldsMatch() const { return matchCursor.ExactMatch(); }
 
     std::uint32_t ExaminedLength() const { return ordinaryLength + searchCursor.Depth(); }
 

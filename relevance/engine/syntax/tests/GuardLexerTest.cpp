@@ -182,8 +182,8 @@ TEST(GuardLexer, ReportsCarryTheByteRangesOfTheirLexemes) {
     LexemeRecorder recorder;
     GuardLexer lexer(recorder);
     LexInChunks(lexer, "x <= \"ab\" 12 ! #", 0);
-    const std::vector<TokenRange> expected = {{2, 4}, {5, 9}, {10, 12}, {13, 14}, {15, 16},
-                                              {16, 16}};
+    const std::vector<TokenRange> expected = {{2, 4},   {5, 9},   {10, 12},
+                                              {13, 14}, {15, 16}, {16, 16}};
     EXPECT_EQ(recorder.ranges, expected);
 }
 
@@ -252,7 +252,8 @@ TEST_F(ContentExchangeEncoding, ARunOfEscapesIsDecodedAsOneSequence) {
     InitializeEncoding("windows-1252", false);
     EXPECT_EQ(Lexed("\"caf%E9 %80\""), "\"caf\xc3\xa9 \xe2\x82\xac\"");
     InitializeEncoding("UTF-8", false);
-    EXPECT_EQ(Lexed("\"%e2%82%ac%41\""), "\"\xe2\x82\xac" "A\"");
+    EXPECT_EQ(Lexed("\"%e2%82%ac%41\""), "\"\xe2\x82\xac"
+                                         "A\"");
     // A UTF-8 encoding still rejects bytes that are not well-formed UTF-8.
     LexemeRecorder recorder;
     GuardLexer lexer(recorder);

@@ -4,6 +4,7 @@
 // one byte per chunk, with the same outcome.
 #include "relevance/engine/syntax/GuardParser.h"
 
+#include "foundation/errors/ExceptionCopier.h"
 #include "foundation/grammar/ParsingFailure.h"
 #include "relevance/engine/syntax/GuardLexer.h"
 #include "relevance/engine/syntax/SyntaxErrors.h"
@@ -156,6 +157,7 @@ std::vector<FailureCase> Failures() {
     return {
         // Texts the grammar does not accept.
         {"x * y | z", "ParsingFailure"},
+        {"a * b | c", "ParsingFailure"},
         // "a" is an ignored word, so the text begins with "of".
         {"a of b of c", "ParsingFailure"},
         {"p = q = r", "ParsingFailure"},
@@ -210,6 +212,30 @@ TEST(GuardParser, UnexpectedCharacterCarriesItsByte) {
     }
 }
 
+TEST(GuardParser, AKeptSyntaxErrorIsRethrownWithItsClassAndByte) {
+    ParenthesisedForm form;
+    GuardParser parser(form);
+    GuardLexer lexer(parser);
+    AutoPtr<CaughtException> kept;
+    try {
+        LexInChunks(lexer, "x @", 0);
+    } catch (...) {
+        kept = CopyCurrentException();
+    }
+    ASSERT_TRUE(kept);
+    try {
+        kept->ThrowACopy();
+    } catch (const UnexpectedCharacter& e) {
+        EXPECT_EQ(e.Byte(), '@');
+    }
+    try {
+        LexInChunks(lexer, "(", 0);
+    } catch (...) {
+        kept = CopyCurrentException();
+    }
+    EXPECT_THROW(kept->ThrowACopy(), ParsingFailure);
+}
+
 TEST(GuardParser, ATokenThatForcesTheEndFailsAfterFinishExpressionRan) {
     const Outcome outcome = Parsed("x * y | z");
     EXPECT_EQ(outcome.failure, "ParsingFailure");
@@ -220,9 +246,8 @@ TEST(GuardParser, ATokenThatForcesTheEndFailsAfterFinishExpressionRan) {
 TEST(GuardParser, ShiftsAndReductionsComeInReversePolishOrder) {
     // Each operand is reduced before the next token's value is pushed.
     const Outcome outcome = Parsed("name of file \"x\"");
-    const std::vector<std::string> expected = {"PlainProperty", "IndexedProperty",
-                                               "GlobalProperty", "ScopedProperty",
-                                               "FinishExpression"};
+    const std::vector<std::string> expected = {"PlainProperty", "IndexedProperty", "GlobalProperty",
+                                               "ScopedProperty", "FinishExpression"};
     EXPECT_EQ(outcome.actions, expected);
     EXPECT_EQ(outcome.form, "(name of file[\"x\"])");
     const Outcome tuple = Parsed("x, y, z");
@@ -251,7 +276,7 @@ TEST(GuardParser, AResetParserParsesANewTextAfterAFailure) {
     EXPECT_EQ(form.result, "(x of y)");
     EXPECT_EQ(form.faults, 0);
     // A finished text takes no further token until the next start.
-    EXPECT_THROW(lexer.Receive(ConstData("z ")), ParsingFailure);
+    EXPECT_THROW(lexer.Receive(ConstData("z+")), ParsingFailure);
 }
 
 TEST(GuardParser, ASemanticsFailureInFinishExpressionReachesTheCaller) {

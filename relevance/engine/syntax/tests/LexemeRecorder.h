@@ -98,9 +98,7 @@ public:
     void AcceptQuotedString(TokenRange range, ConstData bytes) override {
         Report('"' + MakeString(bytes) + '"', range);
     }
-    void AcceptQuotedStringOverflow(TokenRange range) override {
-        Report("!StringOverflow", range);
-    }
+    void AcceptQuotedStringOverflow(TokenRange range) override { Report("!StringOverflow", range); }
     void AcceptUnfinishedQuotedString(TokenRange range) override {
         Report("!UnfinishedString", range);
     }
@@ -116,9 +114,7 @@ public:
         std::snprintf(text, sizeof text, "!Character(%02x)", byte);
         Report(text, range);
     }
-    void AcceptUnfinishedComment(TokenRange range) override {
-        Report("!UnfinishedComment", range);
-    }
+    void AcceptUnfinishedComment(TokenRange range) override { Report("!UnfinishedComment", range); }
     void AcceptEnd(TokenPosition length) override {
         ended = true;
         ranges.push_back(TokenRange{length, length});

@@ -1,0 +1,97 @@
+// The text of crypto-library failures: the thread's queued reasons, oldest first, then the class
+// name; the class name alone for an empty queue; a placeholder text for a code without reason;
+// made once and kept by copies.
+#include "foundation/cryptoseam/OpenSSLError.h"
+
+#include "foundation/cryptoseam/AutoBIO.h"
+#include "foundation/cryptoseam/CryptoBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+namespace {
+
+// An error queue scripted by the test, for a table whose ERR functions read it.
+std::deque<unsigned long> scriptedQueue;
+
+CryptoFunctions ScriptedErrorQueue() {
+    CryptoFunctions functions = Crypto();
+    functions.ERR_get_error = []() -> unsigned long {
+        if (scriptedQueue.empty()) return 0;
+        const unsigned long code = scriptedQueue.front();
+        scriptedQueue.pop_front();
+        return code;
+    };
+    functions.ERR_reason_error_string = [](unsigned long code) -> const char* {
+        switch (code) {
+        case 1:
+            return "first reason";
+        case 2:
+            return "second reason";
+        case 3:
+            return "third reason";
+        default:
+            return nullptr;
+        }
+    };
+    return functions;
+}
+
+TEST(OpenSSLErrorTest, EmptyQueueGivesTheClassName) {
+    ScopedCryptoBinding binding(ScriptedErrorQueue());
+    scriptedQueue.clear();
+    EXPECT_STREQ(RAND_bytesFailed().what(), "RAND_bytesFailed");
+}
+
+TEST(OpenSSLErrorTest, QueuedReasonsComeOldestFirstAndEmptyTheQueue) {
+    ScopedCryptoBinding binding(ScriptedErrorQueue());
+    scriptedQueue = {1, 2, 3};
+    const NewBIOFailed error;
+    EXPECT_STREQ(error.what(), "first reason; second reason; third reason (NewBIOFailed)");
+    EXPECT_TRUE(scriptedQueue.empty());
+    // Made once: codes queued later are left for the next failure.
+    scriptedQueue = {1};
+    EXPECT_STREQ(error.what(), "first reason; second reason; third reason (NewBIOFailed)");
+    EXPECT_EQ(scriptedQueue.size(), 1u);
+    const UStringRef<UTF8> text = error.uwhat();
+    EXPECT_EQ(std::string(text.begin(), text.end()), error.what());
+}
+
+TEST(OpenSSLErrorTest, CodeWithoutReasonTextIsNamedByNumber) {
+    ScopedCryptoBinding binding(ScriptedErrorQueue());
+    scriptedQueue = {77, 1};
+    EXPECT_STREQ(BIOWriteFailed().what(),
+                 "Error reason string is null, code = 77.\n; first reason (BIOWriteFailed)");
+}
+
+TEST(OpenSSLErrorTest, CopyAfterWhatKeepsTheTextCopyBeforeMakesItsOwn) {
+    ScopedCryptoBinding binding(ScriptedErrorQueue());
+    scriptedQueue = {2};
+    const FlushBIOFailed original;
+    const FlushBIOFailed early(original);
+    EXPECT_STREQ(original.what(), "second reason (FlushBIOFailed)");
+    const FlushBIOFailed late(original);
+    EXPECT_STREQ(late.what(), "second reason (FlushBIOFailed)");
+    EXPECT_STREQ(early.what(), "FlushBIOFailed");
+}
+
+TEST(OpenSSLErrorTest, RealLibraryFailureCarriesItsReasons) {
+    // Opening a missing file queues the library's reasons for it.
+    BIO* bio = Crypto().BIO_new_file("/nonexistent-folder/file", "r");
+    ASSERT_EQ(bio, nullptr);
+    const std::string text = BIO_read_filenameFailed().what();
+    EXPECT_GT(text.size(), std::string(" (BIO_read_filenameFailed)").size());
+    EXPECT_TRUE(text.ends_with(" (BIO_read_filenameFailed)")) << text;
+    EXPECT_STREQ(BIO_read_filenameFailed().what(), "BIO_read_filenameFailed");
+}
+
+TEST(OpenSSLErrorTest, NewBIOFailureIsReported) {
+    CryptoFunctions failing = Crypto();
+    failing.BIO_new = [](const BIO_METHOD*) -> BIO* { return nullptr; };
+    ScopedCryptoBinding binding(failing);
+    EXPECT_THROW(NewBIO(Crypto().BIO_s_mem()), NewBIOFailed);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// The failures of the operations on 8-bit binary strings (Binary8BitStrings.h) and of asking for
+// an encoding's IANA name.
+#pragma once
+
+#include "foundation/errors/ExceptionPL.h"
+#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/filelocation/UnrepresentableBinaryString.h"
+
+// A text operation that byte strings do not support (trimming white space) or a conversion of
+// bytes that failed. Text: "Operation not supported for Binary data."
+class BinaryManipulationNotSupported : public ExceptionPL {
+public:
+    BinaryManipulationNotSupported() : ExceptionPL(U8("Operation not supported for Binary data.")) {}
+};
+
+// Text that should spell bytes in hexadecimal does not. Text: "Input is not valid hexadecimal."
+// unless another message is given.
+class NotValidHEX : public ExceptionPL {
+public:
+    NotValidHEX() : ExceptionPL(U8("Input is not valid hexadecimal.")) {}
+    explicit NotValidHEX(UStringRef<UTF8> message) : ExceptionPL(message), ownMessage_(true) {}
+
+    // Whether the message was given instead of the default one.
+    bool HasOwnMessage() const noexcept { return ownMessage_; }
+
+private:
+    bool ownMessage_ = false;
+};
+
+// The bytes are not valid UTF-16 in host byte order.
+class UnrepresentableBinaryStringU16 : public UnrepresentableBinaryString {};
+// The bytes cannot be expressed in the encoding asked for.
+class UnrepresentableBinaryStringEncoding : public UnrepresentableBinaryString {};
+
+// An encoding that has no IANA name was asked for one.
+class NoIANANameForEncoding : public DebuggableException {};

@@ -1,0 +1,49 @@
+// UnixPlatform::FileReplacement: the new content of a file, written to a temporary file beside it
+// and put in its place in one step (rename), so that a reader, or the file system after a crash,
+// finds either the whole old file or the whole new one, never a part of either:
+//
+//     FileReplacement replacement(location);
+//     UnixPlatform::FileWriter(replacement.Path(), 0) << bytes;
+//     replacement.Commit();
+//
+// A replacement that is destroyed without a successful Commit removes its temporary file and
+// leaves the target alone.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/fileio/UnixFileWritingPath.h"
+
+namespace UnixPlatform {
+
+class FileReplacement {
+public:
+    // Creates the temporary file, named after `target` with a unique suffix of a dot and six
+    // characters, exclusively and readable and writable by the owner only. Throws the writing
+    // path's file error when it cannot be created.
+    explicit FileReplacement(const FileLocation& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The open temporary file, to write the new content through.
+    FileWritingPath& Path() noexcept { return path_; }
+    const FileLocation& TemporaryLocation() const noexcept { return path_.Location(); }
+
+    // Forces the content to disk, closes the file and renames it over the target. A failed flush
+    // or close throws the writing path's error, a failed rename FileMoveError naming both files;
+    // the target is unchanged then.
+    void Commit();
+
+private:
+    // A writing path that can take over a descriptor made by mkostemp.
+    class TemporaryPath : public FileWritingPath {
+    public:
+        void Create(const FileLocation& target);
+    };
+
+    FileLocation target_;
+    TemporaryPath path_;
+    bool committed_ = false;
+};
+
+} // namespace UnixPlatform

@@ -1,0 +1,81 @@
+// Replacing a file through a temporary file: the target changes only at Commit, in one step, and
+// an abandoned replacement leaves nothing behind.
+#include "foundation/fileio/UnixFileReplacement.h"
+
+#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/fileio/UnixFileWriter.h"
+#include "foundation/fileio/tests/FileTestSupport.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace FileTest;
+
+std::size_t EntriesIn(const std::string& folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+TEST(FileReplacement, TheTargetChangesOnlyAtCommit) {
+    Testing::TemporaryFolder folder;
+    const std::string target = folder.WriteFile("table", "old content");
+    UnixPlatform::FileReplacement replacement(At(target));
+    const std::string temporary = Text(replacement.TemporaryLocation().PathRef());
+    EXPECT_EQ(temporary.rfind(target + ".", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.size(), target.size() + 7);
+
+    UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData("new");
+    EXPECT_EQ(Slurp(target), "old content");
+    struct stat status {};
+    ASSERT_EQ(::stat(temporary.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    replacement.Commit();
+    EXPECT_EQ(Slurp(target), "new");
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
+TEST(FileReplacement, AnAbandonedReplacementRemovesItsFileAndKeepsTheTarget) {
+    Testing::TemporaryFolder folder;
+    const std::string target = folder.WriteFile("table", "old");
+    {
+        UnixPlatform::FileReplacement replacement(At(target));
+        UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData("half");
+    }
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
+TEST(FileReplacement, CreatesAMissingTargetAndFailsInAMissingFolder) {
+    Testing::TemporaryFolder folder;
+    const std::string target = folder.Child("fresh");
+    UnixPlatform::FileReplacement replacement(At(target));
+    replacement.Commit();
+    EXPECT_EQ(Slurp(target), "");
+
+    EXPECT_THROW(UnixPlatform::FileReplacement(At(folder.Child("no/such/file"))), FileIOError);
+}
+
+TEST(FileReplacement, ABinaryTargetGetsABinaryTemporaryLocation) {
+    Testing::TemporaryFolder folder;
+    std::string path = folder.Child("bin\xFF");
+    const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
+    const FileLocation target(
+        UnixPlatform::FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size())));
+    UnixPlatform::FileReplacement replacement(target);
+    EXPECT_TRUE(replacement.TemporaryLocation().IsBinary());
+    UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData("x");
+    replacement.Commit();
+    EXPECT_EQ(Slurp(path), "x");
+}
+
+} // namespace

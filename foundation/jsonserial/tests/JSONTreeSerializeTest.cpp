@@ -1,0 +1,160 @@
+// Writing JSON trees and floats: floats that read back as floats of the same value, trees that
+// survive a write and a parse, keys in byte order, handles without nodes, and deep trees.
+#include "foundation/jsonserial/JSONSerialize.h"
+
+#include "foundation/jsonserial/tests/TypedJSONTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+using namespace TypedJSONTest;
+
+SharingPtr<JSONValue> Float(long double value) {
+    return SharingPtr<JSONValue>(new JSONFloat(value));
+}
+
+TEST(JSONTreeSerializeTest, FloatsReadBackAsFloatsOfTheSameValue) {
+    struct Case {
+        double value;
+        const char* text;
+    } const cases[] = {
+        {1.23456, "1.23456"},
+        {1e-4, "1e-4"},
+        {1.0, "1.0"},
+        {2.5, "2.5"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {-3.0, "-3.0"},
+        {100.0, "100.0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e21, "1e21"},
+        {1e300, "1e300"},
+        {123456789012345680000.0, "123456789012345680000.0"},
+        {-1234567890123456800000.0, "-1.2345678901234568e21"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = WrittenValue(c.value);
+        EXPECT_EQ(text, c.text);
+        const JSONFloat& back = Get<JSONFloat>(Parse(text));
+        EXPECT_EQ(static_cast<double>(back.Value()), c.value);
+        EXPECT_EQ(std::signbit(static_cast<double>(back.Value())), std::signbit(c.value));
+        // The same form inside a tree.
+        EXPECT_EQ(Str(JSONSerialize(Float(c.value)).Ref()), c.text);
+    }
+}
+
+TEST(JSONTreeSerializeTest, NonFiniteFloatsAreRefusedAndNothingIsWritten) {
+    const long double values[] = {std::numeric_limits<long double>::infinity(),
+                                  -std::numeric_limits<long double>::infinity(),
+                                  std::numeric_limits<long double>::quiet_NaN(),
+                                  std::numeric_limits<long double>::max()};
+    for (const long double value : values) {
+        std::string text;
+        EXPECT_THROW(text = Written([&](JSONWriter& writer) {
+                         writer.BeginArray();
+                         try {
+                             JSONSerialize(writer, value);
+                         } catch (const JSONNumberNotFinite&) {
+                             writer.EndArray();
+                             throw;
+                         }
+                     }),
+                     JSONNumberNotFinite);
+        EXPECT_THROW(JSONSerialize(Float(value)), JSONNumberNotFinite);
+    }
+    // Nothing of the refused value reached the output.
+    EXPECT_EQ(Written([](JSONWriter& writer) {
+                  writer.BeginArray();
+                  EXPECT_THROW(JSONSerialize(writer, std::nan("")), JSONNumberNotFinite);
+                  writer.EndArray();
+              }),
+              "[]");
+}
+
+TEST(JSONTreeSerializeTest, TreesSurviveAWriteAndAParse) {
+    const char* const documents[] = {
+        "{\"b\":[1,2.5,1.0,-0.0,1e-4,\"s\",true,false,null],\"a\":{\"z\":{},\"y\":[]}}",
+        "[18446744073709551615,-9223372036854775808,0,1e300,\"\\u0000\\t\\u002f\"]",
+        "\"plain\"",
+        "3.0",
+        "{\"\\u00e9\":1,\"e\":2,\"E\":3,\"\":4}",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        const SharingPtr<JSONValue> tree = Parse(document);
+        const std::string text = Str(JSONSerialize(tree).Ref());
+        EXPECT_TRUE(Parse(text) == tree) << text;
+        // Writing is canonical: the written text writes itself again.
+        EXPECT_EQ(Str(JSONSerialize(Parse(text)).Ref()), text);
+    }
+}
+
+TEST(JSONTreeSerializeTest, MembersComeInByteOrderOfTheirKeys) {
+    SharingPtr<JSONValue> object(new JSONObject);
+    object->AddPair(CopiedUString<UTF8>(U8("b")), Float(1));
+    object->AddPair(CopiedUString<UTF8>(U8("\xC3\xA9")), SharingPtr<JSONValue>(new JSONNull));
+    object->AddPair(CopiedUString<UTF8>(U8("B")), SharingPtr<JSONValue>(new JSONBool(true)));
+    object->AddPair(CopiedUString<UTF8>(U8("a")), SharingPtr<JSONValue>(new JSONArray));
+    EXPECT_EQ(Str(JSONSerialize(object).Ref()), "{\"B\":true,\"a\":[],\"b\":1.0,\"\xC3\xA9\":null}");
+    EXPECT_EQ(Written([&](JSONWriter& writer) {
+                  JSONSerialize(writer, static_cast<const JSONObject&>(*object));
+              }),
+              "{\"B\":true,\"a\":[],\"b\":1.0,\"\xC3\xA9\":null}");
+}
+
+TEST(JSONTreeSerializeTest, TreesAreMembersAndElementsOfRecords) {
+    const SharingPtr<JSONValue> tree = Parse("{\"k\":[1,{\"x\":null}]}");
+    const std::string text = Written([&](JSONWriter& writer) {
+        writer.BeginObject();
+        JSONSerialize(writer, "tree", tree);
+        JSONSerialize(writer, "n", std::int64_t{2});
+        writer.EndObject();
+    });
+    EXPECT_EQ(text, "{\"tree\":{\"k\":[1,{\"x\":null}]},\"n\":2}");
+
+    SharingPtr<JSONValue> back;
+    JSONSerialize(Parse(text), "tree", back);
+    EXPECT_TRUE(back == tree);
+}
+
+TEST(JSONTreeSerializeTest, HandlesWithoutNodesAreUnknownTypes) {
+    EXPECT_THROW(JSONSerialize(SharingPtr<JSONValue>()), UnknownJSONType);
+
+    SharingPtr<JSONValue> array(new JSONArray);
+    array->AddValue(Float(1));
+    array->AddValue(SharingPtr<JSONValue>());
+    EXPECT_THROW(JSONSerialize(array), UnknownJSONType);
+
+    SharingPtr<JSONValue> object(new JSONObject);
+    object->AddPair(CopiedUString<UTF8>(U8("deep")), array);
+    EXPECT_THROW(JSONSerialize(object), UnknownJSONType);
+}
+
+TEST(JSONTreeSerializeTest, DeepTreesAreWrittenWithoutRecursion) {
+    constexpr std::size_t depth = 200000;
+    SharingPtr<JSONValue> tree(new JSONInteger(7));
+    for (std::size_t i = 0; i < depth; ++i) {
+        SharingPtr<JSONValue> outer(i % 2 ? static_cast<JSONValue*>(new JSONArray)
+                                          : static_cast<JSONValue*>(new JSONObject));
+        if (i % 2)
+            outer->AddValue(tree);
+        else
+            outer->AddPair(CopiedUString<UTF8>(U8("k")), tree);
+        tree = outer;
+    }
+    const AutoUString<UTF8> text = JSONSerialize(tree);
+    // Each array adds "[" and "]", each object "{\"k\":" and "}".
+    EXPECT_EQ(text.SizeInUnits(), 1 + (depth / 2) * 2 + (depth / 2) * 6);
+    EXPECT_EQ(Str(text.Ref()).substr(0, 7), "[{\"k\":[");
+}
+
+} // namespace

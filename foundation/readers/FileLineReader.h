@@ -1,0 +1,67 @@
+// FileLineReader: reads a text file line by line, as UTF-8 lines without their line endings.
+//
+//     for (FileLineReader reader(location); reader.Unfinished(); ++reader)
+//         Use(reader.Line());
+//
+// The file is read in chunks of 2048 bytes; a longer line still arrives whole. Its bytes are in
+// the local character set unless another encoding is given or the file begins with a byte-order
+// mark, which then names the encoding (and is skipped). A line ends at CR LF, LF CR, CR or LF,
+// each encoded in the file's encoding; a final line ending adds no empty line, and a last line
+// without one is delivered all the same.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/fileio/FileReader.h"
+#include "foundation/fileio/FileReadingPath.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/UStringRef.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class FileLineReader {
+public:
+    // Opens the file and reads the first line. File errors come from the file layer; an
+    // encoding the converter does not know, or bytes invalid in the encoding, throw the
+    // converter's CharacterSetResult (here or from operator++).
+    explicit FileLineReader(const FileLocation& location);
+    FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding);
+    FileLineReader(const FileLineReader&) = delete;
+    FileLineReader& operator=(const FileLineReader&) = delete;
+
+    // Whether there is a current line.
+    bool Unfinished() const noexcept { return unfinished_; }
+    // The current line, valid until the next operator++.
+    UStringRef<UTF8> Line() const noexcept { return line_.Ref(); }
+    // The encoding the file is read in (after a byte-order mark, the mark's).
+    const IANANamedTextEncoding& Encoding() const noexcept { return encoding_; }
+
+    // Moves to the next line; the reader is finished when there is none.
+    FileLineReader& operator++();
+
+private:
+    static constexpr std::size_t bufferSize = 2048;
+
+    // Reads the next chunk onto the pending bytes; false at the end of the file.
+    bool ReadMore();
+    void EatByteOrderMark();
+    // The next line's bytes, its ending consumed; false when the file holds no more lines.
+    bool NextRawLine(std::string& raw);
+    // The length of the line ending at `position` of the pending bytes: 0 when none begins
+    // there, or the ending's length.
+    std::size_t EndingAt(std::size_t position) const;
+
+    FileReadingPath path_;
+    FileReader reader_;
+    std::array<std::uint8_t, bufferSize> buffer_;
+    IANANamedTextEncoding encoding_;
+    std::string carriageReturn_;
+    std::string lineFeed_;
+    // Bytes read from the file and not yet delivered; they begin at a line's beginning.
+    std::string pending_;
+    bool endOfFile_ = false;
+    bool unfinished_ = false;
+    AutoUString<UTF8> line_;
+};

@@ -1,0 +1,10 @@
+// RepetitiveOperationMonitor: a hook that long-running loops call before each repetition (each
+// read of the monitoring readers), where a subclass may pause, account or stop the work by
+// throwing. The base does nothing.
+#pragma once
+
+class RepetitiveOperationMonitor {
+public:
+    virtual ~RepetitiveOperationMonitor() = default;
+    virtual void CheckOperation() const {}
+};

@@ -1,0 +1,99 @@
+// The file line reader: line endings of every kind, long lines and lines across chunk borders,
+// the last line, empty files, byte-order marks and encodings, and what it refuses.
+#include "foundation/readers/FileLineReader.h"
+
+#include "foundation/charset/ICUResult.h"
+#include "foundation/fileerrors/FileErrors.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+class FileLineReaderTest : public ::testing::Test {
+protected:
+    FileLocation Write(const std::string& content) {
+        return FileLocation(EncodingCast<UStringRef<UTF8>>(folder.WriteFile("f", content)));
+    }
+
+    Lines Read(const std::string& content, const char* encoding = "UTF-8") {
+        Lines lines;
+        for (FileLineReader reader(Write(content), IANANamedTextEncoding(encoding));
+             reader.Unfinished(); ++reader)
+            lines.push_back(EncodingCast<std::string>(reader.Line()));
+        return lines;
+    }
+
+    Testing::TemporaryFolder folder;
+};
+
+TEST_F(FileLineReaderTest, EveryKindOfEnding) {
+    const std::vector<std::pair<std::string, Lines>> cases = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\n\rb", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {"last", {"last"}},
+        {"", {}},
+    };
+    for (const auto& [content, lines] : cases)
+        EXPECT_EQ(Read(content), lines) << content;
+}
+
+TEST_F(FileLineReaderTest, LongLinesArriveWholeAndEndingsAcrossChunksAreSeen) {
+    const std::string long_(5000, 'x');
+    EXPECT_EQ(Read(long_), Lines{long_});
+    EXPECT_EQ(Read(long_ + "\n" + long_ + "\r\n"), (Lines{long_, long_}));
+
+    // The CR is the last byte of the first chunk and the LF the first of the next.
+    const std::string first(2047, 'a');
+    EXPECT_EQ(Read(first + "\r\nb"), (Lines{first, "b"}));
+    EXPECT_EQ(Read(first + "\rb"), (Lines{first, "b"}));
+    EXPECT_EQ(Read(std::string(2048, 'c') + "\n"), Lines{std::string(2048, 'c')});
+}
+
+TEST_F(FileLineReaderTest, LinesAreConvertedFromTheFilesEncoding) {
+    EXPECT_EQ(Read("caf\xE9\nna\xEFve", "ISO-8859-1"), (Lines{"caf\xC3\xA9", "na\xC3\xAFve"}));
+    EXPECT_EQ(Read("a\x00\r\x00\n\x00" "b\x00"s, "UTF-16LE"), (Lines{"a", "b"}));
+    // A CR byte inside a UTF-16 unit is no line ending.
+    EXPECT_EQ(Read("\x0D\x01\n\x00"s, "UTF-16LE"), (Lines{"\xC4\x8D"}));
+}
+
+TEST_F(FileLineReaderTest, AByteOrderMarkNamesTheEncoding) {
+    EXPECT_EQ(Read("\xFF\xFE" "a\x00\n\x00" "b\x00"s, "ISO-8859-1"), (Lines{"a", "b"}));
+    EXPECT_EQ(Read("\xEF\xBB\xBF" "caf\xC3\xA9\n", "ISO-8859-1"), (Lines{"caf\xC3\xA9"}));
+    FileLineReader reader(Write("\xFE\xFF\x00x"s), IANANamedTextEncoding("UTF-8"));
+    EXPECT_STREQ(reader.Encoding().CString(), "UTF-16BE");
+    EXPECT_EQ(EncodingCast<std::string>(reader.Line()), "x");
+}
+
+TEST_F(FileLineReaderTest, TheLocalEncodingIsTheDefault) {
+    FileLineReader reader(Write("plain\ntext"));
+    ASSERT_TRUE(reader.Unfinished());
+    EXPECT_EQ(EncodingCast<std::string>(reader.Line()), "plain");
+    ++reader;
+    EXPECT_EQ(EncodingCast<std::string>(reader.Line()), "text");
+    ++reader;
+    EXPECT_FALSE(reader.Unfinished());
+    ++reader;
+    EXPECT_FALSE(reader.Unfinished());
+}
+
+TEST_F(FileLineReaderTest, RefusesBadBytesUnknownEncodingsAndMissingFiles) {
+    EXPECT_THROW(Read("ok\nbad \xE9\n", "US-ASCII"), CharacterSetResult);
+    EXPECT_THROW(Read("a\x00\x00\xD8"s, "UTF-16LE"), CharacterSetResult);
+    EXPECT_THROW(Read("x", "no-such-encoding-at-all"), ICUResult);
+    EXPECT_THROW(FileLineReader(FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child("no")))),
+                 FileNotFoundError);
+}
+
+} // namespace

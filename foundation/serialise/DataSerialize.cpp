@@ -1,0 +1,104 @@
+// The binary encoding of the fixed-size values: bool, double and the time values.
+#include "foundation/serialise/DataSerialize.h"
+
+#include "foundation/time/DateRecord.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeInterval.h"
+#include "foundation/time/TimeObject.h"
+#include "foundation/time/TimeOfDay.h"
+#include "foundation/time/TimeZone.h"
+
+#include <bit>
+
+void DataSerialize(DataWriter& out, bool value) {
+    DataSerialize(out, static_cast<std::uint8_t>(value ? 1 : 0));
+}
+
+void DataSerialize(DataReader& in, bool& value) {
+    std::uint8_t byte = 0;
+    DataSerialize(in, byte);
+    value = byte != 0;
+}
+
+void DataSerialize(DataWriter& out, double value) {
+    DataSerialize(out, std::bit_cast<std::uint64_t>(value));
+}
+
+void DataSerialize(DataReader& in, double& value) {
+    std::uint64_t bits = 0;
+    DataSerialize(in, bits);
+    value = std::bit_cast<double>(bits);
+}
+
+void DataSerialize(DataWriter& out, Month month) {
+    DataSerializeEnum(out, month);
+}
+
+void DataSerialize(DataReader& in, Month& month) {
+    DataSerializeEnum(in, month);
+}
+
+void DataSerialize(DataWriter& out, DayOfWeek day) {
+    DataSerializeEnum(out, day);
+}
+
+void DataSerialize(DataReader& in, DayOfWeek& day) {
+    DataSerializeEnum(in, day);
+}
+
+void DataSerialize(DataWriter& out, Instant at) {
+    DataSerialize(out, at.Microseconds());
+}
+
+void DataSerialize(DataReader& in, Instant& at) {
+    std::int64_t microseconds = 0;
+    DataSerialize(in, microseconds);
+    at = Instant(microseconds);
+}
+
+void DataSerialize(DataWriter& out, TimeInterval interval) {
+    DataSerialize(out, interval.Microseconds());
+}
+
+void DataSerialize(DataReader& in, TimeInterval& interval) {
+    std::int64_t microseconds = 0;
+    DataSerialize(in, microseconds);
+    interval = TimeInterval(microseconds);
+}
+
+void DataSerialize(DataWriter& out, const TimeObject& time) {
+    DataSerialize(out, Instant(time));
+    DataSerialize(out, time.zone.Seconds());
+}
+
+void DataSerialize(DataReader& in, TimeObject& time) {
+    Instant at;
+    std::int32_t offset = 0;
+    DataSerialize(in, at);
+    DataSerialize(in, offset);
+    time = TimeObject(at, TimeZone(offset));
+}
+
+void DataSerialize(DataWriter& out, const DateRecord& date) {
+    DataSerialize(out, date.day);
+    DataSerialize(out, date.month);
+    DataSerialize(out, date.year);
+}
+
+void DataSerialize(DataReader& in, DateRecord& date) {
+    DataSerialize(in, date.day);
+    DataSerialize(in, date.month);
+    DataSerialize(in, date.year);
+}
+
+void DataSerialize(DataWriter& out, const TimeOfDay& time) {
+    DataSerialize(out, time.hour);
+    DataSerialize(out, time.minute);
+    DataSerialize(out, time.second);
+}
+
+void DataSerialize(DataReader& in, TimeOfDay& time) {
+    DataSerialize(in, time.hour);
+    DataSerialize(in, time.minute);
+    DataSerialize(in, time.second);
+}
