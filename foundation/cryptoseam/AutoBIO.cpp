@@ -4,21 +4,7 @@
 #include "foundation/cryptoseam/CryptoBinding.h"
 #include "foundation/cryptoseam/OpenSSLError.h"
 
-AutoBIO& AutoBIO::operator=(AutoBIO&& other) noexcept {
-    if (this != &other) {
-        DisposeBIO(bio_);
-        bio_ = other.Release();
-    }
-    return *this;
-}
-
-BIO* AutoBIO::Release() noexcept {
-    BIO* bio = bio_;
-    bio_ = nullptr;
-    return bio;
-}
-
-void AutoBIO::DisposeBIO(BIO* bio) noexcept {
+void DisposeBIO(BIO* bio) noexcept {
     if (!bio) return;
     // A BIO exists only once the library is bound, so Crypto() cannot fail here.
     try {

@@ -2,25 +2,15 @@
 // chain is freed with it. NewBIO makes one.
 #pragma once
 
+#include "foundation/cryptoseam/CryptoOwner.h"
 #include "foundation/cryptoseam/CryptoTypes.h"
 
-class AutoBIO {
+// Frees the chain that starts at `bio` (BIO_free_all); nothing for null.
+void DisposeBIO(BIO* bio) noexcept;
+
+class AutoBIO : public CryptoOwner<BIO, DisposeBIO> {
 public:
-    AutoBIO() noexcept = default;
-    explicit AutoBIO(BIO* bio) noexcept : bio_(bio) {}
-    AutoBIO(AutoBIO&& other) noexcept : bio_(other.Release()) {}
-    AutoBIO& operator=(AutoBIO&& other) noexcept;
-    ~AutoBIO() { DisposeBIO(bio_); }
-
-    BIO* Get() const noexcept { return bio_; }
-    // Gives up ownership; the owner is null afterwards.
-    BIO* Release() noexcept;
-
-    // Frees the chain that starts at `bio` (BIO_free_all); nothing for null.
-    static void DisposeBIO(BIO* bio) noexcept;
-
-private:
-    BIO* bio_ = nullptr;
+    using CryptoOwner::CryptoOwner;
 };
 
 // A new BIO of the given kind. Throws NewBIOFailed.

@@ -5,22 +5,9 @@
 #include "foundation/cryptoseam/CryptoBinding.h"
 #include "foundation/cryptoseam/OpenSSLError.h"
 
-AutoX509& AutoX509::operator=(AutoX509&& other) noexcept {
-    if (this != &other) {
-        DisposeX509(certificate_);
-        certificate_ = other.Release();
-    }
-    return *this;
-}
-
-X509* AutoX509::Release() noexcept {
-    X509* certificate = certificate_;
-    certificate_ = nullptr;
-    return certificate;
-}
-
-void AutoX509::DisposeX509(X509* certificate) noexcept {
+void DisposeX509(X509* certificate) noexcept {
     if (!certificate) return;
+    // A certificate exists only once the library is bound, so Crypto() cannot fail here.
     try {
         Crypto().X509_free(certificate);
     } catch (...) {

@@ -31,6 +31,11 @@ FileLocation TemporaryLocationOf(const FileLocation& target, const std::string& 
 
 } // namespace
 
+void ReplaceFileAtomically(const FileLocation& from, const FileLocation& to) {
+    if (::rename(from.LibPath().begin(), to.LibPath().begin()) != 0)
+        throw FileMoveError(from, to, errno);
+}
+
 void FileReplacement::TemporaryPath::Create(const FileLocation& target) {
     std::string made = std::string(target.LibPath().begin()) + suffixTemplate;
     const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
@@ -57,9 +62,7 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::Commit() {
     path_.Flush();
     path_.Close();
-    const FileLocation& temporary = path_.Location();
-    if (::rename(temporary.LibPath().begin(), target_.LibPath().begin()) != 0)
-        throw FileMoveError(temporary, target_, errno);
+    ReplaceFileAtomically(path_.Location(), target_);
     committed_ = true;
 }
 

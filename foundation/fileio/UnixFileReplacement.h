@@ -15,6 +15,11 @@
 
 namespace UnixPlatform {
 
+// Renames the file `from` over `to` in one step (rename): `to` is either still the old file or
+// already the new one, whatever happens meanwhile. Both must be on one file system. A failure
+// throws FileMoveError naming both files and leaves both as they were.
+void ReplaceFileAtomically(const FileLocation& from, const FileLocation& to);
+
 class FileReplacement {
 public:
     // Creates the temporary file, named after `target` with a unique suffix of a dot and six

@@ -36,7 +36,7 @@ std::string_view WithShortExponent(char* text, std::string_view number) {
     return std::string_view(text, out);
 }
 
-FloatText FloatingPointText(long double value) {
+FloatText RoundTripFloatText(long double value) {
     const double number = static_cast<double>(value);
     if (!std::isfinite(number)) throw JSONNumberNotFinite();
     // The longest shortest form of a double has 24 characters (-2.2250738585072014e-308).
@@ -44,17 +44,18 @@ FloatText FloatingPointText(long double value) {
     char* end = std::to_chars(text, text + sizeof text, number).ptr;
     std::string_view shortest(text, static_cast<std::size_t>(end - text));
     if (shortest.find_first_of(".e") == std::string_view::npos) {
-        // A whole number: ".0" keeps it a float, unless that outgrows the room, where the
-        // exponent form (never longer than the shortest form's limit) does the same.
-        if (shortest.size() + 2 <= FloatText::capacity) {
+        // A whole number: ".0" keeps it a float. Beyond the 17 digits a double holds, the plain
+        // digits would be those of its exact binary value ("123456789012345683968"); the
+        // exponent form is shorter and keeps it a float as well.
+        const std::size_t digits = shortest.size() - (shortest.front() == '-' ? 1 : 0);
+        if (digits <= 17) {
             *end++ = '.';
             *end++ = '0';
-            shortest = std::string_view(text, static_cast<std::size_t>(end - text));
         } else {
-            end = std::to_chars(text, text + sizeof text, number, std::chars_format::scientific)
-                      .ptr;
-            shortest = std::string_view(text, static_cast<std::size_t>(end - text));
+            end =
+                std::to_chars(text, text + sizeof text, number, std::chars_format::scientific).ptr;
         }
+        shortest = std::string_view(text, static_cast<std::size_t>(end - text));
     }
     shortest = WithShortExponent(text, shortest);
     return FloatText(ConstData(shortest));
@@ -154,7 +155,7 @@ private:
 } // namespace
 
 void JSONSaveFloatingPoint(JSONWriter& writer, long double value) {
-    writer.WriteFloatingPoint(FloatingPointText(value));
+    writer.WriteFloatingPoint(RoundTripFloatText(value));
 }
 
 void JSONSerialize(JSONWriter& writer, const SharingPtr<JSONValue>& tree) {

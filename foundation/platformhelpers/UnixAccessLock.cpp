@@ -3,6 +3,8 @@
 
 #include "foundation/threads/UnixMutexError.h"
 
+#include <cerrno>
+
 namespace UnixPlatform {
 
 namespace {
@@ -45,6 +47,13 @@ AccessLock::~AccessLock() {
 
 void AccessLock::Lock() {
     Check(pthread_mutex_lock(&mutex_));
+}
+
+bool AccessLock::TryLock() {
+    const int code = pthread_mutex_trylock(&mutex_);
+    if (code == EBUSY) return false;
+    Check(code);
+    return true;
 }
 
 void AccessLock::Unlock() {

@@ -16,6 +16,8 @@ public:
 
     // Blocks until the calling thread holds the lock. Throws MutexError on failure.
     void Lock();
+    // Takes the lock when it is free or already held by the calling thread; false otherwise.
+    bool TryLock();
     // Gives back one Lock. Throws MutexError (EPERM) when the calling thread does not hold it.
     void Unlock();
 

@@ -71,7 +71,7 @@ void DataSerialize(DataReader& in, double& value);
 // An enumeration as one byte. Writing a value above 255 throws RequiredValueWouldOverflow;
 // reading does not check that the byte names an enumerator.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void DataSerializeEnum(DataWriter& out, E value) {
     // Through long long: an unsigned value beyond its range turns negative, out of range too.
     const auto number = static_cast<long long>(value);
@@ -79,7 +79,7 @@ void DataSerializeEnum(DataWriter& out, E value) {
     DataSerialize(out, static_cast<std::uint8_t>(number));
 }
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void DataSerializeEnum(DataReader& in, E& value) {
     std::uint8_t number = 0;
     DataSerialize(in, number);

@@ -44,13 +44,12 @@ public:
 
     // Sets the value from N bytes, least significant first; signed types take the two's
     // complement meaning.
-    void Decode(const std::uint8_t* bytes) const
-        requires(!std::is_const_v<T>)
-    {
+    void Decode(const std::uint8_t* bytes) const requires(!std::is_const_v<T>) {
         using Unsigned = std::make_unsigned_t<T>;
         Unsigned bits = 0;
         for (std::size_t i = 0; i < N; ++i)
-            bits = static_cast<Unsigned>(bits | static_cast<Unsigned>(Unsigned{bytes[i]} << (8 * i)));
+            bits =
+                static_cast<Unsigned>(bits | static_cast<Unsigned>(Unsigned{bytes[i]} << (8 * i)));
         value_ = static_cast<T>(bits);
     }
 
@@ -77,8 +76,7 @@ DataWriter& operator<<(DataWriter& out, LittleEndianRef<T, N> value) {
 
 // Reads exactly N bytes; a reader that ends earlier throws NoMoreData and the value is unchanged.
 template <class T, std::size_t N>
-    requires(!std::is_const_v<T>)
-DataReader& operator>>(DataReader& in, LittleEndianRef<T, N> value) {
+requires(!std::is_const_v<T>) DataReader& operator>>(DataReader& in, LittleEndianRef<T, N> value) {
     std::array<std::uint8_t, N> bytes{};
     in >> Data(bytes.data(), N);
     value.Decode(bytes.data());
@@ -98,8 +96,7 @@ Data operator<<(Data out, LittleEndianRef<T, N> value) {
 // Takes the value from the first N bytes of `in` and returns the bytes behind them; throws
 // ConstDataTooSmall, leaving the value unchanged, when fewer than N bytes remain.
 template <class T, std::size_t N>
-    requires(!std::is_const_v<T>)
-ConstData operator>>(ConstData in, LittleEndianRef<T, N> value) {
+requires(!std::is_const_v<T>) ConstData operator>>(ConstData in, LittleEndianRef<T, N> value) {
     if (in.Size() < N) throw ConstDataTooSmall();
     value.Decode(in.Start());
     return ConstData(in.Start() + N, in.End());

@@ -4,13 +4,10 @@
 // crash, a hang or a leak; the outcome must not depend on how the text is cut into chunks; and
 // the parser must never run an action short of operands.
 #include "foundation/charset/ICUResult.h"
-#include "foundation/grammar/ParsingFailure.h"
-#include "relevance/engine/syntax/GuardLexer.h"
-#include "relevance/engine/syntax/GuardParser.h"
-#include "relevance/engine/syntax/SyntaxErrors.h"
 #include "relevance/engine/syntax/tests/LexemeRecorder.h"
-#include "relevance/engine/syntax/tests/ParenthesisedForm.h"
+#include "relevance/engine/syntax/tests/ParseText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,50 +19,29 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-struct Parse {
-    std::string form;
-    std::string failure;
-    std::size_t actions = 0;
+// The failures that bad relevance text may cause.
+bool IsFailureOfBadText(const std::string& failure) {
+    static const char* const failures[] = {
+        "ParsingFailure",        "WordTooLong",
+        "PhraseTooLong",         "InvalidOperator",
+        "StringConstantTooLong", "UnfinishedStringConstant",
+        "StringEncodingError",   "IntegerConstantTooLarge",
+        "UnexpectedCharacter",   "UnfinishedCommentError",
+        "CharacterSetResult",
+    };
+    return std::find(std::begin(failures), std::end(failures), failure) != std::end(failures);
+}
 
-    bool operator==(const Parse&) const = default;
-};
-
-// The parse of `text` handed over in chunks of `chunkSize` bytes (0: whole).
-Parse ParseInChunks(const std::string& text, std::size_t chunkSize) {
-    ParenthesisedForm form;
-    GuardParser parser(form);
-    GuardLexer lexer(parser);
-    Parse parse;
-    try {
-        LexInChunks(lexer, text, chunkSize);
-        Require(form.leftovers == 0 && !form.result.empty());
-        parse.form = form.result;
-    } catch (const ParsingFailure& e) {
-        parse.failure = e.what();
-    } catch (const WordTooLong& e) {
-        parse.failure = e.what();
-    } catch (const PhraseTooLong& e) {
-        parse.failure = e.what();
-    } catch (const InvalidOperator& e) {
-        parse.failure = e.what();
-    } catch (const StringConstantTooLong& e) {
-        parse.failure = e.what();
-    } catch (const UnfinishedStringConstant& e) {
-        parse.failure = e.what();
-    } catch (const StringEncodingError& e) {
-        parse.failure = e.what();
-    } catch (const IntegerConstantTooLarge& e) {
-        parse.failure = e.what();
-    } catch (const UnexpectedCharacter& e) {
-        parse.failure = std::string(e.what()) + std::to_string(e.Byte());
-    } catch (const UnfinishedCommentError& e) {
-        parse.failure = e.what();
-    } catch (const CharacterSetResult& e) {
-        parse.failure = "CharacterSetResult";
+// The parse of `text` in chunks of `chunkSize` bytes, checked for soundness.
+ParseOutcome CheckedParse(const std::string& text, std::size_t chunkSize) {
+    const ParseOutcome outcome = ParseText(text, chunkSize);
+    Require(outcome.faults == 0);
+    if (outcome.failure.empty()) {
+        Require(outcome.leftovers == 0 && !outcome.form.empty());
+    } else {
+        Require(IsFailureOfBadText(outcome.failure));
     }
-    Require(form.faults == 0);
-    parse.actions = form.actions.size();
-    return parse;
+    return outcome;
 }
 
 // The lexer's reports and their ranges; the character-set error of an escape run ends them.
@@ -89,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LexemeRecorder bytes = LexInPieces(text, 1);
     Require(whole.reports == bytes.reports && whole.ranges == bytes.ranges);
 
-    const Parse parsed = ParseInChunks(text, 0);
-    Require(ParseInChunks(text, 1) == parsed);
-    Require(ParseInChunks(text, 5) == parsed);
+    const ParseOutcome parsed = CheckedParse(text, 0);
+    Require(CheckedParse(text, 1) == parsed);
+    Require(CheckedParse(text, 5) == parsed);
     return 0;
 }

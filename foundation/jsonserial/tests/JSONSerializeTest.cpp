@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -69,18 +70,45 @@ TEST(JSONSerializeTest, TextsRoundTrip) {
     EXPECT_EQ(Str(owned.Ref()), "caf\xC3\xA9 \t/'");
 
     // A shared text read from JSON has a body of its own.
-    SharedUString<UTF8> first(U8("old text that is longer than sixty-four bytes, so on the heap.."));
+    SharedUString<UTF8> first(
+        U8("old text that is longer than sixty-four bytes, so on the heap.."));
     SharedUString<UTF8> second = first;
     JSONSerialize(Parse("\"new\""), second);
     EXPECT_EQ(Str(second.Ref()), "new");
     EXPECT_EQ(Str(first.Ref()), "old text that is longer than sixty-four bytes, so on the heap..");
 }
 
-TEST(JSONSerializeTest, LocalTextStringsEndAtTheirFirstNul) {
-    // The tests run in a UTF-8 locale, where local text is UTF-8.
+// Sets the process locale for the life of the object (main thread only).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+        active_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool Active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+TEST(JSONSerializeTest, LocalTextStringsAreTranscodedAndEndAtTheirFirstNul) {
+    const ScopedLocale utf8("C.UTF-8");
+    if (!utf8.Active()) GTEST_SKIP() << "no C.UTF-8 locale";
     EXPECT_EQ(WrittenValue(std::string("d\xC3\xA9j\xC3\xA0")), "\"d\xC3\xA9j\xC3\xA0\"");
     EXPECT_EQ(Read<std::string>("\"d\xC3\xA9j\xC3\xA0\""), "d\xC3\xA9j\xC3\xA0");
     EXPECT_EQ(Read<std::string>("\"a\\u0000b\"", "old"), "a");
+}
+
+TEST(JSONSerializeTest, TextTheLocalCodePageCannotHoldIsAnError) {
+    const ScopedLocale ascii("C");
+    ASSERT_TRUE(ascii.Active());
+    std::string local = "kept";
+    EXPECT_THROW(JSONSerialize(Parse("\"d\xC3\xA9j\xC3\xA0\""), local), DebuggableException);
+    EXPECT_EQ(local, "kept");
+    EXPECT_EQ(Read<std::string>("\"plain\""), "plain");
 }
 
 TEST(JSONSerializeTest, FileLocationsNameTheSamePathWhenReadBack) {
@@ -187,9 +215,10 @@ Download SampleDownload() {
 TEST(JSONSerializeTest, RecordsWriteAndReadThroughOneTemplate) {
     const Download download = SampleDownload();
     const std::string text = WrittenValue(download);
-    EXPECT_EQ(text, "{\"name\":\"agent\",\"url\":\"http:\\u002f\\u002fexample.com\\u002fagent.pkg\","
-                    "\"size\":4000000000,\"verified\":true,\"note\":null,\"chunks\":[1,-2],"
-                    "\"mirrors\":[\"a\",\"b\"]}");
+    EXPECT_EQ(text,
+              "{\"name\":\"agent\",\"url\":\"http:\\u002f\\u002fexample.com\\u002fagent.pkg\","
+              "\"size\":4000000000,\"verified\":true,\"note\":null,\"chunks\":[1,-2],"
+              "\"mirrors\":[\"a\",\"b\"]}");
 
     Download back;
     JSONSerialize(Parse(text), back);

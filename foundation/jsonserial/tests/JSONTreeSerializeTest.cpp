@@ -34,7 +34,9 @@ TEST(JSONTreeSerializeTest, FloatsReadBackAsFloatsOfTheSameValue) {
         {0.1 + 0.2, "0.30000000000000004"},
         {1e21, "1e21"},
         {1e300, "1e300"},
-        {123456789012345680000.0, "123456789012345680000.0"},
+        {12345678901234567.0, "12345678901234568.0"},
+        {-99999999999999999.0, "-1e17"},
+        {123456789012345680000.0, "1.2345678901234568e20"},
         {-1234567890123456800000.0, "-1.2345678901234568e21"},
         {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
         {std::numeric_limits<double>::denorm_min(), "5e-324"},
@@ -44,7 +46,8 @@ TEST(JSONTreeSerializeTest, FloatsReadBackAsFloatsOfTheSameValue) {
         SCOPED_TRACE(c.text);
         const std::string text = WrittenValue(c.value);
         EXPECT_EQ(text, c.text);
-        const JSONFloat& back = Get<JSONFloat>(Parse(text));
+        const SharingPtr<JSONValue> tree = Parse(text);
+        const JSONFloat& back = Get<JSONFloat>(tree);
         EXPECT_EQ(static_cast<double>(back.Value()), c.value);
         EXPECT_EQ(std::signbit(static_cast<double>(back.Value())), std::signbit(c.value));
         // The same form inside a tree.
@@ -53,31 +56,19 @@ TEST(JSONTreeSerializeTest, FloatsReadBackAsFloatsOfTheSameValue) {
 }
 
 TEST(JSONTreeSerializeTest, NonFiniteFloatsAreRefusedAndNothingIsWritten) {
-    const long double values[] = {std::numeric_limits<long double>::infinity(),
-                                  -std::numeric_limits<long double>::infinity(),
-                                  std::numeric_limits<long double>::quiet_NaN(),
-                                  std::numeric_limits<long double>::max()};
+    const long double values[] = {
+        std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
+        std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::max()};
     for (const long double value : values) {
-        std::string text;
-        EXPECT_THROW(text = Written([&](JSONWriter& writer) {
-                         writer.BeginArray();
-                         try {
-                             JSONSerialize(writer, value);
-                         } catch (const JSONNumberNotFinite&) {
-                             writer.EndArray();
-                             throw;
-                         }
-                     }),
-                     JSONNumberNotFinite);
+        SCOPED_TRACE(static_cast<double>(value));
+        EXPECT_EQ(Written([&](JSONWriter& writer) {
+                      writer.BeginArray();
+                      EXPECT_THROW(JSONSerialize(writer, value), JSONNumberNotFinite);
+                      writer.EndArray();
+                  }),
+                  "[]");
         EXPECT_THROW(JSONSerialize(Float(value)), JSONNumberNotFinite);
     }
-    // Nothing of the refused value reached the output.
-    EXPECT_EQ(Written([](JSONWriter& writer) {
-                  writer.BeginArray();
-                  EXPECT_THROW(JSONSerialize(writer, std::nan("")), JSONNumberNotFinite);
-                  writer.EndArray();
-              }),
-              "[]");
 }
 
 TEST(JSONTreeSerializeTest, TreesSurviveAWriteAndAParse) {
@@ -104,7 +95,8 @@ TEST(JSONTreeSerializeTest, MembersComeInByteOrderOfTheirKeys) {
     object->AddPair(CopiedUString<UTF8>(U8("\xC3\xA9")), SharingPtr<JSONValue>(new JSONNull));
     object->AddPair(CopiedUString<UTF8>(U8("B")), SharingPtr<JSONValue>(new JSONBool(true)));
     object->AddPair(CopiedUString<UTF8>(U8("a")), SharingPtr<JSONValue>(new JSONArray));
-    EXPECT_EQ(Str(JSONSerialize(object).Ref()), "{\"B\":true,\"a\":[],\"b\":1.0,\"\xC3\xA9\":null}");
+    EXPECT_EQ(Str(JSONSerialize(object).Ref()),
+              "{\"B\":true,\"a\":[],\"b\":1.0,\"\xC3\xA9\":null}");
     EXPECT_EQ(Written([&](JSONWriter& writer) {
                   JSONSerialize(writer, static_cast<const JSONObject&>(*object));
               }),

@@ -234,8 +234,8 @@ TEST(DataSerializeTest, RecordsAreTheirFieldsInOrder) {
 class ReservedSpace {
 public:
     explicit ReservedSpace(std::size_t size) : size_(size) {
-        start_ = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
-                        0);
+        start_ =
+            ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     }
     ReservedSpace(const ReservedSpace&) = delete;
     ReservedSpace& operator=(const ReservedSpace&) = delete;

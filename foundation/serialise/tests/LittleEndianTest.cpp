@@ -68,8 +68,7 @@ TEST(LittleEndianTest, MemoryFormsReturnTheRestOfTheRange) {
 
 TEST(LittleEndianTest, ShortRangesThrowAndChangeNothing) {
     std::array<std::uint8_t, 3> room = {7, 7, 7};
-    EXPECT_THROW(Data(room.data(), room.size()) << LittleEndian<4>(std::uint32_t{1}),
-                 DataTooSmall);
+    EXPECT_THROW(Data(room.data(), room.size()) << LittleEndian<4>(std::uint32_t{1}), DataTooSmall);
     EXPECT_EQ(room, (std::array<std::uint8_t, 3>{7, 7, 7}));
 
     std::uint32_t value = 42;

@@ -49,8 +49,8 @@ public:
     void Reset() override { position_ = 0; }
     bool Finished() const override { return position_ == bytes_.size(); }
     DataReader& operator>>(Buffer& window) override {
-        const std::size_t count = std::min<std::size_t>(
-            {piece_, window.RoomSize(), bytes_.size() - position_});
+        const std::size_t count =
+            std::min<std::size_t>({piece_, window.RoomSize(), bytes_.size() - position_});
         window << ConstData(bytes_.data() + position_, count);
         position_ += count;
         return *this;

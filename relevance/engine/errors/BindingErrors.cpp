@@ -2,14 +2,12 @@
 // registration of their exception copiers.
 #include "relevance/engine/errors/BindingErrors.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "relevance/engine/errors/ExceptionCopierRegistrations.h"
 
 namespace {
-const ExceptionCopierRegistration<BooleanExpressionRequired> booleanRequiredCopier;
-const ExceptionCopierRegistration<SingularExpressionRequired> singularRequiredCopier;
-const ExceptionCopierRegistration<IncompatibleTypes> incompatibleTypesCopier;
-const ExceptionCopierRegistration<ItUsedWithoutWhose> itWithoutWhoseCopier;
-const ExceptionCopierRegistration<ConversionHasWrongType> wrongConversionCopier;
+const ExceptionCopierRegistrations<BooleanExpressionRequired, SingularExpressionRequired,
+                                   IncompatibleTypes, ItUsedWithoutWhose, ConversionHasWrongType>
+    copiers;
 } // namespace
 
 BooleanExpressionRequired::~BooleanExpressionRequired() = default;

@@ -2,14 +2,13 @@
 // registration of their exception copiers.
 #include "relevance/engine/errors/EngineErrors.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "relevance/engine/errors/ExceptionCopierRegistrations.h"
 
 namespace {
-const ExceptionCopierRegistration<EvaluationPathsDontMatch> pathsCopier;
-const ExceptionCopierRegistration<GlobalDependencyRegistrationBlockTooSmall> blockCopier;
-const ExceptionCopierRegistration<NoEngineContext> noContextCopier;
-const ExceptionCopierRegistration<ArgumentDoesNotExist> noArgumentCopier;
-const ExceptionCopierRegistration<ArgumentNotUnique> notUniqueCopier;
+const ExceptionCopierRegistrations<EvaluationPathsDontMatch,
+                                   GlobalDependencyRegistrationBlockTooSmall, NoEngineContext,
+                                   ArgumentDoesNotExist, ArgumentNotUnique>
+    copiers;
 } // namespace
 
 EvaluationPathsDontMatch::~EvaluationPathsDontMatch() = default;

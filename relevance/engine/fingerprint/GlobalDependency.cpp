@@ -44,11 +44,11 @@ public:
 private:
     // Sorts by name (unsigned bytes, a prefix first) and gives each its index as number.
     void Renumber() {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const GlobalDependency* a, const GlobalDependency* b) {
-                             return a->name < b->name;
-                         });
-        for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i]->number = i;
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [](const GlobalDependency* a, const GlobalDependency* b) { return a->name < b->name; });
+        for (std::uint32_t i = 0; i < entries.size(); ++i)
+            entries[i]->number = i;
     }
 
     std::shared_mutex mutex;

@@ -83,7 +83,8 @@ void Register_Global_Dependency(GlobalDependencyRegistrationBlock* block, unsign
 // holds none, and nothing to the registry once it has been destroyed at exit.
 void Unregister_Global_Dependency(GlobalDependencyRegistrationBlock* block);
 // Accumulates the block's dependency (nothing for an empty block).
-void Fingerprint_Global(Fingerprinter* fingerprinter, const GlobalDependencyRegistrationBlock* block);
+void Fingerprint_Global(Fingerprinter* fingerprinter,
+                        const GlobalDependencyRegistrationBlock* block);
 
 // The dependency's number in the registry; GlobalDependency::unnumbered when it is not in it.
 std::uint32_t GlobalDependencyNumber(const GlobalDependency& dependency);

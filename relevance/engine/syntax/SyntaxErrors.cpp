@@ -3,20 +3,15 @@
 // it later with its class.
 #include "relevance/engine/syntax/SyntaxErrors.h"
 
-#include "foundation/errors/ExceptionCopier.h"
 #include "foundation/grammar/ParsingFailure.h"
+#include "relevance/engine/errors/ExceptionCopierRegistrations.h"
 
 namespace {
-const ExceptionCopierRegistration<WordTooLong> wordCopier;
-const ExceptionCopierRegistration<PhraseTooLong> phraseCopier;
-const ExceptionCopierRegistration<InvalidOperator> operatorCopier;
-const ExceptionCopierRegistration<StringConstantTooLong> stringTooLongCopier;
-const ExceptionCopierRegistration<UnfinishedStringConstant> unfinishedStringCopier;
-const ExceptionCopierRegistration<StringEncodingError> encodingCopier;
-const ExceptionCopierRegistration<IntegerConstantTooLarge> integerCopier;
-const ExceptionCopierRegistration<UnexpectedCharacter> characterCopier;
-const ExceptionCopierRegistration<UnfinishedCommentError> commentCopier;
-const ExceptionCopierRegistration<ParsingFailure> parsingFailureCopier;
+const ExceptionCopierRegistrations<WordTooLong, PhraseTooLong, InvalidOperator,
+                                   StringConstantTooLong, UnfinishedStringConstant,
+                                   StringEncodingError, IntegerConstantTooLarge,
+                                   UnexpectedCharacter, UnfinishedCommentError, ParsingFailure>
+    copiers;
 } // namespace
 
 WordTooLong::~WordTooLong() = default;

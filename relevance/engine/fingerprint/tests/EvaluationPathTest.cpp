@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -13,7 +14,8 @@ std::uint32_t Recorded(const std::vector<bool>& bits) {
     std::uint32_t word = 0;
     EvaluationPathWriter writer(word);
     writer.Write(true);
-    for (bool bit : bits) writer.Write(bit);
+    for (bool bit : bits)
+        writer.Write(bit);
     return word;
 }
 
@@ -33,7 +35,8 @@ TEST(EvaluationPathWriter, WritesIntoTheCallersWordAndFlagsOverflowPast32) {
     writer.Write(false);
     writer.Write(true);
     EXPECT_EQ(word, 0b101u);
-    for (int i = 0; i < 29; ++i) writer.Write(false);
+    for (int i = 0; i < 29; ++i)
+        writer.Write(false);
     EXPECT_EQ(writer.Count(), 32u);
     EXPECT_TRUE(writer.IsComplete());
     writer.Write(true);
@@ -57,6 +60,10 @@ struct MatchCase {
     bool matches;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << c.recorded.size() << " recorded, " << c.replayed.size() << " replayed";
+}
+
 class MatchPathTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchPathTest, ComparesTheReplayWithTheRecord) {
@@ -66,7 +73,8 @@ TEST_P(MatchPathTest, ComparesTheReplayWithTheRecord) {
     std::uint32_t word = 0;
     EvaluationPathWriter writer(word);
     writer.Write(true);
-    for (bool bit : c.replayed) writer.Write(bit);
+    for (bool bit : c.replayed)
+        writer.Write(bit);
     if (c.matches)
         EXPECT_NO_THROW(MatchPath(writer, recorded));
     else

@@ -21,7 +21,8 @@ TEST(Fingerprinter, EmptyContentAddsTheInitialValueAndStillMarksContent) {
 
 TEST(Fingerprinter, SumWrapsModulo2To32) {
     Fingerprinter f;
-    for (int i = 0; i < 400; ++i) f.Accumulate(ConstData("abc"));
+    for (int i = 0; i < 400; ++i)
+        f.Accumulate(ConstData("abc"));
     EXPECT_EQ(f.Sum(), static_cast<std::uint32_t>(400ull * 0xBA1C7Bu));
 
     Fingerprinter constants;
@@ -29,9 +30,11 @@ TEST(Fingerprinter, SumWrapsModulo2To32) {
     constants.AccumulateConstant(4);
     EXPECT_EQ(constants.Sum(), 3u * 17u + 4u);
     EXPECT_EQ(constants.Bits(), 0u);
-    for (int i = 0; i < 20; ++i) constants.AccumulateConstant(255);
+    for (int i = 0; i < 20; ++i)
+        constants.AccumulateConstant(255);
     std::uint32_t expected = 55;
-    for (int i = 0; i < 20; ++i) expected = expected * 17u + 255u;
+    for (int i = 0; i < 20; ++i)
+        expected = expected * 17u + 255u;
     EXPECT_EQ(constants.Sum(), expected);
 }
 

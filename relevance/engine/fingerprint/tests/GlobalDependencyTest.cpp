@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -32,6 +32,10 @@ protected:
         return GlobalDependencyNumber(*block.Dependency());
     }
 
+    // A copy of `name` that outlives the registrations (names are kept by pointer).
+    const char* Keep(std::string name) { return names.emplace_back(std::move(name)).c_str(); }
+
+    std::deque<std::string> names;
     std::deque<GlobalDependencyRegistrationBlock> blocks;
 };
 
@@ -104,10 +108,8 @@ TEST_F(GlobalDependencyTest, RegisteringAFullBlockAgainReplacesItsDependency) {
 }
 
 TEST_F(GlobalDependencyTest, LowNumbersSetTheirBitHighOnesAddTheirStateAtOnce) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 32; ++i) names.push_back("dep" + std::string(i < 10 ? "0" : "") +
-                                                 std::to_string(i));
-    for (const std::string& name : names) Register(name.c_str());
+    for (int i = 0; i < 32; ++i)
+        Register(Keep("dep" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
 
     Fingerprinter third;
     Fingerprint_Global(&third, &blocks[3]);
@@ -129,7 +131,8 @@ TEST_F(GlobalDependencyTest, AnUnregisteredDependencyAddsItsStateAtOnce) {
 }
 
 TEST_F(GlobalDependencyTest, EvaluatingThreadsReadTheNumbersWithoutRenumbering) {
-    for (const char* name : {"Zeta", "Alpha", "Kappa", "Beta", "Gamma"}) Register(name);
+    for (const char* name : {"Zeta", "Alpha", "Kappa", "Beta", "Gamma"})
+        Register(name);
     const Instant now(1'700'000'000'000'000);
     const std::uint32_t bits = 0b11111;
     const std::uint32_t expected = FingerprintGlobalBits(bits, 42, now);
@@ -138,7 +141,8 @@ TEST_F(GlobalDependencyTest, EvaluatingThreadsReadTheNumbersWithoutRenumbering) 
     auto evaluate = [&] {
         for (int i = 0; i < 2000; ++i) {
             Fingerprinter f;
-            for (const auto& block : blocks) Fingerprint_Global(&f, &block);
+            for (const auto& block : blocks)
+                Fingerprint_Global(&f, &block);
             if (f.Bits() != bits) ++failures;
             if (FingerprintGlobalBits(f.Bits(), 42, now) != expected) ++failures;
         }
@@ -150,7 +154,8 @@ TEST_F(GlobalDependencyTest, EvaluatingThreadsReadTheNumbersWithoutRenumbering) 
 }
 
 TEST_F(GlobalDependencyTest, ALateRegistrationDoesNotCorruptConcurrentLookups) {
-    for (const char* name : {"b", "c", "d"}) Register(name);
+    for (const char* name : {"b", "c", "d"})
+        Register(name);
     auto& c = blocks[1];
     std::atomic<bool> done = false;
     std::thread registering([&] {

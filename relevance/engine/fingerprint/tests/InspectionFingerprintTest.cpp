@@ -50,13 +50,10 @@ TEST(TimeDependentPart, CountsWeeksFromAMomentChosenByTheLowTenBits) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {0, week - 1, 0},
-        {0, week, 1},
-        {512, week / 2 - 1, 0}, // half a week ahead
-        {512, week / 2, 1},
-        {0x400, week - 1, 0}, // bit 10 and above play no part
-        {1023, 3 * week, 3},  // 1023/1024 of a week ahead, not yet a fourth week
+        {0, 0, 0},           {0, week - 1, 0},
+        {0, week, 1},        {512, week / 2 - 1, 0}, // half a week ahead
+        {512, week / 2, 1},  {0x400, week - 1, 0},   // bit 10 and above play no part
+        {1023, 3 * week, 3}, // 1023/1024 of a week ahead, not yet a fourth week
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeDependentPart(c.x, Instant(c.now)), c.expected) << c.x << " " << c.now;

@@ -8,47 +8,19 @@
 #include "foundation/grammar/ParsingFailure.h"
 #include "relevance/engine/syntax/GuardLexer.h"
 #include "relevance/engine/syntax/SyntaxErrors.h"
-#include "relevance/engine/syntax/tests/LexemeRecorder.h"
-#include "relevance/engine/syntax/tests/ParenthesisedForm.h"
+#include "relevance/engine/syntax/tests/ParseText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
-#include <typeinfo>
 
 namespace {
 
-// What parsing a text gives: the parenthesised form, or the name of the exception thrown.
-struct Outcome {
-    std::string form;
-    std::string failure;
-    std::vector<std::string> actions;
-    int faults = 0;
-    std::size_t leftovers = 0;
-};
-
-Outcome Parse(const std::string& text, std::size_t chunkSize) {
-    ParenthesisedForm form;
-    GuardParser parser(form);
-    GuardLexer lexer(parser);
-    Outcome outcome;
-    try {
-        LexInChunks(lexer, text, chunkSize);
-        outcome.form = form.result;
-    } catch (const DebuggableException& e) {
-        outcome.failure = e.what();
-    }
-    outcome.actions = form.actions;
-    outcome.faults = form.faults;
-    outcome.leftovers = form.leftovers;
-    return outcome;
-}
-
 // Parses whole and one byte at a time, expecting the same outcome both ways.
-Outcome Parsed(const std::string& text) {
-    const Outcome whole = Parse(text, 0);
-    const Outcome bytes = Parse(text, 1);
+ParseOutcome Parsed(const std::string& text) {
+    const ParseOutcome whole = ParseText(text, 0);
+    const ParseOutcome bytes = ParseText(text, 1);
     EXPECT_EQ(bytes.form, whole.form);
     EXPECT_EQ(bytes.failure, whole.failure);
     EXPECT_EQ(bytes.actions, whole.actions);
@@ -137,7 +109,7 @@ const FormCase clauses[] = {
 TEST(GuardParser, TypicalClausesParseToTheShapeTheGrammarFixes) {
     for (const FormCase& clause : clauses) {
         SCOPED_TRACE(clause.text);
-        const Outcome outcome = Parsed(clause.text);
+        const ParseOutcome outcome = Parsed(clause.text);
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.form, clause.form);
     }
@@ -237,7 +209,7 @@ TEST(GuardParser, AKeptSyntaxErrorIsRethrownWithItsClassAndByte) {
 }
 
 TEST(GuardParser, ATokenThatForcesTheEndFailsAfterFinishExpressionRan) {
-    const Outcome outcome = Parsed("x * y | z");
+    const ParseOutcome outcome = Parsed("x * y | z");
     EXPECT_EQ(outcome.failure, "ParsingFailure");
     ASSERT_FALSE(outcome.actions.empty());
     EXPECT_EQ(outcome.actions.back(), "FinishExpression");
@@ -245,12 +217,12 @@ TEST(GuardParser, ATokenThatForcesTheEndFailsAfterFinishExpressionRan) {
 
 TEST(GuardParser, ShiftsAndReductionsComeInReversePolishOrder) {
     // Each operand is reduced before the next token's value is pushed.
-    const Outcome outcome = Parsed("name of file \"x\"");
+    const ParseOutcome outcome = Parsed("name of file \"x\"");
     const std::vector<std::string> expected = {"PlainProperty", "IndexedProperty", "GlobalProperty",
                                                "ScopedProperty", "FinishExpression"};
     EXPECT_EQ(outcome.actions, expected);
     EXPECT_EQ(outcome.form, "(name of file[\"x\"])");
-    const Outcome tuple = Parsed("x, y, z");
+    const ParseOutcome tuple = Parsed("x, y, z");
     EXPECT_EQ(std::count(tuple.actions.begin(), tuple.actions.end(), "MakePair"), 1);
     EXPECT_EQ(std::count(tuple.actions.begin(), tuple.actions.end(), "ExtendTuple"), 1);
     EXPECT_EQ(tuple.form, "(x, (y, z))");

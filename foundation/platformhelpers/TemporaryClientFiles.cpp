@@ -1,0 +1,39 @@
+// Naming temporary files in the data folder and removing them again.
+#include "foundation/platformhelpers/TemporaryClientFiles.h"
+
+#include "foundation/fileio/FileLocationChild.h"
+#include "foundation/fileio/FileRetry.h"
+#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/platformhelpers/ClientFileRetryLog.h"
+#include "foundation/platformhelpers/MainThread.h"
+#include "foundation/platformhelpers/StoragePath.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// The counter of temporary names; the main thread's alone.
+std::uint64_t tempFileCounter = 0;
+
+} // namespace
+
+FileLocation TemporaryClientDataFileLocation(const UStringRef<UTF8>& name) {
+    RequireMainThread();
+    const auto number = MakeAsciiDecimalNumeral64(tempFileCounter);
+    const std::string fileName = "__" + EncodingCast<std::string>(name) + number.CString();
+    ++tempFileCounter;
+    FileLocation location =
+        ChildLocation(StoragePath::GetDataLocation(), EncodingCast<UStringRef<UTF8>>(fileName));
+    ForceNonexistenceWithRetry(location, ClientFileRetryLog::The());
+    return location;
+}
+
+FileRemover::~FileRemover() {
+    RequireMainThread();
+    try {
+        ForceNonexistenceWithRetry(location_, ClientFileRetryLog::The());
+    } catch (...) {
+        // A file that cannot be removed is left behind; its next use removes it first.
+    }
+}

@@ -1,0 +1,102 @@
+// Test-only value types and a private engine context, installed as the thread's current one, in
+// which the tests register through the templates and read back through the registry.
+#pragma once
+
+#include "relevance/engine/fingerprint/Fingerprinter.h"
+#include "relevance/engine/registry/EngineContext.h"
+#include "relevance/engine/registry/GuardType.h"
+#include "relevance/engine/registry/PropertyAccessor.h"
+#include "relevance/engine/registry/TypeRegistry.h"
+#include "relevance/engine/templates/InspectorTypeInfo.h"
+#include "relevance/engine/templates/TypeRegistration.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+struct World {
+    static constexpr const char* inspectorTypeName = "";
+};
+
+struct Integer {
+    static constexpr const char* inspectorTypeName = "integer";
+    std::int64_t value = 0;
+};
+
+struct Thing {
+    static constexpr const char* inspectorTypeName = "thing";
+    std::int64_t id = 0;
+};
+
+inline Fingerprinter& operator<<(Fingerprinter& f, const Integer& integer) {
+    FingerprintBytewise(f, integer.value);
+    return f;
+}
+
+inline Fingerprinter& operator<<(Fingerprinter& f, const Thing& thing) {
+    FingerprintBytewise(f, thing.id);
+    return f;
+}
+
+// A thing with a label, usable as a thing.
+struct LabelledThing : Thing {
+    static constexpr const char* inspectorTypeName = "labelled thing";
+    std::int64_t label = 0;
+};
+
+// Storage for one value of T that runs T's destructor when a value was made in it.
+template <class T>
+class ResultSlot {
+public:
+    ResultSlot() = default;
+    ~ResultSlot() {
+        if (made) Value().~T();
+    }
+    ResultSlot(const ResultSlot&) = delete;
+    ResultSlot& operator=(const ResultSlot&) = delete;
+
+    void* Storage() { return storage; }
+    // The accessor's answer: whether it made a value.
+    bool Made(bool answer) { return made = answer; }
+    T& Value() { return *std::launder(reinterpret_cast<T*>(storage)); }
+
+private:
+    alignas(T) unsigned char storage[sizeof(T)];
+    bool made = false;
+};
+
+class TemplateVocabulary {
+public:
+    TemplateVocabulary() : context(std::make_unique<EngineContext>()), installed(context.get()) {}
+
+    TypeRegistry& Registry() { return context->GetTypeRegistry(); }
+    const GuardType* Find(const char* name) {
+        return Registry().MutableLookup(ConstData(ConstCString(name)));
+    }
+    const GuardType& TypeNamed(const char* name) {
+        const GuardType* type = Find(name);
+        if (type == nullptr) throw std::runtime_error(std::string("no type ") + name);
+        return *type;
+    }
+    // The accessor of `phrase` on `object` with index type `index` (world: no index).
+    const PropertyAccessor& Accessor(const char* object, const char* phrase,
+                                     const char* index = "") {
+        return *TypeNamed(object)
+                    .Property(ConstData(ConstCString(phrase)), TypeNamed(index))
+                    .accessor;
+    }
+
+private:
+    std::unique_ptr<EngineContext> context;
+    EngineContextMaintainer installed;
+
+public:
+    // The standard types, registered for the vocabulary's life (after the context, before the
+    // tests' own registrations, so they are unregistered before the context goes).
+    Type<World, FingerprintingChoice::notFingerprinted> world;
+    Type<Integer, FingerprintingChoice::fingerprinted> integer;
+    Type<inspector_string, FingerprintingChoice::notFingerprinted> string;
+    Type<Thing, FingerprintingChoice::fingerprinted> thing;
+};
