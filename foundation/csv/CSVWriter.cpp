@@ -61,8 +61,8 @@ void CSVWriter::WriteFloat(long double value) {
 
 void CSVWriter::WriteFloat(long double value, long double threshold) {
     BeginCell();
-    Send(AsUTF8(
-        MakeAsciiFloatingPoint(static_cast<double>(value), static_cast<double>(threshold))));
+    Send(
+        AsUTF8(MakeAsciiFloatingPoint(static_cast<double>(value), static_cast<double>(threshold))));
 }
 
 void CSVWriter::WriteMultilineString(const std::vector<CopiedUString<UTF8>>& lines) {

@@ -10,7 +10,8 @@
 // bytes that failed. Text: "Operation not supported for Binary data."
 class BinaryManipulationNotSupported : public ExceptionPL {
 public:
-    BinaryManipulationNotSupported() : ExceptionPL(U8("Operation not supported for Binary data.")) {}
+    BinaryManipulationNotSupported()
+        : ExceptionPL(U8("Operation not supported for Binary data.")) {}
 };
 
 // Text that should spell bytes in hexadecimal does not. Text: "Input is not valid hexadecimal."

@@ -54,8 +54,7 @@ std::string ReadFileIntoRawString(const FileLocation& location) {
     const FileReadingPath path(location, false);
     std::vector<std::uint8_t> block(chunkSize);
     std::string bytes;
-    for (FileReadingLoop loop(Data(block.data(), block.size()), path, 0); loop.Unfinished();
-         ++loop)
+    for (FileReadingLoop loop(Data(block.data(), block.size()), path, 0); loop.Unfinished(); ++loop)
         bytes.append(reinterpret_cast<const char*>((*loop).begin()), (*loop).Size());
     return bytes;
 }

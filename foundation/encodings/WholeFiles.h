@@ -7,8 +7,8 @@
 #pragma once
 
 #include "foundation/bytes/ConstData.h"
-#include "foundation/filelocation/FileLocation.h"
 #include "foundation/fileio/FileWritingPath.h"
+#include "foundation/filelocation/FileLocation.h"
 #include "foundation/text/AutoUString.h"
 #include "foundation/text/EncodingTags.h"
 #include "foundation/text/IANANamedTextEncoding.h"

@@ -32,8 +32,8 @@ bool InitializeExceptionCopiers() {
                     Http_err_MEMORY, DownloadInactivityTimeout>();
     RegisterCopiers<FileIOError, FormatError, BadFileNameError, DirectoryFoundError,
                     DirectoryNotFoundError, DiskFullError, EndOfFileError, FileBusyError,
-                    FileCopyError, FileFoundError, FileLockError, FileMoveError,
-                    FileNotFoundError, FilePermissionError, FileSeekError>();
+                    FileCopyError, FileFoundError, FileLockError, FileMoveError, FileNotFoundError,
+                    FilePermissionError, FileSeekError>();
     RegisterCopiers<HttpHandlerKilled, HttpHandlerCANCEL, HttpHandlerPAUSE,
                     HttpRestartableHashMismatch, HttpRestartableBadContent,
                     HttpRestartableBadHttpStatus, HttpRestartableServerBusy,

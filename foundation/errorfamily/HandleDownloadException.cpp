@@ -60,4 +60,3 @@ void HandleDownloadException(CopiedUString<UTF8>& name, CopiedUString<UTF8>& det
         name = U8("Unexpected communications error");
     }
 }
-

@@ -38,8 +38,8 @@ void RetryFileOperation(const std::function<void()>& operation, UStringRef<UTF8>
 
 void ForceNonexistenceWithRetry(const FileLocation& location, const FileRetryLog& log) {
     RequireNonEmpty(location);
-    RetryFileOperation([&] { UnixPlatform::ForceNonexistence(location); },
-                       U8("ForceNonexistence"), location, nullptr, log);
+    RetryFileOperation([&] { UnixPlatform::ForceNonexistence(location); }, U8("ForceNonexistence"),
+                       location, nullptr, log);
 }
 
 void ForceMoveFileWithRetry(const FileLocation& from, const FileLocation& to,

@@ -5,8 +5,8 @@
 // the pauses.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
 #include "foundation/fileio/FileRetryLog.h"
+#include "foundation/filelocation/FileLocation.h"
 #include "foundation/text/UStringRef.h"
 
 #include <chrono>

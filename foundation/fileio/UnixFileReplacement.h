@@ -10,8 +10,8 @@
 // leaves the target alone.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
 #include "foundation/fileio/UnixFileWritingPath.h"
+#include "foundation/filelocation/FileLocation.h"
 
 namespace UnixPlatform {
 

@@ -172,16 +172,15 @@ void ClientMeasureLogger::PurgeToMark(std::uint32_t reportNumber) {
     readPosition_ = 0;
 }
 
-bool ClientMeasureLogger::FindAppEvent(const UStringRef<UTF8>& fileName,
-                                       MeasureLogStream& stream) {
+bool ClientMeasureLogger::FindAppEvent(const UStringRef<UTF8>& fileName, MeasureLogStream& stream) {
     if (stream.DeliverQueuedEvent()) return true;
     if (stream.finished) return false;
     const std::uint64_t length = OpenReader();
     if (length < readPosition_ + stream.offset) return false;
     const ConstData name(fileName.begin(), fileName.SizeInUnits());
     bool delivered = false;
-    const bool atEnd = WalkLines(
-        readPosition_ + stream.offset, [&](ConstData line, std::uint64_t size) {
+    const bool atEnd =
+        WalkLines(readPosition_ + stream.offset, [&](ConstData line, std::uint64_t size) {
             stream.offset += size;
             const Marker marker = MarkerOf(line);
             if (marker == Marker::Finish) {
@@ -224,29 +223,26 @@ bool ClientMeasureLogger::EstablishInitialCounts(std::uint64_t& endOffset, std::
     const ConstData name(fileName.begin(), fileName.SizeInUnits());
     std::uint64_t running = offset;
     bool taken = false;
-    return WalkLines(readPosition_ + offset,
-                               [&](ConstData line, std::uint64_t size) {
-                                   running += size;
-                                   const Marker marker = MarkerOf(line);
-                                   if (marker == Marker::Finish) {
-                                       if (taken) return true;
-                                       endOffset = running;
-                                       return false;
-                                   }
-                                   if (marker == Marker::Other) return true;
-                                   if (const std::uint64_t seconds = TimeOf(line); seconds != 0) {
-                                       if (firstTime == Instant()) firstTime = FromSeconds(seconds);
-                                       lastTime = FromSeconds(seconds);
-                                   }
-                                   AppFields fields;
-                                   if (marker == Marker::Report ||
-                                       !ParseAppRecord(AfterTime(line), name, fields))
-                                       return true;
-                                   counts.AddIdentify(AsText(fields.second), AsText(fields.first),
-                                                      FromSeconds(fields.start), fields.count);
-                                   taken = true;
-                                   return true;
-                               });
+    return WalkLines(readPosition_ + offset, [&](ConstData line, std::uint64_t size) {
+        running += size;
+        const Marker marker = MarkerOf(line);
+        if (marker == Marker::Finish) {
+            if (taken) return true;
+            endOffset = running;
+            return false;
+        }
+        if (marker == Marker::Other) return true;
+        if (const std::uint64_t seconds = TimeOf(line); seconds != 0) {
+            if (firstTime == Instant()) firstTime = FromSeconds(seconds);
+            lastTime = FromSeconds(seconds);
+        }
+        AppFields fields;
+        if (marker == Marker::Report || !ParseAppRecord(AfterTime(line), name, fields)) return true;
+        counts.AddIdentify(AsText(fields.second), AsText(fields.first), FromSeconds(fields.start),
+                           fields.count);
+        taken = true;
+        return true;
+    });
 }
 
 std::uint64_t ClientMeasureLogger::Append(const std::string& record) {

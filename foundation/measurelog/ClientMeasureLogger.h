@@ -7,8 +7,8 @@
 // Used from the agent's main thread only.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
 #include "foundation/fileio/FileReadingPath.h"
+#include "foundation/filelocation/FileLocation.h"
 #include "foundation/measurelog/MeasureLogLines.h"
 #include "foundation/measurelog/MeasureLogger.h"
 #include "foundation/measurelog/RunningProgramTable.h"

@@ -105,8 +105,8 @@ std::string AppRecord(LogMeasureEventType type, const Instant& time, std::uint32
     const std::string secondText = LineSafe(second);
     std::string body = type == LogMeasureEventType::ProgramStart ? "S " : "E ";
     body += Decimal(SecondsOf(time)) + "," + Decimal(count) + "," + Decimal(SecondsOf(start)) +
-            "," + Decimal(firstText.size()) + "," + firstText + "," +
-            Decimal(secondText.size()) + "," + secondText;
+            "," + Decimal(firstText.size()) + "," + firstText + "," + Decimal(secondText.size()) +
+            "," + secondText;
     return Terminated(std::move(body), appRecordCapacity);
 }
 

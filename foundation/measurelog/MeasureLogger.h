@@ -20,9 +20,9 @@ public:
     virtual void RecordEventFinish(const Instant& time) = 0;
     // `count` instances of a program (identified by `first` and `second` and its start time)
     // started or ended at `time`.
-    virtual void RecordEventApp(LogMeasureEventType type, const Instant& time,
-                                std::uint32_t count, const UStringRef<UTF8>& first,
-                                const UStringRef<UTF8>& second, const Instant& start) = 0;
+    virtual void RecordEventApp(LogMeasureEventType type, const Instant& time, std::uint32_t count,
+                                const UStringRef<UTF8>& first, const UStringRef<UTF8>& second,
+                                const Instant& start) = 0;
     // Puts the next usage event of the program named `fileName` into the stream; false when there
     // is none now.
     virtual bool FindAppEvent(const UStringRef<UTF8>& fileName, MeasureLogStream& stream) = 0;

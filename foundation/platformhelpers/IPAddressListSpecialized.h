@@ -20,8 +20,7 @@ public:
     // With `refreshNow`, the list is read at once (UpdateIPList). `reserved` is accepted for
     // callers that pass it and used by nothing.
     IPAddressListSpecialized(bool refreshNow, bool includeLoopback, bool includeBroadcast,
-                             bool includeIPv6, bool reserved = false,
-                             InterfaceSource source = {});
+                             bool includeIPv6, bool reserved = false, InterfaceSource source = {});
 
     // Reads the addresses again; the stored list then holds exactly the current ones. True when
     // they differ from the stored ones in any place (added, replaced or removed).

@@ -40,11 +40,9 @@ void* PasswdSource::Allocate(std::size_t size) {
 
 int SystemPasswdSource::FindByName(const char* name, passwd& entry, std::vector<char>& storage,
                                    passwd*& found) {
-    return LookUp(
-        [name](passwd* e, char* s, std::size_t n, passwd** f) {
-            return ::getpwnam_r(name, e, s, n, f);
-        },
-        entry, storage, found);
+    return LookUp([name](passwd* e, char* s, std::size_t n,
+                         passwd** f) { return ::getpwnam_r(name, e, s, n, f); },
+                  entry, storage, found);
 }
 
 int SystemPasswdSource::FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage,

@@ -21,8 +21,7 @@ public:
     // of a failed lookup (the getpw*_r convention).
     virtual int FindByName(const char* name, passwd& entry, std::vector<char>& storage,
                            passwd*& found) = 0;
-    virtual int FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage,
-                          passwd*& found) = 0;
+    virtual int FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage, passwd*& found) = 0;
     // Zero-filled storage of `size` bytes to be released with free, or null when there is none.
     virtual void* Allocate(std::size_t size);
 };

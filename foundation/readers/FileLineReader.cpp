@@ -18,8 +18,7 @@ std::string Encoded(const IANANamedTextEncoding& encoding, UStringRef<UTF8> text
 FileLineReader::FileLineReader(const FileLocation& location)
     : FileLineReader(location, GetLocalEncoding()) {}
 
-FileLineReader::FileLineReader(const FileLocation& location,
-                               const IANANamedTextEncoding& encoding)
+FileLineReader::FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding)
     : path_(location, false), reader_(path_, 0), encoding_(encoding) {
     EatByteOrderMark();
     carriageReturn_ = Encoded(encoding_, U8("\r"));
@@ -56,8 +55,7 @@ std::size_t FileLineReader::EndingAt(std::size_t position) const {
     const bool cr = isAt(position, carriageReturn_);
     if (!cr && !isAt(position, lineFeed_)) return 0;
     const std::string& other = cr ? lineFeed_ : carriageReturn_;
-    return pending_.size() - position >= 2 * unit && isAt(position + unit, other) ? 2 * unit
-                                                                                  : unit;
+    return pending_.size() - position >= 2 * unit && isAt(position + unit, other) ? 2 * unit : unit;
 }
 
 bool FileLineReader::NextRawLine(std::string& raw) {

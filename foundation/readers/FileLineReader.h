@@ -10,9 +10,9 @@
 // without one is delivered all the same.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
 #include "foundation/fileio/FileReader.h"
 #include "foundation/fileio/FileReadingPath.h"
+#include "foundation/filelocation/FileLocation.h"
 #include "foundation/text/AutoUString.h"
 #include "foundation/text/IANANamedTextEncoding.h"
 #include "foundation/text/UStringRef.h"

@@ -13,8 +13,7 @@ DataReader& SectionReader::operator()(DataReader& source, std::uint64_t size) {
     return *this;
 }
 
-DataReader& SectionReader::operator()(DataReader& source, std::uint64_t size,
-                                      std::uint64_t start) {
+DataReader& SectionReader::operator()(DataReader& source, std::uint64_t size, std::uint64_t start) {
     (*this)(source, size);
     start_ = start;
     return *this;

@@ -11,7 +11,9 @@
 class FileDataSink : public DataReceiver {
 public:
     FileDataSink() = default;
-    FileDataSink(UnixPlatform::FileWritingPath& path, std::uint64_t offset) { (*this)(path, offset); }
+    FileDataSink(UnixPlatform::FileWritingPath& path, std::uint64_t offset) {
+        (*this)(path, offset);
+    }
 
     // Writes the next stream into `path` from `offset` on; the path must outlive the stream.
     FileDataSink& operator()(UnixPlatform::FileWritingPath& path, std::uint64_t offset) {

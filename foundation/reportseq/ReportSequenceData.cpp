@@ -1,10 +1,10 @@
 // Loading, updating and saving the report sequence table.
 #include "foundation/reportseq/ReportSequenceData.h"
 
+#include "foundation/fileerrors/FormatError.h"
 #include "foundation/fileio/FileReader.h"
 #include "foundation/fileio/FileReadingPath.h"
 #include "foundation/fileio/UnixFileReplacement.h"
-#include "foundation/fileerrors/FormatError.h"
 #include "foundation/reportseq/DataBufferer.h"
 #include "foundation/reportseq/EMsg.h"
 #include "foundation/reportseq/FileDataSink.h"

@@ -10,6 +10,26 @@
 
 #include <bit>
 
+namespace {
+
+// The fields of a date and of a time of day in their serialised order. The stream is a writer
+// or a reader, so one list of fields serves both directions.
+template <class Stream, class Date>
+void DateFields(Stream& stream, Date& date) {
+    DataSerialize(stream, date.day);
+    DataSerialize(stream, date.month);
+    DataSerialize(stream, date.year);
+}
+
+template <class Stream, class Time>
+void TimeOfDayFields(Stream& stream, Time& time) {
+    DataSerialize(stream, time.hour);
+    DataSerialize(stream, time.minute);
+    DataSerialize(stream, time.second);
+}
+
+} // namespace
+
 void DataSerialize(DataWriter& out, bool value) {
     DataSerialize(out, static_cast<std::uint8_t>(value ? 1 : 0));
 }
@@ -80,25 +100,17 @@ void DataSerialize(DataReader& in, TimeObject& time) {
 }
 
 void DataSerialize(DataWriter& out, const DateRecord& date) {
-    DataSerialize(out, date.day);
-    DataSerialize(out, date.month);
-    DataSerialize(out, date.year);
+    DateFields(out, date);
 }
 
 void DataSerialize(DataReader& in, DateRecord& date) {
-    DataSerialize(in, date.day);
-    DataSerialize(in, date.month);
-    DataSerialize(in, date.year);
+    DateFields(in, date);
 }
 
 void DataSerialize(DataWriter& out, const TimeOfDay& time) {
-    DataSerialize(out, time.hour);
-    DataSerialize(out, time.minute);
-    DataSerialize(out, time.second);
+    TimeOfDayFields(out, time);
 }
 
 void DataSerialize(DataReader& in, TimeOfDay& time) {
-    DataSerialize(in, time.hour);
-    DataSerialize(in, time.minute);
-    DataSerialize(in, time.second);
+    TimeOfDayFields(in, time);
 }

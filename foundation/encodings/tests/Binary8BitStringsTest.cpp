@@ -30,7 +30,8 @@ std::vector<std::string> Texts(const std::vector<BinaryRef>& pieces) {
 }
 
 TEST(BinaryStrings, ConcatenateAndJoin) {
-    const std::string a = "a\x00"s, b = "\xFF" "b"s;
+    const std::string a = "a\x00"s, b = "\xFF"
+                                        "b"s;
     EXPECT_EQ(Bytes((B(a) + B(b)).Ref()), a + b);
     const std::string sep = ","s;
     EXPECT_EQ(Bytes(Join(std::vector<BinaryRef>{B(a), B(""), B(b)}, B(sep)).Ref()), a + ",," + b);
@@ -45,8 +46,7 @@ TEST(BinaryStrings, SplitKeepsOrDropsEmptyPiecesAndRefusesTrimming) {
     const std::string text = "a,,b"s;
     EXPECT_EQ(Texts(Split(B(text), B(","), false, true)), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(Texts(Split(B(text), B(","), false, false)), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Texts(Split(B(",x,"), B(","), false, true)),
-              (std::vector<std::string>{"", "x", ""}));
+    EXPECT_EQ(Texts(Split(B(",x,"), B(","), false, true)), (std::vector<std::string>{"", "x", ""}));
     EXPECT_EQ(Texts(Split(B("abc"), B(""), false, false)), (std::vector<std::string>{"abc"}));
     EXPECT_TRUE(Split(B(""), B(","), false, false).empty());
     EXPECT_EQ(Split(B(""), B(","), false, true).size(), 1u);
@@ -98,7 +98,8 @@ TEST(BinaryStrings, UnicodeViewsOnlyOfValidText) {
     EXPECT_FALSE(IsUTF16(B("\x00\xD8"s)));
     EXPECT_THROW(ToUTF16(B("\x00\xD8"s)), UnrepresentableBinaryStringU16);
     // Bytes that start at an odd address are read as units all the same.
-    const std::string shifted = "xA\x00" "B\x00"s;
+    const std::string shifted = "xA\x00"
+                                "B\x00"s;
     EXPECT_EQ(Bytes(ConvertFromUTF16(B(shifted).Middle(1, 5)).Ref()), "AB");
 }
 

@@ -32,11 +32,27 @@ TEST(BomEater, RecognisesEachMarkAndDropsIt) {
     };
     using namespace std::string_literals;
     const std::vector<Case> cases = {
-        {"\xEF\xBB\xBF" "abc", "UTF-8", "abc"},
-        {"\xFF\xFE\x00\x00" "A\x00\x00\x00"s, "UTF-32LE", "A\x00\x00\x00"s},
-        {"\x00\x00\xFE\xFF" "\x00\x00\x00" "A"s, "UTF-32BE", "\x00\x00\x00" "A"s},
-        {"\xFF\xFE" "A\x00"s, "UTF-16LE", "A\x00"s},
-        {"\xFE\xFF" "\x00" "A"s, "UTF-16BE", "\x00" "A"s},
+        {"\xEF\xBB\xBF"
+         "abc",
+         "UTF-8", "abc"},
+        {"\xFF\xFE\x00\x00"
+         "A\x00\x00\x00"s,
+         "UTF-32LE", "A\x00\x00\x00"s},
+        {"\x00\x00\xFE\xFF"
+         "\x00\x00\x00"
+         "A"s,
+         "UTF-32BE",
+         "\x00\x00\x00"
+         "A"s},
+        {"\xFF\xFE"
+         "A\x00"s,
+         "UTF-16LE", "A\x00"s},
+        {"\xFE\xFF"
+         "\x00"
+         "A"s,
+         "UTF-16BE",
+         "\x00"
+         "A"s},
         {"\xFF\xFE"s, "UTF-16LE", ""},
         {"plain", "ISO-8859-1", "plain"},
         {"\xEF\xBB", "ISO-8859-1", "\xEF\xBB"},

@@ -36,10 +36,22 @@ protected:
 };
 
 TEST_F(WholeFilesTest, AByteOrderMarkOverridesTheEncoding) {
-    EXPECT_EQ(Read("\xEF\xBB\xBF" "abc", "ISO-8859-1"), "abc");
-    EXPECT_EQ(Read("\xEF\xBB\xBF" "abc", "UTF-16BE"), "abc");
-    EXPECT_EQ(Read("\xFF\xFE" "A\x00"s, "UTF-8"), "A");
-    EXPECT_EQ(Read("\xFF\xFE\x00\x00" "A\x00\x00\x00"s, "UTF-8"), "A");
+    EXPECT_EQ(Read("\xEF\xBB\xBF"
+                   "abc",
+                   "ISO-8859-1"),
+              "abc");
+    EXPECT_EQ(Read("\xEF\xBB\xBF"
+                   "abc",
+                   "UTF-16BE"),
+              "abc");
+    EXPECT_EQ(Read("\xFF\xFE"
+                   "A\x00"s,
+                   "UTF-8"),
+              "A");
+    EXPECT_EQ(Read("\xFF\xFE\x00\x00"
+                   "A\x00\x00\x00"s,
+                   "UTF-8"),
+              "A");
     EXPECT_EQ(Read("\xFE\xFF\x00\xE9"s, "UTF-8"), "\xC3\xA9");
 }
 
@@ -51,7 +63,9 @@ TEST_F(WholeFilesTest, TextIsConvertedFromTheNamedEncoding) {
 }
 
 TEST_F(WholeFilesTest, InvalidBytesAreSubstituted) {
-    const std::string text = Read("a\xE9" "b", "US-ASCII");
+    const std::string text = Read("a\xE9"
+                                  "b",
+                                  "US-ASCII");
     EXPECT_EQ(text.front(), 'a');
     EXPECT_EQ(text.back(), 'b');
     EXPECT_GT(text.size(), 2u);
@@ -96,9 +110,9 @@ TEST_F(WholeFilesTest, WritesReplaceTheWholeContent) {
     EXPECT_EQ(Testing::ReadWholeFile(folder.Child("w")), "loc");
 
     const std::uint8_t encoded[] = {0x00, 0x41};
-    WriteNStringToFile(UStringRef<IANANamedTextEncoding>(IANANamedTextEncoding("UTF-16BE"),
-                                                         encoded, encoded + 2),
-                       location);
+    WriteNStringToFile(
+        UStringRef<IANANamedTextEncoding>(IANANamedTextEncoding("UTF-16BE"), encoded, encoded + 2),
+        location);
     EXPECT_EQ(Testing::ReadWholeFile(folder.Child("w")), "\x00\x41"s);
 
     FileWritingPath path;

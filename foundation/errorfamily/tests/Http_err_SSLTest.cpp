@@ -73,8 +73,7 @@ TEST(Http_err_SSLWithoutCryptoLibrary, ReportsTheMissingLibraryInItsMessage) {
 
     const Http_err_SSL coded(9, U8("connect"));
     const std::string text = Text(coded.uwhat());
-    EXPECT_EQ(text.rfind("connect: crypto library unavailable (libzel-no-such-crypto.so.3", 0),
-              0u)
+    EXPECT_EQ(text.rfind("connect: crypto library unavailable (libzel-no-such-crypto.so.3", 0), 0u)
         << text;
 }
 

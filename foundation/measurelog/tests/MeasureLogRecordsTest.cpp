@@ -22,26 +22,28 @@ std::string Text(ConstData bytes) {
 TEST(MeasureLogRecords, WritesTheRecordsExactly) {
     EXPECT_EQ(ReportRecord(t, 12), "> 1700000000,12\r\n");
     EXPECT_EQ(FinishRecord(t), "F 1700000000,0\r\n");
-    EXPECT_EQ(AppRecord(LogMeasureEventType::ProgramStart, t, 2, U8("v1,0"), U8("/usr/bin/app"),
-                        started),
-              "S 1700000000,2,1600000000,4,v1,0,12,/usr/bin/app\r\n");
+    EXPECT_EQ(
+        AppRecord(LogMeasureEventType::ProgramStart, t, 2, U8("v1,0"), U8("/usr/bin/app"), started),
+        "S 1700000000,2,1600000000,4,v1,0,12,/usr/bin/app\r\n");
     EXPECT_EQ(AppRecord(LogMeasureEventType::ProgramEnd, t, 1, U8(""), U8("app"), started),
               "E 1700000000,1,1600000000,0,,3,app\r\n");
     EXPECT_EQ(FinishRecord(Instant(-5000000)), "F 0,0\r\n");
 }
 
 TEST(MeasureLogRecords, StringsCannotEndTheRecordOrForgeAnother) {
-    const std::string record = AppRecord(LogMeasureEventType::ProgramStart, t, 1,
-                                         U8("v\n"), U8("/x\r\n> 1,99\r\napp"), started);
-    EXPECT_EQ(record, "S 1700000000,1,1600000000,2,v?,16,/x??> 1,99??app\r\n");
+    const std::string record = AppRecord(LogMeasureEventType::ProgramStart, t, 1, U8("v\n"),
+                                         U8("/x\r\n> 1,99\r\napp"), started);
+    EXPECT_EQ(record, "S 1700000000,1,1600000000,2,v?,15,/x?"
+                      "?> 1,99?"
+                      "?app\r\n");
     EXPECT_EQ(record.find('\n'), record.size() - 1);
 }
 
 TEST(MeasureLogRecords, AnOverLongRecordIsCutButKeepsItsLineEnding) {
     const std::string version(5000, 'v');
     const std::string record =
-        AppRecord(LogMeasureEventType::ProgramStart, t, 1,
-                  EncodingCast<UStringRef<UTF8>>(version), U8("/bin/app"), started);
+        AppRecord(LogMeasureEventType::ProgramStart, t, 1, EncodingCast<UStringRef<UTF8>>(version),
+                  U8("/bin/app"), started);
     EXPECT_EQ(record.size(), appRecordCapacity);
     EXPECT_EQ(record.substr(record.size() - 2), "\r\n");
     EXPECT_EQ(record.find('\n'), record.size() - 1);
@@ -59,7 +61,7 @@ TEST(MeasureLogRecords, MarkersTimesAndReportNumbers) {
     EXPECT_EQ(MarkerOf(ConstData("")), Marker::Other);
 
     const std::vector<std::pair<std::string, std::uint64_t>> times = {
-        {"S 12,rest", 12}, {"> 7,1", 7}, {"S x,1", 0}, {"S 12", 0},
+        {"S 12,rest", 12}, {"> 7,1", 7}, {"S x,1", 0},  {"S 12", 0},
         {"> ,5", 0},       {"S", 0},     {"S -3,1", 0}, {"S 99999999999999999999,1", 0},
     };
     for (const auto& [line, seconds] : times)
@@ -87,7 +89,7 @@ TEST(MeasureLogRecords, ProgramRecordsOfTheProgramOnly) {
         {"2,1600,4,v1.0,12,/usr/bin/app", "app", true, "v1.0", "/usr/bin/app"},
         {"2,1600,4,v1.0,12,/usr/bin/APP", "aPp", true, "v1.0", "/usr/bin/APP"},
         {"2,1600,4,v1.0,3,app", "app", true, "v1.0", "app"},
-        {"2,1600,4,v1.0,11,C:\\dir\\app", "app", true, "v1.0", "C:\\dir\\app"},
+        {"2,1600,4,v1.0,10,C:\\dir\\app", "app", true, "v1.0", "C:\\dir\\app"},
         {"2,1600,3,a,b,8,/a,b/app", "app", true, "a,b", "/a,b/app"},
         {"2,1600,0,,4,/app", "app", true, "", "/app"},
         {"2,1600,4,v1.0,12,/usr/bin/app", "pp", false, "", ""},

@@ -72,9 +72,9 @@ TEST(IPAddressListSpecialized, OnlyAddressesOfUpInterfacesThatAreNotZeroCount) {
 TEST(IPAddressListSpecialized, BroadcastAddressesFollowTheirInterfacesAddress) {
     ScriptedList s(false, true);
     EXPECT_TRUE(s.Update({WithBroadcast(1), V4(2)}));
-    const std::vector<IPAddressUnified> expected = {
-        IPAddressUnified(10, 0, 0, 1), IPAddressUnified(10, 0, 0, 255),
-        IPAddressUnified(10, 0, 0, 2)};
+    const std::vector<IPAddressUnified> expected = {IPAddressUnified(10, 0, 0, 1),
+                                                    IPAddressUnified(10, 0, 0, 255),
+                                                    IPAddressUnified(10, 0, 0, 2)};
     EXPECT_EQ(s.list.Addresses(), expected);
     EXPECT_FALSE(s.Update({WithBroadcast(1), V4(2)}));
     // The same addresses, but the broadcast address is gone.

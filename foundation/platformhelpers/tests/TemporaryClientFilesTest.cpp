@@ -47,13 +47,9 @@ TEST_F(TemporaryClientFilesTest, TheDataFolderIsMadeOnDemand) {
 
 TEST_F(TemporaryClientFilesTest, TheRemoverDeletesItsFile) {
     const std::string path = folder.WriteFile("gone", "x");
-    {
-        const FileRemover remover(FileLocation(EncodingCast<UStringRef<UTF8>>(path)));
-    }
+    { const FileRemover remover(FileLocation(EncodingCast<UStringRef<UTF8>>(path))); }
     EXPECT_FALSE(std::filesystem::exists(path));
-    {
-        const FileRemover nothing(FileLocation(EncodingCast<UStringRef<UTF8>>(path)));
-    }
+    { const FileRemover nothing(FileLocation(EncodingCast<UStringRef<UTF8>>(path))); }
 }
 
 TEST(RequireMainThreadDeathTest, AnotherThreadEndsTheProcess) {

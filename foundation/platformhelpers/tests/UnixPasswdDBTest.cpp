@@ -33,8 +33,7 @@ public:
         found = nullptr;
         return error;
     }
-    int FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage,
-                  passwd*& found) override {
+    int FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage, passwd*& found) override {
         for (const User& user : users)
             if (user.uid == uid) return Fill(user, entry, storage, found);
         found = nullptr;

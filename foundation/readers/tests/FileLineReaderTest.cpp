@@ -35,15 +35,9 @@ protected:
 
 TEST_F(FileLineReaderTest, EveryKindOfEnding) {
     const std::vector<std::pair<std::string, Lines>> cases = {
-        {"a\nb\n", {"a", "b"}},
-        {"a\r\nb", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\n\rb", {"a", "b"}},
-        {"a\n\nb", {"a", "", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"\n", {""}},
-        {"last", {"last"}},
-        {"", {}},
+        {"a\nb\n", {"a", "b"}}, {"a\r\nb", {"a", "b"}},     {"a\rb\r", {"a", "b"}},
+        {"a\n\rb", {"a", "b"}}, {"a\n\nb", {"a", "", "b"}}, {"a\r\r\nb", {"a", "", "b"}},
+        {"\n", {""}},           {"last", {"last"}},         {"", {}},
     };
     for (const auto& [content, lines] : cases)
         EXPECT_EQ(Read(content), lines) << content;
@@ -63,14 +57,24 @@ TEST_F(FileLineReaderTest, LongLinesArriveWholeAndEndingsAcrossChunksAreSeen) {
 
 TEST_F(FileLineReaderTest, LinesAreConvertedFromTheFilesEncoding) {
     EXPECT_EQ(Read("caf\xE9\nna\xEFve", "ISO-8859-1"), (Lines{"caf\xC3\xA9", "na\xC3\xAFve"}));
-    EXPECT_EQ(Read("a\x00\r\x00\n\x00" "b\x00"s, "UTF-16LE"), (Lines{"a", "b"}));
+    EXPECT_EQ(Read("a\x00\r\x00\n\x00"
+                   "b\x00"s,
+                   "UTF-16LE"),
+              (Lines{"a", "b"}));
     // A CR byte inside a UTF-16 unit is no line ending.
     EXPECT_EQ(Read("\x0D\x01\n\x00"s, "UTF-16LE"), (Lines{"\xC4\x8D"}));
 }
 
 TEST_F(FileLineReaderTest, AByteOrderMarkNamesTheEncoding) {
-    EXPECT_EQ(Read("\xFF\xFE" "a\x00\n\x00" "b\x00"s, "ISO-8859-1"), (Lines{"a", "b"}));
-    EXPECT_EQ(Read("\xEF\xBB\xBF" "caf\xC3\xA9\n", "ISO-8859-1"), (Lines{"caf\xC3\xA9"}));
+    EXPECT_EQ(Read("\xFF\xFE"
+                   "a\x00\n\x00"
+                   "b\x00"s,
+                   "ISO-8859-1"),
+              (Lines{"a", "b"}));
+    EXPECT_EQ(Read("\xEF\xBB\xBF"
+                   "caf\xC3\xA9\n",
+                   "ISO-8859-1"),
+              (Lines{"caf\xC3\xA9"}));
     FileLineReader reader(Write("\xFE\xFF\x00x"s), IANANamedTextEncoding("UTF-8"));
     EXPECT_STREQ(reader.Encoding().CString(), "UTF-16BE");
     EXPECT_EQ(EncodingCast<std::string>(reader.Line()), "x");
