@@ -9,10 +9,14 @@
 
 #include "foundation/cryptoseam/CryptoTypes.h"
 
+#include <cstddef>
+
 // X(result type, function name, parameter list): every function the binding requires.
 #define ZEL_CRYPTO_FUNCTIONS(X)                                                                    \
     X(int, RAND_bytes, (unsigned char*, int))                                                      \
     X(unsigned long, ERR_get_error, ())                                                            \
+    X(unsigned long, ERR_peek_error, ())                                                           \
+    X(void, ERR_error_string_n, (unsigned long, char*, std::size_t))                               \
     X(const char*, ERR_reason_error_string, (unsigned long))                                       \
     X(void, CRYPTO_free, (void*, const char*, int))                                                \
     X(BIO*, BIO_new, (const BIO_METHOD*))                                                          \

@@ -1,62 +1,52 @@
-// Loading the crypto library's error-queue functions by name, and the process's current queue.
+// The crypto library's error queue read through the crypto binding.
 #include "foundation/errorfamily/UnixCryptoErrorQueue.h"
 
-#include <dlfcn.h>
+#include "foundation/cryptoseam/CryptoBinding.h"
 
 #include <array>
 
 namespace UnixPlatform {
 
-namespace {
-
-std::string LastDlError(const char* what) {
-    const char* reason = dlerror();
-    return std::string(what) + ": " + (reason ? reason : "unknown failure");
+LoadedCryptoErrorQueue::LoadedCryptoErrorQueue(const std::string& libraryPath) : ownPath_(true) {
+    try {
+        ownLibrary_ = std::make_unique<CryptoLibrary>(libraryPath);
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+    }
 }
 
-} // namespace
-
-SharedLibrary::SharedLibrary(const char* name) {
-    handle_ = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) failure_ = LastDlError(name);
-}
-
-SharedLibrary::~SharedLibrary() {
-    if (handle_) dlclose(handle_);
-}
-
-void* SharedLibrary::Symbol(const char* symbol) {
-    if (!handle_) return nullptr;
-    dlerror();
-    void* address = dlsym(handle_, symbol);
-    if (!address) failure_ = LastDlError(symbol);
-    return address;
-}
-
-LoadedCryptoErrorQueue::LoadedCryptoErrorQueue(const char* libraryName) : library_(libraryName) {
-    peekError_ = reinterpret_cast<PeekOrGet>(library_.Symbol("ERR_peek_error"));
-    getError_ = reinterpret_cast<PeekOrGet>(library_.Symbol("ERR_get_error"));
-    errorStringN_ = reinterpret_cast<ErrorStringN>(library_.Symbol("ERR_error_string_n"));
+const CryptoFunctions* LoadedCryptoErrorQueue::Functions() {
+    if (ownPath_) return ownLibrary_ ? &ownLibrary_->Functions() : nullptr;
+    try {
+        return &Crypto();
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+        return nullptr;
+    }
 }
 
 bool LoadedCryptoErrorQueue::IsAvailable() {
-    return peekError_ && getError_ && errorStringN_;
+    return Functions() != nullptr;
 }
 
 // The library's codes fit 32 bits (library number, reason and the system-error flag in bit 31).
 std::uint32_t LoadedCryptoErrorQueue::PeekError() {
-    return IsAvailable() ? static_cast<std::uint32_t>(peekError_()) : 0;
+    const CryptoFunctions* crypto = Functions();
+    return crypto ? static_cast<std::uint32_t>(crypto->ERR_peek_error()) : 0;
 }
 
 std::uint32_t LoadedCryptoErrorQueue::GetError() {
-    return IsAvailable() ? static_cast<std::uint32_t>(getError_()) : 0;
+    const CryptoFunctions* crypto = Functions();
+    return crypto ? static_cast<std::uint32_t>(crypto->ERR_get_error()) : 0;
 }
 
 std::string LoadedCryptoErrorQueue::ErrorString(std::uint32_t code) {
-    if (!IsAvailable()) return "crypto library unavailable (" + library_.Failure() + ")";
-    // The library documents 256 bytes as enough for any of its texts.
+    const CryptoFunctions* crypto = Functions();
+    if (!crypto) return "crypto library unavailable (" + failure_ + ")";
+    // The library documents 256 bytes as enough for any of its texts; the thread-safe call
+    // writes into the caller's storage, never into the library's shared buffer.
     std::array<char, 256> text{};
-    errorStringN_(code, text.data(), text.size());
+    crypto->ERR_error_string_n(code, text.data(), text.size());
     return std::string(text.data());
 }
 

@@ -1,40 +1,24 @@
-// UnixPlatform::LoadedCryptoErrorQueue: the default CryptoErrorQueue, which opens the crypto
-// library ("libcrypto.so.3") with dlopen on first use and binds its three error-queue functions
-// by name. When the library or a function cannot be found, the queue stays unavailable: it reads
-// as empty and its texts name the failure.
+// UnixPlatform::LoadedCryptoErrorQueue: the default CryptoErrorQueue, which reads the error queue
+// through the crypto binding (foundation/cryptoseam): the process's library by default, or the
+// library file at a given path. When the library cannot be loaded the queue stays unavailable:
+// it reads as empty and its texts name the failure.
 #pragma once
 
+#include "foundation/cryptoseam/CryptoLibrary.h"
 #include "foundation/errorfamily/CryptoErrorQueue.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace UnixPlatform {
 
-// A shared library opened with dlopen and closed when the object dies.
-class SharedLibrary {
-public:
-    // Opens `name`; IsOpen tells whether that worked, Failure why not.
-    explicit SharedLibrary(const char* name);
-    ~SharedLibrary();
-    SharedLibrary(const SharedLibrary&) = delete;
-    SharedLibrary& operator=(const SharedLibrary&) = delete;
-
-    bool IsOpen() const noexcept { return handle_ != nullptr; }
-    // The address of `symbol`, or null (Failure then tells why).
-    void* Symbol(const char* symbol);
-    const std::string& Failure() const noexcept { return failure_; }
-
-private:
-    void* handle_ = nullptr;
-    std::string failure_;
-};
-
 class LoadedCryptoErrorQueue : public CryptoErrorQueue {
 public:
-    // Loads `libraryName` and binds ERR_peek_error, ERR_get_error and ERR_error_string_n.
-    explicit LoadedCryptoErrorQueue(const char* libraryName = "libcrypto.so.3");
+    // Reads through Crypto(), the process's binding, loaded on first use.
+    LoadedCryptoErrorQueue() = default;
+    // Reads through the library file at `libraryPath`, loaded now.
+    explicit LoadedCryptoErrorQueue(const std::string& libraryPath);
 
     bool IsAvailable() override;
     std::uint32_t PeekError() override;
@@ -42,13 +26,12 @@ public:
     std::string ErrorString(std::uint32_t code) override;
 
 private:
-    using PeekOrGet = unsigned long (*)();
-    using ErrorStringN = void (*)(unsigned long, char*, std::size_t);
+    // The bound functions, or null with `failure_` set.
+    const CryptoFunctions* Functions();
 
-    SharedLibrary library_;
-    PeekOrGet peekError_ = nullptr;
-    PeekOrGet getError_ = nullptr;
-    ErrorStringN errorStringN_ = nullptr;
+    std::unique_ptr<CryptoLibrary> ownLibrary_;
+    bool ownPath_ = false;
+    std::string failure_;
 };
 
 } // namespace UnixPlatform

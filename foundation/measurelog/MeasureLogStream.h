@@ -5,7 +5,8 @@
 // Before and after the logged events the stream replays queued events: preparing it for the
 // initial counts queues the start of a sampling period (kind 0) and a start event (kind 1) for
 // every running instance; preparing it for a flush queues an end event (kind 2) for every running
-// instance and then the end of the sampling period (kind 3).
+// instance and then the end of the sampling period (kind 3). These preparations hide the base's:
+// called through a MeasureLoggerStream they queue nothing.
 #pragma once
 
 #include "foundation/resources/MeasureLoggerStream.h"

@@ -1,6 +1,7 @@
 // The default crypto error queue over the real crypto library, when it is installed: errors the
 // library raises are seen, taken off in order and named in the caller's storage, on each thread
 // separately.
+#include "foundation/cryptoseam/CryptoBinding.h"
 #include "foundation/errorfamily/UnixCryptoErrorQueue.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,20 @@ class CryptoErrorQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!queue.IsAvailable()) GTEST_SKIP() << "libcrypto.so.3 is not installed";
-        newFile = reinterpret_cast<NewFile>(library.Symbol("BIO_new_file"));
-        clearErrors = reinterpret_cast<ClearErrors>(library.Symbol("ERR_clear_error"));
-        ASSERT_TRUE(newFile && clearErrors) << library.Failure();
-        clearErrors();
+        ClearErrors();
     }
-    void TearDown() override {
-        if (clearErrors) clearErrors();
-    }
+    void TearDown() override { ClearErrors(); }
 
     // Makes the library queue at least one error: opening a file that does not exist.
-    void RaiseAnError() { EXPECT_EQ(newFile("/nonexistent/zel/crypto-test", "r"), nullptr); }
-
-    using NewFile = void* (*)(const char*, const char*);
-    using ClearErrors = void (*)();
+    void RaiseAnError() {
+        EXPECT_EQ(Crypto().BIO_new_file("/nonexistent/zel/crypto-test", "r"), nullptr);
+    }
+    void ClearErrors() {
+        while (queue.GetError() != 0) {
+        }
+    }
 
     UnixPlatform::LoadedCryptoErrorQueue queue;
-    UnixPlatform::SharedLibrary library{"libcrypto.so.3"};
-    NewFile newFile = nullptr;
-    ClearErrors clearErrors = nullptr;
 };
 
 TEST_F(CryptoErrorQueueTest, PeekLeavesTheErrorAndGetTakesItOff) {
@@ -65,12 +61,7 @@ TEST_F(CryptoErrorQueueTest, EachThreadReadsItsOwnQueue) {
     EXPECT_NE(queue.PeekError(), 0u);
 }
 
-TEST(SharedLibraryTest, AMissingLibraryOrSymbolIsReportedNotFatal) {
-    UnixPlatform::SharedLibrary missing("libzel-no-such-library.so.1");
-    EXPECT_FALSE(missing.IsOpen());
-    EXPECT_EQ(missing.Symbol("anything"), nullptr);
-    EXPECT_NE(missing.Failure().find("libzel-no-such-library.so.1"), std::string::npos);
-
+TEST(LoadedCryptoErrorQueueTest, AMissingLibraryIsReportedNotFatal) {
     UnixPlatform::LoadedCryptoErrorQueue queue("libzel-no-such-library.so.1");
     EXPECT_FALSE(queue.IsAvailable());
     EXPECT_EQ(queue.PeekError(), 0u);

@@ -73,8 +73,8 @@ TEST(Http_err_SSLWithoutCryptoLibrary, ReportsTheMissingLibraryInItsMessage) {
 
     const Http_err_SSL coded(9, U8("connect"));
     const std::string text = Text(coded.uwhat());
-    EXPECT_EQ(text.rfind("connect: crypto library unavailable (libzel-no-such-crypto.so.3", 0), 0u)
-        << text;
+    EXPECT_EQ(text.rfind("connect: crypto library unavailable (", 0), 0u) << text;
+    EXPECT_NE(text.find("libzel-no-such-crypto.so.3"), std::string::npos) << text;
 }
 
 } // namespace
