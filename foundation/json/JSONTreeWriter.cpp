@@ -1,7 +1,6 @@
 // The tree writer: a depth-first walk with an explicit stack of the containers being written.
 #include "foundation/json/JSONTreeWriter.h"
 
-#include "foundation/containers/NullOr.h"
 #include "foundation/text/UStringBuilder.h"
 
 #include <vector>
@@ -10,8 +9,8 @@ namespace {
 
 class TreeWalk {
 public:
-    TreeWalk(JSONWriter& writer, NullOr<long double> floatTolerance)
-        : writer_(writer), floatTolerance_(floatTolerance) {}
+    TreeWalk(JSONWriter& writer, const JSONFloatWriter& writeFloat)
+        : writer_(writer), writeFloat_(writeFloat) {}
 
     void Write(const JSONValue* root) {
         WriteNode(root);
@@ -64,7 +63,7 @@ private:
             writer_.WriteUnsignedInteger(static_cast<const JSONUnsignedInteger&>(*node).Value());
             return;
         case JSONKind::Float:
-            WriteFloat(static_cast<const JSONFloat&>(*node).Value());
+            writeFloat_(writer_, static_cast<const JSONFloat&>(*node).Value());
             return;
         case JSONKind::Bool:
             writer_.WriteBool(static_cast<const JSONBool&>(*node).Value());
@@ -86,27 +85,27 @@ private:
         throw UnknownJSONType();
     }
 
-    void WriteFloat(long double value) {
-        if (floatTolerance_)
-            writer_.WriteFloatingPoint(value, *floatTolerance_);
-        else
-            writer_.WriteFloatingPoint(value);
-    }
-
     JSONWriter& writer_;
-    NullOr<long double> floatTolerance_;
+    const JSONFloatWriter& writeFloat_;
     std::vector<Open> open_;
 };
 
 } // namespace
 
+void WriteJSONTree(JSONWriter& writer, const JSONValue* root, const JSONFloatWriter& writeFloat) {
+    TreeWalk(writer, writeFloat).Write(root);
+}
+
 void WriteJSONTree(JSONWriter& writer, const SharingPtr<JSONValue>& tree) {
-    TreeWalk(writer, {}).Write(tree.Get());
+    WriteJSONTree(writer, tree.Get(),
+                  [](JSONWriter& out, long double value) { out.WriteFloatingPoint(value); });
 }
 
 void WriteJSONTree(JSONWriter& writer, const SharingPtr<JSONValue>& tree,
                    long double floatTolerance) {
-    TreeWalk(writer, floatTolerance).Write(tree.Get());
+    WriteJSONTree(writer, tree.Get(), [floatTolerance](JSONWriter& out, long double value) {
+        out.WriteFloatingPoint(value, floatTolerance);
+    });
 }
 
 AutoUString<UTF8> JSONTreeToText(const SharingPtr<JSONValue>& tree) {

@@ -4,18 +4,17 @@
 // float's form: a whole number gets ".0" (or an exponent), so that reading the text again gives a
 // float, never an integer, and a tree survives a write and a parse unchanged.
 //
-// The tree is written depth first from a list of pending steps on the heap (a node to write,
-// perhaps after its key, or a container to close), so the depth of a tree never reaches the call
-// stack.
+// The tree is written by the JSON library's walk, which keeps its open containers on the heap,
+// with this file's float form.
 #include "foundation/jsonserial/JSONSerialize.h"
 
 #include "foundation/bytes/ConstDataOfCapacity.h"
+#include "foundation/json/JSONTreeWriter.h"
 #include "foundation/text/UStringBuilder.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -61,97 +60,6 @@ FloatText RoundTripFloatText(long double value) {
     return FloatText(ConstData(shortest));
 }
 
-// One pending step of a tree walk: a node to write, with the key it follows inside an object, or
-// the closing of a container.
-struct Step {
-    enum Kind { Node, CloseArray, CloseObject } kind;
-    const JSONValue* node = nullptr;
-    const CopiedUString<UTF8>* key = nullptr;
-};
-
-class TreeWalk {
-public:
-    explicit TreeWalk(JSONWriter& writer) : writer_(writer) {}
-
-    void Write(const JSONValue* root) {
-        pending_.push_back({Step::Node, root});
-        while (!pending_.empty()) {
-            const Step step = pending_.back();
-            pending_.pop_back();
-            Take(step);
-        }
-    }
-
-private:
-    void Take(const Step& step) {
-        switch (step.kind) {
-        case Step::CloseArray:
-            writer_.EndArray();
-            return;
-        case Step::CloseObject:
-            writer_.EndObject();
-            return;
-        case Step::Node:
-            if (step.key) writer_.AddKey(step.key->Ref());
-            WriteNode(step.node);
-            return;
-        }
-    }
-
-    void WriteNode(const JSONValue* node) {
-        if (!node) throw UnknownJSONType();
-        switch (node->Kind()) {
-        case JSONKind::String:
-            writer_.WriteString(static_cast<const JSONString&>(*node).Text());
-            return;
-        case JSONKind::Integer:
-            writer_.WriteInteger(static_cast<const JSONInteger&>(*node).Value());
-            return;
-        case JSONKind::UnsignedInteger:
-            writer_.WriteUnsignedInteger(static_cast<const JSONUnsignedInteger&>(*node).Value());
-            return;
-        case JSONKind::Float:
-            JSONSaveFloatingPoint(writer_, static_cast<const JSONFloat&>(*node).Value());
-            return;
-        case JSONKind::Bool:
-            writer_.WriteBool(static_cast<const JSONBool&>(*node).Value());
-            return;
-        case JSONKind::Null:
-            writer_.WriteNull();
-            return;
-        case JSONKind::Array:
-            OpenArray(static_cast<const JSONArray&>(*node));
-            return;
-        case JSONKind::Object:
-            OpenObject(static_cast<const JSONObject&>(*node));
-            return;
-        }
-        throw UnknownJSONType();
-    }
-
-    // The children are pushed last first, so that they are taken in order.
-    void OpenArray(const JSONArray& array) {
-        writer_.BeginArray();
-        pending_.push_back({Step::CloseArray});
-        for (auto element = array.end(); element != array.begin();) {
-            --element;
-            pending_.push_back({Step::Node, element->Get()});
-        }
-    }
-
-    void OpenObject(const JSONObject& object) {
-        writer_.BeginObject();
-        pending_.push_back({Step::CloseObject});
-        for (auto member = object.end(); member != object.begin();) {
-            --member;
-            pending_.push_back({Step::Node, member->second.Get(), &member->first});
-        }
-    }
-
-    JSONWriter& writer_;
-    std::vector<Step> pending_;
-};
-
 } // namespace
 
 void JSONSaveFloatingPoint(JSONWriter& writer, long double value) {
@@ -159,15 +67,15 @@ void JSONSaveFloatingPoint(JSONWriter& writer, long double value) {
 }
 
 void JSONSerialize(JSONWriter& writer, const SharingPtr<JSONValue>& tree) {
-    TreeWalk(writer).Write(tree.Get());
+    WriteJSONTree(writer, tree.Get(), JSONSaveFloatingPoint);
 }
 
 void JSONSerialize(JSONWriter& writer, const JSONObject& object) {
-    TreeWalk(writer).Write(&object);
+    WriteJSONTree(writer, &object, JSONSaveFloatingPoint);
 }
 
 void JSONSerialize(JSONWriter& writer, const JSONArray& array) {
-    TreeWalk(writer).Write(&array);
+    WriteJSONTree(writer, &array, JSONSaveFloatingPoint);
 }
 
 AutoUString<UTF8> JSONSerialize(const SharingPtr<JSONValue>& tree) {
