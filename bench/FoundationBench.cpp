@@ -5,6 +5,7 @@
 
 static void BM_ExceptionWhat(benchmark::State& state) {
     DataOverflow e;
-    for (auto _ : state) benchmark::DoNotOptimize(e.what());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.what());
 }
 BENCHMARK(BM_ExceptionWhat);

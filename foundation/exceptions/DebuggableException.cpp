@@ -46,7 +46,9 @@ const char* DemangledTypeName(const std::type_info& type) noexcept {
     }
 }
 
-const char* DebuggableException::what() const noexcept { return DemangledTypeName(typeid(*this)); }
+const char* DebuggableException::what() const noexcept {
+    return DemangledTypeName(typeid(*this));
+}
 
 UStringRef<UTF8> DebuggableException::uwhat() const noexcept {
     return EncodingCast<UStringRef<UTF8>>(DebuggableException::what());

@@ -2,8 +2,8 @@
 // another until the chunk is used up.
 #include "foundation/lexer/Lexer.h"
 
-#include "foundation/lexer/LexerExceptions.h"
 #include "foundation/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/lexer/LexerExceptions.h"
 
 #include <limits>
 

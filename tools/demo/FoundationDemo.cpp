@@ -7,25 +7,25 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
+#include "foundation/timetext/TimeToText.h"
 
 #include <cstdio>
 #include <string>
 
 int main() {
     TimeObject now(Instant::Now(), TimeZone::Local());
-    std::printf("local time: %04u-%02u-%02u %02u:%02u:%02u, offset %d s, day of week %d\n",
-                static_cast<unsigned>(now.date.year), static_cast<unsigned>(now.date.month),
-                static_cast<unsigned>(now.date.day), now.time.hour, now.time.minute,
-                now.time.second, static_cast<int>(now.zone.Seconds()),
+    std::printf("local time: %s (day of week %d)\n", TimeToText(now).CString(),
                 static_cast<int>(now.date.DayOfWeek()));
 
-    SharedUString<UTF8> greeting(U8("Relevance is evaluated against the local computer."));
+    SharedUString<UTF8> greeting(
+        U8("Relevance is evaluated against the local computer, one value at a time, lazily."));
     SharedUString<UTF8> copy = greeting;
     std::printf("shared text (%zu bytes, %s): %s\n", copy.Ref().SizeInUnits(),
                 copy.begin() == greeting.begin() ? "one block" : "copied",
                 EncodingCast<std::string>(copy.Ref()).c_str());
 
-    std::printf("lower case: %s\n", Ascii::LowerCase(ConstData("Content-Type: TEXT/Plain")).c_str());
+    std::printf("lower case: %s\n",
+                Ascii::LowerCase(ConstData("Content-Type: TEXT/Plain")).c_str());
 
     DateRecord y2k(1, Month(1), 2000);
     std::printf("2000-01-01 is absolute day %u, a leap year: %s\n",

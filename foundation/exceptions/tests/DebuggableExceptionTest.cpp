@@ -13,7 +13,9 @@ class ExceptionPL : public DebuggableException {};
 
 namespace {
 
-std::string View(UStringRef<UTF8> text) { return EncodingCast<std::string>(text); }
+std::string View(UStringRef<UTF8> text) {
+    return EncodingCast<std::string>(text);
+}
 
 } // namespace
 
@@ -26,10 +28,10 @@ TEST(DebuggableException, DataLessClassReportsItsName) {
     ConstDataCapacityExceeded exceeded;
     UnixPlatform::WideToMultiByteConvertError wide;
     CaughtExceptionOfType<ExceptionPL> caught;
-    for (const Case& c : {Case{overflow, "DataOverflow"},
-                          Case{exceeded, "ConstDataCapacityExceeded"},
-                          Case{wide, "UnixPlatform::WideToMultiByteConvertError"},
-                          Case{caught, "CaughtExceptionOfType<ExceptionPL>"}}) {
+    for (const Case& c :
+         {Case{overflow, "DataOverflow"}, Case{exceeded, "ConstDataCapacityExceeded"},
+          Case{wide, "UnixPlatform::WideToMultiByteConvertError"},
+          Case{caught, "CaughtExceptionOfType<ExceptionPL>"}}) {
         EXPECT_STREQ(c.exception.what(), c.name);
         EXPECT_EQ(View(c.exception.uwhat()), c.name);
     }

@@ -2,8 +2,8 @@
 // boundaries, the end of the stream, bad bytes and the failures of the driver itself.
 #include "foundation/lexer/Lexer.h"
 
-#include "foundation/lexer/LexerExceptions.h"
 #include "foundation/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/lexer/LexerExceptions.h"
 #include "foundation/lexer/tests/TokenRecorder.h"
 
 #include <gtest/gtest.h>
