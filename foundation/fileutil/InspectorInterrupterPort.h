@@ -1,6 +1,6 @@
-// InspectorInterrupterPort: how a long-running inspector asks whether its evaluation must stop
-// (a time-out or a stop request). Testing costs time, so an inspector asks TooSoon first and
-// calls ThrowInterruptingEvent only when it is not too soon.
+// InspectorInterrupterPort: lets code that runs for a long time inside an evaluation (reading a
+// big file, hashing) give up when the evaluation has timed out or the process is stopping.
+// Checking is not free, so callers poll TooSoon and only then call ThrowInterruptingEvent.
 #pragma once
 
 class InspectorInterrupterPort {

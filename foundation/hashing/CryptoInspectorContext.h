@@ -1,6 +1,6 @@
-// CryptoInspectorContext: what inspectors ask of their evaluation's host to hash files and bytes,
-// read certificates and draw random numbers. Inspectors reach it through the evaluation context;
-// OpenSSLCryptoInspectorContext implements it with the crypto library.
+// CryptoInspectorContext: hashing, certificate reading and secure random numbers for inspectors.
+// The program that hosts an evaluation provides it (OpenSSLCryptoInspectorContext does so with
+// the crypto library), and inspectors find it by casting the current evaluation context.
 #pragma once
 
 #include "foundation/bytes/ConstData.h"

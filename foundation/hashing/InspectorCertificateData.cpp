@@ -1,4 +1,4 @@
-// Reading the certificate snapshot of the inspectors through the crypto binding.
+// Copying the fields of a certificate out of the crypto library, one library call per field.
 #include "foundation/hashing/InspectorCertificateData.h"
 
 #include "foundation/cryptoseam/AutoBIO.h"

@@ -1,8 +1,7 @@
-// InspectorCertificateData: the snapshot of a certificate that the "x509 certificate" inspector
-// type shows, read once from a crypto-library certificate. The texts are UTF-8.
-//
-// This first form holds the identifying fields: version, SHA-1 fingerprint, serial number,
-// subject, issuer and signature algorithm.
+// InspectorCertificateData: the fields of an X.509 certificate that relevance expressions can
+// ask about, copied out of the crypto library's certificate so that the certificate itself need
+// not be kept. All texts are UTF-8. It holds the identifying fields: version, SHA-1 fingerprint,
+// serial number, subject, issuer and signature algorithm.
 #pragma once
 
 #include "foundation/cryptoseam/CryptoTypes.h"

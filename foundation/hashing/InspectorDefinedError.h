@@ -1,6 +1,6 @@
-// InspectorDefinedError: the base of inspector errors whose text for the user is fixed per class.
-// The relevance engine reports exactly the bytes of Message() as the evaluation's error; what()
-// stays the class name.
+// InspectorDefinedError: base class for errors that an inspector raises with a fixed, readable
+// explanation (for example "Invalid hash algorithm"). When an evaluation fails with one, the
+// engine shows the bytes of Message() to the user; what() is still just the class name.
 #pragma once
 
 #include "foundation/bytes/ConstData.h"
