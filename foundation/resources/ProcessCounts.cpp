@@ -3,17 +3,9 @@
 // or text copy leaves the list as it was.
 #include "foundation/resources/ProcessCounts.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/DataCasts.h"
-
 #include <cstdint>
 #include <memory>
 #include <new>
-
-template <>
-bool EqualIgnoringCase<UTF8>(const CopiedUString<UTF8>& a, const UStringRef<UTF8>& b) {
-    return Ascii::EqualIgnoringCase(EncodingCast<ConstData>(a.Ref()), EncodingCast<ConstData>(b));
-}
 
 bool ProcessIdentity::Is(const UStringRef<UTF8>& first, const UStringRef<UTF8>& second,
                          Instant startTime) const {

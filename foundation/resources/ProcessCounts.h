@@ -7,18 +7,11 @@
 
 #include "foundation/text/CopiedUString.h"
 #include "foundation/text/UStringRef.h"
+#include "foundation/textops/TextComparison.h"
 #include "foundation/time/Instant.h"
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-
-// Whether two UTF-8 texts are equal once ASCII letters are folded to one case.
-template <class E>
-requires std::same_as<E, UTF8>
-bool EqualIgnoringCase(const CopiedUString<E>& a, const UStringRef<E>& b);
-template <>
-bool EqualIgnoringCase<UTF8>(const CopiedUString<UTF8>& a, const UStringRef<UTF8>& b);
 
 // The kind of a logged event. Logs may hold other values; they count as neither kind.
 enum class LogMeasureEventType : std::uint32_t {

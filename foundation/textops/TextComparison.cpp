@@ -67,3 +67,12 @@ long CompareIgnoreCase(std::type_identity_t<UStringRef<E>> a,
 }
 
 template long CompareIgnoreCase<UTF8>(UStringRef<UTF8> a, UStringRef<UTF8> b);
+
+template <class E>
+requires std::same_as<E, UTF8>
+bool EqualIgnoringCase(std::type_identity_t<UStringRef<E>> a,
+                       std::type_identity_t<UStringRef<E>> b) {
+    return Ascii::EqualIgnoringCase(BytesOf(a), BytesOf(b));
+}
+
+template bool EqualIgnoringCase<UTF8>(UStringRef<UTF8> a, UStringRef<UTF8> b);

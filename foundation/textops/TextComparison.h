@@ -30,3 +30,9 @@ template <class E = UTF8>
 requires std::same_as<E, UTF8>
 long CompareIgnoreCase(std::type_identity_t<UStringRef<E>> a,
                        std::type_identity_t<UStringRef<E>> b);
+
+// Whether two UTF-8 texts are equal once ASCII letters are folded to one case.
+template <class E = UTF8>
+requires std::same_as<E, UTF8>
+bool EqualIgnoringCase(std::type_identity_t<UStringRef<E>> a,
+                       std::type_identity_t<UStringRef<E>> b);
