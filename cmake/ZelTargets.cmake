@@ -34,3 +34,16 @@ function(zel_add_library)
         target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
     endif()
 endfunction()
+
+# zel_add_registering_library(NAME name SOURCES ... DEPS ...)
+#   A library whose objects register types and inspectors from static objects. Nothing
+#   references those objects, so every program and test that links `name` links the whole
+#   archive (`name_objects`); otherwise the linker would drop the registrations.
+function(zel_add_registering_library)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+    add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES})
+    target_include_directories(${ARG_NAME}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPS})
+    add_library(${ARG_NAME} INTERFACE)
+    target_link_libraries(${ARG_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_NAME}_objects>")
+endfunction()
