@@ -4,8 +4,16 @@
 
 #include "foundation/charset/CharacterSet.h"
 #include "foundation/charset/CharacterSetNames.h"
+#include "foundation/charset/EncodingValidation.h"
+#include "foundation/charset/LocalNotIANAUTF8Encoding.h"
+#include "foundation/charset/NamedNotIANAUTF8Encoding.h"
+#include "foundation/textops/TextComparison.h"
+#include "foundation/transcoding/UnixLocal8Bit.h"
+
+#include <unicode/platform.h>
 
 #include <clocale>
+#include <cstdint>
 
 namespace {
 
@@ -41,12 +49,48 @@ std::string OpenedSetName(const char* name) {
     }
 }
 
+// The windows code-page names that IsValidEncoding accepts.
+const std::set<CopiedUString<UTF8>>& ValidEncodings() {
+    static const std::set<CopiedUString<UTF8>> validEncodings = [] {
+        const char* const encodings[] = {
+            "windows-1258", "windows-1257", "windows-1256", "windows-1255", "windows-1254",
+            "windows-1253", "windows-1252", "windows-1251", "windows-1250", "windows-950",
+            "windows-949",  "windows-936",  "windows-932",  "windows-874"};
+        std::set<CopiedUString<UTF8>> names;
+        for (const char* name : encodings)
+            names.emplace(EncodingCast<UStringRef<UTF8>>(name));
+        return names;
+    }();
+    return validEncodings;
+}
+
+bool LocalIsUTF8() {
+    return GetLocalEncoding() == GetUTF8Encoding();
+}
+
+// The standard name of the local character set. ICU's default converter follows the LC_CTYPE
+// locale, except in an ICU built to treat every locale as UTF-8 (as on Linux): there the locale's
+// own code set, as the C library reports it, names the local set, so that the label agrees with
+// the local conversions (UnixLocal8Bit) in a locale that is not UTF-8.
+std::string LocalSetName() {
+#if U_CHARSET_IS_UTF8
+    std::string codeset;
+    try {
+        codeset = MakeString(UnixPlatform::IANAEncodingName(Local8Bit{}).Name());
+    } catch (const ConstDataCapacityExceeded&) {
+    }
+    return OpenedSetName(codeset.empty() ? nullptr : codeset.c_str());
+#else
+    return OpenedSetName(nullptr);
+#endif
+}
+
 } // namespace
 
 void InitializeEncoding(const std::string& zqvName, bool overrideToUTF8) {
     ProcessEncodingLabels& labels = Labels();
     labels.zqv.Set(OpenedSetName(zqvName.empty() ? nullptr : zqvName.c_str()));
-    std::string local = OpenedSetName(nullptr);
+    std::string local = LocalSetName();
     if (overrideToUTF8 && std::setlocale(LC_ALL, "en_US.UTF-8") != nullptr) local = "utf-8";
     labels.local.Set(local);
 }
@@ -73,4 +117,38 @@ const IANANamedTextEncoding& GetLocalEncoding() {
 
 const IANANamedTextEncoding& GetUTF8Encoding() {
     return Labels().utf8.encoding;
+}
+
+bool IsValidEncoding(const UStringRef<UTF8>& name) {
+    return ValidEncodings().count(CopiedUString<UTF8>(name)) != 0;
+}
+
+void GetValidEncodings(std::set<CopiedUString<UTF8>>& out) {
+    out = ValidEncodings();
+}
+
+bool Local8BitPointersWrapUSAscii(const char* begin, const char* end) {
+    return NamedPointersWrapUSAscii(reinterpret_cast<const std::uint8_t*>(begin),
+                                    reinterpret_cast<const std::uint8_t*>(end));
+}
+
+UStringRef<IANANamedTextEncoding> MakeNamed8BitRef(const UStringRef<UTF8>& text,
+                                                   const IANANamedTextEncoding& label) {
+    if (!(label == GetUTF8Encoding()) && !NamedPointersWrapUSAscii(text.begin(), text.end()))
+        throw NamedNotIANAUTF8Encoding();
+    return UStringRef<IANANamedTextEncoding>(label, text.begin(), text.end());
+}
+
+UStringRef<Local8Bit> MakeLocal8BitRef(const UStringRef<UTF8>& text) {
+    if (!LocalIsUTF8() && !NamedPointersWrapUSAscii(text.begin(), text.end()))
+        throw LocalNotIANAUTF8Encoding();
+    return UStringRef<Local8Bit>(reinterpret_cast<const char*>(text.begin()),
+                                 reinterpret_cast<const char*>(text.end()));
+}
+
+UStringRef<UTF8> MakeUTF8Ref(const UStringRef<Local8Bit>& text) {
+    if (!LocalIsUTF8() && !Local8BitPointersWrapUSAscii(text.begin(), text.end()))
+        throw LocalNotIANAUTF8Encoding();
+    return UStringRef<UTF8>(reinterpret_cast<const std::uint8_t*>(text.begin()),
+                            reinterpret_cast<const std::uint8_t*>(text.end()));
 }

@@ -3,22 +3,28 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 std::atomic<ScopedCryptoBinding*> innermostBinding{nullptr};
 
-// Loaded at the first successful call and never unloaded: objects of the library may be in use
-// until the process ends.
+std::atomic<const CryptoLibrary*> processLibrary{nullptr};
+std::mutex processBinding;
+// Every library bound for the process, kept (and reachable) until the process ends.
+std::vector<const CryptoLibrary*>* const boundLibraries = new std::vector<const CryptoLibrary*>;
+
+// Bound at the first successful call unless the set-up bound one before. Libraries are never
+// unloaded: objects of the library may be in use until the process ends.
 const CryptoFunctions& ProcessCryptoFunctions() {
-    static std::atomic<const CryptoLibrary*> bound{nullptr};
-    static std::mutex binding;
-    if (const CryptoLibrary* library = bound.load(std::memory_order_acquire))
+    if (const CryptoLibrary* library = processLibrary.load(std::memory_order_acquire))
         return library->Functions();
-    std::lock_guard<std::mutex> lock(binding);
-    if (!bound.load(std::memory_order_relaxed))
-        bound.store(new CryptoLibrary(CryptoLibrary::defaultPath), std::memory_order_release);
-    return bound.load(std::memory_order_relaxed)->Functions();
+    std::lock_guard<std::mutex> lock(processBinding);
+    if (!processLibrary.load(std::memory_order_relaxed)) {
+        boundLibraries->push_back(new CryptoLibrary(CryptoLibrary::defaultPath));
+        processLibrary.store(boundLibraries->back(), std::memory_order_release);
+    }
+    return processLibrary.load(std::memory_order_relaxed)->Functions();
 }
 
 } // namespace
@@ -27,6 +33,15 @@ const CryptoFunctions& Crypto() {
     if (ScopedCryptoBinding* scoped = innermostBinding.load(std::memory_order_acquire))
         return scoped->Functions();
     return ProcessCryptoFunctions();
+}
+
+const CryptoLibrary& BindProcessCryptoLibrary(const std::string& path) {
+    auto library = std::make_unique<CryptoLibrary>(path);
+    std::lock_guard<std::mutex> lock(processBinding);
+    boundLibraries->push_back(library.get());
+    library.release();
+    processLibrary.store(boundLibraries->back(), std::memory_order_release);
+    return *boundLibraries->back();
 }
 
 ScopedCryptoBinding::ScopedCryptoBinding(const CryptoFunctions& functions)

@@ -2,9 +2,11 @@
 // ScopedCryptoBinding, the seam through which tests put another table or another library file
 // in their place.
 //
-// The first call of Crypto() loads the process's library (CryptoLibrary::defaultPath). When that
-// fails the call throws the load error, and the next call tries again; once bound, the library
-// stays loaded for the rest of the process and Crypto() only reads a pointer.
+// The process's library is the one the agent's crypto set-up binds (BindProcessCryptoLibrary);
+// a program that never runs that set-up gets CryptoLibrary::defaultPath at its first call of
+// Crypto(). When loading fails the call throws the load error, and the next call tries again;
+// once bound, a library stays loaded for the rest of the process and Crypto() only reads a
+// pointer.
 #pragma once
 
 #include "foundation/cryptoseam/CryptoFunctions.h"
@@ -16,6 +18,11 @@
 
 // The table of the innermost ScopedCryptoBinding, else the process's bound library.
 const CryptoFunctions& Crypto();
+
+// Loads the library file at `path` and makes it the process's library from now on (throws the
+// load errors of CryptoLibrary, leaving the previous binding in place). A library bound before
+// stays loaded, since callers may still hold its functions or objects.
+const CryptoLibrary& BindProcessCryptoLibrary(const std::string& path);
 
 // While it lives, Crypto() answers with the binding it was made with; the previous binding comes
 // back when it is destroyed. Bindings nest and must be destroyed in reverse order. This is a test

@@ -1,6 +1,8 @@
 // CryptoFunctions: the table of crypto-library functions this program calls, one typed pointer
-// per function, named exactly as the library names it. A bound table (CryptoLibrary.h) has every
-// pointer set; Crypto() (CryptoBinding.h) is the table every caller goes through, so a call reads
+// per function, named exactly as the library's older interface names it (a newer library's
+// renamed or replaced functions are bound under these names, CryptoNameMapping.h). A bound table
+// (CryptoLibrary.h) has every pointer set; Crypto() (CryptoBinding.h) is the table every caller
+// goes through, so a call reads
 //
 //     Crypto().RAND_bytes(buffer, size)
 //
@@ -11,8 +13,34 @@
 
 #include <cstddef>
 
-// X(result type, function name, parameter list): every function the binding requires.
+// X(result type, function name, parameter list): every function the binding requires. Adding a
+// function the program calls is one line here.
 #define ZEL_CRYPTO_FUNCTIONS(X)                                                                    \
+    X(int, CRYPTO_num_locks, ())                                                                   \
+    X(void, CRYPTO_set_locking_callback, (CryptoLockingCallback*))                                 \
+    X(void, CRYPTO_set_id_callback, (CryptoIDCallback*))                                           \
+    X(void, CRYPTO_cleanup_all_ex_data, ())                                                        \
+    X(void, OPENSSL_add_all_algorithms_noconf, ())                                                 \
+    X(const char*, SSLeay_version, (int))                                                          \
+    X(int, FIPS_mode, ())                                                                          \
+    X(int, FIPS_mode_set, (int))                                                                   \
+    X(void, ERR_load_crypto_strings, ())                                                           \
+    X(void, ERR_free_strings, ())                                                                  \
+    X(void, ERR_remove_state, (unsigned long))                                                     \
+    X(void, ERR_clear_error, ())                                                                   \
+    X(void, ERR_put_error, (int, int, int, const char*, int))                                      \
+    X(void, EVP_cleanup, ())                                                                       \
+    X(int, RAND_status, ())                                                                        \
+    X(int, RAND_poll, ())                                                                          \
+    X(int, ASN1_STRING_set_default_mask_asc, (const char*))                                        \
+    X(OPENSSL_STACK*, sk_new_null, ())                                                             \
+    X(int, sk_push, (OPENSSL_STACK*, const void*))                                                 \
+    X(int, sk_num, (const OPENSSL_STACK*))                                                         \
+    X(void*, sk_value, (const OPENSSL_STACK*, int))                                                \
+    X(void, sk_pop_free, (OPENSSL_STACK*, void (*)(void*)))                                        \
+    X(OPENSSL_STACK*, d2i_ASN1_SET,                                                                \
+      (OPENSSL_STACK**, const unsigned char**, long, d2i_of_void*, void (*)(void*), int, int))     \
+    X(int, i2d_ASN1_SET, (OPENSSL_STACK*, unsigned char**, i2d_of_void*, int, int, int))           \
     X(int, RAND_bytes, (unsigned char*, int))                                                      \
     X(unsigned long, ERR_get_error, ())                                                            \
     X(unsigned long, ERR_peek_error, ())                                                           \
@@ -38,6 +66,9 @@
     X(int, EVP_MD_type, (const EVP_MD*))                                                           \
     X(X509*, PEM_read_bio_X509, (BIO*, X509**, pem_password_cb*, void*))                           \
     X(void, X509_free, (X509*))                                                                    \
+    X(X509*, d2i_X509, (X509**, const unsigned char**, long))                                      \
+    X(int, i2d_X509, (const X509*, unsigned char**))                                               \
+    X(int, X509_cmp, (const X509*, const X509*))                                                   \
     X(long, X509_get_version, (const X509*))                                                       \
     X(int, X509_digest, (const X509*, const EVP_MD*, unsigned char*, unsigned int*))               \
     X(ASN1_INTEGER*, X509_get_serialNumber, (X509*))                                               \
@@ -45,6 +76,12 @@
     X(X509_NAME*, X509_get_issuer_name, (const X509*))                                             \
     X(int, X509_NAME_print_ex, (BIO*, const X509_NAME*, int, unsigned long))                       \
     X(int, X509_get_signature_nid, (const X509*))                                                  \
+    X(ASN1_INTEGER*, ASN1_INTEGER_new, ())                                                         \
+    X(void, ASN1_INTEGER_free, (ASN1_INTEGER*))                                                    \
+    X(int, ASN1_INTEGER_set, (ASN1_INTEGER*, long))                                                \
+    X(long, ASN1_INTEGER_get, (const ASN1_INTEGER*))                                               \
+    X(ASN1_INTEGER*, d2i_ASN1_INTEGER, (ASN1_INTEGER**, const unsigned char**, long))              \
+    X(int, i2d_ASN1_INTEGER, (const ASN1_INTEGER*, unsigned char**))                               \
     X(BIGNUM*, ASN1_INTEGER_to_BN, (const ASN1_INTEGER*, BIGNUM*))                                 \
     X(char*, BN_bn2hex, (const BIGNUM*))                                                           \
     X(void, BN_free, (BIGNUM*))                                                                    \
@@ -55,13 +92,8 @@ struct CryptoFunctions {
     ZEL_CRYPTO_FUNCTIONS(ZEL_CRYPTO_FUNCTION_FIELD)
 #undef ZEL_CRYPTO_FUNCTION_FIELD
 
-    // Whether the library runs in FIPS mode. Older libraries answer FIPS_mode(); newer ones
-    // EVP_default_properties_is_fips_enabled() of the default context. A bound table has at
-    // least one of the two; FIPSMode() asks FIPS_mode first.
-    int (*FIPS_mode)() = nullptr;
-    int (*EVP_default_properties_is_fips_enabled)(OSSL_LIB_CTX*) = nullptr;
-
+    // Whether the library runs in FIPS mode (non-zero when it does).
     int FIPSMode() const {
-        return FIPS_mode ? FIPS_mode() : EVP_default_properties_is_fips_enabled(nullptr);
+        return FIPS_mode();
     }
 };

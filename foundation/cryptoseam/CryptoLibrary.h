@@ -2,25 +2,34 @@
 // The program never links the library; whoever needs it asks Crypto() (CryptoBinding.h), which
 // loads the system's library once and keeps it for the life of the process.
 //
-// Binding looks every function of CryptoFunctions up by the library's own name. Functions that
-// newer library versions renamed (EVP_MD_type became EVP_MD_get_type) are found under either
-// name; FIPS mode is asked through FIPS_mode or, failing that, through
-// EVP_default_properties_is_fips_enabled.
+// Binding looks up every name of the library's older interface (CryptoLibraryNames.h), in list
+// order, and then every function of the typed table (CryptoFunctions.h). A name the library no
+// longer exports is bound to its newer equivalent or to a stand-in (CryptoNameMapping.h).
+//
+// The bound functions stay private to this table: they are not exported again under the
+// library's public names. The TLS library here is a shared library already linked to the
+// system's crypto library, and functions of ours under the public names would capture its calls
+// before our library is bound; so it binds to the system library directly, and only this
+// program's own code goes through the table.
 #pragma once
 
 #include "foundation/cryptoseam/CryptoFunctions.h"
+#include "foundation/cryptoseam/CryptoLibraryNames.h"
 
+#include <array>
+#include <span>
 #include <string>
 
 class CryptoLibrary {
 public:
-    // The library file the process binds: found through the loader's search path.
+    // The library file the process binds unless told otherwise: found through the loader's
+    // search path.
     static constexpr const char* defaultPath = "libcrypto.so.3";
 
     // Loads the library file at `path` (a bare file name is searched for by the loader) and
-    // binds every function. Throws Crypto_wrapper_load_library_Failed when the file cannot be
-    // loaded and Crypto_wrapper_load_function_Failed, naming the first function in table order,
-    // when a function is missing; nothing stays loaded after a failure.
+    // binds every name. Throws Crypto_wrapper_load_library_Failed when the file cannot be loaded
+    // and Crypto_wrapper_load_function_Failed, naming the first name in lookup order that can be
+    // bound in no way; nothing stays loaded after a failure.
     explicit CryptoLibrary(const std::string& path);
     // Unloads the library. Every object made through it must be gone by then.
     ~CryptoLibrary();
@@ -31,11 +40,15 @@ public:
     const CryptoFunctions& Functions() const noexcept { return functions_; }
     const std::string& Path() const noexcept { return path_; }
 
+    // The names of the older interface, in lookup order, and the address each is bound to.
+    static std::span<const char* const> Names() noexcept;
+    void* Address(std::size_t index) const noexcept { return addresses_[index]; }
+
 private:
     void* Require(const char* name) const;
-    void BindFIPSMode();
 
     std::string path_;
     void* handle_ = nullptr;
+    std::array<void*, cryptoLibraryNameCount> addresses_{};
     CryptoFunctions functions_;
 };

@@ -12,7 +12,25 @@ typedef struct X509_name_st X509_NAME;
 typedef struct asn1_string_st ASN1_INTEGER;
 typedef struct bignum_st BIGNUM;
 typedef struct ossl_lib_ctx_st OSSL_LIB_CTX;
+typedef struct ossl_provider_st OSSL_PROVIDER;
+typedef struct stack_st OPENSSL_STACK;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+typedef struct evp_cipher_st EVP_CIPHER;
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct hmac_ctx_st HMAC_CTX;
+typedef struct aes_key_st AES_KEY;
+typedef struct pqueue_st* pqueue;
+typedef struct pitem_st pitem;
+typedef struct ASN1_ITEM_st ASN1_ITEM;
+typedef struct X509_extension_st X509_EXTENSION;
+typedef OPENSSL_STACK X509_EXTENSIONS;
 typedef int pem_password_cb(char* buffer, int size, int rwflag, void* userdata);
+// The element coders and releaser that the set coders (d2i_ASN1_SET, i2d_ASN1_SET) apply.
+typedef void* d2i_of_void(void** object, const unsigned char** in, long length);
+typedef int i2d_of_void(const void* object, unsigned char** out);
+// The library's old locking and thread-identity callbacks.
+typedef void CryptoLockingCallback(int mode, int lockNumber, const char* file, int line);
+typedef unsigned long CryptoIDCallback();
 
 // BIO_ctrl codes behind the library's BIO_flush, BIO_set_md and BIO_get_mem_data macros.
 inline constexpr int cryptoBIOControlFlush = 11;

@@ -1,18 +1,12 @@
 // The failures of the operations on 8-bit binary strings (Binary8BitStrings.h) and of asking for
-// an encoding's IANA name.
+// an encoding's IANA name. BinaryManipulationNotSupported, shared with the location algebra,
+// lives with the file locations.
 #pragma once
 
 #include "foundation/errors/ExceptionPL.h"
 #include "foundation/exceptions/DebuggableException.h"
+#include "foundation/filelocation/BinaryManipulationNotSupported.h"
 #include "foundation/filelocation/UnrepresentableBinaryString.h"
-
-// A text operation that byte strings do not support (trimming white space) or a conversion of
-// bytes that failed. Text: "Operation not supported for Binary data."
-class BinaryManipulationNotSupported : public ExceptionPL {
-public:
-    BinaryManipulationNotSupported()
-        : ExceptionPL(U8("Operation not supported for Binary data.")) {}
-};
 
 // Text that should spell bytes in hexadecimal does not. Text: "Input is not valid hexadecimal."
 // unless another message is given.

@@ -4,7 +4,13 @@
 // call. A snapshot: a new item must be built to see later changes.
 #pragma once
 
+#include "foundation/fileio/FileRetry.h"
+#include "foundation/fileio/FileRetryLog.h"
 #include "foundation/fileio/UnixFileItem.h"
+#include "foundation/filelocation/FileName.h"
+#include "foundation/time/Instant.h"
+
+#include <cstdint>
 
 class FileItem : public UnixPlatform::FileItem {
 public:
@@ -15,4 +21,19 @@ public:
     explicit FileItem(const FileLocation& location) { HandleGetError(Lookup(location), false); }
     // A copy of a platform item; no system call.
     FileItem(const UnixPlatform::FileItem& item) : UnixPlatform::FileItem(item) {}
+
+    // The last component of the item's location.
+    FileName Name() const { return ::FileLocation(Location()).Name(); }
+
+    // SetModificationTime, tried again under `policy` (ShortFileRetryPolicy: 8 attempts from
+    // 16 ms) after any failure. `log` hears "SetModificationTime" on the item's location after a
+    // success that needed retries and before the last failure is rethrown.
+    void SetModificationTimeWithRetry(const Instant& time,
+                                      const FileRetryLog& log = NoFileRetryLog(),
+                                      const FileRetryPolicy& policy = ShortFileRetryPolicy());
+
+    // The CRC-32/BZIP2 value of the whole file at the item's location, read now: polynomial
+    // 0x04C11DB7 most significant bit first, preset to all ones, complemented at the end (0 for
+    // an empty file). Errors of opening or reading the file propagate.
+    std::uint32_t Checksum() const;
 };

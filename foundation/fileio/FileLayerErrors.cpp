@@ -7,13 +7,15 @@
 
 bool InitializeFileLayerErrorCopiers() {
     InitializeFileErrorCopiers();
-    RegisterExceptionCopier<EmptyFileLocationError>();
     RegisterExceptionCopier<FileExistsError>();
     RegisterExceptionCopier<FileResourceError>();
     RegisterExceptionCopier<FileDiskFullError>();
     RegisterExceptionCopier<FileNotOpenError>();
     RegisterExceptionCopier<FileItemError>();
     RegisterExceptionCopier<InvalidStats>();
+    RegisterExceptionCopier<FileCreateFailed>();
+    RegisterExceptionCopier<DirectoryCreateFailed>();
+    RegisterExceptionCopier<CreateUniqueFileLocationFailed>();
     RegisterExceptionCopier<FileReadingLoopEndOfFileError>();
     return true;
 }

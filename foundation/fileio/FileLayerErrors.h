@@ -7,12 +7,7 @@
 
 #include "foundation/exceptions/DebuggableException.h"
 #include "foundation/fileerrors/FileErrors.h"
-
-// An operation that needs a path was given the empty location. No location, code 0.
-class EmptyFileLocationError : public FileIOError {
-public:
-    EmptyFileLocationError() : FileIOError(0) {}
-};
+#include "foundation/filelocation/FileLocationErrors.h"
 
 // Something already exists where a new file was to be created exclusively.
 class FileExistsError : public FileIOError {
@@ -44,6 +39,26 @@ public:
 class FileItemError : public FileIOError {
 public:
     using FileIOError::FileIOError;
+};
+
+// A new file or named pipe could not be created (the empty location, or an open that failed
+// without an error number).
+class FileCreateFailed : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
+// A new folder could not be created (the empty location).
+class DirectoryCreateFailed : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
+// No file or folder with a unique name could be made. No location; the code is the system's
+// error number, or 0 when the name template itself was unusable (too long).
+class CreateUniqueFileLocationFailed : public FileIOError {
+public:
+    explicit CreateUniqueFileLocationFailed(int code) : FileIOError(code) {}
 };
 
 // A status was needed where there is none. No location, code 0.

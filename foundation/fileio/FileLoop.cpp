@@ -1,13 +1,21 @@
 // The portable directory loop: the folder check before the listing, and the portable items.
 #include "foundation/fileio/FileLoop.h"
 
-#include "foundation/fileio/UnixFileInfo.h"
+#include "foundation/fileio/UnixFileKinds.h"
+
+bool FileLoop::StartsOn(const FileLocation& folder) {
+    started_ = UnixPlatform::IsDirectoryThroughLinks(UnixPlatform::StatusOf(folder));
+    return started_;
+}
 
 void FileLoop::Start(const FileLocation& folder, const UStringRef<UTF8>& pattern, bool) {
-    UnixPlatform::UnixFileInfo info;
-    info.Set(folder);
-    started_ = info.Exists() && S_ISDIR(info.Mode());
-    if (started_) UnixPlatform::FileLoop::Start(folder, false, pattern);
+    if (StartsOn(folder)) UnixPlatform::FileLoop::Start(folder, false, pattern);
+}
+
+void FileLoop::InspectorStart(const FileLocation& folder, const UStringRef<UTF8>& pattern,
+                              bool checkNames, bool allowBinaryNames) {
+    if (StartsOn(folder))
+        UnixPlatform::FileLoop::Start(folder, pattern, checkNames, allowBinaryNames, false);
 }
 
 const FileItem& FileLoop::operator*() const {

@@ -32,6 +32,11 @@ public:
     void WildcardStart(const FileLocation& folder, const UStringRef<UTF8>& pattern) {
         Start(folder, pattern, false);
     }
+    // Start in the platform loop's inspector mode (UnixFileLoop.h), for code that must meet
+    // names that are not text: with `checkNames` and `allowBinaryNames` such a name comes as a
+    // binary location. Dangling links are errors, as with Start.
+    void InspectorStart(const FileLocation& folder, const UStringRef<UTF8>& pattern,
+                        bool checkNames, bool allowBinaryNames);
 
     // Whether there is a current item.
     bool Unfinished() const noexcept { return started_ && UnixPlatform::FileLoop::Unfinished(); }
@@ -41,6 +46,9 @@ public:
     const FileItem* operator->() const { return &**this; }
 
 private:
+    // Whether something is at `folder` and it is a folder.
+    bool StartsOn(const FileLocation& folder);
+
     bool started_ = false;
     mutable FileItem current_;
 };

@@ -5,6 +5,8 @@
 
 #include "foundation/fileio/UnixFileReader.h"
 #include "foundation/streams/DataReader.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/streams/Range.h"
 
 #include <cstdint>
 
@@ -32,7 +34,14 @@ public:
     FileReader& operator>>(Data range) override;
 
     std::uint64_t Position() const noexcept { return reader_.Position(); }
+    void SetPosition(std::uint64_t position) noexcept { reader_.SetPosition(position); }
 
 private:
     UnixPlatform::FileReader reader_;
 };
+
+// Delivers the bytes of the file from `range.first` up to, not including, `range.second` to
+// `receiver`: Start, one Receive per read of at most 2048 bytes, ReceiveEnd. A range that ends
+// beyond the end of the file delivers what the file has; one that begins there delivers nothing
+// but still starts and ends the receiver. The reader is left behind the last byte read.
+void ReadFileRange(FileReader& reader, Range<std::uint64_t> range, DataReceiver& receiver);

@@ -1,9 +1,47 @@
 // The status lookup: the entry itself first, then the target of a symbolic link.
 #include "foundation/fileio/UnixFileInfo.h"
 
+#include "foundation/fileio/UnixFileTime.h"
+
 #include <cerrno>
+#include <cstring>
 
 namespace UnixPlatform {
+
+namespace {
+
+constexpr std::int64_t microsecondsPerSecond = 1000000;
+
+// The file time of a count of whole seconds. A count beyond what an instant can hold wraps, as
+// instants do, instead of overflowing.
+Instant SecondsToInstant(time_t seconds) noexcept {
+    const std::uint64_t microseconds =
+        static_cast<std::uint64_t>(seconds) * static_cast<std::uint64_t>(microsecondsPerSecond);
+    return FileTimeToInstant(static_cast<std::int64_t>(microseconds));
+}
+
+} // namespace
+
+Instant UnixFileInfo::ModificationTime() const noexcept {
+    return SecondsToInstant(target_.st_mtim.tv_sec);
+}
+
+Instant UnixFileInfo::AccessTime() const noexcept {
+    return SecondsToInstant(target_.st_atim.tv_sec);
+}
+
+void UnixFileInfo::SetModificationTime(const Instant& time) noexcept {
+    // The file is given whole seconds only, so the record drops the sub-second part too and
+    // stays what a fresh look-up of the file would show.
+    target_.st_mtim.tv_sec = static_cast<time_t>(InstantToFileTime(time) / microsecondsPerSecond);
+    target_.st_mtim.tv_nsec = 0;
+}
+
+bool operator==(const UnixFileInfo& a, const UnixFileInfo& b) noexcept {
+    if (a.state_ == UnixFileInfo::noStatus || b.state_ == UnixFileInfo::noStatus) return false;
+    return a.state_ == b.state_ && std::memcmp(&a.target_, &b.target_, sizeof a.target_) == 0 &&
+           std::memcmp(&a.entry_, &b.entry_, sizeof a.entry_) == 0;
+}
 
 int UnixFileInfo::Set(const FileLocation& location) {
     const auto path = location.LibPath();

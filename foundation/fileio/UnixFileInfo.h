@@ -6,10 +6,12 @@
 //   2  a symbolic link whose target is missing (dangling); the target status is all zero
 //   3  nothing could be looked up (or not read yet); both statuses are all zero
 //
-// Every question about kind, size and times uses the target status, so it follows links.
+// Every question about kind, size and times uses the target status, so it follows links. Times
+// are kept to the whole second: the sub-second part of the file's times is never read.
 #pragma once
 
 #include "foundation/filelocation/UnixFileLocation.h"
+#include "foundation/time/Instant.h"
 
 #include <sys/stat.h>
 
@@ -40,8 +42,20 @@ public:
     // The file-type and permission bits of the target (0 without a target status).
     mode_t Mode() const noexcept { return target_.st_mode; }
 
+    // The whole seconds of the target's modification and access times as instants (the
+    // microseconds are always 0). Without a target status, 1970-01-01.
+    Instant ModificationTime() const noexcept;
+    Instant AccessTime() const noexcept;
+    // Stores the instant's whole seconds, rounded toward zero, as the target's modification time
+    // in this record only; the file is not touched.
+    void SetModificationTime(const Instant& time) noexcept;
+
     const struct stat& TargetStatus() const noexcept { return target_; }
     const struct stat& EntryStatus() const noexcept { return entry_; }
+
+    // Equal when both records have a status and are identical byte for byte (state and both
+    // statuses). A record without status equals nothing, not even itself.
+    friend bool operator==(const UnixFileInfo& a, const UnixFileInfo& b) noexcept;
 
 private:
     std::int32_t state_ = noStatus;

@@ -3,6 +3,11 @@
 
 #include "foundation/fileio/FileLayerErrors.h"
 #include "foundation/fileio/ThrowFileError.h"
+#include "foundation/fileio/UnixFileTime.h"
+
+#include <sys/time.h>
+
+#include <cerrno>
 
 namespace UnixPlatform {
 
@@ -35,6 +40,29 @@ bool FileItem::IsFifo() const {
 
 bool FileItem::IsSocket() const {
     return TypeBits() == S_IFSOCK;
+}
+
+Instant FileItem::ModificationTime() const {
+    if (info_.State() == UnixFileInfo::noStatus) throw FileItemError(location_, 0);
+    return info_.ModificationTime();
+}
+
+void FileItem::SetModificationTime(const Instant& time) {
+    if (info_.State() == UnixFileInfo::noStatus) throw InvalidStats();
+    info_.SetModificationTime(time);
+    const struct timeval times[2] = {
+        {info_.TargetStatus().st_atim.tv_sec, 0},
+        {info_.TargetStatus().st_mtim.tv_sec, 0},
+    };
+    if (::utimes(location_.LibPath().begin(), times) == 0) return;
+    const int error = errno;
+    if (error == EACCES) throw FilePermissionError(location_, error);
+    if (error == ENOENT) throw FileNotFoundError(location_, error);
+    throw FileIOError(::FileLocation(location_.GetDisplayPath()), error);
+}
+
+Instant FileItem::RoundToFileSystem(const Instant& time) noexcept {
+    return FileTimeToInstant(InstantToFileTime(time));
 }
 
 bool FileItem::MustReportError(bool ignoreDanglingLink) const noexcept {

@@ -5,6 +5,7 @@
 
 #include "foundation/fileio/UnixFileInfo.h"
 #include "foundation/filelocation/FileLocation.h"
+#include "foundation/time/Instant.h"
 
 namespace UnixPlatform {
 
@@ -24,6 +25,21 @@ public:
     bool IsDev() const;
     bool IsFifo() const;
     bool IsSocket() const;
+
+    // The target's modification time to the whole second; an item without status throws
+    // FileItemError naming its location.
+    Instant ModificationTime() const;
+    // Sets the modification time of the file to the instant's whole seconds (rounded toward
+    // zero), keeping its access time; the record takes the new time first and keeps it even when
+    // the file cannot be changed. Throws InvalidStats for an item without status;
+    // FilePermissionError (EACCES) and FileNotFoundError (ENOENT) naming the location, and a
+    // plain FileIOError naming the display path for any other failure.
+    void SetModificationTime(const Instant& time);
+    // The instant as the file system can hold it. File times here are microseconds since 1970
+    // like instants, so it comes back unchanged.
+    static Instant RoundToFileSystem(const Instant& time) noexcept;
+    // The offset of the file system's clock from UTC, in seconds: always 0 here.
+    static long GetTimeBias() noexcept { return 0; }
 
     // Whether a failed lookup is an error: always, except a dangling link when
     // `ignoreDanglingLink` is set.

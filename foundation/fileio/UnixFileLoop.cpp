@@ -2,7 +2,7 @@
 // status of each entry read as the loop reaches it.
 #include "foundation/fileio/UnixFileLoop.h"
 
-#include "foundation/fileio/FileLocationChild.h"
+#include "foundation/fileio/FileLayerErrors.h"
 #include "foundation/fileio/UnixWildcardMatch.h"
 #include "foundation/transcoding/UnixLocal8Bit.h"
 
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace UnixPlatform {
 
@@ -42,8 +43,24 @@ private:
     int count_;
 };
 
-AutoUString<UTF8> NameAsUTF8(const std::string& raw) {
-    return ToUTF8(UStringRef<Local8Bit>(raw.data(), raw.data() + raw.size()));
+UStringRef<Local8Bit> LocalView(const std::string& raw) {
+    return UStringRef<Local8Bit>(raw.data(), raw.data() + raw.size());
+}
+
+UStringRef<Binary8Bit> BinaryView(const std::string& raw) {
+    const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(raw.data());
+    return UStringRef<Binary8Bit>(bytes, bytes + raw.size());
+}
+
+// The name as UTF-8 text, or nothing when it is not text in the local code page (in a UTF-8
+// locale: not valid UTF-8).
+std::optional<AutoUString<UTF8>> TextName(const std::string& raw) {
+    try {
+        ToUTF16(LocalView(raw));
+        return ToUTF8(LocalView(raw));
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -52,6 +69,17 @@ void FileLoop::Start(const FileLocation& folder, bool allowDanglingLinks,
                      const UStringRef<UTF8>& pattern) {
     allowDanglingLinks_ = allowDanglingLinks;
     folder_ = folder;
+    inspectorMode_ = false;
+    Scan(pattern);
+}
+
+void FileLoop::Start(const FileLocation& folder, const UStringRef<UTF8>& pattern, bool checkNames,
+                     bool allowBinaryNames, bool allowDanglingLinks) {
+    allowDanglingLinks_ = allowDanglingLinks;
+    folder_ = folder;
+    inspectorMode_ = true;
+    checkNames_ = checkNames || folder.IsBinary();
+    allowBinaryNames_ = allowBinaryNames || folder.IsBinary();
     Scan(pattern);
 }
 
@@ -62,15 +90,36 @@ void FileLoop::Scan(const UStringRef<UTF8>& pattern) {
         const ScannedEntries entries(folder_.LibPath().begin());
         for (int i = 0; i < entries.Count(); ++i) {
             std::string name = entries.Name(i);
-            if (pattern.IsEmpty() || Match(NameAsUTF8(name).Ref(), pattern))
-                names_.push_back(std::move(name));
+            if (Keeps(name, pattern)) names_.push_back(std::move(name));
         }
     }
     if (Unfinished()) SetCurrentItem();
 }
 
+bool FileLoop::Keeps(const std::string& name, const UStringRef<UTF8>& pattern) const {
+    if (pattern.IsEmpty()) return true;
+    const ConstData patternBytes(pattern.begin(), pattern.begin() + pattern.SizeInUnits());
+    if (folder_.IsBinary()) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+        return Match(ConstData(bytes, bytes + name.size()), patternBytes);
+    }
+    if (!inspectorMode_) return Match(ToUTF8(LocalView(name)).Ref(), pattern);
+    const std::optional<AutoUString<UTF8>> text = TextName(name);
+    return text && Match(text->Ref(), pattern);
+}
+
+FileLocation FileLoop::ChildOf(const std::string& name) const {
+    if (checkNames_ || inspectorMode_) {
+        const std::optional<AutoUString<UTF8>> text = TextName(name);
+        if (text) return folder_.Child(text->Ref());
+        if (!checkNames_ || !allowBinaryNames_) throw FileIOError(0);
+        return FileLocation::CreateBinaryLocation(folder_, BinaryView(name));
+    }
+    return folder_.Child(ToUTF8(LocalView(name)).Ref());
+}
+
 void FileLoop::SetCurrentItem() {
-    const FileLocation location = ChildLocation(folder_, NameAsUTF8(names_[index_]).Ref());
+    const FileLocation location = ChildOf(names_[index_]);
     item_.HandleGetError(item_.Lookup(location), allowDanglingLinks_);
 }
 
@@ -88,6 +137,11 @@ FileLoop& FileLoop::operator++() {
 const FileItem& FileLoop::Current() const {
     if (!Unfinished()) throw InvalidIteratorPosition();
     return item_;
+}
+
+const std::string& FileLoop::CurrentRawName() const {
+    if (!Unfinished()) throw InvalidIteratorPosition();
+    return names_[index_];
 }
 
 } // namespace UnixPlatform

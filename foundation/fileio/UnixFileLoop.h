@@ -6,6 +6,10 @@
 //
 //     for (loop.Start(folder, false, U8("*.log")); loop.Unfinished(); ++loop)
 //         Use(loop.Current());
+//
+// The inspector-mode start serves code that must meet every entry, also names that are not
+// text in the local code page: such a name is either refused (FileIOError, code 0) or handed
+// out as a binary location, as the caller asks.
 #pragma once
 
 #include "foundation/exceptions/DebuggableException.h"
@@ -37,6 +41,17 @@ public:
     // accepted when `allowDanglingLinks` is set.
     void Start(const FileLocation& folder, bool allowDanglingLinks,
                const UStringRef<UTF8>& pattern);
+    void init(const FileLocation& folder, bool allowDanglingLinks,
+              const UStringRef<UTF8>& pattern) {
+        Start(folder, allowDanglingLinks, pattern);
+    }
+    // The inspector-mode start. A name that does not convert to UTF-8 never matches a pattern.
+    // With `checkNames`, a name that is not text in the local code page is handed out as a
+    // binary location when `allowBinaryNames` is set and throws FileIOError (code 0) when not;
+    // without it, such a name throws FileIOError (code 0). A folder with a binary location
+    // forces both flags on.
+    void Start(const FileLocation& folder, const UStringRef<UTF8>& pattern, bool checkNames,
+               bool allowBinaryNames, bool allowDanglingLinks);
 
     // Moves to the next entry; nothing without a current item. After the last entry the list is
     // freed.
@@ -46,9 +61,14 @@ public:
     bool Unfinished() const noexcept { return index_ < names_.size(); }
     // The current item; InvalidIteratorPosition when there is none.
     const FileItem& Current() const;
+    // The current entry's name as the folder holds it (local code page bytes);
+    // InvalidIteratorPosition when there is none.
+    const std::string& CurrentRawName() const;
 
 private:
     void Scan(const UStringRef<UTF8>& pattern);
+    bool Keeps(const std::string& name, const UStringRef<UTF8>& pattern) const;
+    FileLocation ChildOf(const std::string& name) const;
     void SetCurrentItem();
 
     FileItem item_;
@@ -57,6 +77,9 @@ private:
     std::vector<std::string> names_;
     std::size_t index_ = 0;
     bool allowDanglingLinks_ = false;
+    bool checkNames_ = false;
+    bool allowBinaryNames_ = false;
+    bool inspectorMode_ = false;
 };
 
 } // namespace UnixPlatform

@@ -1,19 +1,23 @@
-// The file-system verbs. Copies move the data in 64 KiB chunks through a reading loop and a
-// file writer; nothing is rolled back when an operation fails half-way (a partial copy stays,
-// but a moved file's source is deleted only after its copy is complete).
+// Copying and moving. Copies move the data in 64 KiB chunks through a reading loop and a file
+// writer. A copy is created exclusively, readable by the owner only, and given the source's
+// permission bits and modification time once its content is complete, so that a copy of a
+// private file is never readable by others on the way. Nothing is rolled back when an
+// operation fails half-way (a partial copy stays), but a moved source is deleted only after its
+// copy is complete.
 #include "foundation/fileio/UnixFileOperations.h"
 
 #include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileLocationChild.h"
+#include "foundation/fileio/FileLoop.h"
 #include "foundation/fileio/FileReadingLoop.h"
+#include "foundation/fileio/FileRetry.h"
 #include "foundation/fileio/ThrowFileError.h"
-#include "foundation/fileio/UnixFileItem.h"
+#include "foundation/fileio/UnixFileKinds.h"
 #include "foundation/fileio/UnixFileWriter.h"
 #include "foundation/fileio/UnixFileWritingPath.h"
+#include "foundation/transcoding/UnixLocal8Bit.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,35 +28,21 @@ namespace UnixPlatform {
 namespace {
 
 constexpr std::size_t copyChunk = 65536;
+constexpr mode_t permissionBits = 0777;
 
-FileItem StatusOf(const FileLocation& location) {
-    FileItem item;
-    item.Lookup(location);
-    return item;
+// Gives the open copy the source's permission bits and its modification time in whole seconds,
+// keeping the access time the copy has.
+void FinishCopy(const FileWritingPath& target, const struct stat& source) {
+    if (::fchmod(target.Descriptor(), source.st_mode & permissionBits) != 0)
+        target.ThrowError(target.Location(), errno);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {source.st_mtime, 0}};
+    if (::futimens(target.Descriptor(), times) != 0) target.ThrowError(target.Location(), errno);
 }
 
-bool IsDirectoryThroughLinks(const FileItem& item) {
-    return item.Info().Exists() && S_ISDIR(item.Info().Mode());
-}
-
-bool IsRegularThroughLinks(const FileItem& item) {
-    return item.Info().Exists() && S_ISREG(item.Info().Mode());
-}
-
-// Sets the modification time of `location` to `seconds`, keeping its access time.
-void SetModificationSeconds(const FileLocation& location, time_t seconds) {
-    const auto path = location.LibPath();
-    struct stat status {};
-    if (::stat(path.begin(), &status) != 0) ThrowFileError(location, errno);
-    const struct timeval times[2] = {{status.st_atime, 0}, {seconds, 0}};
-    if (::utimes(path.begin(), times) != 0) ThrowFileError(location, errno);
-}
-
-// Copies the content of the regular file `source` into the new file `to`, then gives `to` the
-// source's modification time.
+// Copies the content of the regular file `source` into the new file `to`.
 void CopyContent(const FileItem& source, const FileLocation& to) {
     FileWritingPath target;
-    target.OpenNew(to);
+    target.OpenNew(to, 0600);
     FileReadingPath input(source.Location(), false);
     std::vector<std::uint8_t> block(copyChunk);
     FileWriter writer(target, 0);
@@ -60,34 +50,11 @@ void CopyContent(const FileItem& source, const FileLocation& to) {
          ++loop)
         writer << *loop;
     input.Close();
+    FinishCopy(target, source.Info().TargetStatus());
     target.Close();
-    SetModificationSeconds(to, source.Info().TargetStatus().st_mtime);
 }
 
 } // namespace
-
-void DeleteFile(const FileLocation& location) {
-    if (location.IsEmpty()) throw FileNotFoundError(location, 0);
-    if (::unlink(location.LibPath().begin()) != 0) ThrowFileError(location, errno);
-}
-
-void DeleteDirectory(const FileLocation& location) {
-    const FileItem item = StatusOf(location);
-    if (!IsDirectoryThroughLinks(item)) throw DirectoryNotFoundError(location, 0);
-    const auto path = location.LibPath();
-    const bool isLink = item.Info().State() == UnixFileInfo::link;
-    if ((isLink ? ::unlink(path.begin()) : ::rmdir(path.begin())) != 0)
-        ThrowFileError(location, errno);
-}
-
-void ForceNonexistence(const FileLocation& location) {
-    const FileItem item = StatusOf(location);
-    if (!item.Info().Exists()) return;
-    if (IsDirectoryThroughLinks(item))
-        DeleteDirectory(location);
-    else
-        DeleteFile(location);
-}
 
 void CopyFile(const FileLocation& from, const FileLocation& to) {
     const FileItem source = StatusOf(from);
@@ -96,16 +63,36 @@ void CopyFile(const FileLocation& from, const FileLocation& to) {
     CopyContent(source, to);
 }
 
+void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
+    if (!IsDirectoryThroughLinks(StatusOf(from))) throw DirectoryNotFoundError(from, 0);
+    CreateDirectoryTree(to);
+    for (::FileLoop loop(from, U8(""), false); loop.Unfinished(); ++loop) {
+        const std::string& name = loop.CurrentRawName();
+        const FileLocation destination =
+            to.Child(ToUTF8(UStringRef<Local8Bit>(name.data(), name.data() + name.size())).Ref());
+        const FileItem& entry = loop.Current();
+        if (IsRealDirectory(entry))
+            CopyDirectoryContents(entry.Location(), destination);
+        else if (!IsDirectoryThroughLinks(entry))
+            CopyFileWithRetry(entry.Location(), destination);
+    }
+}
+
 void MoveFile(const FileLocation& from, const FileLocation& to) {
     const FileItem source = StatusOf(from);
     if (!source.Info().Exists()) throw FileNotFoundError(from, 0);
-    RequireNonEmpty(to);
+    to.RequireNonEmpty();
     if (StatusOf(to).Info().Exists()) throw FileFoundError(to, 0);
     if (std::rename(from.LibPath().begin(), to.LibPath().begin()) == 0) return;
     const int error = errno;
     if (error == EXDEV && IsRegularThroughLinks(source)) {
         CopyContent(source, to);
         DeleteFile(from);
+        return;
+    }
+    if (error == EXDEV && IsDirectoryThroughLinks(source)) {
+        CopyDirectoryContents(from, to);
+        DeleteRecursive(from);
         return;
     }
     throw FileMoveError(from, to, error);

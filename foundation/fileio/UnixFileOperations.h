@@ -1,37 +1,78 @@
-// The file-system verbs that the rest of this layer's users need so far: delete a file or an
-// empty folder, make sure nothing is at a location, copy a file, and move a file (replacing what
-// is at the target or not). Each reads the status of its locations first (UnixFileInfo.h): a
-// symbolic link counts as what it points to, and a dangling link exists but is neither file nor
-// folder. A failed system call throws the mapped file error (ThrowFileError.h).
+// The file-system verbs on locations: create files, named pipes and folders; delete files,
+// folders, their contents and whole trees; move and copy files and folder trees. Each reads the
+// status of its locations first (UnixFileInfo.h): a symbolic link counts as what it points to,
+// and a dangling link exists but is neither file nor folder. Deletions never follow links. A
+// failed system call throws the mapped file error (ThrowFileError.h). Nothing is rolled back:
+// what a failing tree operation already deleted, copied or created stays.
+//
+// New files and folders are created exclusively (never through a link planted at the name).
+// The portable forms (FileOperations.h) refuse the empty location first.
 #pragma once
 
 #include "foundation/filelocation/FileLocation.h"
 
+#include <cstdint>
+
 namespace UnixPlatform {
+
+// The permission bits of a new file; the umask applies to the default only.
+struct FileCreatingInfo {
+    std::uint32_t mode = 0666;
+};
+
+// The permission bits of a new folder, less the umask.
+struct DirectoryCreatingInfo {
+    std::uint32_t mode = 0777;
+};
+
+// Creates an empty regular file where nothing is yet. With the default mode 0666 the umask
+// applies; any other mode is given exactly. The empty location throws FileCreateFailed,
+// anything already there (a dangling link too) FileFoundError, both code 0.
+void CreateFile(const FileLocation& location, const FileCreatingInfo& info);
+// Creates a named pipe where nothing is yet (mkfifo; the umask applies); errors as CreateFile.
+void CreateFifo(const FileLocation& location, const FileCreatingInfo& info);
+// Creates one folder where nothing is yet (the umask applies). The empty location throws
+// DirectoryCreateFailed, anything there DirectoryFoundError, both code 0.
+void CreateDirectory(const FileLocation& location, const DirectoryCreatingInfo& info);
+// Makes sure a folder is there: creates one level when nothing is (a missing parent is the
+// system's error), does nothing for a folder (also through a link), and throws FileFoundError
+// (code 0) for anything else. The empty location throws EmptyFileLocationError.
+void ForceDirectoryExistence(const FileLocation& location, const DirectoryCreatingInfo& info);
+// Makes sure a folder is there, creating every missing folder on its path with mode 0777 (less
+// the umask). Something other than a folder on the way throws FileFoundError (code 0).
+void CreateDirectoryTree(const FileLocation& location);
 
 // Removes a file or link (unlink). The empty location throws FileNotFoundError (code 0).
 void DeleteFile(const FileLocation& location);
-
 // Removes one empty folder, or only the link when the location is a symbolic link to a folder.
 // A location that is not an existing folder throws DirectoryNotFoundError (code 0).
 void DeleteDirectory(const FileLocation& location);
-
+// Removes everything inside a folder and keeps the folder. Links inside are removed, never
+// followed; a location that is itself a link to a folder is left untouched. The empty location
+// throws EmptyFileLocationError, one that is not a folder DirectoryNotFoundError (code 0).
+void DeleteContents(const FileLocation& location);
+// DeleteContents, then the folder itself (DeleteDirectory: a link to a folder loses only the
+// link).
+void DeleteRecursive(const FileLocation& location);
 // Removes whatever single entry is at the location, if anything: a folder through
 // DeleteDirectory (so a folder with contents fails), anything else through DeleteFile.
 void ForceNonexistence(const FileLocation& location);
 
-// Copies the regular file `from` (through links) to the new file `to`, which gets mode 0666 less
-// the umask and `from`'s modification time in whole seconds. A missing or non-regular source
+// Copies the regular file `from` (through links) to the new file `to`, which gets `from`'s
+// permission bits and its modification time in whole seconds. A missing or non-regular source
 // throws FileNotFoundError, an existing target FileExistsError (both code 0).
 void CopyFile(const FileLocation& from, const FileLocation& to);
+// Copies the tree of the folder `from` into `to` (created when missing, with its parents): each
+// sub-folder recursively, each other entry with CopyFile (retried); links to folders are skipped.
+// A source that is not a folder throws DirectoryNotFoundError (code 0).
+void CopyDirectoryContents(const FileLocation& from, const FileLocation& to);
 
 // Renames `from` to `to`, which must not exist: nothing at `from` throws FileNotFoundError, the
 // empty `to` EmptyFileLocationError, something at `to` FileFoundError (all code 0); a failed
 // rename throws FileMoveError naming both. Across file systems a regular file is copied (as
-// CopyFile) and its source deleted; a folder cannot be moved across file systems
-// (FileMoveError with EXDEV).
+// CopyFile) and then deleted, a folder tree copied and then deleted; anything else cannot be
+// moved there (FileMoveError with EXDEV).
 void MoveFile(const FileLocation& from, const FileLocation& to);
-
 // Puts `from` in the place of `to`: a file replaces a file, a folder an empty folder. Nothing at
 // `from` throws FileNotFoundError (code 0); a file meeting a folder throws DirectoryFoundError
 // naming the folder (code 0). Then as MoveFile.

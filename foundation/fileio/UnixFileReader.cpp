@@ -30,9 +30,7 @@ bool FileReader::Unfinished() const {
     if (!path_) return false;
     if (length_ != unknownLength) return position_ < length_;
     if (finished_) return false;
-    const int descriptor = path_->Descriptor();
-    if (Seek64(static_cast<unsigned>(descriptor), position_, SEEK_SET) == -1 ||
-        ::read(descriptor, &probe_, 1) != 1) {
+    if (::pread(path_->Descriptor(), &probe_, 1, static_cast<off_t>(position_)) != 1) {
         finished_ = true;
         return probed_;
     }
@@ -52,16 +50,16 @@ FileReader& FileReader::operator>>(Data data) {
     return *this;
 }
 
-void FileReader::SeekForRead() {
+std::uint32_t FileReader::ReadOnce(Data room) {
     if (!path_) throw FileNotOpenError(0);
     probed_ = false;
-    if (Seek64(static_cast<unsigned>(path_->Descriptor()), position_, SEEK_SET) == -1)
-        ThrowError(path_->Location(), errno);
-}
-
-std::uint32_t FileReader::ReadOnce(Data room) {
-    SeekForRead();
-    const ssize_t count = ::read(path_->Descriptor(), room.Start(), room.Size());
+    // pread reads at the position without moving the descriptor's offset: the seek and the read
+    // in one call. A position beyond what the system can address fails as a seek would (EINVAL).
+    ssize_t count;
+    do {
+        count =
+            ::pread(path_->Descriptor(), room.Start(), room.Size(), static_cast<off_t>(position_));
+    } while (count < 0 && errno == EINTR);
     if (count < 0) ThrowError(path_->Location(), errno);
     position_ += static_cast<std::uint64_t>(count);
     return static_cast<std::uint32_t>(count);

@@ -1,8 +1,8 @@
 // UnixPlatform::FileReader: reads a file opened through a reading path from its own position.
-// Every read seeks first, so the descriptor's offset never matters and several readers can share
-// one path. The reader takes the file's length when it starts; a file whose length cannot be
-// known (a pipe, a device) is read until a probe one byte ahead finds nothing. The reader does
-// not own the path, which must outlive it.
+// Every read is a positioned read (pread), so the descriptor's offset never matters and several
+// readers can share one path. The reader takes the file's length when it starts; a file whose
+// length cannot be known (a pipe, a device) is read until a probe one byte ahead finds nothing. The
+// reader does not own the path, which must outlive it.
 #pragma once
 
 #include "foundation/bytes/Buffer.h"
@@ -44,9 +44,8 @@ public:
     void ThrowError(const FileLocation& location, int code) const;
 
 private:
-    // Seeks the descriptor to the position, throwing on failure; clears `probed_`.
-    void SeekForRead();
-    // Reads into the range once; returns the count, throwing on failure.
+    // Reads into the range once at the position and advances it; clears `probed_`. Returns the
+    // count, throwing on failure.
     std::uint32_t ReadOnce(Data room);
 
     const FileReadingPath* path_ = nullptr;

@@ -5,12 +5,47 @@
 #include "foundation/fileio/ThrowFileError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
 
 namespace UnixPlatform {
+
+namespace {
+
+// A file as the system knows it, whatever path reaches it.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
+bool SameFile(const FileIdentity& identity, const struct stat& status) {
+    return identity.device == status.st_dev && identity.inode == status.st_ino;
+}
+
+// The identities of the refused files that exist on this machine, looked up once.
+const std::vector<FileIdentity>& BadFileIdentities() {
+    static const std::vector<FileIdentity> identities = [] {
+        std::vector<FileIdentity> found;
+        for (const FileLocation& bad : badFilenames()) {
+            struct stat status {};
+            if (::stat(bad.LibPath().begin(), &status) == 0)
+                found.push_back({status.st_dev, status.st_ino});
+        }
+        return found;
+    }();
+    return identities;
+}
+
+bool IsBadFile(const struct stat& status) {
+    for (const FileIdentity& identity : BadFileIdentities())
+        if (SameFile(identity, status)) return true;
+    return false;
+}
+
+} // namespace
 
 FileReadingPath::FileReadingPath(const FileLocation& location, bool flag) {
     OpenExisting(location, flag);
@@ -25,6 +60,13 @@ void FileReadingPath::OpenExisting(const FileLocation& location, bool) {
     if (DoNotReadFile(location)) throw FileIOError(location, 0);
     const int descriptor = ::open(location.LibPath().begin(), O_RDONLY | O_CLOEXEC);
     if (descriptor == -1) ThrowError(location, errno);
+    // A link swapped in after the check above could still lead to a refused file: the open file
+    // itself is checked too, and given up before anything is read from it.
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && IsBadFile(status)) {
+        ::close(descriptor);
+        throw FileIOError(location, 0);
+    }
     descriptor_ = descriptor;
 }
 
@@ -65,7 +107,9 @@ const std::vector<FileLocation>& badFilenames() {
 bool DoNotReadFile(const FileLocation& location) {
     for (const FileLocation& bad : badFilenames())
         if (bad.Compare(location) == 0) return true;
-    return false;
+    // Another path to the same file ("/proc//kmsg", a symbolic link) is refused as well.
+    struct stat status {};
+    return ::stat(location.LibPath().begin(), &status) == 0 && IsBadFile(status);
 }
 
 long long Seek64(unsigned descriptor, unsigned long long offset, unsigned whence) {

@@ -63,7 +63,8 @@ private:
 // The locations the reading path refuses to open: reading them has effects ("/proc/kmsg"
 // consumes the kernel's messages).
 const std::vector<FileLocation>& badFilenames();
-// Whether `location` is one of them.
+// Whether `location` is one of them, or another path to the same file (compared by device and
+// inode, so that "/proc//kmsg" or a symbolic link to it is refused too).
 bool DoNotReadFile(const FileLocation& location);
 
 // lseek on the descriptor; its result unchanged (-1 on failure, with errno).

@@ -1,4 +1,5 @@
-// The file writer's loop: seek, write, advance, until every byte is written.
+// The file writer's loop: a positioned write (pwrite: the seek and the write in one call), then
+// advance, until every byte is written.
 #include "foundation/fileio/UnixFileWriter.h"
 
 #include "foundation/fileio/FileLayerErrors.h"
@@ -14,10 +15,10 @@ FileWriter& FileWriter::operator<<(ConstData bytes) {
     if (bytes.IsEmpty()) return *this;
     if (!path_ || !path_->IsOpen())
         throw FileNotOpenError(path_ ? path_->Location() : FileLocation(), 0);
-    const auto descriptor = static_cast<unsigned>(path_->Descriptor());
     while (!bytes.IsEmpty()) {
-        if (Seek64(descriptor, position_, SEEK_SET) == -1) ThrowError(path_->Location(), errno);
-        const ssize_t written = ::write(path_->Descriptor(), bytes.Start(), bytes.Size());
+        const ssize_t written = ::pwrite(path_->Descriptor(), bytes.Start(), bytes.Size(),
+                                         static_cast<off_t>(position_));
+        if (written < 0 && errno == EINTR) continue;
         if (written < 0) ThrowError(path_->Location(), errno);
         if (written == 0) ThrowError(path_->Location(), EIO);
         position_ += static_cast<std::uint64_t>(written);

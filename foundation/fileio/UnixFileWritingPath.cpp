@@ -15,7 +15,11 @@ void FileWritingPath::OpenExisting(const FileLocation& location) {
 }
 
 void FileWritingPath::OpenNew(const FileLocation& location) {
-    Open(location, O_RDWR | O_CREAT | O_EXCL);
+    OpenNew(location, 0666);
+}
+
+void FileWritingPath::OpenNew(const FileLocation& location, std::uint32_t creationMode) {
+    Open(location, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, creationMode);
 }
 
 void FileWritingPath::OpenExistingOrNew(const FileLocation& location) {
@@ -26,16 +30,33 @@ void FileWritingPath::OpenNewOrAsNew(const FileLocation& location) {
     Open(location, O_RDWR | O_CREAT | O_TRUNC);
 }
 
-void FileWritingPath::Open(const FileLocation& location, int flags) {
+void FileWritingPath::Open(const FileLocation& location, int flags, std::uint32_t creationMode) {
     Close();
     RecordLocation(location);
-    const int descriptor = ::open(location.LibPath().begin(), flags | O_CLOEXEC, 0666);
+    const int descriptor =
+        ::open(location.LibPath().begin(), flags | O_CLOEXEC, static_cast<mode_t>(creationMode));
     if (descriptor == -1) ThrowError(location, errno);
     Adopt(descriptor);
 }
 
 void FileWritingPath::Flush() const {
     if (::fsync(Descriptor()) != 0) ThrowError(Location(), errno);
+}
+
+void FileWritingPath::SetLength(std::uint64_t length) {
+    if (length <= Length()) {
+        if (::ftruncate(Descriptor(), static_cast<off_t>(length)) != 0)
+            ThrowError(Location(), errno);
+        return;
+    }
+    const char zero = 0;
+    for (;;) {
+        const ssize_t written = ::pwrite(Descriptor(), &zero, 1, static_cast<off_t>(length - 1));
+        if (written == 1) return;
+        if (written < 0 && errno == EINTR) continue;
+        // A write that takes nothing would otherwise be asked again forever.
+        ThrowError(Location(), written < 0 ? errno : EIO);
+    }
 }
 
 void FileWritingPath::ThrowError(const FileLocation& location, int code) const {

@@ -5,6 +5,8 @@
 
 #include "foundation/fileio/UnixFileReadingPath.h"
 
+#include <cstdint>
+
 namespace UnixPlatform {
 
 class FileWritingPath : public FileReadingPath {
@@ -18,8 +20,11 @@ public:
     //
     // The file must exist.
     void OpenExisting(const FileLocation& location);
-    // The file must not exist yet (FileExistsError otherwise).
+    // The file must not exist yet (FileExistsError otherwise; a symbolic link at the name counts
+    // as existing and is never followed).
     void OpenNew(const FileLocation& location);
+    // The same, the new file getting `creationMode` less the umask.
+    void OpenNew(const FileLocation& location, std::uint32_t creationMode);
     // An existing file is opened as it is, a missing one created.
     void OpenExistingOrNew(const FileLocation& location);
     // An existing file is emptied, a missing one created.
@@ -31,12 +36,16 @@ public:
     void Flush() const;
     // The same as Flush on this platform.
     void FlushOnBrokenFilesystems() const { Flush(); }
+    // Makes the file exactly `length` bytes long: a longer file is cut, a shorter one grows by a
+    // zero byte written at length - 1 (the gap before it reads as zeros). A failure throws the
+    // writing path's mapping.
+    void SetLength(std::uint64_t length);
 
     // The writing path's error mapping (ThrowFileError.h); returns for code 0.
     void ThrowError(const FileLocation& location, int code) const;
 
 private:
-    void Open(const FileLocation& location, int flags);
+    void Open(const FileLocation& location, int flags, std::uint32_t creationMode = 0666);
 };
 
 } // namespace UnixPlatform

@@ -2,8 +2,9 @@
 // and the UTF-8, display and system-call renderings of a path.
 #include "foundation/filelocation/UnixFileLocation.h"
 
-#include "foundation/bytes/ConstData.h"
 #include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/filelocation/PathBytes.h"
+#include "foundation/filelocation/PathCompare.h"
 #include "foundation/filelocation/UnrepresentableBinaryString.h"
 #include "foundation/transcoding/LocalString.h"
 #include "foundation/transcoding/UnixLocal8Bit.h"
@@ -18,56 +19,6 @@ namespace {
 void DropTrailingSlash(AutoUString<UTF8>& path) {
     const std::size_t length = path.SizeInUnits();
     if (length > 1 && path.begin()[length - 1] == '/') path.erase(length - 1, 1);
-}
-
-// The same bytes viewed as the other 8-bit encoding; both have byte units.
-UStringRef<UTF8> AsUTF8(UStringRef<Binary8Bit> bytes) {
-    return UStringRef<UTF8>(bytes.begin(), bytes.end());
-}
-
-UStringRef<Binary8Bit> AsBinary(UStringRef<UTF8> text) {
-    return UStringRef<Binary8Bit>(text.begin(), text.end());
-}
-
-// The form a UTF-8 lead byte announces: the length of the sequence, the value bits of the lead
-// and the smallest value that needs this length. Length 0 for a byte that cannot lead.
-struct LeadForm {
-    std::size_t length;
-    std::uint32_t bits;
-    std::uint32_t smallest;
-};
-
-LeadForm FormOf(std::uint8_t lead) {
-    if ((lead & 0xE0) == 0xC0) return {2, lead & 0x1Fu, 0x80};
-    if ((lead & 0xF0) == 0xE0) return {3, lead & 0x0Fu, 0x800};
-    if ((lead & 0xF8) == 0xF0) return {4, lead & 0x07u, 0x10000};
-    return {0, 0, 0};
-}
-
-// Whether the bytes are well-formed UTF-8 (RFC 3629; the empty text is). Stricter than the
-// transcoders: an overlong form (C0 AF for '/'), an encoded surrogate or a value beyond U+10FFFF
-// is not UTF-8, so that the text of a binary path never decodes to characters its bytes do not
-// show.
-bool IsUTF8(UStringRef<Binary8Bit> bytes) {
-    const std::uint8_t* p = bytes.begin();
-    const std::uint8_t* const end = p + bytes.SizeInUnits();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const LeadForm form = FormOf(*p);
-        if (form.length == 0 || static_cast<std::size_t>(end - p) < form.length) return false;
-        std::uint32_t value = form.bits;
-        for (std::size_t i = 1; i < form.length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            value = (value << 6) | (p[i] & 0x3Fu);
-        }
-        if (value < form.smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        p += form.length;
-    }
-    return true;
 }
 
 // Two lower-case hexadecimal digits for each byte, high nibble first.
@@ -125,7 +76,7 @@ FileLocation& FileLocation::operator=(FileLocation&& other) noexcept {
 
 UStringRef<UTF8> FileLocation::PathRef() const {
     if (!IsBinary()) return utf8Path_.Ref();
-    if (!IsUTF8(binaryPath_.Ref())) throw UnrepresentableBinaryStringU8();
+    if (!IsWellFormedUTF8(binaryPath_.Ref())) throw UnrepresentableBinaryStringU8();
     return AsUTF8(binaryPath_.Ref());
 }
 
@@ -137,7 +88,7 @@ AutoUString<UTF8> FileLocation::GetDisplayPath() const {
     if (!IsBinary()) return MakeUString(utf8Path_.Ref());
     const UStringRef<Binary8Bit> bytes = binaryPath_.Ref();
     AutoUString<UTF8> shown = HexOf(bytes);
-    if (IsUTF8(bytes)) {
+    if (IsWellFormedUTF8(bytes)) {
         shown += U8(" (UTF8: ");
         shown += AsUTF8(bytes);
         shown += U8(")");
@@ -152,11 +103,7 @@ AutoNullTerminated<Local8Bit> FileLocation::LibPath() const {
 }
 
 int FileLocation::Compare(const FileLocation& other) const noexcept {
-    const UStringRef<Binary8Bit> mine = BinaryPathRef();
-    const UStringRef<Binary8Bit> theirs = other.BinaryPathRef();
-    const long order =
-        ::Compare(ConstData(mine.begin(), mine.end()), ConstData(theirs.begin(), theirs.end()));
-    return (order > 0) - (order < 0);
+    return ::Compare<Binary8Bit>(BinaryPathRef(), other.BinaryPathRef());
 }
 
 } // namespace UnixPlatform

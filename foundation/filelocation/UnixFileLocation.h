@@ -3,12 +3,14 @@
 // no valid encoding, a path given as a binary string) is kept as raw bytes instead: a binary
 // location. A location never touches the file system; it only knows its own path.
 //
-// This file holds the data, construction, comparison and the three renderings of the path: as
-// UTF-8 text (PathRef), for display (GetDisplayPath) and for system calls (LibPath). The portable
-// FileLocation (FileLocation.h) derives from it and is the name the rest of the system uses.
+// This file holds the data, construction, the path algebra (child, parent, last name, root),
+// comparison and the three renderings of the path: as UTF-8 text (PathRef), for display
+// (GetDisplayPath) and for system calls (LibPath). The portable FileLocation (FileLocation.h)
+// derives from it and is the name the rest of the system uses.
 #pragma once
 
 #include "foundation/containers/NullOr.h"
+#include "foundation/filelocation/UnixFileName.h"
 #include "foundation/text/AutoNullTerminated.h"
 #include "foundation/text/AutoUString.h"
 #include "foundation/text/CopiedUString.h"
@@ -39,6 +41,11 @@ public:
     // A binary location: the bytes exactly as given. An empty view gives the empty location.
     explicit FileLocation(const UStringRef<Binary8Bit>& path);
 
+    // The location of `child` inside `parent` (Child). A binary parent gives a binary child.
+    FileLocation(const FileLocation& parent, const UStringRef<UTF8>& child);
+    // The binary location of `child` inside `parent` (CreateBinaryLocation).
+    FileLocation(const FileLocation& parent, const UStringRef<Binary8Bit>& child);
+
     // Copies are independent: both paths, the offset and the attached encoding are copied.
     FileLocation(const FileLocation& other) = default;
     FileLocation& operator=(const FileLocation& other) = default;
@@ -51,6 +58,34 @@ public:
     bool IsEmpty() const noexcept { return utf8Path_.IsEmpty() && binaryPath_.IsEmpty(); }
     // True for a location kept as raw bytes.
     bool IsBinary() const noexcept { return !binaryPath_.IsEmpty(); }
+    // Throws EmptyFileLocationError for the empty location; nothing otherwise. The file
+    // operations call it on their locations before anything else.
+    void RequireNonEmpty() const;
+
+    // The location of `name` inside this one. Leading and trailing '/' of the name are dropped
+    // (inner ones stay, so the name may be a relative sub-path such as "a/b"); an empty name gives
+    // this location again. A UTF-8 location's child carries its encoding; a binary location's
+    // child is binary (CreateBinaryLocation). The empty location throws EmptyFileLocationError.
+    //   "/var/tmp" + "x" -> "/var/tmp/x"    "/" + "/x/" -> "/x"    "/a" + "b/c" -> "/a/b/c"
+    FileLocation Child(const UStringRef<UTF8>& name) const;
+    // The binary location of the bytes `child` inside `parent`, which may be either kind; it
+    // remembers where the child begins, so that Name and Parent give back exactly the child and
+    // the parent even when the child holds a '/'. Outer '/' of the child are dropped; an empty
+    // child gives the parent's bytes as a binary location. The empty parent throws
+    // EmptyFileLocationError.
+    static FileLocation CreateBinaryLocation(const FileLocation& parent,
+                                             const UStringRef<Binary8Bit>& child);
+    // The folder holding this location: the path before its last '/' ("/a/b" -> "/a", "/a" ->
+    // "/", "a/b" -> "a"). Throws EmptyFileLocationError for the empty location, RootHasNoParent
+    // for "/", InvalidFileLocation for a path without '/', and BinaryManipulationNotSupported for
+    // a binary location whose child offset lies outside its path. Carries no encoding.
+    FileLocation Parent() const;
+    // The last component: the text after the last '/' (the whole path when there is none); empty
+    // for the empty location, for "/" and for a path ending in '/'. A binary location gives a
+    // binary name (BinaryManipulationNotSupported when its child offset lies outside the path).
+    FileName Name() const;
+    // Whether the path is exactly "/". The empty location throws EmptyFileLocationError.
+    bool IsRoot() const;
 
     // The path as UTF-8 text: the UTF-8 path, or the bytes of a binary path viewed as UTF-8. The
     // view is valid while the location lives unchanged. Throws UnrepresentableBinaryStringU8 for
@@ -82,6 +117,11 @@ public:
     void SetEncoding(const NullOr<IANANamedTextEncoding>& encoding) { encoding_ = encoding; }
 
 private:
+    // A binary location of `path` whose child begins after the '/' at `nameOffset`.
+    static FileLocation Binary(UStringRef<Binary8Bit> path, std::int32_t nameOffset);
+    // A UTF-8 location of exactly `path`, without the trailing-slash rule.
+    static FileLocation Exactly(UStringRef<UTF8> path);
+
     // At most one of the two paths is non-empty; both empty is the empty location.
     // The path as UTF-8 text; empty in a binary location.
     CopiedUString<UTF8> utf8Path_;

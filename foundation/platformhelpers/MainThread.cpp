@@ -5,10 +5,21 @@
 #include <cstdlib>
 #include <thread>
 
+namespace {
+
+// The thread that first called RequireMainThread; no thread before that.
+std::atomic<std::thread::id> mainThread{};
+
+} // namespace
+
 void RequireMainThread() {
-    static std::atomic<std::thread::id> mainThread{};
     const std::thread::id self = std::this_thread::get_id();
     std::thread::id expected{};
     if (mainThread.compare_exchange_strong(expected, self) || expected == self) return;
     std::abort();
+}
+
+bool IsMainThread() {
+    const std::thread::id recorded = mainThread.load();
+    return recorded != std::thread::id{} && recorded == std::this_thread::get_id();
 }

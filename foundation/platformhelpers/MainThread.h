@@ -5,3 +5,5 @@
 // thread ends the process at once (abort), since that code would corrupt state it shares with
 // nothing but the main thread.
 void RequireMainThread();
+// Whether the caller is the recorded main thread; false before the first RequireMainThread.
+bool IsMainThread();

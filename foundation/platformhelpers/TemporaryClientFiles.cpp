@@ -1,7 +1,6 @@
 // Naming temporary files in the data folder and removing them again.
 #include "foundation/platformhelpers/TemporaryClientFiles.h"
 
-#include "foundation/fileio/FileLocationChild.h"
 #include "foundation/fileio/FileRetry.h"
 #include "foundation/numerals/AsciiNumerals.h"
 #include "foundation/platformhelpers/ClientFileRetryLog.h"
@@ -24,7 +23,7 @@ FileLocation TemporaryClientDataFileLocation(const UStringRef<UTF8>& name) {
     const std::string fileName = "__" + EncodingCast<std::string>(name) + number.CString();
     ++tempFileCounter;
     FileLocation location =
-        ChildLocation(StoragePath::GetDataLocation(), EncodingCast<UStringRef<UTF8>>(fileName));
+        StoragePath::CreateDataLocation().Child(EncodingCast<UStringRef<UTF8>>(fileName));
     ForceNonexistenceWithRetry(location, ClientFileRetryLog::The());
     return location;
 }

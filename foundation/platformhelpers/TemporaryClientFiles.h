@@ -6,8 +6,8 @@
 #include "foundation/filelocation/FileLocation.h"
 #include "foundation/text/UStringRef.h"
 
-// The next temporary file's location for `name` in the data folder (StoragePath), with anything
-// already there removed. The file is not created.
+// The next temporary file's location for `name` in the data folder (StoragePath, made when
+// missing), with anything already there removed. The file is not created.
 FileLocation TemporaryClientDataFileLocation(const UStringRef<UTF8>& name);
 
 class FileRemover {

@@ -29,8 +29,3 @@ void FiniteStackBase::Pop(std::uint32_t n) {
     top += std::size_t{n} * entrySize;
     count -= n;
 }
-
-unsigned char* FiniteStackBase::AtDepth(std::uint32_t depth) const {
-    if (depth >= count) return nullptr;
-    return top + std::size_t{depth} * entrySize;
-}

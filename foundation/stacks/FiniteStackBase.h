@@ -2,6 +2,7 @@
 // storage from its end towards its start; a push into a full stack throws StackFull.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class FiniteStackBase {
@@ -24,7 +25,10 @@ public:
     void Pop(std::uint32_t n);
     void PopAll() { Pop(count); }
     // The entry `depth` places below the top (0 is the top entry); null past the bottom.
-    unsigned char* AtDepth(std::uint32_t depth) const;
+    unsigned char* AtDepth(std::uint32_t depth) const {
+        if (depth >= count) return nullptr;
+        return top + std::size_t{depth} * entrySize;
+    }
 
     std::uint32_t Count() const { return count; }
     bool IsEmpty() const { return count == 0; }

@@ -19,7 +19,7 @@ StackBase::~StackBase() {
     PopAll();
 }
 
-void* StackBase::Allocate() {
+void* StackBase::AllocateInNewPiece() {
     if (count == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     if (top == current->start) {
         if (!spare) {
@@ -37,14 +37,7 @@ void* StackBase::Allocate() {
     return top;
 }
 
-void StackBase::Pop() {
-    if (count == 0) return;
-    --count;
-    top += entrySize;
-    if (top == current->end) StepDownFromEmptyPiece();
-}
-
-void StackBase::Pop(std::uint32_t n) {
+void StackBase::PopAcrossPieces(std::uint32_t n) {
     if (n >= count) {
         PopAll();
         return;
@@ -66,7 +59,7 @@ void StackBase::PopAll() {
     FreeSpare();
 }
 
-unsigned char* StackBase::AtDepth(std::uint32_t depth) const {
+unsigned char* StackBase::AtDepthInLowerPiece(std::uint32_t depth) const {
     if (depth >= count) return nullptr;
     std::size_t offset = std::size_t{depth} * entrySize;
     const std::size_t used = current->end - top;

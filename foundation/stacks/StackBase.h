@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 class StackBase {
 public:
@@ -21,15 +22,41 @@ public:
 
     // Room for a new top entry, uninitialised. Throws std::bad_alloc, leaving the stack
     // unchanged, when a heap piece is needed and cannot be had.
-    void* Allocate();
+    void* Allocate() {
+        if (top == current->start || count == std::numeric_limits<std::uint32_t>::max())
+            return AllocateInNewPiece();
+        top -= entrySize;
+        ++count;
+        return top;
+    }
     // Drops the top entry (nothing happens on an empty stack).
-    void Pop();
+    void Pop() {
+        if (count == 0) return;
+        --count;
+        top += entrySize;
+        if (top == current->end) StepDownFromEmptyPiece();
+    }
     // Drops the top `n` entries; `n` at or above the count empties the stack.
-    void Pop(std::uint32_t n);
+    void Pop(std::uint32_t n) {
+        const std::size_t bytes = std::size_t{n} * entrySize;
+        if (n < count && bytes < static_cast<std::size_t>(current->end - top)) {
+            // The current piece keeps some of its entries.
+            count -= n;
+            top += bytes;
+            return;
+        }
+        PopAcrossPieces(n);
+    }
     // Drops every entry and frees every heap piece, the spare included.
     void PopAll();
     // The entry `depth` places below the top (0 is the top entry); null past the bottom.
-    unsigned char* AtDepth(std::uint32_t depth) const;
+    unsigned char* AtDepth(std::uint32_t depth) const {
+        // Entries near the top are nearly always in the current piece.
+        const std::size_t offset = std::size_t{depth} * entrySize;
+        if (depth < count && offset < static_cast<std::size_t>(current->end - top))
+            return top + offset;
+        return AtDepthInLowerPiece(depth);
+    }
 
     std::uint32_t Count() const { return count; }
     bool IsEmpty() const { return count == 0; }
@@ -40,6 +67,12 @@ public:
     std::size_t SpareCapacity() const { return spare ? spare->Capacity() / entrySize : 0; }
 
 private:
+    // Allocate() when the current piece is full (or the count is at its limit).
+    void* AllocateInNewPiece();
+    // Pop(n) when the current piece empties (or the whole stack does).
+    void PopAcrossPieces(std::uint32_t n);
+    // AtDepth() for an entry outside the current piece (or past the bottom).
+    unsigned char* AtDepthInLowerPiece(std::uint32_t depth) const;
     // The current piece holds nothing: free the spare and, above the first piece, keep the
     // emptied piece as the spare and step down to the (full) piece below.
     void StepDownFromEmptyPiece();

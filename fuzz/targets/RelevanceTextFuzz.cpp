@@ -1,9 +1,22 @@
-// Fuzz target: arbitrary bytes as relevance text, through the lexer alone and through the lexer
-// and the parser. The text must give a parse or one of the failures of bad text (a lexical
-// error, ParsingFailure, or the character-set error of an escape run that is not text), never a
-// crash, a hang or a leak; the outcome must not depend on how the text is cut into chunks; and
-// the parser must never run an action short of operands.
+// Fuzz target: arbitrary bytes as relevance text, through the lexer alone, through the lexer and
+// the parser, and, when the text parses, through the public evaluation functions: bound against
+// the core, byte-string and meta types and evaluated, with an interrupter that stops a long
+// evaluation and a cap on the values pulled.
+//
+// The text must give a parse or one of the failures of bad text (a lexical error,
+// ParsingFailure, or the character-set error of an escape run that is not text), never a crash,
+// a hang or a leak; the outcome must not depend on how the text is cut into chunks; and the
+// parser must never run an action short of operands. Binding and evaluation may fail only with
+// the system's own exceptions, never with an internal fault (no allocator, no engine, a stale
+// binding) or a foreign exception, and evaluating the same expression twice gives the same
+// values.
 #include "foundation/charset/ICUResult.h"
+#include "relevance/engine/evaluation/InspectorExpression.h"
+#include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
+#include "relevance/engine/expressions/InspectorInterruption.h"
+#include "relevance/engine/registry/GuardType.h"
+#include "relevance/engine/registry/InspectorContext.h"
+#include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/syntax/tests/LexemeRecorder.h"
 #include "relevance/engine/syntax/tests/ParseText.h"
 
@@ -11,7 +24,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -56,6 +71,102 @@ LexemeRecorder LexInPieces(const std::string& text, std::size_t chunkSize) {
     return recorder;
 }
 
+// The event with which the fuzzing context stops an evaluation.
+class EvaluationTookTooLong : public InspectorInterruption {};
+
+// A host context whose interrupter lets an evaluation check for interruption a fixed number of
+// times and then stops it, so that no text can keep the fuzzer busy for long.
+class BoundedContext : public InspectorContext, public InspectorInterrupter {
+public:
+    static constexpr std::uint32_t allowedChecks = 20000;
+
+    void Rearm() { checks = 0; }
+    bool TooSoon() const override { return ++checks < allowedChecks; }
+    void ThrowInterruptingEvent() const override { throw EvaluationTookTooLong(); }
+
+private:
+    mutable std::uint32_t checks = 0;
+};
+
+// Failures that only a fault of the engine can cause, whatever the text.
+bool IsInternalFault(const std::exception& e) {
+    static const char* const faults[] = {
+        "NoInspectorAllocator",       "NoEngineContext", "StaleTypeBinding", "ExpressionNotBound",
+        "TypeRegistryLinkNotAllowed",
+    };
+    const std::string name = DemangledTypeName(typeid(e));
+    return std::find(std::begin(faults), std::end(faults), name) != std::end(faults);
+}
+
+// Only the system's own exceptions may leave binding and evaluation.
+void RequireSoundFailure(const std::exception& e) {
+    Require(dynamic_cast<const DebuggableException*>(&e) != nullptr);
+    Require(!IsInternalFault(e));
+}
+
+struct DeleteExpression {
+    void operator()(InspectorExpression* expression) const {
+        Delete_Inspector_Expression(expression);
+    }
+};
+using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
+
+constexpr int maximumValues = 64;
+
+// The values of one evaluation (as text when the result is a string), then the failure that
+// ended it, if any.
+std::string Evaluate(InspectorExpression* expression, bool strings, BoundedContext& context) {
+    context.Rearm();
+    std::string answer;
+    try {
+        int count = 0;
+        for (const void* value = First_Value_Of_Inspector_Expression(expression);
+             value != nullptr && count < maximumValues;
+             value = Next_Value_Of_Inspector_Expression(expression), ++count) {
+            answer += "|";
+            if (!strings) continue;
+            const ConstData bytes = static_cast<const inspector_string*>(value)->Bytes();
+            answer.append(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
+        }
+    } catch (const std::exception& e) {
+        RequireSoundFailure(e);
+        answer += "!";
+        answer += DemangledTypeName(typeid(e));
+    }
+    return answer;
+}
+
+// Binds text that parsed, coerces its result to strings where it can and evaluates it twice.
+void BindAndEvaluate(const std::string& text) {
+    BoundedContext context;
+    ExpressionPtr expression(Create_New_Inspector_Expression(&context));
+    try {
+        Add_Text_To_Inspector_Expression(
+            expression.get(),
+            UStringRef<UTF8>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                             reinterpret_cast<const std::uint8_t*>(text.data()) + text.size()));
+        End_Text_Of_Inspector_Expression(expression.get());
+    } catch (const std::exception& e) {
+        RequireSoundFailure(e);
+        return;
+    }
+    bool strings = false;
+    try {
+        const char* stringType[] = {"string"};
+        if (expression->RootExpression().Type()->IsTuple()) {
+            Coerce_Inspector_Tuple_Expression(expression.get(), stringType, 1, "string", "string");
+        } else {
+            Coerce_Inspector_Expression(expression.get(), "string", "string");
+            strings = true;
+        }
+    } catch (const std::exception& e) {
+        RequireSoundFailure(e);
+    }
+    const std::string first = Evaluate(expression.get(), strings, context);
+    const std::string second = Evaluate(expression.get(), strings, context);
+    Require(first == second);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,5 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ParseOutcome parsed = CheckedParse(text, 0);
     Require(CheckedParse(text, 1) == parsed);
     Require(CheckedParse(text, 5) == parsed);
+
+    if (parsed.failure.empty()) BindAndEvaluate(text);
     return 0;
 }

@@ -1,12 +1,14 @@
-// Loading and binding the crypto library: the system's library binds every function (renamed
-// ones included); a missing file and a library without the functions are reported as errors that
-// name the path and the first missing function.
+// Loading and binding the crypto library: the system's library binds every name of the older
+// interface and every typed function (renamed and replaced ones included); a missing file and a
+// library without the functions are reported as errors that name the path and the first name in
+// lookup order that cannot be bound.
 #include "foundation/cryptoseam/CryptoLibrary.h"
 
 #include "foundation/cryptoseam/CryptoLoadErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,35 @@ std::string Message(const ExceptionPL& error) {
     return std::string(text.begin(), text.end());
 }
 
-TEST(CryptoLibraryTest, BindsEveryFunctionOfTheSystemLibrary) {
+TEST(CryptoLibraryTest, BindsEveryNameAndEveryTypedFunctionOfTheSystemLibrary) {
     const CryptoLibrary library(CryptoLibrary::defaultPath);
-    const CryptoFunctions& functions = library.Functions();
+    EXPECT_EQ(library.Path(), CryptoLibrary::defaultPath);
+
+    // The full older interface: 779 distinct names, each bound.
+    const auto names = CryptoLibrary::Names();
+    EXPECT_EQ(names.size(), 779u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     std::vector<std::string> unbound;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!library.Address(i)) unbound.push_back(names[i]);
+    EXPECT_TRUE(unbound.empty()) << unbound.front();
+
+    const CryptoFunctions& functions = library.Functions();
 #define ZEL_CHECK_BOUND(result, name, parameters)                                                  \
     if (!functions.name) unbound.push_back(#name);
     ZEL_CRYPTO_FUNCTIONS(ZEL_CHECK_BOUND)
 #undef ZEL_CHECK_BOUND
     EXPECT_TRUE(unbound.empty()) << unbound.front();
-    EXPECT_TRUE(functions.FIPS_mode || functions.EVP_default_properties_is_fips_enabled);
-    EXPECT_EQ(library.Path(), CryptoLibrary::defaultPath);
 }
 
-TEST(CryptoLibraryTest, RenamedFunctionsAnswerUnderTheirOldName) {
+TEST(CryptoLibraryTest, RenamedAndReplacedFunctionsAnswerUnderTheirOldNames) {
     const CryptoLibrary library(CryptoLibrary::defaultPath);
     const CryptoFunctions& crypto = library.Functions();
     // EVP_MD_type is EVP_MD_get_type in newer libraries; both give the digest's NID.
     EXPECT_EQ(crypto.EVP_MD_type(crypto.EVP_sha256()), 672);
     EXPECT_EQ(crypto.EVP_MD_type(crypto.EVP_md5()), 4);
+    // SSLeay_version is OpenSSL_version.
+    EXPECT_EQ(std::string(crypto.SSLeay_version(0)).rfind("OpenSSL ", 0), 0u);
     // No FIPS provider is configured on this machine.
     EXPECT_EQ(crypto.FIPSMode(), 0);
 }
@@ -55,15 +67,15 @@ TEST(CryptoLibraryTest, MissingFileIsALoadError) {
     }
 }
 
-TEST(CryptoLibraryTest, LibraryWithoutTheFunctionsNamesTheFirstMissingOne) {
-    // The C library loads fine but has none of the crypto functions; the first of the table is
-    // RAND_bytes.
+TEST(CryptoLibraryTest, LibraryWithoutTheFunctionsNamesTheFirstNameInLookupOrder) {
+    // The C library loads fine but has none of the crypto functions. The first name of the list
+    // has a stand-in in newer libraries, but the stand-in's support is missing too.
     try {
         CryptoLibrary library("libc.so.6");
         FAIL() << "bound the C library as the crypto library";
     } catch (const Crypto_wrapper_load_function_Failed& error) {
         EXPECT_EQ(Message(error),
-                  "Failed to load crypto function 'RAND_bytes' from library 'libc.so.6'");
+                  "Failed to load crypto function 'CRYPTO_add_lock' from library 'libc.so.6'");
     }
 }
 

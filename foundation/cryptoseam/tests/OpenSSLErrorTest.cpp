@@ -5,6 +5,7 @@
 
 #include "foundation/cryptoseam/AutoBIO.h"
 #include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/cryptoseam/CryptoFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,18 @@ TEST(OpenSSLErrorTest, RealLibraryFailureCarriesItsReasons) {
     EXPECT_GT(text.size(), std::string(" (BIO_read_filenameFailed)").size());
     EXPECT_TRUE(text.ends_with(" (BIO_read_filenameFailed)")) << text;
     EXPECT_STREQ(BIO_read_filenameFailed().what(), "BIO_read_filenameFailed");
+}
+
+TEST(OpenSSLErrorTest, ReasonsQueuedByTheLibraryNameTheFailingOperation) {
+    const CryptoFunctions& crypto = Crypto();
+    crypto.ERR_clear_error();
+    // Two reasons of the ASN.1 library (13): "wrong tag" (168), then "header too long" (123).
+    crypto.ERR_put_error(13, 0, 168, __FILE__, __LINE__);
+    crypto.ERR_put_error(13, 0, 123, __FILE__, __LINE__);
+    const CreateX509Failed error;
+    EXPECT_STREQ(error.what(), "wrong tag; header too long (CreateX509Failed)");
+    EXPECT_EQ(crypto.ERR_peek_error(), 0u);
+    EXPECT_STREQ(PKCS7SignatureVerifyFailed().what(), "PKCS7SignatureVerifyFailed");
 }
 
 TEST(OpenSSLErrorTest, NewBIOFailureIsReported) {

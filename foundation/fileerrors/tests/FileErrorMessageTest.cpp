@@ -16,6 +16,12 @@
 #include <stdexcept>
 #include <string>
 
+// A kind of file error that a layer above this one defines.
+class FileKindOfAnotherLayer : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
 namespace {
 
 std::string NameOfErrorThrownBy(const std::function<void()>& thrower) {
@@ -61,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case<FileNotFoundError>("FileNotFoundError"),
                     Case<FilePermissionError>("FilePermissionError"),
                     Case<FileSeekError>("FileSeekError"), Case<FileIOError>("FileIOError"),
-                    NameCase{"FileNotFoundError", [] { throw FileNotFoundError(); }}),
+                    NameCase{"FileNotFoundError", [] { throw FileNotFoundError(); }},
+                    Case<FileKindOfAnotherLayer>("FileKindOfAnotherLayer")),
     [](const testing::TestParamInfo<NameCase>& info) {
         return info.param.name + std::to_string(info.index);
     });

@@ -1,9 +1,10 @@
 // Directory loops: order, hidden names, patterns, missing and empty folders, dangling links
-// among the entries, the end of the list, and joining a folder and a name.
+// among the entries and the end of the list.
 #include "foundation/fileio/FileLoop.h"
 
 #include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileLocationChild.h"
+#include "foundation/fileio/SystemCallRetry.h"
+#include "foundation/fileio/UnixScanDirectory.h"
 #include "foundation/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
@@ -11,6 +12,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,36 +136,137 @@ TEST_F(FileLoopTest, ALoopCanBeStartedAgainElsewhere) {
     EXPECT_TRUE(loop.Unfinished());
 }
 
-TEST(ChildLocation, JoinsFolderAndName) {
-    struct Case {
-        std::string parent;
-        std::string name;
-        std::string child;
-    };
-    const Case cases[] = {
-        {"/var/tmp", "x", "/var/tmp/x"},
-        {"/", "/x/", "/x"},
-        {"/a", "", "/a"},
-        {"/a", "/", "/a"},
-        {"/a", "b/c", "/a/b/c"},
-        {"/a", "//b//", "/a/b"},
-        {"rel", "x", "rel/x"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(
-            Text(ChildLocation(At(c.parent), EncodingCast<UStringRef<UTF8>>(c.name)).PathRef()),
-            c.child)
-            << c.parent << " + " << c.name;
-    EXPECT_THROW(ChildLocation(FileLocation(), U8("x")), EmptyFileLocationError);
+// The names an inspector-mode loop hands out, binary ones in angle brackets; "error" when the
+// loop throws FileIOError with code 0 on the way.
+std::vector<std::string> InspectorNames(const FileLocation& folder, const char* pattern,
+                                        bool checkNames, bool allowBinaryNames) {
+    std::vector<std::string> names;
+    try {
+        FileLoop loop;
+        loop.InspectorStart(folder, EncodingCast<UStringRef<UTF8>>(std::string(pattern)),
+                            checkNames, allowBinaryNames);
+        for (; loop.Unfinished(); ++loop) {
+            const FileLocation& location = loop->Location();
+            const UStringRef<Binary8Bit> path = location.BinaryPathRef();
+            const std::string text(path.begin(), path.end());
+            const std::string name = text.substr(text.rfind('/') + 1);
+            names.push_back(location.IsBinary() ? "<" + name + ">" : name);
+        }
+    } catch (const FileIOError& error) {
+        EXPECT_EQ(error.GetCode(), 0);
+        names.push_back("error");
+    }
+    return names;
 }
 
-TEST(ChildLocation, ABinaryParentGivesABinaryChild) {
-    const std::uint8_t bytes[] = {'/', 't', 0xE9};
-    const FileLocation parent(UnixPlatform::FileLocation(UStringRef<Binary8Bit>(bytes, bytes + 3)));
-    const FileLocation child = ChildLocation(parent, U8("x"));
-    EXPECT_TRUE(child.IsBinary());
-    const UStringRef<Binary8Bit> path = child.BinaryPathRef();
-    EXPECT_EQ(std::string(path.begin(), path.end()), "/t\xE9/x");
+TEST_F(FileLoopTest, InspectorModeTurnsNamesThatAreNotTextIntoBinaryNamesOrRefusesThem) {
+    folder.WriteFile("a", "");
+    folder.WriteFile("b\xff", "");
+    folder.WriteFile("c", "");
+    struct Case {
+        const char* pattern;
+        bool checkNames;
+        bool allowBinaryNames;
+        NameList names;
+    };
+    const Case cases[] = {
+        {"", true, true, {"a", "<b\xff>", "c"}},
+        {"", true, false, {"a", "error"}},
+        {"", false, false, {"a", "error"}},
+        {"", false, true, {"a", "error"}},
+        // A name that is not text never matches a pattern, not even "*".
+        {"*", true, true, {"a", "c"}},
+        {"b*", true, false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InspectorNames(At(folder.Path()), c.pattern, c.checkNames, c.allowBinaryNames),
+                  c.names)
+            << c.pattern << " " << c.checkNames << c.allowBinaryNames;
+}
+
+TEST_F(FileLoopTest, AFolderWithABinaryNameMatchesRawBytesAndGivesBinaryChildren) {
+    const std::string raw = folder.Child("d\xfe");
+    ASSERT_EQ(::mkdir(raw.c_str(), 0777), 0);
+    folder.WriteFile("d\xfe/x.zqv", "");
+    folder.WriteFile("d\xfe/y\xe9.zqv", "");
+    folder.WriteFile("d\xfe/z.txt", "");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
+    const FileLocation binaryFolder(
+        UnixPlatform::FileLocation(UStringRef<Binary8Bit>(bytes, bytes + raw.size())));
+    // Both flags are forced on: every child is binary, whether its own name is text or not.
+    EXPECT_EQ(InspectorNames(binaryFolder, "*.zqv", false, false),
+              (NameList{"<x.zqv>", "<y\xe9.zqv>"}));
+    UnixPlatform::FileLoop plain;
+    plain.Start(binaryFolder, false, U8("?.txt"));
+    ASSERT_TRUE(plain.Unfinished());
+    EXPECT_TRUE(plain.Current().Location().IsBinary());
+    EXPECT_TRUE(plain.Current().IsFile());
+}
+
+TEST_F(FileLoopTest, TheOrderIsTheLocaleCollation) {
+    const std::vector<std::string> names = {"B", "a", "_x", "A", "b", ".h", "10", "9"};
+    for (const std::string& name : names)
+        folder.WriteFile(name, "");
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+        return std::strcoll(x.c_str(), y.c_str()) < 0;
+    });
+    EXPECT_EQ(NamesFor(""), expected);
+}
+
+TEST(SystemCallRetry, OpensCloseOnExecAndLocks) {
+    Testing::TemporaryFolder folder;
+    const int descriptor = RETRY_open3(folder.Child("lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_NE(descriptor, -1);
+    EXPECT_TRUE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    EXPECT_EQ(RETRY_fcntl(descriptor, F_SETLK, &lock), 0);
+    lock.l_type = F_UNLCK;
+    EXPECT_EQ(RETRY_fcntl(descriptor, F_SETLK, &lock), 0);
+    EXPECT_EQ(RETRY_close(descriptor), 0);
+    EXPECT_EQ(RETRY_open(folder.Child("missing").c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+} // namespace
+
+namespace {
+
+int NotDot(const struct dirent* entry) {
+    return entry->d_name[0] != '.';
+}
+
+// Frees a list made by the layer's scandir.
+void FreeList(struct dirent** list, int count) {
+    for (int i = 0; i < count; ++i)
+        std::free(list[i]);
+    std::free(list);
+}
+
+TEST(ScanDirectory, SelectsSortsAndEndsTheListWithNull) {
+    Testing::TemporaryFolder folder;
+    for (const char* name : {"c", "a", ".hidden", "b"})
+        folder.WriteFile(name, "");
+    struct dirent** list = nullptr;
+    const int count =
+        UnixPlatform::scandir(folder.Path().c_str(), &list, NotDot, UnixPlatform::alphasort);
+    ASSERT_EQ(count, 3);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(list[i]->d_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(list[count], nullptr);
+    FreeList(list, count);
+
+    // Without a selection "." and ".." come too; an empty folder gives an empty list.
+    Testing::TemporaryFolder empty;
+    const int all = UnixPlatform::scandir(empty.Path().c_str(), &list, nullptr, nullptr);
+    EXPECT_EQ(all, 2);
+    FreeList(list, all);
+    EXPECT_EQ(UnixPlatform::scandir(folder.Child("missing").c_str(), &list, nullptr, nullptr), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

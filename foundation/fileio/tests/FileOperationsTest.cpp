@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -191,6 +192,226 @@ TEST_F(FileOperationsTest, CopyFileRefusesAnExistingTargetAndAMissingSource) {
     UnixPlatform::CopyFile(At(from), At(folder.Child("copy")));
     EXPECT_EQ(Slurp(folder.Child("copy")), "a");
     EXPECT_EQ(Slurp(from), "a");
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode;
+}
+
+TEST_F(FileOperationsTest, CreateFileGivesAnyModeButTheDefaultExactly) {
+    const mode_t mask = ::umask(0027);
+    struct Case {
+        std::uint32_t mode;
+        mode_t expected;
+    };
+    for (const Case& c : {Case{0666, 0640}, Case{0600, 0600}, Case{0644, 0644}, Case{0777, 0777}}) {
+        const std::string path = folder.Child("f" + std::to_string(c.mode));
+        UnixPlatform::CreateFile(At(path), UnixPlatform::FileCreatingInfo{c.mode});
+        EXPECT_EQ(ModeOf(path) & 07777, c.expected) << std::oct << c.mode;
+        EXPECT_TRUE(S_ISREG(ModeOf(path)));
+        EXPECT_EQ(Slurp(path), "");
+    }
+    ::umask(mask);
+}
+
+TEST_F(FileOperationsTest, CreatingWhereSomethingIsFailsAndLeavesItAlone) {
+    const std::string file = folder.WriteFile("file", "keep");
+    const std::string dir = MakeDirectory("dir");
+    Link(folder.Child("nowhere"), folder.Child("dangling"));
+    Link(file, folder.Child("link"));
+    for (const std::string& path : {file, dir, folder.Child("dangling"), folder.Child("link")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ThrownType([&] { UnixPlatform::CreateFile(At(path), {}); }),
+                  typeid(FileFoundError));
+        EXPECT_EQ(ThrownType([&] { UnixPlatform::CreateFifo(At(path), {}); }),
+                  typeid(FileFoundError));
+        EXPECT_EQ(ThrownType([&] { UnixPlatform::CreateDirectory(At(path), {}); }),
+                  typeid(DirectoryFoundError));
+    }
+    EXPECT_EQ(Slurp(file), "keep");
+    EXPECT_FALSE(Exists(folder.Child("nowhere")));
+    EXPECT_EQ(ThrownType([] { UnixPlatform::CreateFile(FileLocation(), {}); }),
+              typeid(FileCreateFailed));
+    EXPECT_EQ(ThrownType([] { UnixPlatform::CreateDirectory(FileLocation(), {}); }),
+              typeid(DirectoryCreateFailed));
+    EXPECT_EQ(ThrownType([] { CreateFile(FileLocation()); }), typeid(EmptyFileLocationError));
+    EXPECT_EQ(ThrownType([&] { CreateFile(At(folder.Child("missing/f"))); }),
+              typeid(FileNotFoundError));
+}
+
+TEST_F(FileOperationsTest, CreateFifoAndDirectoryMakeTheirKind) {
+    UnixPlatform::CreateFifo(At(folder.Child("pipe")), {});
+    EXPECT_TRUE(S_ISFIFO(ModeOf(folder.Child("pipe"))));
+    CreateDirectory(At(folder.Child("d")), UnixPlatform::DirectoryCreatingInfo{0700});
+    EXPECT_TRUE(S_ISDIR(ModeOf(folder.Child("d"))));
+    EXPECT_EQ(ModeOf(folder.Child("d")) & 0777, 0700u);
+}
+
+TEST_F(FileOperationsTest, ForceDirectoryExistenceCreatesOneLevelOrAcceptsAFolder) {
+    const std::string real = MakeDirectory("real");
+    Link(real, folder.Child("link"));
+    EXPECT_NO_THROW(ForceDirectoryExistence(At(real)));
+    EXPECT_NO_THROW(ForceDirectoryExistence(At(folder.Child("link"))));
+    ForceDirectoryExistence(At(folder.Child("new")));
+    EXPECT_TRUE(S_ISDIR(ModeOf(folder.Child("new"))));
+    EXPECT_THROW(ForceDirectoryExistence(At(folder.WriteFile("f", ""))), FileFoundError);
+    Link(folder.Child("nowhere"), folder.Child("dangling"));
+    EXPECT_THROW(ForceDirectoryExistence(At(folder.Child("dangling"))), FileFoundError);
+    EXPECT_THROW(ForceDirectoryExistence(At(folder.Child("a/b"))), FileNotFoundError);
+    EXPECT_THROW(UnixPlatform::ForceDirectoryExistence(FileLocation(), {}), EmptyFileLocationError);
+}
+
+TEST_F(FileOperationsTest, CreateDirectoryTreeCreatesEveryMissingFolder) {
+    MakeDirectory("a");
+    const std::string deep = folder.Child("a/b/c");
+    UnixPlatform::CreateDirectoryTree(At(deep));
+    EXPECT_TRUE(S_ISDIR(ModeOf(folder.Child("a/b"))));
+    EXPECT_TRUE(S_ISDIR(ModeOf(deep)));
+    EXPECT_NO_THROW(UnixPlatform::CreateDirectoryTree(At(deep)));
+    folder.WriteFile("a/file", "");
+    EXPECT_THROW(UnixPlatform::CreateDirectoryTree(At(folder.Child("a/file/x"))), FileIOError);
+    EXPECT_THROW(UnixPlatform::CreateDirectoryTree(At(folder.Child("a/file"))), FileFoundError);
+    EXPECT_NO_THROW(UnixPlatform::CreateDirectoryTree(At("/")));
+}
+
+// A tree with files, a sub-folder, a link to a file, a dangling link and a link to a folder
+// outside it.
+std::string MakeTree(const Testing::TemporaryFolder& folder, const std::string& outside) {
+    const std::string tree = folder.Child("tree");
+    ::mkdir(tree.c_str(), 0777);
+    ::mkdir((tree + "/sub").c_str(), 0777);
+    ::mkdir((tree + "/sub/deeper").c_str(), 0777);
+    folder.WriteFile("tree/f", "1");
+    folder.WriteFile("tree/.hidden", "2");
+    folder.WriteFile("tree/sub/deeper/g", "3");
+    Link(tree + "/f", tree + "/sub/link-to-file");
+    Link(tree + "/nowhere", tree + "/dangling");
+    Link(outside, tree + "/sub/outside");
+    return tree;
+}
+
+TEST_F(FileOperationsTest, DeleteRecursiveRemovesLinksButNeverWhatTheyLeadTo) {
+    const std::string outside = MakeDirectory("outside");
+    folder.WriteFile("outside/keep", "k");
+    const std::string tree = MakeTree(folder, outside);
+    DeleteRecursive(At(tree));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(Slurp(outside + "/keep"), "k");
+}
+
+TEST_F(FileOperationsTest, DeleteContentsKeepsTheFolderAndTouchesNothingThroughALink) {
+    const std::string outside = MakeDirectory("outside");
+    folder.WriteFile("outside/keep", "k");
+    const std::string tree = MakeTree(folder, outside);
+    Link(outside, folder.Child("link-to-outside"));
+    DeleteContents(At(folder.Child("link-to-outside")));
+    EXPECT_EQ(Slurp(outside + "/keep"), "k");
+    DeleteContents(At(tree));
+    EXPECT_TRUE(S_ISDIR(ModeOf(tree)));
+    EXPECT_TRUE(std::filesystem::is_empty(tree));
+    EXPECT_EQ(Slurp(outside + "/keep"), "k");
+    // A link to a folder loses only the link.
+    DeleteRecursive(At(folder.Child("link-to-outside")));
+    EXPECT_FALSE(Exists(folder.Child("link-to-outside")));
+    EXPECT_EQ(Slurp(outside + "/keep"), "k");
+}
+
+TEST_F(FileOperationsTest, DeletingContentsNeedsAFolder) {
+    const std::string file = folder.WriteFile("f", "");
+    for (const std::string& path : {file, folder.Child("missing")}) {
+        EXPECT_THROW(DeleteContents(At(path)), DirectoryNotFoundError);
+        EXPECT_THROW(DeleteRecursive(At(path)), DirectoryNotFoundError);
+    }
+    EXPECT_THROW(UnixPlatform::DeleteRecursive(FileLocation()), EmptyFileLocationError);
+    EXPECT_NO_THROW(ForceDeleteRecursive(At(folder.Child("missing"))));
+    EXPECT_NO_THROW(ForceDeleteContents(At(folder.Child("missing"))));
+    EXPECT_THROW(ForceDeleteRecursive(At(file)), DirectoryNotFoundError);
+}
+
+TEST_F(FileOperationsTest, DeleteRecursiveRemovesNamesThatAreNotText) {
+    const std::string tree = MakeDirectory("tree");
+    folder.WriteFile("tree/bad\xff\xfename", "x");
+    ::mkdir((tree + "/dir\xc3").c_str(), 0777);
+    folder.WriteFile("tree/dir\xc3/inner", "y");
+    DeleteRecursive(At(tree));
+    EXPECT_FALSE(Exists(tree));
+}
+
+TEST_F(FileOperationsTest, ACopyKeepsTheSourcesPermissionsAndTimeInWholeSeconds) {
+    const mode_t mask = ::umask(0);
+    const std::string from = folder.WriteFile("secret", Pattern(70000));
+    ASSERT_EQ(::chmod(from.c_str(), 0600), 0);
+    const struct timeval times[2] = {{1000000000, 0}, {1234567890, 999999}};
+    ASSERT_EQ(::utimes(from.c_str(), times), 0);
+    CopyFile(At(from), At(folder.Child("copy")));
+    ::umask(mask);
+    EXPECT_EQ(Slurp(folder.Child("copy")), Pattern(70000));
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.Child("copy").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(status.st_mtim.tv_nsec, 0);
+}
+
+TEST_F(FileOperationsTest, ForceCopyFileReplacesTheTargetButNeedsARegularSource) {
+    const std::string from = folder.WriteFile("from", "new");
+    const std::string to = folder.WriteFile("to", "old");
+    ForceCopyFile(At(from), At(to));
+    EXPECT_EQ(Slurp(to), "new");
+    EXPECT_THROW(ForceCopyFile(At(MakeDirectory("dir")), At(to)), FileNotFoundError);
+    EXPECT_EQ(Slurp(to), "new");
+}
+
+TEST_F(FileOperationsTest, CopyDirectoryContentsCopiesTheTreeAndSkipsLinksToFolders) {
+    const std::string outside = MakeDirectory("outside");
+    folder.WriteFile("outside/keep", "k");
+    const std::string tree = MakeTree(folder, outside);
+    ::unlink((tree + "/dangling").c_str());
+    const std::string copy = folder.Child("copy/of/tree");
+    CopyDirectoryContents(At(tree), At(copy));
+    EXPECT_EQ(Slurp(copy + "/f"), "1");
+    EXPECT_EQ(Slurp(copy + "/.hidden"), "2");
+    EXPECT_EQ(Slurp(copy + "/sub/deeper/g"), "3");
+    // A link to a file is copied as the file's content; one to a folder is left out.
+    EXPECT_TRUE(S_ISREG(ModeOf(copy + "/sub/link-to-file")));
+    EXPECT_FALSE(Exists(copy + "/sub/outside"));
+    EXPECT_THROW(CopyDirectoryContents(At(folder.Child("missing")), At(copy)),
+                 DirectoryNotFoundError);
+}
+
+TEST_F(FileOperationsTest, AcrossFileSystemsAFolderTreeMovesAndOtherKindsCannot) {
+    const OtherFileSystemFolder other;
+    if (other.Path().empty() || DeviceOf(other.Path()) == DeviceOf(folder.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string tree = MakeDirectory("tree");
+    ::mkdir((tree + "/sub").c_str(), 0777);
+    folder.WriteFile("tree/sub/f", "content");
+    MoveFile(At(tree), At(other.Path() + "/tree"));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(Slurp(other.Path() + "/tree/sub/f"), "content");
+
+    const std::string pipe = folder.Child("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    try {
+        MoveFile(At(pipe), At(other.Path() + "/pipe"));
+        FAIL() << "moved a named pipe across file systems";
+    } catch (const FileMoveError& error) {
+        EXPECT_EQ(error.GetCode(), EXDEV);
+    }
+    EXPECT_TRUE(S_ISFIFO(ModeOf(pipe)));
+    EXPECT_FALSE(Exists(other.Path() + "/pipe"));
+}
+
+TEST_F(FileOperationsTest, AMoveAcrossFileSystemsKeepsAPrivateFilePrivate) {
+    const OtherFileSystemFolder other;
+    if (other.Path().empty() || DeviceOf(other.Path()) == DeviceOf(folder.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string from = folder.WriteFile("secret", "s");
+    ASSERT_EQ(::chmod(from.c_str(), 0600), 0);
+    MoveFile(At(from), At(other.Path() + "/secret"));
+    EXPECT_EQ(ModeOf(other.Path() + "/secret") & 0777, 0600u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // of unknown length read by probing.
 #include "foundation/fileio/FileReader.h"
 
+#include "foundation/checksums/ChecksumReceiver.h"
 #include "foundation/fileio/FileLayerErrors.h"
 #include "foundation/fileio/FileReadingPath.h"
 #include "foundation/fileio/tests/FileTestSupport.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,64 @@ TEST_F(FileReaderTest, AFileOfUnknownLengthIsReadByProbingToItsEnd) {
     EXPECT_EQ(content.rfind("Name:", 0), 0u) << content;
     EXPECT_NE(content.find("\nPid:"), std::string::npos);
     EXPECT_TRUE(reader.Finished());
+}
+
+// Records the frame and the chunks of a stream.
+class RecordingReceiver : public DataReceiver {
+public:
+    void Start() override { events.push_back("start"); }
+    void Receive(ConstData bytes) override {
+        chunks.push_back(bytes.Size());
+        content += MakeString(bytes);
+    }
+    void ReceiveEnd() override { events.push_back("end"); }
+    using DataReceiver::Receive;
+
+    std::vector<std::string> events;
+    std::vector<std::size_t> chunks;
+    std::string content;
+};
+
+TEST_F(FileReaderTest, ReadFileRangeDeliversExactlyTheRangeInTrimmedChunks) {
+    const std::string content = Pattern(10000);
+    FileReadingPath path(At(folder.WriteFile("f", content)), false);
+    struct Case {
+        std::uint64_t first, second;
+        std::vector<std::size_t> chunks;
+    };
+    const Case cases[] = {
+        {100, 5000, {2048, 2048, 804}},
+        {0, 2048, {2048}},
+        {9000, 20000, {1000}},
+        {10000, 20000, {}},
+        {20000, 30000, {}},
+        {5, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        FileReader reader(path, 7);
+        RecordingReceiver receiver;
+        ReadFileRange(reader, {c.first, c.second}, receiver);
+        EXPECT_EQ(receiver.events, (std::vector<std::string>{"start", "end"}));
+        EXPECT_EQ(receiver.chunks, c.chunks);
+        const std::uint64_t end = std::min<std::uint64_t>(c.second, content.size());
+        EXPECT_EQ(receiver.content,
+                  c.first < end ? content.substr(c.first, end - c.first) : std::string());
+    }
+}
+
+TEST_F(FileReaderTest, TheChecksumOfAFileComesThroughTheRange) {
+    struct Case {
+        std::string content;
+        std::uint32_t crc; // CRC-32/BZIP2
+    };
+    for (const Case& c : {Case{"", 0}, Case{"123456789", 0xFC891918}}) {
+        FileReadingPath path(At(folder.WriteFile("f", c.content)), false);
+        FileReader reader(path, 0);
+        ChecksumReceiver checksum;
+        ReadFileRange(reader, {0, path.Length()}, checksum);
+        EXPECT_EQ(checksum.Checksum(), c.crc) << c.content;
+    }
 }
 
 } // namespace

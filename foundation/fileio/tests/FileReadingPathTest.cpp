@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -57,19 +58,63 @@ TEST_F(FileReadingPathTest, AnUnreadableFileIsAPermissionError) {
     EXPECT_THROW(FileReadingPath(At(path), false), FilePermissionError);
 }
 
-TEST_F(FileReadingPathTest, TheKernelMessageFileIsNeverOpened) {
-    try {
-        FileReadingPath file(At("/proc/kmsg"), false);
-        FAIL() << "opened /proc/kmsg";
-    } catch (const FileIOError& error) {
-        EXPECT_EQ(typeid(error), typeid(FileIOError));
-        EXPECT_EQ(error.GetCode(), 0);
+TEST_F(FileReadingPathTest, TheKernelMessageFileIsNeverOpenedByAnyPath) {
+    // Reading it would take the kernel's messages away from the system logger.
+    struct stat status {};
+    if (::stat("/proc/kmsg", &status) != 0) GTEST_SKIP() << "no /proc/kmsg here";
+    Link("/proc/kmsg", folder.Child("link"));
+    Link(folder.Child("link"), folder.Child("link-to-link"));
+    for (const std::string& path :
+         {std::string("/proc/kmsg"), std::string("/proc//kmsg"), std::string("/proc/./kmsg"),
+          std::string("/proc/../proc/kmsg"), folder.Child("link"), folder.Child("link-to-link")}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(UnixPlatform::DoNotReadFile(At(path)));
+        try {
+            FileReadingPath file(At(path), false);
+            ADD_FAILURE() << "opened";
+        } catch (const FileIOError& error) {
+            EXPECT_EQ(typeid(error), typeid(FileIOError));
+            EXPECT_EQ(error.GetCode(), 0);
+        }
     }
+    EXPECT_FALSE(UnixPlatform::DoNotReadFile(At(folder.WriteFile("kmsg", "x"))));
+    EXPECT_FALSE(UnixPlatform::DoNotReadFile(At(folder.Child("missing"))));
 }
 
-TEST_F(FileReadingPathTest, TheDescriptorIsNotInheritedByPrograms) {
-    FileReadingPath file(At(folder.WriteFile("f", "x")), false);
-    EXPECT_TRUE(::fcntl(file.Descriptor(), F_GETFD) & FD_CLOEXEC);
+// Whether a program started now finds `descriptor` open: the shell looks at its own table.
+bool InheritedByAProgram(int descriptor) {
+    const std::string command =
+        "/bin/sh -c 'test -e /proc/$$/fd/" + std::to_string(descriptor) + " && echo open'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return true;
+    char answer[16] = {};
+    const bool open = std::fgets(answer, sizeof answer, pipe) != nullptr;
+    ::pclose(pipe);
+    return open;
+}
+
+TEST_F(FileReadingPathTest, NoDescriptorIsInheritedByPrograms) {
+    const std::string path = folder.WriteFile("f", "x");
+    // The check itself: a descriptor without close-on-exec is seen by the program.
+    const int plain = ::open(path.c_str(), O_RDONLY);
+    ASSERT_NE(plain, -1);
+    EXPECT_TRUE(InheritedByAProgram(plain));
+    ::close(plain);
+
+    FileReadingPath reading(At(path), false);
+    EXPECT_FALSE(InheritedByAProgram(reading.Descriptor()));
+    using Open = void (UnixPlatform::FileWritingPath::*)(const UnixPlatform::FileLocation&);
+    const Open opens[] = {&UnixPlatform::FileWritingPath::OpenExisting,
+                          &UnixPlatform::FileWritingPath::OpenExistingOrNew,
+                          &UnixPlatform::FileWritingPath::OpenNewOrAsNew};
+    for (Open open : opens) {
+        UnixPlatform::FileWritingPath writing;
+        (writing.*open)(At(path));
+        EXPECT_FALSE(InheritedByAProgram(writing.Descriptor()));
+    }
+    UnixPlatform::FileWritingPath created;
+    created.OpenNew(At(folder.Child("new")));
+    EXPECT_FALSE(InheritedByAProgram(created.Descriptor()));
 }
 
 TEST_F(FileReadingPathTest, CloseClosesOnceAndSizingAClosedPathFails) {
@@ -131,6 +176,32 @@ TEST_F(FileReadingPathTest, TheWriterWritesAtItsOwnPosition) {
     file.Flush();
     file.Close();
     EXPECT_EQ(Slurp(path), "abcdef");
+}
+
+TEST_F(FileReadingPathTest, OpenNewNeverWritesThroughALinkAtTheName) {
+    const std::string victim = folder.WriteFile("victim", "keep");
+    Link(victim, folder.Child("planted"));
+    Link(folder.Child("nowhere"), folder.Child("dangling"));
+    UnixPlatform::FileWritingPath file;
+    EXPECT_THROW(file.OpenNew(At(folder.Child("planted"))), FileExistsError);
+    EXPECT_THROW(file.OpenNew(At(folder.Child("dangling"))), FileExistsError);
+    EXPECT_EQ(Slurp(victim), "keep");
+    struct stat status {};
+    EXPECT_NE(::stat(folder.Child("nowhere").c_str(), &status), 0);
+}
+
+TEST_F(FileReadingPathTest, SetLengthCutsOrGrowsToExactlyTheLength) {
+    const std::string path = folder.WriteFile("f", "abcdef");
+    UnixPlatform::FileWritingPath file;
+    file.OpenExisting(At(path));
+    file.SetLength(6);
+    EXPECT_EQ(Slurp(path), "abcdef");
+    file.SetLength(2);
+    EXPECT_EQ(Slurp(path), "ab");
+    file.SetLength(5);
+    EXPECT_EQ(Slurp(path), std::string("ab\0\0\0", 5));
+    file.SetLength(0);
+    EXPECT_EQ(Slurp(path), "");
 }
 
 TEST_F(FileReadingPathTest, AWriterOnAClosedPathFails) {

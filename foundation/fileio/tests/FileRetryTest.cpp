@@ -2,6 +2,7 @@
 // and the retrying delete and move on real files.
 #include "foundation/fileio/FileRetry.h"
 
+#include "foundation/fileio/FileItem.h"
 #include "foundation/fileio/FileLayerErrors.h"
 #include "foundation/fileio/FileWritingPath.h"
 #include "foundation/fileio/tests/FileTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ public:
     mutable std::vector<std::string> events;
 };
 
-const FileRetryPolicy noPause{4, std::chrono::milliseconds(0)};
+const FileRetryPolicy noPause{4, std::chrono::milliseconds(0), {}};
 
 TEST(RetryFileOperation, SucceedsSilentlyAtOnceAndLogsASuccessAfterRetries) {
     RecordingLog log;
@@ -81,6 +83,119 @@ TEST(RetryFileOperation, TheEmptyLocationFailsAtOnce) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(log.events.empty());
     EXPECT_THROW(ForceNonexistenceWithRetry(FileLocation(), log), EmptyFileLocationError);
+}
+
+// The pauses a retried operation took, recorded instead of slept.
+struct RecordedPauses {
+    FileRetryPolicy Policy(FileRetryPolicy policy = {}) {
+        policy.sleep = [this](std::chrono::milliseconds pause) { pauses.push_back(pause.count()); };
+        return policy;
+    }
+    std::vector<long> pauses;
+};
+
+TEST(RetryFileOperation, TheDefaultScheduleIsNineAttemptsWithDoublingPauses) {
+    const FileLocation location = At("/tmp/x");
+    struct Case {
+        int failures; // before the operation succeeds; -1 for always
+        std::vector<std::string> events;
+        std::vector<long> pauses;
+    };
+    const Case cases[] = {
+        {0, {}, {}},
+        {2, {"success Op 3"}, {40, 80}},
+        {8, {"success Op 9"}, {40, 80, 160, 320, 640, 1280, 2560, 5120}},
+        {-1, {"failure Op 9 one"}, {40, 80, 160, 320, 640, 1280, 2560, 5120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failures);
+        RecordingLog log;
+        RecordedPauses sleeper;
+        int calls = 0;
+        const auto operation = [&] {
+            ++calls;
+            if (c.failures < 0 || calls <= c.failures) throw FileBusyError(location, 16);
+        };
+        if (c.failures < 0)
+            EXPECT_THROW(
+                RetryFileOperation(operation, U8("Op"), location, nullptr, log, sleeper.Policy()),
+                FileBusyError);
+        else
+            RetryFileOperation(operation, U8("Op"), location, nullptr, log, sleeper.Policy());
+        EXPECT_EQ(log.events, c.events);
+        EXPECT_EQ(sleeper.pauses, c.pauses);
+    }
+}
+
+TEST(RetryFileOperation, TheFlushRetriesEightTimesFromSixteenMilliseconds) {
+    // A closed path fails every flush (EBADF).
+    FileWritingPath path;
+    RecordingLog log;
+    RecordedPauses sleeper;
+    EXPECT_THROW(path.FlushOnBrokenFilesystemsWithRetry(At("/tmp/f"), log,
+                                                        sleeper.Policy(ShortFileRetryPolicy())),
+                 FileIOError);
+    EXPECT_EQ(log.events, std::vector<std::string>{"failure FlushOnBrokenFilesystems 8 one"});
+    EXPECT_EQ(sleeper.pauses, (std::vector<long>{16, 32, 64, 128, 256, 512, 1024}));
+}
+
+TEST(RetryingFileOperations, SettingAModificationTimeRetriesEightTimesFromSixteenMilliseconds) {
+    Testing::TemporaryFolder folder;
+    const std::string path = folder.WriteFile("f", "");
+    FileItem item(At(path));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    RecordingLog log;
+    RecordedPauses sleeper;
+    EXPECT_THROW(
+        item.SetModificationTimeWithRetry(Instant(0), log, sleeper.Policy(ShortFileRetryPolicy())),
+        FileNotFoundError);
+    EXPECT_EQ(log.events, std::vector<std::string>{"failure SetModificationTime 8 one"});
+    EXPECT_EQ(sleeper.pauses, (std::vector<long>{16, 32, 64, 128, 256, 512, 1024}));
+}
+
+TEST(RetryingFileOperations, SettingAModificationTimeSucceedsOnceTheFileIsBack) {
+    Testing::TemporaryFolder folder;
+    const std::string path = folder.WriteFile("f", "");
+    FileItem item(At(path));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    RecordingLog log;
+    FileRetryPolicy policy = ShortFileRetryPolicy();
+    policy.sleep = [&](std::chrono::milliseconds) { folder.WriteFile("f", ""); };
+    item.SetModificationTimeWithRetry(Instant(86400LL * 1000000), log, policy);
+    EXPECT_EQ(log.events, std::vector<std::string>{"success SetModificationTime 2"});
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtime, 86400);
+
+    // At once and with the default schedule and log when nothing stands in the way.
+    item.SetModificationTimeWithRetry(Instant(0));
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtime, 0);
+}
+
+TEST(RetryingFileOperations, EveryFormRefusesTheEmptyLocationAtOnceWithoutLogging) {
+    RecordingLog log;
+    const FileLocation empty;
+    const FileLocation some = At("/tmp/zel-never-there");
+    const std::function<void()> forms[] = {
+        [&] { CreateFileWithRetry(empty, {}, log); },
+        [&] { CreateDirectoryWithRetry(empty, {}, log); },
+        [&] { DeleteDirectoryWithRetry(empty, log); },
+        [&] { DeleteFileWithRetry(empty, log); },
+        [&] { MoveFileWithRetry(empty, some, log); },
+        [&] { MoveFileWithRetry(some, empty, log); },
+        [&] { CopyFileWithRetry(empty, some, log); },
+        [&] { ForceDirectoryExistenceWithRetry(empty, log); },
+        [&] { ForceDirectoryExistenceWithInfoWithRetry(empty, {}, log); },
+        [&] { ForceNonexistenceWithRetry(empty, log); },
+        [&] { ForceMoveFileWithRetry(some, empty, log); },
+        [&] { ForceCopyFileWithRetry(empty, some, log); },
+        [&] { ForceDeleteContents(empty, log); },
+        [&] { ForceDeleteRecursiveWithRetry(empty, log); },
+    };
+    for (const auto& form : forms)
+        EXPECT_THROW(form(), EmptyFileLocationError);
+    EXPECT_TRUE(log.events.empty());
 }
 
 TEST(RetryingFileOperations, DeleteAndMoveReplaceOnRealFiles) {

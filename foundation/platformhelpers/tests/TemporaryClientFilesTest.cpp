@@ -17,17 +17,19 @@ namespace {
 class TemporaryClientFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StoragePath::SetDataLocation(FileLocation(EncodingCast<UStringRef<UTF8>>(data)));
+        StoragePath::Reset();
+        StoragePath::SetStorageLocation(
+            FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Path())));
     }
-    void TearDown() override { StoragePath::SetDataLocation(FileLocation()); }
+    void TearDown() override { StoragePath::Reset(); }
 
     Testing::TemporaryFolder folder;
-    const std::string data = folder.Child("data");
+    const std::string data = folder.Child("__ZELData");
 };
 
 TEST_F(TemporaryClientFilesTest, NamesCountUpAndFilesInTheWayAreRemoved) {
     std::filesystem::create_directory(data);
-    folder.WriteFile("data/__x1", "stale");
+    folder.WriteFile("__ZELData/__x1", "stale");
     const FileLocation first = TemporaryClientDataFileLocation(U8("x"));
     const FileLocation second = TemporaryClientDataFileLocation(U8("x"));
     EXPECT_EQ(EncodingCast<std::string>(first.PathRef()), data + "/__x0");
@@ -41,8 +43,8 @@ TEST_F(TemporaryClientFilesTest, TheDataFolderIsMadeOnDemand) {
     ASSERT_FALSE(std::filesystem::exists(data));
     TemporaryClientDataFileLocation(U8("y"));
     EXPECT_TRUE(std::filesystem::is_directory(data));
-    StoragePath::SetDataLocation(FileLocation());
-    EXPECT_THROW(TemporaryClientDataFileLocation(U8("y")), StoragePathNotSet);
+    StoragePath::Reset();
+    EXPECT_THROW(TemporaryClientDataFileLocation(U8("y")), UnsetStorageLocation);
 }
 
 TEST_F(TemporaryClientFilesTest, TheRemoverDeletesItsFile) {
@@ -55,6 +57,10 @@ TEST_F(TemporaryClientFilesTest, TheRemoverDeletesItsFile) {
 TEST(RequireMainThreadDeathTest, AnotherThreadEndsTheProcess) {
     RequireMainThread();
     RequireMainThread();
+    EXPECT_TRUE(IsMainThread());
+    bool otherIsMain = true;
+    std::thread([&] { otherIsMain = IsMainThread(); }).join();
+    EXPECT_FALSE(otherIsMain);
     EXPECT_DEATH(
         {
             std::thread other([] { RequireMainThread(); });

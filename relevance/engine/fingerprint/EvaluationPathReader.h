@@ -2,15 +2,11 @@
 // MatchPath, which compares a freshly recorded step with the recorded one.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "relevance/engine/errors/EngineErrors.h"
 
 #include <cstdint>
 
 class EvaluationPathWriter;
-
-// A replayed evaluation took other branches than the recorded one, or recorded too many to
-// compare.
-class EvaluationPathsDontMatch : public DebuggableException {};
 
 class EvaluationPathReader {
 public:

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "relevance/engine/errors/EngineErrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +19,6 @@
 class Fingerprinter;
 
 using GlobalDependencyFunction = void (*)(Fingerprinter&);
-
-// The block given to Register_Global_Dependency is null or smaller than the dependency record.
-class GlobalDependencyRegistrationBlockTooSmall : public DebuggableException {};
 
 class GlobalDependency {
 public:

@@ -142,8 +142,10 @@ template <class R>
 using NumberedGlobalProperty = TypedProperty<R, NumberArgument>;
 
 // A property registration whose template is chosen by the getter's signature: of an object
-// (Of, object), by index of an object (index, Of, object), or of the world (no arguments), each
-// returning the result or taking an InspectorResult and returning bool.
+// (Of, object), by index of an object (index, Of, object), each returning the result or taking
+// an InspectorResult and returning bool; or of the world, by index (index) or without (no
+// arguments), returning the result. A getter of one plain argument is taken as by index of the
+// world: for a getter of the object alone use Property.
 class Prop : public PropertyRegistrationObject {
 public:
     template <class R, class O>
@@ -165,6 +167,10 @@ public:
          FingerprintFunction fingerprint = UnknownDependency)
         : Prop(singular, plural, IndexOfObjectArguments<I, O>{}, Handles<R>{}, getter,
                fingerprint) {}
+    template <class R, class I>
+    Prop(const char* singular, const char* plural, R (*getter)(const I&),
+         FingerprintFunction fingerprint = UnknownDependency)
+        : Prop(singular, plural, IndexArgument<I>{}, Returns<R>{}, getter, fingerprint) {}
     template <class R>
     Prop(const char* singular, const char* plural, R (*getter)(),
          FingerprintFunction fingerprint = UnknownDependency)

@@ -6,6 +6,7 @@
 #include "relevance/engine/registry/InspectorFunctions.h"
 #include "relevance/engine/registry/InspectorString.h"
 
+#include <cstdint>
 #include <new>
 
 // The empty tag that getters of a property of an object take before the object.
@@ -36,6 +37,14 @@ struct InspectorTypeName<inspector_string> {
 
 template <class T>
 inline constexpr const char* inspectorTypeNameOf = InspectorTypeName<T>::value;
+
+// The engine's own view of an "integer" value: a signed 64-bit count stored as such. Results
+// that the registration layer makes itself (multiplicities) are of this type; inspector files
+// use their integer value type, laid out the same way.
+struct EngineInteger {
+    static constexpr const char* inspectorTypeName = "integer";
+    std::int64_t value = 0;
+};
 
 // The typed view of an engine argument.
 template <class T>

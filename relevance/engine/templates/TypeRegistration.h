@@ -8,6 +8,11 @@
 
 #include <type_traits>
 
+// Whether a value of T can be handed to code that expects a value of P: T derives from P, or
+// (by specialisation) holds a P first in its layout.
+template <class T, class P>
+struct IsUsableAsParent : std::bool_constant<std::is_base_of_v<P, T>> {};
+
 template <class T, FingerprintingChoice choice, class Parent = void>
 class TypeRegistrationOf {
 public:
@@ -43,6 +48,6 @@ using Type = TypeRegistrationOf<T, choice>;
 // A type whose values are usable as values of the parent type P.
 template <class T, class P, FingerprintingChoice choice>
 class DerivedType : public TypeRegistrationOf<T, choice, P> {
-    static_assert(std::is_base_of_v<P, T> && sizeof(T) >= sizeof(P),
+    static_assert(IsUsableAsParent<T, P>::value && sizeof(T) >= sizeof(P),
                   "a derived value type must be usable as a value of its parent");
 };

@@ -83,6 +83,7 @@ TEST_F(PropertyRegistrationTest, PropChoosesTheTemplateFromTheGettersSignature) 
     Prop id("id", "ids", &IdOfThing, DependsOnlyOnParameters);
     Prop sum("sum", "sums", &SumOfThing);
     Prop answer("answer", "answers", &Answer);
+    Prop twice("twice", "twices", &Doubled); // one plain argument: by index of the world
 
     const PropertyAccessor& idAccessor = vocabulary.Accessor("thing", "id");
     EXPECT_EQ(idAccessor.resultType, &vocabulary.TypeNamed("integer"));
@@ -98,6 +99,7 @@ TEST_F(PropertyRegistrationTest, PropChoosesTheTemplateFromTheGettersSignature) 
     EXPECT_EQ(Get(sumAccessor, &three, &seven), 10);
 
     EXPECT_EQ(Get(vocabulary.Accessor("", "answer"), nullptr, nullptr), 42);
+    EXPECT_EQ(Get(vocabulary.Accessor("", "twice", "thing"), &seven, nullptr), 14);
 }
 
 TEST_F(PropertyRegistrationTest, NamedTemplatesRegisterTheirIndexAndObjectTypes) {

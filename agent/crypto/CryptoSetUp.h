@@ -1,0 +1,66 @@
+// The crypto set-up: binds the crypto library once per process, in the build the desired FIPS
+// mode calls for, installs its locking, loads its tables, checks its random generator and
+// switches FIPS mode on or off. Later refreshes only compare the running mode with the desired
+// one: the mode of a running process never changes, a change needs a restart.
+//
+// The process has one set-up (The()), over the process's CryptoInitialisationState; the free
+// functions below use it. Tests make their own over their own state.
+#pragma once
+
+#include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/CryptoSetUpContext.h"
+#include "foundation/filelocation/FileLocation.h"
+
+// Receives one message, NUL-terminated local 8-bit text.
+using CryptoSetUpSink = void (*)(const char* message);
+
+class CryptoSetUp {
+public:
+    CryptoSetUp(CryptoInitialisationState& state, CryptoSetUpContext& context)
+        : state_(state), context_(&context) {}
+    CryptoSetUp(const CryptoSetUp&) = delete;
+    CryptoSetUp& operator=(const CryptoSetUp&) = delete;
+
+    // The process's set-up, over CryptoInitialisationState::The() and the context given to
+    // SetContext (DefaultCryptoSetUpContext until then).
+    static CryptoSetUp& The();
+    void SetContext(CryptoSetUpContext& context) { context_ = &context; }
+
+    // The one-time set-up with the FIPS build when `fips`, else the ordinary build, looked for in
+    // the folder of `location` when that names an existing file, in `location` itself otherwise,
+    // and along the loader's search path when there is no location (ZEL_LIBPATH overrides all
+    // three). Once set up, only checks that the running mode is `fips`.
+    //
+    // Throws Crypto_wrapper_load_library_Failed or Crypto_wrapper_load_function_Failed (nothing is
+    // set up; a later call tries again), RandomGeneratorNotSeeded (likewise), and
+    // ZEL_FIPS_mode_set_Failed when the mode cannot be entered (the library is then set up in
+    // non-FIPS mode) or differs from the mode of an earlier set-up.
+    void InitializeOpenSSL(bool fips, const FileLocation* location = nullptr);
+
+    // The agent's entry point: takes the desired mode from the context for the action site's
+    // `masthead`, sets the library up on the first call, and reports to `sink` (may be null) the
+    // messages of `level` and below: 3 the configuration and library lines, 2 the success,
+    // already-initialised and restart lines, 1 the failure lines. Returns false when a failure
+    // must stop the caller: a FIPS mode required by the setting that cannot be entered, a
+    // refused non-FIPS set-up, an unseeded generator. A FIPS mode asked for only by the masthead
+    // that cannot be entered is reported and tolerated. The binding errors pass through; the
+    // set-up is attempted only once per set-up object, so a later call reports the mode only.
+    bool RefreshFipsModeFromConfiguration(const FileLocation& masthead, CryptoSetUpSink sink,
+                                          unsigned long level);
+
+private:
+    void SetUpLocked(bool fips, const FileLocation* location);
+    void EnterFIPSMode(bool fips);
+    bool FirstRefresh(FipsModeConfiguration configuration, CryptoSetUpSink sink,
+                      unsigned long level);
+
+    CryptoInitialisationState& state_;
+    CryptoSetUpContext* context_;
+    bool firstTime_ = true;
+};
+
+// The process's set-up: CryptoSetUp::The().
+void SetCryptoSetUpContext(CryptoSetUpContext& context);
+void InitializeOpenSSL(bool fips, const FileLocation* location = nullptr);
+bool RefreshFipsModeFromConfiguration(const FileLocation& masthead, CryptoSetUpSink sink,
+                                      unsigned long level);

@@ -1,0 +1,76 @@
+// EvalContext: the interfaces' forwarding and the filling of the operation slots.
+#include "agent/eval/context/EvalContext.h"
+
+#include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/eval/context/InspectorLibraryList.h"
+#include "agent/main/ProcessTable.h"
+#include "agent/net/DnsDomainName.h"
+#include "agent/sites/CustomSiteName.h"
+#include "agent/sites/InspectorStoragePath.h"
+#include "agent/sites/SiteMapHolder.h"
+#include "foundation/platformhelpers/StoragePath.h"
+
+EvalContext::EvalContext(const InspectorInterrupter* interrupter_)
+    : OpenSSLCryptoInspectorContext(interrupter_), interrupter(interrupter_) {}
+
+bool EvalContext::TooSoon() const {
+    return interrupter == nullptr || interrupter->TooSoon();
+}
+
+void EvalContext::ThrowInterruptingEvent() const {
+    if (interrupter != nullptr) interrupter->ThrowInterruptingEvent();
+}
+
+// The settings stores are process-wide; the const view of this context reaches them unchanged.
+SettingStore<UnixSettingIterator>& EvalContext::GetInspectorSettingStore() const {
+    return const_cast<EvalContext*>(this)->ZELSettingsContext::GetInspectorSettingStore();
+}
+
+SettingStore<UnixSettingIterator>& EvalContext::GetInspectorSitesStore() const {
+    return const_cast<EvalContext*>(this)->ZELSettingsContext::GetInspectorSitesStore();
+}
+
+SettingStore<UnixSettingIterator>& EvalContext::Settings() const {
+    return ZELSettingsContext::Settings();
+}
+
+void EvalContext::GetFipsData(InspectorFipsData& data) const {
+    EvalFipsContext().GetFipsData(data);
+}
+
+void SetEvalContext(EvalContext& context, bool loadSiteMaps) {
+    if (loadSiteMaps) SiteMapHolder::FindAll(false, nullptr, nullptr);
+
+    InspectorStorageContext& storage = context;
+    storage.GetStorageLocation = &StoragePath::GetStorageLocation;
+    storage.GetExecutableLocation = &StoragePath::GetExecutableLocation;
+    storage.GetGlobalLocation = &StoragePath::GetGlobalLocation;
+    storage.GetLibLocation = &StoragePath::GetLibLocation;
+    storage.GetDataLocation = &StoragePath::GetDataLocation;
+    storage.GetSiteAdviceLocation = &InspectorStoragePath::InspectorSiteAdviceLocation;
+    storage.GetSiteDataLocation = &InspectorStoragePath::InspectorSiteDataLocation;
+    storage.GetProfileLocation = &InspectorStoragePath::InspectorProfileLocation;
+    storage.GetProfileFileLocation = &InspectorStoragePath::InspectorProfileFileLocation;
+
+    InspectorSiteContext& sites = context;
+    sites.GetSiteList = &SiteMapHolder::List;
+    sites.GetCurrentSite = &SiteMapHolder::GetCurrentSite;
+    sites.GetSiteListInstance = &SiteMapHolder::GetInstance;
+    sites.GetCustomSiteName = &LookupCustomSiteName;
+
+    InspectorProcessTableContext& processes = context;
+    processes.GetProcessName = &ProcessTable::SGetProcessName;
+    processes.GetProcessByName = &ProcessTable::SGetProcessByName;
+    processes.GetProcessActive = &ProcessTable::SGetProcessActive;
+    processes.GetProcessActiveByName = &ProcessTable::SGetProcessActiveByName;
+    processes.GetProcessEntry = &ProcessTable::SGetProcessEntry;
+    processes.GetProcessEntryByName = &ProcessTable::SGetProcessEntryByName;
+    processes.GetInstance = &ProcessTable::SGetInstance;
+
+    InspectorLibraryContext& libraries = context;
+    libraries.FindByName = &InspectorLibraryList::SFind;
+    libraries.FindByNumber = &InspectorLibraryList::SFindByNumber;
+
+    InspectorNetworkContext& network = context;
+    network.GetDnsName = &GetDnsDomainName;
+}

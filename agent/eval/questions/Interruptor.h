@@ -1,0 +1,23 @@
+// Interruptor: the stop check handed to long operations outside evaluation (registration, relay
+// selection, download checks), which call ThrowOnStopRequest at safe points. The base never
+// interrupts; the agent's stop interruptor raises StopRequest when the agent is stopping.
+// StopRequest's exception copier is registered, so that a StopRequest raised on a worker thread
+// can be carried to the thread that waits for it.
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+
+// A long operation is abandoned because the agent is stopping.
+class StopRequest : public DebuggableException {
+public:
+    StopRequest() = default;
+    StopRequest(const StopRequest&) = default;
+    ~StopRequest() override;
+};
+
+class Interruptor {
+public:
+    virtual ~Interruptor() = default;
+    // Raises when the operation must stop; the base returns always.
+    virtual void ThrowOnStopRequest() const {}
+};

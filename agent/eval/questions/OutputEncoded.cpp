@@ -1,0 +1,27 @@
+// OutputEncoded: percent-escaping answer values.
+#include "agent/eval/questions/OutputEncoded.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+bool MustEscape(std::uint8_t byte, bool escapeHigh) {
+    return byte < 0x20 || byte == 0x25 || byte == 0x7F || (escapeHigh && byte >= 0x80);
+}
+
+} // namespace
+
+void OutputEncoded(ConstData bytes, LineReceiver& output, bool escapeHigh) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const std::uint8_t* run = bytes.begin();
+    for (const std::uint8_t* at = bytes.begin(); at != bytes.end(); ++at) {
+        if (!MustEscape(*at, escapeHigh)) continue;
+        if (run != at) output.Receive(ConstData(run, at));
+        const std::array<std::uint8_t, 3> escape = {
+            std::uint8_t('%'), std::uint8_t(digits[*at >> 4]), std::uint8_t(digits[*at & 0x0F])};
+        output.Receive(ConstData(escape.data(), escape.size()));
+        run = at + 1;
+    }
+    if (run != bytes.end()) output.Receive(ConstData(run, bytes.end()));
+}

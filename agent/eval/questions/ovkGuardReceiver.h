@@ -1,0 +1,66 @@
+// ovkGuardReceiver: the receiver into which question text is written. It builds one relevance
+// expression out of one or more clauses, "(" clause ")" and then "and(" clause ")" for each
+// further one, transcoding text in the content exchange encoding into UTF-8 on the way, and
+// hands the text to the evaluator that owns the expression. It does not evaluate: its owner
+// checks IsValid, calls CloseExpression and evaluates through Evaluator().
+//
+// Calling order for one question: Reset; per clause Start, any number of Receive/ReceiveUTF8,
+// ReceiveEnd; then CloseExpression. Any failure while text is added, flushed or ended marks the
+// receiver invalid and passes on; an invalid receiver ignores text until the next Reset.
+#pragma once
+
+#include "agent/main/RawInspectorEvaluator.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/UStringRef.h"
+#include "foundation/time/TimeInterval.h"
+
+class InspectorContext;
+class PacingInspectorInterrupterPort;
+
+class ovkGuardReceiver : public DataReceiver {
+public:
+    // Creates the expression for `context`; with clearCaches, clears the context's stale
+    // inspector caches (on the thread that evaluates in the context).
+    ovkGuardReceiver(InspectorContext* context, bool clearCaches);
+    ovkGuardReceiver(const ovkGuardReceiver&) = delete;
+    ovkGuardReceiver& operator=(const ovkGuardReceiver&) = delete;
+
+    // Opens a clause: "(" for the first (starting the interrupter's too-soon timer), "and(" after.
+    void Start() override;
+    // Text in the content exchange encoding.
+    void Receive(ConstData bytes) override;
+    using DataReceiver::Receive;
+    // Text already in UTF-8.
+    virtual void ReceiveUTF8(UStringRef<UTF8> text);
+    // Closes the current clause.
+    void ReceiveEnd() override;
+
+    // Back to a fresh, valid, empty expression.
+    void Reset();
+    // Ends the text so that the expression is parsed; does nothing when the receiver is invalid,
+    // already closed or has no clause.
+    void CloseExpression();
+    // The time the context's interrupter port has slept so far; zero without a port.
+    const TimeInterval& SleepTime() const;
+
+    bool IsValid() const { return valid; }
+    bool IsStarted() const { return started; }
+    bool IsClosed() const { return closed; }
+    RawInspectorEvaluator& Evaluator() { return evaluator; }
+
+private:
+    void AddText(UStringRef<UTF8> text);
+    void FlushPending();
+    // Runs `step`; a failure marks the receiver invalid and passes on.
+    template <class Step>
+    void Guarded(Step step);
+
+    PacingInspectorInterrupterPort* interrupterPort;
+    bool valid = true;
+    bool started = false;
+    bool closed = false;
+    AutoUString<IANANamedTextEncoding> pending;
+    RawInspectorEvaluator evaluator;
+};

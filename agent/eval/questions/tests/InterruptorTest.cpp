@@ -1,0 +1,28 @@
+// Interruptor and StopRequest: the base never interrupts, and a StopRequest can be copied out of
+// its handler and raised again (as when it is carried from a worker thread).
+#include "agent/eval/questions/Interruptor.h"
+
+#include "foundation/errors/ExceptionCopier.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InterruptorTest, BaseNeverInterrupts) {
+    const Interruptor interruptor;
+    EXPECT_NO_THROW(interruptor.ThrowOnStopRequest());
+}
+
+TEST(InterruptorTest, StopRequestKeepsItsClassWhenCopied) {
+    AutoPtr<CaughtException> copy;
+    try {
+        throw StopRequest();
+    } catch (...) {
+        copy = CopyCurrentException();
+    }
+    ASSERT_TRUE(copy.get() != nullptr);
+    EXPECT_STREQ(copy->what(), "StopRequest");
+    EXPECT_THROW(copy->ThrowACopy(), StopRequest);
+}
+
+} // namespace

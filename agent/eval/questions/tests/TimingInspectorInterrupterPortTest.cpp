@@ -1,0 +1,212 @@
+// TimingInspectorInterrupterPort: the pacing configuration, CPU-time and elapsed-time pacing,
+// stop requests, time-outs and the too-soon timer, driven by a clock of the test's own.
+#include "agent/eval/questions/TimingInspectorInterrupterPort.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr TimeInterval Ms(std::int64_t ms) {
+    return TimeInterval(ms * 1000);
+}
+
+class FakeClock : public InterrupterClock {
+public:
+    TimeMark Now() const override { return TimeMark(wall.Microseconds()); }
+    std::optional<TimeInterval> ProcessCpuTime() const override {
+        if (!cpuReadable) return std::nullopt;
+        return cpu;
+    }
+    // The process works: wall and CPU time both advance.
+    void Work(TimeInterval wallTime, TimeInterval cpuTime) {
+        wall += wallTime;
+        cpu += cpuTime;
+    }
+
+    TimeInterval wall = Ms(1000);
+    TimeInterval cpu = Ms(50);
+    bool cpuReadable = true;
+};
+
+struct ControlAction {};
+struct PendingMessage {};
+
+class FakeHelper : public TimingInspectorInterrupterPortHelper {
+public:
+    explicit FakeHelper(FakeClock& clock) : clock(clock) {}
+    std::uint32_t DoSleep(std::uint32_t ms) override {
+        sleeps.push_back(ms);
+        if (sleepsForReal) clock.wall += Ms(ms);
+        return 0;
+    }
+    bool GetStopRequest() const override { return stop; }
+    void ThrowIfMessage() override {
+        if (message) throw PendingMessage();
+    }
+    [[noreturn]] void ThrowControlAction() override { throw ControlAction(); }
+
+    FakeClock& clock;
+    std::vector<std::uint32_t> sleeps;
+    bool sleepsForReal = true;
+    bool stop = false;
+    bool message = false;
+};
+
+class PortTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeHelper helper{clock};
+    TimingInspectorInterrupterPort port{helper, clock};
+};
+
+struct Settings {
+    std::uint32_t sleepMs, workMs, interruptMs, share;
+    std::int64_t sleepUs, workUs, interruptUs;
+};
+
+class SleepTimesCases : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(SleepTimesCases, DerivesSleepWorkAndInterrupt) {
+    const Settings& s = GetParam();
+    FakeClock clock;
+    FakeHelper helper(clock);
+    TimingInspectorInterrupterPort port(helper, clock);
+    port.SetInterruptSleepTimes(s.sleepMs, s.workMs, s.interruptMs, s.share, false);
+    EXPECT_FALSE(port.UsesCpuTime());
+    EXPECT_EQ(port.SleepPerSlice(), TimeInterval(s.sleepUs));
+    EXPECT_EQ(port.WorkPerSlice(), TimeInterval(s.workUs));
+    EXPECT_EQ(port.InterruptInterval(), TimeInterval(s.interruptUs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, SleepTimesCases,
+                         ::testing::Values(Settings{480, 10, 5000, 0, 480000, 10000, 5000000},
+                                           Settings{480, 10, 5000, 100, 480000, 10000, 5000000},
+                                           Settings{480, 10, 5000, 50, 970000, 10000, 5000000},
+                                           Settings{0, 4294967295u, 4294967295u, 100, 0,
+                                                    4294967295000LL, 4294967295000LL},
+                                           // sleep + work wraps as a 32-bit sum
+                                           Settings{4294967295u, 1, 0, 100, -1000, 1000, 0},
+                                           // a share above 100 leaves less sleep than configured
+                                           Settings{0, 10, 1, 200, -5000, 10000, 1000}));
+
+TEST_F(PortTest, CpuPacingSleepsForTheWorkDoneLessTheIdleTime) {
+    port.SetInterruptSleepTimes(480, 10, 5000, 100, true);
+    EXPECT_TRUE(port.TooSoon()); // the first check takes the CPU work start
+    EXPECT_TRUE(helper.sleeps.empty());
+    clock.Work(Ms(25), Ms(20));
+    port.TooSoon();
+    EXPECT_EQ(helper.sleeps, std::vector<std::uint32_t>{955});
+    EXPECT_EQ(port.SleepTime(), Ms(955));
+    // The next slice is measured from the CPU time of the sleep.
+    clock.Work(Ms(8), Ms(8));
+    port.TooSoon();
+    EXPECT_EQ(helper.sleeps.size(), 1u);
+}
+
+TEST_F(PortTest, CpuPacingCapsAPauseAtTwentySeconds) {
+    port.SetInterruptSleepTimes(480, 10, 5000, 100, true);
+    port.TooSoon();
+    clock.Work(Ms(1000), Ms(1000));
+    port.TooSoon();
+    EXPECT_EQ(helper.sleeps, std::vector<std::uint32_t>{20000});
+}
+
+TEST_F(PortTest, UnreadableCpuTimePacesByElapsedTimeForGood) {
+    port.SetInterruptSleepTimes(480, 10, 5000, 100, true);
+    clock.cpuReadable = false;
+    EXPECT_EQ(port.GetCpuTime(), TimeInterval::Zero());
+    clock.cpuReadable = true;
+    clock.Work(Ms(30), Ms(0));
+    port.TooSoon();
+    EXPECT_EQ(helper.sleeps, std::vector<std::uint32_t>{30 * 48});
+}
+
+TEST_F(PortTest, CpuPacingWithoutAWorkSliceNeverSleeps) {
+    port.SetInterruptSleepTimes(480, 0, 5000, 100, true);
+    port.TooSoon();
+    clock.Work(Ms(500), Ms(500));
+    port.TooSoon();
+    EXPECT_TRUE(helper.sleeps.empty());
+}
+
+TEST_F(PortTest, ElapsedPacingAdaptsWorkAndSleepWithinBounds) {
+    port.SetInterruptSleepTimes(480, 10, 5000, 100, false);
+    clock.Work(Ms(15), Ms(0));
+    port.TooSoon();
+    EXPECT_EQ(port.AdaptiveWork(), Ms(5));
+    EXPECT_EQ(helper.sleeps, std::vector<std::uint32_t>{480});
+    EXPECT_EQ(port.AdaptiveSleep(), Ms(480)); // slept exactly as long as configured
+
+    clock.Work(Ms(3000), Ms(0));
+    helper.sleepsForReal = false; // the helper returns early: the sleep grows
+    port.TooSoon();
+    EXPECT_EQ(port.AdaptiveWork(), Ms(1));
+    EXPECT_EQ(port.AdaptiveSleep(), Ms(960));
+    clock.Work(Ms(2), Ms(0));
+    port.TooSoon();
+    EXPECT_EQ(port.AdaptiveSleep(), Ms(1000));
+    EXPECT_EQ(port.AdaptiveWork(), Ms(9));
+}
+
+TEST_F(PortTest, StopRequestAnswersAtOnceWithoutSleeping) {
+    port.SetInterruptSleepTimes(480, 10, 5000, 100, false);
+    clock.Work(Ms(100), Ms(100));
+    helper.stop = true;
+    EXPECT_FALSE(port.TooSoon());
+    EXPECT_TRUE(helper.sleeps.empty());
+}
+
+TEST_F(PortTest, TimeoutEndsTheEvaluationOnceItHasPassed) {
+    port.SetInterruptSleepTimes(0, 4294967295u, 4294967295u, 100, true);
+    port.SetTimeout(Ms(2000));
+    clock.Work(Ms(1999), Ms(0));
+    EXPECT_TRUE(port.TooSoon());
+    clock.Work(Ms(1), Ms(0));
+    EXPECT_THROW(port.TooSoon(), ControlAction);
+    port.SetTimeout(TimeInterval::Zero());
+    clock.Work(Ms(5000), Ms(0));
+    EXPECT_NO_THROW(port.TooSoon());
+}
+
+TEST_F(PortTest, TooSoonTimerGatesInterruptingEvents) {
+    port.SetInterruptSleepTimes(0, 4294967295u, 5000, 100, true);
+    clock.Work(Ms(10000), Ms(0));
+    port.ResetTooSoonTimer(); // stopped: stays stopped and reads 0
+    EXPECT_TRUE(port.TooSoon());
+    port.StartTooSoonTimer();
+    clock.Work(Ms(4999), Ms(0));
+    EXPECT_TRUE(port.TooSoon());
+    clock.Work(Ms(1), Ms(0));
+    EXPECT_FALSE(port.TooSoon());
+    port.ResetTooSoonTimer(); // running: restarted
+    EXPECT_TRUE(port.TooSoon());
+    clock.Work(Ms(6000), Ms(0));
+    helper.message = true;
+    EXPECT_THROW(port.ThrowInterruptingEvent(), PendingMessage);
+    EXPECT_TRUE(port.TooSoon()); // the event restarted the timer
+}
+
+TEST_F(PortTest, SleepCountsTheTimeSleptUntilReset) {
+    port.Sleep(40);
+    port.Sleep(2);
+    EXPECT_EQ(port.SleepTime(), Ms(42));
+    port.ResetInterruptionTimer();
+    EXPECT_EQ(port.SleepTime(), TimeInterval::Zero());
+}
+
+TEST(TimingInspectorInterrupterPortTest, SystemClockReadsTheProcessCpuTime) {
+    FakeClock unused;
+    FakeHelper helper(unused);
+    TimingInspectorInterrupterPort port(helper);
+    const TimeInterval first = port.GetCpuTime();
+    volatile std::uint64_t spin = 0;
+    for (int i = 0; i < 2000000; ++i)
+        spin = spin + static_cast<std::uint64_t>(i);
+    EXPECT_GE(port.GetCpuTime(), first);
+    EXPECT_GE(first, TimeInterval::Zero());
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// ClientObfSettingMapping: the fixed table of the settings whose values are never kept in a
+// configuration file (passwords, client secrets, tokens), each with the key name under which its
+// protected value is stored in the component's password file. Names only, never values. Names
+// match exactly: byte for byte, case-sensitive.
+#pragma once
+
+#include "foundation/text/UStringRef.h"
+
+#include <map>
+#include <string>
+
+class ClientObfSettingMapping {
+public:
+    // The single instance, built on the first call; its first call must not race another.
+    static ClientObfSettingMapping& The();
+
+    // Whether `name` is one of the table's setting names.
+    bool DoesRequireObfuscation(const UStringRef<UTF8>& name) const;
+    // The password-file key name of `name`, valid until exit; empty for a name not in the table.
+    UStringRef<UTF8> GetObfKeyName(const UStringRef<UTF8>& name) const;
+
+private:
+    ClientObfSettingMapping();
+
+    // std::string orders by unsigned bytes, a proper prefix first.
+    std::map<std::string, std::string> mapping_;
+};

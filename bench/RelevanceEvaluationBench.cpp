@@ -1,0 +1,105 @@
+// Relevance text end to end over the core types: each clause is parsed, bound, coerced to
+// strings and evaluated to its last value through the public evaluation functions, on one
+// expression that is reset between clauses, as a host evaluating many clauses does. The counter
+// "per_clause" is the time per clause. There is no outside evaluator of this language to compare
+// with.
+#include "relevance/engine/evaluation/InspectorExpression.h"
+#include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
+#include "relevance/engine/registry/GuardType.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Clauses of 50 to 200 characters: arithmetic, comparisons with and/or, whose and it over a
+// collection, string concatenation, casts and tuples; the last is the longest.
+const std::vector<std::string>& TypicalClauses() {
+    static const std::vector<std::string> clauses = {
+        "(17 * 23 + 1024 / 8 - 99 mod 7) * 3 - (least integer / 2 + greatest integer / 4)",
+        "(1 < 2 and \"abc\" < \"abd\") or (3 >= 4 and not (\"xyz\" starts with \"x\")) and "
+        "10 != 11",
+        "number of (1;2;3;4;5;6;7;8;9;10;11;12) whose (it mod 3 = 0 or it > 10)",
+        "(\"version \" & (12 as string) & \".\" & ((3 * 4) as string) & \" of \" & (\"AGENT\" as "
+        "lowercase)) as uppercase",
+        "(\"42\" as integer + \"58\" as integer) as string & \"|\" & (true as string) & \"|\" & "
+        "(\"FALSE\" as boolean as string)",
+        "(\"alpha\" & \"beta\", length of \"gamma\", \"delta\" as uppercase, 17 * 3, "
+        "\"x\" < \"y\")",
+        "exists (1;2;3;4;5;6;7;8) whose (it * it > 20 and (it as string & \"x\") != \"5x\") and "
+        "(length of (\"abc\" & \"defgh\") = 8 or \"Hello\" as lowercase starts with \"he\") and "
+        "((2 + 3) * 4 = 20 or 7 mod 3 = 1)",
+    };
+    return clauses;
+}
+
+struct DeleteExpression {
+    void operator()(InspectorExpression* expression) const {
+        Delete_Inspector_Expression(expression);
+    }
+};
+
+// Parses, binds, coerces to strings and pulls every value; answers the number of values.
+std::size_t EvaluateClause(InspectorExpression* expression, const std::string& clause) {
+    Reset_Inspector_Expression(expression);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(clause.data());
+    Add_Text_To_Inspector_Expression(expression, UStringRef<UTF8>(bytes, bytes + clause.size()));
+    End_Text_Of_Inspector_Expression(expression);
+    const char* stringType[] = {"string"};
+    if (expression->RootExpression().Type()->IsTuple())
+        Coerce_Inspector_Tuple_Expression(expression, stringType, 1, "string", "string");
+    else
+        Coerce_Inspector_Expression(expression, "string", "string");
+    std::size_t count = 0;
+    for (const void* value = First_Value_Of_Inspector_Expression(expression); value != nullptr;
+         value = Next_Value_Of_Inspector_Expression(expression))
+        ++count;
+    return count;
+}
+
+void Evaluate(benchmark::State& state, const std::vector<std::string>& clauses) {
+    std::unique_ptr<InspectorExpression, DeleteExpression> expression(
+        Create_New_Inspector_Expression(nullptr));
+    std::size_t values = 0;
+    for (auto _ : state) {
+        for (const std::string& clause : clauses)
+            values += EvaluateClause(expression.get(), clause);
+        benchmark::DoNotOptimize(values);
+    }
+    state.counters["per_clause"] = benchmark::Counter(
+        static_cast<double>(clauses.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Every typical clause in turn.
+void BM_EvaluateTypicalClauses(benchmark::State& state) {
+    Evaluate(state, TypicalClauses());
+}
+BENCHMARK(BM_EvaluateTypicalClauses)->Unit(benchmark::kMicrosecond);
+
+// One clause at a time (the argument is its index), to see which kinds cost most.
+void BM_EvaluateClause(benchmark::State& state) {
+    const std::string& clause = TypicalClauses().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(std::to_string(clause.size()) + " characters");
+    Evaluate(state, {clause});
+}
+BENCHMARK(BM_EvaluateClause)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// A new expression for every clause, as a caller that does not keep its expressions does.
+void BM_EvaluateLongestClauseInANewExpression(benchmark::State& state) {
+    const std::string& clause = TypicalClauses().back();
+    std::size_t values = 0;
+    for (auto _ : state) {
+        std::unique_ptr<InspectorExpression, DeleteExpression> expression(
+            Create_New_Inspector_Expression(nullptr));
+        values += EvaluateClause(expression.get(), clause);
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_EvaluateLongestClauseInANewExpression)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,20 @@
+// The file system's time value: on this platform a signed count of microseconds since
+// 1970-01-01 00:00:00 UTC, the same scale as an Instant, so both conversions are identities. The
+// file items' times and their rounding to what a file can hold go through these two functions.
+#pragma once
+
+#include "foundation/time/Instant.h"
+
+#include <cstdint>
+
+namespace UnixPlatform {
+
+constexpr std::int64_t InstantToFileTime(const Instant& instant) noexcept {
+    return instant.Microseconds();
+}
+
+constexpr Instant FileTimeToInstant(const std::int64_t& fileTime) noexcept {
+    return Instant(fileTime);
+}
+
+} // namespace UnixPlatform

@@ -1,0 +1,268 @@
+// Parsing, binding, coercion and value pulling of one relevance expression.
+#include "relevance/engine/evaluation/InspectorExpression.h"
+
+#include "relevance/engine/errors/BindingErrors.h"
+#include "relevance/engine/errors/EngineErrors.h"
+#include "relevance/engine/evaluation/ExpressionNotBound.h"
+#include "relevance/engine/evaluation/ImplicitTupleConversion.h"
+#include "relevance/engine/expressions/ImplicitConversion.h"
+#include "relevance/engine/fingerprint/EvaluationPathReader.h"
+#include "relevance/engine/fingerprint/EvaluationPathWriter.h"
+#include "relevance/engine/fingerprint/Fingerprinter.h"
+#include "relevance/engine/registry/GuardType.h"
+#include "relevance/engine/registry/InspectorAllocatorProvider.h"
+#include "relevance/engine/registry/InspectorContextMaintainer.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// What a step "under the expression" installs on the calling thread: the expression's inspector
+// context and its arena as the inspector allocator, both restored on every exit.
+class UnderExpression {
+public:
+    UnderExpression(const InspectorContext* context, StackAllocatorBase& arena)
+        : contextMaintainer(context), allocator(arena) {}
+
+private:
+    InspectorContextMaintainer contextMaintainer;
+    InspectorAllocatorProvider allocator;
+};
+
+// Places `node` (constructed by `make` in arena memory) and binds it late; the arena goes back
+// to before the node when construction or binding fails, leaving the tree as it was.
+template <class T, class Make>
+T& PlaceBound(StackAllocatorBase& arena, Make make) {
+    const void* before = arena.Top();
+    void* place = arena.Allocate(static_cast<std::uint32_t>(sizeof(T)));
+    T* node = nullptr;
+    try {
+        node = make(place);
+        node->BindLate(arena);
+    } catch (...) {
+        if (node != nullptr) node->~T();
+        arena.ReleaseTo(before);
+        throw;
+    }
+    return *node;
+}
+
+} // namespace
+
+InspectorExpression::InspectorExpression(const InspectorContext* context)
+    : automaton(*this), parser(automaton), lexer(parser), context(context) {
+    lexer.Start();
+}
+
+InspectorExpression::~InspectorExpression() {
+    try {
+        ClearValue();
+    } catch (...) {
+        // Taking an expression down never fails: an error of the stopped evaluation is dropped.
+    }
+}
+
+void InspectorExpression::AddText(const UStringRef<UTF8>& text) {
+    InspectorContextMaintainer installed(context);
+    lexer.Receive(ConstData(text.begin(), text.end()));
+}
+
+void InspectorExpression::EndText() {
+    lexer.ReceiveEnd();
+    precoercionRoot = Root();
+    MarkArena();
+}
+
+Expression& InspectorExpression::BoundRoot() const {
+    if (precoercionRoot == nullptr || Root() == nullptr) throw ExpressionNotBound();
+    return *Root();
+}
+
+const Expression& InspectorExpression::RootExpression() const {
+    return BoundRoot();
+}
+
+const Expression& InspectorExpression::PrecoercionRoot() const {
+    BoundRoot();
+    return *precoercionRoot;
+}
+
+void InspectorExpression::ClearValue() {
+    Expression* root = Root();
+    struct ReleaseToMark {
+        InspectorExpression& self;
+        ~ReleaseToMark() {
+            if (self.mark != nullptr) self.Arena().ReleaseTo(self.mark);
+        }
+    } release{*this};
+    if (root != nullptr && root->HasValue()) {
+        UnderExpression under(context, Arena());
+        Expression::ThrowError(root->Stop());
+    }
+}
+
+const void* InspectorExpression::AfterFirst(Expression& root) {
+    if (!root.IsPlural() && !root.HasValue()) throw ArgumentDoesNotExist();
+    return root.Value();
+}
+
+const void* InspectorExpression::AfterNext(Expression& root) {
+    if (!root.IsPlural() && root.HasValue()) {
+        Expression::ThrowError(root.Stop());
+        throw ArgumentNotUnique();
+    }
+    return root.Value();
+}
+
+const void* InspectorExpression::FirstValue() {
+    Expression& root = BoundRoot();
+    ClearValue();
+    UnderExpression under(context, Arena());
+    Expression::ThrowError(root.GetFirst());
+    return AfterFirst(root);
+}
+
+const void* InspectorExpression::NextValue() {
+    Expression& root = BoundRoot();
+    UnderExpression under(context, Arena());
+    Expression::ThrowError(root.GetNext());
+    return AfterNext(root);
+}
+
+namespace {
+
+// Adds one recorded step to `fingerprint`: the opaque fingerprint when the path overflowed,
+// otherwise the new path word and the accumulated sum and bits with their check value.
+void StoreStep(InspectionFingerprint& fingerprint, const EvaluationPathWriter& writer,
+               const Fingerprinter& fingerprinter) {
+    if (!writer.IsComplete()) {
+        fingerprint = InspectionFingerprint::Opaque();
+        return;
+    }
+    fingerprint.path = writer.Word();
+    fingerprint.sum += fingerprinter.Sum();
+    fingerprint.bits |= fingerprinter.Bits();
+    fingerprint.check = FingerprintGlobalBits(fingerprint.bits, fingerprint.sum);
+}
+
+} // namespace
+
+const void* InspectorExpression::FirstValueWithFingerprint(InspectionFingerprint& fingerprint) {
+    Expression& root = BoundRoot();
+    ClearValue();
+    UnderExpression under(context, Arena());
+    if (fingerprint.IsUsable() && root.Fingerprintable()) {
+        Fingerprinter fingerprinter;
+        std::uint32_t path = fingerprint.path;
+        EvaluationPathWriter writer(path);
+        writer.Write(true);
+        Expression::ThrowError(root.GetFirstWithFingerprint(fingerprinter, writer));
+        StoreStep(fingerprint, writer, fingerprinter);
+    } else {
+        fingerprint = InspectionFingerprint::Opaque();
+        Expression::ThrowError(root.GetFirst());
+    }
+    return AfterFirst(root);
+}
+
+const void* InspectorExpression::NextValueWithFingerprint(InspectionFingerprint& fingerprint) {
+    Expression& root = BoundRoot();
+    UnderExpression under(context, Arena());
+    if (fingerprint.IsUsable()) {
+        Fingerprinter fingerprinter;
+        std::uint32_t path = fingerprint.path;
+        EvaluationPathWriter writer(path);
+        Expression::ThrowError(root.GetNextWithFingerprint(fingerprinter, writer));
+        StoreStep(fingerprint, writer, fingerprinter);
+    } else {
+        Expression::ThrowError(root.GetNext());
+    }
+    return AfterNext(root);
+}
+
+bool InspectorExpression::SeemsUnchanged(const InspectionFingerprint& fingerprint) {
+    Expression& root = BoundRoot();
+    ClearValue();
+    if (fingerprint.path == 0) return fingerprint.IsEmpty();
+    InspectorContextMaintainer installed(context);
+    if (fingerprint.check != FingerprintGlobalBits(fingerprint.bits, fingerprint.sum)) return false;
+    InspectorAllocatorProvider allocator(Arena());
+    EvaluationPathReader reader(fingerprint.path);
+    reader.Read(); // the start marker
+    Fingerprinter fingerprinter;
+    Expression::ThrowError(root.Fingerprint(fingerprinter, reader));
+    return fingerprinter.Sum() == fingerprint.sum && fingerprinter.Bits() == fingerprint.bits;
+}
+
+ConstData InspectorExpression::ArenaCopy(ConstData bytes) {
+    auto* copy = static_cast<std::uint8_t*>(Arena().Allocate(bytes.Size()));
+    if (!bytes.IsEmpty()) std::memcpy(copy, bytes.begin(), bytes.Size());
+    return ConstData(copy, bytes.Size());
+}
+
+void InspectorExpression::Coerce(const GuardType& target, ConstData castName) {
+    Expression& root = BoundRoot();
+    ClearValue();
+    if (root.Type()->InheritsFrom(target)) return;
+    const void* before = Arena().Top();
+    const ConstData name = ArenaCopy(castName);
+    try {
+        auto& conversion = PlaceBound<ImplicitConversion>(
+            Arena(), [&](void* place) { return ::new (place) ImplicitConversion(&root, name); });
+        if (!conversion.Type()->InheritsFrom(target)) {
+            conversion.~ImplicitConversion();
+            throw ConversionHasWrongType(target, castName);
+        }
+        Register(conversion);
+    } catch (...) {
+        Arena().ReleaseTo(before);
+        throw;
+    }
+    MarkArena();
+}
+
+bool RequiresTupleCoercion(const GuardType& type, const std::vector<const GuardType*>& types) {
+    if (type.IsTuple())
+        return RequiresTupleCoercion(*type.FirstMemberType(), types) ||
+               RequiresTupleCoercion(*type.RestType(), types);
+    for (const GuardType* supported : types)
+        if (type.InheritsFrom(*supported)) return false;
+    return true;
+}
+
+void InspectorExpression::CoerceTuple(const std::vector<const GuardType*>& types,
+                                      const GuardType& target, ConstData castName) {
+    Expression& root = BoundRoot();
+    ClearValue();
+    if (!RequiresTupleCoercion(*root.Type(), types)) return;
+    const void* before = Arena().Top();
+    const ConstData name = ArenaCopy(castName);
+    try {
+        UnderExpression under(context, Arena());
+        auto& conversion = PlaceBound<ImplicitTupleConversion>(Arena(), [&](void* place) {
+            return ::new (place) ImplicitTupleConversion(root, types, target, name);
+        });
+        Register(conversion);
+    } catch (...) {
+        Arena().ReleaseTo(before);
+        throw;
+    }
+    MarkArena();
+}
+
+void InspectorExpression::Reset() {
+    try {
+        ClearValue();
+    } catch (...) {
+        // The running evaluation's error no longer matters: the whole tree goes.
+    }
+    precoercionRoot = nullptr;
+    mark = nullptr;
+    Clear();
+    lexer.Start();
+}
+
+void InspectorExpression::Accept(InspectorExpressionVisitor& visitor) const {
+    if (Root() != nullptr) visitor.Visit(*Root());
+}

@@ -1,0 +1,18 @@
+// A coercion named a type that the registry does not hold.
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+
+#include <string>
+
+class UnknownTypeName : public DebuggableException {
+public:
+    explicit UnknownTypeName(std::string name) : name(std::move(name)) {}
+    UnknownTypeName(const UnknownTypeName&) = default;
+    ~UnknownTypeName() override;
+
+    const std::string& Name() const { return name; }
+
+private:
+    std::string name;
+};

@@ -1,0 +1,108 @@
+// Rendering the outcome of relevance text for end-to-end tests.
+#include "relevance/tests/RelevanceAnswers.h"
+
+#include "foundation/exceptions/DebuggableException.h"
+#include "relevance/engine/evaluation/InspectorExpression.h"
+#include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
+#include "relevance/engine/registry/GuardType.h"
+#include "relevance/engine/registry/InspectorString.h"
+#include "relevance/engine/registry/TupleNode.h"
+
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+struct DeleteExpression {
+    void operator()(InspectorExpression* expression) const {
+        Delete_Inspector_Expression(expression);
+    }
+};
+using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
+
+std::string Failure(const char* phase, const std::exception& e) {
+    return std::string(phase) + ": " + DemangledTypeName(typeid(e));
+}
+
+std::string StringOf(const void* value) {
+    const auto& text = *static_cast<const inspector_string*>(value);
+    return std::string(reinterpret_cast<const char*>(text.Bytes().begin()), text.Bytes().Size());
+}
+
+// Parses and binds; returns the failure text, or "" with `expression` ready.
+std::string Bind(const std::string& text, const InspectorContext* context,
+                 ExpressionPtr& expression) {
+    expression.reset(Create_New_Inspector_Expression(context));
+    try {
+        Add_Text_To_Inspector_Expression(
+            expression.get(),
+            UStringRef<UTF8>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                             reinterpret_cast<const std::uint8_t*>(text.data()) + text.size()));
+    } catch (const std::exception& e) {
+        return Failure("parse", e);
+    }
+    try {
+        End_Text_Of_Inspector_Expression(expression.get());
+    } catch (const std::exception& e) {
+        const std::string name = DemangledTypeName(typeid(e));
+        // The lexer finishes its last lexeme only when the text ends.
+        bool parsing = false;
+        for (const char* part : {"Pars", "Unfinished", "TooLarge", "TooLong", "Unexpected",
+                                 "InvalidOperator", "StringEncoding"})
+            parsing = parsing || name.find(part) != std::string::npos;
+        return Failure(parsing ? "parse" : "bind", e);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string RelevanceAnswer(const std::string& text, const InspectorContext* context) {
+    ExpressionPtr expression;
+    std::string failure = Bind(text, context, expression);
+    if (!failure.empty()) return failure;
+    const char* types[] = {"string"};
+    try {
+        if (expression->RootExpression().Type()->IsTuple())
+            Coerce_Inspector_Tuple_Expression(expression.get(), types, 1, "string", "string");
+        else
+            Coerce_Inspector_Expression(expression.get(), "string", "string");
+    } catch (const std::exception& e) {
+        return Failure("bind", e);
+    }
+    const GuardType* rootType = expression->RootExpression().Type();
+    const bool tuple = rootType->IsTuple();
+    std::string answer;
+    try {
+        for (const void* value = First_Value_Of_Inspector_Expression(expression.get());
+             value != nullptr; value = Next_Value_Of_Inspector_Expression(expression.get())) {
+            if (!answer.empty()) answer += "; ";
+            if (!tuple) {
+                answer += StringOf(value);
+                continue;
+            }
+            std::string members;
+            // The chain's types say where it ends: after the last member comes the world.
+            auto* node = static_cast<const TupleNode*>(value);
+            for (const GuardType* type = rootType; type->IsTuple() && node != nullptr;
+                 type = type->RestType(), node = static_cast<const TupleNode*>(node->rest)) {
+                if (!members.empty()) members += ", ";
+                members += StringOf(node->first);
+            }
+            answer += members;
+        }
+    } catch (const std::exception& e) {
+        return Failure("evaluate", e);
+    }
+    return answer.empty() ? "<none>" : answer;
+}
+
+std::string RelevanceType(const std::string& text, const InspectorContext* context) {
+    ExpressionPtr expression;
+    std::string failure = Bind(text, context, expression);
+    if (!failure.empty()) return failure;
+    ConstData name;
+    Type_Name_Of_Inspector_Expression(expression.get(), &name);
+    return std::string(reinterpret_cast<const char*>(name.begin()), name.Size());
+}

@@ -1,0 +1,120 @@
+// The operations of the relevance string: construction without normalisation, characters,
+// counting, byte-wise comparison and search, concatenation and case mapping.
+#include "relevance/types/core/StringFunctions.h"
+
+#include "foundation/charset/CaseMap.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/SharedUString.h"
+#include "foundation/textops/CharPositions.h"
+#include "foundation/transcoding/Transcoder.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A string over a new body that holds `text`, with its character count.
+inspector_string OverNewBody(AutoUString<UTF8> text) {
+    const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
+    const SharedUString<UTF8> body(std::move(text));
+    return inspector_string(body, 0, count);
+}
+
+bool BytesEqual(ConstData a, ConstData b) {
+    return a.Size() == b.Size() &&
+           (a.Size() == 0 || std::memcmp(a.begin(), b.begin(), a.Size()) == 0);
+}
+
+bool BytesLess(ConstData a, ConstData b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+} // namespace
+
+inspector_string AsPlainInspectorString(ConstData utf8) {
+    return OverNewBody(MakeUString(UStringRef<UTF8>(utf8.begin(), utf8.end())));
+}
+
+inspector_string AsInspectorString(UStringRef<Local8Bit> text) {
+    return OverNewBody(Transcode<UTF8, Local8Bit>(text));
+}
+
+inspector_string string_of(const unsigned char* bytes, unsigned long length) {
+    return AsInspectorString(UStringRef<UTF8>(bytes, bytes + length));
+}
+
+inspector_string string_of(const inspector_string& text) {
+    return text;
+}
+
+inspector_string AsString(const inspector_string& text) {
+    return text;
+}
+
+inspector_string character_of(std::uint64_t n) {
+    if (n > 255) throw NoSuchObject();
+    const auto byte = static_cast<std::uint8_t>(n);
+    return AsPlainInspectorString(ConstData(&byte, 1));
+}
+
+integer length_of(const inspector_string& text) {
+    return integer(static_cast<std::int64_t>(CharLength(text.Text())));
+}
+
+boolean operator==(const inspector_string& a, const inspector_string& b) {
+    return boolean(BytesEqual(a.Bytes(), b.Bytes()));
+}
+
+boolean operator!=(const inspector_string& a, const inspector_string& b) {
+    return boolean(!BytesEqual(a.Bytes(), b.Bytes()));
+}
+
+boolean operator<(const inspector_string& a, const inspector_string& b) {
+    return boolean(BytesLess(a.Bytes(), b.Bytes()));
+}
+
+boolean operator<=(const inspector_string& a, const inspector_string& b) {
+    return boolean(!BytesLess(b.Bytes(), a.Bytes()));
+}
+
+boolean Contains(const inspector_string& text, const inspector_string& pattern) {
+    const ConstData haystack = text.Bytes();
+    const ConstData needle = pattern.Bytes();
+    return boolean(std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+                       haystack.end() ||
+                   needle.Size() == 0);
+}
+
+boolean StartsWith(const inspector_string& text, const inspector_string& prefix) {
+    const ConstData whole = text.Bytes();
+    const ConstData start = prefix.Bytes();
+    return boolean(start.Size() <= whole.Size() &&
+                   BytesEqual(ConstData(whole.begin(), whole.begin() + start.Size()), start));
+}
+
+boolean EndsWith(const inspector_string& text, const inspector_string& suffix) {
+    const ConstData whole = text.Bytes();
+    const ConstData end = suffix.Bytes();
+    return boolean(end.Size() <= whole.Size() &&
+                   BytesEqual(ConstData(whole.end() - end.Size(), whole.end()), end));
+}
+
+inspector_string Concatenate(const inspector_string& a, const inspector_string& b) {
+    AutoUString<UTF8> joined = MakeUString(a.Text());
+    joined += b.Text();
+    return OverNewBody(std::move(joined));
+}
+
+inspector_string AsUppercase(const inspector_string& text) {
+    return OverNewBody(ToUpper(text.Text()));
+}
+
+inspector_string AsLowercase(const inspector_string& text) {
+    return OverNewBody(ToLower(text.Text()));
+}
+
+Fingerprinter& operator<<(Fingerprinter& fingerprinter, const inspector_string& text) {
+    fingerprinter.Accumulate(text.Bytes());
+    return fingerprinter;
+}

@@ -1,0 +1,7 @@
+// VersionComponentsNotInspectable: a revision (major, minor, patch, build) was asked of a version
+// whose text is not a dotted version, so it has no parts to inspect.
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+
+class VersionComponentsNotInspectable : public DebuggableException {};
