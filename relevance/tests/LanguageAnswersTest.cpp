@@ -113,6 +113,7 @@ const Case plurals[] = {
     {"(it + 1) of (1;2;3)", "2; 3; 4"},
     {"(it * 10) of (1;2) whose (it > 1)", "20"},
     {"bit 3 of 8", "True"},
+    {"(it, it * 2) of (1;2)", "1, 2; 2, 4"},
     {"bits (0;3) of 9", "True; True"},
     {"1 | 2", "1"},
 };
