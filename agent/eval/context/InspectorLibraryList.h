@@ -1,5 +1,5 @@
 // InspectorLibraryList: the process-wide list of inspector libraries that the evaluation
-// contexts offer to the inspectors. In this system it holds one entry, the host application,
+// contexts offer to the inspectors. It holds one entry, the host application,
 // added at start-up before any evaluation and only read afterwards (no lock).
 #pragma once
 

@@ -20,7 +20,7 @@ void PacingInspectorInterrupterPort::SetInterruptSleepTimes(std::uint32_t sleepM
                                                             bool cpuTime) {
     useCpuTime = cpuTime;
     const std::int64_t share = sharePercent == 0 ? defaultCpuShare : sharePercent;
-    // The sum wraps as a 32-bit count, as the configuration's values always have.
+    // Milliseconds are 32-bit counts; their sum wraps like one.
     const std::uint32_t slice = sleepMs + workMs;
     sleepTime = TimeInterval(static_cast<std::int64_t>(slice) * 1000 * 100 / share -
                              static_cast<std::int64_t>(workMs) * 1000);

@@ -1,8 +1,8 @@
 // PacingInspectorInterrupterPort: the state and configuration shared by the interrupters that
 // pace relevance evaluation: how long to work and sleep per slice, how often an evaluation may
 // be interrupted, the clocks and the running totals. TimingInspectorInterrupterPort implements
-// the pacing itself. (The engine's own InspectorInterrupterPort is the bare interface that file
-// readers poll; this class is the configurable port the evaluation contexts carry.)
+// the pacing itself. File readers poll the bare InspectorInterrupterPort interface; this class is
+// the configurable port the evaluation contexts carry.
 #pragma once
 
 #include "agent/eval/questions/InterrupterClock.h"

@@ -1,4 +1,4 @@
-// The inspector library list with the host application added at start-up.
+// The inspector library list: exact-name and numbered lookups, and the host application entry.
 #include "agent/eval/context/InspectorLibraryList.h"
 
 #include <gtest/gtest.h>
