@@ -1,33 +1,60 @@
-// ProcessTable: the /proc walk and the queries over the table.
+// ProcessTable: the /proc walk, the application-usage statistics of the pass, and the queries
+// over the table.
 #include "agent/main/ProcessTable.h"
+
+#include "agent/main/ProcessStatFiles.h"
+#include "agent/main/ProcessTableBuild.h"
+#include "agent/main/ProcessTableErrors.h"
+#include "agent/settings/configfiles/RegistrySimulator.h"
+#include "foundation/measurelog/MeasureLogger.h"
+#include "foundation/textops/TextComparison.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
 
+// Statistics are written again after this much further run time.
+constexpr TimeInterval runTimeBetweenWrites = TimeInterval::Minute() * 10;
+
+constexpr std::size_t maxPathBytes = 1024;
+
 UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
+    return EncodingCast<UStringRef<UTF8>>(text);
 }
 
 bool SameText(const UStringRef<UTF8>& a, const UStringRef<UTF8>& b) {
     return a.SizeInUnits() == b.SizeInUnits() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+// Whether the client setting `key` is on: its value text begins with "1".
+bool SettingOn(const UStringRef<UTF8>& key) {
+    AutoUString<UTF8> value;
+    return GetRegString(0, key, U8("value"), value) && !value.Ref().IsEmpty() &&
+           *value.Ref().begin() == '1';
+}
+
+const UStringRef<UTF8> eventsSetting =
+    U8("Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_UsageManager_EnableAppUsage");
+const UStringRef<UTF8> summarySetting = U8(
+    "Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_UsageManager_EnableAppUsageSummary");
+const UStringRef<UTF8> pathSetting = U8("Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_"
+                                        "UsageManager_EnableAppUsageSummaryPath");
+const UStringRef<UTF8> listSetting = U8("Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_"
+                                        "UsageManager_EnableAppUsageSummaryApps");
+
 // The executable path of a process, or its name when the path cannot be read (kernel threads,
 // processes of other users); empty when the process has gone.
 std::string ProcessPath(const std::string& folder) {
-    char buffer[1024];
+    char buffer[maxPathBytes];
     const ssize_t length = readlink((folder + "/exe").c_str(), buffer, sizeof buffer);
     if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer)
         return std::string(buffer, static_cast<std::size_t>(length));
@@ -59,18 +86,34 @@ void WalkProc(const std::function<void(const UStringRef<UTF8>&)>& found) {
     }
 }
 
-} // namespace
-
-UStringRef<UTF8> ProcessEntry::ComputeIdent(const UStringRef<UTF8>& path) {
-    const auto* begin = path.begin();
-    for (const auto* p = path.begin(); p != path.end(); ++p)
-        if (*p == '/' || *p == '\\') begin = p + 1;
-    return UStringRef<UTF8>(begin, path.end());
+// The modification time and size of the executable; false (both 0) when it cannot be found.
+bool GetModificationTimeAndSize(const UStringRef<UTF8>& path, Instant& time, std::uint64_t& size) {
+    const std::string local(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits());
+    struct stat status {};
+    if (stat(local.c_str(), &status) != 0) {
+        time = Instant();
+        size = 0;
+        return false;
+    }
+    time = Instant(WrappingMultiply(static_cast<std::int64_t>(status.st_mtime), 1000000));
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
 }
+
+} // namespace
 
 ProcessTable& ProcessTable::TheProcessTable() {
     static ProcessTable table;
     return table;
+}
+
+ProcessTable::~ProcessTable() {
+    if (!config.summaryEnabled) return;
+    try {
+        SerializeStatistics();
+    } catch (...) {
+        // At exit there is nobody left to tell; the statistics stay unsaved.
+    }
 }
 
 ProcessTable& ProcessTable::Refreshed() {
@@ -83,32 +126,113 @@ void ProcessTable::SetProcessLister(ProcessLister replacement) {
     lister = std::move(replacement);
 }
 
+void ProcessTable::SetMeasureLogger(MeasureLogger* logger) {
+    if (measureLogger != nullptr || logger == nullptr) return;
+    // The next pass reports every running instance as a start and re-reads every executable.
+    for (ProcessEntry& entry : entries) {
+        entry.activeCount = 0;
+        entry.modificationTime = Instant();
+    }
+    measureLogger = logger;
+}
+
 void ProcessTable::RefreshConfigurationStatistics(const FileLocation& folder) {
     statisticsFolder = folder;
+    serverStatisticsEnabled = SettingOn(eventsSetting);
+    config.summaryEnabled = false;
+    if (folder.IsEmpty() || !SettingOn(summarySetting)) return;
+
+    statDir = folder;
+    if (!statFilesTransformed) {
+        statFilesTransformed = true;
+        TransformStatFiles(statDir);
+    }
+    config.summaryEnabled = true;
+
+    const bool pathTracking = SettingOn(pathSetting);
+    if (pathTracking != config.pathTracking || pathDataPending) {
+        config.pathTracking = pathTracking;
+        if (pathTracking)
+            AddCurrentPathData();
+        else
+            PurgePathData(statDir);
+    }
+    pathDataPending = false;
+
+    AutoUString<UTF8> list;
+    if (!GetRegString(0, listSetting, U8("value"), list)) list = AutoUString<UTF8>();
+    if (config.Set(list.Ref())) ApplyTrackingList();
+}
+
+void ProcessTable::ApplyTrackingList() {
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        ProcessEntry& entry = entries[i];
+        const bool wasTracked = entry.statistics.tracked;
+        entry.statistics.tracked = config.IsFlagged(entry.identity.Ref());
+        if (wasTracked || !entry.statistics.tracked || entry.activeCount == 0) continue;
+        // A running program that has just become tracked counts as launched now.
+        const Instant now = ProcessTableClock();
+        bool counted = false;
+        for (std::uint32_t j = i; j < entries.size(); ++j) {
+            ProcessEntry& same = entries[j];
+            if (!SameText(same.identity.Ref(), entry.identity.Ref())) continue;
+            same.statistics.Reset(false);
+            same.statistics.tracked = true;
+            if (same.activeCount == 0) continue;
+            ++same.statistics.runCount;
+            same.statistics.firstSeen = same.statistics.lastStart = same.statistics.lastSeen = now;
+            counted = true;
+        }
+        if (counted) ProcessEntrySerialize(i);
+    }
+    DeleteStatFilesExcept(statDir,
+                          [this](const UStringRef<UTF8>& name) { return config.IsFlagged(name); });
 }
 
 bool ProcessTable::BeginLoop() {
     refreshRequested = false;
-    passTime = Instant::Now();
+    passTime = ProcessTableClock();
     if (firstPassTime == Instant()) firstPassTime = passTime;
-    return RefreshTable();
+    const bool changed = RefreshTable(ProcessTableCpuBudget());
+    if (measureLogger != nullptr) measureLogger->SampleTimeStamp(passTime);
+    return changed;
 }
 
-bool ProcessTable::RefreshTable() {
-    for (ProcessEntry& entry : entries)
-        entry.passCount = 0;
-    const std::size_t sizeBefore = entries.size();
-    const auto found = [this](const UStringRef<UTF8>& path) { AddEntry(path, passTime); };
-    if (lister)
-        lister(found);
-    else
-        WalkProc(found);
-    bool changed = false;
+bool ProcessTable::RefreshTable(CpuBudget& budget) {
+    const TimeInterval elapsed = refreshedBefore ? passTime - previousPassTime : TimeInterval();
+    previousPassTime = passTime;
+    refreshedBefore = true;
     for (ProcessEntry& entry : entries) {
+        entry.passCount = 0;
+        entry.merged = false;
+        entry.dirty = false;
+    }
+    const std::size_t sizeBefore = entries.size();
+    EnumProcs(budget);
+
+    bool changed = false;
+    bool anyDirty = false;
+    std::uint32_t statisticsSteps = 0;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        ProcessEntry& entry = entries[i];
+        if (config.summaryEnabled && !entry.merged) {
+            if (++statisticsSteps % 16 == 0) budget.Balance();
+            anyDirty |= UpdateProcessStatistics(passTime, elapsed, i);
+        }
         if (entry.passCount == entry.activeCount) continue;
+        ReportInstanceChanges(entry);
         entry.activeCount = entry.passCount;
         ++changeCounter;
         changed = true;
+    }
+    if (anyDirty) {
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].dirty) continue;
+            ProcessEntrySerialize(i);
+            for (std::uint32_t j = i + 1; j < entries.size(); ++j)
+                if (SameText(entries[j].identity.Ref(), entries[i].identity.Ref()))
+                    entries[j].dirty = false;
+        }
     }
     if (entries.size() != sizeBefore) {
         ++changeCounter;
@@ -117,30 +241,225 @@ bool ProcessTable::RefreshTable() {
     return changed;
 }
 
+void ProcessTable::ReportInstanceChanges(const ProcessEntry& entry) const {
+    if (measureLogger == nullptr) return;
+    // Each event carries the number of instances running before it.
+    for (std::uint32_t number = entry.activeCount; number > entry.passCount; --number)
+        measureLogger->RecordEventApp(LogMeasureEventType::ProgramEnd, passTime, number,
+                                      entry.version.Ref(), entry.path.Ref(),
+                                      entry.modificationTime);
+    for (std::uint32_t number = entry.activeCount; number < entry.passCount; ++number)
+        measureLogger->RecordEventApp(LogMeasureEventType::ProgramStart, passTime, number,
+                                      entry.version.Ref(), entry.path.Ref(),
+                                      entry.modificationTime);
+}
+
+void ProcessTable::EnumProcs(CpuBudget& budget) {
+    const auto found = [&](const UStringRef<UTF8>& path) {
+        AddEntry(path, passTime);
+        budget.Balance();
+    };
+    if (lister)
+        lister(found);
+    else
+        WalkProc(found);
+}
+
 ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path) {
     for (ProcessEntry& entry : entries)
         if (SameText(entry.path.Ref(), path)) return &entry;
     return nullptr;
 }
 
-void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant) {
-    if (path.SizeInUnits() == 0 || path.SizeInUnits() >= 1024) return;
+void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
+    if (path.SizeInUnits() == 0 || path.SizeInUnits() >= maxPathBytes) return;
     if (ProcessEntry* entry = FindEntry(path)) {
+        ProcessStatistics& statistics = entry->statistics;
+        if (entry->activeCount == 0 && entry->passCount == 0) {
+            // A new launch: the executable may have been replaced since it last ran.
+            statistics.lastStart = now;
+            Instant time;
+            std::uint64_t size = 0;
+            GetModificationTimeAndSize(path, time, size);
+            if (time != entry->modificationTime || size != entry->size) {
+                entry->modificationTime = time;
+                entry->size = size;
+                entry->version = UStringRef<UTF8>(); // this platform has no version resources
+            }
+        }
+        if (statistics.firstSeen == ProcessStatistics::unset) statistics.firstSeen = now;
+        if (statistics.lastStart == Instant()) statistics.lastStart = now;
         ++entry->passCount;
+        statistics.lastSeen = now;
         return;
     }
     ProcessEntry& entry = entries.emplace_back();
     entry.path = path;
     entry.identity = ProcessEntry::ComputeIdent(path);
-    const std::string local(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits());
-    struct stat status {};
-    if (stat(local.c_str(), &status) == 0) {
-        entry.modificationTime = Instant(static_cast<std::int64_t>(status.st_mtime) * 1000000);
-        entry.size = static_cast<std::uint64_t>(status.st_size);
-    } else {
-        entry.fileState = 2;
-    }
+    if (!GetModificationTimeAndSize(path, entry.modificationTime, entry.size)) entry.fileState = 2;
     entry.passCount = 1;
+    entry.statistics.tracked = config.IsFlagged(entry.identity.Ref());
+    entry.statistics.firstSeen = entry.statistics.lastStart = entry.statistics.lastSeen = now;
+}
+
+bool ProcessTable::MatchInNameSizeVersion(const ProcessEntry& a, const ProcessEntry& b) const {
+    return SameText(a.identity.Ref(), b.identity.Ref()) && a.size == b.size &&
+           SameText(a.version.Ref(), b.version.Ref()) &&
+           (!config.pathTracking || EqualIgnoringCase(a.path.Ref(), b.path.Ref()));
+}
+
+bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, std::uint32_t index) {
+    ProcessEntry& entry = entries[index];
+    ProcessStatistics& statistics = entry.statistics;
+    if (!statistics.tracked) return entry.dirty;
+    std::uint32_t running = entry.passCount;
+    std::uint32_t wasRunning = entry.activeCount;
+    for (std::uint32_t j = index + 1; j < entries.size(); ++j) {
+        ProcessEntry& other = entries[j];
+        if (!MatchInNameSizeVersion(entry, other)) continue;
+        other.merged = true;
+        running += other.passCount;
+        wasRunning += other.activeCount;
+        statistics.firstSeen = std::min(statistics.firstSeen, other.statistics.firstSeen);
+        statistics.lastStart = std::max(statistics.lastStart, other.statistics.lastStart);
+        statistics.lastSeen = std::max(statistics.lastSeen, other.statistics.lastSeen);
+    }
+    if (running > 0) {
+        if (wasRunning == 0) {
+            ++statistics.runCount;
+            entry.dirty = true;
+        } else {
+            statistics.totalRunTime += elapsed;
+            if (statistics.totalRunTime > runTimeBetweenWrites) entry.dirty = true;
+        }
+        statistics.lastSeen = now;
+    } else if (wasRunning > 0) {
+        entry.dirty = true;
+    }
+    return entry.dirty;
+}
+
+std::uint32_t ProcessTable::CountEntriesByName(const UStringRef<UTF8>& identity) const {
+    return static_cast<std::uint32_t>(
+        std::count_if(entries.begin(), entries.end(), [&](const ProcessEntry& entry) {
+            return SameText(entry.identity.Ref(), identity);
+        }));
+}
+
+std::unique_ptr<OwnedStatImage> ProcessTable::LoadForMerge(const UStringRef<UTF8>& identity,
+                                                           std::uint32_t& count) const {
+    std::uint32_t version = 0;
+    count = CountLoadableEntriesInFile(statDir, identity, version);
+    auto image = std::make_unique<OwnedStatImage>(CountEntriesByName(identity) + count);
+    if (count != 0) {
+        LoadFileEntries(statDir, identity, image->Image(), count);
+        ProcessEntryImage& first = image->Image().Records()[0];
+        if (version == 3) {
+            first.size = 0;
+            std::memset(first.version, 0, sizeof first.version);
+        } else if (version != 5) {
+            count = 0;
+        }
+    }
+    image->Image().version = 5;
+    return image;
+}
+
+void ProcessTable::ProcessEntrySerialize(std::uint32_t index) {
+    // The query tools never write statistics nor reset them, so there is nothing to build.
+    if (IsQueryToolProcessTableBuild()) return;
+    const UStringRef<UTF8> identity = entries[index].identity.Ref();
+    std::unique_ptr<OwnedStatImage> image;
+    std::uint32_t count = 0;
+    try {
+        image = LoadForMerge(identity, count);
+    } catch (const InvalidStatFile&) {
+        // The file cannot be read and would be dropped at the next start: replace it.
+    } catch (const RequiredValueWouldOverflow&) {
+    } catch (const std::exception&) {
+        // The file cannot be read now (permissions, I/O): keep the statistics unsaved and try
+        // again with the next write rather than replace records that may be sound.
+        return;
+    }
+    if (!image) {
+        count = 0;
+        image = std::make_unique<OwnedStatImage>(CountEntriesByName(identity));
+        image->Image().version = 5;
+    }
+    // The image has room for one new record per table entry of the identity.
+    for (std::uint32_t j = index; j < entries.size(); ++j)
+        if (SameText(entries[j].identity.Ref(), identity))
+            MergeOrAddProcessEntry(entries[j], image->Image(), count, config.pathTracking);
+    image->Image().count = count;
+    if (!WriteStatistics(statDir, identity, image->Image(), config.pathTracking)) return;
+    for (std::uint32_t j = index; j < entries.size(); ++j)
+        if (SameText(entries[j].identity.Ref(), identity))
+            entries[j].statistics.Reset(entries[j].activeCount != 0);
+}
+
+void ProcessTable::SerializeStatistics() {
+    for (std::uint32_t i = 0; i < entries.size(); ++i)
+        if (entries[i].statistics.tracked && entries[i].activeCount != 0) ProcessEntrySerialize(i);
+}
+
+bool ProcessTable::GetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImage*& result,
+                               std::uint32_t& count, std::uint32_t& running,
+                               void* (*allocate)(unsigned)) const {
+    if (!config.summaryEnabled) throw ausInspectorDefinedError();
+    if (!config.IsFlagged(identity)) throw ausNameInspectorDefinedError();
+    if (BadName(identity) || allocate == nullptr) return false;
+    std::uint32_t records = 0;
+    const std::unique_ptr<OwnedStatImage> image = LoadForMerge(identity, records);
+    if (records == 0 && CountEntriesByName(identity) == 0) return false;
+    std::uint32_t instances = 0;
+    for (const ProcessEntry& entry : entries) {
+        if (!SameText(entry.identity.Ref(), identity)) continue;
+        MergeOrAddProcessEntry(entry, image->Image(), records, config.pathTracking);
+        instances += entry.activeCount;
+    }
+    image->Image().count = records;
+    const std::size_t bytes = ProcessStatImage::Bytes(records);
+    if (bytes > UINT_MAX) return false;
+    void* memory = allocate(static_cast<unsigned>(bytes));
+    if (memory == nullptr) return false;
+    // The records' path texts pass to the caller with the copy.
+    std::memcpy(memory, &image->Image(), bytes);
+    for (std::uint32_t i = 0; i < records; ++i)
+        image->Image().Records()[i].path = nullptr;
+    result = static_cast<ProcessStatImage*>(memory);
+    count = records;
+    running = instances;
+    return true;
+}
+
+UStringRef<UTF8> ProcessTable::HighPriorityProcessActive() const {
+    for (const ProcessEntry& entry : entries) {
+        if (entry.activeCount == 0) continue;
+        for (const ProcessEntry& conflict : highPriorityTable)
+            if (SameText(conflict.identity.Ref(), entry.identity.Ref()))
+                return conflict.identity.Ref();
+    }
+    return {};
+}
+
+UStringRef<UTF8> ProcessTable::TrickleProcessActive() {
+    UStringRef<UTF8> found;
+    if (entries.empty()) return found;
+    for (TrickleProcessEntry& trickle : trickleTable) {
+        trickle.active = std::any_of(entries.begin(), entries.end(), [&](const ProcessEntry& e) {
+            return e.activeCount != 0 && SameText(e.identity.Ref(), trickle.name.Ref());
+        });
+        if (trickle.active)
+            found = trickle.name.Ref();
+        else
+            trickle.detail = UStringRef<UTF8>();
+    }
+    return found;
+}
+
+bool ProcessTable::Trickle() const {
+    return std::any_of(trickleTable.begin(), trickleTable.end(),
+                       [](const TrickleProcessEntry& trickle) { return trickle.active; });
 }
 
 const ProcessEntry* ProcessTable::GetProcessEntry(std::uint32_t index) const {
@@ -227,4 +546,10 @@ bool ProcessTable::SGetProcessActiveByName(const UStringRef<UTF8>& identity,
 bool ProcessTable::SGetProcessByName(const UStringRef<UTF8>& identity, AutoUString<UTF8>& path,
                                      bool& fileFound) {
     return Refreshed().GetProcessByName(identity, path, fileFound);
+}
+
+bool ProcessTable::SGetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImage*& image,
+                                std::uint32_t& count, std::uint32_t& running,
+                                void* (*allocate)(unsigned)) {
+    return Refreshed().GetAppUsage(identity, image, count, running, allocate);
 }

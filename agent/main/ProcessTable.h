@@ -4,34 +4,30 @@
 // instance count changes or the table grows, so that inspectors can tell when their cached
 // answers are stale. Inspectors reach the table through the static S... functions, which refresh
 // it first when a refresh was requested. Main thread only; no locking.
+//
+// Application usage: with summaries switched on in the settings, each tracked program's launches
+// and run time are counted and kept in one ".stat" file per program name in the statistics folder
+// (ProcessStatFiles.h); they are written at each launch, at each end and after every further 10
+// minutes of run time. Start and stop events go to an attached measure logger. In the query tools'
+// build nothing is written (ProcessTableBuild.h).
 #pragma once
 
+#include "agent/main/ConfigFlag.h"
+#include "agent/main/ProcessEntry.h"
+#include "agent/main/ProcessStatImage.h"
 #include "foundation/filelocation/FileLocation.h"
+#include "foundation/fileutil/CpuBudget.h"
 #include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
 #include "foundation/text/UStringRef.h"
 #include "foundation/time/Instant.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
-// One distinct executable path (or process name, when the path cannot be read).
-class ProcessEntry {
-public:
-    // The path after its last '/' or '\'; the whole path when it has neither.
-    static UStringRef<UTF8> ComputeIdent(const UStringRef<UTF8>& path);
-
-    CopiedUString<UTF8> identity;
-    CopiedUString<UTF8> path;
-    Instant modificationTime;
-    std::uint64_t size = 0;
-    // Instances running at the end of the previous pass, and seen in the current pass.
-    std::uint32_t activeCount = 0;
-    std::uint32_t passCount = 0;
-    // 0 when the executable existed when the entry was made, 2 when it did not.
-    std::uint32_t fileState = 0;
-};
+class MeasureLogger;
+class OwnedStatImage;
 
 class ProcessTable {
 public:
@@ -39,13 +35,28 @@ public:
     using ProcessLister = std::function<void(const std::function<void(const UStringRef<UTF8>&)>&)>;
 
     static ProcessTable& TheProcessTable();
+    // With summaries enabled, writes the unsaved statistics of running programs.
+    ~ProcessTable();
+    ProcessTable(const ProcessTable&) = delete;
+    ProcessTable& operator=(const ProcessTable&) = delete;
 
-    // One refresh pass; true when an instance count changed or the table grew. Clears the
-    // refresh request.
+    // One refresh pass under the process table's CPU budget (ProcessTableBuild.h); true when an
+    // instance count changed or the table grew. Clears the refresh request.
     bool BeginLoop();
-    // Takes the application-usage statistics folder.
+    // Reads the application-usage settings and applies them, with `statisticsFolder` as the
+    // folder of the ".stat" files; an empty folder switches summaries off.
     void RefreshConfigurationStatistics(const FileLocation& statisticsFolder);
+    // The folder last given to RefreshConfigurationStatistics.
     const FileLocation& StatisticsFolder() const { return statisticsFolder; }
+    // Whether application-usage events are switched on, as last read.
+    bool ServerStatisticsEnabled() const { return serverStatisticsEnabled; }
+    bool SummaryEnabled() const { return config.summaryEnabled; }
+    // Attaches the receiver of start and stop events, once; the next pass then reports every
+    // running instance as a start.
+    void SetMeasureLogger(MeasureLogger* logger);
+    // Writes the statistics of every tracked entry with running instances.
+    void SerializeStatistics();
+    void AddCurrentPathData() { SerializeStatistics(); }
     // Asks for a refresh before the next inspector query.
     void RequestRefresh() { refreshRequested = true; }
     bool RefreshRequested() const { return refreshRequested; }
@@ -63,6 +74,25 @@ public:
     bool GetProcessByName(const UStringRef<UTF8>& identity, AutoUString<UTF8>& path,
                           bool& fileFound) const;
 
+    // The usage summary of the program `identity`: its ".stat" records merged with the live
+    // entries of that name, in memory from `allocate` (zero-filled here), with `count` records;
+    // `running` is the number of its running instances. The caller owns the image and its path
+    // texts (FreeProcessStatImagePaths). False when the name cannot name a file, `allocate` is
+    // null or returns null, or nothing is known of the program. Throws ausInspectorDefinedError
+    // when summaries are off, ausNameInspectorDefinedError when the program is not tracked, and
+    // the errors of an unreadable ".stat" file (InvalidStatFile, file errors). Writes nothing.
+    bool GetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImage*& image,
+                     std::uint32_t& count, std::uint32_t& running,
+                     void* (*allocate)(unsigned)) const;
+
+    // The conflict queries of the evaluation scheduler. No source fills their tables, so they
+    // answer empty and false.
+    UStringRef<UTF8> HighPriorityProcessActive() const;
+    UStringRef<UTF8> TrickleProcessActive();
+    bool Trickle() const;
+    void RefreshConflictTable() {}
+    void RefreshTrickleConflictTable() {}
+
     // The same on TheProcessTable(), refreshed first when a refresh was requested.
     static std::uint32_t SGetInstance();
     static const ProcessEntry* SGetProcessEntry(std::uint32_t index);
@@ -74,23 +104,57 @@ public:
                                         bool& fileFound);
     static bool SGetProcessByName(const UStringRef<UTF8>& identity, AutoUString<UTF8>& path,
                                   bool& fileFound);
+    static bool SGetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImage*& image,
+                             std::uint32_t& count, std::uint32_t& running,
+                             void* (*allocate)(unsigned));
 
     // Replaces the /proc walk (tests describe the running processes with it); an empty lister
     // restores the walk.
     void SetProcessLister(ProcessLister lister);
 
 private:
+    // A program of the conflict tables.
+    struct TrickleProcessEntry {
+        CopiedUString<UTF8> name;
+        CopiedUString<UTF8> detail;
+        bool active = false;
+    };
+
     ProcessTable() = default;
     static ProcessTable& Refreshed();
-    bool RefreshTable();
+    bool RefreshTable(CpuBudget& budget);
+    void EnumProcs(CpuBudget& budget);
     void AddEntry(const UStringRef<UTF8>& path, Instant now);
     ProcessEntry* FindEntry(const UStringRef<UTF8>& path);
+    bool UpdateProcessStatistics(Instant now, TimeInterval elapsed, std::uint32_t index);
+    bool MatchInNameSizeVersion(const ProcessEntry& a, const ProcessEntry& b) const;
+    void ReportInstanceChanges(const ProcessEntry& entry) const;
+    void ApplyTrackingList();
+    // Writes the statistics of entry `index` together with the later entries of its identity.
+    void ProcessEntrySerialize(std::uint32_t index);
+    std::uint32_t CountEntriesByName(const UStringRef<UTF8>& identity) const;
+    // A new image holding the records of the ".stat" file of `identity`, with room for the live
+    // entries of that name too; `count` becomes the number of records loaded.
+    std::unique_ptr<OwnedStatImage> LoadForMerge(const UStringRef<UTF8>& identity,
+                                                 std::uint32_t& count) const;
 
     std::deque<ProcessEntry> entries;
+    std::deque<ProcessEntry> highPriorityTable;
+    std::deque<TrickleProcessEntry> trickleTable;
     Instant passTime;
     Instant firstPassTime;
+    // The pass time of the previous refresh; none before the first.
+    Instant previousPassTime;
+    bool refreshedBefore = false;
     std::uint32_t changeCounter = 0;
     bool refreshRequested = false;
+    MeasureLogger* measureLogger = nullptr;
+    ConfigFlag config;
+    bool serverStatisticsEnabled = false;
+    // The folder of the ".stat" files once summaries were enabled (empty before).
+    FileLocation statDir;
     FileLocation statisticsFolder;
+    bool pathDataPending = true;
+    bool statFilesTransformed = false;
     ProcessLister lister;
 };

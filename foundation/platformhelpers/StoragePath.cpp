@@ -221,6 +221,10 @@ const FileLocation& StoragePath::GetRelayChainLocation() {
                    [] { return GetGlobalLocation().Child(cRESERVED_DIRECTORY_RELAYCHAIN); });
 }
 
+FileLocation StoragePath::GetSiteDataDbLocation() {
+    return GetDataLocation().Child(cRESERVED_SITE_SITEDATA_DB);
+}
+
 bool StoragePath::Create() {
     CreateDataLocation();
     CreateGlobalLocation();

@@ -68,6 +68,8 @@ public:
     static const FileLocation& GetPowerHistoryLocation();
     static const FileLocation& GetUserSettingsLocation();
     static const FileLocation& GetRelayChainLocation();
+    // The site database shared by all sites: "SiteData.db" in the data folder.
+    static FileLocation GetSiteDataDbLocation();
 
     // Creates the data, global, log and relay-chain folders, in this order; returns true. A
     // folder is made (retrying, as ForceDirectoryExistenceWithRetry) only when nothing at all is

@@ -65,6 +65,7 @@ void SetEvalContext(EvalContext& context, bool loadSiteMaps) {
     processes.GetProcessActiveByName = &ProcessTable::SGetProcessActiveByName;
     processes.GetProcessEntry = &ProcessTable::SGetProcessEntry;
     processes.GetProcessEntryByName = &ProcessTable::SGetProcessEntryByName;
+    processes.GetAppUsage = &ProcessTable::SGetAppUsage;
     processes.GetInstance = &ProcessTable::SGetInstance;
 
     InspectorLibraryContext& libraries = context;

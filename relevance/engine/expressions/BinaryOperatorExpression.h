@@ -15,6 +15,8 @@ public:
     BinaryOperatorExpression(Expression* left, Expression* right, BinaryOperatorID id)
         : left(left), right(right), id(id) {}
 
+    BinaryOperatorID Id() const { return id; }
+
     Error GetFirst() override;
     // GetNext is Stop: an operator yields one value.
     Error GetNext() override;

@@ -32,6 +32,8 @@ public:
     void Accept(InspectorExpressionVisitor& visitor) const override;
     std::vector<const Expression*> GetLeaf() const override;
     const char* GetExpressionName() const override { return "CastExpression"; }
+    // The name of the cast, as written.
+    ConstData CastName() const { return castName; }
 
 protected:
     // `skipsUnconverted` false: a value that converts to nothing ends the stream with error 3.

@@ -12,6 +12,7 @@ public:
 
     // Throws OperationNotDefined when the operand's type has no such operator.
     const UnaryAccessor& LookupAccessor() override;
+    UnaryOperatorID Id() const { return id; }
 
 private:
     UnaryOperatorID id;

@@ -1,0 +1,17 @@
+// The errors of the application-usage summary queries of the process table, shown to the user
+// with their fixed texts.
+#pragma once
+
+#include "foundation/hashing/InspectorDefinedError.h"
+
+// Application-usage summaries are switched off.
+class ausInspectorDefinedError : public InspectorDefinedError {
+public:
+    ConstData Message() const override;
+};
+
+// The program asked about is not on the list of tracked programs.
+class ausNameInspectorDefinedError : public InspectorDefinedError {
+public:
+    ConstData Message() const override;
+};

@@ -1,0 +1,267 @@
+// Application-usage statistics of the agent's build: launches, run time and ends written to the
+// ".stat" files, merged entries, the tracking list, start and stop events, the usage summary,
+// and malformed statistics files.
+#include "agent/main/ProcessStatFiles.h"
+#include "agent/main/ProcessTableBuild.h"
+#include "agent/main/ProcessTableErrors.h"
+#include "agent/main/tests/UsageTestSupport.h"
+#include "foundation/measurelog/MeasureLogger.h"
+
+#include <unistd.h>
+
+namespace {
+
+using namespace UsageTest;
+
+constexpr std::int64_t second = 1000000;
+Instant fakeNow;
+
+struct Event {
+    LogMeasureEventType type;
+    std::uint32_t number;
+    std::string path;
+};
+
+class RecordingLogger : public MeasureLogger {
+public:
+    void RecordEventReport(const Instant&, std::uint32_t) override {}
+    void RecordEventFinish(const Instant&) override {}
+    void RecordEventApp(LogMeasureEventType type, const Instant&, std::uint32_t count,
+                        const UStringRef<UTF8>&, const UStringRef<UTF8>& path,
+                        const Instant&) override {
+        events.push_back(
+            {type, count,
+             std::string(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits())});
+    }
+    bool FindAppEvent(const UStringRef<UTF8>&, MeasureLogStream&) override { return false; }
+    void SampleTimeStamp(const Instant& now) override { samples.push_back(now); }
+    bool EstablishInitialCounts(std::uint64_t&, std::uint64_t, ProcessCounts&,
+                                const UStringRef<UTF8>&, Instant&, Instant&) override {
+        return false;
+    }
+    std::vector<Event> events;
+    std::vector<Instant> samples;
+};
+
+class ApplicationUsageTest : public UsageFixture {
+protected:
+    ApplicationUsageTest() {
+        fakeNow = Instant(1700000000 * second);
+        SetProcessTableClock([] { return fakeNow; });
+    }
+    ~ApplicationUsageTest() override { SetProcessTableClock(nullptr); }
+
+    void Pass(std::vector<std::string> running, std::int64_t secondsLater = 60) {
+        fakeNow += TimeInterval(secondsLater * second);
+        Running(std::move(running));
+        table.BeginLoop();
+    }
+    Record Only(const std::string& identity) {
+        const std::vector<Record> records = ReadVersion5(Read(identity));
+        EXPECT_EQ(records.size(), 1u) << identity;
+        return records.empty() ? Record{} : records[0];
+    }
+};
+
+TEST_F(ApplicationUsageTest, LaunchesRunTimeAndEndsReachTheFile) {
+    Track("+:zel-cycle:");
+    const std::string program = "/opt/t/zel-cycle";
+    Pass({program}, 0);
+    const std::int64_t t0 = fakeNow.Microseconds();
+    Record r = Only("zel-cycle");
+    EXPECT_EQ(r.runCount, 1u);
+    EXPECT_EQ(r.firstSeen, t0);
+    EXPECT_EQ(r.lastStart, t0);
+    EXPECT_EQ(r.lastSeen, t0);
+    EXPECT_EQ(r.totalRunTime, 0);
+    EXPECT_EQ(r.path, ""); // paths are not tracked
+
+    const std::string afterLaunch = Read("zel-cycle");
+    Pass({program});
+    Pass({program});
+    EXPECT_EQ(Read("zel-cycle"), afterLaunch); // run time alone is written after 10 minutes
+
+    Pass({});
+    r = Only("zel-cycle");
+    EXPECT_EQ(r.runCount, 1u);
+    EXPECT_EQ(r.lastStart, t0);
+    EXPECT_EQ(r.lastSeen, t0 + 120 * second);
+    EXPECT_EQ(r.totalRunTime, 120 * second);
+    EXPECT_EQ(r.firstSeen, t0);
+
+    Pass({program}); // a new launch
+    r = Only("zel-cycle");
+    EXPECT_EQ(r.runCount, 2u);
+    EXPECT_EQ(r.lastStart, t0 + 240 * second);
+    EXPECT_EQ(r.totalRunTime, 120 * second);
+
+    Pass({program}, 11 * 60);
+    r = Only("zel-cycle");
+    EXPECT_EQ(r.runCount, 2u);
+    EXPECT_EQ(r.totalRunTime, (120 + 11 * 60) * second);
+    EXPECT_EQ(r.lastSeen, fakeNow.Microseconds());
+
+    // Nothing but the statistics file is left in the folder.
+    EXPECT_FALSE(Exists(statistics.Child("zel-cycle.stattmp")));
+}
+
+TEST_F(ApplicationUsageTest, InstancesStartAndStopAsNumberedEvents) {
+    static RecordingLogger logger;
+    table.SetMeasureLogger(&logger);
+    const std::string program = "/opt/t/zel-twice";
+    Pass({program, program});
+    EXPECT_EQ(table.GetProcessEntryByName(Ref(program))->activeCount, 2u);
+    Pass({});
+    std::vector<std::pair<LogMeasureEventType, std::uint32_t>> seen;
+    for (const Event& event : logger.events)
+        if (event.path == program) seen.emplace_back(event.type, event.number);
+    using T = LogMeasureEventType;
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::pair<T, std::uint32_t>>{
+            {T::ProgramStart, 0}, {T::ProgramStart, 1}, {T::ProgramEnd, 2}, {T::ProgramEnd, 1}}));
+    ASSERT_FALSE(logger.samples.empty());
+    EXPECT_EQ(logger.samples.back(), fakeNow);
+}
+
+TEST_F(ApplicationUsageTest, OneProgramAtTwoPathsIsOneRecordUnlessPathsAreTracked) {
+    Track("+:zel-twin:zel-pair:");
+    Pass({"/a/zel-twin", "/b/zel-twin"});
+    EXPECT_EQ(Only("zel-twin").runCount, 1u);
+
+    Track("+:zel-twin:zel-pair:", true);
+    Pass({"/a/zel-pair", "/b/zel-pair"});
+    std::vector<Record> records = ReadVersion5(Read("zel-pair"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].path, "/a/zel-pair");
+    EXPECT_EQ(records[1].path, "/b/zel-pair");
+    EXPECT_EQ(records[0].runCount + records[1].runCount, 2u);
+
+    // Switching path tracking off drops the paths and folds the records.
+    Pass({});
+    Track("+:zel-twin:zel-pair:", false);
+    const Record folded = Only("zel-pair");
+    EXPECT_EQ(folded.runCount, 2u);
+    EXPECT_EQ(folded.path, "");
+}
+
+TEST_F(ApplicationUsageTest, ChangingTheListCountsRunningProgramsAndDropsUntrackedFiles) {
+    Track("+:zel-other:");
+    Store("zel-dropped", Version5({{1, 1, 2, 3, 4, 0, "", ""}})); // stored by an older list
+    Pass({"/c/zel-late"});
+    EXPECT_FALSE(Exists(StatPath("zel-late")));
+
+    Track("+:zel-late:");
+    EXPECT_EQ(Only("zel-late").runCount, 1u);
+    EXPECT_EQ(Only("zel-late").lastStart, fakeNow.Microseconds());
+    EXPECT_FALSE(Exists(StatPath("zel-dropped")));
+}
+
+TEST_F(ApplicationUsageTest, TheSummaryMergesStoredRecordsWithLivePrograms) {
+    Store("zel-sum", Version5({{4, 100, 200, 300, 1000, 0, "", ""}}));
+    Track("+:zel-sum:zel-none:");
+    Pass({"/x/zel-sum"});
+    std::vector<Record> records;
+    std::uint32_t running = 0;
+    ASSERT_TRUE(Usage("zel-sum", records, running));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].runCount, 5u);
+    EXPECT_EQ(records[0].firstSeen, 100);
+    EXPECT_EQ(records[0].lastStart, fakeNow.Microseconds());
+    EXPECT_EQ(records[0].totalRunTime, 1000);
+    EXPECT_EQ(running, 1u);
+    EXPECT_EQ(Only("zel-sum").runCount, 5u); // the launch was written
+
+    EXPECT_FALSE(Usage("zel-none", records, running)); // nothing known
+    EXPECT_THROW(Usage("zel-untracked", records, running), ausNameInspectorDefinedError);
+    ProcessStatImage* image = nullptr;
+    std::uint32_t count = 0;
+    EXPECT_FALSE(table.GetAppUsage(Ref("zel-sum"), image, count, running, nullptr));
+    Track("-:");
+    EXPECT_FALSE(Usage("a..b", records, running));
+
+    Setting("EnableAppUsageSummary", "0");
+    table.RefreshConfigurationStatistics(Folder());
+    try {
+        Usage("zel-sum", records, running);
+        ADD_FAILURE() << "no error";
+    } catch (const ausInspectorDefinedError& e) {
+        const ConstData text = e.Message();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.begin()), text.Size()),
+                  "application usage summary inspector is disabled");
+    }
+}
+
+TEST_F(ApplicationUsageTest, MalformedFilesAreRefusedAndReplacedByTheNextWrite) {
+    std::string pastEnd = Version5({{1, 1, 1, 1, 0, 0, "", ""}});
+    pastEnd.resize(pastEnd.size() - 4);
+    pastEnd += std::string("\0\0\0\x64pa", 6); // a path of 100 bytes with 2 present
+    std::string shortLength = Version5({{1, 1, 1, 1, 0, 0, "", ""}});
+    shortLength.resize(shortLength.size() - 2);
+    std::string badVersion = Version5({{1, 1, 1, 1, 0, 0, "", ""}});
+    badVersion[3] = 7;
+    const std::string keep = Version5({{9, 9, 9, 9, 9, 0, "", ""}});
+    Track("+:zel-bad:zel-keep:");
+    Store("zel-keep", keep);
+
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    for (const Case& c : {Case{"empty", ""}, Case{"too short", std::string(50, 'x')},
+                          Case{"header only", std::string("\0\0\0\x05\0\0\0\x01", 8)},
+                          Case{"unknown version", badVersion}, Case{"path past the end", pastEnd},
+                          Case{"cut path length", shortLength}}) {
+        Store("zel-bad", c.content);
+        std::vector<Record> records;
+        std::uint32_t running = 0;
+        EXPECT_THROW(Usage("zel-bad", records, running), InvalidStatFile) << c.name;
+
+        Pass({"/bad/zel-bad"});
+        EXPECT_EQ(Only("zel-bad").runCount, 1u) << c.name;
+        Pass({});
+        EXPECT_EQ(Read("zel-keep"), keep);
+    }
+
+    // Larger than any statistics file may be: refused without reading it.
+    {
+        const std::string path = StatPath("zel-bad");
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(maxStatFileSize + 1)), 0);
+        std::vector<Record> records;
+        std::uint32_t running = 0;
+        EXPECT_THROW(Usage("zel-bad", records, running), InvalidStatFile);
+    }
+
+    // A header claiming more records than the file holds loads none, without a huge image.
+    Store("zel-bad", Version5({{1, 1, 1, 1, 0, 0, "", ""}}, 0xFFFFFFFF));
+    std::vector<Record> records;
+    std::uint32_t running = 0;
+    ASSERT_TRUE(Usage("zel-bad", records, running));
+    // Nothing loaded, and the ended program's usage was all written already.
+    EXPECT_TRUE(records.empty());
+}
+
+TEST(ProcessTableBuild, TheAgentsHooksReplaceClockAndBudget) {
+    EXPECT_FALSE(IsQueryToolProcessTableBuild());
+    SetProcessTableClock([] { return Instant(42); });
+    EXPECT_EQ(ProcessTableClock(), Instant(42));
+    SetProcessTableClock(nullptr);
+    EXPECT_GT(ProcessTableClock(), Instant(0));
+
+    struct CountingBudget : CpuBudget {
+        void Balance() override { ++calls; }
+        int calls = 0;
+    } budget;
+    SetProcessTableCpuBudget(&budget);
+    ProcessTable& table = ProcessTable::TheProcessTable();
+    table.SetProcessLister([](const auto& found) {
+        for (const char* path : {"/b/zel-budget-1", "/b/zel-budget-2"})
+            found(Ref(path));
+    });
+    table.BeginLoop();
+    table.SetProcessLister(nullptr);
+    SetProcessTableCpuBudget(nullptr);
+    EXPECT_GE(budget.calls, 2); // after every process added
+}
+
+} // namespace

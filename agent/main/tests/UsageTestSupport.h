@@ -1,0 +1,190 @@
+// Support for the application-usage tests: the usage settings in a temporary configuration, a
+// statistics folder, stored files written and read back byte by byte independently of the code
+// under test, and a described set of running programs.
+#pragma once
+
+#include "agent/main/ProcessTable.h"
+#include "agent/settings/configfiles/RegistrySimulator.h"
+#include "testing/Fixtures.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace UsageTest {
+
+inline UStringRef<UTF8> Ref(const std::string& text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
+
+// One stored record, in the fields the tests look at.
+struct Record {
+    std::uint32_t runCount = 0;
+    std::int64_t firstSeen = 0, lastStart = 0, lastSeen = 0, totalRunTime = 0;
+    std::uint64_t size = 0;
+    std::string version;
+    std::string path;
+};
+
+inline void Put(std::string& out, std::uint64_t value, int bytes) {
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>(value >> shift));
+}
+
+inline std::uint64_t Get(const std::string& in, std::size_t at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | static_cast<std::uint8_t>(in.at(at + static_cast<std::size_t>(i)));
+    return value;
+}
+
+// A version-5 file of `records`, with `count` in its header (records.size() when negative).
+inline std::string Version5(const std::vector<Record>& records, long count = -1) {
+    std::string out;
+    Put(out, 5, 4);
+    Put(out, count < 0 ? records.size() : static_cast<std::uint64_t>(count), 4);
+    for (const Record& r : records) {
+        Put(out, r.runCount, 4);
+        Put(out, 0, 4);
+        for (const std::int64_t time : {r.firstSeen, r.lastStart, r.lastSeen, r.totalRunTime})
+            Put(out, static_cast<std::uint64_t>(time), 8);
+        Put(out, r.size, 8);
+        std::string version = r.version;
+        version.resize(32, '\0');
+        out += version;
+        Put(out, 0, 8);
+    }
+    for (const Record& r : records) {
+        Put(out, r.path.size(), 4);
+        out += r.path;
+    }
+    return out;
+}
+
+// The records of a version-5 file.
+inline std::vector<Record> ReadVersion5(const std::string& file) {
+    EXPECT_GE(file.size(), 8u);
+    EXPECT_EQ(Get(file, 0, 4), 5u);
+    const std::size_t count = Get(file, 4, 4);
+    std::vector<Record> records(count);
+    std::size_t at = 8;
+    for (Record& r : records) {
+        r.runCount = static_cast<std::uint32_t>(Get(file, at, 4));
+        r.firstSeen = static_cast<std::int64_t>(Get(file, at + 8, 8));
+        r.lastStart = static_cast<std::int64_t>(Get(file, at + 16, 8));
+        r.lastSeen = static_cast<std::int64_t>(Get(file, at + 24, 8));
+        r.totalRunTime = static_cast<std::int64_t>(Get(file, at + 32, 8));
+        r.size = Get(file, at + 40, 8);
+        r.version = file.substr(at + 48, 32);
+        r.version.resize(r.version.find('\0') == std::string::npos ? 32 : r.version.find('\0'));
+        at += 88;
+    }
+    for (Record& r : records) {
+        const std::size_t length = Get(file, at, 4);
+        r.path = file.substr(at + 4, length);
+        at += 4 + length;
+    }
+    EXPECT_EQ(at, file.size());
+    return records;
+}
+
+// The usage settings in a configuration of its own, and a statistics folder.
+class UsageFixture : public ::testing::Test {
+protected:
+    UsageFixture() {
+        paths.client = config.Child("zelclient.config");
+        paths.relay = config.Child("zelrelay.config");
+        paths.pluginPortal = config.Child("zelpellmarch.config");
+        paths.server = config.Child("zelserver.config");
+        paths.reportsServer = config.Child("zeldashwell.config");
+        paths.webUIService = config.Child("zelvintrelservice.config");
+        config.WriteFile("zelclient.config", "");
+        UseConfigFiles(paths);
+    }
+    ~UsageFixture() override {
+        // Leave the shared table with summaries off, so that nothing is written at exit.
+        table.RefreshConfigurationStatistics(FileLocation());
+        table.SetProcessLister(nullptr);
+    }
+
+    static void Setting(const std::string& name, const std::string& value) {
+        const std::string key =
+            "Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_UsageManager_" + name;
+        ASSERT_TRUE(SetRegString(0, Ref(key), Ref("value"), Ref(value)));
+    }
+    // Summaries on for the programs of `list`, path tracking as given; applied to the table.
+    void Track(const std::string& list, bool pathTracking = false) {
+        Setting("EnableAppUsageSummary", "1");
+        Setting("EnableAppUsageSummaryPath", pathTracking ? "1" : "0");
+        Setting("EnableAppUsageSummaryApps", list);
+        table.RefreshConfigurationStatistics(Folder());
+    }
+    FileLocation Folder() const { return FileLocation(Ref(statistics.Path())); }
+
+    void Running(std::vector<std::string> paths) {
+        table.SetProcessLister([paths](const auto& found) {
+            for (const std::string& path : paths)
+                found(Ref(path));
+        });
+    }
+
+    std::string StatPath(const std::string& identity) const {
+        return statistics.Child(identity + ".stat");
+    }
+    bool Exists(const std::string& path) const {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0;
+    }
+    std::string Read(const std::string& identity) const {
+        return Testing::ReadWholeFile(StatPath(identity));
+    }
+    void Store(const std::string& identity, const std::string& content) const {
+        statistics.WriteFile(identity + ".stat", content);
+    }
+
+    // The usage summary of `identity` as records; false when there is none.
+    bool Usage(const std::string& identity, std::vector<Record>& records,
+               std::uint32_t& running) const {
+        ProcessStatImage* image = nullptr;
+        std::uint32_t count = 0;
+        if (!table.GetAppUsage(Ref(identity), image, count, running,
+                               [](unsigned bytes) { return std::calloc(bytes, 1); }))
+            return false;
+        records.clear();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const ProcessEntryImage& r = image->Records()[i];
+            const auto* version = reinterpret_cast<const char*>(r.version);
+            Record record{r.runCount,
+                          r.firstSeen,
+                          r.lastStart,
+                          r.lastSeen,
+                          r.totalRunTime,
+                          r.size,
+                          std::string(version, strnlen(version, sizeof r.version)),
+                          ""};
+            if (r.path)
+                record.path = std::string(reinterpret_cast<const char*>(r.path->Ref().begin()),
+                                          r.path->Ref().SizeInUnits());
+            records.push_back(record);
+        }
+        EXPECT_EQ(image->version, 5u);
+        FreeProcessStatImagePaths(*image, count);
+        std::free(image);
+        return true;
+    }
+
+    Testing::TemporaryFolder config;
+    Testing::TemporaryFolder statistics;
+    ConfigFilePaths paths;
+    ProcessTable& table = ProcessTable::TheProcessTable();
+};
+
+} // namespace UsageTest

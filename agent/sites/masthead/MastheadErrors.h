@@ -1,0 +1,14 @@
+// The failures of reading a masthead file's structure.
+#pragma once
+
+#include "foundation/exceptions/DebuggableException.h"
+
+// The outer entity of the file is not a multipart/signed message with a boundary.
+class NotASignedMessage : public DebuggableException {};
+// The signed entity is neither multipart/related of the masthead type nor multipart/signed, or
+// its signed layers are nested deeper than a masthead ever is.
+class NotAMasthead : public DebuggableException {};
+// A multipart body ended before its first part began (no delimiter line for its boundary).
+class MultipartFirstPartMissing : public DebuggableException {};
+// A multipart body ended inside its first part (no delimiter line after it).
+class MultipartPartUnterminated : public DebuggableException {};

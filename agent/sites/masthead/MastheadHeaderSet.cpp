@@ -1,0 +1,55 @@
+// Filling a masthead header set from header fields.
+#include "agent/sites/masthead/MastheadHeaderSet.h"
+
+#include "foundation/streams/StreamTargetNotSet.h"
+
+#include <algorithm>
+#include <string_view>
+
+MastheadHeaderReceiver& MastheadHeaderSetMaker::operator()(MastheadHeaderSet& set,
+                                                           std::uint32_t supportedVersion) {
+    set_ = &set;
+    set.supportedMastheadVersion = supportedVersion;
+    return *this;
+}
+
+MastheadHeaderSet& MastheadHeaderSetMaker::Set() const {
+    if (!set_) throw StreamTargetNotSet();
+    return *set_;
+}
+
+void MastheadHeaderSetMaker::Reset() {
+    MastheadHeaderSet& set = Set();
+    set.zqvCharset.clear();
+    set.reportCharset.clear();
+}
+
+DataReceiver& MastheadHeaderSetMaker::StartField(std::uint64_t, ConstData name) {
+    const std::string_view field(reinterpret_cast<const char*>(name.begin()), name.Size());
+    MastheadHeaderSet& set = Set();
+    if (field == "x-zel-zqv-charset") {
+        copy_.Bind(set.zqvCharset, MastheadHeaderSet::charsetCapacity);
+        return copy_;
+    }
+    if (field == "x-zel-report-charset") {
+        copy_.Bind(set.reportCharset, MastheadHeaderSet::charsetCapacity);
+        return copy_;
+    }
+    return DataReceiver::Ignore();
+}
+
+void MastheadHeaderSetMaker::BoundedCopy::Bind(std::string& target, std::size_t capacity) {
+    target_ = &target;
+    capacity_ = capacity;
+}
+
+void MastheadHeaderSetMaker::BoundedCopy::Start() {
+    if (target_) target_->clear();
+}
+
+void MastheadHeaderSetMaker::BoundedCopy::Receive(ConstData bytes) {
+    if (!target_) return;
+    const std::size_t room = capacity_ - std::min(capacity_, target_->size());
+    const std::size_t taken = std::min<std::size_t>(room, bytes.Size());
+    target_->append(reinterpret_cast<const char*>(bytes.begin()), taken);
+}

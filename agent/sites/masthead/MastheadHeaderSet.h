@@ -1,0 +1,56 @@
+// MastheadHeaderSet: the values of a masthead's header fields that the agent reads, and
+// MastheadHeaderSetMaker, which fills a set from the fields as the masthead reader delivers them.
+// Bounded text fields keep at most their capacity; further bytes are dropped without notice.
+// Field names outside the vocabulary are ignored.
+#pragma once
+
+#include "agent/sites/masthead/MastheadHeaderReceiver.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct MastheadHeaderSet {
+    static constexpr std::size_t charsetCapacity = 256;
+
+    // Set when a maker is bound to the set.
+    std::uint32_t supportedMastheadVersion = 0;
+    // "x-zel-zqv-charset": the character set of the deployment's content.
+    std::string zqvCharset;
+    // "x-zel-report-charset": the character set of the agent's reports.
+    std::string reportCharset;
+};
+
+class MastheadHeaderSetMaker : public MastheadHeaderReceiver {
+public:
+    MastheadHeaderSetMaker() = default;
+    MastheadHeaderSetMaker(const MastheadHeaderSetMaker&) = delete;
+    MastheadHeaderSetMaker& operator=(const MastheadHeaderSetMaker&) = delete;
+
+    // Binds the maker to `set` and stores the supported masthead version in it.
+    MastheadHeaderReceiver& operator()(MastheadHeaderSet& set, std::uint32_t supportedVersion);
+
+    // Gives every field of the bound set its reset value (empty texts).
+    void Reset() override;
+    DataReceiver& StartField(std::uint64_t position, ConstData name) override;
+
+private:
+    // Empties its text at Start and appends what fits within the capacity.
+    class BoundedCopy : public DataReceiver {
+    public:
+        void Bind(std::string& target, std::size_t capacity);
+        void Start() override;
+        void Receive(ConstData bytes) override;
+        void ReceiveEnd() override {}
+        using DataReceiver::Receive;
+
+    private:
+        std::string* target_ = nullptr;
+        std::size_t capacity_ = 0;
+    };
+
+    MastheadHeaderSet& Set() const;
+
+    MastheadHeaderSet* set_ = nullptr;
+    BoundedCopy copy_;
+};

@@ -1,0 +1,48 @@
+// Choosing the deployment's content encoding name for the query tools.
+#include "tools/query/contentlist/ClientGetDeploymentEncodingName.h"
+
+#include "agent/eval/questions/ClientUTF8ToLocal.h"
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/encodings/MastheadEncodingNames.h"
+#include "foundation/charset/CharacterSetNames.h"
+
+namespace {
+
+std::string MastheadContentEncodingName(const FileLocation& masthead) {
+    try {
+        std::string report;
+        std::string zqv;
+        GetEncodingNamesFromMasthead(masthead, report, zqv);
+        return zqv;
+    } catch (...) {
+        // An unreadable or malformed masthead leaves the choice to the settings.
+        return {};
+    }
+}
+
+std::string SettingsContentEncodingName() {
+    ZELSettingsSubsection& client = ZELClientSettingStore();
+    const AutoUString<UTF8> deployment =
+        client.GetStringWithDefault(U8("_ZELClient_DeploymentEncoding_IANAName"), U8(""));
+    const AutoUString<UTF8> zqv =
+        client.GetStringWithDefault(U8("_ZELClient_ZqvEncoding_IANAName"), deployment.Ref());
+    std::string name;
+    if (!ClientUTF8ToLocal(zqv.Ref(), name, "ClientGetDeploymentEncodingName")) name.clear();
+    return name;
+}
+
+} // namespace
+
+std::string ClientGetDeploymentEncodingName(const FileLocation& masthead) {
+    std::string name = MastheadContentEncodingName(masthead);
+    if (name.empty()) {
+        try {
+            name = SettingsContentEncodingName();
+        } catch (...) {
+            // Settings that cannot be read name nothing; the platform default follows.
+            name.clear();
+        }
+    }
+    if (name.empty()) name = GetDefaultCharacterSetName();
+    return name;
+}

@@ -1,0 +1,107 @@
+// The co-process's inspector context: its content-message operations, and that the engine finds
+// the context's timing port, so that the time limit and the agent's stop reach evaluations.
+#include "tools/query/context/OVKEvalContext.h"
+
+#include "agent/eval/childworker/FileDescriptor.h"
+#include "foundation/platformhelpers/StoragePath.h"
+#include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/tests/RelevanceAnswers.h"
+#include "testing/TemporaryFolder.h"
+#include "tools/query/contentlist/OvkDravinList.h"
+#include "agent/control/ControlAction.h"
+#include "tools/query/context/OvkTimingInspectorInterrupterPortHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Helper = OVKEvalContext::OvkTimingInspectorInterrupterPortHelper;
+
+UStringRef<UTF8> Ref(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return UStringRef<UTF8>(bytes, bytes + text.size());
+}
+
+class OVKEvalContextTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        storage = new Testing::TemporaryFolder();
+        StoragePath::SetStorageLocation(FileLocation(Ref(storage->Path())));
+        context = new OVKEvalContext();
+    }
+    static void TearDownTestSuite() {
+        delete context;
+        delete storage;
+    }
+    void SetUp() override {
+        // No pacing sleeps, interruptions checked at every checkpoint, no time-out.
+        context->TimingPort().SetInterruptSleepTimes(0, 10, 0, 0, true);
+        context->TimingPort().SetTimeout(TimeInterval(0));
+    }
+    void TearDown() override { Helper::The().SetDescriptor(-1); }
+
+    static Testing::TemporaryFolder* storage;
+    static OVKEvalContext* context;
+};
+
+Testing::TemporaryFolder* OVKEvalContextTest::storage = nullptr;
+OVKEvalContext* OVKEvalContextTest::context = nullptr;
+
+TEST_F(OVKEvalContextTest, OffersOnlyTheTwoContentMessageOperationsOfTheQueryTools) {
+    const InspectorDravinContext& dravins = *context;
+    EXPECT_EQ(dravins.GetDravinProperties, &OvkGetDravinProperties);
+    EXPECT_EQ(dravins.GetEvaluatingDravinRelevance,
+              &OvkDravinList::ContextGetEvaluatingDravinRelevance);
+    EXPECT_EQ(dravins.GetDravinHeaderSize, nullptr);
+    EXPECT_EQ(dravins.GetDravinHeaderData, nullptr);
+    EXPECT_EQ(dravins.GetDravinHeader, nullptr);
+    EXPECT_EQ(dravins.FilesMissing, nullptr);
+    EXPECT_EQ(dravins.GetChangeCount, nullptr);
+    EXPECT_EQ(dravins.GetCurrentAnalysisProperties, nullptr);
+    // The agent's services are filled as in every query-tool context.
+    const InspectorStorageContext& storageContext = *context;
+    EXPECT_EQ(storageContext.GetStorageLocation, &StoragePath::GetStorageLocation);
+    // Inspectors find the content-message interface by cross-casting.
+    const InspectorContext* generic = context;
+    EXPECT_EQ(dynamic_cast<const InspectorDravinContext*>(generic), &dravins);
+}
+
+TEST_F(OVKEvalContextTest, TheEngineReachesTheTimingPortThroughTheContext) {
+    const InspectorContextMaintainer installed(context);
+    const InspectorInterrupter& interrupter = InspectorContextMaintainer::CurrentInterrupter();
+    EXPECT_EQ(&interrupter, static_cast<const InspectorInterrupter*>(context));
+    EXPECT_NE(&interrupter, &InspectorContextMaintainer::NoInterruptions());
+
+    // Nothing pending: checkpoints pass.
+    EXPECT_NO_THROW(Check_For_Inspector_Interruption());
+
+    // Data waiting on the watched descriptor stops the evaluation.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const FileDescriptor readEnd(ends[0]), writeEnd(ends[1]);
+    Helper::The().SetDescriptor(readEnd.get());
+    EXPECT_NO_THROW(Check_For_Inspector_Interruption());
+    ASSERT_EQ(write(writeEnd.get(), "<die/>", 6), 6);
+    EXPECT_THROW(Check_For_Inspector_Interruption(), ControlAction);
+}
+
+TEST_F(OVKEvalContextTest, APassedTimeOutEndsTheEvaluationAtTheNextCheckpoint) {
+    const InspectorContextMaintainer installed(context);
+    context->TimingPort().SetTimeout(TimeInterval(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_THROW(Check_For_Inspector_Interruption(), ControlAction);
+    context->TimingPort().SetTimeout(TimeInterval(0));
+    EXPECT_NO_THROW(Check_For_Inspector_Interruption());
+}
+
+TEST_F(OVKEvalContextTest, RelevanceEvaluatesInTheContext) {
+    EXPECT_EQ(RelevanceAnswer("(1 + 1; 3)", context), "2; 3");
+    EXPECT_EQ(RelevanceAnswer("\"a\" & \"b\"", context), "ab");
+    EXPECT_EQ(RelevanceAnswer("1 +", context), "parse: ParsingFailure");
+}
+
+} // namespace

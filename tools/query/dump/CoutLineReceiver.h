@@ -1,0 +1,54 @@
+// CoutLineReceiver: a line receiver that writes the text it is given to a file, or to standard
+// output when no file can be opened. ovk writes its answers through one, and the inspector
+// catalogue goes through another.
+#pragma once
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/filelocation/FileLocation.h"
+#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/UStringRef.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class CoutLineReceiver : public LineReceiver {
+public:
+    // Opens `target` for writing (created or truncated). The empty location, or a file that
+    // cannot be opened, means standard output; no error is reported.
+    explicit CoutLineReceiver(const FileLocation& target);
+    explicit CoutLineReceiver(const UStringRef<UTF8>& path);
+    CoutLineReceiver(const CoutLineReceiver&) = delete;
+    CoutLineReceiver& operator=(const CoutLineReceiver&) = delete;
+    ~CoutLineReceiver() override;
+
+    void Start(std::uint64_t) override {}
+    // Writes `text` up to its first zero byte. At the start of a line, a leading prompt prefix is
+    // dropped, so that a prompt a line editor has shown already is not written a second time.
+    void Receive(ConstData text) override;
+    using LineReceiver::Receive;
+    // Writes "\n" and flushes.
+    void ReceiveLineBreak(Range<std::uint64_t>) override;
+    void ReceiveEnd(std::uint64_t) override {}
+
+    void SetPromptPrefix(std::string prefix) { promptPrefix = std::move(prefix); }
+    const std::string& PromptPrefix() const { return promptPrefix; }
+    // Whether nothing has been written since the last line break.
+    bool AtLineStart() const { return atLineStart; }
+    // Whether the output is standard output (no file was opened).
+    bool WritesToStandardOutput() const { return file == nullptr; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
+
+    void InitLineReceiver();
+    std::FILE* Stream() const { return file != nullptr ? file.get() : stdout; }
+
+    std::string promptPrefix;
+    bool atLineStart = true;
+    FileLocation target;
+    std::unique_ptr<std::FILE, FileCloser> file;
+};

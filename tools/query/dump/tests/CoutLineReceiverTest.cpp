@@ -1,0 +1,97 @@
+// CoutLineReceiver: writing to a file, zero bytes inside a piece, the prompt prefix only at the
+// start of a line, and the fall-back to standard output.
+#include "tools/query/dump/CoutLineReceiver.h"
+
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+UStringRef<UTF8> Ref(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return UStringRef<UTF8>(bytes, bytes + text.size());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// One Receive per piece; "\n" in the list stands for a line break.
+void Feed(CoutLineReceiver& out, const std::vector<std::string>& pieces) {
+    for (const std::string& piece : pieces) {
+        if (piece == "\n")
+            out.ReceiveLineBreak(Range<std::uint64_t>());
+        else
+            out.Receive(ConstData(piece.data(), piece.size()));
+    }
+}
+
+class CoutLineReceiverTest : public testing::Test {
+protected:
+    std::string Written(const std::string& prefix, const std::vector<std::string>& pieces) {
+        {
+            CoutLineReceiver out(Ref(path));
+            out.SetPromptPrefix(prefix);
+            EXPECT_FALSE(out.WritesToStandardOutput());
+            Feed(out, pieces);
+        }
+        return ReadFile(path);
+    }
+
+    Testing::TemporaryFolder folder;
+    std::string path = folder.Child("out.txt");
+};
+
+struct PieceCase {
+    const char* name;
+    std::string prefix;
+    std::vector<std::string> pieces;
+    std::string expected;
+};
+
+TEST_F(CoutLineReceiverTest, WritesPiecesAsTheyCome) {
+    const std::vector<PieceCase> cases = {
+        {"plain", "", {"A: ", "2", "\n", "\n"}, "A: 2\n\n"},
+        {"zero byte ends the piece", "", {std::string("ab\0cd", 5), "ef", "\n"}, "abef\n"},
+        {"leading zero byte writes nothing", "", {std::string("\0x", 2), "\n"}, "\n"},
+        {"prefix dropped at line start", "Q: ", {"Q: 1+1", "\n", "Q: x", "\n"}, "1+1\nx\n"},
+        {"prefix kept later in a line", "Q: ", {"a Q: b", "\n"}, "a Q: b\n"},
+        {"prefix kept in a later piece", "Q: ", {"A", "Q: b", "\n"}, "AQ: b\n"},
+        {"empty piece ends the line start", "Q: ", {"", "Q: b", "\n"}, "Q: b\n"},
+        {"piece shorter than the prefix", "Q: ", {"Q:", "\n"}, "Q:\n"},
+        {"whole piece is the prefix", "Q: ", {"Q: ", "x", "\n"}, "x\n"},
+    };
+    for (const PieceCase& c : cases)
+        EXPECT_EQ(Written(c.prefix, c.pieces), c.expected) << c.name;
+}
+
+TEST_F(CoutLineReceiverTest, TruncatesAnExistingFileAndFlushesAtLineBreaks) {
+    folder.WriteFile("out.txt", "old contents that are longer\n");
+    CoutLineReceiver out(Ref(path));
+    Feed(out, {"new", "\n", "unflushed"});
+    // A line break flushes, so the finished line is in the file while the receiver lives.
+    EXPECT_EQ(ReadFile(path), "new\n");
+}
+
+TEST_F(CoutLineReceiverTest, FallsBackToStandardOutput) {
+    for (const std::string& target : {std::string(), folder.Child("no/such/folder/out.txt")}) {
+        testing::internal::CaptureStdout();
+        {
+            CoutLineReceiver out(Ref(target));
+            EXPECT_TRUE(out.WritesToStandardOutput()) << target;
+            Feed(out, {"to stdout", "\n"});
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\n") << target;
+    }
+}
+
+} // namespace

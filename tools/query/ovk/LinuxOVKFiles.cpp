@@ -1,0 +1,96 @@
+// LinuxOVK::Evaluate(argc, argv, context): the file driver. Each input file is one pass of the
+// questioner, so a question never runs on from one file into the next.
+//
+// A line that cannot be converted never reaches the questioner, which only learns that a
+// question is complete when the next line begins. So when the failing line begins a new line of
+// its own (it does not start with a blank), the question in progress is complete and is answered
+// first; a failing continuation line belongs to that question, which is dropped. The "E: " line
+// always stands on a line of its own, even after a question's echoed text.
+#include "agent/eval/context/EvalContext.h"
+#include "agent/main/ProcessTable.h"
+#include "foundation/charset/IANATranscoder.h"
+#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/fileerrors/FileIOError.h"
+#include "foundation/readers/FileLineReader.h"
+#include "foundation/transcoding/LocalString.h"
+#include "tools/query/ovk/InvalidCharacterErrors.h"
+#include "tools/query/ovk/LinuxOVK.h"
+#include "tools/query/ovk/OVKRun.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+UStringRef<UTF8> Utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return UStringRef<UTF8>(bytes, bytes + text.size());
+}
+
+// The file name in the local code page, as perror would show it.
+std::string LocalName(const std::string& utf8Name) {
+    try {
+        return std::string(MakeLocalString(Utf8(utf8Name)).begin());
+    } catch (...) {
+        return utf8Name;
+    }
+}
+
+// Ends the output line a question's echo left open, so that an error line stands alone.
+void EndOpenLine(CoutLineReceiver& output) {
+    if (!output.AtLineStart()) output.ReceiveLineBreak(Range<std::uint64_t>());
+}
+
+bool StartsWithBlank(const UStringRef<UTF8>& line) {
+    return !line.IsEmpty() && (line.begin()[0] == ' ' || line.begin()[0] == '\t');
+}
+
+// Reports a line that cannot be converted in place of the question it belongs to.
+void SendInvalidLine(OVKRun& run, const UStringRef<UTF8>& line, CharacterSetResult& failure) {
+    // The line ends the question in progress, which is complete: it is answered.
+    if (!StartsWithBlank(line)) run.questioner.ReceiveEnd(0);
+    EndOpenLine(run.output);
+    SendInvalidCharacterError(run.output, failure);
+    run.questioner.Start(0);
+}
+
+// Feeds one file's lines to the questioner and answers its last question.
+void EvaluateFile(OVKRun& run, const std::string& name) {
+    const Transcoder<IANANamedTextEncoding, UTF8> toZqv(GetZQVNamedTextEncoding());
+    for (FileLineReader reader{FileLocation(Utf8(name))}; reader.Unfinished(); ++reader) {
+        AutoUString<IANANamedTextEncoding> text;
+        try {
+            text = toZqv(reader.Line(), CharacterSet::Stop);
+        } catch (CharacterSetResult& failure) {
+            SendInvalidLine(run, reader.Line(), failure);
+            continue;
+        }
+        run.FeedLine(ConstData(text.Ref().begin(), text.Ref().end()));
+    }
+    run.questioner.ReceiveEnd(0);
+}
+
+} // namespace
+
+void LinuxOVK::Evaluate(int, char**, EvalContext* context) {
+    RefreshUsageStatistics();
+    ProcessTable::TheProcessTable().BeginLoop();
+    OVKRun run(outputFile, context);
+    run.SwitchOnCatalogue();
+    run.Bind(timing, showTypes);
+    for (const std::string& name : inputFiles) {
+        run.questioner.Start(0);
+        try {
+            EvaluateFile(run, name);
+        } catch (const FileIOError& failure) {
+            const int code = failure.GetCode() != 0 ? failure.GetCode() : errno;
+            std::fprintf(stderr, "%s: %s\n", LocalName(name).c_str(), std::strerror(code));
+        } catch (CharacterSetResult& failure) {
+            // The question in progress is left unanswered: the rest of the file is unknown.
+            EndOpenLine(run.output);
+            SendInvalidCharacterErrorFile(run.output, failure, Utf8(name));
+            run.questioner.Start(0);
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// The entry of ovk, the command-line relevance evaluator: reads the command line, prepares the
+// process as the agent prepares itself (storage and library folders, character sets, the crypto
+// library's FIPS mode, the inspector library list, the locale) and hands over to one of the
+// three drivers: interactive questions, question files, or the agent's co-process.
+//
+// Exit status: 0 after a driver returns, 1 after "-help", 255 when the storage folder is unset
+// or the crypto set-up fails, and 255 after any other failure that reaches this level.
+#include "agent/eval/context/EvalContext.h"
+#include "agent/eval/context/InspectorLibraryList.h"
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/process/ExecutableLocation.h"
+#include "foundation/charset/InitializeICU.h"
+#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/platformhelpers/StoragePath.h"
+#include "tools/query/contentlist/ClientGetDeploymentEncodingName.h"
+#include "tools/query/context/OvkTimingInspectorInterrupterPortHelper.h"
+#include "tools/query/options/OVKOptionsManager.h"
+#include "tools/query/ovk/LinuxOVK.h"
+#include "tools/query/ovk/OVKOptions.h"
+#include "tools/query/ovk/OVKStartUp.h"
+
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int cFailureStatus = -1; // seen by the parent as 255
+
+void RunCoprocess(LinuxOVK& ovk) {
+    OVKEvalContext context;
+    // Anything the agent writes while a question runs is a request to stop it.
+    OVKEvalContext::OvkTimingInspectorInterrupterPortHelper::The().SetDescriptor(0);
+    ovk.EvaluateAsCoprocess(&context);
+}
+
+void RunQuestions(LinuxOVK& ovk, int argc, char** argv) {
+    EvalContext context(nullptr);
+    SetEvalContext(context, true);
+    if (ovk.InputFiles().empty())
+        ovk.Evaluate(&context);
+    else
+        ovk.Evaluate(argc, argv, &context);
+}
+
+int RunOVK(int argc, char** argv) {
+    StoragePath::SetExecutableLocation(ExecutableLocation(argc, argv));
+    initSignals();
+
+    const OVKOptions options = ReadOVKOptions(argc, argv);
+    if (options.help) {
+        WriteOVKUsage(stderr);
+        return 1;
+    }
+    ::umask(2);
+
+    const OVKOptionsManager& folders = OVKOptionsManager::The();
+    if (folders.StorageLocation().IsEmpty()) {
+        std::fputs("Error: Can't find data location.\n", stderr);
+        return cFailureStatus;
+    }
+    StoragePath::SetStorageLocation(folders.StorageLocation());
+
+    // The masthead's path from the environment is local text: read it in the environment's
+    // locale (the C locale would refuse every byte above 127).
+    std::setlocale(LC_CTYPE, "");
+    const FileLocation masthead = FindMastheadLocation();
+    InitializeICU();
+    const bool overrideToUTF8 = ZELClientSettingStore().GetBoolWithDefault(
+        U8("_ZELClient_ClientEncoding_OverrideToUTF8"), false);
+    InitializeEncoding(ClientGetDeploymentEncodingName(masthead), overrideToUTF8);
+    StoragePath::SetLibLocation(folders.LibLocation());
+
+    if (!SetUpOVKCrypto(masthead)) return cFailureStatus;
+    AddApplicationToModuleList();
+    std::setlocale(LC_CTYPE, "");
+
+    LinuxOVK ovk = MakeLinuxOVK(options);
+    if (options.coprocess)
+        RunCoprocess(ovk);
+    else
+        RunQuestions(ovk, argc, argv);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return RunOVK(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "Error: %s\n", failure.what());
+    } catch (...) {
+        std::fputs("Error: unknown failure\n", stderr);
+    }
+    return cFailureStatus;
+}

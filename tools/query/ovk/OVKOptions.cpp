@@ -1,0 +1,58 @@
+// Reading ovk's command line.
+#include "tools/query/ovk/OVKOptions.h"
+
+#include "foundation/transcoding/UnixLocal8Bit.h"
+
+#include <string_view>
+
+namespace {
+
+std::string LocalToUTF8(const std::string& text) {
+    const AutoUString<UTF8> converted =
+        UnixPlatform::ToUTF8(EncodingCast<UStringRef<Local8Bit>>(text));
+    const UStringRef<UTF8> bytes = converted.Ref();
+    return std::string(reinterpret_cast<const char*>(bytes.begin()), bytes.SizeInUnits());
+}
+
+} // namespace
+
+OVKOptions ReadOVKOptions(int argc, const char* const* argv) {
+    OVKOptions options;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "-help") {
+            options.help = true;
+            break;
+        }
+        if (argument == "-t") {
+            options.timing = true;
+        } else if (argument == "-showtypes") {
+            options.showTypes = true;
+        } else if (argument == "-qc") {
+            options.coprocess = true;
+        } else if (argument == "-o" && index + 1 < argc) {
+            options.outputFile = argv[++index];
+        } else {
+            options.inputFiles.emplace_back(argument);
+        }
+    }
+    return options;
+}
+
+void WriteOVKUsage(std::FILE* out) {
+    std::fputs("   ovk [-t] [-showtypes] [-o output-file name] [zero or more input-file names]\n"
+               "        -t displays execution time in non-interactive mode\n"
+               "        -showtypes shows the result type of each query on a line prefixed by "
+               "\"I:\"\n"
+               "        -help prints this message.\n",
+               out);
+}
+
+LinuxOVK MakeLinuxOVK(const OVKOptions& options) {
+    std::vector<std::string> inputFiles;
+    inputFiles.reserve(options.inputFiles.size());
+    for (const std::string& name : options.inputFiles)
+        inputFiles.push_back(LocalToUTF8(name));
+    return LinuxOVK(std::move(inputFiles), options.showTypes, options.timing,
+                    LocalToUTF8(options.outputFile));
+}

@@ -1,0 +1,46 @@
+// OVKRun: building and binding the objects of one driver run.
+#include "tools/query/ovk/OVKRun.h"
+
+#include "agent/eval/context/EvalContext.h"
+#include "agent/main/ProcessTable.h"
+#include "foundation/filelocation/ReservedNames.h"
+#include "foundation/platformhelpers/StoragePath.h"
+#include "tools/query/dump/InvalidInspectorsDumpFile.h"
+#include "tools/query/ovk/InvalidCharacterErrors.h"
+
+namespace {
+
+UStringRef<UTF8> Utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return UStringRef<UTF8>(bytes, bytes + text.size());
+}
+
+} // namespace
+
+OVKRun::OVKRun(const std::string& outputFile, EvalContext* context)
+    : output(Utf8(outputFile)), guard(context, true) {}
+
+void OVKRun::SwitchOnCatalogue() {
+    try {
+        if (visitor.SetDumpFile()) asker.SetVisitor(&visitor);
+    } catch (const InvalidInspectorsDumpFile& failure) {
+        SendInvalidDumpInspectorsFileError(output, failure.Message());
+    } catch (...) {
+        SendInvalidDumpInspectorsFileError(output, nullptr);
+    }
+}
+
+void OVKRun::Bind(bool timing, bool showTypes) {
+    LineReceiver& answers = asker(output, guard, messages, true, timing, true, showTypes);
+    questioner(output, answers);
+}
+
+void OVKRun::FeedLine(ConstData text) {
+    questioner.Receive(text);
+    questioner.ReceiveLineBreak(Range<std::uint64_t>());
+}
+
+void RefreshUsageStatistics() {
+    ProcessTable::TheProcessTable().RefreshConfigurationStatistics(
+        StoragePath::GetGlobalLocation().Child(cRESERVED_USAGE_DIRECTORY_STATISTICS));
+}

@@ -1,0 +1,39 @@
+// OVKRun: the objects that one run of an ovk driver owns, built in the order they depend on
+// each other: the output, the message maker, the guard receiver, the asker, the questioner and
+// the catalogue's visitor. Members are destroyed in reverse order, so the visitor writes the
+// catalogue first, while everything else still exists.
+#pragma once
+
+#include "agent/eval/questions/ExpressionMessageMaker.h"
+#include "agent/eval/questions/QuestionAsker.h"
+#include "agent/eval/questions/Questioner.h"
+#include "agent/eval/questions/ovkGuardReceiver.h"
+#include "tools/query/dump/CoutLineReceiver.h"
+#include "tools/query/dump/OVKExpressionVisitor.h"
+
+#include <string>
+
+class EvalContext;
+
+struct OVKRun {
+    // `outputFile` (UTF-8) empty means standard output.
+    OVKRun(const std::string& outputFile, EvalContext* context);
+
+    // Switches the inspector catalogue on when the environment asks for it and makes the visitor
+    // the asker's. A failure is reported in an "E: " line and the run goes on without it.
+    void SwitchOnCatalogue();
+    // Binds the asker and the questioner to the output; errors are shown and questions evaluated.
+    void Bind(bool timing, bool showTypes);
+    // Gives the questioner one piece of text followed by a line break.
+    void FeedLine(ConstData text);
+
+    CoutLineReceiver output;
+    ExpressionMessageMaker messages;
+    ovkGuardReceiver guard;
+    QuestionAsker asker{false};
+    Questioner questioner;
+    OVKExpressionVisitor visitor;
+};
+
+// Refreshes the process table's usage-statistics configuration from the global storage folder.
+void RefreshUsageStatistics();

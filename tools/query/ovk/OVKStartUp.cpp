@@ -1,0 +1,83 @@
+// ovk's start-up steps: the SIGCHLD handler, the masthead's location and the crypto set-up.
+#include "tools/query/ovk/OVKStartUp.h"
+
+#include "agent/crypto/CryptoSetUp.h"
+#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "tools/query/ovk/OVKCryptoSetUpContext.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char cDefaultMastheadPath[] = "/etc/opt/ZELClient/actionsite.azqm";
+
+} // namespace
+
+void handle_sigchld(int) {
+    const int savedErrno = errno;
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = savedErrno;
+}
+
+void initSignals() {
+    struct sigaction action {};
+    action.sa_handler = handle_sigchld;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGCHLD, &action, nullptr);
+}
+
+FileLocation FindMastheadLocation() {
+    if (const char* configured = std::getenv("ZELClientActionMastheadPath")) {
+        std::fprintf(stderr, "ZELClientActionMastheadPath set, using %s\n", configured);
+        return UnixPlatform::FileLocation(configured);
+    }
+    struct stat status {};
+    if (::lstat(cDefaultMastheadPath, &status) == 0)
+        std::fprintf(stderr, "Default masthead location, using %s\n", cDefaultMastheadPath);
+    else
+        std::fputs("ZELClientActionMastheadPath not set and no masthead found\n", stderr);
+    return UnixPlatform::FileLocation(cDefaultMastheadPath);
+}
+
+void FipsLogFunction(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+}
+
+std::string MissingFunctionName(const std::string& message) {
+    const std::size_t open = message.find('\'');
+    if (open == std::string::npos) return message;
+    const std::size_t close = message.find('\'', open + 1);
+    if (close == std::string::npos) return message.substr(open + 1);
+    return message.substr(open + 1, close - open - 1);
+}
+
+bool SetUpOVKCrypto(const FileLocation& masthead) {
+    // Kept to the end of the process: the crypto set-up holds on to it.
+    static auto* context = new OVKCryptoSetUpContext;
+    SetCryptoSetUpContext(*context);
+    try {
+        return RefreshFipsModeFromConfiguration(masthead, FipsLogFunction, 1);
+    } catch (const Crypto_wrapper_load_library_Failed& failure) {
+        std::fprintf(stderr, "Missing library: %s\n", failure.what());
+    } catch (const Crypto_wrapper_load_function_Failed& failure) {
+        std::fprintf(stderr, "Missing function '%s' from libZELcrypto.\n",
+                     MissingFunctionName(failure.what()).c_str());
+    } catch (const std::exception& failure) {
+        const std::string text =
+            std::string("Failed to refresh fips mode configuration: ") + failure.what();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    } catch (...) {
+        std::fputs("Failed to refresh fips mode configuration: unknown error\n", stderr);
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+// The start-up steps of ovk that stand apart from its drivers: reaping children started by
+// inspectors, finding the action site's masthead, and setting up the crypto library in the FIPS
+// mode the configuration asks for.
+#pragma once
+
+#include "foundation/filelocation/FileLocation.h"
+
+#include <string>
+
+// Installs handle_sigchld for SIGCHLD (empty mask, no flags: a blocked read is interrupted and
+// the reader retries).
+void initSignals();
+// Reaps every child that has ended, without blocking; keeps errno.
+void handle_sigchld(int);
+
+// The masthead named by ZELClientActionMastheadPath, else "/etc/opt/ZELClient/actionsite.azqm"
+// (whether or not it exists). Says on standard error which one is used.
+FileLocation FindMastheadLocation();
+
+// Writes `text` and a line feed to standard error: the message sink of the crypto set-up.
+void FipsLogFunction(const char* text);
+
+// Sets up the crypto library and its FIPS mode for `masthead`, reporting failures on standard
+// error; false when ovk must stop.
+bool SetUpOVKCrypto(const FileLocation& masthead);
+
+// The function name that a message "Failed to load crypto function '<name>' from library
+// '<path>'" carries: the text between its first two single quotes (the whole text without them).
+std::string MissingFunctionName(const std::string& message);

@@ -1,0 +1,139 @@
+// The file driver: question files answered in order into an output file, with and without
+// times and types; a question never runs on into the next file; missing files, lines and files
+// the content exchange encoding cannot carry, and an unusable catalogue path.
+#include "tools/query/ovk/LinuxOVK.h"
+
+#include "tools/query/ovk/tests/DriverFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LinuxOVKFilesTest : public DriverFixture {
+protected:
+    // Evaluates the named files of the folder and returns the output with times masked.
+    std::string Run(const std::vector<std::string>& names, bool showTypes, bool timing) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(folder.Child(name));
+        LinuxOVK ovk(paths, showTypes, timing, outputPath);
+        ovk.Evaluate(0, nullptr, &context);
+        return MaskTimes(ReadFile(outputPath));
+    }
+};
+
+TEST_F(LinuxOVKFilesTest, AnswersWithTimesAndTypesOnlyWhenAsked) {
+    folder.WriteFile("q.txt", "Q: 1 + 1\nA: 99\nSubject: copied\nQ: 1 +\n");
+    struct Case {
+        bool showTypes;
+        bool timing;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {false, false,
+         "Q: 1 + 1\nA: 2\n\nSubject:copied\n"
+         "Q: 1 +\nE: This expression could not be parsed.\n\n"},
+        {false, true,
+         "Q: 1 + 1\nA: 2\nT: <n>\n\nSubject:copied\n"
+         "Q: 1 +\nE: This expression could not be parsed.\n\n"},
+        {true, false,
+         "Q: 1 + 1\nA: 2\nI: integer\n\nSubject:copied\n"
+         "Q: 1 +\nE: This expression could not be parsed.\n\n"},
+        {true, true,
+         "Q: 1 + 1\nA: 2\nT: <n>\nI: integer\n\nSubject:copied\n"
+         "Q: 1 +\nE: This expression could not be parsed.\n\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run({"q.txt"}, c.showTypes, c.timing), c.expected)
+            << "types " << c.showTypes << " timing " << c.timing;
+}
+
+TEST_F(LinuxOVKFilesTest, AQuestionEndsWithItsFile) {
+    // The first file ends inside a question continued on a second line.
+    folder.WriteFile("first.txt", "Q: 2 +\n 3");
+    folder.WriteFile("second.txt", "  more text\nQ: 10\n");
+    EXPECT_EQ(Run({"first.txt", "second.txt"}, false, false),
+              "Q: 2 + 3\nA: 5\n\n"
+              // A new pass takes its first line as a field line of its own.
+              "  more text\n"
+              "Q: 10\nA: 10\n\n");
+}
+
+TEST_F(LinuxOVKFilesTest, AMissingFileIsReportedOnStandardErrorAndTheOthersAnswered) {
+    folder.WriteFile("good.txt", "Q: 6 * 7\n");
+    testing::internal::CaptureStderr();
+    const std::string output = Run({"missing.txt", "good.txt", "missing.txt"}, false, false);
+    const std::string line = folder.Child("missing.txt") + ": No such file or directory";
+    // The settings layer may also report its missing files there; only our lines are compared.
+    std::istringstream printed(testing::internal::GetCapturedStderr());
+    std::vector<std::string> ours;
+    for (std::string text; std::getline(printed, text);)
+        if (text.find(folder.Path()) != std::string::npos) ours.push_back(text);
+    EXPECT_EQ(ours, std::vector<std::string>({line, line}));
+    EXPECT_EQ(output, "Q: 6 * 7\nA: 42\n\n");
+}
+
+TEST_F(LinuxOVKFilesTest, ALineTheContentEncodingCannotCarryReplacesItsQuestion) {
+    UseLatin1ContentEncoding("C.UTF-8");
+    const std::string error = "E: Relevance expressions are restricted to ZQV character set. "
+                              "Invalid character: \\x20AC\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // The failing line starts a question: the question before it is complete and answered.
+        {"question line", "Q: 1\nQ: \"\xE2\x82\xAC\"\nQ: 2\n",
+         "Q: 1\nA: 1\n\n" + error + "Q: 2\nA: 2\n\n"},
+        // The failing line continues the question in progress, which is dropped.
+        {"continuation line", "Q: 3 +\n \"\xE2\x82\xAC\"\nQ: 4\n",
+         "Q: 3 +\n" + error + "Q: 4\nA: 4\n\n"},
+        {"first line", "\xE2\x82\xAC\nQ: 5\n", error + "Q: 5\nA: 5\n\n"},
+    };
+    for (const Case& c : cases) {
+        folder.WriteFile("q.txt", c.input);
+        EXPECT_EQ(Run({"q.txt"}, false, false), c.expected) << c.name;
+    }
+}
+
+TEST_F(LinuxOVKFilesTest, AFileThatCannotBeDecodedIsNamedAndTheNextFileAnswered) {
+    // Files are read in the local encoding, US-ASCII in the C locale, which has no byte FF.
+    UseLatin1ContentEncoding("C");
+    folder.WriteFile("bad.txt", "Q: 1\nQ: 2\nbad \xFF byte\nQ: 3\n");
+    folder.WriteFile("good.txt", "Q: 4\n");
+    const std::string output = Run({"bad.txt", "good.txt"}, false, false);
+    const std::string error = "E: Relevance expressions are restricted to ZQV character set. "
+                              "Invalid character: \\xFF included in file: " +
+                              folder.Child("bad.txt") + "\n";
+    EXPECT_NE(output.find(error), std::string::npos) << output;
+    // The question open when the file failed is never answered, and nothing after the failure.
+    EXPECT_EQ(output.find("A: 2"), std::string::npos) << output;
+    EXPECT_EQ(output.find("A: 3"), std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.size() - 11), "Q: 4\nA: 4\n\n") << output;
+}
+
+TEST_F(LinuxOVKFilesTest, AnUnusableCataloguePathIsReportedFirstAndTheRunGoesOn) {
+    const std::string catalogue = folder.Child("catalogue");
+    std::filesystem::create_directory(catalogue);
+    ::setenv("OVKDumpInspectorsFilePath", catalogue.c_str(), 1);
+    folder.WriteFile("q.txt", "Q: 1 + 1\n");
+    EXPECT_EQ(Run({"q.txt"}, false, false),
+              "E: Invalid inspectors dump file path: '" + catalogue + "'\nQ: 1 + 1\nA: 2\n\n");
+    EXPECT_TRUE(std::filesystem::is_directory(catalogue));
+}
+
+TEST_F(LinuxOVKFilesTest, TheCatalogueIsWrittenWhenTheRunEnds) {
+    const std::string catalogue = folder.Child("catalogue.txt");
+    ::setenv("OVKDumpInspectorsFilePath", catalogue.c_str(), 1);
+    folder.WriteFile("q.txt", "Q: 1 + 1\n");
+    EXPECT_EQ(Run({"q.txt"}, false, false), "Q: 1 + 1\nA: 2\n\n");
+    EXPECT_NE(ReadFile(catalogue).find("\t\t<integer> + <integer>, , BinaryOperator, <integer>\n"),
+              std::string::npos);
+}
+
+} // namespace

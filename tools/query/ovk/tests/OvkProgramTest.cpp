@@ -1,0 +1,518 @@
+// The built ovk program run as a user runs it: the command line, the storage folder from the
+// agent's settings, interactive questions, question files, the co-process driven by the agent's
+// end of the child-worker protocol, the settings files left untouched, the catalogue dump's bad
+// path and the crypto set-up's failures. Each run sees test folders in place of /var/opt and
+// /etc/opt (PrivateOptFolders.h).
+#include "agent/eval/childworker/FastQuestionEvaluationData.h"
+#include "agent/eval/childworker/Manager.h"
+#include "testing/Fixtures.h"
+#include "testing/TemporaryFolder.h"
+#include "tools/query/ovk/tests/PrivateOptFolders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+const char cUsage[] =
+    "   ovk [-t] [-showtypes] [-o output-file name] [zero or more input-file names]\n"
+    "        -t displays execution time in non-interactive mode\n"
+    "        -showtypes shows the result type of each query on a line prefixed by \"I:\"\n"
+    "        -help prints this message.\n";
+
+// Runs for minutes unless cut: the product of four sets of every registered property.
+const char cLongQuestion[] = "number of (properties, properties, properties, properties)";
+
+const char cNoMasthead[] = "ZELClientActionMastheadPath not set and no masthead found\n";
+
+std::string GlobalOption(const std::string& name, const std::string& value) {
+    return "[Software\\Tarnel\\Morvane\\GlobalOptions]\n" + name + " = " + value + "\n";
+}
+
+std::string ClientSetting(const std::string& name, const std::string& value) {
+    return "[Software\\Tarnel\\Morvane\\Settings\\Client\\" + name + "]\nvalue = " + value + "\n";
+}
+
+std::string WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    EXPECT_TRUE(out.good()) << path;
+    return path;
+}
+
+// Size, modification time and mode of every entry below a folder, by relative path.
+using TreeState = std::map<std::string, std::string>;
+
+TreeState StateOf(const std::string& folder) {
+    TreeState state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(entry.path().c_str(), &status), 0) << entry.path();
+        state[std::filesystem::relative(entry.path(), folder)] =
+            std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+            std::to_string(status.st_mtim.tv_nsec) + " " + std::to_string(status.st_mode);
+    }
+    return state;
+}
+
+class OvkProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        for (const std::string& folder : {varOpt, etcOpt, work, varOpt + "/ZELClient"})
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
+    }
+
+    // Puts `text` in a settings file below the stand-in of /var/opt, with mode 0600.
+    void WriteSettings(const std::string& relativePath, const std::string& text) {
+        const std::string path = varOpt + "/" + relativePath;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFile(path, text);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    void WriteClientSettings(const std::string& text) {
+        WriteSettings("ZELClient/zelclient.config", text);
+    }
+    std::string WriteQuestions(const std::string& name, const std::string& text) {
+        return WriteFile(work + "/" + name, text);
+    }
+
+    OvkRun Run(std::vector<std::string> arguments, std::string input = "",
+               std::vector<std::pair<std::string, std::string>> environment = {}) {
+        OvkInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = std::move(arguments);
+        invocation.input = std::move(input);
+        invocation.environment = std::move(environment);
+        return RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+    }
+
+    Testing::TemporaryFolder root;
+    const std::string varOpt = root.Child("var-opt");
+    const std::string etcOpt = root.Child("etc-opt");
+    const std::string work = root.Child("work");
+};
+
+// --- Command line ---------------------------------------------------------------------------
+
+TEST_F(OvkProgramTest, HelpPrintsTheUsageAndExitsWithOneWhateverFollows) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-help"},
+        {"-help", "-qc"},
+        {"-t", "missing.txt", "-help", "other.txt"},
+        {"-o", "out.txt", "-help", "-o"},
+    };
+    for (const auto& arguments : commandLines) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const OvkRun run = Run(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, cUsage);
+        EXPECT_EQ(run.out, "");
+    }
+    // -help ends the program before the output file is opened.
+    EXPECT_FALSE(std::filesystem::exists(work + "/out.txt"));
+}
+
+TEST_F(OvkProgramTest, OptionsAreCaseSensitiveSoAnUpperCaseTIsAMissingInputFile) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const OvkRun run = Run({"-T", "q.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, std::string(cNoMasthead) + "-T: No such file or directory\n");
+    // No timing line: -T is not -t.
+    EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
+}
+
+TEST_F(OvkProgramTest, ALastDashOIsAnInputFile) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const OvkRun missing = Run({"q.txt", "-o"});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_THAT(missing.err, HasSubstr("-o: No such file or directory\n"));
+    EXPECT_EQ(missing.out, "Q: 1+1\nA: 2\n\n");
+
+    WriteQuestions("-o", "Q: 2*3\n");
+    const OvkRun present = Run({"q.txt", "-o"});
+    EXPECT_EQ(present.status, 0);
+    EXPECT_EQ(present.out, "Q: 1+1\nA: 2\n\nQ: 2*3\nA: 6\n\n");
+}
+
+TEST_F(OvkProgramTest, TheLastOutputFileWins) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const OvkRun run = Run({"-o", "first.txt", "q.txt", "-o", "second.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Testing::ReadWholeFile(work + "/second.txt"), "Q: 1+1\nA: 2\n\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/first.txt"));
+}
+
+TEST_F(OvkProgramTest, FileNamesAreLocalText) {
+    WriteQuestions("fr\xc3\xa5ga.txt", "Q: 2+3\n");
+    const OvkRun run = Run({"fr\xc3\xa5ga.txt", "-o", "sv\xc3\xa4r.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"), "Q: 2+3\nA: 5\n\n");
+}
+
+// --- Storage folder ---------------------------------------------------------------------------
+
+TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
+    WriteClientSettings(GlobalOption("StoragePath", "\"\""));
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const OvkRun run = Run({"q.txt"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Error: Can't find data location.\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// Counts the times a folder is opened while it is watched (the site list is read from the
+// storage folder's data folder at start-up).
+class FolderOpenWatch {
+public:
+    explicit FolderOpenWatch(const std::string& folder)
+        : fd(::inotify_init1(IN_NONBLOCK)),
+          watch(::inotify_add_watch(fd, folder.c_str(), IN_OPEN)) {}
+    ~FolderOpenWatch() { ::close(fd); }
+    FolderOpenWatch(const FolderOpenWatch&) = delete;
+    FolderOpenWatch& operator=(const FolderOpenWatch&) = delete;
+
+    bool Watching() const { return fd >= 0 && watch >= 0; }
+    int Opens() const {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(fd, buffer, sizeof buffer);
+            if (length <= 0) return count;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) ++count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd;
+    int watch;
+};
+
+TEST_F(OvkProgramTest, TheStorageFolderIsTheSettingOrElseTheDefault) {
+    const std::string defaultData = varOpt + "/ZELClient/__ZELData";
+    const std::string otherStorage = root.Child("other storage");
+    const std::string otherData = otherStorage + "/__ZELData";
+    std::filesystem::create_directories(defaultData);
+    std::filesystem::create_directories(otherData);
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    struct Case {
+        const char* name;
+        std::string settings;
+        const std::string& used;
+        const std::string& unused;
+    };
+    const Case cases[] = {
+        {"without the setting", "", defaultData, otherData},
+        // A path with a blank, coded in the file.
+        {"with the setting", GlobalOption("StoragePath", root.Child("other%20storage")), otherData,
+         defaultData},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        WriteClientSettings(which.settings);
+        FolderOpenWatch usedWatch(which.used);
+        FolderOpenWatch unusedWatch(which.unused);
+        ASSERT_TRUE(usedWatch.Watching() && unusedWatch.Watching());
+        const OvkRun run = Run({"q.txt"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
+        EXPECT_GT(usedWatch.Opens(), 0);
+        EXPECT_EQ(unusedWatch.Opens(), 0);
+    }
+}
+
+// --- Interactive ------------------------------------------------------------------------------
+
+TEST_F(OvkProgramTest, InteractiveQuestionsAreAnsweredWithTheirTime) {
+    const OvkRun run = Run({}, "1+1\n\"ab\" & \"cd\"\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, cNoMasthead);
+    // The typed text is not echoed; the line feed at the end of input ends the last prompt.
+    EXPECT_THAT(run.out, MatchesRegex("Q: A: 2\nT: [0-9]+\n\nQ: A: abcd\nT: [0-9]+\n\nQ: \n"));
+}
+
+TEST_F(OvkProgramTest, InteractiveWithShowTypesAndAnOutputFile) {
+    const OvkRun run = Run({"-showtypes", "-o", "answers.txt"}, "1+1\n");
+    EXPECT_EQ(run.status, 0);
+    // Only the line feed written at the end of input goes to standard output.
+    EXPECT_EQ(run.out, "\n");
+    EXPECT_THAT(Testing::ReadWholeFile(work + "/answers.txt"),
+                MatchesRegex("Q: A: 2\nT: [0-9]+\nI: integer\n\nQ: "));
+}
+
+TEST_F(OvkProgramTest, ACharacterOutsideTheContentEncodingIsReportedAndTheNextLineAnswered) {
+    const std::string input = "\"\xe2\x82\xac\"\n\"caf\xc3\xa9\"\n1+1\n";
+    const std::string rest = "Q: A: caf\xc3\xa9\nT: [0-9]+\n\nQ: A: 2\nT: [0-9]+\n\nQ: \n";
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::string expected; // a regular expression of the whole output
+    };
+    const Case cases[] = {
+        // ISO-8859-1 has no euro sign: the line is refused with the character's escaped form,
+        // and no empty line follows.
+        {"ISO-8859-1", ClientSetting("_ZELClient_ZqvEncoding_IANAName", "ISO-8859-1"),
+         "Q: E: Relevance expressions are restricted to ZQV character set\\. Invalid character: "
+         "\\\\x20AC\n" +
+             rest},
+        {"UTF-8", ClientSetting("_ZELClient_ZqvEncoding_IANAName", "UTF-8"),
+         "Q: A: \xe2\x82\xac\nT: [0-9]+\n\n" + rest},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        WriteClientSettings(which.settings);
+        const OvkRun run = Run({}, input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, MatchesRegex(which.expected));
+    }
+}
+
+// --- Question files ---------------------------------------------------------------------------
+
+TEST_F(OvkProgramTest, FilesGiveQuestionAnswerErrorTimeAndTypeLines) {
+    WriteQuestions("first.txt", "Q: 1+1\nQ: \"a\" & \"b\"\nQ: 1 +\n");
+    WriteQuestions("second.txt", "Q: (1;2;3)\nQ: 7 = 7\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected; // a regular expression of the whole output
+    };
+    const Case cases[] = {
+        {{},
+         "Q: 1\\+1\nA: 2\n\n"
+         "Q: \"a\" & \"b\"\nA: ab\n\n"
+         "Q: 1 \\+\nE: This expression could not be parsed.\n\n"
+         "Q: \\(1;2;3\\)\nA: 1\nA: 2\nA: 3\n\n"
+         "Q: 7 = 7\nA: True\n\n"},
+        {{"-t", "-showtypes"},
+         "Q: 1\\+1\nA: 2\nT: [0-9]+\nI: integer\n\n"
+         "Q: \"a\" & \"b\"\nA: ab\nT: [0-9]+\nI: string\n\n"
+         "Q: 1 \\+\nE: This expression could not be parsed.\n\n"
+         "Q: \\(1;2;3\\)\nA: 1\nA: 2\nA: 3\nT: [0-9]+\nI: integer\n\n"
+         "Q: 7 = 7\nA: True\nT: [0-9]+\nI: boolean\n\n"},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(::testing::PrintToString(which.options));
+        std::vector<std::string> arguments = which.options;
+        arguments.insert(arguments.end(), {"first.txt", "missing.txt", "second.txt"});
+        const OvkRun run = Run(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, std::string(cNoMasthead) + "missing.txt: No such file or directory\n");
+        EXPECT_THAT(run.out, MatchesRegex(which.expected));
+    }
+}
+
+// --- Co-process -------------------------------------------------------------------------------
+
+class OvkCoprocessTest : public OvkProgramTest {
+protected:
+    void SetUp() override {
+        OvkProgramTest::SetUp();
+        if (IsSkipped()) return;
+        // The manager starts the program through the launcher, which gives it the test folders;
+        // the input file and output file are ignored in co-process mode.
+        manager.programPath = OVK_TEST_LAUNCHER;
+        manager.programArguments = {varOpt,        etcOpt, OVK_PROGRAM,      "-qc",
+                                    "missing.txt", "-o",   work + "/out.txt"};
+        manager.headerTimeoutMs = 120000;
+    }
+
+    std::string Ask(const std::string& question, std::uint32_t maxQueryTime) {
+        FastQuestionEvaluationData request;
+        request.question = question;
+        request.workTime = 10;
+        request.sleepTime = 0;
+        request.interruptInterval = 5;
+        request.maxQueryTime = maxQueryTime;
+        const std::string payload = DataSerialize(request);
+        ChildWorker::ForEachRequestChunk(ConstData(payload), [&](ConstData chunk, bool last) {
+            manager.sendRequestData(chunk.begin(), chunk.Size(), last);
+        });
+        std::string response;
+        while (manager.fetchResponseData()) {
+            const auto& data = manager.peekResponseData();
+            response.append(data.begin(), data.end());
+        }
+        return response;
+    }
+
+    ChildWorker::Manager manager;
+};
+
+TEST_F(OvkCoprocessTest, AnswersQuestionsAndCutsOneThatRunsPastItsTime) {
+    EXPECT_EQ(Ask("1+1", 10), "\r\nA: 2\r\n");
+    const int pid = manager.childProcessId();
+    EXPECT_EQ(Ask("1 +", 10), "\r\nE: This expression could not be parsed.\r\n");
+
+    const std::string response = Ask(cLongQuestion, 1);
+    const std::string message = "E: The query running time exceeded the allowed time.\r\n";
+    ASSERT_GE(response.size(), message.size()) << response;
+    EXPECT_EQ(response.substr(response.size() - message.size()), message);
+
+    // The same co-process goes on answering.
+    EXPECT_EQ(Ask("\"a\" & \"b\"", 10), "\r\nA: ab\r\n");
+    EXPECT_EQ(manager.childProcessId(), pid);
+    manager.terminateChild();
+    EXPECT_FALSE(std::filesystem::exists(work + "/out.txt"));
+}
+
+// --- What ovk leaves alone --------------------------------------------------------------------
+
+TEST_F(OvkProgramTest, TheSettingsFilesAndTheAgentFoldersAreLeftAsTheyWere) {
+    WriteClientSettings(ClientSetting("_ZELClient_ClientEncoding_OverrideToUTF8", "0") +
+                        ClientSetting("_ZELClient_Cryptography_FipsMode", "none"));
+    WriteSettings("ZELRelay/zelrelay.config", GlobalOption("Other", "1"));
+    std::filesystem::create_directories(varOpt + "/ZELClient/__ZELData/__Global");
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const TreeState before = StateOf(varOpt);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    const Case cases[] = {{"files", {"-t", "q.txt"}, ""}, {"interactive", {}, "1+1\n"}};
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        const OvkRun run = Run(which.arguments, which.input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("A: 2\n"));
+        EXPECT_EQ(StateOf(varOpt), before);
+    }
+    {
+        SCOPED_TRACE("co-process");
+        ChildWorker::Manager manager;
+        manager.programPath = OVK_TEST_LAUNCHER;
+        manager.programArguments = {varOpt, etcOpt, OVK_PROGRAM, "-qc"};
+        const std::string payload =
+            DataSerialize(FastQuestionEvaluationData{"1+1", 10, 0, 5, 10, ""});
+        manager.sendRequestData(payload.data(), payload.size(), true);
+        ASSERT_TRUE(manager.fetchResponseData());
+        const auto& data = manager.peekResponseData();
+        EXPECT_EQ(std::string(data.begin(), data.end()), "\r\nA: 2\r\n");
+        while (manager.fetchResponseData()) {
+        }
+        manager.terminateChild();
+        EXPECT_EQ(StateOf(varOpt), before);
+    }
+}
+
+TEST_F(OvkProgramTest, ADumpPathNamingAFolderIsReportedAndTheFolderKept) {
+    const std::string dump = work + "/catalogue";
+    std::filesystem::create_directories(dump + "/inner");
+    WriteFile(dump + "/inner/kept.txt", "kept");
+    WriteQuestions("q.txt", "Q: 1+1\nQ: \"x\"\n");
+    const OvkRun run = Run({"q.txt"}, "", {{"OVKDumpInspectorsFilePath", dump}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "E: Invalid inspectors dump file path: '" + dump +
+                           "'\nQ: 1+1\nA: 2\n\nQ: \"x\"\nA: x\n\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dump));
+    EXPECT_EQ(Testing::ReadWholeFile(dump + "/inner/kept.txt"), "kept");
+}
+
+// --- Masthead and crypto set-up ---------------------------------------------------------------
+
+TEST_F(OvkProgramTest, TheMastheadMessageTellsWhichMastheadIsUsed) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    struct Case {
+        const char* name;
+        bool defaultExists;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"none", false, {}, cNoMasthead},
+        {"default",
+         true,
+         {},
+         "Default masthead location, using /etc/opt/ZELClient/actionsite.azqm\n"},
+        {"named",
+         true,
+         {{"ZELClientActionMastheadPath", "/srv/missing.azqm"}},
+         "ZELClientActionMastheadPath set, using /srv/missing.azqm\n"},
+        {"named, not ASCII",
+         false,
+         {{"ZELClientActionMastheadPath", "/srv/caf\xc3\xa9.azqm"}},
+         "ZELClientActionMastheadPath set, using /srv/caf\xc3\xa9.azqm\n"},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        std::filesystem::remove_all(etcOpt + "/ZELClient");
+        if (which.defaultExists) {
+            std::filesystem::create_directories(etcOpt + "/ZELClient");
+            WriteFile(etcOpt + "/ZELClient/actionsite.azqm", "not a masthead");
+        }
+        const OvkRun run = Run({"q.txt"}, "", which.environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, which.message);
+        EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
+    }
+}
+
+TEST_F(OvkProgramTest, CryptoSetUpFailuresStopWithStatus255) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const std::string noLibrary = root.Child("no-crypto");
+    ASSERT_EQ(::mkdir(noLibrary.c_str(), 0755), 0);
+    // A library that loads but has none of the crypto functions: the C library.
+    const std::string wrongLibrary = root.Child("wrong-crypto");
+    ASSERT_EQ(::mkdir(wrongLibrary.c_str(), 0755), 0);
+    Dl_info libc{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &libc), 0);
+    std::filesystem::create_symlink(libc.dli_fname, wrongLibrary + "/libZELcrypto.so");
+
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string message; // a regular expression of standard error after the masthead line
+    };
+    const Case cases[] = {
+        {"missing library",
+         "",
+         {{"ZEL_LIBPATH", noLibrary}},
+         "Missing library: Dynamic library failed to load \\(" + noLibrary +
+             "/libZELcrypto\\.so\\): .+\n"},
+        {"missing function",
+         "",
+         {{"ZEL_LIBPATH", wrongLibrary}},
+         "Missing function '[A-Za-z0-9_]+' from libZELcrypto\\.\n"},
+        // FIPS mode required by the setting, on a computer without a FIPS provider.
+        {"FIPS mode required",
+         ClientSetting("_ZELClient_Cryptography_FipsMode", "required"),
+         {},
+         "Cryptographic module failed to initialize required FIPS mode: .+\n"},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        WriteClientSettings(which.settings);
+        const OvkRun run = Run({"q.txt"}, "", which.environment);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_THAT(run.err, MatchesRegex(std::string(cNoMasthead) + which.message));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// The private-namespace launcher of the ovk program tests.
+#include "tools/query/ovk/tests/PrivateOptFolders.h"
+
+#include "testing/Fixtures.h"
+#include "testing/TemporaryFolder.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Bounds a run that never ends; only a failing test ever gets near it.
+constexpr unsigned cRunPatienceSeconds = 300;
+
+const char* const cOvkVariables[] = {"ZELClientActionMastheadPath", "OVKDumpInspectorsFilePath",
+                                     "ZEL_LIBPATH"};
+
+std::string Failed(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// The mount points must exist outside the namespace; an empty folder is harmless.
+void MakeMountPoint(const char* path) {
+    struct stat status {};
+    if (::stat(path, &status) != 0) ::mkdir(path, 0755);
+}
+
+int Redirect(const std::string& path, int flags, int target) {
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return -1;
+    const int result = ::dup2(fd, target);
+    ::close(fd);
+    return result;
+}
+
+[[noreturn]] void FailInChild(const std::string& why) {
+    const std::string line = "launcher: " + why + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
+    ::_exit(127);
+}
+
+} // namespace
+
+std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string& etcOpt) {
+    if (::unshare(CLONE_NEWNS) != 0) return Failed("unshare(CLONE_NEWNS)");
+    // Keeps the bind mounts below from reaching the namespace of the rest of the computer.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Failed("making / private");
+    if (::mount(varOpt.c_str(), "/var/opt", nullptr, MS_BIND, nullptr) != 0)
+        return Failed("bind-mounting over /var/opt");
+    if (::mount(etcOpt.c_str(), "/etc/opt", nullptr, MS_BIND, nullptr) != 0)
+        return Failed("bind-mounting over /etc/opt");
+    return "";
+}
+
+bool CanUsePrivateOptFolders(std::string& why) {
+    static const std::string failure = [] {
+        MakeMountPoint("/var/opt");
+        MakeMountPoint("/etc/opt");
+        Testing::TemporaryFolder folder;
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(EnterPrivateOptFolders(folder.Path(), folder.Path()).empty() ? 0 : 1);
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+            return std::string("cannot start a child process");
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+        return std::string("this process may not make a private mount namespace "
+                           "(needs root or user namespaces)");
+    }();
+    why = failure;
+    return failure.empty();
+}
+
+OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& invocation) {
+    Testing::TemporaryFolder streams;
+    const std::string input = streams.WriteFile("in", invocation.input);
+    const std::string out = streams.Child("out");
+    const std::string err = streams.Child("err");
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), invocation.arguments.begin(), invocation.arguments.end());
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (Redirect(input, O_RDONLY, 0) < 0 || Redirect(out, O_WRONLY | O_CREAT, 1) < 0 ||
+            Redirect(err, O_WRONLY | O_CREAT, 2) < 0)
+            FailInChild(Failed("redirecting the standard streams"));
+        const std::string entered = EnterPrivateOptFolders(invocation.varOpt, invocation.etcOpt);
+        if (!entered.empty()) FailInChild(entered);
+        if (!invocation.workFolder.empty() && ::chdir(invocation.workFolder.c_str()) != 0)
+            FailInChild(Failed("chdir"));
+        for (const char* name : cOvkVariables)
+            ::unsetenv(name);
+        for (const auto& [name, value] : invocation.environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::alarm(cRunPatienceSeconds);
+        ::execv(program.c_str(), argv.data());
+        FailInChild(Failed("exec"));
+    }
+    OvkRun run;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = Testing::ReadWholeFile(out);
+    run.err = Testing::ReadWholeFile(err);
+    return run;
+}

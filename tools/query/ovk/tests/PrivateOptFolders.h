@@ -1,0 +1,35 @@
+// Running ovk as a user would, without touching this computer's agent folders: the program runs
+// in a private mount namespace in which a test's folders stand in for /var/opt (the agent's
+// settings and storage) and /etc/opt (the default masthead).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// In the calling process, which should be a fresh child: a private mount namespace in which
+// `varOpt` is bind-mounted over /var/opt and `etcOpt` over /etc/opt. Returns an empty text on
+// success, else what failed.
+std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string& etcOpt);
+
+// Whether this process may make such a namespace (tried once in a child); `why` tells why not.
+bool CanUsePrivateOptFolders(std::string& why);
+
+struct OvkRun {
+    int status = -1; // the exit status; 128 + signal when killed
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+struct OvkInvocation {
+    std::string varOpt;
+    std::string etcOpt;
+    std::string workFolder; // current folder of the program
+    std::vector<std::string> arguments;
+    std::string input; // standard input
+    // Set in the program's environment; ovk's own variables are unset unless given here.
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Runs the program `program` as the invocation says and waits for its end.
+OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& invocation);
