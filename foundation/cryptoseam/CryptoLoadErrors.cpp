@@ -27,4 +27,4 @@ Crypto_wrapper_load_library_Failed::Crypto_wrapper_load_library_Failed(
 
 Crypto_wrapper_load_function_Failed::Crypto_wrapper_load_function_Failed(
     const std::string& function, const std::string& path)
-    : ExceptionPL(FunctionMessage(function, path).Ref()) {}
+    : ExceptionPL(FunctionMessage(function, path).Ref()), function_(function) {}

@@ -17,4 +17,10 @@ public:
 class Crypto_wrapper_load_function_Failed : public ExceptionPL {
 public:
     Crypto_wrapper_load_function_Failed(const std::string& function, const std::string& path);
+
+    // The name of the function the library lacks.
+    const std::string& FunctionName() const { return function_; }
+
+private:
+    std::string function_;
 };

@@ -1,6 +1,7 @@
 // The shapes the automaton builds from text, printed as node class names with their sub-nodes.
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
+#include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ public:
 };
 
 std::string Shape(const std::string& text) {
-    std::unique_ptr<InspectorExpression> expression(Create_New_Inspector_Expression(nullptr));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    Add_Text_To_Inspector_Expression(expression.get(),
-                                     UStringRef<UTF8>(bytes, bytes + text.size()));
-    End_Text_Of_Inspector_Expression(expression.get());
+    const ExpressionPtr expression = Bound(text);
     ShapePrinter printer;
     Visit_Inspector_Expression(printer, *expression);
     return printer.shape;

@@ -4,6 +4,7 @@
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
+#include "relevance/tests/RelevanceAnswers.h"
 #include "relevance/types/core/Integer.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +29,6 @@ void TestStateDependency(Fingerprinter& fingerprint) {
 
 const GlobalProperty<integer> testState("zel test state", "zel test states", &TestState,
                                         &TestStateDependency);
-
-struct DeleteExpression {
-    void operator()(InspectorExpression* e) const { Delete_Inspector_Expression(e); }
-};
-using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
-
-ExpressionPtr Bound(const std::string& text) {
-    ExpressionPtr expression(Create_New_Inspector_Expression(nullptr));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    Add_Text_To_Inspector_Expression(expression.get(),
-                                     UStringRef<UTF8>(bytes, bytes + text.size()));
-    End_Text_Of_Inspector_Expression(expression.get());
-    return expression;
-}
 
 bool Answer(InspectorExpression* expression, InspectionFingerprint& fingerprint) {
     fingerprint = InspectionFingerprint::Empty();

@@ -5,6 +5,7 @@
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/registry/InspectorString.h"
+#include "relevance/tests/AnswerTables.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,12 @@
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* answer;
-};
+using Case = AnswerCase;
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.text;
-}
-
-class LanguageAnswers : public testing::TestWithParam<Case> {};
+class LanguageAnswers : public AnswerTable {};
 
 TEST_P(LanguageAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
+    ExpectTheAnswer();
 }
 
 const Case arithmetic[] = {
@@ -146,18 +140,14 @@ const Case syntax[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Syntax, LanguageAnswers, testing::ValuesIn(syntax));
 
-struct DeleteExpression {
-    void operator()(InspectorExpression* e) const { Delete_Inspector_Expression(e); }
-};
-using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
-
 UStringRef<UTF8> Utf8(const char* text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     return UStringRef<UTF8>(bytes, bytes + std::char_traits<char>::length(text));
 }
 
+// An expression whose text is added in `pieces`.
 ExpressionPtr Bound(std::initializer_list<const char*> pieces) {
-    ExpressionPtr expression(Create_New_Inspector_Expression(nullptr));
+    ExpressionPtr expression = NewExpression();
     for (const char* piece : pieces)
         Add_Text_To_Inspector_Expression(expression.get(), Utf8(piece));
     End_Text_Of_Inspector_Expression(expression.get());
@@ -212,7 +202,7 @@ TEST(EvaluationInterface, CoercionConvertsAndNamesBothTypes) {
 }
 
 TEST(EvaluationInterface, ResetAfterAParseErrorAcceptsAFreshText) {
-    ExpressionPtr expression(Create_New_Inspector_Expression(nullptr));
+    ExpressionPtr expression = NewExpression();
     EXPECT_ANY_THROW({
         Add_Text_To_Inspector_Expression(expression.get(), Utf8("1 + + )"));
         End_Text_Of_Inspector_Expression(expression.get());

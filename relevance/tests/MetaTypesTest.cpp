@@ -2,11 +2,10 @@
 // properties, unary and binary operators, casts) and the exact answers it gets, including the
 // text forms of registrations and the registrations whose type names the registry does not know.
 #include "relevance/engine/registry/Registration.h"
+#include "relevance/tests/AnswerTables.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 namespace {
 
@@ -32,19 +31,12 @@ struct UnknownTypeRegistrations {
 };
 const UnknownTypeRegistrations unknownTypeRegistrations;
 
-struct Case {
-    const char* text;
-    const char* answer;
-};
+using Case = AnswerCase;
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.text;
-}
-
-class MetaTypeAnswers : public testing::TestWithParam<Case> {};
+class MetaTypeAnswers : public AnswerTable {};
 
 TEST_P(MetaTypeAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
+    ExpectTheAnswer();
 }
 
 const Case types[] = {

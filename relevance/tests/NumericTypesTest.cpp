@@ -1,27 +1,20 @@
 // Relevance text over bit sets, hexadecimal forms, integer sums, frequencies and significant
 // digits, with the exact answers or failures a query shows.
+#include "relevance/tests/AnswerTables.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* answer;
-};
+using Case = AnswerCase;
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.text;
-}
-
-class NumericAnswers : public testing::TestWithParam<Case> {};
+class NumericAnswers : public AnswerTable {};
 
 TEST_P(NumericAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
+    ExpectTheAnswer();
 }
 
 const Case bitSets[] = {
@@ -132,7 +125,7 @@ protected:
 };
 
 TEST_P(NumericIndexedAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
+    ExpectTheAnswer();
 }
 
 const Case indexedBitSets[] = {

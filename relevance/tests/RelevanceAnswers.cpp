@@ -12,14 +12,20 @@
 #include <memory>
 #include <typeinfo>
 
+void DeleteExpression::operator()(InspectorExpression* expression) const {
+    Delete_Inspector_Expression(expression);
+}
+
+ExpressionPtr NewExpression(const InspectorContext* context) {
+    return ExpressionPtr(Create_New_Inspector_Expression(context));
+}
+
 namespace {
 
-struct DeleteExpression {
-    void operator()(InspectorExpression* expression) const {
-        Delete_Inspector_Expression(expression);
-    }
-};
-using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
+UStringRef<UTF8> Utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return UStringRef<UTF8>(bytes, bytes + text.size());
+}
 
 std::string Failure(const char* phase, const std::exception& e) {
     return std::string(phase) + ": " + DemangledTypeName(typeid(e));
@@ -33,12 +39,9 @@ std::string StringOf(const void* value) {
 // Parses and binds; returns the failure text, or "" with `expression` ready.
 std::string Bind(const std::string& text, const InspectorContext* context,
                  ExpressionPtr& expression) {
-    expression.reset(Create_New_Inspector_Expression(context));
+    expression = NewExpression(context);
     try {
-        Add_Text_To_Inspector_Expression(
-            expression.get(),
-            UStringRef<UTF8>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                             reinterpret_cast<const std::uint8_t*>(text.data()) + text.size()));
+        Add_Text_To_Inspector_Expression(expression.get(), Utf8(text));
     } catch (const std::exception& e) {
         return Failure("parse", e);
     }
@@ -57,6 +60,13 @@ std::string Bind(const std::string& text, const InspectorContext* context,
 }
 
 } // namespace
+
+ExpressionPtr Bound(const std::string& text, const InspectorContext* context) {
+    ExpressionPtr expression = NewExpression(context);
+    Add_Text_To_Inspector_Expression(expression.get(), Utf8(text));
+    End_Text_Of_Inspector_Expression(expression.get());
+    return expression;
+}
 
 std::string RelevanceAnswer(const std::string& text, const InspectorContext* context) {
     ExpressionPtr expression;

@@ -2,28 +2,21 @@
 // concatenation aggregates and the unique values of strings, with the exact answers or failures
 // a query shows. Pieces keep their place in the text they were cut from, which the "start" and
 // "end" of a piece show.
+#include "relevance/tests/AnswerTables.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* answer;
-};
+using Case = AnswerCase;
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.text;
-}
-
-class StringAnswers : public testing::TestWithParam<Case> {};
+class StringAnswers : public AnswerTable {};
 
 TEST_P(StringAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
+    ExpectTheAnswer();
 }
 
 const Case substrings[] = {

@@ -69,20 +69,9 @@ TEST(UserDefinedInspectionError, KeepsAShortMessageWhole) {
     }
 }
 
-struct DeleteExpression {
-    void operator()(InspectorExpression* expression) const {
-        Delete_Inspector_Expression(expression);
-    }
-};
-
 // The error that evaluating `text` raises.
 UserDefinedInspectionError ErrorOf(const std::string& text) {
-    std::unique_ptr<InspectorExpression, DeleteExpression> expression(
-        Create_New_Inspector_Expression(nullptr));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    Add_Text_To_Inspector_Expression(expression.get(),
-                                     UStringRef<UTF8>(bytes, bytes + text.size()));
-    End_Text_Of_Inspector_Expression(expression.get());
+    const ExpressionPtr expression = Bound(text);
     try {
         First_Value_Of_Inspector_Expression(expression.get());
     } catch (const UserDefinedInspectionError& error) {

@@ -1,27 +1,19 @@
 // Relevance text over versions, with the exact answers or failures a query shows: dotted
 // versions and their text, the dotted and the text order, comparisons with strings, revisions,
 // padding and the aggregates (whose order is not a strict weak order).
+#include "relevance/tests/AnswerTables.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace {
 
-struct Case {
-    const char* text;
-    const char* answer;
-};
+using Case = AnswerCase;
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.text;
-}
-
-class VersionAnswers : public testing::TestWithParam<Case> {};
+class VersionAnswers : public AnswerTable {};
 
 TEST_P(VersionAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
+    ExpectTheAnswer();
 }
 
 const Case textsAndRevisions[] = {

@@ -1,12 +1,18 @@
 // The test support library: temporary folders disappear, fixtures read back, pins restore.
 #include "testing/Fixtures.h"
+#include "testing/ResultSlot.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
 
 TEST(TemporaryFolder, ExistsWhileAliveAndIsRemovedWithItsContent) {
     std::string path;
@@ -34,4 +40,33 @@ TEST(ScopedEnvironment, RestoresPreviousValue) {
     }
     EXPECT_STREQ(std::getenv("ZEL_TEST_VARIABLE"), "before");
     unsetenv("ZEL_TEST_VARIABLE");
+}
+
+TEST(ScopedLocale, RestoresThePreviousSettingOfItsCategoryOnly) {
+    const std::string all = std::setlocale(LC_ALL, nullptr);
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    {
+        Testing::ScopedLocale ctype("C.UTF-8", LC_CTYPE);
+        ASSERT_TRUE(ctype.Active());
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+        EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), numeric);
+        EXPECT_FALSE(ctype.Use("no-such-locale.ZEL"));
+        EXPECT_FALSE(ctype.Active());
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    }
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), all);
+}
+
+TEST(ResultSlot, DestroysOnlyAValueThatWasMade) {
+    const auto counted = std::make_shared<int>(0);
+    {
+        Testing::ResultSlot<std::shared_ptr<int>> slot;
+        new (slot.Storage()) std::shared_ptr<int>(counted);
+        const auto copy = slot.Take(true);
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_EQ(counted.use_count(), 3);
+    }
+    EXPECT_EQ(counted.use_count(), 1);
+    Testing::ResultSlot<std::shared_ptr<int>> empty;
+    EXPECT_FALSE(empty.Take(false).has_value());
 }

@@ -235,13 +235,15 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
+// Two strings and the sign of their comparison.
+struct OrderCase {
+    Stringy a;
+    Stringy b;
+    int sign;
+};
+
 TEST(StringyTest, CompareAndOperators) {
-    struct Case {
-        Stringy a;
-        Stringy b;
-        int sign;
-    };
-    const Case cases[] = {
+    const OrderCase cases[] = {
         {Stringy(), Stringy(), 0},
         {Stringy(""), Stringy(), 0},
         {Stringy(""), Stringy("a"), -1},
@@ -252,7 +254,7 @@ TEST(StringyTest, CompareAndOperators) {
         {Stringy("a\0x", 3), Stringy("a\0y", 3), 0}, // an inner NUL ends the comparison
         {Stringy("B"), Stringy("a"), -1},
     };
-    for (const Case& c : cases) {
+    for (const OrderCase& c : cases) {
         const std::string name = Show(c.a) + " vs " + Show(c.b);
         EXPECT_EQ(Sign(c.a.Compare(c.b)), c.sign) << name;
         EXPECT_EQ(Sign(c.b.Compare(c.a)), -c.sign) << name;
@@ -281,12 +283,7 @@ TEST(StringyTest, CaseInsensitiveComparisons) {
     EXPECT_FALSE(Stringy("").EqualIgnoringCase(Stringy()));
     EXPECT_TRUE(Stringy("").EqualIgnoringCase(Stringy("")));
 
-    struct Case {
-        Stringy a;
-        Stringy b;
-        int sign;
-    };
-    const Case cases[] = {
+    const OrderCase cases[] = {
         {Stringy(), Stringy(), 0},
         {Stringy(), Stringy(""), -1},
         {Stringy(""), Stringy(), 1},
@@ -295,7 +292,7 @@ TEST(StringyTest, CaseInsensitiveComparisons) {
         {Stringy("_"), Stringy("a"), 1}, // upper-case mapping: '_' (0x5F) after 'A' (0x41)
         {Stringy(""), Stringy("a"), -1},
     };
-    for (const Case& c : cases) {
+    for (const OrderCase& c : cases) {
         EXPECT_EQ(Sign(c.a.CompareNoCase(c.b)), c.sign) << Show(c.a) << " vs " << Show(c.b);
         EXPECT_EQ(Sign(c.b.CompareNoCase(c.a)), -c.sign) << Show(c.a) << " vs " << Show(c.b);
     }

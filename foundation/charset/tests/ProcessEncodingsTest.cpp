@@ -10,6 +10,7 @@
 #include "foundation/charset/NamedNotIANAUTF8Encoding.h"
 #include "foundation/charset/tests/CharsetTestSupport.h"
 #include "foundation/textops/TextComparison.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +39,9 @@ TEST(ProcessEncodingsTest, StartUpLocalSetAcceptsOnlyAsciiViews) {
     EXPECT_EQ(MakeLocal8BitRef(ViewOf(ascii)).begin(), ascii.data());
 }
 
-// Sets the LC_CTYPE locale for the life of the object.
-class ScopedCTypeLocale {
-public:
-    explicit ScopedCTypeLocale(const char* name) : previous_(std::setlocale(LC_CTYPE, nullptr)) {
-        set_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~ScopedCTypeLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
-    bool IsSet() const { return set_; }
-
-private:
-    std::string previous_;
-    bool set_ = false;
-};
-
 TEST(ProcessEncodingsTest, LocalSetIsThatOfTheLocale) {
-    const ScopedCTypeLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.IsSet());
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
+    ASSERT_TRUE(utf8.Active());
     InitializeEncoding("Shift_JIS", false);
     EXPECT_EQ(GetZQVEncodingName(), "Shift_JIS");
     EXPECT_EQ(GetLocalEncodingName(), "UTF-8");
@@ -62,14 +49,14 @@ TEST(ProcessEncodingsTest, LocalSetIsThatOfTheLocale) {
     EXPECT_TRUE(GetLocalEncoding() == GetUTF8Encoding());
 
     // The C locale's code set is US-ASCII, whose standard name is ICU's IANA alias.
-    const ScopedCTypeLocale c("C");
+    const Testing::ScopedLocale c("C", LC_CTYPE);
     InitializeEncoding("Shift_JIS", false);
     EXPECT_EQ(GetLocalEncodingName(), "ANSI_X3.4-1968");
     EXPECT_TRUE(GetLocalEncoding() == IANANamedTextEncoding("us-ascii"));
 }
 
 TEST(ProcessEncodingsTest, ViewsNeedAsciiTextWhenTheLocalSetIsNotUTF8) {
-    const ScopedCTypeLocale c("C");
+    const Testing::ScopedLocale c("C", LC_CTYPE);
     InitializeEncoding("UTF-8", false);
     ASSERT_FALSE(GetLocalEncoding() == GetUTF8Encoding()) << GetLocalEncodingName();
 
@@ -88,8 +75,8 @@ TEST(ProcessEncodingsTest, ViewsNeedAsciiTextWhenTheLocalSetIsNotUTF8) {
 }
 
 TEST(ProcessEncodingsTest, ViewsTakeAnyTextWhenTheLocalSetIsUTF8) {
-    const ScopedCTypeLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.IsSet());
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
+    ASSERT_TRUE(utf8.Active());
     InitializeEncoding("UTF-8", false);
     ASSERT_EQ(GetLocalEncodingName(), "UTF-8");
     const std::string accented = "caf\xC3\xA9";
@@ -143,7 +130,7 @@ TEST(ProcessEncodingsTest, ValidEncodingsAreTheWindowsCodePages) {
 }
 
 TEST(ProcessEncodingsTest, InitializeTakesTheStandardNameOfTheSet) {
-    const ScopedCTypeLocale utf8("C.UTF-8");
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
     InitializeEncoding("latin1", false);
     EXPECT_EQ(GetZQVEncodingName(), "ISO_8859-1:1987");
     EXPECT_TRUE(GetZQVNamedTextEncoding() == IANANamedTextEncoding("ISO-8859-1"));

@@ -4,6 +4,7 @@
 
 #include "foundation/charset/tests/CharsetTestSupport.h"
 #include "foundation/transcoding/InvalidTextEncoding.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -78,23 +79,9 @@ TEST(UStringNormTest, UTF8TextIsNormalisedThroughUTF16) {
     EXPECT_EQ(BytesOf(UStringNorm::CanonicalNFC(ViewOf(kPrecomposedE))), kPrecomposedE);
 }
 
-// Switches the process's character-type locale for one test.
-class ScopedCTypeLocale {
-public:
-    explicit ScopedCTypeLocale(const char* name) : previous_(std::setlocale(LC_CTYPE, nullptr)) {
-        set_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~ScopedCTypeLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
-    bool IsSet() const { return set_; }
-
-private:
-    std::string previous_;
-    bool set_ = false;
-};
-
 TEST(UStringNormTest, LocalTextIsNormalisedIntoUTF8) {
-    const ScopedCTypeLocale utf8("C.UTF-8");
-    if (!utf8.IsSet()) GTEST_SKIP() << "the C.UTF-8 locale is not available";
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
+    if (!utf8.Active()) GTEST_SKIP() << "the C.UTF-8 locale is not available";
     const std::string local = "x" + kDecomposedE;
     const UStringRef<Local8Bit> text(local.data(), local.data() + local.size());
     EXPECT_EQ(BytesOf(UStringNorm::Local8BitCanonicalNFC(text)), "x" + kPrecomposedE);

@@ -76,6 +76,7 @@ TEST(CryptoLibraryTest, LibraryWithoutTheFunctionsNamesTheFirstNameInLookupOrder
     } catch (const Crypto_wrapper_load_function_Failed& error) {
         EXPECT_EQ(Message(error),
                   "Failed to load crypto function 'CRYPTO_add_lock' from library 'libc.so.6'");
+        EXPECT_EQ(error.FunctionName(), "CRYPTO_add_lock");
     }
 }
 

@@ -6,7 +6,7 @@
 #include "foundation/errors/CopiedStdException.h"
 #include "foundation/errors/ExceptionCannotBeCopied.h"
 #include "foundation/errors/ExceptionPL.h"
-#include "foundation/errors/tests/ScopedLocale.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ TEST(CopyCurrentException, ThreadsCopyAndRethrowAtTheSameTime) {
 }
 
 TEST(CopyCurrentException, SystemExceptionKeepsItsUTF8TextWhenTheCodePageCannotHoldIt) {
-    const ScopedLocale c("C");
+    const Testing::ScopedLocale c("C");
     ASSERT_TRUE(c.Active());
     const std::string message = "caf\xC3\xA9";
     AutoPtr<CaughtException> copy =
@@ -169,7 +169,7 @@ TEST(CopyCurrentException, SystemExceptionKeepsItsUTF8TextWhenTheCodePageCannotH
 }
 
 TEST(CopyCurrentException, StandardTextInvalidInTheCodePageGivesTheClassName) {
-    const ScopedLocale c("C");
+    const Testing::ScopedLocale c("C");
     ASSERT_TRUE(c.Active());
     AutoPtr<CaughtException> copy = CopyOf([] { throw std::runtime_error("caf\xE9"); });
     EXPECT_EQ(Text(copy->uwhat()), "std::runtime_error");

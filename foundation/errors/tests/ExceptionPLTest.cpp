@@ -2,8 +2,8 @@
 // message or one the code page cannot hold, and conversion of local text on construction.
 #include "foundation/errors/ExceptionPL.h"
 
-#include "foundation/errors/tests/ScopedLocale.h"
 #include "foundation/transcoding/UnixLocal8Bit.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         if (!locale_.Active()) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
     }
-    ScopedLocale locale_{"C.UTF-8"};
+    Testing::ScopedLocale locale_{"C.UTF-8"};
 };
 
 TEST_F(ExceptionPLInUTF8, EmptyMessageReportsTheDynamicClassName) {
@@ -94,14 +94,14 @@ TEST_F(ExceptionPLInUTF8, CopiesHaveTheMessageAndTheirOwnCache) {
 }
 
 TEST(ExceptionPLInCLocale, WhatGivesTheClassNameWhenTheCodePageCannotHoldTheMessage) {
-    const ScopedLocale utf8("C.UTF-8");
+    const Testing::ScopedLocale utf8("C.UTF-8");
     if (!utf8.Active()) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
     const ExceptionPL plain(EncodingCast<UStringRef<UTF8>>(chinese));
     const Storage::Unreadable derived(EncodingCast<UStringRef<UTF8>>(accented));
     const char* earlier = plain.what();
     ASSERT_STREQ(earlier, chinese);
 
-    const ScopedLocale c("C");
+    const Testing::ScopedLocale c("C");
     ASSERT_TRUE(c.Active());
     EXPECT_STREQ(plain.what(), "ExceptionPL");
     EXPECT_STREQ(derived.what(), "Storage::Unreadable");
@@ -111,7 +111,7 @@ TEST(ExceptionPLInCLocale, WhatGivesTheClassNameWhenTheCodePageCannotHoldTheMess
 }
 
 TEST(ExceptionPLInCLocale, AsciiMessagesPassAndInvalidLocalTextIsRefused) {
-    const ScopedLocale c("C");
+    const Testing::ScopedLocale c("C");
     ASSERT_TRUE(c.Active());
     const ExceptionPL ascii("disk full");
     EXPECT_STREQ(ascii.what(), "disk full");

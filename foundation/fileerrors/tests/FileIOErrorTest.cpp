@@ -4,11 +4,11 @@
 #include "foundation/fileerrors/FileErrors.h"
 
 #include "foundation/errors/ExceptionCopier.h"
-#include "foundation/errors/tests/ScopedLocale.h"
 #include "foundation/fileerrors/FormatError.h"
 #include "foundation/fileerrors/tests/FileErrorTestSupport.h"
 #include "foundation/filelocation/BadFileNameError.h"
 #include "foundation/filelocation/FileLocation.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -198,13 +198,13 @@ TEST(FileIOError, TextsHandedOutStayValidWhileUnchanged) {
 TEST(FileIOError, LocalTextFallsBackToTheClassNameWhenTheLocaleCannotHoldIt) {
     const FileNotFoundError error(At("/tmp/caf\xC3\xA9"), ENOENT);
     {
-        ScopedLocale ascii("C");
+        Testing::ScopedLocale ascii("C");
         ASSERT_TRUE(ascii.Active());
         EXPECT_STREQ(error.what(), "FileNotFoundError");
         EXPECT_EQ(Text(error.uwhat()), "File error \"FileNotFoundError\" on \"/tmp/caf\xC3\xA9\" : "
                                        "\"No such file or directory (2)\"");
     }
-    ScopedLocale utf8("C.UTF-8");
+    Testing::ScopedLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.Active());
     EXPECT_EQ(std::string(error.what()), Text(error.uwhat()));
 }

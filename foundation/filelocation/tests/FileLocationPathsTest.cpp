@@ -6,6 +6,7 @@
 #include "foundation/filelocation/BinaryManipulationNotSupported.h"
 #include "foundation/filelocation/FileLocationErrors.h"
 #include "foundation/filelocation/FileNameErrors.h"
+#include "foundation/filelocation/tests/TextViews.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,9 @@
 #include <ostream>
 #include <string>
 
+using namespace filelocationtest;
+
 namespace {
-
-UStringRef<UTF8> U(const std::string& text) {
-    return EncodingCast<UStringRef<UTF8>>(text);
-}
-
-UStringRef<Binary8Bit> B(const std::string& bytes) {
-    auto begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    return UStringRef<Binary8Bit>(begin, begin + bytes.size());
-}
-
-template <class E>
-std::string Text(UStringRef<E> text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
-std::string Text(const AutoUString<UTF8>& text) {
-    return Text(text.Ref());
-}
 
 std::string PathOf(const UnixPlatform::FileLocation& location) {
     return Text(location.BinaryPathRef());

@@ -3,10 +3,11 @@
 // to system calls.
 #include "foundation/filelocation/FileLocation.h"
 
-#include "foundation/errors/tests/ScopedLocale.h"
 #include "foundation/filelocation/BadFileNameError.h"
 #include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/filelocation/tests/TextViews.h"
 #include "foundation/transcoding/UnixLocal8Bit.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,9 @@
 #include <ostream>
 #include <string>
 
+using namespace filelocationtest;
+
 namespace {
-
-UStringRef<UTF8> U(const std::string& text) {
-    return EncodingCast<UStringRef<UTF8>>(text);
-}
-
-UStringRef<Binary8Bit> B(const std::string& bytes) {
-    auto begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    return UStringRef<Binary8Bit>(begin, begin + bytes.size());
-}
-
-template <class E>
-std::string Text(UStringRef<E> text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
-std::string Text(const AutoUString<UTF8>& text) {
-    return Text(text.Ref());
-}
 
 // The bytes of a NUL-terminated path, after checking that the terminator is there.
 std::string Terminated(const AutoNullTerminated<Local8Bit>& path) {
@@ -78,7 +63,7 @@ TEST(FileLocation, LocalTextIsKeptExactlyWithItsTrailingSlash) {
 }
 
 TEST(FileLocation, PathsRoundTripThroughTheirText) {
-    ScopedLocale utf8("C.UTF-8");
+    Testing::ScopedLocale utf8("C.UTF-8");
     for (const std::string path :
          {"/", "/var/log/syslog", "relative/x y", "/tmp/\xC3\xA9t\xC3\xA9", "/a\xF0\x9F\x98\x80"}) {
         const FileLocation first(U(path));
@@ -218,7 +203,7 @@ TEST(FileLocation, BinaryAndUTF8LocationsWithTheSameBytesAreEqual) {
 }
 
 TEST(FileLocation, LibPathIsNulTerminatedAndReachesTheFile) {
-    ScopedLocale utf8("C.UTF-8");
+    Testing::ScopedLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.Active());
     Testing::TemporaryFolder folder;
     const std::string path = folder.WriteFile("r\xC3\xA9sum\xC3\xA9.txt", "12345");
@@ -231,13 +216,13 @@ TEST(FileLocation, LibPathIsNulTerminatedAndReachesTheFile) {
 }
 
 TEST(FileLocation, LibPathOfBinaryLocationIsTheBytesUnchanged) {
-    ScopedLocale ascii("C");
+    Testing::ScopedLocale ascii("C");
     const UnixPlatform::FileLocation binary(B("/tmp/\xE9\xFF"));
     EXPECT_EQ(Terminated(binary.LibPath()), "/tmp/\xE9\xFF");
 }
 
 TEST(FileLocation, LibPathConversionFailurePropagates) {
-    ScopedLocale ascii("C");
+    Testing::ScopedLocale ascii("C");
     ASSERT_TRUE(ascii.Active());
     ASSERT_FALSE(UnixPlatform::Local8BitIsUTF8());
     EXPECT_THROW(FileLocation(U("/tmp/\xC3\xA9")).LibPath(),

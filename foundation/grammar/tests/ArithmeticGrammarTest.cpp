@@ -13,29 +13,30 @@ class ArithmeticParsing : public testing::Test {
 protected:
     // The postfix text of `text`; fails the test when the parse fails.
     std::string Postfix(const std::string& text) {
-        parser.Reset();
-        calculator.Reset();
         std::size_t step = 0;
-        try {
-            ParseArithmetic(parser, calculator, text, step);
-        } catch (const ParsingFailure&) {
-            ADD_FAILURE() << "\"" << text << "\" failed at step " << step;
-        }
+        if (!Parse(text, step)) ADD_FAILURE() << "\"" << text << "\" failed at step " << step;
         return calculator.postfix;
     }
     // The step at which `text` fails; -1 when it parses.
     long FailingStep(const std::string& text) {
+        std::size_t step = 0;
+        return Parse(text, step) ? -1 : static_cast<long>(step);
+    }
+
+private:
+    // Parses `text` afresh; false, with the failing step in `step`, when the parse fails.
+    bool Parse(const std::string& text, std::size_t& step) {
         parser.Reset();
         calculator.Reset();
-        std::size_t step = 0;
         try {
             ParseArithmetic(parser, calculator, text, step);
         } catch (const ParsingFailure&) {
-            return static_cast<long>(step);
+            return false;
         }
-        return -1;
+        return true;
     }
 
+protected:
     Calculator calculator;
     Parser<Arithmetic, ArithmeticRPN> parser{ArithmeticGrammar(), calculator};
 };

@@ -10,6 +10,7 @@
 #include "foundation/time/TimeOfDay.h"
 #include "foundation/time/TimeZone.h"
 #include "foundation/timeparse/TimeTextErrors.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -78,24 +79,8 @@ TEST(JSONSerializeTest, TextsRoundTrip) {
     EXPECT_EQ(Str(first.Ref()), "old text that is longer than sixty-four bytes, so on the heap..");
 }
 
-// Sets the process locale for the life of the object (main thread only).
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-        active_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool Active() const { return active_; }
-
-private:
-    std::string previous_;
-    bool active_ = false;
-};
-
 TEST(JSONSerializeTest, LocalTextStringsAreTranscodedAndEndAtTheirFirstNul) {
-    const ScopedLocale utf8("C.UTF-8");
+    const Testing::ScopedLocale utf8("C.UTF-8");
     if (!utf8.Active()) GTEST_SKIP() << "no C.UTF-8 locale";
     EXPECT_EQ(WrittenValue(std::string("d\xC3\xA9j\xC3\xA0")), "\"d\xC3\xA9j\xC3\xA0\"");
     EXPECT_EQ(Read<std::string>("\"d\xC3\xA9j\xC3\xA0\""), "d\xC3\xA9j\xC3\xA0");
@@ -103,7 +88,7 @@ TEST(JSONSerializeTest, LocalTextStringsAreTranscodedAndEndAtTheirFirstNul) {
 }
 
 TEST(JSONSerializeTest, TextTheLocalCodePageCannotHoldIsAnError) {
-    const ScopedLocale ascii("C");
+    const Testing::ScopedLocale ascii("C");
     ASSERT_TRUE(ascii.Active());
     std::string local = "kept";
     EXPECT_THROW(JSONSerialize(Parse("\"d\xC3\xA9j\xC3\xA0\""), local), DebuggableException);

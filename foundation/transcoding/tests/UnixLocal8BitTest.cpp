@@ -7,6 +7,7 @@
 #include "foundation/transcoding/Transcoder.h"
 #include "foundation/transcoding/tests/TranscodingTestSupport.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,6 @@
 using namespace UnixPlatform;
 
 namespace {
-
-// Restores the process locale when it goes.
-class ScopedLocale {
-public:
-    ScopedLocale() : saved_(std::setlocale(LC_ALL, nullptr)) {}
-    ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-
-    bool Use(const char* name) { return std::setlocale(LC_ALL, name) != nullptr; }
-
-private:
-    std::string saved_;
-};
 
 UStringRef<Local8Bit> Local(const std::string& bytes) {
     return EncodingCast<UStringRef<Local8Bit>>(bytes);
@@ -59,7 +46,7 @@ protected:
     }
 
     // Declared before anything that sets LOCPATH, so that the locale is restored after it.
-    ScopedLocale locale_;
+    Testing::ScopedLocale locale_;
 };
 
 class Local8BitInCLocale : public LocaleTest {

@@ -6,7 +6,7 @@
 #include "relevance/engine/expressions/PropertyExpression.h"
 #include "relevance/engine/expressions/WhoseExpression.h"
 #include "relevance/engine/expressions/WorldValue.h"
-#include "relevance/engine/expressions/tests/ExpressionTestVocabulary.h"
+#include "relevance/engine/expressions/tests/ExpressionTreeTest.h"
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
 #include "relevance/engine/fingerprint/EvaluationPathWriter.h"
 
@@ -19,18 +19,7 @@ namespace {
 
 using Values = std::vector<std::int64_t>;
 
-class LiteralExpressionTest : public testing::Test {
-protected:
-    PropertyExpression& Global(const char* phrase) {
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), nullptr,
-                                          &v.Make<WorldExpression>());
-    }
-    PropertyExpression& Of(const char* phrase, Expression& object) {
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), nullptr, &object);
-    }
-
-    ExpressionTestVocabulary v;
-};
+class LiteralExpressionTest : public ExpressionTreeTest {};
 
 // Collects the class names of a tree, depth first.
 class NameCollector : public InspectorExpressionVisitor {

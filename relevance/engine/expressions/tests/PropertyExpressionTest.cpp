@@ -5,7 +5,7 @@
 #include "relevance/engine/errors/OperationNotDefined.h"
 #include "relevance/engine/expressions/ComputedPropertyExpression.h"
 #include "relevance/engine/expressions/LiteralExpressions.h"
-#include "relevance/engine/expressions/tests/ExpressionTestVocabulary.h"
+#include "relevance/engine/expressions/tests/ExpressionTreeTest.h"
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
 #include "relevance/engine/fingerprint/EvaluationPathWriter.h"
 
@@ -20,31 +20,7 @@ namespace {
 
 using Values = std::vector<std::int64_t>;
 
-class PropertyExpressionTest : public testing::Test {
-protected:
-    // "phrase" of the world.
-    PropertyExpression& Global(const char* phrase) {
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), nullptr,
-                                          &v.Make<WorldExpression>());
-    }
-    // "phrase of object".
-    PropertyExpression& Of(const char* phrase, Expression& object) {
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), nullptr, &object);
-    }
-    // "phrase index of object": the index is evaluated once per object value.
-    PropertyExpression& IndexedOf(const char* phrase, Expression& index, Expression& object) {
-        auto& pairing = v.Make<ComputedPropertyExpression>(&object, &index, true);
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), &pairing, &object);
-    }
-    Expression& Integer(std::int64_t value) { return v.Make<IntegerExpression>(value); }
-
-    ExpressionTestVocabulary::Result Run(Expression& root) {
-        v.Bind(root);
-        return v.Evaluate(root);
-    }
-
-    ExpressionTestVocabulary v;
-};
+class PropertyExpressionTest : public ExpressionTreeTest {};
 
 } // namespace
 

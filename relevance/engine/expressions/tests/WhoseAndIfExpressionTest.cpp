@@ -7,7 +7,7 @@
 #include "relevance/engine/expressions/LiteralExpressions.h"
 #include "relevance/engine/expressions/PropertyExpression.h"
 #include "relevance/engine/expressions/WhoseExpression.h"
-#include "relevance/engine/expressions/tests/ExpressionTestVocabulary.h"
+#include "relevance/engine/expressions/tests/ExpressionTreeTest.h"
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
 #include "relevance/engine/fingerprint/EvaluationPathWriter.h"
 
@@ -22,21 +22,8 @@ namespace {
 
 using Values = std::vector<std::int64_t>;
 
-class WhoseAndIfExpressionTest : public testing::Test {
+class WhoseAndIfExpressionTest : public ExpressionTreeTest {
 protected:
-    PropertyExpression& Global(const char* phrase) {
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), nullptr,
-                                          &v.Make<WorldExpression>());
-    }
-    PropertyExpression& Of(const char* phrase, Expression& object) {
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), nullptr, &object);
-    }
-    // "phrase index of object".
-    PropertyExpression& IndexedOf(const char* phrase, Expression& index, Expression& object) {
-        auto& pairing = v.Make<ComputedPropertyExpression>(&object, &index, true);
-        return v.Make<PropertyExpression>(ConstData(ConstCString(phrase)), &pairing, &object);
-    }
-    Expression& Integer(std::int64_t value) { return v.Make<IntegerExpression>(value); }
     Expression& It() { return v.Make<ItExpression>(); }
     // "greater than <bound> of it".
     Expression& ItAbove(Expression& bound) { return IndexedOf("greater than", bound, It()); }
@@ -46,13 +33,6 @@ protected:
     IfExpression& If(Expression& condition, Expression& thenBranch, Expression& elseBranch) {
         return v.Make<IfExpression>(&condition, &thenBranch, &elseBranch);
     }
-
-    ExpressionTestVocabulary::Result Run(Expression& root) {
-        v.Bind(root);
-        return v.Evaluate(root);
-    }
-
-    ExpressionTestVocabulary v;
 };
 
 } // namespace

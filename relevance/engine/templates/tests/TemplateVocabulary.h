@@ -9,10 +9,10 @@
 #include "relevance/engine/registry/TypeRegistry.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/engine/templates/TypeRegistration.h"
+#include "testing/ResultSlot.h"
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -46,26 +46,7 @@ struct LabelledThing : Thing {
     std::int64_t label = 0;
 };
 
-// Storage for one value of T that runs T's destructor when a value was made in it.
-template <class T>
-class ResultSlot {
-public:
-    ResultSlot() = default;
-    ~ResultSlot() {
-        if (made) Value().~T();
-    }
-    ResultSlot(const ResultSlot&) = delete;
-    ResultSlot& operator=(const ResultSlot&) = delete;
-
-    void* Storage() { return storage; }
-    // The accessor's answer: whether it made a value.
-    bool Made(bool answer) { return made = answer; }
-    T& Value() { return *std::launder(reinterpret_cast<T*>(storage)); }
-
-private:
-    alignas(T) unsigned char storage[sizeof(T)];
-    bool made = false;
-};
+using Testing::ResultSlot;
 
 class TemplateVocabulary {
 public:

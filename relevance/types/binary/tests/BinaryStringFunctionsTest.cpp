@@ -179,8 +179,8 @@ TEST(BinaryStringCastTest, UTF16CastReadsHostOrderUnits) {
 }
 
 TEST(BinaryStringCastTest, LocalCastInAUTF8Locale) {
-    const ScopedCTypeLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.IsSet());
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
+    ASSERT_TRUE(utf8.Active());
     EXPECT_EQ(BytesOf(AsLocalString(Binary("caf\xC3\xA9"))), "caf\xC3\xA9");
     EXPECT_EQ(BytesOf(AsLocalString(Binary(""))), "");
     // Bytes that are not text in the local set fail instead of reaching the string.

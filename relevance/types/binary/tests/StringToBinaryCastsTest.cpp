@@ -48,8 +48,8 @@ TEST(StringToBinaryCastsTest, CharacterAbove127IsOneByteThatIsNotUTF16Text) {
 }
 
 TEST(StringToBinaryCastsTest, LocalBytesInAUTF8Locale) {
-    const ScopedCTypeLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.IsSet());
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
+    ASSERT_TRUE(utf8.Active());
     EXPECT_EQ(BytesOf(AsBinaryLocalString(Str("caf\xC3\xA9"))), "caf\xC3\xA9");
     EXPECT_EQ(BytesOf(AsBinaryLocalString(Str(""))), "");
 }

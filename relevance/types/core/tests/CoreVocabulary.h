@@ -13,11 +13,11 @@
 #include "relevance/types/core/Boolean.h"
 #include "relevance/types/core/Integer.h"
 #include "relevance/types/core/StringFunctions.h"
+#include "testing/ResultSlot.h"
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,48 +54,23 @@ inline const BinaryAccessor& OperatorOf(BinaryOperatorID id, const char* left, c
     return TypeNamed(left).BinaryOperator(id, TypeNamed(right));
 }
 
-// Storage for one result of type R; the accessor's call decides whether a value was made.
-template <class R>
-class Slot {
-public:
-    Slot() = default;
-    ~Slot() {
-        if (made) Value().~R();
-    }
-    Slot(const Slot&) = delete;
-    Slot& operator=(const Slot&) = delete;
-
-    void* Storage() { return storage; }
-    std::optional<R> Take(bool answer) {
-        made = answer;
-        if (!made) return std::nullopt;
-        return Value();
-    }
-
-private:
-    R& Value() { return *std::launder(reinterpret_cast<R*>(storage)); }
-
-    alignas(R) unsigned char storage[sizeof(R)];
-    bool made = false;
-};
-
 // The property's value, or nothing when the getter reports none or throws NoSuchObject.
 template <class R>
 std::optional<R> Get(const PropertyAccessor& property, const void* index, const void* object) {
-    Slot<R> slot;
+    Testing::ResultSlot<R> slot;
     return slot.Take(
         property.Get(PropertyAccessor::relativeFirst, slot.Storage(), index, object, nullptr));
 }
 
 template <class R>
 std::optional<R> Apply(const UnaryAccessor& function, const void* operand) {
-    Slot<R> slot;
+    Testing::ResultSlot<R> slot;
     return slot.Take(function.Get(slot.Storage(), operand));
 }
 
 template <class R>
 std::optional<R> Apply(const BinaryAccessor& function, const void* left, const void* right) {
-    Slot<R> slot;
+    Testing::ResultSlot<R> slot;
     return slot.Take(function.Get(slot.Storage(), left, right));
 }
 
@@ -122,7 +97,7 @@ public:
             accessor.Get(PropertyAccessor::relativeFirst, nullptr, nullptr, &value, state);
         std::vector<decltype(read(std::declval<const R&>()))> results;
         for (auto slot = PropertyAccessor::finalFirst;; slot = PropertyAccessor::finalNext) {
-            Slot<R> result;
+            Testing::ResultSlot<R> result;
             const std::optional<R> value =
                 result.Take(accessor.Get(slot, result.Storage(), nullptr, nullptr, state));
             if (!value) break;

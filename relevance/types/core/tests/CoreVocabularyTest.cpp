@@ -1,11 +1,18 @@
 // Every type, property, cast and operator that the core types register is in the global
 // registry, with the types it was registered with: a registration that the linker dropped, or
 // one that names a wrong type, fails here.
-#include "relevance/types/core/tests/CoreVocabulary.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 
 #include <gtest/gtest.h>
 
 using namespace corevocabulary;
+
+namespace {
+
+// Every cast and operator of the core types depends only on its operands.
+constexpr FingerprintFunction pure = &DependsOnlyOnParameters;
+
+} // namespace
 
 TEST(CoreVocabulary, EveryTypeIsRegistered) {
     const char* const names[] = {
@@ -21,14 +28,7 @@ TEST(CoreVocabulary, EveryTypeIsRegistered) {
 }
 
 TEST(CoreVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
-    struct Case {
-        const char* object;
-        const char* singular;
-        const char* plural;
-        const char* index;
-        const char* result;
-    };
-    const Case cases[] = {
+    ExpectProperties({
         {"", "true", "trues", "", "boolean"},
         {"", "false", "falses", "", "boolean"},
         {"", "boolean", "booleans", "string", "boolean"},
@@ -51,68 +51,42 @@ TEST(CoreVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"", "null", "nothing", "", "undefined"},
         {"", "nil", "nothings", "", "undefined"},
         {"", "error", "errors", "string", "undefined"},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.singular) + " of \"" + c.object + '"';
-        const PropertyAccessor* property = nullptr;
-        ASSERT_NO_THROW(property = &PropertyOf(c.object, c.singular, c.index)) << name;
-        EXPECT_EQ(&PropertyOf(c.object, c.plural, c.index), property) << name;
-        EXPECT_EQ(property->resultType, &TypeNamed(c.result)) << name;
-        EXPECT_EQ(property->indexType, &TypeNamed(c.index)) << name;
-    }
+    });
 }
 
 TEST(CoreVocabulary, EveryCastIsRegisteredWithItsTypes) {
-    struct Case {
-        const char* from;
-        const char* name;
-        const char* to;
-    };
-    const Case cases[] = {
-        {"string", "boolean", "boolean"},  {"boolean", "string", "string"},
-        {"boolean", "boolean", "boolean"}, {"string", "integer", "integer"},
-        {"integer", "string", "string"},   {"integer", "integer", "integer"},
-        {"string", "uppercase", "string"}, {"string", "lowercase", "string"},
-        {"string", "string", "string"},    {"undefined", "string", "string"},
-    };
-    for (const Case& c : cases) {
-        const UnaryAccessor* cast = nullptr;
-        ASSERT_NO_THROW(cast = &CastOf(c.from, c.name)) << c.from << " as " << c.name;
-        EXPECT_EQ(cast->resultType, &TypeNamed(c.to)) << c.from << " as " << c.name;
-        EXPECT_EQ(cast->fingerprint, &DependsOnlyOnParameters) << c.from << " as " << c.name;
-    }
+    ExpectCasts({
+        {"string", "boolean", "boolean", pure},
+        {"boolean", "string", "string", pure},
+        {"boolean", "boolean", "boolean", pure},
+        {"string", "integer", "integer", pure},
+        {"integer", "string", "string", pure},
+        {"integer", "integer", "integer", pure},
+        {"string", "uppercase", "string", pure},
+        {"string", "lowercase", "string", pure},
+        {"string", "string", "string", pure},
+        {"undefined", "string", "string", pure},
+    });
 }
 
 TEST(CoreVocabulary, EveryOperatorIsRegisteredWithItsTypes) {
-    struct Case {
-        BinaryOperatorID id;
-        const char* operands;
-        const char* result;
-    };
-    const Case cases[] = {
-        {BinaryOperatorID::equal, "boolean", "boolean"},
-        {BinaryOperatorID::plus, "integer", "integer"},
-        {BinaryOperatorID::minus, "integer", "integer"},
-        {BinaryOperatorID::times, "integer", "integer"},
-        {BinaryOperatorID::divide, "integer", "integer"},
-        {BinaryOperatorID::mod, "integer", "integer"},
-        {BinaryOperatorID::equal, "integer", "boolean"},
-        {BinaryOperatorID::lessThan, "integer", "boolean"},
-        {BinaryOperatorID::lessThanOrEqual, "integer", "boolean"},
-        {BinaryOperatorID::concatenate, "string", "string"},
-        {BinaryOperatorID::equal, "string", "boolean"},
-        {BinaryOperatorID::lessThan, "string", "boolean"},
-        {BinaryOperatorID::lessThanOrEqual, "string", "boolean"},
-        {BinaryOperatorID::startsWith, "string", "boolean"},
-        {BinaryOperatorID::endsWith, "string", "boolean"},
-        {BinaryOperatorID::contains, "string", "boolean"},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.operands) + ' ' + BinaryOperatorID(c.id).Name();
-        const BinaryAccessor* op = nullptr;
-        ASSERT_NO_THROW(op = &OperatorOf(c.id, c.operands, c.operands)) << name;
-        EXPECT_EQ(op->resultType, &TypeNamed(c.result)) << name;
-        EXPECT_EQ(op->fingerprint, &DependsOnlyOnParameters) << name;
-    }
+    ExpectOperators({
+        {BinaryOperatorID::equal, "boolean", "boolean", "boolean", pure},
+        {BinaryOperatorID::plus, "integer", "integer", "integer", pure},
+        {BinaryOperatorID::minus, "integer", "integer", "integer", pure},
+        {BinaryOperatorID::times, "integer", "integer", "integer", pure},
+        {BinaryOperatorID::divide, "integer", "integer", "integer", pure},
+        {BinaryOperatorID::mod, "integer", "integer", "integer", pure},
+        {BinaryOperatorID::equal, "integer", "integer", "boolean", pure},
+        {BinaryOperatorID::lessThan, "integer", "integer", "boolean", pure},
+        {BinaryOperatorID::lessThanOrEqual, "integer", "integer", "boolean", pure},
+        {BinaryOperatorID::concatenate, "string", "string", "string", pure},
+        {BinaryOperatorID::equal, "string", "string", "boolean", pure},
+        {BinaryOperatorID::lessThan, "string", "string", "boolean", pure},
+        {BinaryOperatorID::lessThanOrEqual, "string", "string", "boolean", pure},
+        {BinaryOperatorID::startsWith, "string", "string", "boolean", pure},
+        {BinaryOperatorID::endsWith, "string", "string", "boolean", pure},
+        {BinaryOperatorID::contains, "string", "string", "boolean", pure},
+    });
     EXPECT_NO_THROW(TypeNamed("integer").UnaryOperator(UnaryOperatorID::minus));
 }

@@ -6,6 +6,7 @@
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 #include "relevance/types/core/tests/CoreVocabulary.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,6 @@ inspector_string View(const std::string& text, std::uint32_t first, std::uint32_
                          reinterpret_cast<const std::uint8_t*>(text.data()) + text.size()));
     return inspector_string(body, first, last);
 }
-
-// Installs a locale for the scope and restores the previous one.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name)
-        : saved(std::setlocale(LC_ALL, nullptr)),
-          installed(std::setlocale(LC_ALL, name) != nullptr) {}
-    ~ScopedLocale() { std::setlocale(LC_ALL, saved.c_str()); }
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-    bool Installed() const { return installed; }
-
-private:
-    std::string saved;
-    bool installed;
-};
 
 } // namespace
 
@@ -85,8 +70,8 @@ TEST(StringConstruction, MalformedTextIsRefusedByTheNormalisingConstructors) {
 
 TEST(StringConstruction, LocalTextIsConvertedWithoutNormalising) {
     // A program takes its locale from the environment; here it is UTF-8 for the test's length.
-    const ScopedLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.Installed());
+    const Testing::ScopedLocale utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.Active());
     const inspector_string local =
         AsInspectorString(EncodingCast<UStringRef<Local8Bit>>(eCombining));
     EXPECT_EQ(BytesOf(local), eCombining);

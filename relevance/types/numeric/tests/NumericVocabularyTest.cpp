@@ -1,11 +1,9 @@
 // Every type, property, cast and operator of the numeric types is in the global registry with
 // the types it was registered with: a registration that the linker dropped, or one that names a
 // wrong type, fails here.
-#include "relevance/types/core/tests/CoreVocabulary.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 using namespace corevocabulary;
 
@@ -16,13 +14,7 @@ TEST(NumericVocabulary, EveryTypeIsRegistered) {
 }
 
 TEST(NumericVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
-    struct Case {
-        const char* object;
-        const char* singular;
-        const char* plural;
-        const char* index;
-        const char* result;
-    } const cases[] = {
+    ExpectProperties({
         {"bit set", "padded string", "padded strings", "", "string"},
         {"", "bit set", "bit sets", "string", "bit set"},
         {"", "bit", "bits", "integer", "bit set"},
@@ -49,22 +41,11 @@ TEST(NumericVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"hertz", "extrema", "extremas", "", "( hertz, hertz )"},
         {"integer", "significant digits", "significant digitss", "integer", "integer"},
         {"hertz", "significant digits", "significant digitss", "integer", "hertz"},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.singular) + " of \"" + c.object + '"';
-        const PropertyAccessor* property = nullptr;
-        ASSERT_NO_THROW(property = &PropertyOf(c.object, c.singular, c.index)) << name;
-        EXPECT_EQ(&PropertyOf(c.object, c.plural, c.index), property) << name;
-        EXPECT_EQ(property->resultType, &TypeNamed(c.result)) << name;
-    }
+    });
 }
 
 TEST(NumericVocabulary, EveryCastIsRegistered) {
-    struct Case {
-        const char* from;
-        const char* name;
-        const char* to;
-    } const cases[] = {
+    ExpectCasts({
         {"bit set", "integer", "integer"},
         {"integer", "bit set", "bit set"},
         {"integer", "bits", "bit set"},
@@ -73,22 +54,12 @@ TEST(NumericVocabulary, EveryCastIsRegistered) {
         {"string", "hexadecimal", "string"},
         {"binary_string", "hexadecimal", "string"},
         {"hertz", "string", "string"},
-    };
-    for (const Case& c : cases) {
-        const UnaryAccessor* cast = nullptr;
-        ASSERT_NO_THROW(cast = &CastOf(c.from, c.name)) << c.from << " as " << c.name;
-        EXPECT_EQ(cast->resultType, &TypeNamed(c.to)) << c.from << " as " << c.name;
-    }
+    });
     EXPECT_ANY_THROW(CastOf("string", "hertz"));
 }
 
 TEST(NumericVocabulary, EveryOperatorIsRegistered) {
-    struct Case {
-        BinaryOperatorID id;
-        const char* left;
-        const char* right;
-        const char* result;
-    } const cases[] = {
+    ExpectOperators({
         {BinaryOperatorID::equal, "bit set", "bit set", "boolean"},
         {BinaryOperatorID::contains, "bit set", "bit set", "boolean"},
         {BinaryOperatorID::plus, "bit set", "bit set", "bit set"},
@@ -104,12 +75,7 @@ TEST(NumericVocabulary, EveryOperatorIsRegistered) {
         {BinaryOperatorID::divide, "hertz", "hertz", "integer"},
         {BinaryOperatorID::divide, "hertz", "integer", "hertz"},
         {BinaryOperatorID::mod, "hertz", "hertz", "hertz"},
-    };
-    for (const Case& c : cases) {
-        const BinaryAccessor* op = nullptr;
-        ASSERT_NO_THROW(op = &OperatorOf(c.id, c.left, c.right)) << c.left << ' ' << c.right;
-        EXPECT_EQ(op->resultType, &TypeNamed(c.result)) << c.left << ' ' << c.right;
-    }
+    });
     EXPECT_EQ(TypeNamed("hertz").UnaryOperator(UnaryOperatorID::minus).resultType,
               &TypeNamed("hertz"));
 }

@@ -2,15 +2,13 @@
 // US-ASCII (the "C" locale's) and the content exchange set ISO-8859-1, which has "é" but not
 // "€". The plain concatenation follows the running action, which test contexts play.
 #include "relevance/types/strings/StringConcatenation.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
+#include "relevance/types/strings/tests/ConcatenationTargets.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -46,23 +44,7 @@ std::string Delimited(Start start, const std::string& delimiter,
     return Text(state.FirstFinal());
 }
 
-class StringConcatenation : public testing::Test {
-protected:
-    void SetUp() override {
-        savedLocale = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-        InitializeEncoding("ISO-8859-1", false);
-        ASSERT_FALSE(GetLocalEncoding() == GetUTF8Encoding());
-    }
-    void TearDown() override {
-        // The labels a process starts with.
-        InitializeEncoding("US-ASCII", false);
-        std::setlocale(LC_ALL, savedLocale.c_str());
-    }
-
-private:
-    std::string savedLocale;
-};
+using StringConcatenation = ConcatenationTargets;
 
 TEST_F(StringConcatenation, TargetsLeaveOutWhatTheirSetLacks) {
     const Start local = &string_concatenation::InitializeLocal;
@@ -101,50 +83,18 @@ TEST_F(StringConcatenation, InitializeStartsAfresh) {
     EXPECT_EQ(Text(state.FirstFinal()), "b");
 }
 
-// A context that plays the running action.
-class ActionContext : public InspectorContext, public InspectorActionContext {
-public:
-    ActionContext(bool active, std::uint8_t localEncoding)
-        : active(active), localEncoding(localEncoding) {}
-    bool GetCurrentActionData(InspectorActionData& data) const override {
-        data.localEncoding = active ? localEncoding : 0;
-        return active;
-    }
-
-private:
-    bool active;
-    std::uint8_t localEncoding;
-};
-
-// An action context that cannot name its action.
-class ContextWithoutQuery : public InspectorContext, public InspectorActionContext {};
-
-class ActionQueryFailed : public DebuggableException {};
-
-class FailingContext : public InspectorContext, public InspectorActionContext {
-public:
-    bool GetCurrentActionData(InspectorActionData&) const override { throw ActionQueryFailed(); }
-};
-
 std::string JoinedIn(const InspectorContext* context) {
     const InspectorContextMaintainer maintainer(context);
     return Joined(&string_concatenation::InitializeWithOverride, {"a", e, "b"});
 }
 
 TEST_F(StringConcatenation, PlainConcatenationFollowsTheRunningAction) {
-    const ActionContext writingFile(true, 1);
-    const ActionContext otherCommand(true, 0);
-    const ActionContext noAction(false, 1);
-    const ContextWithoutQuery withoutQuery;
-    const InspectorContext plain;
-    EXPECT_EQ(JoinedIn(&writingFile), "ab");
-    for (const InspectorContext* context : {static_cast<const InspectorContext*>(nullptr), &plain,
-                                            static_cast<const InspectorContext*>(&otherCommand),
-                                            static_cast<const InspectorContext*>(&noAction),
-                                            static_cast<const InspectorContext*>(&withoutQuery)})
+    const RunningActions actions;
+    EXPECT_EQ(JoinedIn(&actions.writingFile), "ab");
+    for (const InspectorContext* context : actions.NotWritingAFile())
         EXPECT_EQ(JoinedIn(context), "a" + e + "b");
 
-    const InspectorContextMaintainer maintainer(&writingFile);
+    const InspectorContextMaintainer maintainer(&actions.writingFile);
     EXPECT_THROW(Delimited(&string_concatenation::InitializeWithOverride, e, {"a"}),
                  DelimiterUnrepresentable);
 }

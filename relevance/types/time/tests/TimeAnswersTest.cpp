@@ -8,10 +8,10 @@ namespace {
 using timeanswers::Case;
 using timeanswers::ZonedCase;
 
-class TimeAnswers : public testing::TestWithParam<Case> {};
+class TimeAnswers : public AnswerTable {};
 
 TEST_P(TimeAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer);
+    ExpectTheAnswer();
 }
 
 const Case readings[] = {
@@ -93,11 +93,10 @@ const Case outsideTheCalendar[] = {
 };
 INSTANTIATE_TEST_SUITE_P(OutsideTheCalendar, TimeAnswers, testing::ValuesIn(outsideTheCalendar));
 
-class LocalTimeAnswers : public testing::TestWithParam<ZonedCase> {};
+class LocalTimeAnswers : public timeanswers::ZonedAnswerTable {};
 
 TEST_P(LocalTimeAnswers, UsesTheZoneInForceNow) {
-    Testing::ScopedEnvironment zone("TZ", GetParam().zone);
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer);
+    ExpectTheAnswerInItsZone();
 }
 
 using timeanswers::east;

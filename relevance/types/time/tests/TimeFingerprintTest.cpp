@@ -3,26 +3,13 @@
 // when the zone setting changes; universal readings do not depend on it.
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
+#include "relevance/tests/RelevanceAnswers.h"
 #include "relevance/types/time/tests/TimeAnswerCases.h"
 
 #include <memory>
 #include <string>
 
 namespace {
-
-struct DeleteExpression {
-    void operator()(InspectorExpression* e) const { Delete_Inspector_Expression(e); }
-};
-using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
-
-ExpressionPtr Bound(const std::string& text) {
-    ExpressionPtr expression(Create_New_Inspector_Expression(nullptr));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    Add_Text_To_Inspector_Expression(expression.get(),
-                                     UStringRef<UTF8>(bytes, bytes + text.size()));
-    End_Text_Of_Inspector_Expression(expression.get());
-    return expression;
-}
 
 // Evaluates the first value with a fingerprint and returns the fingerprint.
 InspectionFingerprint Recorded(InspectorExpression* expression) {

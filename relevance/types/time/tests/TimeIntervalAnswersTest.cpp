@@ -6,10 +6,10 @@ namespace {
 
 using timeanswers::Case;
 
-class TimeIntervalAnswers : public testing::TestWithParam<Case> {};
+class TimeIntervalAnswers : public AnswerTable {};
 
 TEST_P(TimeIntervalAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer);
+    ExpectTheAnswer();
 }
 
 const Case printed[] = {

@@ -3,12 +3,10 @@
 // dropped, one that names a wrong type, or a local reading that forgot its dependency on the
 // local zone fails here.
 #include "relevance/engine/fingerprint/GlobalDependency.h"
-#include "relevance/types/core/tests/CoreVocabulary.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 #include "relevance/types/time/TimeZoneValue.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 using namespace corevocabulary;
 
@@ -36,15 +34,7 @@ TEST(TimeVocabulary, TheLocalZoneIsAGlobalDependency) {
 }
 
 TEST(TimeVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
-    struct Case {
-        const char* object;
-        const char* singular;
-        const char* plural;
-        const char* index;
-        const char* result;
-        FingerprintFunction fingerprint;
-    };
-    const Case cases[] = {
+    ExpectProperties({
         {"", "microsecond", "microseconds", "", "time interval", pure},
         {"", "millisecond", "milliseconds", "", "time interval", pure},
         {"", "second", "seconds", "", "time interval", pure},
@@ -71,25 +61,11 @@ TEST(TimeVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"time", "minimum", "minima", "", "time", pure},
         {"time", "maximum", "maxima", "", "time", pure},
         {"time", "unique value", "unique values", "", "time with multiplicity", pure},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.singular) + " of \"" + c.object + '"';
-        const PropertyAccessor* property = nullptr;
-        ASSERT_NO_THROW(property = &PropertyOf(c.object, c.singular, c.index)) << name;
-        EXPECT_EQ(&PropertyOf(c.object, c.plural, c.index), property) << name;
-        EXPECT_EQ(property->resultType, &TypeNamed(c.result)) << name;
-        EXPECT_EQ(property->fingerprint, c.fingerprint) << name;
-    }
+    });
 }
 
 TEST(TimeVocabulary, EveryCastIsRegisteredWithItsTypes) {
-    struct Case {
-        const char* from;
-        const char* name;
-        const char* to;
-        FingerprintFunction fingerprint;
-    };
-    const Case cases[] = {
+    ExpectCasts({
         {"string", "time interval", "time interval", pure},
         {"time interval", "string", "string", pure},
         {"string", "time zone", "time zone", pure},
@@ -100,51 +76,30 @@ TEST(TimeVocabulary, EveryCastIsRegisteredWithItsTypes) {
         {"time", "string", "string", localZone},
         {"time", "local string", "string", localZone},
         {"time", "universal string", "string", pure},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.from) + " as " + c.name;
-        const UnaryAccessor* cast = nullptr;
-        ASSERT_NO_THROW(cast = &CastOf(c.from, c.name)) << name;
-        EXPECT_EQ(cast->resultType, &TypeNamed(c.to)) << name;
-        EXPECT_EQ(cast->fingerprint, c.fingerprint) << name;
-    }
+    });
 }
 
 TEST(TimeVocabulary, EveryOperatorIsRegisteredWithItsTypes) {
-    struct Case {
-        BinaryOperatorID id;
-        const char* left;
-        const char* right;
-        const char* result;
-    };
-    const Case cases[] = {
-        {BinaryOperatorID::plus, "time interval", "time interval", "time interval"},
-        {BinaryOperatorID::minus, "time interval", "time interval", "time interval"},
-        {BinaryOperatorID::times, "time interval", "integer", "time interval"},
-        {BinaryOperatorID::times, "integer", "time interval", "time interval"},
-        {BinaryOperatorID::divide, "time interval", "time interval", "integer"},
-        {BinaryOperatorID::divide, "time interval", "integer", "time interval"},
-        {BinaryOperatorID::mod, "time interval", "time interval", "time interval"},
-        {BinaryOperatorID::lessThan, "time interval", "time interval", "boolean"},
-        {BinaryOperatorID::plus, "time zone", "time interval", "time zone"},
-        {BinaryOperatorID::plus, "time interval", "time zone", "time zone"},
-        {BinaryOperatorID::minus, "time zone", "time interval", "time zone"},
-        {BinaryOperatorID::minus, "time zone", "time zone", "time interval"},
-        {BinaryOperatorID::equal, "time zone", "time zone", "boolean"},
-        {BinaryOperatorID::plus, "time", "time interval", "time"},
-        {BinaryOperatorID::plus, "time interval", "time", "time"},
-        {BinaryOperatorID::minus, "time", "time interval", "time"},
-        {BinaryOperatorID::minus, "time", "time", "time interval"},
-        {BinaryOperatorID::lessThanOrEqual, "time", "time", "boolean"},
-    };
-    for (const Case& c : cases) {
-        const std::string name =
-            std::string(c.left) + ' ' + BinaryOperatorID(c.id).Name() + ' ' + c.right;
-        const BinaryAccessor* op = nullptr;
-        ASSERT_NO_THROW(op = &OperatorOf(c.id, c.left, c.right)) << name;
-        EXPECT_EQ(op->resultType, &TypeNamed(c.result)) << name;
-        EXPECT_EQ(op->fingerprint, pure) << name;
-    }
+    ExpectOperators({
+        {BinaryOperatorID::plus, "time interval", "time interval", "time interval", pure},
+        {BinaryOperatorID::minus, "time interval", "time interval", "time interval", pure},
+        {BinaryOperatorID::times, "time interval", "integer", "time interval", pure},
+        {BinaryOperatorID::times, "integer", "time interval", "time interval", pure},
+        {BinaryOperatorID::divide, "time interval", "time interval", "integer", pure},
+        {BinaryOperatorID::divide, "time interval", "integer", "time interval", pure},
+        {BinaryOperatorID::mod, "time interval", "time interval", "time interval", pure},
+        {BinaryOperatorID::lessThan, "time interval", "time interval", "boolean", pure},
+        {BinaryOperatorID::plus, "time zone", "time interval", "time zone", pure},
+        {BinaryOperatorID::plus, "time interval", "time zone", "time zone", pure},
+        {BinaryOperatorID::minus, "time zone", "time interval", "time zone", pure},
+        {BinaryOperatorID::minus, "time zone", "time zone", "time interval", pure},
+        {BinaryOperatorID::equal, "time zone", "time zone", "boolean", pure},
+        {BinaryOperatorID::plus, "time", "time interval", "time", pure},
+        {BinaryOperatorID::plus, "time interval", "time", "time", pure},
+        {BinaryOperatorID::minus, "time", "time interval", "time", pure},
+        {BinaryOperatorID::minus, "time", "time", "time interval", pure},
+        {BinaryOperatorID::lessThanOrEqual, "time", "time", "boolean", pure},
+    });
     EXPECT_NO_THROW(TypeNamed("time interval").UnaryOperator(UnaryOperatorID::minus));
     EXPECT_ANY_THROW(OperatorOf(BinaryOperatorID::lessThan, "time zone", "time zone"));
 }

@@ -9,10 +9,10 @@ namespace {
 using timeanswers::Case;
 using timeanswers::ZonedCase;
 
-class TimeZoneAnswers : public testing::TestWithParam<Case> {};
+class TimeZoneAnswers : public AnswerTable {};
 
 TEST_P(TimeZoneAnswers, GivesTheExactAnswer) {
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer);
+    ExpectTheAnswer();
 }
 
 const Case readAndPrinted[] = {
@@ -73,11 +73,10 @@ const Case arithmetic[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, TimeZoneAnswers, testing::ValuesIn(arithmetic));
 
-class LocalTimeZoneAnswers : public testing::TestWithParam<ZonedCase> {};
+class LocalTimeZoneAnswers : public timeanswers::ZonedAnswerTable {};
 
 TEST_P(LocalTimeZoneAnswers, UsesTheZoneInForceNow) {
-    Testing::ScopedEnvironment zone("TZ", GetParam().zone);
-    EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer);
+    ExpectTheAnswerInItsZone();
 }
 
 const ZonedCase local[] = {

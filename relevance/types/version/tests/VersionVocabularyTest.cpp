@@ -1,11 +1,11 @@
 // Every type, property, cast and relation of versions is in the global registry with the types
 // it was registered with: a registration that the linker dropped, or one that names a wrong
 // type, fails here.
-#include "relevance/types/core/tests/CoreVocabulary.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <utility>
 
 using namespace corevocabulary;
 
@@ -15,13 +15,7 @@ TEST(VersionVocabulary, TypesAreRegisteredWithTheirParents) {
 }
 
 TEST(VersionVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
-    struct Case {
-        const char* object;
-        const char* singular;
-        const char* plural;
-        const char* index;
-        const char* result;
-    } const cases[] = {
+    ExpectProperties({
         {"version", "major revision", "major revisions", "", "integer"},
         {"version", "minor revision", "minor revisions", "", "integer"},
         {"version", "patch revision", "patch revisions", "", "integer"},
@@ -33,31 +27,15 @@ TEST(VersionVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"version", "minimum", "minima", "", "version"},
         {"version", "maximum", "maxima", "", "version"},
         {"version", "extrema", "extremas", "", "( version, version )"},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.singular) + " of \"" + c.object + '"';
-        const PropertyAccessor* property = nullptr;
-        ASSERT_NO_THROW(property = &PropertyOf(c.object, c.singular, c.index)) << name;
-        EXPECT_EQ(&PropertyOf(c.object, c.plural, c.index), property) << name;
-        EXPECT_EQ(property->resultType, &TypeNamed(c.result)) << name;
-    }
+    });
 }
 
 TEST(VersionVocabulary, EveryCastIsRegistered) {
-    struct Case {
-        const char* from;
-        const char* name;
-        const char* to;
-    } const cases[] = {
+    ExpectCasts({
         {"version", "string", "string"},
         {"string", "version", "version"},
         {"version", "version", "version"},
-    };
-    for (const Case& c : cases) {
-        const UnaryAccessor* cast = nullptr;
-        ASSERT_NO_THROW(cast = &CastOf(c.from, c.name)) << c.from << " as " << c.name;
-        EXPECT_EQ(cast->resultType, &TypeNamed(c.to)) << c.from << " as " << c.name;
-    }
+    });
     EXPECT_ANY_THROW(CastOf("version", "integer"));
 }
 
@@ -65,11 +43,8 @@ TEST(VersionVocabulary, OnlyTheThreeRelationsAreRegistered) {
     for (const auto& [left, right] :
          {std::pair{"version", "version"}, {"version", "string"}, {"string", "version"}}) {
         for (BinaryOperatorID id : {BinaryOperatorID::equal, BinaryOperatorID::lessThan,
-                                    BinaryOperatorID::lessThanOrEqual}) {
-            const BinaryAccessor* op = nullptr;
-            ASSERT_NO_THROW(op = &OperatorOf(id, left, right)) << left << ' ' << right;
-            EXPECT_EQ(op->resultType, &TypeNamed("boolean")) << left << ' ' << right;
-        }
+                                    BinaryOperatorID::lessThanOrEqual})
+            ExpectOperator({id, left, right, "boolean"});
     }
     EXPECT_ANY_THROW(OperatorOf(BinaryOperatorID::plus, "version", "version"));
     EXPECT_ANY_THROW(OperatorOf(BinaryOperatorID::contains, "version", "string"));
