@@ -28,16 +28,7 @@ protected:
         std::string out;
         Put(out, 4, 4);
         Put(out, records.size(), 4);
-        for (const Record& r : records) {
-            Put(out, r.runCount, 4);
-            Put(out, 0, 4);
-            for (const std::int64_t time : {r.firstSeen, r.lastStart, r.lastSeen, r.totalRunTime})
-                Put(out, static_cast<std::uint64_t>(time), 8);
-            Put(out, r.size, 8);
-            std::string version = r.version;
-            version.resize(32, '\0');
-            out += version;
-        }
+        for (const Record& r : records) PutRecordBody(out, r);
         return out;
     }
 };

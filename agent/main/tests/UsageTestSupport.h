@@ -46,20 +46,26 @@ inline std::uint64_t Get(const std::string& in, std::size_t at, int bytes) {
     return value;
 }
 
+// The 80 bytes that versions 4 and 5 of the record share: run count, a reserved word, the four
+// times, the size and the version text.
+inline void PutRecordBody(std::string& out, const Record& r) {
+    Put(out, r.runCount, 4);
+    Put(out, 0, 4);
+    for (const std::int64_t time : {r.firstSeen, r.lastStart, r.lastSeen, r.totalRunTime})
+        Put(out, static_cast<std::uint64_t>(time), 8);
+    Put(out, r.size, 8);
+    std::string version = r.version;
+    version.resize(32, '\0');
+    out += version;
+}
+
 // A version-5 file of `records`, with `count` in its header (records.size() when negative).
 inline std::string Version5(const std::vector<Record>& records, long count = -1) {
     std::string out;
     Put(out, 5, 4);
     Put(out, count < 0 ? records.size() : static_cast<std::uint64_t>(count), 4);
     for (const Record& r : records) {
-        Put(out, r.runCount, 4);
-        Put(out, 0, 4);
-        for (const std::int64_t time : {r.firstSeen, r.lastStart, r.lastSeen, r.totalRunTime})
-            Put(out, static_cast<std::uint64_t>(time), 8);
-        Put(out, r.size, 8);
-        std::string version = r.version;
-        version.resize(32, '\0');
-        out += version;
+        PutRecordBody(out, r);
         Put(out, 0, 8);
     }
     for (const Record& r : records) {

@@ -4,6 +4,7 @@
 #include "foundation/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 MastheadHeaderReceiver& MastheadHeaderSetMaker::operator()(MastheadHeaderSet& set,
@@ -22,6 +23,7 @@ void MastheadHeaderSetMaker::Reset() {
     MastheadHeaderSet& set = Set();
     set.zqvCharset.clear();
     set.reportCharset.clear();
+    set.requireFIPSCryptography = 0;
 }
 
 DataReceiver& MastheadHeaderSetMaker::StartField(std::uint64_t, ConstData name) {
@@ -34,6 +36,10 @@ DataReceiver& MastheadHeaderSetMaker::StartField(std::uint64_t, ConstData name) 
     if (field == "x-zel-report-charset") {
         copy_.Bind(set.reportCharset, MastheadHeaderSet::charsetCapacity);
         return copy_;
+    }
+    if (field == "x-zel-require-fips-cryptography") {
+        integer_.Bind(set.requireFIPSCryptography);
+        return integer_;
     }
     return DataReceiver::Ignore();
 }
@@ -52,4 +58,33 @@ void MastheadHeaderSetMaker::BoundedCopy::Receive(ConstData bytes) {
     const std::size_t room = capacity_ - std::min(capacity_, target_->size());
     const std::size_t taken = std::min<std::size_t>(room, bytes.Size());
     target_->append(reinterpret_cast<const char*>(bytes.begin()), taken);
+}
+
+void MastheadHeaderSetMaker::IntegerMaker::Start() {
+    value_ = 0;
+    digitSeen_ = false;
+    notANumber_ = false;
+}
+
+void MastheadHeaderSetMaker::IntegerMaker::Receive(ConstData bytes) {
+    constexpr std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
+    for (const std::uint8_t byte : bytes) {
+        if (notANumber_) return;
+        if (byte == ' ' || byte == '\t') continue;
+        if (byte < '0' || byte > '9') {
+            notANumber_ = true;
+            return;
+        }
+        const std::uint32_t digit = byte - '0';
+        if (value_ > (largest - digit) / 10) {
+            notANumber_ = true;
+            return;
+        }
+        value_ = value_ * 10 + digit;
+        digitSeen_ = true;
+    }
+}
+
+void MastheadHeaderSetMaker::IntegerMaker::ReceiveEnd() {
+    if (target_ && digitSeen_ && !notANumber_) *target_ = value_;
 }

@@ -19,6 +19,8 @@ struct MastheadHeaderSet {
     std::string zqvCharset;
     // "x-zel-report-charset": the character set of the agent's reports.
     std::string reportCharset;
+    // "x-zel-require-fips-cryptography": not 0 when the deployment requires FIPS cryptography.
+    std::uint32_t requireFIPSCryptography = 0;
 };
 
 class MastheadHeaderSetMaker : public MastheadHeaderReceiver {
@@ -30,7 +32,7 @@ public:
     // Binds the maker to `set` and stores the supported masthead version in it.
     MastheadHeaderReceiver& operator()(MastheadHeaderSet& set, std::uint32_t supportedVersion);
 
-    // Gives every field of the bound set its reset value (empty texts).
+    // Gives every field of the bound set its reset value (empty texts, zero integers).
     void Reset() override;
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
 
@@ -49,8 +51,28 @@ private:
         std::size_t capacity_ = 0;
     };
 
+    // Reads an unsigned 32-bit decimal number: digits accumulate, spaces and tabs are skipped
+    // anywhere; any other byte or a value above the 32-bit range makes the text no number. At
+    // ReceiveEnd the target takes the value only when a digit was seen and the text is a number;
+    // otherwise it keeps its value.
+    class IntegerMaker : public DataReceiver {
+    public:
+        void Bind(std::uint32_t& target) { target_ = &target; }
+        void Start() override;
+        void Receive(ConstData bytes) override;
+        void ReceiveEnd() override;
+        using DataReceiver::Receive;
+
+    private:
+        std::uint32_t* target_ = nullptr;
+        std::uint32_t value_ = 0;
+        bool digitSeen_ = false;
+        bool notANumber_ = false;
+    };
+
     MastheadHeaderSet& Set() const;
 
     MastheadHeaderSet* set_ = nullptr;
     BoundedCopy copy_;
+    IntegerMaker integer_;
 };

@@ -1,13 +1,10 @@
-// OVKCryptoSetUpContext: what ovk gives the crypto set-up. The desired FIPS mode comes from the
-// agent's setting "_ZELClient_Cryptography_FipsMode" ("required" or "none", ASCII case ignored);
-// any other value leaves the choice to the masthead, which ovk does not read, so the mode is then
-// off by default. The library builds are looked for beside the ovk program, as installed; the
-// outcome is recorded for the "cryptography" inspectors.
+// OVKCryptoSetUpContext: what ovk gives the crypto set-up. The desired FIPS mode is the agent's:
+// the setting "_ZELClient_Cryptography_FipsMode", and when it leaves the choice, the action
+// masthead's requirement. The library builds are looked for beside the ovk program, as
+// installed; the outcome is recorded for the "cryptography" inspectors.
 #pragma once
 
 #include "agent/crypto/CryptoSetUpContext.h"
-
-#include <string_view>
 
 class OVKCryptoSetUpContext : public CryptoSetUpContext {
 public:
@@ -16,6 +13,3 @@ public:
     std::optional<FileLocation> ExecutableLocation() override;
     void InitializeEquivalentSubjectHolder() override {}
 };
-
-// The configuration for the setting's value (nothing when the setting is absent).
-FipsModeConfiguration FipsModeConfigurationOfSetting(const std::string_view* setting);

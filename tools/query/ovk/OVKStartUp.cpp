@@ -53,14 +53,6 @@ void FipsLogFunction(const char* text) {
     std::fprintf(stderr, "%s\n", text);
 }
 
-std::string MissingFunctionName(const std::string& message) {
-    const std::size_t open = message.find('\'');
-    if (open == std::string::npos) return message;
-    const std::size_t close = message.find('\'', open + 1);
-    if (close == std::string::npos) return message.substr(open + 1);
-    return message.substr(open + 1, close - open - 1);
-}
-
 bool SetUpOVKCrypto(const FileLocation& masthead) {
     // Kept to the end of the process: the crypto set-up holds on to it.
     static auto* context = new OVKCryptoSetUpContext;
@@ -71,7 +63,7 @@ bool SetUpOVKCrypto(const FileLocation& masthead) {
         std::fprintf(stderr, "Missing library: %s\n", failure.what());
     } catch (const Crypto_wrapper_load_function_Failed& failure) {
         std::fprintf(stderr, "Missing function '%s' from libZELcrypto.\n",
-                     MissingFunctionName(failure.what()).c_str());
+                     failure.FunctionName().c_str());
     } catch (const std::exception& failure) {
         const std::string text =
             std::string("Failed to refresh fips mode configuration: ") + failure.what();

@@ -5,8 +5,6 @@
 
 #include "foundation/filelocation/FileLocation.h"
 
-#include <string>
-
 // Installs handle_sigchld for SIGCHLD (empty mask, no flags: a blocked read is interrupted and
 // the reader retries).
 void initSignals();
@@ -23,7 +21,3 @@ void FipsLogFunction(const char* text);
 // Sets up the crypto library and its FIPS mode for `masthead`, reporting failures on standard
 // error; false when ovk must stop.
 bool SetUpOVKCrypto(const FileLocation& masthead);
-
-// The function name that a message "Failed to load crypto function '<name>' from library
-// '<path>'" carries: the text between its first two single quotes (the whole text without them).
-std::string MissingFunctionName(const std::string& message);

@@ -4,6 +4,7 @@
 #include "agent/sites/masthead/MastheadErrors.h"
 #include "agent/sites/masthead/MastheadHeaderSet.h"
 #include "agent/sites/masthead/MimeContentType.h"
+#include "agent/sites/masthead/tests/MastheadFileText.h"
 
 #include "foundation/fileerrors/FileErrors.h"
 #include "testing/TemporaryFolder.h"
@@ -14,37 +15,8 @@
 
 namespace {
 
-const std::string mastheadBody = "Content-Type: multipart/related; type=\"application/"
-                                 "x-Dravin-Site-Masthead\"; boundary=\"inner\"\n";
-
-// A signed file around `entity` (its lines joined with `eol`).
-std::string Signed(const std::string& entity, const std::string& boundary = "outer") {
-    return "MIME-Version: 1.0\n"
-           "Content-Type: multipart/signed; protocol=\"application/x-pkcs7-signature\"; "
-           "micalg=sha1; boundary=\"" +
-           boundary +
-           "\"\n"
-           "\n"
-           "This is an S/MIME signed message\n"
-           "--" +
-           boundary + "\n" + entity + "\n--" + boundary +
-           "\n"
-           "Content-Type: application/x-pkcs7-signature\n"
-           "\n"
-           "MIIBsignaturebytes\n"
-           "--" +
-           boundary + "--\n";
-}
-
-std::string Entity(const std::string& fields) {
-    return fields + mastheadBody +
-           "\n"
-           "--inner\n"
-           "Content-Type: text/plain\n"
-           "\n"
-           "A site.\n"
-           "--inner--";
-}
+using MastheadTesting::Entity;
+using MastheadTesting::Signed;
 
 std::string WithCRLF(const std::string& text) {
     std::string out;

@@ -1,14 +1,15 @@
 // The co-process's inspector context: its content-message operations, and that the engine finds
 // the context's timing port, so that the time limit and the agent's stop reach evaluations.
 #include "tools/query/context/OVKEvalContext.h"
+#include "tools/query/context/tests/OVKEvalContextSuite.h"
 
+#include "agent/control/ControlAction.h"
 #include "agent/eval/childworker/FileDescriptor.h"
 #include "foundation/platformhelpers/StoragePath.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/contentlist/OvkDravinList.h"
-#include "agent/control/ControlAction.h"
 #include "tools/query/context/OvkTimingInspectorInterrupterPortHelper.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +22,15 @@ namespace {
 
 using Helper = OVKEvalContext::OvkTimingInspectorInterrupterPortHelper;
 
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-class OVKEvalContextTest : public ::testing::Test {
+class OVKEvalContextTest : public OVKEvalContextSuite {
 protected:
-    static void SetUpTestSuite() {
-        storage = new Testing::TemporaryFolder();
-        StoragePath::SetStorageLocation(FileLocation(Ref(storage->Path())));
-        context = new OVKEvalContext();
-    }
-    static void TearDownTestSuite() {
-        delete context;
-        delete storage;
-    }
     void SetUp() override {
         // No pacing sleeps, interruptions checked at every checkpoint, no time-out.
         context->TimingPort().SetInterruptSleepTimes(0, 10, 0, 0, true);
         context->TimingPort().SetTimeout(TimeInterval(0));
     }
     void TearDown() override { Helper::The().SetDescriptor(-1); }
-
-    static Testing::TemporaryFolder* storage;
-    static OVKEvalContext* context;
 };
-
-Testing::TemporaryFolder* OVKEvalContextTest::storage = nullptr;
-OVKEvalContext* OVKEvalContextTest::context = nullptr;
 
 TEST_F(OVKEvalContextTest, OffersOnlyTheTwoContentMessageOperationsOfTheQueryTools) {
     const InspectorDravinContext& dravins = *context;

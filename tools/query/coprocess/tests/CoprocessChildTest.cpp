@@ -1,6 +1,5 @@
 // ovk's co-process mode through real pipes: the agent's end of the child-worker protocol talks to
 // a child prepared as "-qc" prepares itself, with the co-process payloads.
-#include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "agent/eval/childworker/Manager.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
@@ -24,24 +23,8 @@ protected:
         manager.headerTimeoutMs = 60000;
     }
 
-    // Sends one question and answers the joined response text.
     std::string Ask(const std::string& question, std::uint32_t maxQueryTime) {
-        FastQuestionEvaluationData request;
-        request.question = question;
-        request.workTime = 10;
-        request.sleepTime = 0;
-        request.interruptInterval = 5;
-        request.maxQueryTime = maxQueryTime;
-        const std::string payload = DataSerialize(request);
-        ChildWorker::ForEachRequestChunk(ConstData(payload), [&](ConstData chunk, bool last) {
-            manager.sendRequestData(chunk.begin(), chunk.Size(), last);
-        });
-        std::string response;
-        while (manager.fetchResponseData()) {
-            const auto& data = manager.peekResponseData();
-            response.append(data.begin(), data.end());
-        }
-        return response;
+        return AskCoprocess(manager, question, maxQueryTime);
     }
 
     Testing::TemporaryFolder storage;

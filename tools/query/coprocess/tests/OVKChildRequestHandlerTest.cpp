@@ -2,6 +2,7 @@
 // request in, exact response text out, and the response cut into chunks.
 #include "tools/query/coprocess/OVKChildRequestHandler.h"
 
+#include "agent/control/ControlAction.h"
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "agent/eval/childworker/FileDescriptor.h"
 #include "foundation/platformhelpers/StoragePath.h"
@@ -9,9 +10,9 @@
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/TypeRegistry.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/control/ControlAction.h"
 #include "tools/query/context/OVKEvalContext.h"
 #include "tools/query/context/OvkTimingInspectorInterrupterPortHelper.h"
+#include "tools/query/context/tests/OVKEvalContextSuite.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,8 @@ FastQuestionEvaluationData Request(std::string question, std::uint32_t maxQueryT
 // One fetched chunk: its size and whether it was the last.
 using Chunk = std::pair<std::size_t, bool>;
 
-class OVKChildRequestHandlerTest : public ::testing::Test {
+class OVKChildRequestHandlerTest : public OVKEvalContextSuite {
 protected:
-    static void SetUpTestSuite() {
-        storage = new Testing::TemporaryFolder();
-        StoragePath::SetStorageLocation(FileLocation(Ref(storage->Path())));
-        context = new OVKEvalContext();
-    }
-    static void TearDownTestSuite() {
-        delete context;
-        delete storage;
-    }
     void TearDown() override {
         Helper::The().SetDescriptor(-1);
         Set_Inspector_Blacklist(Ref(""), nullptr,
@@ -91,13 +83,8 @@ protected:
         }
     }
 
-    static Testing::TemporaryFolder* storage;
-    static OVKEvalContext* context;
     OVKChildRequestHandler handler{context};
 };
-
-Testing::TemporaryFolder* OVKChildRequestHandlerTest::storage = nullptr;
-OVKEvalContext* OVKChildRequestHandlerTest::context = nullptr;
 
 struct AnswerCase {
     const char* question;

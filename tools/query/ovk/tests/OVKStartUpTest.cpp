@@ -1,8 +1,10 @@
-// ovk's start-up steps: reaping children, the masthead's location and its message, the name of a
-// missing crypto function, and the FIPS mode the agent's setting asks for.
+// ovk's start-up steps: reaping children, the masthead's location and its message, and the
+// FIPS mode configuration ovk gives the crypto set-up.
 #include "tools/query/ovk/OVKStartUp.h"
 
 #include "agent/settings/configfiles/SettingsText.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "agent/sites/masthead/tests/MastheadFileText.h"
 #include "testing/ScopedEnvironment.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
@@ -92,34 +94,22 @@ TEST(OVKStartUp, WithoutTheEnvironmentTheDefaultMastheadIsTakenWhetherItExistsOr
         EXPECT_EQ(message, "ZELClientActionMastheadPath not set and no masthead found\n");
 }
 
-TEST(OVKStartUp, TheMissingFunctionIsTheFirstQuotedName) {
-    struct Case {
-        const char* message;
-        const char* name;
-    };
-    for (const auto& [message, name] :
-         {Case{"Failed to load crypto function 'EVP_sha1' from library '/l/libZELcrypto.so'",
-               "EVP_sha1"},
-          Case{"no quotes", "no quotes"}, Case{"open 'only", "only"}, Case{"''", ""}}) {
-        EXPECT_EQ(MissingFunctionName(message), name) << message;
-    }
-}
+using OVKCryptoSetUpContextTest = ConfigFilesFixture;
 
-TEST(OVKStartUp, TheFipsSettingDecidesOrLeavesTheModeOffByDefault) {
-    struct Case {
-        const char* setting; // nullptr: absent
-        FipsModeConfiguration expected;
-    };
-    for (const auto& [setting, expected] :
-         {Case{"required", FipsEnabledBySetting}, Case{"REQUIRED", FipsEnabledBySetting},
-          Case{"ReQuIrEd", FipsEnabledBySetting}, Case{"none", FipsDisabledBySetting},
-          Case{"NONE", FipsDisabledBySetting}, Case{"optional", FipsDisabledByDefault},
-          Case{"", FipsDisabledByDefault}, Case{"required ", FipsDisabledByDefault},
-          Case{"requ", FipsDisabledByDefault}, Case{nullptr, FipsDisabledByDefault}}) {
-        const std::string_view text = setting ? setting : "";
-        EXPECT_EQ(FipsModeConfigurationOfSetting(setting ? &text : nullptr), expected)
-            << (setting ? setting : "<absent>");
-    }
+TEST_F(OVKCryptoSetUpContextTest, TheMastheadDecidesWhenTheSettingLeavesTheChoice) {
+    Replace(paths.client, "");
+    using MastheadTesting::Entity;
+    using MastheadTesting::Signed;
+    const std::string requiring =
+        folder.WriteFile("fips.azqm", Signed(Entity("x-zel-require-fips-cryptography: 1\n")));
+    const std::string plain = folder.WriteFile("plain.azqm", Signed(Entity("Subject: s\n")));
+    OVKCryptoSetUpContext context;
+    EXPECT_EQ(context.ClientFipsModeConfiguration(FileLocation(StdToUTF8Ref(requiring))),
+              FipsEnabledByMasthead);
+    EXPECT_EQ(context.ClientFipsModeConfiguration(FileLocation(StdToUTF8Ref(plain))),
+              FipsDisabledByDefault);
+    EXPECT_EQ(context.ClientFipsModeConfiguration(FileLocation(StdToUTF8Ref(folder.Path()))),
+              FipsDisabledByDefault);
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 // end of the child-worker protocol, the settings files left untouched, the catalogue dump's bad
 // path and the crypto set-up's failures. Each run sees test folders in place of /var/opt and
 // /etc/opt (PrivateOptFolders.h).
-#include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "agent/eval/childworker/Manager.h"
+#include "agent/sites/masthead/tests/MastheadFileText.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
+#include "tools/query/coprocess/tests/CoprocessQuestions.h"
 #include "tools/query/ovk/tests/PrivateOptFolders.h"
 
 #include <gmock/gmock.h>
@@ -341,22 +342,7 @@ protected:
     }
 
     std::string Ask(const std::string& question, std::uint32_t maxQueryTime) {
-        FastQuestionEvaluationData request;
-        request.question = question;
-        request.workTime = 10;
-        request.sleepTime = 0;
-        request.interruptInterval = 5;
-        request.maxQueryTime = maxQueryTime;
-        const std::string payload = DataSerialize(request);
-        ChildWorker::ForEachRequestChunk(ConstData(payload), [&](ConstData chunk, bool last) {
-            manager.sendRequestData(chunk.begin(), chunk.Size(), last);
-        });
-        std::string response;
-        while (manager.fetchResponseData()) {
-            const auto& data = manager.peekResponseData();
-            response.append(data.begin(), data.end());
-        }
-        return response;
+        return AskCoprocess(manager, question, maxQueryTime);
     }
 
     ChildWorker::Manager manager;
@@ -463,7 +449,8 @@ TEST_F(OvkProgramTest, TheMastheadMessageTellsWhichMastheadIsUsed) {
         std::filesystem::remove_all(etcOpt + "/ZELClient");
         if (which.defaultExists) {
             std::filesystem::create_directories(etcOpt + "/ZELClient");
-            WriteFile(etcOpt + "/ZELClient/actionsite.azqm", "not a masthead");
+            WriteFile(etcOpt + "/ZELClient/actionsite.azqm",
+                      MastheadTesting::Signed(MastheadTesting::Entity("Subject: s\n")));
         }
         const OvkRun run = Run({"q.txt"}, "", which.environment);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -512,6 +499,40 @@ TEST_F(OvkProgramTest, CryptoSetUpFailuresStopWithStatus255) {
         EXPECT_EQ(run.status, 255);
         EXPECT_THAT(run.err, MatchesRegex(std::string(cNoMasthead) + which.message));
         EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(OvkProgramTest, TheMastheadFileTakesPartInTheCryptoSetUp) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    const std::string masthead = root.Child("site.azqm");
+    struct Case {
+        const char* name;
+        std::string content;
+        int status;
+        std::string message; // a regular expression of standard error after the masthead line
+        std::string out;
+    };
+    const Case cases[] = {
+        // FIPS mode asked for by the masthead is optional: on a computer without a FIPS provider
+        // the failure is told and ovk goes on.
+        {"FIPS mode wanted by the masthead",
+         MastheadTesting::Signed(MastheadTesting::Entity("x-zel-require-fips-cryptography: 1\n")),
+         0, "Cryptographic module failed to enter optional FIPS mode: [^\n]+\n.*",
+         "Q: 1+1\nA: 2\n\n"},
+        {"no FIPS header",
+         MastheadTesting::Signed(MastheadTesting::Entity("x-zel-require-fips-cryptography: 0\n")),
+         0, "", "Q: 1+1\nA: 2\n\n"},
+        {"not a masthead", "not a masthead", 255,
+         "Failed to refresh fips mode configuration: NotASignedMessage\n", ""},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        WriteFile(masthead, which.content);
+        const OvkRun run = Run({"q.txt"}, "", {{"ZELClientActionMastheadPath", masthead}});
+        EXPECT_EQ(run.status, which.status) << run.err;
+        EXPECT_THAT(run.err, MatchesRegex("ZELClientActionMastheadPath set, using " + masthead +
+                                          "\n" + which.message));
+        EXPECT_EQ(run.out, which.out);
     }
 }
 
