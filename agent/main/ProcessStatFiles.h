@@ -20,7 +20,7 @@
 #pragma once
 
 #include "agent/main/ProcessEntry.h"
-#include "agent/main/ProcessStatImage.h"
+#include "relevance/engine/contexts/ProcessStatImage.h"
 #include "foundation/exceptions/DebuggableException.h"
 #include "foundation/filelocation/FileLocation.h"
 

@@ -14,7 +14,7 @@
 
 #include "agent/main/ConfigFlag.h"
 #include "agent/main/ProcessEntry.h"
-#include "agent/main/ProcessStatImage.h"
+#include "relevance/engine/contexts/ProcessStatImage.h"
 #include "foundation/filelocation/FileLocation.h"
 #include "foundation/fileutil/CpuBudget.h"
 #include "foundation/text/AutoUString.h"

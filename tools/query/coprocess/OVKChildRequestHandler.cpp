@@ -44,6 +44,7 @@ void OVKChildRequestHandler::acceptRequestData(const unsigned char* data, unsign
     const std::string bytes = std::move(request);
     request.clear();
     pendingResponse.clear();
+    pendingStart = 0;
     currentChunk.clear();
     ByteVectorStringAppender(pendingResponse).Append(cLineEnd);
 
@@ -138,10 +139,15 @@ void OVKChildRequestHandler::AppendValues() {
     }
 }
 
+// Hands the response out from an offset rather than erasing from its front, which would move the
+// rest of a long response once per chunk.
 bool OVKChildRequestHandler::fetchResponseData() {
-    const std::size_t size = std::min(pendingResponse.size(), cMaxResponseChunk);
-    const auto end = pendingResponse.begin() + static_cast<std::ptrdiff_t>(size);
-    currentChunk.assign(pendingResponse.begin(), end);
-    pendingResponse.erase(pendingResponse.begin(), end);
-    return pendingResponse.empty();
+    const std::size_t size = std::min(pendingResponse.size() - pendingStart, cMaxResponseChunk);
+    const auto begin = pendingResponse.begin() + static_cast<std::ptrdiff_t>(pendingStart);
+    currentChunk.assign(begin, begin + static_cast<std::ptrdiff_t>(size));
+    pendingStart += size;
+    if (pendingStart < pendingResponse.size()) return false;
+    pendingResponse.clear();
+    pendingStart = 0;
+    return true;
 }

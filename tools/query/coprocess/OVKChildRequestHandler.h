@@ -59,7 +59,9 @@ private:
     OVKEvalContext* context;
     OVKExpressionMessageMaker messageMaker;
     ovkGuardReceiver guardReceiver;
+    // The response; the bytes before `pendingStart` have been handed out already.
     std::vector<unsigned char> pendingResponse;
+    std::size_t pendingStart = 0;
     std::vector<unsigned char> currentChunk;
     NullInspectorBlacklistLog blacklistLog;
     std::string request;
