@@ -3,6 +3,7 @@
 
 #include "agent/sites/masthead/MastheadErrors.h"
 #include "foundation/fileutil/ReadFile.h"
+#include "foundation/readers/LineListMaker.h"
 #include "foundation/streams/StreamTargetNotSet.h"
 
 #include <string_view>
@@ -24,16 +25,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view lowerB) {
     }
     return true;
 }
-
-// The body of a masthead that nobody asked for.
-class IgnoreLines : public LineReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    void Receive(ConstData) override {}
-    void ReceiveLineBreak(Range<std::uint64_t>) override {}
-    void ReceiveEnd(std::uint64_t) override {}
-    using LineReceiver::Receive;
-};
 
 } // namespace
 
@@ -94,9 +85,8 @@ LineReceiver& MultipartSignedSplitter::StartBody(std::uint64_t) {
 }
 
 void ReadMastheadHeaders(const FileLocation& location, MastheadHeaderReceiver& headers) {
-    IgnoreLines body;
     MastheadMaker masthead;
-    MessageMaker signedEntity(masthead(headers, body));
+    MessageMaker signedEntity(masthead(headers, IgnoreLineReceiver::Instance()));
     MultipartSignedSplitter file(signedEntity);
     ReadFile(location, file, 0);
 }
