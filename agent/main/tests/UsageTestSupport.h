@@ -5,6 +5,7 @@
 
 #include "agent/main/ProcessTable.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 
@@ -103,18 +104,9 @@ inline std::vector<Record> ReadVersion5(const std::string& file) {
 }
 
 // The usage settings in a configuration of its own, and a statistics folder.
-class UsageFixture : public ::testing::Test {
+class UsageFixture : public ConfigFilesFixture {
 protected:
-    UsageFixture() {
-        paths.client = config.Child("zelclient.config");
-        paths.relay = config.Child("zelrelay.config");
-        paths.pluginPortal = config.Child("zelpellmarch.config");
-        paths.server = config.Child("zelserver.config");
-        paths.reportsServer = config.Child("zeldashwell.config");
-        paths.webUIService = config.Child("zelvintrelservice.config");
-        config.WriteFile("zelclient.config", "");
-        UseConfigFiles(paths);
-    }
+    UsageFixture() { folder.WriteFile("zelclient.config", ""); }
     ~UsageFixture() override {
         // Leave the shared table with summaries off, so that nothing is written at exit.
         table.RefreshConfigurationStatistics(FileLocation());
@@ -187,9 +179,7 @@ protected:
         return true;
     }
 
-    Testing::TemporaryFolder config;
     Testing::TemporaryFolder statistics;
-    ConfigFilePaths paths;
     ProcessTable& table = ProcessTable::TheProcessTable();
 };
 

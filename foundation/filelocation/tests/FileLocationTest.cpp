@@ -111,7 +111,7 @@ TEST(FileLocation, MovedFromLocationIsEmpty) {
     const FileLocation moved(std::move(source));
     EXPECT_EQ(Text(moved.PathRef()), "/etc/hosts");
     EXPECT_FALSE(moved.Encoding().IsNull());
-    EXPECT_TRUE(source.IsEmpty()); // NOLINT(bugprone-use-after-move): the state is specified
+    EXPECT_TRUE(source.IsEmpty()); // NOLINT(bugprone-use-after-move): a moved-from location is empty
     EXPECT_TRUE(source.Encoding().IsNull());
 }
 

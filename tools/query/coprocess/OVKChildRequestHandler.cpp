@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view cLineEnd = "\r\n";
 
-UStringRef<UTF8> Utf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
 } // namespace
 
 void OVKChildRequestHandler::OVKExpressionMessageMaker::Handle(const InspectorInterruption&) {
@@ -63,7 +58,7 @@ void OVKChildRequestHandler::acceptRequestData(const unsigned char* data, unsign
 void OVKChildRequestHandler::ApplyBlacklist(const std::string& blacklist) {
     EngineContext* engine = EngineContextMaintainer::TheGlobalEngineContext();
     if (engine->GetUnvalidatedTypeRegistry().BlacklistText() == blacklist) return;
-    Set_Inspector_Blacklist(Utf8(blacklist), &blacklistLog, engine);
+    Set_Inspector_Blacklist(EncodingCast<UStringRef<UTF8>>(blacklist), &blacklistLog, engine);
 }
 
 void OVKChildRequestHandler::ConfigureTimingPort(const FastQuestionEvaluationData& request) {
@@ -83,7 +78,7 @@ void OVKChildRequestHandler::Evaluate(const FastQuestionEvaluationData& record) 
     context->TimingPort().StartTooSoonTimer();
     try {
         guardReceiver.Start();
-        guardReceiver.ReceiveUTF8(Utf8(record.question));
+        guardReceiver.ReceiveUTF8(EncodingCast<UStringRef<UTF8>>(record.question));
         guardReceiver.ReceiveEnd();
     } catch (...) {
         failed = true;

@@ -5,6 +5,5 @@ InvalidInspectorsDumpFile::InvalidInspectorsDumpFile(const std::string& localPat
     : message("Invalid inspectors dump file path: '" + localPath + "'") {}
 
 UStringRef<UTF8> InvalidInspectorsDumpFile::uwhat() const noexcept {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
-    return UStringRef<UTF8>(bytes, bytes + message.size());
+    return EncodingCast<UStringRef<UTF8>>(message);
 }

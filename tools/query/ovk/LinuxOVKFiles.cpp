@@ -23,15 +23,10 @@
 
 namespace {
 
-UStringRef<UTF8> Utf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
 // The file name in the local code page, as perror would show it.
 std::string LocalName(const std::string& utf8Name) {
     try {
-        return std::string(MakeLocalString(Utf8(utf8Name)).begin());
+        return std::string(MakeLocalString(EncodingCast<UStringRef<UTF8>>(utf8Name)).begin());
     } catch (...) {
         return utf8Name;
     }
@@ -58,7 +53,8 @@ void SendInvalidLine(OVKRun& run, const UStringRef<UTF8>& line, CharacterSetResu
 // Feeds one file's lines to the questioner and answers its last question.
 void EvaluateFile(OVKRun& run, const std::string& name) {
     const Transcoder<IANANamedTextEncoding, UTF8> toZqv(GetZQVNamedTextEncoding());
-    for (FileLineReader reader{FileLocation(Utf8(name))}; reader.Unfinished(); ++reader) {
+    for (FileLineReader reader{FileLocation(EncodingCast<UStringRef<UTF8>>(name))};
+         reader.Unfinished(); ++reader) {
         AutoUString<IANANamedTextEncoding> text;
         try {
             text = toZqv(reader.Line(), CharacterSet::Stop);
@@ -89,7 +85,8 @@ void LinuxOVK::Evaluate(int, char**, EvalContext* context) {
         } catch (CharacterSetResult& failure) {
             // The question in progress is left unanswered: the rest of the file is unknown.
             EndOpenLine(run.output);
-            SendInvalidCharacterErrorFile(run.output, failure, Utf8(name));
+            SendInvalidCharacterErrorFile(run.output, failure,
+                                          EncodingCast<UStringRef<UTF8>>(name));
             run.questioner.Start(0);
         }
     }

@@ -8,17 +8,8 @@
 #include "tools/query/dump/InvalidInspectorsDumpFile.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 
-namespace {
-
-UStringRef<UTF8> Utf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-} // namespace
-
 OVKRun::OVKRun(const std::string& outputFile, EvalContext* context)
-    : output(Utf8(outputFile)), guard(context, true) {}
+    : output(EncodingCast<UStringRef<UTF8>>(outputFile)), guard(context, true) {}
 
 void OVKRun::SwitchOnCatalogue() {
     try {
