@@ -1,7 +1,7 @@
 // Base64 encoding and decoding through the streaming filters, beside coreutils `base64` on the
 // same 64 MiB of data (run as a child process on a temporary file; its time is measured by wall
 // clock). Compare the MB/s columns of the matching rows.
-#include "foundation/base64/Base64.h"
+#include "foundation/formats/base64/Base64.h"
 
 #include <benchmark/benchmark.h>
 

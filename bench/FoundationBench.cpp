@@ -1,5 +1,5 @@
 // Benchmarks of the foundation library.
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <benchmark/benchmark.h>
 

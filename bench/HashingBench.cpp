@@ -3,10 +3,10 @@
 // file. The counters give the mean seconds of both and the ratio of their speeds (ours over the
 // tool's: 1 is as fast, above 1 faster). A second pair hashes the same file through the same
 // receiver in 64 KiB reads, to show what the piece size costs.
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/hashing/OpenSSLCryptoInspectorContext.h"
-#include "foundation/hashing/OpenSSLHashReceiver.h"
+#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // alone, the tree builder, writing a tree, and re-encoding (parse and re-write), beside
 // RapidJSON's DOM parse and parse-and-write of the same text. Throughput is reported as bytes of
 // the input document per second.
-#include "foundation/json/JSONParser.h"
-#include "foundation/json/JSONReceiverWriter.h"
-#include "foundation/json/JSONTreeWriter.h"
-#include "foundation/json/ParseJSONToTree.h"
+#include "foundation/formats/json/JSONParser.h"
+#include "foundation/formats/json/JSONReceiverWriter.h"
+#include "foundation/formats/json/JSONTreeWriter.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
 
 #include <benchmark/benchmark.h>
 

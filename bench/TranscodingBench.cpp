@@ -3,8 +3,8 @@
 // counted in bytes of the UTF-8 text per round trip. The "Fresh" runs allocate their results on
 // every round trip, as Transcode does, and so also pay for the kernel's first touch of the new
 // pages; the "Warm" runs convert into buffers allocated and touched once beforehand.
-#include "foundation/transcoding/GenericTranscoder.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/text/transcoding/GenericTranscoder.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>

@@ -2,7 +2,7 @@
 #include "agent/crypto/CryptoInitialisationState.h"
 
 #include "agent/crypto/CryptoSetUpErrors.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 CryptoInitialisationState& CryptoInitialisationState::The() {
     // Never destroyed: threads may still ask while the process exits.

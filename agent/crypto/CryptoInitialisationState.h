@@ -5,7 +5,7 @@
 // The process has one state (The()); the free functions below ask it. Tests make their own.
 #pragma once
 
-#include "foundation/threads/Mutex.h"
+#include "foundation/core/threads/Mutex.h"
 
 class CryptoInitialisationState {
 public:

@@ -1,7 +1,7 @@
 // The library path choice and the process binding of the chosen build.
 #include "agent/crypto/CryptoLibraryBinding.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <unistd.h>
 

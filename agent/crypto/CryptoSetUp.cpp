@@ -4,7 +4,7 @@
 #include "agent/crypto/CryptoLibraryBinding.h"
 #include "agent/crypto/CryptoSetUpErrors.h"
 #include "agent/crypto/OpenSSLLocking.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <sys/stat.h>
 

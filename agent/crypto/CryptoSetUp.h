@@ -9,7 +9,7 @@
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/CryptoSetUpContext.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // Receives one message, NUL-terminated local 8-bit text.
 using CryptoSetUpSink = void (*)(const char* message);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "agent/crypto/FipsModeConfiguration.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // The failures of the crypto set-up and of using the library before it.
 #pragma once
 
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 // The library could not be put into the FIPS mode asked for (FIPS_mode_set), or the set-up was
 // asked again for the other mode than the one the process runs in.

@@ -1,8 +1,8 @@
 // The crypto library's static locks, its thread identities and its exit routines.
 #include "agent/crypto/OpenSSLLocking.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/threads/ThreadExit.h"
+#include "foundation/core/threads/ThreadExit.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <pthread.h>
 

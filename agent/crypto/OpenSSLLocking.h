@@ -4,7 +4,7 @@
 // the same so that an older library is safe from every thread.
 #pragma once
 
-#include "foundation/threads/Mutex.h"
+#include "foundation/core/threads/Mutex.h"
 
 #include <cstddef>
 #include <memory>

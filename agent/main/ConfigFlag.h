@@ -3,8 +3,8 @@
 // only a and b, "-:a:b:" every program but a and b; any other first character tracks nothing.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 class ConfigFlag {
 public:

@@ -1,10 +1,10 @@
 // GuardReceiver: building the guard expression and testing it.
 #include "agent/main/GuardReceiver.h"
 
-#include "agent/eval/questions/PacingInspectorInterrupterPort.h"
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/url/IsUSAscii.h"
+#include "agent/eval/evaluator/PacingInspectorInterrupterPort.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // to the caller of the test, and the previous result then stays.
 #pragma once
 
+#include "agent/eval/evaluator/RawInspectorEvaluator.h"
 #include "agent/main/GuardReceiverBase.h"
-#include "agent/main/RawInspectorEvaluator.h"
 
 class InspectorContext;
 class PacingInspectorInterrupterPort;

@@ -2,8 +2,8 @@
 // evaluates nothing and finds every file relevant; GuardReceiver evaluates the guards.
 #pragma once
 
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/streams/DataReceiver.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
 
 // The answer of a guard test.

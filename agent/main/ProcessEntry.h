@@ -3,9 +3,9 @@
 // saved to its ".stat" file (ProcessStatistics).
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 #include <limits>

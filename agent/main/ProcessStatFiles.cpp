@@ -4,8 +4,8 @@
 #include "agent/main/ProcessStatFiles.h"
 
 #include "agent/main/ProcessTableBuild.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/textops/TextComparison.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <dirent.h>
 #include <fcntl.h>

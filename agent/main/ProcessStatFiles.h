@@ -20,9 +20,9 @@
 #pragma once
 
 #include "agent/main/ProcessEntry.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/filelocation/FileLocation.h"
 #include "relevance/engine/contexts/ProcessStatImage.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/filelocation/FileLocation.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,12 +2,14 @@
 // over the table.
 #include "agent/main/ProcessTable.h"
 
+#include "agent/eval/context/EvalProcessTable.h"
 #include "agent/main/ProcessStatFiles.h"
 #include "agent/main/ProcessTableBuild.h"
 #include "agent/main/ProcessTableErrors.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
-#include "foundation/measurelog/MeasureLogger.h"
-#include "foundation/textops/TextComparison.h"
+#include "foundation/io/measurelog/MeasureLogger.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "relevance/engine/contexts/InspectorProcessTableContext.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -553,3 +555,32 @@ bool ProcessTable::SGetAppUsage(const UStringRef<UTF8>& identity, ProcessStatIma
                                 void* (*allocate)(unsigned)) {
     return Refreshed().GetAppUsage(identity, image, count, running, allocate);
 }
+
+namespace {
+
+// The table as the query evaluation reaches it, registered during static initialisation of every
+// program that links the table.
+class ProcessTableForEvaluation final : public EvalProcessTable {
+public:
+    void FillContext(InspectorProcessTableContext& processes) const override {
+        processes.GetProcessName = &ProcessTable::SGetProcessName;
+        processes.GetProcessByName = &ProcessTable::SGetProcessByName;
+        processes.GetProcessActive = &ProcessTable::SGetProcessActive;
+        processes.GetProcessActiveByName = &ProcessTable::SGetProcessActiveByName;
+        processes.GetProcessEntry = &ProcessTable::SGetProcessEntry;
+        processes.GetProcessEntryByName = &ProcessTable::SGetProcessEntryByName;
+        processes.GetAppUsage = &ProcessTable::SGetAppUsage;
+        processes.GetInstance = &ProcessTable::SGetInstance;
+    }
+    void Refresh(const FileLocation& statisticsFolder) const override {
+        ProcessTable& table = ProcessTable::TheProcessTable();
+        table.RefreshConfigurationStatistics(statisticsFolder);
+        table.BeginLoop();
+    }
+};
+
+const ProcessTableForEvaluation forEvaluation;
+[[maybe_unused]] const bool registeredForEvaluation =
+    (EvalProcessTable::Register(&forEvaluation), true);
+
+} // namespace

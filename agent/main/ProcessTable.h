@@ -14,12 +14,12 @@
 
 #include "agent/main/ConfigFlag.h"
 #include "agent/main/ProcessEntry.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/fileutil/CpuBudget.h"
+#include "foundation/text/strings/AutoUString.h"
 #include "relevance/engine/contexts/ProcessStatImage.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/fileutil/CpuBudget.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
 
 #include <cstdint>
 #include <deque>

@@ -12,8 +12,8 @@
 // a plain CpuBudget.
 #pragma once
 
-#include "foundation/fileutil/CpuBudget.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/fileutil/CpuBudget.h"
 
 // True in the query tools' build.
 bool IsQueryToolProcessTableBuild();

@@ -2,7 +2,7 @@
 // with their fixed texts.
 #pragma once
 
-#include "foundation/hashing/InspectorDefinedError.h"
+#include "foundation/formats/hashing/InspectorDefinedError.h"
 
 // Application-usage summaries are switched off.
 class ausInspectorDefinedError : public InspectorDefinedError {

@@ -1,7 +1,7 @@
 // The failures of reading a masthead file's structure.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // The outer entity of the file is not a multipart/signed message with a boundary.
 class NotASignedMessage : public DebuggableException {};

@@ -3,8 +3,8 @@
 // that count.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <cstdint>
 

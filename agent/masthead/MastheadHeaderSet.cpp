@@ -1,7 +1,7 @@
 // Filling a masthead header set from header fields.
-#include "agent/sites/masthead/MastheadHeaderSet.h"
+#include "agent/masthead/MastheadHeaderSet.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 // Field names outside the vocabulary are ignored.
 #pragma once
 
-#include "agent/sites/masthead/MastheadHeaderReceiver.h"
+#include "agent/masthead/MastheadHeaderReceiver.h"
 
 #include <cstddef>
 #include <cstdint>

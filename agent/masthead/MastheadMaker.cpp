@@ -1,10 +1,10 @@
 // Reading the structure of a masthead file for its header fields.
-#include "agent/sites/masthead/MastheadMaker.h"
+#include "agent/masthead/MastheadMaker.h"
 
-#include "agent/sites/masthead/MastheadErrors.h"
-#include "foundation/fileutil/ReadFile.h"
-#include "foundation/readers/LineListMaker.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "agent/masthead/MastheadErrors.h"
+#include "foundation/io/fileutil/ReadFile.h"
+#include "foundation/io/readers/LineListMaker.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <string_view>
 

@@ -13,12 +13,12 @@
 // that were verified when they were stored.
 #pragma once
 
-#include "agent/sites/masthead/MastheadHeaderReceiver.h"
-#include "agent/sites/masthead/MimeContentType.h"
-#include "agent/sites/masthead/MultipartSignedSignatureIgnorer.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/messages/MessageMaker.h"
-#include "foundation/messages/MessageReceiver.h"
+#include "agent/masthead/MastheadHeaderReceiver.h"
+#include "agent/masthead/MimeContentType.h"
+#include "agent/masthead/MultipartSignedSignatureIgnorer.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/messages/MessageMaker.h"
+#include "foundation/text/messages/MessageReceiver.h"
 
 #include <cstddef>
 #include <memory>

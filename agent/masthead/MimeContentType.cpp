@@ -1,7 +1,7 @@
 // Parsing Content-Type field values.
-#include "agent/sites/masthead/MimeContentType.h"
+#include "agent/masthead/MimeContentType.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
 

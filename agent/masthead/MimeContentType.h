@@ -8,8 +8,8 @@
 // leaves the type empty; the reader treats that like any type it does not know.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // Taking the signed part out of a multipart/signed body line by line.
-#include "agent/sites/masthead/MultipartSignedSignatureIgnorer.h"
+#include "agent/masthead/MultipartSignedSignatureIgnorer.h"
 
-#include "agent/sites/masthead/MastheadErrors.h"
+#include "agent/masthead/MastheadErrors.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 // position behind the first delimiter line and ended where the break before the second begins.
 #pragma once
 
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // GetDnsDomainName: gethostname, then the host lookup for the official name.
 #include "agent/net/DnsDomainName.h"
 
-#include "foundation/net/HostAddressResolver.h"
+#include "foundation/io/net/HostAddressResolver.h"
 
 #include <netdb.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/SettingsText.h"
-#include "foundation/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileOperations.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 // library folders, and the location of the action site's masthead.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 namespace UnixPlatform {
 

@@ -2,8 +2,8 @@
 #include "agent/settings/RegImpSetting.h"
 
 #include "agent/settings/configfiles/RegistrySimulator.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/timetext/TimeToText.h"
 
 const char* const RegImpSetting::cValueString = "value";
 const char* const RegImpSetting::cEffectiveDateString = "effective date";

@@ -14,9 +14,9 @@
 // refused. Value and date are read on first use and cached for the life of the object.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "agent/settings/UnixSettingIterator.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
 
 template <class Iterator>
 class SettingStore {

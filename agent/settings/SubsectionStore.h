@@ -5,9 +5,9 @@
 // number asked for is reported as not found.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

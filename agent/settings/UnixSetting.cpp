@@ -1,7 +1,7 @@
 // Loading and deleting a dated setting in the configuration files.
 #include "agent/settings/UnixSetting.h"
 
-#include "foundation/timeparse/TextToTime.h"
+#include "foundation/text/timeparse/TextToTime.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "agent/settings/UnixSetting.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "agent/settings/SettingStore.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "agent/settings/SubsectionStore.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 namespace UnixPlatform {
 

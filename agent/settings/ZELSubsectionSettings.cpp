@@ -2,7 +2,7 @@
 #include "agent/settings/ZELSubsectionSettings.h"
 
 #include "agent/settings/configfiles/SettingsText.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "agent/settings/SettingStore.h"
 #include "agent/settings/SubsectionStore.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 template <class Store>
 class ZELSubsectionSettings : public SubsectionStore {

@@ -2,8 +2,8 @@
 // the agent's settings under the site's stored name.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 // The value stored under `storedName`; the empty text when there is none.
 AutoUString<UTF8> LookupCustomSiteName(const UStringRef<UTF8>& storedName);

@@ -2,7 +2,7 @@
 #include "agent/sites/InspectorStoragePath.h"
 
 #include "agent/sites/SiteMap.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // data folder.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 class SiteMap;
 

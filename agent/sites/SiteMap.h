@@ -3,9 +3,9 @@
 // dates. Entries form the singly linked list that SiteMapHolder owns.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

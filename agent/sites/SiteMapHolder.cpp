@@ -1,10 +1,10 @@
 // SiteMapHolder: the ordered list and the enumeration of the data folder.
 #include "agent/sites/SiteMapHolder.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/platformhelpers/StoragePath.h"
-#include "foundation/sqlite/OpenSQLiteDatabase.h"
-#include "foundation/sqlite/SQLiteStatement.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
 
 #include <dirent.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-// ContentFileLoop: a directory loop (foundation/fileio/FileLoop.h) over the files of one
+// ContentFileLoop: a directory loop (foundation/io/fileio/FileLoop.h) over the files of one
 // content kind, those whose names end in the kind's extension:
 //
 //     for (ContentFileLoop loop(siteFolder, AdviceFileTypes::Advice()); loop.Unfinished(); ++loop)
@@ -9,9 +9,9 @@
 #pragma once
 
 #include "files/names/ContentFileTypes.h"
-#include "foundation/fileio/FileLoop.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/io/fileio/FileLoop.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
 
 // The name pattern of the files of `type`: "*" followed by the extension that
 // AdviceFileTypes::ExtensionOfType gives ("*.htm" for HTML), so "*" alone for Site, Profile,

@@ -1,8 +1,8 @@
 // The table from content-file extension to kind, filled from the reserved names on first use.
 #include "files/names/ContentFileTypes.h"
 
-#include "foundation/filelocation/ReservedNames.h"
-#include "foundation/textops/TextComparison.h"
+#include "files/storage/ReservedNames.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <array>
 

@@ -4,9 +4,9 @@
 // one kind with the pattern "*" and the kind's extension.
 #pragma once
 
-#include "foundation/filelocation/FileName.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileName.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 #include "files/operations/TemporaryFileLocation.h"
 
 #include "files/operations/UnixTemporaryLocations.h"
-#include "foundation/fileio/FileOperations.h"
-#include "foundation/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 
 ReferenceCounterPL::ReferenceCounterPL(const ReferenceCounterPL& other) {
     Share(other);

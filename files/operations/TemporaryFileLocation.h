@@ -10,7 +10,7 @@
 // must stay on one thread.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 

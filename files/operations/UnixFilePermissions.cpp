@@ -3,9 +3,9 @@
 // any thread of the program runs.
 #include "files/operations/UnixFilePermissions.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

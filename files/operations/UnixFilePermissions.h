@@ -5,7 +5,7 @@
 // for a moment would change the mode of files that other threads create meanwhile.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <sys/types.h>
 

@@ -2,11 +2,11 @@
 // exclusively in one step, so that nothing can be planted at the name in between.
 #include "files/operations/UnixTemporaryLocations.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileOperations.h"
-#include "foundation/fileio/UnixFileKinds.h"
-#include "foundation/fileio/UnixFileOperations.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -7,8 +7,8 @@
 // are readable and writable by the owner only, folders accessible by the owner only.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 namespace UnixPlatform {
 

@@ -1,8 +1,8 @@
 // FileStats read through the file layer's status lookup, so that both follow one rule.
 #include "files/status/FileStats.h"
 
-#include "foundation/fileio/UnixFileInfo.h"
-#include "foundation/filelocation/UnixFileLocation.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/filelocation/UnixFileLocation.h"
 
 #include <cstring>
 

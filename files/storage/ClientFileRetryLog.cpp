@@ -1,7 +1,7 @@
 // The process's client file retry log.
-#include "foundation/platformhelpers/ClientFileRetryLog.h"
+#include "files/storage/ClientFileRetryLog.h"
 
-#include "foundation/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileRetry.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 // agent installs the log that writes to its own log at start-up; until then retries go unlogged.
 #pragma once
 
-#include "foundation/fileio/FileRetryLog.h"
+#include "foundation/io/fileio/FileRetryLog.h"
 
 class ClientFileRetryLog {
 public:

@@ -10,8 +10,8 @@
 // A constant without a comment is kept for the shared table though no code of the agent reads it.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 // clang-format off
 // The user-interface program beside the agent.

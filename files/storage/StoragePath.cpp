@@ -1,17 +1,16 @@
 // The storage layout: the base locations, the derived locations kept for the process, the
 // agent's folders made at start-up, and the names of dated, notation and temporary files.
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileio/FileOperations.h"
-#include "foundation/fileio/FileRetry.h"
-#include "foundation/fileio/UnixFileKinds.h"
-#include "foundation/filelocation/FileLocationErrors.h"
-#include "foundation/filelocation/ReservedNames.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/time/DateRecord.h"
-
+#include "files/storage/ReservedNames.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <array>
 #include <cstddef>

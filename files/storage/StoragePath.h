@@ -15,10 +15,10 @@
 // Filling the caches is guarded by a lock, so any thread may ask.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

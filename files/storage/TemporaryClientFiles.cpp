@@ -1,11 +1,11 @@
 // Naming temporary files in the data folder and removing them again.
-#include "foundation/platformhelpers/TemporaryClientFiles.h"
+#include "files/storage/TemporaryClientFiles.h"
 
-#include "foundation/fileio/FileRetry.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/platformhelpers/ClientFileRetryLog.h"
-#include "foundation/platformhelpers/MainThread.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/ClientFileRetryLog.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/platformhelpers/MainThread.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <cstdint>
 #include <string>

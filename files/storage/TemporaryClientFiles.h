@@ -3,8 +3,8 @@
 // scope. Both belong to the main thread (RequireMainThread).
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // The next temporary file's location for `name` in the data folder (StoragePath, made when
 // missing), with anything already there removed. The file is not created.

@@ -2,9 +2,9 @@
 // and in pieces whose size the first byte chooses. Both feeds must give the same events; every
 // field must be started and ended in turn, with a lower-case name of at most 48 bytes and a
 // value without line-break bytes; positions must never go back nor beyond the input.
-#include "foundation/messages/HeaderMaker.h"
-#include "foundation/messages/MessageMaker.h"
-#include "foundation/streams/LineMaker.h"
+#include "foundation/text/messages/HeaderMaker.h"
+#include "foundation/text/messages/MessageMaker.h"
+#include "foundation/text/streams/LineMaker.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as IP address text, and as the 26-byte stored form of an address.
 // The throwing and non-throwing parsers must agree; a text that parses must print in every
 // layout and parse back to the same address; and any stored address must do the same.
-#include "foundation/net/IPAddressText.h"
-#include "foundation/net/IPAddressUnified.h"
+#include "foundation/io/net/IPAddressText.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,13 +2,13 @@
 // its own failures, the Try form must agree with it, the streaming reader must give the same
 // whether the text comes whole or byte by byte, and an interval that reads must read back from
 // the writer's text (to the microsecond where a double can tell microseconds apart).
-#include "foundation/grammar/ParsingFailure.h"
-#include "foundation/stacks/StackExceptions.h"
-#include "foundation/timeparse/IntervalAutomaton.h"
-#include "foundation/timeparse/IntervalLexer.h"
-#include "foundation/timeparse/IntervalParser.h"
-#include "foundation/timeparse/TextToInterval.h"
-#include "foundation/timetext/IntervalToText.h"
+#include "foundation/core/stacks/StackExceptions.h"
+#include "foundation/text/grammar/ParsingFailure.h"
+#include "foundation/text/timeparse/IntervalAutomaton.h"
+#include "foundation/text/timeparse/IntervalLexer.h"
+#include "foundation/text/timeparse/IntervalParser.h"
+#include "foundation/text/timeparse/TextToInterval.h"
+#include "foundation/text/timetext/IntervalToText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 // (the same tree, or the same failure) whole, in two pieces and through ParseJSONToTree; a tree
 // that parses must write as a document that parses back, re-writes to the same text and gives an
 // equal tree; and the re-encoded text must parse to that same tree.
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/json/JSONParser.h"
-#include "foundation/json/JSONReceiverWriter.h"
-#include "foundation/json/JSONTreeWriter.h"
-#include "foundation/json/JSONValueMaker.h"
-#include "foundation/json/ParseJSONToTree.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/formats/json/JSONParser.h"
+#include "foundation/formats/json/JSONReceiverWriter.h"
+#include "foundation/formats/json/JSONTreeWriter.h"
+#include "foundation/formats/json/JSONValueMaker.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,12 +3,12 @@
 // layers), in memory, fed whole and in pieces whose size the first byte chooses. The only
 // failures allowed are the reader's own errors, and both feeds must end alike: the same error,
 // or the same header values.
-#include "agent/sites/masthead/MastheadErrors.h"
-#include "agent/sites/masthead/MastheadHeaderSet.h"
-#include "agent/sites/masthead/MastheadMaker.h"
-#include "foundation/messages/MessageMaker.h"
-#include "foundation/readers/LineListMaker.h"
-#include "foundation/streams/LineMaker.h"
+#include "agent/masthead/MastheadErrors.h"
+#include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/masthead/MastheadMaker.h"
+#include "foundation/io/readers/LineListMaker.h"
+#include "foundation/text/messages/MessageMaker.h"
+#include "foundation/text/streams/LineMaker.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -10,7 +10,7 @@
 // the system's own exceptions, never with an internal fault (no allocator, no engine, a stale
 // binding) or a foreign exception, and evaluating the same expression twice gives the same
 // values.
-#include "foundation/charset/ICUResult.h"
+#include "foundation/text/charset/ICUResult.h"
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"

@@ -2,14 +2,14 @@
 // one of its own failures; a full date and time that reads must be valid and read back the same
 // from the writer's text; and the streaming reader must give the same whether the text comes
 // whole or byte by byte.
-#include "foundation/grammar/ParsingFailure.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/stacks/StackExceptions.h"
-#include "foundation/timeparse/TextToTime.h"
-#include "foundation/timeparse/TimeAutomaton.h"
-#include "foundation/timeparse/TimeLexer.h"
-#include "foundation/timeparse/TimeParser.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/core/stacks/StackExceptions.h"
+#include "foundation/text/grammar/ParsingFailure.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/timeparse/TextToTime.h"
+#include "foundation/text/timeparse/TimeAutomaton.h"
+#include "foundation/text/timeparse/TimeLexer.h"
+#include "foundation/text/timeparse/TimeParser.h"
+#include "foundation/text/timetext/TimeToText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,14 +3,14 @@
 // form; the URL resolved against a fixed base (and the base against it) re-builds to itself, and
 // with a host its path has no dot segments left; file URLs resolve or are refused; and percent
 // coding of the bytes round-trips.
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLPathMerging.h"
-#include "foundation/url/URLPathRewriting.h"
-#include "foundation/url/URLResolution.h"
-#include "foundation/url/UnixFileURL.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLPathMerging.h"
+#include "foundation/formats/url/URLPathRewriting.h"
+#include "foundation/formats/url/URLResolution.h"
+#include "foundation/formats/url/UnixFileURL.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <cstddef>
 #include <cstdint>

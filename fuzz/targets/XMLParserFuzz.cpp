@@ -4,14 +4,14 @@
 // the same tree, and written indented it must still read. A tree parser that has read another
 // document before must give the same tree as a fresh one. The same bytes go through the duration
 // reader, which may only fail with its own errors.
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/text/UStringBuilder.h"
-#include "foundation/xml/SAXParser.h"
-#include "foundation/xml/XMLDurationParser.h"
-#include "foundation/xml/XMLErrors.h"
-#include "foundation/xml/XMLTreeParserPL.h"
-#include "foundation/xml/XMLWriter.h"
-#include "foundation/xml/XMLWriterPL.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/formats/xml/XMLDurationParser.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLTreeParserPL.h"
+#include "foundation/formats/xml/XMLWriter.h"
+#include "foundation/formats/xml/XMLWriterPL.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Rendering the outcome of relevance text for end-to-end tests.
 #include "relevance/tests/RelevanceAnswers.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/registry/GuardType.h"

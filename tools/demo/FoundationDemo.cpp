@@ -1,13 +1,13 @@
 // Demonstrates the foundation library: the current time broken down in the local zone, text held
 // in shared strings, ASCII case mapping and the calendar arithmetic.
-#include "foundation/bytes/Ascii.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/SharedUString.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/timetext/TimeToText.h"
 
 #include <cstdio>
 #include <string>

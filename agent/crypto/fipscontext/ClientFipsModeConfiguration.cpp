@@ -1,11 +1,11 @@
 // The FIPS mode configuration from the client setting and the action site's masthead.
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 
+#include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/masthead/MastheadMaker.h"
 #include "agent/settings/NamedSettingStores.h"
-#include "agent/sites/masthead/MastheadHeaderSet.h"
-#include "agent/sites/masthead/MastheadMaker.h"
-#include "foundation/bytes/Ascii.h"
-#include "foundation/fileio/UnixFileItem.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/io/fileio/UnixFileItem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "agent/crypto/FipsModeConfiguration.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // The setting decides when it is "required" or "none" (ASCII case ignored); any other value, or
 // no setting, leaves the choice to `mastheadRequiresFips`.

@@ -5,7 +5,7 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/CryptoSetUpErrors.h"
 #include "agent/crypto/tests/CryptoTestSupport.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "agent/crypto/CryptoLibraryBinding.h"
 
 #include "agent/crypto/tests/CryptoTestSupport.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/TemporaryFolder.h"
 

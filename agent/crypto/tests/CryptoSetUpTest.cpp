@@ -6,8 +6,8 @@
 
 #include "agent/crypto/CryptoSetUpErrors.h"
 #include "agent/crypto/tests/CryptoTestSupport.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/TemporaryFolder.h"
 

@@ -1,7 +1,7 @@
 // The library folder of the crypto set-up tests.
 #include "agent/crypto/tests/CryptoTestSupport.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <dlfcn.h>
 #include <gnu/libc-version.h>

@@ -1,7 +1,7 @@
 // HighestFileDescriptor and CloseFileDescriptors.
 #include "agent/eval/childworker/ChildDescriptors.h"
 
-#include "foundation/numerals/PointersToUint32.h"
+#include "foundation/text/numerals/PointersToUint32.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
 
 #include "agent/eval/childworker/PipeInterface.h"
-#include "foundation/serialise/DataSerialize.h"
-#include "foundation/streams/StringReceiver.h"
+#include "foundation/formats/serialise/DataSerialize.h"
+#include "foundation/text/streams/StringReceiver.h"
 
 #include <algorithm>
 

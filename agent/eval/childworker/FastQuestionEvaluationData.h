@@ -4,7 +4,7 @@
 // little-endian, in field order (24 + question + blacklist bytes in all).
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 #include <functional>

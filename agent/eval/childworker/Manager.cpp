@@ -9,7 +9,7 @@
 
 #include "agent/eval/childworker/ChildDescriptors.h"
 #include "agent/eval/childworker/ErrorHeaders.h"
-#include "foundation/platformhelpers/UnixPasswdDB.h"
+#include "foundation/io/platformhelpers/UnixPasswdDB.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,8 @@
 // Parsing the co-process's answer text into answer values, and the values' percent-encoding.
 #include "agent/eval/childworker/OVKAnswer.h"
 
-#include "foundation/streams/LineMaker.h"
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/textops/CharPositions.h"
 
 #include <vector>
 

@@ -2,13 +2,13 @@
 #include "agent/eval/context/EvalContext.h"
 
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/eval/context/EvalProcessTable.h"
 #include "agent/eval/context/InspectorLibraryList.h"
-#include "agent/main/ProcessTable.h"
 #include "agent/net/DnsDomainName.h"
 #include "agent/sites/CustomSiteName.h"
 #include "agent/sites/InspectorStoragePath.h"
 #include "agent/sites/SiteMapHolder.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 
 EvalContext::EvalContext(const InspectorInterrupter* interrupter_)
     : OpenSSLCryptoInspectorContext(interrupter_), interrupter(interrupter_) {}
@@ -58,15 +58,8 @@ void SetEvalContext(EvalContext& context, bool loadSiteMaps) {
     sites.GetSiteListInstance = &SiteMapHolder::GetInstance;
     sites.GetCustomSiteName = &LookupCustomSiteName;
 
-    InspectorProcessTableContext& processes = context;
-    processes.GetProcessName = &ProcessTable::SGetProcessName;
-    processes.GetProcessByName = &ProcessTable::SGetProcessByName;
-    processes.GetProcessActive = &ProcessTable::SGetProcessActive;
-    processes.GetProcessActiveByName = &ProcessTable::SGetProcessActiveByName;
-    processes.GetProcessEntry = &ProcessTable::SGetProcessEntry;
-    processes.GetProcessEntryByName = &ProcessTable::SGetProcessEntryByName;
-    processes.GetAppUsage = &ProcessTable::SGetAppUsage;
-    processes.GetInstance = &ProcessTable::SGetInstance;
+    if (const EvalProcessTable* processes = EvalProcessTable::Registered())
+        processes->FillContext(context);
 
     InspectorLibraryContext& libraries = context;
     libraries.FindByName = &InspectorLibraryList::SFind;

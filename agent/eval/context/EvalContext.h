@@ -6,7 +6,6 @@
 #pragma once
 
 #include "agent/settings/ZELSettingsContext.h"
-#include "foundation/hashing/OpenSSLCryptoInspectorContext.h"
 #include "relevance/engine/contexts/InspectorFipsContext.h"
 #include "relevance/engine/contexts/InspectorLibraryContext.h"
 #include "relevance/engine/contexts/InspectorNetworkContext.h"
@@ -14,6 +13,7 @@
 #include "relevance/engine/contexts/InspectorSettingsContext.h"
 #include "relevance/engine/contexts/InspectorSiteContext.h"
 #include "relevance/engine/contexts/InspectorStorageContext.h"
+#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 #include "relevance/engine/registry/InspectorContext.h"
 
 class EvalContext : public InspectorContext,

@@ -3,21 +3,21 @@
 #include "agent/eval/context/EvaluateFile.h"
 
 #include "agent/eval/context/EvalContext.h"
+#include "agent/eval/context/EvalProcessTable.h"
 #include "agent/eval/context/LineTranscoder.h"
 #include "agent/eval/questions/ExpressionMessageMaker.h"
 #include "agent/eval/questions/QuestionAsker.h"
 #include "agent/eval/questions/Questioner.h"
 #include "agent/eval/questions/ovkGuardReceiver.h"
-#include "agent/main/ProcessTable.h"
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ICUResult.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/fileio/FileWritingPath.h"
-#include "foundation/filelocation/ReservedNames.h"
-#include "foundation/platformhelpers/StoragePath.h"
-#include "foundation/readers/FileLineReader.h"
-#include "foundation/reportseq/FileDataSink.h"
-#include "foundation/streams/LineFlattener.h"
+#include "files/storage/ReservedNames.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/formats/reportseq/FileDataSink.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/readers/FileLineReader.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/streams/LineFlattener.h"
 
 #include <cstring>
 #include <optional>
@@ -74,10 +74,9 @@ bool evaluateFile(const FileLocation& input, const FileLocation& output, bool sh
                   bool timing, bool evaluate, bool showTypes) {
     try {
         EvalContext context(nullptr);
-        ProcessTable& table = ProcessTable::TheProcessTable();
-        table.RefreshConfigurationStatistics(
-            StoragePath::GetGlobalLocation().Child(cRESERVED_USAGE_DIRECTORY_STATISTICS));
-        table.BeginLoop();
+        if (const EvalProcessTable* processes = EvalProcessTable::Registered())
+            processes->Refresh(
+                StoragePath::GetGlobalLocation().Child(cRESERVED_USAGE_DIRECTORY_STATISTICS));
         SetEvalContext(context, true);
 
         FileWritingPath path(output, FileWritingPath::OpenNewFileOrAsNewFile());
@@ -91,8 +90,11 @@ bool evaluateFile(const FileLocation& input, const FileLocation& output, bool sh
         Questioner questioner;
         LineTranscoder transcoder(flat, Name(GetZQVNamedTextEncoding()), Name(GetLocalEncoding()),
                                   showErrors);
-        LineReceiver& answers =
-            asker(transcoder, guard, messages, showErrors, timing, evaluate, showTypes);
+        LineReceiver& answers = asker(transcoder, guard, messages,
+                                      {.showErrors = showErrors,
+                                       .timing = timing,
+                                       .evaluate = evaluate,
+                                       .showTypes = showTypes});
         questioner(flat, answers);
 
         sink.Start();

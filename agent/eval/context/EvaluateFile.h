@@ -4,7 +4,7 @@
 // the local encoding).
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // True when the input was processed to its end (conversion failures are reported in "E: "
 // lines when showErrors is on, and processing goes on); false when anything else failed, in

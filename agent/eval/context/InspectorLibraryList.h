@@ -3,8 +3,8 @@
 // added at start-up before any evaluation and only read afterwards (no lock).
 #pragma once
 
-#include "foundation/bytestring/Stringy.h"
-#include "foundation/containers/ExtensibleArray.h"
+#include "foundation/core/containers/ExtensibleArray.h"
+#include "foundation/formats/bytestring/Stringy.h"
 
 #include <cstdint>
 

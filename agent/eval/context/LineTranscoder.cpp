@@ -1,7 +1,7 @@
 // LineTranscoder: buffer a line, convert it at its break.
 #include "agent/eval/context/LineTranscoder.h"
 
-#include "foundation/charset/ICUResult.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <cstring>
 

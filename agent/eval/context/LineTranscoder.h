@@ -3,8 +3,8 @@
 // error - " line (or dropped when errors are not shown); its line break still passes.
 #pragma once
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <string>
 #include <vector>

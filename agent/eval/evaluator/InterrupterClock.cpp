@@ -1,5 +1,5 @@
 // InterrupterClock: elapsed and CPU time of the process.
-#include "agent/eval/questions/InterrupterClock.h"
+#include "agent/eval/evaluator/InterrupterClock.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>

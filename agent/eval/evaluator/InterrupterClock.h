@@ -5,8 +5,8 @@
 // their own.
 #pragma once
 
-#include "foundation/time/TimeInterval.h"
-#include "foundation/time/TimeMark.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/core/time/TimeMark.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // StopRequest's home, with the registration of its exception copier.
-#include "agent/eval/questions/Interruptor.h"
+#include "agent/eval/evaluator/Interruptor.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 StopRequest::~StopRequest() = default;
 

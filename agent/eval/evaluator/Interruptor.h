@@ -5,7 +5,7 @@
 // can be carried to the thread that waits for it.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A long operation is abandoned because the agent is stopping.
 class StopRequest : public DebuggableException {

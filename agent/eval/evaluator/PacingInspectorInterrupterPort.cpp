@@ -1,5 +1,5 @@
 // PacingInspectorInterrupterPort: pacing configuration and timers.
-#include "agent/eval/questions/PacingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/PacingInspectorInterrupterPort.h"
 
 PacingInspectorInterrupterPort::PacingInspectorInterrupterPort(InterrupterClock& clock)
     : clock(clock), tooSoonStopwatch(MakeStopwatch()), sleepStopwatch(MakeStopwatch()),

@@ -5,9 +5,9 @@
 // the configurable port the evaluation contexts carry.
 #pragma once
 
-#include "agent/eval/questions/InterrupterClock.h"
-#include "foundation/time/Stopwatch.h"
-#include "foundation/time/TimeInterval.h"
+#include "agent/eval/evaluator/InterrupterClock.h"
+#include "foundation/core/time/Stopwatch.h"
+#include "foundation/core/time/TimeInterval.h"
 #include "relevance/engine/registry/InspectorContext.h"
 
 #include <cstdint>

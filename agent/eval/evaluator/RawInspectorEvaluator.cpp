@@ -1,6 +1,6 @@
 // RawInspectorEvaluator: each operation is one call of the relevance engine inside the
 // evaluator's engine context.
-#include "agent/main/RawInspectorEvaluator.h"
+#include "agent/eval/evaluator/RawInspectorEvaluator.h"
 
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/registry/EngineContext.h"

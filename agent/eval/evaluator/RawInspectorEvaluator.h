@@ -4,8 +4,8 @@
 // also when the operation throws; failures of the relevance engine pass through unchanged.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
 
 class EngineContext;

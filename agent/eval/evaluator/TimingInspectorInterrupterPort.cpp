@@ -1,5 +1,5 @@
 // TimingInspectorInterrupterPort: pacing by CPU or elapsed time, time-outs and interruptions.
-#include "agent/eval/questions/TimingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 // urgent is pending. The port raises nothing itself: exceptions come from the helper.
 #pragma once
 
-#include "agent/eval/questions/PacingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/PacingInspectorInterrupterPort.h"
 
 #include <cstdint>
 

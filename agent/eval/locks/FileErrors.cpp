@@ -1,9 +1,9 @@
 // FileErrors: the file exceptions of failed calls on lock files.
 #include "agent/eval/locks/FileErrors.h"
 
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,8 +3,8 @@
 
 #include "agent/eval/locks/FileErrors.h"
 #include "agent/eval/locks/LockFileCalls.h"
-#include "foundation/fileio/SystemCallRetry.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/fileio/SystemCallRetry.h"
 
 #include <sys/stat.h>
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "agent/eval/locks/LockingDataLocation.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
 
 class FileWriteLock {
 public:

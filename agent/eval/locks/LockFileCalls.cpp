@@ -2,7 +2,7 @@
 #include "agent/eval/locks/LockFileCalls.h"
 
 #include "agent/eval/locks/FileErrors.h"
-#include "foundation/fileio/SystemCallRetry.h"
+#include "foundation/io/fileio/SystemCallRetry.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

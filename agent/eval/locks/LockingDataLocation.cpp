@@ -3,8 +3,8 @@
 
 #include "agent/eval/locks/FileErrors.h"
 #include "agent/eval/locks/LockFileCalls.h"
-#include "foundation/fileio/SystemCallRetry.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/fileio/SystemCallRetry.h"
 
 #include <cerrno>
 #include <string>

@@ -4,7 +4,7 @@
 // FileWriteLock takes the writer's side.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 class LockingDataLocation : public FileLocation {
 public:

@@ -1,8 +1,8 @@
 // ClientUTF8ToLocal: UTF-8 to the local character set, failing on what cannot be converted.
 #include "agent/eval/questions/ClientUTF8ToLocal.h"
 
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <exception>
 

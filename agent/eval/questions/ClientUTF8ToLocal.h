@@ -3,7 +3,7 @@
 // cannot hold makes the conversion fail; nothing is substituted.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // on more than one data source, which the evaluating host cannot combine). Both carry no data.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class CannotEvaluateNow : public DebuggableException {
 public:

@@ -6,7 +6,7 @@
 // The message lives in a 256-byte area inside the object; what does not fit is dropped.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // every byte from 0x80 up. An escape is "%" and two lowercase hexadecimal digits.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 // Passes the runs of plain bytes and each escape (three bytes) to output.Receive as separate
 // pieces, in order. Writes no line break, no Start and no ReceiveEnd; empty input writes nothing.

@@ -1,8 +1,8 @@
 // Questioner: splitting question text into copied lines, dropped answer lines and questions.
 #include "agent/eval/questions/Questioner.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/readers/LineListMaker.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/io/readers/LineListMaker.h"
 
 #include <algorithm>
 #include <cstring>

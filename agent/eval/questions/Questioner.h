@@ -5,9 +5,9 @@
 // to it by one space. No text is copied: pieces are handed on as ranges of what arrives.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <array>
 #include <cstdint>

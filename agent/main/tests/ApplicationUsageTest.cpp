@@ -5,7 +5,7 @@
 #include "agent/main/ProcessTableBuild.h"
 #include "agent/main/ProcessTableErrors.h"
 #include "agent/main/tests/UsageTestSupport.h"
-#include "foundation/measurelog/MeasureLogger.h"
+#include "foundation/io/measurelog/MeasureLogger.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // reuse of fingerprinted results.
 #include "agent/main/GuardReceiver.h"
 
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/engine/templates/PropertyRegistration.h"

@@ -1,5 +1,8 @@
-// The process table over a described set of running programs, and over the real /proc.
+// The process table over a described set of running programs, over the real /proc, and as the
+// query evaluation reaches it.
 #include "agent/main/ProcessTable.h"
+#include "agent/eval/context/EvalProcessTable.h"
+#include "relevance/engine/contexts/InspectorProcessTableContext.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,22 @@ TEST_F(ProcessTableTest, FindsThisProcessInProc) {
     EXPECT_GE(entry->activeCount, 1u);
     EXPECT_EQ(entry->fileState, 0u);
     EXPECT_GT(entry->size, 0u);
+}
+
+// Linking the table registers it for the query evaluation, whose contexts then reach it.
+TEST_F(ProcessTableTest, RegistersItselfForTheQueryEvaluation) {
+    const EvalProcessTable* registered = EvalProcessTable::Registered();
+    ASSERT_NE(registered, nullptr);
+    InspectorProcessTableContext processes;
+    registered->FillContext(processes);
+    ASSERT_NE(processes.GetProcessActiveByName, nullptr);
+    EXPECT_NE(processes.GetInstance, nullptr);
+    Running({"/opt/zel/registered-tool"});
+    table.RequestRefresh();
+    AutoUString<UTF8> path;
+    bool fileFound = true;
+    EXPECT_TRUE(processes.GetProcessActiveByName(Ref("registered-tool"), path, fileFound));
+    EXPECT_EQ(Text(path), "/opt/zel/registered-tool");
 }
 
 TEST(ProcessEntry, IdentityIsTheLastPathComponent) {

@@ -1,7 +1,7 @@
 // Filling a masthead header set field by field, as the masthead reader delivers the fields: the
 // integer field's decimal parsing (white space, bad bytes, overflow, values split into chunks),
 // repeated fields and the reset.
-#include "agent/sites/masthead/MastheadHeaderSet.h"
+#include "agent/masthead/MastheadHeaderSet.h"
 
 #include <gtest/gtest.h>
 

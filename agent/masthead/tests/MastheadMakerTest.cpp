@@ -1,12 +1,12 @@
 // Reading a masthead file's header fields without its signature: the signed layers, the
 // innermost entity's fields winning, the bounded header values, and malformed files.
-#include "agent/sites/masthead/MastheadMaker.h"
-#include "agent/sites/masthead/MastheadErrors.h"
-#include "agent/sites/masthead/MastheadHeaderSet.h"
-#include "agent/sites/masthead/MimeContentType.h"
-#include "agent/sites/masthead/tests/MastheadFileText.h"
+#include "agent/masthead/MastheadMaker.h"
+#include "agent/masthead/MastheadErrors.h"
+#include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/masthead/MimeContentType.h"
+#include "agent/masthead/tests/MastheadFileText.h"
 
-#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

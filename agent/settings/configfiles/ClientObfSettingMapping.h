@@ -4,7 +4,7 @@
 // match exactly: byte for byte, case-sensitive.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <map>
 #include <string>

@@ -4,10 +4,10 @@
 #include "agent/settings/configfiles/ConfigFileFormat.h"
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/SettingsText.h"
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/platformhelpers/AccessLock.h"
-#include "foundation/url/IsUSAscii.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/io/platformhelpers/AccessLock.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

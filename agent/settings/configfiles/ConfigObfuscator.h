@@ -5,7 +5,7 @@
 // owner and group, and is created readable by its owner only.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <string>
 

@@ -6,13 +6,13 @@
 #include "agent/settings/configfiles/ConfigFileFormat.h"
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/SettingsText.h"
-#include "foundation/bytes/Ascii.h"
-#include "foundation/fileio/FileOperations.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/platformhelpers/AccessLock.h"
-#include "foundation/url/PercentCoding.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/platformhelpers/AccessLock.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <sys/stat.h>
 

@@ -13,10 +13,10 @@
 // Every operation that takes a path also takes, first, a root key, which this store ignores.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 #include <string>

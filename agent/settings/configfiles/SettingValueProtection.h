@@ -4,9 +4,9 @@
 // start-up. Without one a secret cannot be stored: it is never written unprotected.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 // The protected form of a value; text already protected comes back unchanged.
 using SettingValueProtector = AutoUString<UTF8> (*)(const UStringRef<UTF8>& text);

@@ -2,9 +2,9 @@
 // keeps the bytes of its files.
 #pragma once
 
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 #include <string>

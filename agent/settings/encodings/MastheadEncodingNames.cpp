@@ -1,8 +1,8 @@
 // Reading the deployment's character-set names from a masthead.
 #include "agent/settings/encodings/MastheadEncodingNames.h"
 
-#include "agent/sites/masthead/MastheadHeaderSet.h"
-#include "agent/sites/masthead/MastheadMaker.h"
+#include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/masthead/MastheadMaker.h"
 
 namespace {
 

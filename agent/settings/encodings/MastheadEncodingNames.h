@@ -1,7 +1,7 @@
 // The deployment's character-set names as its masthead declares them.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <string>
 

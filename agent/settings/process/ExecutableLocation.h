@@ -1,7 +1,7 @@
 // The location of the running program, fixed once at start-up from its first argument.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // Computes, stores and returns the program's location: the first argument, made absolute with
 // the current directory when relative, resolved with realpath when that works, with the two

@@ -2,7 +2,7 @@
 // executable, and reading a file's four-part version resource.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <array>
 #include <cstdint>

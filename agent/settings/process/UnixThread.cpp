@@ -1,7 +1,7 @@
 // Starting, joining and polling threads of the agent.
 #include "agent/settings/process/UnixThread.h"
 
-#include "foundation/threads/ThreadExit.h"
+#include "foundation/core/threads/ThreadExit.h"
 
 namespace UnixPlatform {
 namespace {

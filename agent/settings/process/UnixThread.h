@@ -4,10 +4,10 @@
 // copy and the thread itself are both done with it.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/threads/Callable.h"
-#include "foundation/threads/MutexGuarded.h"
-#include "foundation/threads/SharingPtr.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/threads/Callable.h"
+#include "foundation/core/threads/MutexGuarded.h"
+#include "foundation/core/threads/SharingPtr.h"
 
 #include <pthread.h>
 

@@ -6,8 +6,8 @@
 #include "agent/settings/configfiles/ConfigFileFormat.h"
 #include "agent/settings/configfiles/SettingValueProtection.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/timetext/TimeToText.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <vector>

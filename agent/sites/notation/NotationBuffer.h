@@ -5,8 +5,8 @@
 #pragma once
 
 #include "agent/sites/notation/MessageFlags.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The NotationBuffer column reader.
 #include "agent/sites/notation/NotationBufferColumn.h"
 
-#include "foundation/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
 
 namespace SQLite {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "agent/sites/notation/NotationBuffer.h"
-#include "foundation/sqlite/SQLiteBinder.h"
+#include "foundation/formats/sqlite/SQLiteBinder.h"
 
 namespace SQLite {
 

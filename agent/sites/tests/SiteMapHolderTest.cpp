@@ -3,7 +3,7 @@
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/InspectorStoragePath.h"
 
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

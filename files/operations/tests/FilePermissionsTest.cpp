@@ -1,7 +1,7 @@
 // Permission bits under a umask, kinds through links, write access and free space.
 #include "files/operations/UnixFilePermissions.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

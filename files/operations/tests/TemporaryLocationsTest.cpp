@@ -3,7 +3,7 @@
 #include "files/operations/TemporaryFileLocation.h"
 #include "files/operations/UnixTemporaryLocations.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Reserved names: lengths without the terminating NUL, the empty extensions, names that differ
 // only in case, and the values that other programs rely on finding on disk.
-#include "foundation/filelocation/ReservedNames.h"
+#include "files/storage/ReservedNames.h"
 
 #include <gtest/gtest.h>
 

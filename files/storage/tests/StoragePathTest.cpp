@@ -2,11 +2,11 @@
 // stay once derived, folder creation (and a file in the way), deletion limited to the data
 // folder, dated log names both ways, notation and temporary names, reserved names and the
 // conditioning of names from gathered archives.
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/filelocation/FileLocationErrors.h"
-#include "foundation/time/DateRecord.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Temporary files in the data folder: names with the counter, files in the way removed, removal
 // when the remover goes, and the main-thread guard.
-#include "foundation/platformhelpers/TemporaryClientFiles.h"
+#include "files/storage/TemporaryClientFiles.h"
 
-#include "foundation/platformhelpers/MainThread.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/platformhelpers/MainThread.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

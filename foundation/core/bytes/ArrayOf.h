@@ -3,7 +3,7 @@
 // array that counts the units filled so far (BufferOf). Like the byte views they never own.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <algorithm>
 #include <cstdint>

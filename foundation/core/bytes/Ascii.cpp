@@ -1,8 +1,8 @@
 // The ASCII sets and case tables, computed at compile time, and the case mapping, comparison and
 // digit functions over them.
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <algorithm>
 #include <array>

@@ -5,10 +5,10 @@
 // time, so they may be used from any thread and during static initialisation.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Transfers between read and write windows, and BufferMaster's front removal.
-#include "foundation/bytes/Buffer.h"
+#include "foundation/core/bytes/Buffer.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstring>
 

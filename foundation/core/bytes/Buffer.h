@@ -3,7 +3,7 @@
 // it and can drop bytes from the front of what it holds. None of them allocates.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The membership tests over byte ranges and the two constant sets.
-#include "foundation/bytes/ByteSet.h"
+#include "foundation/core/bytes/ByteSet.h"
 
 #include <algorithm>
 

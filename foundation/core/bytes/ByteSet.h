@@ -3,7 +3,7 @@
 // heap memory, and buildable at compile time so that constant sets need no start-up work.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <array>
 #include <cstddef>

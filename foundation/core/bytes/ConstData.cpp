@@ -1,8 +1,8 @@
 // The byte-range operations on ConstData, Data and ConstCString. Searches are plain forward
 // scans; all walking goes through pointers, so inverted ranges behave as empty throughout.
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <algorithm>
 #include <cstring>

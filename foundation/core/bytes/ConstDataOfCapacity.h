@@ -3,9 +3,9 @@
 // for US-ASCII text (the printers of numbers, times and addresses return it).
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataRope.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataRope.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Measuring, copying and joining the pieces of a rope.
-#include "foundation/bytes/ConstDataRope.h"
+#include "foundation/core/bytes/ConstDataRope.h"
 
 std::uint32_t TotalLength(ConstDataRopeReference rope) {
     std::uint32_t total = 0;

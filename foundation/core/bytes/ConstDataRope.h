@@ -3,8 +3,8 @@
 // length to a consumer. Neither copies the bytes.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <algorithm>
 #include <array>

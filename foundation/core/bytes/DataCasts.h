@@ -3,8 +3,8 @@
 // carries the set's name, so it is not made from bare bytes here.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <type_traits>
 

@@ -1,5 +1,5 @@
 // The pass-through filter and the conveniences that run any filter over plain byte ranges.
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 // Constant-initialised, so it is ready before any other static object can use it.
 constinit DataFilter DataFilter::copy;

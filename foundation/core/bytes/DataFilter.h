@@ -2,8 +2,8 @@
 // class is the pass-through filter; DataFilter::copy is its process-wide instance.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
 
 class DataFilter {
 public:

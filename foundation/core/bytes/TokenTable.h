@@ -10,7 +10,7 @@
 // layer may use a table.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // from the end; dropping runs T's destructor. Neither copyable nor movable (chunk 0 is inside).
 #pragma once
 
-#include "foundation/containers/ExtensibleArrayBase.h"
+#include "foundation/core/containers/ExtensibleArrayBase.h"
 
 #include <cstddef>
 #include <new>

@@ -1,6 +1,6 @@
 // The chunk arithmetic of ExtensibleArrayBase. The chunk of a byte offset is found with one
 // division and one bit scan: k = floor(log2(offset / first + 1)).
-#include "foundation/containers/ExtensibleArrayBase.h"
+#include "foundation/core/containers/ExtensibleArrayBase.h"
 
 #include <bit>
 #include <new>

@@ -5,7 +5,7 @@
 // covers the offsets [first * (2^k - 1), first * (2^(k+1) - 1)).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstddef>
 #include <span>

@@ -2,7 +2,7 @@
 // return one instead of throwing for bad input.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <optional>
 #include <utility>

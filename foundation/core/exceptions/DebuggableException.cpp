@@ -1,6 +1,6 @@
 // The exception root. Class names are demangled once per type and kept in a process-wide table,
 // so that what() can hand out a pointer that stays valid.
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cxxabi.h>
 

@@ -4,7 +4,7 @@
 // failures of the byte layer.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <exception>
 

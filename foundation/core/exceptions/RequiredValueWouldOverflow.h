@@ -2,6 +2,6 @@
 // position beyond 32 bits, a serialised count or length the target cannot hold).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class RequiredValueWouldOverflow : public DebuggableException {};

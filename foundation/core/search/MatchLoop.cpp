@@ -5,7 +5,7 @@
 // can end inside the range, the bytes at the range's end push the candidate end up to the first
 // position that they do not rule out, then single steps find the first candidate whose bytes in
 // the range all match the pattern; that many pattern bytes are carried into the next range.
-#include "foundation/search/MatchLoop.h"
+#include "foundation/core/search/MatchLoop.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,9 +8,9 @@
 // same range, overlapping ones included. The matcher must keep its pattern during a search.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataRope.h"
-#include "foundation/search/PatternMatcher.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataRope.h"
+#include "foundation/core/search/PatternMatcher.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Building the Horspool skip table of a pattern.
-#include "foundation/search/PatternMatcher.h"
+#include "foundation/core/search/PatternMatcher.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // search that MatchLoop runs over a text given as separate byte ranges.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <array>
 #include <cstdint>

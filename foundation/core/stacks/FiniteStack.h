@@ -2,8 +2,8 @@
 // entry N + 1 throws StackFull.
 #pragma once
 
-#include "foundation/stacks/FiniteStackBase.h"
-#include "foundation/stacks/TypedStack.h"
+#include "foundation/core/stacks/FiniteStackBase.h"
+#include "foundation/core/stacks/TypedStack.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // FiniteStackBase: the top moves down one entry per allocation and up one per release.
-#include "foundation/stacks/FiniteStackBase.h"
+#include "foundation/core/stacks/FiniteStackBase.h"
 
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 #include <cstddef>
 

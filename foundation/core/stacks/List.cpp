@@ -1,7 +1,7 @@
 // List: linking and unlinking nodes, telling the registered loops first.
-#include "foundation/stacks/List.h"
+#include "foundation/core/stacks/List.h"
 
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 ListNode::~ListNode() {
     if (list) list->Remove(*this);

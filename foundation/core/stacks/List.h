@@ -2,8 +2,8 @@
 // (List::Loop) registered on it stay valid while nodes are added and removed under them.
 #pragma once
 
-#include "foundation/stacks/ListNode.h"
-#include "foundation/stacks/Sequence.h"
+#include "foundation/core/stacks/ListNode.h"
+#include "foundation/core/stacks/Sequence.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // does not own the T, which must outlive it.
 #pragma once
 
-#include "foundation/stacks/List.h"
+#include "foundation/core/stacks/List.h"
 
 #include <utility>
 

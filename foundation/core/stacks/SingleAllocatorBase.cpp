@@ -1,7 +1,7 @@
 // SingleAllocatorBase: an in-use flag over one block.
-#include "foundation/stacks/SingleAllocatorBase.h"
+#include "foundation/core/stacks/SingleAllocatorBase.h"
 
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 void* SingleAllocatorBase::Allocate(std::uint32_t size) {
     if (inUse) throw SingleAllocatorFull();

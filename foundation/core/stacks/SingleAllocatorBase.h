@@ -1,7 +1,7 @@
 // SingleAllocatorBase: lends its one block to one user at a time.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // that stacks of up to N entries never touch the heap.
 #pragma once
 
-#include "foundation/stacks/StackOf.h"
+#include "foundation/core/stacks/StackOf.h"
 
 #include <cstdint>
 

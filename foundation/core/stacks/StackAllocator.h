@@ -2,7 +2,7 @@
 // so that allocations totalling up to N bytes never touch the heap.
 #pragma once
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 // StackAllocatorBase: allocation bumps the top of the current piece towards its end; release
 // moves it back and drops the pieces above the released position, keeping the last one dropped
 // as the spare.
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,8 +4,8 @@
 // after the mark was taken. One emptied heap piece is kept as a spare for the next growth.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/stacks/StackPiece.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/stacks/StackPiece.h"
 
 #include <cstddef>
 #include <cstdint>

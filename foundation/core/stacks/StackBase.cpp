@@ -1,6 +1,6 @@
 // StackBase: allocation moves the top down one entry, opening a new piece when the current one
 // is full; popping moves it up, stepping down a piece whenever the current one empties.
-#include "foundation/stacks/StackBase.h"
+#include "foundation/core/stacks/StackBase.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,8 +4,8 @@
 // kept as a spare so that pushing and popping across a piece boundary does not churn the heap.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/stacks/StackPiece.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/stacks/StackPiece.h"
 
 #include <cstddef>
 #include <cstdint>

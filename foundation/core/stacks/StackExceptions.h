@@ -2,7 +2,7 @@
 // reports its class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A fixed-capacity stack has no room for another entry; the stack is unchanged.
 class StackFull : public DebuggableException {};

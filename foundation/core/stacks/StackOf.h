@@ -2,8 +2,8 @@
 // Entries never move; addresses stay valid until the entry is popped.
 #pragma once
 
-#include "foundation/stacks/StackBase.h"
-#include "foundation/stacks/TypedStack.h"
+#include "foundation/core/stacks/StackBase.h"
+#include "foundation/core/stacks/TypedStack.h"
 
 template <class T>
 class StackOf : public TypedStack<StackBase, T> {

@@ -1,6 +1,6 @@
 // Heap pieces: the header sits at the front of the allocation and the storage follows it,
 // starting at the next multiple of the fundamental alignment.
-#include "foundation/stacks/StackPiece.h"
+#include "foundation/core/stacks/StackPiece.h"
 
 #include <limits>
 #include <new>

@@ -3,7 +3,7 @@
 // named character set also carries the tag value (the set's name).
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
+#include "foundation/core/textview/EncodingTags.h"
 
 #include <cstddef>
 #include <cstring>
@@ -29,7 +29,7 @@ public:
     constexpr const E& Encoding() const { return tag_; }
 
     // Units from .. to when from <= to <= length; otherwise the empty view. Searching, comparing
-    // and the other text operations are free functions (foundation/textops).
+    // and the other text operations are free functions (foundation/text/textops).
     constexpr UStringRef Middle(std::size_t from, std::size_t to) const {
         return from <= to && to <= SizeInUnits() ? UStringRef(tag_, begin_ + from, begin_ + to)
                                                  : UStringRef();

@@ -2,7 +2,7 @@
 // owner of one acquisition of such a mutex.
 #pragma once
 
-#include "foundation/threads/UnixMutex.h"
+#include "foundation/core/threads/UnixMutex.h"
 
 #include <utility>
 

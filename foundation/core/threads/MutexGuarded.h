@@ -2,7 +2,7 @@
 // and returns an ExclusivePointer<T>, through which the value is reached while the lock is held.
 #pragma once
 
-#include "foundation/threads/Mutex.h"
+#include "foundation/core/threads/Mutex.h"
 
 #include <utility>
 

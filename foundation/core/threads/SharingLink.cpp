@@ -1,7 +1,7 @@
 // The count block of a SharingLink group: a 32-bit count in a MutexGuarded value.
-#include "foundation/threads/SharingLink.h"
+#include "foundation/core/threads/SharingLink.h"
 
-#include "foundation/threads/MutexGuarded.h"
+#include "foundation/core/threads/MutexGuarded.h"
 
 #include <cstdint>
 #include <utility>

@@ -2,7 +2,7 @@
 // object. The owner count is a SharingLink, so copies may be made and dropped on any threads.
 #pragma once
 
-#include "foundation/threads/SharingLink.h"
+#include "foundation/core/threads/SharingLink.h"
 
 #include <concepts>
 #include <utility>

@@ -2,10 +2,10 @@
 // the latest) and freed at process exit, and each has its own mutex: registrations normally
 // happen before other threads exist, but a thread-local pointer that is not static leaves the
 // disposer list when it is destroyed, which may happen while other threads are ending.
-#include "foundation/threads/ThreadExit.h"
+#include "foundation/core/threads/ThreadExit.h"
 
-#include "foundation/containers/ExtensibleArray.h"
-#include "foundation/threads/Mutex.h"
+#include "foundation/core/containers/ExtensibleArray.h"
+#include "foundation/core/threads/Mutex.h"
 
 #include <cstddef>
 

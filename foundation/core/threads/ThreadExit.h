@@ -5,7 +5,7 @@
 // in every thread-local pointer.
 #pragma once
 
-#include "foundation/threads/Callable.h"
+#include "foundation/core/threads/Callable.h"
 
 // Appends `routine` to the exit-routine list. Entries are never removed.
 void AtThreadExit(void (*routine)());

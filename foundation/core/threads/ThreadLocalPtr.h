@@ -3,9 +3,9 @@
 // DoThreadExitRoutines clears its value and, under DisposeByDeleting, deletes the object.
 #pragma once
 
-#include "foundation/threads/Callable.h"
-#include "foundation/threads/ThreadExit.h"
-#include "foundation/threads/UnixThreadLocalKey.h"
+#include "foundation/core/threads/Callable.h"
+#include "foundation/core/threads/ThreadExit.h"
+#include "foundation/core/threads/UnixThreadLocalKey.h"
 
 // Policies: what clearing a thread's value does to the object it pointed to.
 struct DoNotDispose {

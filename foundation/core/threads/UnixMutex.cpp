@@ -1,8 +1,8 @@
 // The recursive mutex: owner and hold count live under the internal POSIX mutex; the condition is
 // signalled each time the count returns to 0 so that one waiter can take the lock.
-#include "foundation/threads/UnixMutex.h"
+#include "foundation/core/threads/UnixMutex.h"
 
-#include "foundation/threads/UnixPthreadSupport.h"
+#include "foundation/core/threads/UnixPthreadSupport.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 // read or changed; threads that wait for the lock sleep on the condition.
 #pragma once
 
-#include "foundation/threads/UnixMutexError.h"
+#include "foundation/core/threads/UnixMutexError.h"
 
 #include <pthread.h>
 

@@ -1,5 +1,5 @@
 // The message of MutexError is built once, into a fixed buffer, so that copying never fails.
-#include "foundation/threads/UnixMutexError.h"
+#include "foundation/core/threads/UnixMutexError.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // UnixPlatform::MutexError: a mutex or condition call failed; carries the POSIX error number.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 namespace UnixPlatform {
 

@@ -1,5 +1,5 @@
 // Thread-specific data keys and the mapping of their POSIX results to exceptions.
-#include "foundation/threads/UnixThreadLocalKey.h"
+#include "foundation/core/threads/UnixThreadLocalKey.h"
 
 #include <cerrno>
 

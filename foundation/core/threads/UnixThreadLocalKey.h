@@ -3,7 +3,7 @@
 // errors of key creation and use.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <pthread.h>
 

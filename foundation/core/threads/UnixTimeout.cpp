@@ -1,6 +1,6 @@
 // Deadlines for timed waits. time_t is 64-bit here, so a deadline is clamped at the largest
 // time_t rather than at the 32-bit limit, and the sum is formed without signed overflow.
-#include "foundation/threads/UnixTimeout.h"
+#include "foundation/core/threads/UnixTimeout.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // waits (pthread_cond_timedwait) take.
 #pragma once
 
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
 
 #include <ctime>
 

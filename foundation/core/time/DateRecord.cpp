@@ -1,11 +1,11 @@
 // The Gregorian calendar arithmetic of DateRecord. The year cycles are 400 years (146097 days),
 // 100 years (36524 days) and 4 years (1461 days). Day numbers are unsigned 32-bit, which holds
 // the years up to 11759221.
-#include "foundation/time/DateRecord.h"
+#include "foundation/core/time/DateRecord.h"
 
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeZone.h"
 
 bool DateRecord::IsLeapYear(std::uint32_t year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);

@@ -3,9 +3,9 @@
 // calendar arithmetic is done in unsigned 32-bit integers.
 #pragma once
 
-#include "foundation/time/DayOfWeek.h"
-#include "foundation/time/Month.h"
-#include "foundation/time/SignedCount.h"
+#include "foundation/core/time/DayOfWeek.h"
+#include "foundation/core/time/Month.h"
+#include "foundation/core/time/SignedCount.h"
 
 #include <compare>
 #include <concepts>

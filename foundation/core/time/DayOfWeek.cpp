@@ -1,5 +1,5 @@
 // Checked table positions of the days of the week.
-#include "foundation/time/DayOfWeek.h"
+#include "foundation/core/time/DayOfWeek.h"
 
 unsigned DayOfWeekIndex(DayOfWeek day) {
     const int value = static_cast<int>(day);

@@ -1,7 +1,7 @@
 // The conversion of wall-clock times to instants, and the current instant.
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
 
-#include "foundation/time/TimeObject.h"
+#include "foundation/core/time/TimeObject.h"
 
 #include <ctime>
 

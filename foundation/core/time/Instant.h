@@ -2,7 +2,7 @@
 // Instants and intervals add and subtract as their counts, wrapping silently on overflow.
 #pragma once
 
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The month tables of the Gregorian calendar.
-#include "foundation/time/Month.h"
+#include "foundation/core/time/Month.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // the month of a day of the year. Every table lookup checks the month and throws InvalidMonth.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 

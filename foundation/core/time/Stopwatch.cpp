@@ -1,5 +1,5 @@
 // Stopwatch: accumulating elapsed-time meter.
-#include "foundation/time/Stopwatch.h"
+#include "foundation/core/time/Stopwatch.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // given another clock (tests and pacing code that must be driven by a clock of their own).
 #pragma once
 
-#include "foundation/time/TimeInterval.h"
-#include "foundation/time/TimeMark.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/core/time/TimeMark.h"
 
 #include <functional>
 

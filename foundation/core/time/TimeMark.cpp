@@ -1,5 +1,5 @@
 // The elapsed-time clock behind TimeMark.
-#include "foundation/time/TimeMark.h"
+#include "foundation/core/time/TimeMark.h"
 
 #include <ctime>
 

@@ -2,7 +2,7 @@
 // first asked for one. Only differences between marks mean anything.
 #pragma once
 
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
 
 #include <compare>
 #include <cstdint>

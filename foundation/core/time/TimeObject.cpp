@@ -1,5 +1,5 @@
 // Conversions between instants and wall-clock times, and wall-clock arithmetic across days.
-#include "foundation/time/TimeObject.h"
+#include "foundation/core/time/TimeObject.h"
 
 namespace {
 

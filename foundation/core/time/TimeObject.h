@@ -3,10 +3,10 @@
 // zone, so they compare moments, not wall clocks.
 #pragma once
 
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
 
 #include <compare>
 #include <cstdint>

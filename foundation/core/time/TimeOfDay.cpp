@@ -1,5 +1,5 @@
 // Time-of-day arithmetic modulo one day.
-#include "foundation/time/TimeOfDay.h"
+#include "foundation/core/time/TimeOfDay.h"
 
 bool TimeOfDay::Valid() const {
     return hour <= 23 && minute <= 59 && second <= 59;

@@ -2,7 +2,7 @@
 // one never carries into a day.
 #pragma once
 
-#include "foundation/time/SignedCount.h"
+#include "foundation/core/time/SignedCount.h"
 
 #include <compare>
 #include <concepts>

@@ -1,20 +1,8 @@
 // The local time zone: its offset found by comparing the broken-down local and UTC forms of the
-// same second, and the refresh of the platform's zone information whenever the inspector caches
-// are cleared.
-#include "foundation/time/TimeZone.h"
-
-#include "foundation/threads/InspectorCacheRegistry.h"
+// same second, and the refresh of the platform's zone information.
+#include "foundation/core/time/TimeZone.h"
 
 #include <ctime>
-
-namespace {
-
-// Registers the zone refresh with the inspector cache registry during static initialisation and
-// takes it off again at exit. It lives in this file, beside TimeZone::Local, so that every
-// program that reads the local zone through this library links the registration too.
-CacheRegistrationBlock timeZoneRefreshRegistration(&RefreshEngineTimeZoneOnCacheClear, nullptr);
-
-} // namespace
 
 long difftm(const std::tm* a, const std::tm* b) {
     // Years less one: the leap days counted are those of the years before each year.
@@ -44,8 +32,4 @@ void RefreshTimeZoneInfo() {
     const std::time_t epoch = 0;
     std::tm discarded{};
     localtime_r(&epoch, &discarded);
-}
-
-void RefreshEngineTimeZoneOnCacheClear(Instant&, void*) {
-    RefreshTimeZoneInfo();
 }

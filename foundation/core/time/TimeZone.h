@@ -2,7 +2,7 @@
 // platform's time functions report it at the current moment.
 #pragma once
 
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
 
 #include <cstdint>
 #include <ctime>
@@ -28,12 +28,9 @@ private:
 };
 
 // Makes the platform's time functions take up a changed zone configuration (TZ or the system's
-// zone file). Called whenever the inspector caches are cleared.
+// zone file). The relevance engine calls it whenever the inspector caches are cleared
+// (RefreshEngineTimeZoneOnCacheClear).
 void RefreshTimeZoneInfo();
-
-// The inspector cache callback, registered at start-up, through which every clearing of the
-// inspector caches refreshes the zone information. Both arguments are ignored.
-void RefreshEngineTimeZoneOnCacheClear(Instant& until, void* context);
 
 // The local zone's offset from UTC, in seconds, at time t (seconds since 1970).
 long gmtoff(long t);

@@ -1,5 +1,5 @@
 // Zone changes of a zoned time of day.
-#include "foundation/time/ZonedTimeOfDay.h"
+#include "foundation/core/time/ZonedTimeOfDay.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // ZonedTimeOfDay: a time of day together with the zone it is read in, as in 13:45:00 +0100.
 #pragma once
 
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
 
 class ZonedTimeOfDay {
 public:

@@ -1,10 +1,10 @@
 // One-shot Base64 conversions: each runs the whole input through a fresh filter.
-#include "foundation/base64/Base64.h"
+#include "foundation/formats/base64/Base64.h"
 
-#include "foundation/base64/Base64Decoder.h"
-#include "foundation/base64/Base64Encoder.h"
-#include "foundation/base64/VectorAppender.h"
-#include "foundation/streams/DataFilterer.h"
+#include "foundation/formats/base64/Base64Decoder.h"
+#include "foundation/formats/base64/Base64Encoder.h"
+#include "foundation/formats/base64/VectorAppender.h"
+#include "foundation/text/streams/DataFilterer.h"
 
 std::string Base64Encode(ConstData bytes) {
     Base64Encoder encoder;

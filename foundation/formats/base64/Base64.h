@@ -1,7 +1,7 @@
 // One-shot Base64 encoding and decoding over the streaming filters.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Base64 decoding: six bits in per alphabet character, a byte out whenever eight are pending.
-#include "foundation/base64/Base64Decoder.h"
+#include "foundation/formats/base64/Base64Decoder.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // appears, so decoding never fails; bits of an incomplete last group are dropped.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Base64 encoding, six bits per output character; the last group of a stream is zero-filled and
 // padded so that the text is always a multiple of four characters long.
-#include "foundation/base64/Base64Encoder.h"
+#include "foundation/formats/base64/Base64Encoder.h"
 
 void Base64Encoder::operator()(ConstBuffer& in, Buffer& out) {
     for (;;) {

@@ -3,8 +3,8 @@
 // its output themselves.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // VectorAppender: a DataReceiver that appends the bytes it receives to a byte vector.
 #pragma once
 
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // in the object's own buffer; longer ones in a heap array of exactly their size. Every change
 // builds the new text completely before it releases the old storage, so a source inside the
 // string itself stays readable and a failed allocation leaves the string as it was.
-#include "foundation/bytestring/Stringy.h"
+#include "foundation/formats/bytestring/Stringy.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,9 +7,9 @@
 // The bytes may contain NULs; operations that read the text as a NUL-terminated string say so.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytestring/StringyLengthTooLong.h"
-#include "foundation/numerals/Numeral.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/formats/bytestring/StringyLengthTooLong.h"
+#include "foundation/text/numerals/Numeral.h"
 
 #include <compare>
 #include <concepts>

@@ -2,6 +2,6 @@
 // 32 bits.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class StringyLengthTooLong : public DebuggableException {};

@@ -1,8 +1,8 @@
 // Writing CSV cells and rows: the quoting rule and the framing of rows and documents.
-#include "foundation/csv/CSVWriter.h"
+#include "foundation/formats/csv/CSVWriter.h"
 
-#include "foundation/floattext/FloatingPointText.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/text/floattext/FloatingPointText.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <algorithm>
 

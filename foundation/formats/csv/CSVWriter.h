@@ -9,9 +9,9 @@
 //     writer.EndDocument(CSVWriter::EndWithCRLF);      // a,-3 CR LF
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstdint>
 #include <vector>

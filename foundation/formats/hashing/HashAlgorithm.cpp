@@ -1,8 +1,8 @@
 // Mapping the crypto context's algorithm values to the library's digests.
-#include "foundation/hashing/HashAlgorithm.h"
+#include "foundation/formats/hashing/HashAlgorithm.h"
 
-#include "foundation/cryptoseam/CryptoDigests.h"
-#include "foundation/hashing/HashAlgorithmErrors.h"
+#include "foundation/formats/hashing/HashAlgorithmErrors.h"
+#include "foundation/io/cryptoseam/CryptoDigests.h"
 
 const EVP_MD* HashAlgorithmDigest(HashAlgorithm::Type type) {
     switch (type) {

@@ -2,7 +2,7 @@
 // the crypto library that each value stands for.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoTypes.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 #include <cstdint>
 

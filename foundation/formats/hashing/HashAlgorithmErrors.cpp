@@ -1,5 +1,5 @@
 // The fixed texts of the hashing inspector errors.
-#include "foundation/hashing/HashAlgorithmErrors.h"
+#include "foundation/formats/hashing/HashAlgorithmErrors.h"
 
 ConstData InvalidHashAlgorithm::Message() const {
     return ConstData("Invalid hash algorithm");

@@ -1,7 +1,7 @@
 // The inspector errors of hashing through the crypto inspector context.
 #pragma once
 
-#include "foundation/hashing/InspectorDefinedError.h"
+#include "foundation/formats/hashing/InspectorDefinedError.h"
 
 // "Invalid hash algorithm": a HashAlgorithm::Type outside 0 to 5.
 class InvalidHashAlgorithm : public InspectorDefinedError {

@@ -1,7 +1,7 @@
 // The digest algorithm table and its name lookup.
-#include "foundation/hashing/HashAlgorithmNames.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
 
-#include "foundation/hashing/OpenSSLHashValueErrors.h"
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
 
 #include <cstddef>
 #include <string_view>

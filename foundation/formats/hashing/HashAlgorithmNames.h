@@ -7,7 +7,7 @@
 // NID 0 means no algorithm.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // Hash values from digest BIOs and from hexadecimal text.
-#include "foundation/hashing/HashValueMakers.h"
+#include "foundation/formats/hashing/HashValueMakers.h"
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/url/HexDecoder.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/formats/url/HexDecoder.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 // The Try forms return an empty NullOr instead of throwing.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
-#include "foundation/cryptoseam/CryptoTypes.h"
-#include "foundation/hashing/OpenSSLHashValue.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/hashing/OpenSSLHashValue.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 #include <cstdint>
 

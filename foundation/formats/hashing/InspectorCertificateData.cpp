@@ -1,11 +1,11 @@
 // Copying the fields of a certificate out of the crypto library, one library call per field.
-#include "foundation/hashing/InspectorCertificateData.h"
+#include "foundation/formats/hashing/InspectorCertificateData.h"
 
-#include "foundation/cryptoseam/AutoBIO.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/CryptoDigests.h"
-#include "foundation/hashing/HashAlgorithmNames.h"
-#include "foundation/hashing/OpenSSLHashValue.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+#include "foundation/formats/hashing/OpenSSLHashValue.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoDigests.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // serial number, subject, issuer and signature algorithm.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoTypes.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // engine shows the bytes of Message() to the user; what() is still just the class name.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class InspectorDefinedError : public DebuggableException {
 public:

@@ -1,10 +1,10 @@
 // Digesting a byte stream through a digest BIO.
-#include "foundation/hashing/OpenSSLHashReceiver.h"
+#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/hashing/HashValueMakers.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/formats/hashing/HashValueMakers.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
 

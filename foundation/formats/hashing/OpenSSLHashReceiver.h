@@ -5,10 +5,10 @@
 // every byte on its way to the sink.
 #pragma once
 
-#include "foundation/cryptoseam/AutoBIO.h"
-#include "foundation/cryptoseam/CryptoTypes.h"
-#include "foundation/hashing/OpenSSLHashValue.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/formats/hashing/OpenSSLHashValue.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 class OpenSSLHashReceiver : public DataReceiver {
 public:

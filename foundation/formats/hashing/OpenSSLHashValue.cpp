@@ -1,8 +1,8 @@
 // Hash values: construction under the algorithm table, hexadecimal form and equality.
-#include "foundation/hashing/OpenSSLHashValue.h"
+#include "foundation/formats/hashing/OpenSSLHashValue.h"
 
-#include "foundation/hashing/HashAlgorithmNames.h"
-#include "foundation/hashing/OpenSSLHashValueErrors.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // bytes is empty.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The messages of the hash value failures, made by the {name} formatter.
-#include "foundation/hashing/OpenSSLHashValueErrors.h"
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
 
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The failures of hash values and the algorithm table.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Secure random numbers from the crypto library's generator.
-#include "foundation/hashing/SecureRandom.h"
+#include "foundation/formats/hashing/SecureRandom.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 #include <algorithm>
 #include <climits>

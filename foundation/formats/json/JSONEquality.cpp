@@ -1,6 +1,6 @@
 // Deep equality of JSON trees. The pairs of nodes still to compare wait on a work list, so the
 // depth of a tree never reaches the call stack.
-#include "foundation/json/JSONValue.h"
+#include "foundation/formats/json/JSONValue.h"
 
 #include <utility>
 #include <vector>

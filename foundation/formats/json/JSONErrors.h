@@ -2,7 +2,7 @@
 // lookup. None carries data; each reports its class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A node has another kind than the reader requires.
 class JSONTypeMismatch : public DebuggableException {};

@@ -1,9 +1,9 @@
 // The JSON string escaper: safe runs are forwarded whole, unsafe bytes replaced by their escapes.
-#include "foundation/json/JSONEscaping.h"
+#include "foundation/formats/json/JSONEscaping.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 namespace {
 

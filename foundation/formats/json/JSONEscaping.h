@@ -4,10 +4,10 @@
 // included, passes unchanged: UTF-8 stays UTF-8 and invalid UTF-8 stays invalid.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstdint>
 

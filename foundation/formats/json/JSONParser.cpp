@@ -1,15 +1,15 @@
 // The JSON push parser: a pushdown automaton whose current step consumes bytes from the front of
 // the input window and chooses the next step, with a stack of steps pending for the enclosing
 // containers. Plain string bytes are forwarded as whole runs.
-#include "foundation/json/JSONParser.h"
+#include "foundation/formats/json/JSONParser.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/floattext/ReadAsciiFloatingPoint.h"
-#include "foundation/json/JSONErrors.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/formats/json/JSONErrors.h"
+#include "foundation/text/floattext/ReadAsciiFloatingPoint.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <cstring>
 

@@ -14,9 +14,9 @@
 // Every other syntax error throws InvalidJSON; events already sent stay sent.
 #pragma once
 
-#include "foundation/bytes/ArrayOf.h"
-#include "foundation/json/JSONReceiver.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/bytes/ArrayOf.h"
+#include "foundation/formats/json/JSONReceiver.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstdint>
 #include <vector>

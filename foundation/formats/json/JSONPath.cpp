@@ -1,10 +1,10 @@
 // The JSON path walker. The path is read left to right, one step at a time, and each step
 // replaces the current value by one of its members or elements. Every step is checked for its
 // form before it looks into the tree.
-#include "foundation/json/JSONPath.h"
+#include "foundation/formats/json/JSONPath.h"
 
-#include "foundation/json/ParseJSONToTree.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <string>
 

@@ -6,9 +6,9 @@
 // descent, and the result is the selected node itself, never a copy.
 #pragma once
 
-#include "foundation/json/JSONValue.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/threads/SharingPtr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/threads/SharingPtr.h"
+#include "foundation/formats/json/JSONValue.h"
 
 #include <cstdint>
 

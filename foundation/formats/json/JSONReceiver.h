@@ -9,7 +9,7 @@
 // or string may arrive in several pieces, which the receiver concatenates.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 class JSONReceiver {
 public:

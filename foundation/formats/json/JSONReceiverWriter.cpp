@@ -1,8 +1,8 @@
 // Parser events to writer calls, and the re-encoding of whole documents built on it.
-#include "foundation/json/JSONReceiverWriter.h"
+#include "foundation/formats/json/JSONReceiverWriter.h"
 
-#include "foundation/json/JSONParser.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/formats/json/JSONParser.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <algorithm>
 #include <cstdint>

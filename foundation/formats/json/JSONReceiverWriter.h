@@ -2,9 +2,9 @@
 // the canonical re-encoding of a JSON text.
 #pragma once
 
-#include "foundation/json/JSONReceiver.h"
-#include "foundation/json/JSONWriter.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/formats/json/JSONReceiver.h"
+#include "foundation/formats/json/JSONWriter.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <string>
 

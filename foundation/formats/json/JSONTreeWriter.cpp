@@ -1,7 +1,7 @@
 // The tree writer: a depth-first walk with an explicit stack of the containers being written.
-#include "foundation/json/JSONTreeWriter.h"
+#include "foundation/formats/json/JSONTreeWriter.h"
 
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // tree of any depth is written without recursion.
 #pragma once
 
-#include "foundation/json/JSONValue.h"
-#include "foundation/json/JSONWriter.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/formats/json/JSONValue.h"
+#include "foundation/formats/json/JSONWriter.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // The node operations: adding to arrays and objects, and the destruction of containers, which
 // takes a dying tree apart with a work list instead of recursing into it.
-#include "foundation/json/JSONValue.h"
+#include "foundation/formats/json/JSONValue.h"
 
 #include <algorithm>
 #include <utility>

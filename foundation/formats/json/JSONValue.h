@@ -7,11 +7,11 @@
 // call stack.
 #pragma once
 
-#include "foundation/json/JSONErrors.h"
-#include "foundation/json/NullOrConstRef.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/threads/SharingPtr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/threads/SharingPtr.h"
+#include "foundation/formats/json/JSONErrors.h"
+#include "foundation/formats/json/NullOrConstRef.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The tree builder. A container's children are collected as plainly owned nodes and wrapped in
 // shared handles only once, when the container node is made, so that no handle is ever copied
 // while a document is built.
-#include "foundation/json/JSONValueMaker.h"
+#include "foundation/formats/json/JSONValueMaker.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,8 +6,8 @@
 // come out in byte order of their keys.
 #pragma once
 
-#include "foundation/json/JSONReceiver.h"
-#include "foundation/json/JSONValue.h"
+#include "foundation/formats/json/JSONReceiver.h"
+#include "foundation/formats/json/JSONValue.h"
 
 #include <cstddef>
 #include <cstdint>

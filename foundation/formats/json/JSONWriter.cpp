@@ -1,9 +1,9 @@
 // The compact JSON writer.
-#include "foundation/json/JSONWriter.h"
+#include "foundation/formats/json/JSONWriter.h"
 
-#include "foundation/floattext/FloatingPointText.h"
-#include "foundation/json/JSONErrors.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/formats/json/JSONErrors.h"
+#include "foundation/text/floattext/FloatingPointText.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <charconv>
 #include <cmath>

@@ -8,12 +8,12 @@
 // EndObject. Exceptions of the output receiver pass through.
 #pragma once
 
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/containers/NullOr.h"
-#include "foundation/json/JSONEscaping.h"
-#include "foundation/json/UTextAppender.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/json/JSONEscaping.h"
+#include "foundation/formats/json/UTextAppender.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // (JSONValueGet::TryGet). It never owns what it refers to.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
+#include "foundation/core/containers/NullOr.h"
 
 template <class T>
 class NullOrConstRef {

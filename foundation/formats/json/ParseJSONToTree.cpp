@@ -1,12 +1,12 @@
 // The whole-document parse: a JSONParser bound to a JSONValueMaker, fed from a reader through a
 // labeller that passes the bytes on as UTF-8 text.
-#include "foundation/json/ParseJSONToTree.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
 
-#include "foundation/json/JSONParser.h"
-#include "foundation/json/JSONValueMaker.h"
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/ReadReader.h"
-#include "foundation/streams/TextEncodingDataLabeller.h"
+#include "foundation/formats/json/JSONParser.h"
+#include "foundation/formats/json/JSONValueMaker.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/ReadReader.h"
+#include "foundation/text/streams/TextEncodingDataLabeller.h"
 
 SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
     JSONValueMaker maker;

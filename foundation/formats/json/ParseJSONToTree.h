@@ -3,10 +3,10 @@
 // the reader's own errors pass through; only complete trees are returned.
 #pragma once
 
-#include "foundation/json/JSONValue.h"
-#include "foundation/streams/DataReader.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/threads/SharingPtr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/threads/SharingPtr.h"
+#include "foundation/formats/json/JSONValue.h"
+#include "foundation/text/streams/DataReader.h"
 
 // Parses everything the reader delivers, as UTF-8.
 SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader);

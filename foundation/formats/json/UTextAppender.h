@@ -3,8 +3,8 @@
 // someone else frames.
 #pragma once
 
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 template <class E>
 class UTextAppender : public UTextReceiver<E> {

@@ -1,16 +1,16 @@
 // The JSON forms of the basic types: object brackets, bool, texts, local-text strings, URLs,
 // file locations, versions, wall-clock times and instants.
-#include "foundation/jsonserial/JSONSerialize.h"
+#include "foundation/formats/jsonserial/JSONSerialize.h"
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/timeparse/TextToTime.h"
-#include "foundation/timetext/TimeToText.h"
-#include "foundation/transcoding/LocalString.h"
-#include "foundation/url/URL.h"
-#include "foundation/versions/ManyVersionText.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/timeparse/TextToTime.h"
+#include "foundation/text/timetext/TimeToText.h"
+#include "foundation/text/transcoding/LocalString.h"
+#include "foundation/text/versions/ManyVersionText.h"
 
 namespace {
 

@@ -26,17 +26,17 @@
 // arrays; JSON trees as themselves.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
-#include "foundation/json/JSONErrors.h"
-#include "foundation/json/JSONValue.h"
-#include "foundation/json/JSONWriter.h"
-#include "foundation/jsonserial/NoSuchJSONValue.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/threads/SharingPtr.h"
-#include "foundation/versions/ManyVersion.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/threads/SharingPtr.h"
+#include "foundation/formats/json/JSONErrors.h"
+#include "foundation/formats/json/JSONValue.h"
+#include "foundation/formats/json/JSONWriter.h"
+#include "foundation/formats/jsonserial/NoSuchJSONValue.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/versions/ManyVersion.h"
 
 #include <concepts>
 #include <cstdint>

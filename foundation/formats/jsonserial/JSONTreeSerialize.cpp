@@ -6,11 +6,11 @@
 //
 // The tree is written by the JSON library's walk, which keeps its open containers on the heap,
 // with this file's float form.
-#include "foundation/jsonserial/JSONSerialize.h"
+#include "foundation/formats/jsonserial/JSONSerialize.h"
 
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/json/JSONTreeWriter.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/formats/json/JSONTreeWriter.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Gathering received bytes into full buffers for the target receiver.
-#include "foundation/reportseq/DataBufferer.h"
+#include "foundation/formats/reportseq/DataBufferer.h"
 
 #include <algorithm>
 #include <cstring>

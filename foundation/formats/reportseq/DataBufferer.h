@@ -3,7 +3,7 @@
 // few large ones. Start starts the target; ReceiveEnd passes on the rest and ends the target.
 #pragma once
 
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <array>
 #include <cstddef>

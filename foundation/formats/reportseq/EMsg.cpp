@@ -1,5 +1,5 @@
 // Forwarding debug messages to the installed sink.
-#include "foundation/reportseq/EMsg.h"
+#include "foundation/formats/reportseq/EMsg.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 // installs a sink at start-up; until then, and in programs without a log, messages are dropped.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // on. Neither opening nor closing the file is its business.
 #pragma once
 
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/fileio/UnixFileWritingPath.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <cstdint>
 

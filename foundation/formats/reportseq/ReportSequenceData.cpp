@@ -1,15 +1,15 @@
 // Loading, updating and saving the report sequence table.
-#include "foundation/reportseq/ReportSequenceData.h"
+#include "foundation/formats/reportseq/ReportSequenceData.h"
 
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/fileio/FileReader.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/UnixFileReplacement.h"
-#include "foundation/reportseq/DataBufferer.h"
-#include "foundation/reportseq/EMsg.h"
-#include "foundation/reportseq/FileDataSink.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/url/UTF8Record.h"
+#include "foundation/formats/reportseq/DataBufferer.h"
+#include "foundation/formats/reportseq/EMsg.h"
+#include "foundation/formats/reportseq/FileDataSink.h"
+#include "foundation/formats/url/UTF8Record.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <array>
 #include <limits>

@@ -12,8 +12,8 @@
 // interrupted at any point leaves either the old table or the new one.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 #include <map>

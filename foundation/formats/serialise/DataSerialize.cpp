@@ -1,12 +1,12 @@
 // The binary encoding of the fixed-size values: bool, double and the time values.
-#include "foundation/serialise/DataSerialize.h"
+#include "foundation/formats/serialise/DataSerialize.h"
 
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeInterval.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
 
 #include <bit>
 

@@ -25,17 +25,17 @@
 // may have assigned the fields read before the failure; callers discard such a target.
 #pragma once
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/serialise/LittleEndian.h"
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/DayOfWeek.h"
-#include "foundation/time/Month.h"
-#include "foundation/versions/ConstManyVersionRef.h"
-#include "foundation/versions/ManyVersion.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/DayOfWeek.h"
+#include "foundation/core/time/Month.h"
+#include "foundation/formats/serialise/LittleEndian.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/versions/ConstManyVersionRef.h"
+#include "foundation/text/versions/ManyVersion.h"
 
 #include <cstdint>
 #include <string>

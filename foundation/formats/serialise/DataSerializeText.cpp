@@ -5,11 +5,11 @@
 // more than has already arrived (and at least a first chunk), and the storage grows with every
 // step; so a corrupt length of 4 GiB in front of a few bytes costs one chunk of memory, and a
 // genuine long text costs at most about twice its length while it is read.
-#include "foundation/serialise/DataSerialize.h"
+#include "foundation/formats/serialise/DataSerialize.h"
 
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringBody.h"
-#include "foundation/url/URL.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/strings/UStringBody.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The binary encoding of multi-part versions: the count of parts up to the last non-zero one as
 // one byte, then those parts as 32-bit little-endian integers.
-#include "foundation/serialise/DataSerialize.h"
+#include "foundation/formats/serialise/DataSerialize.h"
 
 #include <algorithm>
 

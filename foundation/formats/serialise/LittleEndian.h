@@ -8,10 +8,10 @@
 // N is the width of the integer type itself, so a value is never cut to fit.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/serialise/SerialiseErrors.h"
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/formats/serialise/SerialiseErrors.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <array>
 #include <concepts>

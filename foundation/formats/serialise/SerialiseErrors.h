@@ -3,7 +3,7 @@
 // and counts throw RequiredValueWouldOverflow.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // An output range has fewer bytes left than the value needs.
 class DataTooSmall : public DebuggableException {};

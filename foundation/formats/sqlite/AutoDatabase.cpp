@@ -1,8 +1,8 @@
 // Closing a connection. A refused close hands the connection to sqlite3_close_v2, which frees it
 // once its last statement is finalised, after the error has been taken from it.
-#include "foundation/sqlite/AutoDatabase.h"
+#include "foundation/formats/sqlite/AutoDatabase.h"
 
-#include "foundation/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
 
 namespace SQLite {
 

@@ -3,7 +3,7 @@
 // statements are still prepared.
 #pragma once
 
-#include "foundation/sqlite/AutoHandle.h"
+#include "foundation/formats/sqlite/AutoHandle.h"
 
 #include <sqlite3.h>
 

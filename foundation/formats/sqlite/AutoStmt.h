@@ -2,7 +2,7 @@
 // An empty AutoStmt is what preparing a text without any statement gives.
 #pragma once
 
-#include "foundation/sqlite/AutoHandle.h"
+#include "foundation/formats/sqlite/AutoHandle.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
 // Opening a database file by location: the path made safe for SQLite's file-name rules, the
 // connection type and the busy time-out.
-#include "foundation/sqlite/OpenSQLiteDatabase.h"
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/sqlite/SQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,9 +3,9 @@
 // inspectors open foreign ones read-only.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/sqlite/AutoDatabase.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/formats/sqlite/AutoDatabase.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 enum ConnectionType {
     ReadWrite = 0,

@@ -1,13 +1,13 @@
 // The foundation's typed conversions. Texts are bound with SQLite's 64-bit length, so a view
 // longer than SQLite accepts fails with "string or blob too big" instead of being cut or
 // misread; multi-part versions are stored in the system's binary encoding of versions.
-#include "foundation/sqlite/SQLiteBinder.h"
+#include "foundation/formats/sqlite/SQLiteBinder.h"
 
-#include "foundation/serialise/DataSerialize.h"
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/SQLiteStatement.h"
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/StringReceiver.h"
+#include "foundation/formats/serialise/DataSerialize.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StringReceiver.h"
 
 #include <cstring>
 #include <limits>

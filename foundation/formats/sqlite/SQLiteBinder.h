@@ -26,10 +26,10 @@
 // failures throw Error; reading never checks the statement (see SQLiteStatement.h).
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
-#include "foundation/versions/ManyVersion.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/text/versions/ManyVersion.h"
 
 #include <sqlite3.h>
 

@@ -1,11 +1,11 @@
 // Connections: opening (the connection SQLite returns, even for most failures, is owned at once
 // so that it is closed when the open fails), the busy time-out, exec and the schema text.
-#include "foundation/sqlite/SQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
 
-#include "foundation/sqlite/SQLiteBinder.h"
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/SQLiteStatement.h"
-#include "foundation/sqlite/Stepper.h"
+#include "foundation/formats/sqlite/SQLiteBinder.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/Stepper.h"
 
 namespace SQLite {
 

@@ -3,7 +3,7 @@
 // opened here reports extended result codes. A failing call throws Error (SQLiteError.h).
 #pragma once
 
-#include "foundation/sqlite/AutoDatabase.h"
+#include "foundation/formats/sqlite/AutoDatabase.h"
 
 #include <sqlite3.h>
 

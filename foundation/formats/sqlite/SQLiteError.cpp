@@ -1,9 +1,9 @@
 // The SQLite error text, and its copier, so that a database failure on a worker thread can be
 // thrown again, as itself, on the thread that waits for it.
-#include "foundation/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/errors/ExceptionCopier.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 // The code reaches the caller only inside that text.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // Preparing statements, reading columns and binding parameters: thin checked wrappers over the
 // SQLite calls of the same names.
-#include "foundation/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
 
-#include "foundation/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
 
 namespace SQLite {
 

@@ -7,9 +7,9 @@
 // the statement's connection.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/sqlite/AutoStmt.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/formats/sqlite/AutoStmt.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // Stepping statements.
-#include "foundation/sqlite/Stepper.h"
+#include "foundation/formats/sqlite/Stepper.h"
 
-#include "foundation/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
 
 namespace SQLite {
 

@@ -1,8 +1,8 @@
 // Transactions: begin, commit (also with retries), rollback, and the rollback on destruction.
-#include "foundation/sqlite/Transaction.h"
+#include "foundation/formats/sqlite/Transaction.h"
 
-#include "foundation/net/SocketHelpers.h"
-#include "foundation/sqlite/SQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
+#include "foundation/io/net/SocketHelpers.h"
 
 namespace SQLite {
 

@@ -1,8 +1,8 @@
 // The hex-pair decoding filter.
-#include "foundation/url/HexDecoder.h"
+#include "foundation/formats/url/HexDecoder.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/streams/DataFilterer.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/streams/DataFilterer.h"
 
 namespace {
 

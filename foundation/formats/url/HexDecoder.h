@@ -3,10 +3,10 @@
 // white space is skipped) and the input must hold an even number of them.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/DataFilter.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/DataFilter.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 #include <string>

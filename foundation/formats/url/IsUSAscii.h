@@ -2,7 +2,7 @@
 // so the URL types check their byte input with it.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <algorithm>
 #include <cstdint>

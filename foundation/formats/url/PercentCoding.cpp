@@ -1,11 +1,11 @@
 // One-shot percent coding: the whole input runs through a URLEncoder or URLDecoder into storage
 // sized beforehand, so each result is allocated once.
-#include "foundation/url/PercentCoding.h"
+#include "foundation/formats/url/PercentCoding.h"
 
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/text/UStringBody.h"
-#include "foundation/url/URLDecoder.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/formats/url/URLDecoder.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/strings/UStringBody.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,14 +6,14 @@
 // gives an empty result.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URLEncoder.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URLEncoder.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // The URL value: construction, the name test, equality and order; and the URL views of paths.
-#include "foundation/url/URL.h"
+#include "foundation/formats/url/URL.h"
 
-#include "foundation/textops/TextComparison.h"
-#include "foundation/url/IsUSAscii.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLInfo.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLInfo.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <algorithm>
 

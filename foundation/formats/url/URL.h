@@ -3,12 +3,12 @@
 // (URLBuilder.h) assembles one from parts, and URLResolution.h resolves one against a base.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URLPath.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URLPath.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 // Bytes given as a URL held a byte of 0x80 or above.
 class URLNonAscii : public DebuggableException {};

@@ -1,12 +1,12 @@
 // URLBuilder: setting parts, taking a parsed URL apart and writing the URL text.
-#include "foundation/url/URLBuilder.h"
+#include "foundation/formats/url/URLBuilder.h"
 
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/textops/TextBuilding.h"
-#include "foundation/url/IsUSAscii.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLEncoder.h"
-#include "foundation/url/URLPathMerging.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLEncoder.h"
+#include "foundation/formats/url/URLPathMerging.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/textops/TextBuilding.h"
 
 #include <algorithm>
 #include <string_view>

@@ -5,18 +5,18 @@
 // given as plain UTF-8 are encoded for their part.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/URLEncodedData.h"
-#include "foundation/url/URLInfo.h"
-#include "foundation/url/URLPath.h"
-#include "foundation/url/URLPathBuilder.h"
-#include "foundation/url/URLQueryBuilder.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLEncodedData.h"
+#include "foundation/formats/url/URLInfo.h"
+#include "foundation/formats/url/URLPath.h"
+#include "foundation/formats/url/URLPathBuilder.h"
+#include "foundation/formats/url/URLQueryBuilder.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The percent-decoding filter.
-#include "foundation/url/URLDecoder.h"
+#include "foundation/formats/url/URLDecoder.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/url/HexDecoder.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/formats/url/HexDecoder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // resume at any byte on either side.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 #include <cstdint>
 

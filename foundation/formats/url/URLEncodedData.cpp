@@ -1,8 +1,8 @@
 // Decoding and decoded comparison of encoded URL parts.
-#include "foundation/url/URLEncodedData.h"
+#include "foundation/formats/url/URLEncodedData.h"
 
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLDecoder.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLDecoder.h"
 
 namespace {
 

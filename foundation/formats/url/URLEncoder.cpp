@@ -1,7 +1,7 @@
 // The URL byte sets and the percent-encoding filter.
-#include "foundation/url/URLEncoder.h"
+#include "foundation/formats/url/URLEncoder.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 namespace {
 

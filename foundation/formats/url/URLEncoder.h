@@ -3,11 +3,11 @@
 // part. Every byte outside the encoder's set becomes '%' and two lower-case hex digits.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/DataFilter.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/DataFilter.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <cstdint>
 

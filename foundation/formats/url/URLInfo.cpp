@@ -1,9 +1,9 @@
 // The URL scan, the part accessors and part-by-part URL equality.
-#include "foundation/url/URLInfo.h"
+#include "foundation/formats/url/URLInfo.h"
 
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/url/IsUSAscii.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/textops/TextComparison.h"
 
 namespace {
 

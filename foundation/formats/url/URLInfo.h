@@ -9,13 +9,13 @@
 // nothing is validated (a scheme may hold any byte but '/', a port any bytes).
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/URLEncodedData.h"
-#include "foundation/url/URLInfoErrors.h"
-#include "foundation/url/URLPath.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLEncodedData.h"
+#include "foundation/formats/url/URLInfoErrors.h"
+#include "foundation/formats/url/URLPath.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // message), a port is not a number, or bytes given for parsing are not ASCII.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 class InvalidURLInfoUse : public ExceptionPL {
 public:

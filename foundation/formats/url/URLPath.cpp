@@ -1,5 +1,5 @@
 // Path components, the component loop and path equality.
-#include "foundation/url/URLPath.h"
+#include "foundation/formats/url/URLPath.h"
 
 #include <algorithm>
 

@@ -6,12 +6,12 @@
 // "", while "" and "/" walk nothing. Paths stay in encoded form throughout.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URLEncodedData.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URLEncodedData.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // Building paths component by component.
-#include "foundation/url/URLPathBuilder.h"
+#include "foundation/formats/url/URLPathBuilder.h"
 
-#include "foundation/textops/TextBuilding.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLEncoder.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLEncoder.h"
+#include "foundation/text/textops/TextBuilding.h"
 
 URLPathBuilder& URLPathBuilder::Reset() {
     path_ = UStringRef<UTF8>();

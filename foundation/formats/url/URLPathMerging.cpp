@@ -1,7 +1,7 @@
 // Path merging and dot-segment removal.
-#include "foundation/url/URLPathMerging.h"
+#include "foundation/formats/url/URLPathMerging.h"
 
-#include "foundation/textops/TextBuilding.h"
+#include "foundation/text/textops/TextBuilding.h"
 
 #include <algorithm>
 

@@ -2,12 +2,12 @@
 // 5.2.3 and 5.2.4) and of URLBuilder::Finish.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URLInfo.h"
-#include "foundation/url/URLPath.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URLInfo.h"
+#include "foundation/formats/url/URLPath.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 // The path of `reference` placed after the base's: "/" and the reference's path when the base has
 // an authority and no path; else the base's path up to and including its last '/' followed by the

@@ -1,10 +1,10 @@
 // Path rewriting component by component.
-#include "foundation/url/URLPathRewriting.h"
+#include "foundation/formats/url/URLPathRewriting.h"
 
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLEncoder.h"
-#include "foundation/url/URLInfo.h"
-#include "foundation/url/URLPathBuilder.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLEncoder.h"
+#include "foundation/formats/url/URLInfo.h"
+#include "foundation/formats/url/URLPathBuilder.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // component collapses into one separator ("a//b" comes back as "a/b").
 #pragma once
 
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLPath.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLPath.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 // The path without its last component: "a/b/c" gives "a/b", "a/b/" gives "a/b", "/a" gives "/"
 // and "a" gives "".

@@ -1,9 +1,9 @@
 // Building queries element by element, and the encoding of query names and values.
-#include "foundation/url/URLQueryBuilder.h"
+#include "foundation/formats/url/URLQueryBuilder.h"
 
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLEncoder.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLEncoder.h"
 
 #include <algorithm>
 #include <string>

@@ -4,12 +4,12 @@
 // its query back with End().
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URLEncodedData.h"
-#include "foundation/url/URLPathBuilder.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URLEncodedData.h"
+#include "foundation/formats/url/URLPathBuilder.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 class URLBuilder;
 

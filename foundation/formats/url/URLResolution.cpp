@@ -1,10 +1,10 @@
 // Reference resolution and the URLs made from names or with another scheme.
-#include "foundation/url/URLResolution.h"
+#include "foundation/formats/url/URLResolution.h"
 
-#include "foundation/textops/TextComparison.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLPathMerging.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLPathMerging.h"
+#include "foundation/text/textops/TextComparison.h"
 
 namespace {
 

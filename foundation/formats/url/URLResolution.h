@@ -4,11 +4,11 @@
 // an empty query writes no '?', and a relative path keeps a ':' of its first component escaped.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/URLInfo.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLInfo.h"
 
 // A name given as a file or directory name is empty, "." or ".." (also when escaped, as "%2e"):
 // it names no entry of its own (as a path component it would name the folder or its parent).

@@ -1,8 +1,8 @@
 // Writing and reading the UTF-8 record through any writer or reader.
-#include "foundation/url/UTF8Record.h"
+#include "foundation/formats/url/UTF8Record.h"
 
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/text/UStringBody.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/strings/UStringBody.h"
 
 #include <array>
 

@@ -6,12 +6,12 @@
 // 1022 bytes. A record may be followed by other data; a reader consumes exactly one record.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

@@ -2,11 +2,11 @@
 // record; a new record is written to a temporary file beside the target, flushed to disk and
 // renamed over the target (UnixPlatform::FileReplacement), so that a reader sees either the old
 // record or the new one.
-#include "foundation/fileio/FileReader.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/UnixFileReplacement.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/url/UTF8Record.h"
+#include "foundation/formats/url/UTF8Record.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // File URLs from locations and locations from file URLs.
-#include "foundation/url/UnixFileURL.h"
+#include "foundation/formats/url/UnixFileURL.h"
 
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLDecoder.h"
-#include "foundation/url/URLPathBuilder.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLDecoder.h"
+#include "foundation/formats/url/URLPathBuilder.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <algorithm>
 #include <string>

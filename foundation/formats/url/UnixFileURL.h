@@ -8,11 +8,11 @@
 // inside that folder, or fails. This refuses "file:///a%2fb", which would otherwise give "/a/b".
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/filelocation/UnixFileLocation.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/URLInfo.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLInfo.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/UnixFileLocation.h"
 
 // A component of a file URL's path would, once decoded, add or climb path levels: it decodes to
 // text holding '/' or, being escaped, to "." or "..".

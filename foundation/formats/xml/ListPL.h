@@ -5,7 +5,7 @@
 // threads iterates with begin() and end() instead, which leave the cursor alone.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <cstddef>
 #include <utility>

@@ -1,9 +1,9 @@
 // SimpleXML::SAXParser and ParseXMLToTree.
-#include "foundation/xml/SAXParser.h"
+#include "foundation/formats/xml/SAXParser.h"
 
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/xml/XMLTreeParser.h"
+#include "foundation/formats/xml/XMLTreeParser.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/textops/TextComparison.h"
 
 namespace SimpleXML {
 

@@ -4,10 +4,10 @@
 // dropped. SimpleXML::ParseXMLToTree reads a whole document into an XMLElement tree.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/SimpleXMLParserPL.h"
-#include "foundation/xml/XMLElement.h"
-#include "foundation/xml/XMLReceiver.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/SimpleXMLParserPL.h"
+#include "foundation/formats/xml/XMLElement.h"
+#include "foundation/formats/xml/XMLReceiver.h"
 
 #include <memory>
 

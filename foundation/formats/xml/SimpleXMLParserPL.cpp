@@ -1,9 +1,9 @@
 // SimpleXMLParserPL: the byte actions of each state, the exit and entry actions of the states,
 // and the decoding of references.
-#include "foundation/xml/SimpleXMLParserPL.h"
+#include "foundation/formats/xml/SimpleXMLParserPL.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/textops/TextComparison.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <algorithm>
 

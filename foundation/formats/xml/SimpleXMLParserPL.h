@@ -21,9 +21,9 @@
 // of the reader that is calling it.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/XMLHandler.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/XMLHandler.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // TimeIntervalToXMLDurationHelper.
-#include "foundation/xml/TimeIntervalToXMLDuration.h"
+#include "foundation/formats/xml/TimeIntervalToXMLDuration.h"
 
-#include "foundation/numerals/Numeral.h"
+#include "foundation/text/numerals/Numeral.h"
 
 #include <cstdint>
 

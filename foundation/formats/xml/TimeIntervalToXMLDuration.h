@@ -2,9 +2,9 @@
 // step that the duration writer repeats for days, hours and minutes.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/text/strings/AutoUString.h"
 
 // When `remaining` is at least `unit`, appends the whole number of units it holds (decimal, no
 // leading zeros) and `letter` to `out`, and keeps the rest in `remaining`; otherwise does nothing.

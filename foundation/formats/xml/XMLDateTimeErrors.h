@@ -1,7 +1,7 @@
 // The failures of the agent's reader of XML date-time texts.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A date-time text is malformed.
 class InvalidDateTimeString : public DebuggableException {};

@@ -1,7 +1,7 @@
 // XMLDurationParser: the character-by-character reading of a duration text.
-#include "foundation/xml/XMLDurationParser.h"
+#include "foundation/formats/xml/XMLDurationParser.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // read is kept; the caller adds them up into an interval.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/containers/NullOr.h"
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <cstdint>
 #include <string>

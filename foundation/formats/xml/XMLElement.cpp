@@ -1,9 +1,9 @@
 // XMLElement: attribute and child lookups, and tree comparison.
-#include "foundation/xml/XMLElement.h"
+#include "foundation/formats/xml/XMLElement.h"
 
-#include "foundation/textops/TextComparison.h"
-#include "foundation/transcoding/Transcoder.h"
-#include "foundation/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <algorithm>
 

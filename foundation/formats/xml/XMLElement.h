@@ -3,9 +3,9 @@
 // data of the element as one text, and the child elements in order, held by value.
 #pragma once
 
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTF8StringBuilder.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/strings/UTF8StringBuilder.h"
 
 #include <map>
 #include <vector>

@@ -1,7 +1,7 @@
 // XMLElementPL: copying, reuse of children through the cursor, and attribute lookup.
-#include "foundation/xml/XMLElementPL.h"
+#include "foundation/formats/xml/XMLElementPL.h"
 
-#include "foundation/textops/TextComparison.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <utility>
 

@@ -8,10 +8,10 @@
 // removes them, so callers reach the children only through GetElementList.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/XMLHandler.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/XMLHandler.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <list>
 #include <span>

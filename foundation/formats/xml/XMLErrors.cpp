@@ -1,7 +1,7 @@
 // The messages of the name errors of XMLWriterPL, made by the {name} formatter.
-#include "foundation/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLErrors.h"
 
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // checking writer refuses.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <cstddef>
 

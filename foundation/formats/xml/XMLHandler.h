@@ -3,9 +3,9 @@
 // order. Names, texts and attribute pairs belong to the reader and are valid only during the call.
 #pragma once
 
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/Pair.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/Pair.h"
+#include "foundation/text/strings/SharedUString.h"
 
 #include <vector>
 

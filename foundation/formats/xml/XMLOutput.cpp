@@ -1,7 +1,7 @@
 // XMLOutput: escaping, tabs and line splitting over the two sinks of the writers.
-#include "foundation/xml/XMLOutput.h"
+#include "foundation/formats/xml/XMLOutput.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <algorithm>
 

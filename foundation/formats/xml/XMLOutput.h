@@ -4,9 +4,9 @@
 // line break is a ReceiveLineBreak, and the stream positions are counted).
 #pragma once
 
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/streams/LineReceiver.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstddef>
 #include <cstdint>

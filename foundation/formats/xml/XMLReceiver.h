@@ -3,8 +3,8 @@
 // Every operation does nothing by default.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/XMLElement.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/XMLElement.h"
 
 class XMLReceiver {
 public:

@@ -1,7 +1,7 @@
 // XMLTreeParser: tree building from SAX events.
-#include "foundation/xml/XMLTreeParser.h"
+#include "foundation/formats/xml/XMLTreeParser.h"
 
-#include "foundation/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLErrors.h"
 
 #include <utility>
 

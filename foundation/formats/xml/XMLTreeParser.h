@@ -4,8 +4,8 @@
 // character data is appended to the innermost element and dropped when none is open.
 #pragma once
 
-#include "foundation/xml/XMLElement.h"
-#include "foundation/xml/XMLReceiver.h"
+#include "foundation/formats/xml/XMLElement.h"
+#include "foundation/formats/xml/XMLReceiver.h"
 
 #include <memory>
 #include <vector>

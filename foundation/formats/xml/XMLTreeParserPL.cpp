@@ -1,7 +1,7 @@
 // XMLTreeParserPL: tree building from the reader's events.
-#include "foundation/xml/XMLTreeParserPL.h"
+#include "foundation/formats/xml/XMLTreeParserPL.h"
 
-#include "foundation/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLErrors.h"
 
 void XMLTreeParserPL::Parse(const UStringRef<UTF8>& text) {
     try {

@@ -6,9 +6,9 @@
 // processing instructions are ignored.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/SimpleXMLParserPL.h"
-#include "foundation/xml/XMLElementPL.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/SimpleXMLParserPL.h"
+#include "foundation/formats/xml/XMLElementPL.h"
 
 #include <vector>
 

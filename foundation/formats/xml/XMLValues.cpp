@@ -1,7 +1,7 @@
 // XMLSave, XMLLoad and their attribute forms for texts and file locations.
-#include "foundation/xml/XMLValues.h"
+#include "foundation/formats/xml/XMLValues.h"
 
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/TextSearch.h"
 
 #include <algorithm>
 

@@ -3,13 +3,13 @@
 // XMLWriter, loading reads an XMLElement tree.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/XMLElement.h"
-#include "foundation/xml/XMLWriter.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/XMLElement.h"
+#include "foundation/formats/xml/XMLWriter.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/SharedUString.h"
 
 #include <concepts>
 #include <utility>

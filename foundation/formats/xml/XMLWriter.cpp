@@ -1,7 +1,7 @@
 // XMLWriter: layout, tags and content.
-#include "foundation/xml/XMLWriter.h"
+#include "foundation/formats/xml/XMLWriter.h"
 
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/TextSearch.h"
 
 #include <utility>
 

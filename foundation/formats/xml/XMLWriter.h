@@ -6,12 +6,12 @@
 // its receiver.
 #pragma once
 
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
-#include "foundation/xml/XMLElement.h"
-#include "foundation/xml/XMLFormatStyle.h"
-#include "foundation/xml/XMLOutput.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/XMLElement.h"
+#include "foundation/formats/xml/XMLFormatStyle.h"
+#include "foundation/formats/xml/XMLOutput.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstdint>
 #include <vector>

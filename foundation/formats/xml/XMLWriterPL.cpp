@@ -1,9 +1,9 @@
 // XMLWriterPL: name checks, layout, tags, character data and comments.
-#include "foundation/xml/XMLWriterPL.h"
+#include "foundation/formats/xml/XMLWriterPL.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/textops/TextSearch.h"
-#include "foundation/xml/XMLErrors.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/text/textops/TextSearch.h"
 
 const XMLAttributeList XMLWriterPL::m_emptyAttributeList;
 

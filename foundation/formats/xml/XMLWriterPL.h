@@ -8,14 +8,14 @@
 // receiver.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/xml/ListPL.h"
-#include "foundation/xml/Pair.h"
-#include "foundation/xml/XMLFormatStyle.h"
-#include "foundation/xml/XMLOutput.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/xml/ListPL.h"
+#include "foundation/formats/xml/Pair.h"
+#include "foundation/formats/xml/XMLFormatStyle.h"
+#include "foundation/formats/xml/XMLOutput.h"
+#include "foundation/text/streams/LineReceiver.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 #include <vector>

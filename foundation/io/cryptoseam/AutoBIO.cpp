@@ -1,8 +1,8 @@
 // BIO ownership.
-#include "foundation/cryptoseam/AutoBIO.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 void DisposeBIO(BIO* bio) noexcept {
     if (!bio) return;

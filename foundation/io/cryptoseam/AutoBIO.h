@@ -2,8 +2,8 @@
 // chain is freed with it. NewBIO makes one.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoOwner.h"
-#include "foundation/cryptoseam/CryptoTypes.h"
+#include "foundation/io/cryptoseam/CryptoOwner.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 // Frees the chain that starts at `bio` (BIO_free_all); nothing for null.
 void DisposeBIO(BIO* bio) noexcept;

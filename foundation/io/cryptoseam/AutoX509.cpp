@@ -1,9 +1,9 @@
 // Certificate ownership and reading certificates from PEM files.
-#include "foundation/cryptoseam/AutoX509.h"
+#include "foundation/io/cryptoseam/AutoX509.h"
 
-#include "foundation/cryptoseam/AutoBIO.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 void DisposeX509(X509* certificate) noexcept {
     if (!certificate) return;

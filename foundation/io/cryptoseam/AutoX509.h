@@ -2,9 +2,9 @@
 // from a PEM file.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoOwner.h"
-#include "foundation/cryptoseam/CryptoTypes.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/cryptoseam/CryptoOwner.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // Drops one reference to the certificate (X509_free); nothing for null.
 void DisposeX509(X509* certificate) noexcept;

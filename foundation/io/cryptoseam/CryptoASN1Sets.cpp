@@ -1,7 +1,7 @@
 // SET OF and SEQUENCE OF coding over the bound library's stack and DER header functions.
-#include "foundation/cryptoseam/CryptoASN1Sets.h"
+#include "foundation/io/cryptoseam/CryptoASN1Sets.h"
 
-#include "foundation/cryptoseam/CryptoStandInSupport.h"
+#include "foundation/io/cryptoseam/CryptoStandInSupport.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,7 @@
 // d2i_ASN1_SET and i2d_ASN1_SET; they call the bound library for the stack and the DER headers.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoTypes.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 // The tag and class of a plain SET OF, and the choice between a sorted SET and a SEQUENCE.
 inline constexpr int cryptoASN1TagSet = 17;

@@ -1,5 +1,5 @@
 // The process's crypto binding and the scoped replacements of it.
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <atomic>
 #include <mutex>

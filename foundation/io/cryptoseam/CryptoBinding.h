@@ -9,8 +9,8 @@
 // pointer.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoFunctions.h"
-#include "foundation/cryptoseam/CryptoLibrary.h"
+#include "foundation/io/cryptoseam/CryptoFunctions.h"
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 // The digest descriptors, through the binding.
-#include "foundation/cryptoseam/CryptoDigests.h"
+#include "foundation/io/cryptoseam/CryptoDigests.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 const EVP_MD* MD5() {
     return Crypto().EVP_md5();

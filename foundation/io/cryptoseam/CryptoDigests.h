@@ -2,7 +2,7 @@
 // Each throws the load errors of Crypto() when the library cannot be bound.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoTypes.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 const EVP_MD* MD5();
 const EVP_MD* SHA1();

@@ -4,7 +4,7 @@
 // what the library queued on the calling thread (OpenSSLError::what).
 #pragma once
 
-#include "foundation/cryptoseam/OpenSSLError.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 // Keys.
 // EVP_PKEY_new.

@@ -9,7 +9,7 @@
 // The list is one macro so that the fields, the binding and the tests can never disagree.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoTypes.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 // Loading the crypto library with dlopen and binding its functions with dlsym.
-#include "foundation/cryptoseam/CryptoLibrary.h"
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
 
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
-#include "foundation/cryptoseam/CryptoNameMapping.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoNameMapping.h"
 
 #include <dlfcn.h>
 

@@ -13,8 +13,8 @@
 // program's own code goes through the table.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoFunctions.h"
-#include "foundation/cryptoseam/CryptoLibraryNames.h"
+#include "foundation/io/cryptoseam/CryptoFunctions.h"
+#include "foundation/io/cryptoseam/CryptoLibraryNames.h"
 
 #include <array>
 #include <span>

@@ -1,7 +1,7 @@
 // The messages of the crypto library's load errors, made by the {name} formatter.
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // lacks a function that the program needs.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // The mappings of old library names to the newer library's functions and to the binding's own
 // stand-ins, the stand-ins themselves, and the support functions they call.
-#include "foundation/cryptoseam/CryptoNameMapping.h"
+#include "foundation/io/cryptoseam/CryptoNameMapping.h"
 
-#include "foundation/cryptoseam/CryptoASN1Sets.h"
-#include "foundation/cryptoseam/CryptoStandInSupport.h"
+#include "foundation/io/cryptoseam/CryptoASN1Sets.h"
+#include "foundation/io/cryptoseam/CryptoStandInSupport.h"
 
 #include <dlfcn.h>
 

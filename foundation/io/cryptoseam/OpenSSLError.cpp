@@ -1,7 +1,7 @@
 // The text of crypto-library failures, made from the thread's error queue.
-#include "foundation/cryptoseam/OpenSSLError.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // the calling thread's error queue.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <string>
 

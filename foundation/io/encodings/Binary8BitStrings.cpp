@@ -1,9 +1,9 @@
 // Joining, splitting, replacing, Unicode views and hexadecimal of byte strings.
-#include "foundation/encodings/Binary8BitStrings.h"
+#include "foundation/io/encodings/Binary8BitStrings.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,20 +2,20 @@
 // uninterpreted bytes (file names that are not valid UTF-8, decoded hexadecimal, the byte strings
 // of the relevance language). Concatenation (operator+), comparison (==, !=, <, <=, as unsigned
 // bytes, a proper prefix first) and Contains, StartsWith and EndsWith are the generic text
-// operations (foundation/textops), which serve byte strings too; this file adds joining,
+// operations (foundation/text/textops), which serve byte strings too; this file adds joining,
 // splitting and replacing, the views and copies as UTF-8 and UTF-16, and hexadecimal.
 //
 // No operation returns a partial result: each either succeeds or throws.
 #pragma once
 
-#include "foundation/encodings/BinaryStringErrors.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/textops/TextBuilding.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/textops/TextSearch.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/textops/TextBuilding.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/textops/TextSearch.h"
 
 #include <vector>
 

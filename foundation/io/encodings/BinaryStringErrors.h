@@ -3,10 +3,10 @@
 // lives with the file locations.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/filelocation/BinaryManipulationNotSupported.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/filelocation/BinaryManipulationNotSupported.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 // Text that should spell bytes in hexadecimal does not. Text: "Input is not valid hexadecimal."
 // unless another message is given.

@@ -2,10 +2,10 @@
 // byte-order mark at the start of text, which names the encoding the text is really in.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 // The name of the encoding tag E: "UTF-8"; for UTF16 and UTF32 the host-order form, "UTF-16LE"
 // or "UTF-16BE", "UTF-32LE" or "UTF-32BE".

@@ -1,13 +1,13 @@
 // Reading whole files chunk by chunk through the file layer's reading loop, and writing whole
 // files through its writer.
-#include "foundation/encodings/WholeFiles.h"
+#include "foundation/io/encodings/WholeFiles.h"
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/encodings/EncodingNames.h"
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/io/encodings/EncodingNames.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <vector>
 

@@ -6,13 +6,13 @@
 // that fails returns nothing.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileio/FileWritingPath.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The process's current crypto error queue: the one the crypto binding installed, or the default
 // loader, made on first use.
-#include "foundation/errorfamily/CryptoErrorQueue.h"
+#include "foundation/io/errorfamily/CryptoErrorQueue.h"
 
-#include "foundation/errorfamily/UnixCryptoErrorQueue.h"
+#include "foundation/io/errorfamily/UnixCryptoErrorQueue.h"
 
 #include <atomic>
 

@@ -4,8 +4,8 @@
 // failure and is the text of what() and uwhat().
 #pragma once
 
-#include "foundation/errorfamily/ErrorFamilyCopiers.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/errorfamily/ErrorFamilyCopiers.h"
 
 // No data arrived for longer than the download allows.
 class DownloadInactivityTimeout : public DebuggableException {};

@@ -1,16 +1,16 @@
 // The registration of the error family's copiers. The copier registered last is tried first, so
 // the order puts std::exception first and every base before its derived classes (FileIOError
 // before its kinds, HttpRestartableBadHttpStatus before HttpRestartableServerBusy).
-#include "foundation/errorfamily/ErrorFamilyCopiers.h"
+#include "foundation/io/errorfamily/ErrorFamilyCopiers.h"
 
-#include "foundation/errorfamily/DownloadErrors.h"
-#include "foundation/errorfamily/HttpErrors.h"
-#include "foundation/errorfamily/Http_err_SSL.h"
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/errorfamily/HttpErrors.h"
+#include "foundation/io/errorfamily/Http_err_SSL.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <exception>
 

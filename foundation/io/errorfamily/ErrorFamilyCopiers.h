@@ -1,6 +1,6 @@
 // The exception copiers of the network and download error family, of the file errors and of the
 // general exceptions, so that any of them caught on one thread can be kept and thrown again, with
-// its class and data, later or on another thread (foundation/errors/ExceptionCopier.h). Every
+// its class and data, later or on another thread (foundation/text/errors/ExceptionCopier.h). Every
 // header of the family includes this one, so every program that uses the family registers them
 // during static initialisation.
 #pragma once

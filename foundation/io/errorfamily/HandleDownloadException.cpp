@@ -1,10 +1,10 @@
 // The classification of a failed transfer's exception into an error name or detail text.
-#include "foundation/errorfamily/HandleDownloadException.h"
+#include "foundation/io/errorfamily/HandleDownloadException.h"
 
-#include "foundation/errorfamily/DownloadErrors.h"
-#include "foundation/errorfamily/HttpErrors.h"
-#include "foundation/errorfamily/Http_err_SSL.h"
-#include "foundation/errors/CopiedStdException.h"
+#include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/errorfamily/HttpErrors.h"
+#include "foundation/io/errorfamily/Http_err_SSL.h"
+#include "foundation/text/errors/CopiedStdException.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 // HandleDownloadException: what a download job makes of the exception that ended a transfer.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 // Only inside a handler. Rethrows the exception being handled and classifies it:
 //   - HttpHandlerKilled and HttpHandlerCANCEL leave unchanged, to the caller;

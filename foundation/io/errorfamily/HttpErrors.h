@@ -6,8 +6,8 @@
 // HandleDownloadException and copied by the exception copiers.
 #pragma once
 
-#include "foundation/errorfamily/ErrorFamilyCopiers.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/errorfamily/ErrorFamilyCopiers.h"
 
 #include <cstdint>
 

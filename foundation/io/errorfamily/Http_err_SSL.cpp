@@ -1,8 +1,8 @@
 // The TLS error's message: the caller's text and the crypto library's text for the error taken
 // off the calling thread's queue.
-#include "foundation/errorfamily/Http_err_SSL.h"
+#include "foundation/io/errorfamily/Http_err_SSL.h"
 
-#include "foundation/errorfamily/CryptoErrorQueue.h"
+#include "foundation/io/errorfamily/CryptoErrorQueue.h"
 
 Http_err_SSL::Http_err_SSL(UStringRef<UTF8> message) : code_(TheCryptoErrorQueue().PeekError()) {
     SetMessage(message, code_ != 0);

@@ -3,10 +3,10 @@
 // that error: "{message}: {details}".
 #pragma once
 
-#include "foundation/errorfamily/ErrorFamilyCopiers.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/errorfamily/ErrorFamilyCopiers.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 #include <string>

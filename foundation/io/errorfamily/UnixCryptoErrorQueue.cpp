@@ -1,7 +1,7 @@
 // The crypto library's error queue read through the crypto binding.
-#include "foundation/errorfamily/UnixCryptoErrorQueue.h"
+#include "foundation/io/errorfamily/UnixCryptoErrorQueue.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <array>
 

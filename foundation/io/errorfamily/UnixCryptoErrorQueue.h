@@ -1,11 +1,11 @@
 // UnixPlatform::LoadedCryptoErrorQueue: the default CryptoErrorQueue, which reads the error queue
-// through the crypto binding (foundation/cryptoseam): the process's library by default, or the
+// through the crypto binding (foundation/io/cryptoseam): the process's library by default, or the
 // library file at a given path. When the library cannot be loaded the queue stays unavailable:
 // it reads as empty and its texts name the failure.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoLibrary.h"
-#include "foundation/errorfamily/CryptoErrorQueue.h"
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
+#include "foundation/io/errorfamily/CryptoErrorQueue.h"
 
 #include <cstdint>
 #include <memory>

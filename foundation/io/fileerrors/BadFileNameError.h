@@ -3,6 +3,6 @@
 // operation on the file was attempted. Its text is its class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class BadFileNameError : public DebuggableException {};

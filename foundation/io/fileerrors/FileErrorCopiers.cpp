@@ -1,11 +1,11 @@
 // The registration of the file errors' copiers, in an order that puts every base class before
 // the classes derived from it (the copier registered last is tried first).
-#include "foundation/fileerrors/FileErrorCopiers.h"
+#include "foundation/io/fileerrors/FileErrorCopiers.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 bool InitializeFileErrorCopiers() {
     RegisterExceptionCopier<FileIOError>();

@@ -1,6 +1,6 @@
 // Copiers for the file errors, so that a file error caught on one thread can be kept and thrown
-// again, with its class, code and paths, on another (foundation/errors/ExceptionCopier.h). They
-// are registered during static initialisation by every program that uses any of these classes:
+// again, with its class, code and paths, on another (foundation/text/errors/ExceptionCopier.h).
+// They are registered during static initialisation by every program that uses any of these classes:
 // the headers of the classes include this one, whose flag below runs the registration.
 #pragma once
 

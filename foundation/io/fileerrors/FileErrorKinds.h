@@ -3,7 +3,7 @@
 // error number. Each is made with the location or locations involved and the error number.
 #pragma once
 
-#include "foundation/fileerrors/FileIOError.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 
 // A folder is in the way where a file, or nothing, was expected.
 class DirectoryFoundError : public FileIOError {

@@ -1,10 +1,10 @@
 // FileErrorMessage::GetErrorMessage: the exception being handled, rethrown and caught by family,
 // and named by its dynamic class.
-#include "foundation/fileerrors/FileErrorMessage.h"
+#include "foundation/io/fileerrors/FileErrorMessage.h"
 
-#include "foundation/fileerrors/FileIOError.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/filelocation/BadFileNameError.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileerrors/FormatError.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 // reports a failure by its kind (the retrieved-property manager, site gathering).
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 namespace FileErrorMessage {
 

@@ -1,12 +1,11 @@
 // FileIOError: the body that holds the code, the paths and the last message made, and the steps
 // that make the message.
-#include "foundation/fileerrors/FileIOError.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 
-#include "foundation/fileerrors/MakeErrorString.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/fileerrors/MakeErrorString.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,11 +43,8 @@ AutoUString<UTF8> Step(UStringRef<UTF8> pattern, const AutoUString<UTF8>& sofar,
 FileIOError::FileIOError(int code)
     : body_(std::make_unique<Body>(code, UStringRef<UTF8>(), UStringRef<UTF8>())) {}
 
-FileIOError::FileIOError(const FileLocation& location, int code)
-    : body_(std::make_unique<Body>(code, location.GetDisplayPath(), UStringRef<UTF8>())) {}
-
-FileIOError::FileIOError(const FileLocation& first, const FileLocation& second, int code)
-    : body_(std::make_unique<Body>(code, first.GetDisplayPath(), second.GetDisplayPath())) {}
+FileIOError::FileIOError(int code, UStringRef<UTF8> firstPath, UStringRef<UTF8> secondPath)
+    : body_(std::make_unique<Body>(code, firstPath, secondPath)) {}
 
 FileIOError::FileIOError(const FileIOError& other)
     : DebuggableException(other),

@@ -15,22 +15,31 @@
 // an error that must reach another thread travels as a copy (FileErrorCopiers.h).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/fileerrors/FileErrorCopiers.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileerrors/FileErrorCopiers.h"
 
 #include <memory>
 
-class FileLocation;
+// A file location as the errors see it: anything with a display path (FileLocation). The file
+// errors sit below the location algebra, whose own failures are file errors.
+template <class Location>
+concept DisplayableLocation = requires(const Location& location) {
+    {location.GetDisplayPath()};
+};
 
 class FileIOError : public DebuggableException {
 public:
     // An error of no particular location.
     explicit FileIOError(int code);
     // An error at `location`; its display path is kept.
-    FileIOError(const FileLocation& location, int code);
+    template <DisplayableLocation Location>
+    FileIOError(const Location& location, int code)
+        : FileIOError(code, location.GetDisplayPath(), UStringRef<UTF8>()) {}
     // An error involving two locations, such as the source and target of a move.
-    FileIOError(const FileLocation& first, const FileLocation& second, int code);
+    template <DisplayableLocation Location>
+    FileIOError(const Location& first, const Location& second, int code)
+        : FileIOError(code, first.GetDisplayPath(), second.GetDisplayPath()) {}
 
     // Copies keep the code and both paths; the message is made afresh.
     FileIOError(const FileIOError& other);
@@ -57,6 +66,8 @@ public:
     UStringRef<UTF8> uwhat() const noexcept override;
 
 private:
+    FileIOError(int code, UStringRef<UTF8> firstPath, UStringRef<UTF8> secondPath);
+
     struct Body;
     std::unique_ptr<Body> body_;
 };

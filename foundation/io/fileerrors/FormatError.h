@@ -2,7 +2,7 @@
 // a text is too long for the record it should go into. Its text is its class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/fileerrors/FileErrorCopiers.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/fileerrors/FileErrorCopiers.h"
 
 class FormatError : public DebuggableException {};

@@ -1,9 +1,9 @@
 // MakeErrorString: the C library's description of an error number, made UTF-8, and the number.
-#include "foundation/fileerrors/MakeErrorString.h"
+#include "foundation/io/fileerrors/MakeErrorString.h"
 
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/format/ObjectFormatter.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/format/ObjectFormatter.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // so an override set can reword it.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

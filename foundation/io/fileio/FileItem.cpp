@@ -1,10 +1,10 @@
 // The portable file item's members that act on the file: setting its time with retries and
 // checking its content.
-#include "foundation/fileio/FileItem.h"
+#include "foundation/io/fileio/FileItem.h"
 
-#include "foundation/checksums/ChecksumReceiver.h"
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/text/checksums/ChecksumReceiver.h"
 
 #include <array>
 

@@ -4,11 +4,11 @@
 // call. A snapshot: a new item must be built to see later changes.
 #pragma once
 
-#include "foundation/fileio/FileRetry.h"
-#include "foundation/fileio/FileRetryLog.h"
-#include "foundation/fileio/UnixFileItem.h"
-#include "foundation/filelocation/FileName.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileRetryLog.h"
+#include "foundation/io/fileio/UnixFileItem.h"
+#include "foundation/io/filelocation/FileName.h"
 
 #include <cstdint>
 

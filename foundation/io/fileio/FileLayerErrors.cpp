@@ -1,9 +1,9 @@
 // The registration of the file layer's own error copiers. The shared file errors are registered
 // first, so that every base class comes before the classes derived from it (the copier
 // registered last is tried first).
-#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 bool InitializeFileLayerErrorCopiers() {
     InitializeFileErrorCopiers();

@@ -1,13 +1,13 @@
 // The kinds of file error that the file layer itself raises, beyond the ones every part of the
-// system shares (foundation/fileerrors/FileErrors.h), and the one failure of the reading loop,
-// which is not a FileIOError. Like their siblings, the FileIOError kinds carry no data of their
-// own: the class names the failure, FileIOError's message names the class, the locations and
+// system shares (foundation/io/fileerrors/FileErrorKinds.h), and the one failure of the reading
+// loop, which is not a FileIOError. Like their siblings, the FileIOError kinds carry no data of
+// their own: the class names the failure, FileIOError's message names the class, the locations and
 // the error number.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/filelocation/FileLocationErrors.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
 
 // Something already exists where a new file was to be created exclusively.
 class FileExistsError : public FileIOError {

@@ -1,7 +1,7 @@
 // The portable directory loop: the folder check before the listing, and the portable items.
-#include "foundation/fileio/FileLoop.h"
+#include "foundation/io/fileio/FileLoop.h"
 
-#include "foundation/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 
 bool FileLoop::StartsOn(const FileLocation& folder) {
     started_ = UnixPlatform::IsDirectoryThroughLinks(UnixPlatform::StatusOf(folder));

@@ -8,9 +8,9 @@
 // started and has no items.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/fileio/FileItem.h"
-#include "foundation/fileio/UnixFileLoop.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/fileio/FileItem.h"
+#include "foundation/io/fileio/UnixFileLoop.h"
 
 // An item was asked of a loop that was not started on an existing folder.
 class FileLoopUninitialized : public DebuggableException {};

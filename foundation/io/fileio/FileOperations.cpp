@@ -1,8 +1,8 @@
 // Portable file-system verbs: the empty-location check, then the platform form.
-#include "foundation/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileOperations.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // of the same name does.
 #pragma once
 
-#include "foundation/fileio/UnixFileOperations.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 void CreateFile(const FileLocation& location, const UnixPlatform::FileCreatingInfo& info = {});
 void CreateDirectory(const FileLocation& location,

@@ -1,8 +1,8 @@
 // The portable file reader forwards its reads to the platform reader; ReadFileRange streams a
 // range of the file through it.
-#include "foundation/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReader.h"
 
-#include "foundation/bytes/Buffer.h"
+#include "foundation/core/bytes/Buffer.h"
 
 #include <array>
 

@@ -3,10 +3,10 @@
 // monitored readers of other subsystems build on. The path must outlive the reader.
 #pragma once
 
-#include "foundation/fileio/UnixFileReader.h"
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/Range.h"
+#include "foundation/io/fileio/UnixFileReader.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/Range.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // A read that returns nothing while bytes of the range remain means the file ended early (it
 // shrank after its length was taken): the loop reports the end of the file instead of asking
 // again forever.
-#include "foundation/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/fileio/FileLayerErrors.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 
 #include <algorithm>
 #include <limits>

@@ -12,10 +12,10 @@
 // missing bytes throws FileReadingLoopEndOfFileError; the chunk delivered before stays valid.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileio/FileReader.h"
-#include "foundation/fileio/UnixFileReadingPath.h"
-#include "foundation/streams/Range.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
+#include "foundation/text/streams/Range.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // of the system opens files with. It adds nothing to the platform class.
 #pragma once
 
-#include "foundation/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
 
 class FileReadingPath : public UnixPlatform::FileReadingPath {
 public:

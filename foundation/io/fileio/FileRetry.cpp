@@ -1,10 +1,10 @@
 // The retry engine of the file operations and the retrying forms built on it.
-#include "foundation/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileRetry.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileOperations.h"
-#include "foundation/fileio/FileWritingPath.h"
-#include "foundation/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 
 #include <thread>
 

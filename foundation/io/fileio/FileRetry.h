@@ -6,10 +6,10 @@
 // calling thread sleeps during the pauses.
 #pragma once
 
-#include "foundation/fileio/FileRetryLog.h"
-#include "foundation/fileio/UnixFileOperations.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileio/FileRetryLog.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The portable file writer forwards to the platform writer.
-#include "foundation/fileio/FileWriter.h"
+#include "foundation/io/fileio/FileWriter.h"
 
 FileWriter& FileWriter::operator<<(ConstData bytes) {
     writer_ << bytes;

@@ -4,11 +4,11 @@
 // producer write into a FileWriter. Neither owns the path, which must outlive them.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/fileio/UnixFileWritingPath.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <cstdint>
 

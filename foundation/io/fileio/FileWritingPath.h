@@ -8,9 +8,9 @@
 // and the flush that retries where the file system needs it.
 #pragma once
 
-#include "foundation/fileio/FileRetry.h"
-#include "foundation/fileio/FileRetryLog.h"
-#include "foundation/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileRetryLog.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 
 class FileWritingPath : public UnixPlatform::FileWritingPath {
 public:

@@ -1,6 +1,6 @@
 // The EINTR-repeating wrappers. Every descriptor they open is close-on-exec, as every descriptor
 // of the file layer is.
-#include "foundation/fileio/SystemCallRetry.h"
+#include "foundation/io/fileio/SystemCallRetry.h"
 
 #include <unistd.h>
 

@@ -12,10 +12,10 @@
 //                                                    FileSeekError
 //   endOfFileCode            FileIOError             FileIOError             EndOfFileError
 //   anything else            FileIOError             FileIOError             FileIOError
-#include "foundation/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Creating files, named pipes and folders. A new file is opened exclusively and without following
 // a link at its name, so that nothing planted there between the check and the creation is
 // written through; its exact mode is then set on the open descriptor.
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/fileio/UnixFileKinds.h"
-#include "foundation/fileio/UnixFileOperations.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

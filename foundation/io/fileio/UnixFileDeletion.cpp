@@ -1,10 +1,10 @@
 // Deleting files, folders, folder contents and trees. Links are never followed while deleting:
 // a link inside a tree is removed as an entry, and a tree reached through a link is left alone.
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/fileio/UnixFileKinds.h"
-#include "foundation/fileio/UnixFileLoop.h"
-#include "foundation/fileio/UnixFileOperations.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileLoop.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // The status lookup: the entry itself first, then the target of a symbolic link.
-#include "foundation/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
 
-#include "foundation/fileio/UnixFileTime.h"
+#include "foundation/io/fileio/UnixFileTime.h"
 
 #include <cerrno>
 #include <cstring>

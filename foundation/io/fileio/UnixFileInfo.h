@@ -10,8 +10,8 @@
 // are kept to the whole second: the sub-second part of the file's times is never read.
 #pragma once
 
-#include "foundation/filelocation/UnixFileLocation.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/filelocation/UnixFileLocation.h"
 
 #include <sys/stat.h>
 

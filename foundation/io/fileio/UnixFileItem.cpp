@@ -1,9 +1,9 @@
 // File items: the kind questions on a looked-up status, and the rule for lookup failures.
-#include "foundation/fileio/UnixFileItem.h"
+#include "foundation/io/fileio/UnixFileItem.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/fileio/UnixFileTime.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileTime.h"
 
 #include <sys/time.h>
 

@@ -3,9 +3,9 @@
 // per entry; the portable FileItem (FileItem.h) adds the constructor that looks a location up.
 #pragma once
 
-#include "foundation/fileio/UnixFileInfo.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 namespace UnixPlatform {
 

@@ -1,5 +1,5 @@
 // Status questions on looked-up items.
-#include "foundation/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 
 #include <sys/stat.h>
 

@@ -3,8 +3,8 @@
 // a folder that is not itself a link.
 #pragma once
 
-#include "foundation/fileio/UnixFileItem.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileio/UnixFileItem.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 namespace UnixPlatform {
 

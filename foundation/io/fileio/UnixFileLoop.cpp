@@ -1,10 +1,10 @@
 // The platform directory loop: scandir with the locale's collation, the pattern filter, and the
 // status of each entry read as the loop reaches it.
-#include "foundation/fileio/UnixFileLoop.h"
+#include "foundation/io/fileio/UnixFileLoop.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/UnixWildcardMatch.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixWildcardMatch.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <dirent.h>
 

@@ -12,10 +12,10 @@
 // out as a binary location, as the caller asks.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/fileio/UnixFileItem.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileio/UnixFileItem.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstddef>
 #include <string>

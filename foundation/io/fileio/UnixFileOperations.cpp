@@ -4,17 +4,17 @@
 // private file is never readable by others on the way. Nothing is rolled back when an
 // operation fails half-way (a partial copy stays), but a moved source is deleted only after its
 // copy is complete.
-#include "foundation/fileio/UnixFileOperations.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileLoop.h"
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileRetry.h"
-#include "foundation/fileio/ThrowFileError.h"
-#include "foundation/fileio/UnixFileKinds.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/fileio/UnixFileWritingPath.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileLoop.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 // The portable forms (FileOperations.h) refuse the empty location first.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The platform file reader: positioned reads, and the one-byte probe for files of unknown
 // length.
-#include "foundation/fileio/UnixFileReader.h"
+#include "foundation/io/fileio/UnixFileReader.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 
 #include <unistd.h>
 

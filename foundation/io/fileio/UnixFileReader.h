@@ -5,9 +5,9 @@
 // reader does not own the path, which must outlive it.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileio/UnixFileReadingPath.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
 
 #include <cstdint>
 

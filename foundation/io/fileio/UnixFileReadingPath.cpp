@@ -1,8 +1,8 @@
 // The reading path: open, close and length of a read-only file descriptor.
-#include "foundation/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 // Also here: the list of files that are never opened for reading, and Seek64.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // Replacing a file through a temporary file beside it and rename(2).
-#include "foundation/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
 
-#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 
 #include <fcntl.h>
 #include <stdio.h>

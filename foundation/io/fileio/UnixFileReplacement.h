@@ -10,8 +10,8 @@
 // leaves the target alone.
 #pragma once
 
-#include "foundation/fileio/UnixFileWritingPath.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 namespace UnixPlatform {
 

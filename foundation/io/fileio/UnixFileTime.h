@@ -3,7 +3,7 @@
 // file items' times and their rounding to what a file can hold go through these two functions.
 #pragma once
 
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The file writer's loop: a positioned write (pwrite: the seek and the write in one call), then
 // advance, until every byte is written.
-#include "foundation/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 
 #include <unistd.h>
 

@@ -3,8 +3,8 @@
 // matters. The writer does not own the path, which must outlive it.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileio/UnixFileWritingPath.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The writing path: the four read-write opens and the flush.
-#include "foundation/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 
-#include "foundation/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 
 #include <fcntl.h>
 #include <unistd.h>

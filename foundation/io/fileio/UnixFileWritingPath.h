@@ -3,7 +3,7 @@
 // writer (UnixFileWriter.h) writes through it.
 #pragma once
 
-#include "foundation/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
 
 #include <cstdint>
 

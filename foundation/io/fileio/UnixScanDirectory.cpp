@@ -1,5 +1,5 @@
 // The directory scan: readdir into malloc'd copies, then a sort of the pointers.
-#include "foundation/fileio/UnixScanDirectory.h"
+#include "foundation/io/fileio/UnixScanDirectory.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // remembers the last "*" seen and, on a mismatch, lets that star swallow one more byte. Going
 // back to the last star is enough, since any match an earlier star could still find, the later
 // one finds too.
-#include "foundation/fileio/UnixWildcardMatch.h"
+#include "foundation/io/fileio/UnixWildcardMatch.h"
 
 #include <cstddef>
 

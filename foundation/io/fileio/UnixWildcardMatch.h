@@ -4,8 +4,8 @@
 // pattern is always the wildcard.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 
 namespace UnixPlatform {
 

@@ -3,7 +3,7 @@
 // strings cannot be trimmed of white space or converted as text they are not.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 // Text: "Operation not supported for Binary data."
 class BinaryManipulationNotSupported : public ExceptionPL {

@@ -1,8 +1,8 @@
 // The portable members of FileLocation and the free functions of the location algebra.
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
-#include "foundation/filelocation/FileLocationErrors.h"
-#include "foundation/filelocation/FileNameErrors.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
+#include "foundation/io/filelocation/FileNameErrors.h"
 
 #include <cstddef>
 

@@ -7,10 +7,10 @@
 // name pattern, and the date read from a day-named file.
 #pragma once
 
-#include "foundation/filelocation/FileName.h"
-#include "foundation/filelocation/UnixFileLocation.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileName.h"
+#include "foundation/io/filelocation/UnixFileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

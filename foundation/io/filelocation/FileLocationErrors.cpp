@@ -1,8 +1,8 @@
 // The registration of the copiers of the location and file-name errors.
-#include "foundation/filelocation/FileLocationErrors.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/filelocation/FileNameErrors.h"
+#include "foundation/io/filelocation/FileNameErrors.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 bool InitializeFileLocationErrorCopiers() {
     InitializeFileErrorCopiers();

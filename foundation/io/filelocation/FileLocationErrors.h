@@ -4,7 +4,7 @@
 // be split throws BinaryManipulationNotSupported, BinaryManipulationNotSupported.h.)
 #pragma once
 
-#include "foundation/fileerrors/FileIOError.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 
 // An operation that needs a path was given the empty location. No location, code 0.
 class EmptyFileLocationError : public FileIOError {

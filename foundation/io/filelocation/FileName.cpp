@@ -1,9 +1,9 @@
 // The prefix, suffix and extension tests of file names and the cuts made from them.
-#include "foundation/filelocation/FileName.h"
+#include "foundation/io/filelocation/FileName.h"
 
-#include "foundation/filelocation/FileNameErrors.h"
-#include "foundation/filelocation/PathBytes.h"
-#include "foundation/textops/TextComparison.h"
+#include "foundation/io/filelocation/FileNameErrors.h"
+#include "foundation/io/filelocation/PathBytes.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,9 +9,9 @@
 // (files/names/ContentFileTypes.h), which reads ExtensionRef.
 #pragma once
 
-#include "foundation/filelocation/UnixFileName.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/UnixFileName.h"
+#include "foundation/text/strings/AutoUString.h"
 
 class FileName : public UnixPlatform::FileName {
 public:

@@ -2,7 +2,7 @@
 // own: the class name is the message. Their copiers are registered with the location errors.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A file name that cannot serve: too short to hold a date, nothing left after a cut, or no
 // leading digits. Its text is its class name.

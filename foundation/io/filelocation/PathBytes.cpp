@@ -1,5 +1,5 @@
 // The well-formedness test of UTF-8 bytes.
-#include "foundation/filelocation/PathBytes.h"
+#include "foundation/io/filelocation/PathBytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // have byte units), and the test of whether raw bytes may be given out as UTF-8 text.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 // The same bytes viewed as the other 8-bit encoding; both have byte units.
 inline UStringRef<UTF8> AsUTF8(UStringRef<Binary8Bit> bytes) {

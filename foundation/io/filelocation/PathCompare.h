@@ -4,9 +4,9 @@
 // and no Unicode normalisation.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <concepts>
 

@@ -1,13 +1,13 @@
 // UnixPlatform::FileLocation: construction by the trailing-slash rule, comparison of path bytes,
 // and the UTF-8, display and system-call renderings of a path.
-#include "foundation/filelocation/UnixFileLocation.h"
+#include "foundation/io/filelocation/UnixFileLocation.h"
 
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/filelocation/PathBytes.h"
-#include "foundation/filelocation/PathCompare.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
-#include "foundation/transcoding/LocalString.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/filelocation/PathBytes.h"
+#include "foundation/io/filelocation/PathCompare.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/text/transcoding/LocalString.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <algorithm>
 #include <cstddef>

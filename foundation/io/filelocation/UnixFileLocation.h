@@ -9,14 +9,14 @@
 // derives from it and is the name the rest of the system uses.
 #pragma once
 
-#include "foundation/containers/NullOr.h"
-#include "foundation/filelocation/UnixFileName.h"
-#include "foundation/text/AutoNullTerminated.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/UnixFileName.h"
+#include "foundation/text/strings/AutoNullTerminated.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <cstdint>
 

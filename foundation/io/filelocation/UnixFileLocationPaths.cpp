@@ -1,12 +1,12 @@
 // The path algebra of UnixPlatform::FileLocation: child, binary child, parent, last name and the
 // root test. Nothing here reads the file system, and nothing is normalised beyond dropping the
 // outer slashes of a child name.
-#include "foundation/filelocation/UnixFileLocation.h"
+#include "foundation/io/filelocation/UnixFileLocation.h"
 
-#include "foundation/filelocation/BinaryManipulationNotSupported.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/filelocation/FileLocationErrors.h"
-#include "foundation/filelocation/PathBytes.h"
+#include "foundation/io/filelocation/BinaryManipulationNotSupported.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
+#include "foundation/io/filelocation/PathBytes.h"
 
 #include <cstddef>
 #include <cstdint>

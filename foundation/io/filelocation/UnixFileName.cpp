@@ -1,9 +1,9 @@
 // UnixPlatform::FileName: the UTF-8 and byte views of a name and their order.
-#include "foundation/filelocation/UnixFileName.h"
+#include "foundation/io/filelocation/UnixFileName.h"
 
-#include "foundation/filelocation/PathBytes.h"
-#include "foundation/filelocation/PathCompare.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/io/filelocation/PathBytes.h"
+#include "foundation/io/filelocation/PathCompare.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
 
 namespace UnixPlatform {
 

@@ -4,10 +4,10 @@
 // is the name of the root and of the empty location.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 namespace UnixPlatform {
 

@@ -2,7 +2,7 @@
 // are their class names.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // The bytes cannot be expressed in the text encoding asked for.
 class UnrepresentableBinaryString : public DebuggableException {};

@@ -1,8 +1,8 @@
 // Disk usage: one directory loop per folder.
-#include "foundation/fileutil/DiskUsage.h"
+#include "foundation/io/fileutil/DiskUsage.h"
 
-#include "foundation/fileio/FileLoop.h"
-#include "foundation/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/FileLoop.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
 
 namespace {
 

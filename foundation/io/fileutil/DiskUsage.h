@@ -1,7 +1,7 @@
 // Adding up the sizes of the files below a folder (the download cache, distribution limits).
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 

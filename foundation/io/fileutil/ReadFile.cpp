@@ -1,11 +1,11 @@
 // Whole-file and range reading through a reading loop over a 2048-byte stack buffer. The line
 // and message forms only put their adapters in front of the receiver.
-#include "foundation/fileutil/ReadFile.h"
+#include "foundation/io/fileutil/ReadFile.h"
 
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/messages/MessageMaker.h"
-#include "foundation/streams/LineMaker.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/text/messages/MessageMaker.h"
+#include "foundation/text/streams/LineMaker.h"
 
 #include <array>
 #include <optional>

@@ -13,11 +13,11 @@
 // So are exceptions of the receiver or the budget. The file is closed on every way out.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/fileutil/CpuBudget.h"
-#include "foundation/messages/MessageReceiver.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/fileutil/CpuBudget.h"
+#include "foundation/text/messages/MessageReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 

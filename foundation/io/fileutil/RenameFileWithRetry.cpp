@@ -1,9 +1,9 @@
 // Moving a file with bounded retries.
-#include "foundation/fileutil/RenameFileWithRetry.h"
+#include "foundation/io/fileutil/RenameFileWithRetry.h"
 
-#include "foundation/fileerrors/FileErrorMessage.h"
-#include "foundation/fileerrors/FileIOError.h"
-#include "foundation/fileio/FileOperations.h"
+#include "foundation/io/fileerrors/FileErrorMessage.h"
+#include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileOperations.h"
 
 void RenameFileWithRetry(const FileLocation& from, const FileLocation& to,
                          std::uint32_t maxAttempts, std::uint32_t waitArgument,

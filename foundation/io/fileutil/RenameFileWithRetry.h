@@ -2,8 +2,8 @@
 // number of times, and reports the outcome in its out-parameters instead of throwing.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 // Comparing two files side by side in 2048-byte chunks. The chunks of the two files need not
 // line up (a short read gives a short chunk), so the comparison walks both streams, taking the
 // next chunk of a file whenever its current one is used up.
-#include "foundation/fileutil/SameFileContent.h"
+#include "foundation/io/fileutil/SameFileContent.h"
 
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // SameFileContent: whether two files hold the same bytes.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // True when both files hold the same bytes, or when neither can be found (nothing there, or a
 // dangling link); false when only one can. Files of different sizes differ without being read;

@@ -1,17 +1,17 @@
 // The agent's measure log: appending records, the timestamp file, report marks, the purge, and
 // reading one program's events back.
-#include "foundation/measurelog/ClientMeasureLogger.h"
+#include "foundation/io/measurelog/ClientMeasureLogger.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileRetry.h"
-#include "foundation/fileio/FileWritingPath.h"
-#include "foundation/fileio/UnixFileReplacement.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/measurelog/MeasureLogLines.h"
-#include "foundation/measurelog/MeasureLogRecords.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/measurelog/MeasureLogLines.h"
+#include "foundation/io/measurelog/MeasureLogRecords.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <array>
 

@@ -7,11 +7,11 @@
 // Used from the agent's main thread only.
 #pragma once
 
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/measurelog/MeasureLogLines.h"
-#include "foundation/measurelog/MeasureLogger.h"
-#include "foundation/measurelog/RunningProgramTable.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/measurelog/MeasureLogLines.h"
+#include "foundation/io/measurelog/MeasureLogger.h"
+#include "foundation/io/measurelog/RunningProgramTable.h"
 
 #include <cstdint>
 #include <optional>

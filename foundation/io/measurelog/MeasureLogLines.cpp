@@ -1,7 +1,7 @@
 // Cutting the log into lines while reading it in chunks.
-#include "foundation/measurelog/MeasureLogLines.h"
+#include "foundation/io/measurelog/MeasureLogLines.h"
 
-#include "foundation/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 // (its length still counts them all), so that a damaged log cannot make a reader hold it whole.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/fileio/UnixFileReadingPath.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
 
 #include <cstdint>
 #include <functional>

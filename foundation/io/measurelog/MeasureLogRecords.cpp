@@ -1,8 +1,8 @@
 // Writing and reading the measure log's records.
-#include "foundation/measurelog/MeasureLogRecords.h"
+#include "foundation/io/measurelog/MeasureLogRecords.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <algorithm>
 #include <vector>

@@ -13,10 +13,10 @@
 // forged one.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/resources/ProcessCounts.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/resources/ProcessCounts.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Queuing and replaying the stream's sampling and count events.
-#include "foundation/measurelog/MeasureLogStream.h"
+#include "foundation/io/measurelog/MeasureLogStream.h"
 
 void MeasureLogStream::PrepareForInitialCounts(const Instant& at) {
     MeasureLoggerStream::PrepareForInitialCounts(at);

@@ -9,9 +9,9 @@
 // called through a MeasureLoggerStream they queue nothing.
 #pragma once
 
-#include "foundation/resources/MeasureLoggerStream.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/resources/MeasureLoggerStream.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // inspectors read one program's events back. ClientMeasureLogger is the agent's implementation.
 #pragma once
 
-#include "foundation/measurelog/MeasureLogStream.h"
-#include "foundation/resources/ProcessCounts.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/measurelog/MeasureLogStream.h"
+#include "foundation/io/resources/ProcessCounts.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // agent implements: the tracked programs and how many instances of each are running.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstddef>
 #include <cstdint>

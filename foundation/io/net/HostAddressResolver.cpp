@@ -2,12 +2,12 @@
 // the reentrant host lookup otherwise; IPv6 takes literal addresses (IPv4 ones in IPv6 form)
 // directly and asks getaddrinfo otherwise. An empty host is the local end: the loopback address,
 // or the unspecified address for a passive (listening) resolution.
-#include "foundation/net/HostAddressResolver.h"
+#include "foundation/io/net/HostAddressResolver.h"
 
-#include "foundation/net/IPAddressText.h"
-#include "foundation/net/UnixHostByName.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/transcoding/LocalString.h"
+#include "foundation/io/net/IPAddressText.h"
+#include "foundation/io/net/UnixHostByName.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/transcoding/LocalString.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -5,14 +5,14 @@
 // may work at once.
 #pragma once
 
-#include "foundation/net/IPFamilyOrderings.h"
-#include "foundation/net/OSSocketCapabilities.h"
-#include "foundation/net/ResolveHostAddressesOrderingMode.h"
-#include "foundation/net/SizedAutoArray.h"
-#include "foundation/net/SocketIPAddressList.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/net/IPFamilyOrderings.h"
+#include "foundation/io/net/OSSocketCapabilities.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
+#include "foundation/io/net/SizedAutoArray.h"
+#include "foundation/io/net/SocketIPAddressList.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <netdb.h>
 

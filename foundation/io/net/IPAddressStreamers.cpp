@@ -1,6 +1,6 @@
 // The three byte-stream forms of IPAddressUnified. Writing copies as much of the form as fits;
 // reading takes the bytes the input has and treats the ones it lacks as zero.
-#include "foundation/net/IPAddressUnified.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
 #include <algorithm>
 #include <cstring>

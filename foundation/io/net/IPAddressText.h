@@ -3,12 +3,12 @@
 // with one "::", an IPv4 tail, and a zone after '%'.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/net/IPAddressUnified.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
 #include <cstdint>
 

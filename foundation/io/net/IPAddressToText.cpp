@@ -1,9 +1,9 @@
 // Printing IP addresses: dotted decimal for IPv4, and the IPv6 forms with or without leading
 // zeros, "::" compression of the longest run of zero groups, a dotted IPv4 tail and a zone.
-#include "foundation/net/IPAddressText.h"
+#include "foundation/io/net/IPAddressText.h"
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // IPAddressUnified: construction, comparison, the IPv4-mapped conversions and the subnet masks.
 // The zone is always stored canonically (its text, then zero bytes), so that every reader sees
 // the same text and the stored bytes can be streamed as they are.
-#include "foundation/net/IPAddressUnified.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
-#include "foundation/net/UnifiedSockAddr.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/io/net/UnifiedSockAddr.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,11 +5,11 @@
 // IPAddressText.h.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/net/ResolveHostAddressesOrderingMode.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <concepts>
 #include <cstdint>

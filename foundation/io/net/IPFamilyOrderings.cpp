@@ -1,5 +1,5 @@
 // The family orderings of the resolution modes.
-#include "foundation/net/IPFamilyOrderings.h"
+#include "foundation/io/net/IPFamilyOrderings.h"
 
 #include <sys/socket.h>
 

@@ -2,8 +2,8 @@
 // each at most once and only when the host offers it.
 #pragma once
 
-#include "foundation/net/OSSocketCapabilities.h"
-#include "foundation/net/ResolveHostAddressesOrderingMode.h"
+#include "foundation/io/net/OSSocketCapabilities.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Probing the host's socket capabilities. IPv4 is taken as present; IPv6 counts as present when
 // an IPv6 socket opens and at least one interface carries an IPv6 address.
-#include "foundation/net/OSSocketCapabilities.h"
+#include "foundation/io/net/OSSocketCapabilities.h"
 
-#include "foundation/net/UnixInterfaces.h"
-#include "foundation/net/UnixSocketDescriptor.h"
+#include "foundation/io/net/UnixInterfaces.h"
+#include "foundation/io/net/UnixSocketDescriptor.h"
 
 #include <sys/socket.h>
 

@@ -3,8 +3,8 @@
 // been probed, every capability reads as absent.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 class OSSocketCapabilities {
 public:

@@ -1,12 +1,12 @@
 // The static socket helpers. Sockets are created through a descriptor owner, so that no path
 // between socket() and handing the descriptor out can leak it.
-#include "foundation/net/SocketHelpers.h"
+#include "foundation/io/net/SocketHelpers.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/DataCasts.h"
-#include "foundation/net/UnixSocketDescriptor.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/transcoding/LocalString.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/DataCasts.h"
+#include "foundation/io/net/UnixSocketDescriptor.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/transcoding/LocalString.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>

@@ -4,11 +4,11 @@
 // MilliSecondSleep blocks the calling thread.
 #pragma once
 
-#include "foundation/net/OSSocketCapabilities.h"
-#include "foundation/net/ResolveHostAddressesOrderingMode.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/io/net/OSSocketCapabilities.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <sys/select.h>
 

@@ -1,5 +1,5 @@
 // The owning list of resolved socket addresses.
-#include "foundation/net/SocketIPAddressList.h"
+#include "foundation/io/net/SocketIPAddressList.h"
 
 #include <sys/socket.h>
 

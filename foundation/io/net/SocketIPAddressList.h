@@ -2,8 +2,8 @@
 // nodes and destroys them with itself.
 #pragma once
 
-#include "foundation/net/SocketIPAddressNode.h"
-#include "foundation/stacks/List.h"
+#include "foundation/core/stacks/List.h"
+#include "foundation/io/net/SocketIPAddressNode.h"
 
 #include <cstdint>
 

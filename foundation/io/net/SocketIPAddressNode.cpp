@@ -1,11 +1,11 @@
 // Building resolved socket addresses from lookup results and from IPAddressUnified values, and
 // the IPAddressUnified of a node. Ports are given in host order and stored in network order.
-#include "foundation/net/SocketIPAddressNode.h"
+#include "foundation/io/net/SocketIPAddressNode.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/net/OSSocketCapabilities.h"
-#include "foundation/net/UnixInterfaces.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/io/net/OSSocketCapabilities.h"
+#include "foundation/io/net/UnixInterfaces.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

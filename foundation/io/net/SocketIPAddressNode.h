@@ -4,9 +4,9 @@
 // as a plain IPv4 socket address.
 #pragma once
 
-#include "foundation/net/IPAddressUnified.h"
-#include "foundation/net/UnifiedSockAddr.h"
-#include "foundation/stacks/ListNode.h"
+#include "foundation/core/stacks/ListNode.h"
+#include "foundation/io/net/IPAddressUnified.h"
+#include "foundation/io/net/UnifiedSockAddr.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -5,10 +5,10 @@
 // a dotted tail), with the marker standing for the missing zero groups. Whatever follows a '%'
 // is the zone; the '%' may also follow a "::" directly, as in "fe80::%eth0", which is how the
 // printer writes such an address.
-#include "foundation/net/IPAddressText.h"
+#include "foundation/io/net/IPAddressText.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/DataCasts.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/DataCasts.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 // gethostbyname_r in its GNU form: the status comes back as the return value, the answer through
 // a pointer that is null when the name was not found.
-#include "foundation/net/UnixHostByName.h"
+#include "foundation/io/net/UnixHostByName.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // Reading the interface list with getifaddrs; the list is freed by its owner on every path.
-#include "foundation/net/UnixInterfaces.h"
+#include "foundation/io/net/UnixInterfaces.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

@@ -3,7 +3,7 @@
 //     AccessLocker locker(lock);   // locked until the end of the scope, also on an exception
 #pragma once
 
-#include "foundation/platformhelpers/UnixAccessLock.h"
+#include "foundation/io/platformhelpers/UnixAccessLock.h"
 
 class AccessLock : public UnixPlatform::AccessLock {
 public:

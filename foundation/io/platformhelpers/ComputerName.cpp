@@ -1,7 +1,7 @@
 // Reading the host name into at most 1023 bytes and converting it to UTF-8.
-#include "foundation/platformhelpers/ComputerName.h"
+#include "foundation/io/platformhelpers/ComputerName.h"
 
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <unistd.h>
 

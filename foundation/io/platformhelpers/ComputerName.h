@@ -1,8 +1,8 @@
 // ComputerName: the computer's host name as UTF-8 text, read once when the object is made.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // Tokens that share one hold of a lock.
-#include "foundation/platformhelpers/CriticalSection.h"
+#include "foundation/io/platformhelpers/CriticalSection.h"
 
 CriticalSectionTokenPL::CriticalSectionTokenPL(UnixPlatform::AccessLock& lock)
     : hold_(std::make_shared<AccessLocker>(lock)) {}

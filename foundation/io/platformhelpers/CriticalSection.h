@@ -5,7 +5,7 @@
 // the lock.
 #pragma once
 
-#include "foundation/platformhelpers/AccessLock.h"
+#include "foundation/io/platformhelpers/AccessLock.h"
 
 #include <memory>
 

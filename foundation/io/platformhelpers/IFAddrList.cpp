@@ -1,7 +1,7 @@
 // Walking the interface address list by kind.
-#include "foundation/platformhelpers/IFAddrList.h"
+#include "foundation/io/platformhelpers/IFAddrList.h"
 
-#include "foundation/platformhelpers/UnixInterfaceAddresses.h"
+#include "foundation/io/platformhelpers/UnixInterfaceAddresses.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 //          a = a->NextIPAddrWithParam(IFAddr::Both))
 #pragma once
 
-#include "foundation/net/IPAddressUnified.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // Refreshing the address list in one walk that keeps the stored list's unchanged front.
-#include "foundation/platformhelpers/IPAddressListSpecialized.h"
+#include "foundation/io/platformhelpers/IPAddressListSpecialized.h"
 
 IPAddressListSpecialized::IPAddressListSpecialized(bool refreshNow, bool includeLoopback,
                                                    bool includeBroadcast, bool includeIPv6,

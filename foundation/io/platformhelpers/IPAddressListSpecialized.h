@@ -5,8 +5,8 @@
 // never count.
 #pragma once
 
-#include "foundation/net/IPAddressUnified.h"
-#include "foundation/platformhelpers/IFAddrList.h"
+#include "foundation/io/net/IPAddressUnified.h"
+#include "foundation/io/platformhelpers/IFAddrList.h"
 
 #include <functional>
 #include <vector>

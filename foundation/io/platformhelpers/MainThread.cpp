@@ -1,5 +1,5 @@
 // Recording the main thread and stopping any other that enters main-thread code.
-#include "foundation/platformhelpers/MainThread.h"
+#include "foundation/io/platformhelpers/MainThread.h"
 
 #include <atomic>
 #include <cstdlib>

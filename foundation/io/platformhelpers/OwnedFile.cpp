@@ -1,5 +1,5 @@
 // Opening a file as an owned standard I/O stream.
-#include "foundation/platformhelpers/OwnedFile.h"
+#include "foundation/io/platformhelpers/OwnedFile.h"
 
 OwnedFILE AutoFILEOpen(const FileLocation& location, const char* mode) {
     try {

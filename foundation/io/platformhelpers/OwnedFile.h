@@ -2,7 +2,7 @@
 // which opens a file as an owned standard I/O stream.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,7 +1,7 @@
 // The recursive POSIX mutex behind AccessLock.
-#include "foundation/platformhelpers/UnixAccessLock.h"
+#include "foundation/io/platformhelpers/UnixAccessLock.h"
 
-#include "foundation/threads/UnixMutexError.h"
+#include "foundation/core/threads/UnixMutexError.h"
 
 #include <cerrno>
 

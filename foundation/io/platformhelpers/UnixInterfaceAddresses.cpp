@@ -1,7 +1,7 @@
 // Copying getifaddrs' list into IFAddr entries; the system's list is freed on every way out.
-#include "foundation/platformhelpers/UnixInterfaceAddresses.h"
+#include "foundation/io/platformhelpers/UnixInterfaceAddresses.h"
 
-#include "foundation/net/UnifiedSockAddr.h"
+#include "foundation/io/net/UnifiedSockAddr.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

@@ -2,8 +2,8 @@
 // them, copied into IFAddr entries.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/platformhelpers/IFAddrList.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/platformhelpers/IFAddrList.h"
 
 #include <vector>
 

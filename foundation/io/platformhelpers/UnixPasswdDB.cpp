@@ -1,7 +1,7 @@
 // User-database lookups over the current passwd source.
-#include "foundation/platformhelpers/UnixPasswdDB.h"
+#include "foundation/io/platformhelpers/UnixPasswdDB.h"
 
-#include "foundation/platformhelpers/UnixPasswdSource.h"
+#include "foundation/io/platformhelpers/UnixPasswdSource.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The system's user database through the reentrant lookups, growing the string storage as the
 // C library asks.
-#include "foundation/platformhelpers/UnixPasswdSource.h"
+#include "foundation/io/platformhelpers/UnixPasswdSource.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // Cutting a file into lines in its own encoding and converting each line to UTF-8.
-#include "foundation/readers/FileLineReader.h"
+#include "foundation/io/readers/FileLineReader.h"
 
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/encodings/EncodingNames.h"
+#include "foundation/io/encodings/EncodingNames.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 namespace {
 

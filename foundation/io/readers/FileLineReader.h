@@ -10,12 +10,12 @@
 // without one is delivered all the same.
 #pragma once
 
-#include "foundation/fileio/FileReader.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <array>
 #include <cstdint>

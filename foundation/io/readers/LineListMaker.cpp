@@ -1,7 +1,7 @@
 // Collecting the lines of a stream into a list.
-#include "foundation/readers/LineListMaker.h"
+#include "foundation/io/readers/LineListMaker.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 LineReceiver& LineListMaker::operator()(std::vector<CopiedUString<UTF8>>& lines) {
     lines_ = &lines;

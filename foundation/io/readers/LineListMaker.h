@@ -7,8 +7,8 @@
 //     ReadReader(reader, maker(lines));
 #pragma once
 
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/streams/LineReceiver.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <vector>
 

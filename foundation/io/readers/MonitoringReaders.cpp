@@ -1,5 +1,5 @@
 // The monitor's check before each read, then the read itself.
-#include "foundation/readers/MonitoringReaders.h"
+#include "foundation/io/readers/MonitoringReaders.h"
 
 MonitoringDataReader& MonitoringDataReader::operator>>(Buffer& window) {
     monitor_.CheckOperation();

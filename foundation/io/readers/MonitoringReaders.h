@@ -3,9 +3,9 @@
 // read before anything is read. Neither owns its source or monitor.
 #pragma once
 
-#include "foundation/fileio/FileReader.h"
-#include "foundation/readers/RepetitiveOperationMonitor.h"
-#include "foundation/streams/DataReader.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/readers/RepetitiveOperationMonitor.h"
+#include "foundation/text/streams/DataReader.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Reading a section of a source reader, and rewinding to the section's own start.
-#include "foundation/readers/SectionReader.h"
+#include "foundation/io/readers/SectionReader.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 //     Consume(section(archive, entrySize, entryOffset));
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/streams/DataReader.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/streams/DataReader.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // Collecting the tokens of a splitter.
-#include "foundation/readers/WSSplit.h"
+#include "foundation/io/readers/WSSplit.h"
 
 namespace WSSplit {
 

@@ -1,5 +1,5 @@
 // Preparing a measure-log stream for delivering counts.
-#include "foundation/resources/MeasureLoggerStream.h"
+#include "foundation/io/resources/MeasureLoggerStream.h"
 
 void MeasureLoggerStream::ZeroCounts() {
     for (ProcessIdentity* entry = counts_.First(); entry != nullptr; entry = entry->next)

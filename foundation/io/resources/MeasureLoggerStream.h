@@ -5,8 +5,8 @@
 // measure logger's.
 #pragma once
 
-#include "foundation/resources/ProcessCounts.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/resources/ProcessCounts.h"
 
 #include <cstdint>
 #include <optional>

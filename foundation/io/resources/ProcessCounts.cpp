@@ -1,7 +1,7 @@
 // The running-instance table: a singly linked list, newest first, of entries placed in storage
 // from the owner's routine. An entry is linked only once it is complete, so a failed allocation
 // or text copy leaves the list as it was.
-#include "foundation/resources/ProcessCounts.h"
+#include "foundation/io/resources/ProcessCounts.h"
 
 #include <cstdint>
 #include <memory>

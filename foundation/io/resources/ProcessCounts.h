@@ -5,10 +5,10 @@
 // a table belongs to one reader at a time.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <cstddef>
 #include <cstdint>

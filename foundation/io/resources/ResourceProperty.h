@@ -1,8 +1,8 @@
 // Reading one property of the program's version information by name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
 
 // The version information has no property of the name asked for.
 class ResourceError : public DebuggableException {};

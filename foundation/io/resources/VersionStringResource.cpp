@@ -1,6 +1,6 @@
 // This build's version information. The version number is the project's, handed in by the build
 // as ZEL_BUILD_VERSION.
-#include "foundation/resources/VersionStringResource.h"
+#include "foundation/io/resources/VersionStringResource.h"
 
 #ifndef ZEL_BUILD_VERSION
 #error "ZEL_BUILD_VERSION must name the build's dotted version number"

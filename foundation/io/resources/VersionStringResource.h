@@ -4,8 +4,8 @@
 // afterwards, so any thread may read it without a lock once main has started.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/textops/TextComparison.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/textops/TextComparison.h"
 
 #include <map>
 

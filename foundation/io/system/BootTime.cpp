@@ -1,6 +1,6 @@
 // Boot time: the BOOT_TIME entry of utmp when there is one; otherwise the earliest non-zero entry
 // time before now, first in utmp, then in utmpx.
-#include "foundation/system/BootTime.h"
+#include "foundation/io/system/BootTime.h"
 
 #include <utmp.h>
 #include <utmpx.h>

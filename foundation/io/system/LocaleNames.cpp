@@ -1,8 +1,8 @@
 // The country and language tables. Each is sorted by code, which a compile-time check enforces,
 // and searched by bisection.
-#include "foundation/system/LocaleNames.h"
+#include "foundation/io/system/LocaleNames.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // for the locale inspectors. Only the first two bytes of the argument count.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 // The country's English name for a code in either case ("de" and "DE" give "Germany"). An unknown
 // pair of letters gives the argument unchanged; an argument whose first two bytes are not both

@@ -1,8 +1,8 @@
 // Process names and paths: the platform reader supplies the facts, this layer applies the
 // buffer rules that callers rely on.
-#include "foundation/system/ProcessNames.h"
+#include "foundation/io/system/ProcessNames.h"
 
-#include "foundation/system/UnixProcFileSystem.h"
+#include "foundation/io/system/UnixProcFileSystem.h"
 
 #include <unistd.h>
 

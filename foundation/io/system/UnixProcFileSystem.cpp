@@ -2,10 +2,10 @@
 // comm may itself hold spaces and parentheses, so it runs from the first "(" to the last ")".
 // /proc/<pid>/status holds "Key:<TAB>value" lines; "Uid:" lists the real, effective, saved and
 // file-system user ids. Process files report a size of 0, so they are read until end of file.
-#include "foundation/system/UnixProcFileSystem.h"
+#include "foundation/io/system/UnixProcFileSystem.h"
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

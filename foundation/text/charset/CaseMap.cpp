@@ -1,8 +1,8 @@
 // CaseMap: ICU maps into a string body sized for the input; when ICU reports that the result is
 // longer, the body is made exactly as long as ICU asked for and the mapping runs once more.
-#include "foundation/charset/CaseMap.h"
+#include "foundation/text/charset/CaseMap.h"
 
-#include "foundation/charset/ICUResult.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <algorithm>
 #include <cstdint>

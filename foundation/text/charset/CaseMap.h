@@ -3,8 +3,8 @@
 // Full mapping may change the length: "ß" upper-cases to "SS".
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <unicode/ucasemap.h>
 

@@ -2,9 +2,9 @@
 // texts. Each conversion runs one ICU call into a fresh string body sized from the converter's
 // maximum character size plus a margin; when ICU still asks for more room the body is allocated
 // once more at the size ICU reported. The caller's output is replaced only on success.
-#include "foundation/charset/CharacterSet.h"
+#include "foundation/text/charset/CharacterSet.h"
 
-#include "foundation/charset/CharacterSetNames.h"
+#include "foundation/text/charset/CharacterSetNames.h"
 
 #include <unicode/ucnv_err.h>
 

@@ -3,11 +3,11 @@
 // in another character set reaches the system's UTF-8 through here.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/charset/ICUResult.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <unicode/ucnv.h>
 

@@ -1,6 +1,6 @@
 // The description table: standard character-set names as the system shows them, each with a
 // short human description. Built on the first lookup and kept until exit.
-#include "foundation/charset/CharacterSetDescription.h"
+#include "foundation/text/charset/CharacterSetDescription.h"
 
 const std::string& GetIANACharacterSetDescription(const std::string& name) {
     struct CharSetDescription {

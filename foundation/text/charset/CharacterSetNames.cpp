@@ -1,11 +1,11 @@
 // Standard character-set names. ICU's converter names ("ibm-943_P15A-2003") are turned into the
 // IANA names people know ("Shift_JIS"); the windows-874 and windows-949 families, for which ICU
 // lacks IANA aliases, get fixed standard names so that every spelling compares equal.
-#include "foundation/charset/CharacterSetNames.h"
+#include "foundation/text/charset/CharacterSetNames.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/DataCasts.h"
-#include "foundation/charset/CharacterSet.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/DataCasts.h"
+#include "foundation/text/charset/CharacterSet.h"
 
 #include <unicode/ucnv.h>
 

@@ -3,7 +3,7 @@
 // (ICU has no IANA alias for several of their names).
 #pragma once
 
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <list>
 #include <string>

@@ -3,16 +3,16 @@
 // character that a set cannot hold is read from the stopped conversion's record of the UTF-16
 // units it failed on, so a text that merely contains something looking like an escape ("U+41}")
 // is never mistaken for one that needs it.
-#include "foundation/charset/EncodingValidation.h"
+#include "foundation/text/charset/EncodingValidation.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/CharacterSetDescription.h"
-#include "foundation/charset/NamedNotIANAUTF8Encoding.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/charset/ZQVEncodingRestrictionError.h"
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/CharacterSetDescription.h"
+#include "foundation/text/charset/NamedNotIANAUTF8Encoding.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ZQVEncodingRestrictionError.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>

@@ -4,10 +4,10 @@
 // the failure code with the offending input.
 #pragma once
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The named-set transcoders: each call opens a CharacterSet for the set's name with the caller's
 // action (malformed input always stops the conversion), converts, and closes the converter again.
-#include "foundation/charset/IANATranscoder.h"
+#include "foundation/text/charset/IANATranscoder.h"
 
 AutoUString<IANANamedTextEncoding> Transcoder<IANANamedTextEncoding, UTF8>::operator()(
     const UStringRef<UTF8>& text, CharacterSet::InvalidCharacterAction action) const {

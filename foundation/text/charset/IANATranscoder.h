@@ -3,11 +3,11 @@
 // IANANamedTextEncoding> and Transcode<UTF8, IANANamedTextEncoding>.
 #pragma once
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 // UTF-8 into the character set the transcoder was made for.
 template <>

@@ -1,5 +1,5 @@
 // Messages of ICU results, and the hexadecimal record of the input a conversion failed on.
-#include "foundation/charset/ICUResult.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <unicode/utypes.h>
 

@@ -3,7 +3,7 @@
 // warnings), positive is failure. CharacterSetResult adds the input a conversion failed on.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <unicode/utypes.h>
 

@@ -1,5 +1,5 @@
 // The version of the ICU library the process runs with, as ICU itself prints it.
-#include "foundation/charset/ICUVersion.h"
+#include "foundation/text/charset/ICUVersion.h"
 
 #include <unicode/uversion.h>
 

@@ -1,7 +1,7 @@
 // InitializeICU: ICU chooses its default converter from the LC_CTYPE locale, so the process locale
 // is taken from the environment first, with a usable fallback when the environment says only "C"
 // or "POSIX".
-#include "foundation/charset/InitializeICU.h"
+#include "foundation/text/charset/InitializeICU.h"
 
 #include <unicode/uclean.h>
 

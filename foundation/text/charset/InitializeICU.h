@@ -1,7 +1,7 @@
 // Start-up of ICU: the process locale that picks ICU's default converter, then ICU itself.
 #pragma once
 
-#include "foundation/charset/ICUResult.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <string>
 

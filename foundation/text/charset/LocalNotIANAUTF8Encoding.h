@@ -2,6 +2,6 @@
 // without conversion, but the local character set is not UTF-8 and the text is not pure US-ASCII.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class LocalNotIANAUTF8Encoding : public DebuggableException {};

@@ -2,6 +2,6 @@
 // conversion, but it is neither UTF-8 nor pure US-ASCII.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class NamedNotIANAUTF8Encoding : public DebuggableException {};

@@ -1,14 +1,14 @@
 // The process-wide encoding labels live in one object made on first use, so that they are ready
 // even for code that runs during static initialisation.
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/CharacterSetNames.h"
-#include "foundation/charset/EncodingValidation.h"
-#include "foundation/charset/LocalNotIANAUTF8Encoding.h"
-#include "foundation/charset/NamedNotIANAUTF8Encoding.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/CharacterSetNames.h"
+#include "foundation/text/charset/EncodingValidation.h"
+#include "foundation/text/charset/LocalNotIANAUTF8Encoding.h"
+#include "foundation/text/charset/NamedNotIANAUTF8Encoding.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <unicode/platform.h>
 

@@ -6,9 +6,9 @@
 // bytes need no conversion, and the fixed set of windows code-page names.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <set>
 #include <string>

@@ -1,10 +1,10 @@
 // UStringNorm: comparison through unorm_compare and NFC through ICU's NFC normaliser. The
 // normaliser's quick check finds the leading span that is certainly NFC already; only the rest is
 // normalised and appended behind a copy of that span.
-#include "foundation/charset/UStringNorm.h"
+#include "foundation/text/charset/UStringNorm.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <unicode/unorm2.h>
 

@@ -4,8 +4,8 @@
 // Normalization Form C.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 class UStringNorm {
 public:

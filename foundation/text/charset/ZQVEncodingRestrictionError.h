@@ -2,9 +2,9 @@
 // uwhat() report the class name; the user-facing sentence travels in Message().
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 class ZQVEncodingRestrictionError : public DebuggableException {
 public:

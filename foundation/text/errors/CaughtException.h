@@ -4,10 +4,10 @@
 // a CopiedStdException.
 #pragma once
 
-#include "foundation/errors/AutoPtr.h"
-#include "foundation/errors/CopiedStdException.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/errors/AutoPtr.h"
+#include "foundation/text/errors/CopiedStdException.h"
 
 #include <concepts>
 #include <exception>

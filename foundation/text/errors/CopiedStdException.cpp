@@ -1,5 +1,5 @@
 // CopiedStdException: taking the message of a caught standard exception.
-#include "foundation/errors/CopiedStdException.h"
+#include "foundation/text/errors/CopiedStdException.h"
 
 #include <new>
 #include <typeinfo>

@@ -2,7 +2,7 @@
 // copier is registered. It keeps the caught exception's message, not its class.
 #pragma once
 
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <exception>
 

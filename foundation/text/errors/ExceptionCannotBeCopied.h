@@ -2,6 +2,6 @@
 // recognises it (an exception that is not a std::exception, such as a thrown int).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class ExceptionCannotBeCopied : public DebuggableException {};

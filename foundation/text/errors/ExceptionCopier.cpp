@@ -1,10 +1,10 @@
 // The copier registry: a list of copier functions in registration order, guarded by one
 // (recursive) mutex that is held for the whole search, rethrows included.
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
-#include "foundation/errors/CopiedStdException.h"
-#include "foundation/errors/ExceptionCannotBeCopied.h"
-#include "foundation/threads/Mutex.h"
+#include "foundation/core/threads/Mutex.h"
+#include "foundation/text/errors/CopiedStdException.h"
+#include "foundation/text/errors/ExceptionCannotBeCopied.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,8 +5,8 @@
 // into a CopiedStdException, and anything else becomes ExceptionCannotBeCopied.
 #pragma once
 
-#include "foundation/errors/AutoPtr.h"
-#include "foundation/errors/CaughtException.h"
+#include "foundation/text/errors/AutoPtr.h"
+#include "foundation/text/errors/CaughtException.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 // ExceptionPL: a message kept in UTF-8 and converted to the local code page on request.
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 namespace {
 

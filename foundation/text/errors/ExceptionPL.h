@@ -3,9 +3,9 @@
 // message cannot be expressed there.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The throw-trace ring and the process-wide instance behind TraceThrow and GetLastThrows.
-#include "foundation/errors/ThrowTrace.h"
+#include "foundation/text/errors/ThrowTrace.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The floating-point writers. A value is written down to the decimal position of its last
 // significant digit, at most fifteen significant digits, in a fixed room of 24 characters.
-#include "foundation/floattext/FloatingPointText.h"
+#include "foundation/text/floattext/FloatingPointText.h"
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 // The reader of these texts is ReadAsciiFloatingPoint.h.
 #pragma once
 
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // Standard notation was asked for a value of 10^15 or more, which it cannot write within its
 // fifteen significant digits.

@@ -1,10 +1,10 @@
 // The floating-point reader. The text is taken apart into a sign, the mantissa's digits (integer
 // and fraction) and a decimal exponent; the digits are then converted in one step to the nearest
 // double, and the resolution follows from where the text's last digit stands.
-#include "foundation/floattext/ReadAsciiFloatingPoint.h"
+#include "foundation/text/floattext/ReadAsciiFloatingPoint.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/floattext/FloatingPointText.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/floattext/FloatingPointText.h"
 
 #include <algorithm>
 #include <charconv>

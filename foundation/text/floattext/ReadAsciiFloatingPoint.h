@@ -4,8 +4,8 @@
 // the non-finite values.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 

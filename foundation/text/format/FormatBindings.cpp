@@ -1,8 +1,8 @@
 // Name checks, the predefined bindings, binding a key's placeholders and looking names up.
-#include "foundation/format/FormatBindings.h"
+#include "foundation/text/format/FormatBindings.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/format/FormatErrors.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/format/FormatErrors.h"
 
 #include <array>
 #include <cstddef>

@@ -4,8 +4,8 @@
 // predefined bindings below and consume no value.
 #pragma once
 
-#include "foundation/format/TextPairs.h"
-#include "foundation/format/UFormatIterator.h"
+#include "foundation/text/format/TextPairs.h"
+#include "foundation/text/format/UFormatIterator.h"
 
 #include <span>
 

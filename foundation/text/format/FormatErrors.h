@@ -2,7 +2,7 @@
 // gives the class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A `{` with no `}` after it, in a key or in an effective format string.
 class BadFormatStringError : public DebuggableException {};

@@ -1,5 +1,5 @@
 // Override lookup through the linked sets, and the process-wide default and custom contexts.
-#include "foundation/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideContext.h"
 
 bool FormatOverrideContext::HasOverride(const UStringRef<UTF8>& key) const {
     return FindOverride(key) != nullptr;

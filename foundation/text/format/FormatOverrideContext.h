@@ -7,8 +7,8 @@
 // thread formats (during start-up, as a rule).
 #pragma once
 
-#include "foundation/format/FormatOverrideSet.h"
-#include "foundation/stacks/ListOf.h"
+#include "foundation/core/stacks/ListOf.h"
+#include "foundation/text/format/FormatOverrideSet.h"
 
 #include <memory>
 

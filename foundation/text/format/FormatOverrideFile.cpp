@@ -1,7 +1,7 @@
 // Reading an override file whole, and the error for a file that cannot be read.
-#include "foundation/format/FormatOverrideFile.h"
+#include "foundation/text/format/FormatOverrideFile.h"
 
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 
 #include <fcntl.h>
 #include <unistd.h>

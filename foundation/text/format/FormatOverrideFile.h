@@ -3,9 +3,9 @@
 // copied nor moved; link its Set() into a context with a FormatOverrideScope.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/format/FormatOverrideSet.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/format/FormatOverrideSet.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <optional>
 #include <vector>

@@ -1,5 +1,5 @@
 // Linking a set into a context for the lifetime of a scope.
-#include "foundation/format/FormatOverrideScope.h"
+#include "foundation/text/format/FormatOverrideScope.h"
 
 FormatOverrideScope::FormatOverrideScope(const FormatOverrideSet& set,
                                          FormatOverrideContext& context)

@@ -3,7 +3,7 @@
 // the scope, and the scope should be destroyed before its context.
 #pragma once
 
-#include "foundation/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideContext.h"
 
 class FormatOverrideScope {
 public:

@@ -1,7 +1,7 @@
 // Parsing override text into sorted (key, replacement) pairs, and looking keys up.
-#include "foundation/format/FormatOverrideSet.h"
+#include "foundation/text/format/FormatOverrideSet.h"
 
-#include "foundation/format/FormatErrors.h"
+#include "foundation/text/format/FormatErrors.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 // every copy of it.
 #pragma once
 
-#include "foundation/format/TextPairs.h"
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/format/TextPairs.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Starting a formatter call: the override lookup that picks the effective format string.
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 
-#include "foundation/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideContext.h"
 
 FormatPlusArguments<0> UFormat(const UStringRef<UTF8>& key, const UStringRef<UTF8>& defaultText) {
     return UFormat(key, defaultText, GlobalFormatOverrideContext());

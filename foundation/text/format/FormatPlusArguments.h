@@ -10,8 +10,8 @@
 // call, which is the only step that validates and can fail.
 #pragma once
 
-#include "foundation/format/FormattedString.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/format/FormattedString.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Rendering a run of formatted segments into one string.
-#include "foundation/format/FormattedString.h"
+#include "foundation/text/format/FormattedString.h"
 
 AutoUString<UTF8> MakeUString(FormattedStringIterator first, const FormattedStringIterator& last) {
     AutoUString<UTF8> result;

@@ -3,9 +3,9 @@
 // segment's rendered text; MakeUString renders a whole string or a run of segments.
 #pragma once
 
-#include "foundation/format/FormatBindings.h"
-#include "foundation/format/UFormatIterator.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/format/FormatBindings.h"
+#include "foundation/text/format/UFormatIterator.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Integers as decimal text, by the ASCII numeral writers (ASCII digits are UTF-8 as they stand).
-#include "foundation/format/ObjectFormatter.h"
+#include "foundation/text/format/ObjectFormatter.h"
 
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 namespace {
 

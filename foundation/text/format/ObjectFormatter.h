@@ -4,7 +4,7 @@
 // of ObjectFormatter next to the type's formatting code.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <concepts>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Sorting and binary search of text pairs.
-#include "foundation/format/TextPairs.h"
+#include "foundation/text/format/TextPairs.h"
 
 #include <algorithm>
 

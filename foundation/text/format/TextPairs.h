@@ -3,7 +3,7 @@
 // (a proper prefix sorts first), and searched by the first text.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <span>
 #include <utility>

@@ -1,7 +1,7 @@
 // Segmentation of format strings.
-#include "foundation/format/UFormatIterator.h"
+#include "foundation/text/format/UFormatIterator.h"
 
-#include "foundation/format/FormatErrors.h"
+#include "foundation/text/format/FormatErrors.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // is byte-wise, so multi-byte UTF-8 characters pass through untouched.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 class UFormatSegment {
 public:

@@ -1,9 +1,9 @@
 // Rendering a format call whose values are counted at run time: bind over the key, then render the
 // effective format, as FormatPlusArguments does for a fixed count.
-#include "foundation/formatted/FormatWithValues.h"
+#include "foundation/text/formatted/FormatWithValues.h"
 
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/format/FormattedString.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormattedString.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 // values; this renders any of them the way UFormat, `+` and MakeUString render a fixed call.
 #pragma once
 
-#include "foundation/format/FormatOverrideContext.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/format/FormatOverrideContext.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <initializer_list>
 #include <span>

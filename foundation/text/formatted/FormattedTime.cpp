@@ -1,9 +1,9 @@
 // Formatted() of months, weekdays, dates, times of day, zones and time stamps.
-#include "foundation/formatted/FormattedTime.h"
+#include "foundation/text/formatted/FormattedTime.h"
 
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/formatted/FormatWithValues.h"
-#include "foundation/formatted/UnixFormattedTime.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/formatted/FormatWithValues.h"
+#include "foundation/text/formatted/UnixFormattedTime.h"
 
 #include <array>
 #include <cstdint>

@@ -3,14 +3,14 @@
 // time and zone go through the formatter, so an override set can translate or reword each one.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/format/ObjectFormatter.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/DayOfWeek.h"
-#include "foundation/time/Month.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/DayOfWeek.h"
+#include "foundation/core/time/Month.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/format/ObjectFormatter.h"
 
 // A month outside January to December was given to Formatted.
 class CantFormatMonth : public DebuggableException {};

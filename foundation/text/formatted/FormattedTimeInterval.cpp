@@ -1,10 +1,10 @@
 // The short and long display forms of time intervals. The magnitude is split into days, hours,
 // minutes and whole seconds; each form picks the pattern that fits which of them are zero.
-#include "foundation/formatted/FormattedTimeInterval.h"
+#include "foundation/text/formatted/FormattedTimeInterval.h"
 
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/formatted/FormatWithValues.h"
-#include "foundation/formatted/UnixFormattedNumber.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/formatted/FormatWithValues.h"
+#include "foundation/text/formatted/UnixFormattedNumber.h"
 
 #include <array>
 #include <cstddef>

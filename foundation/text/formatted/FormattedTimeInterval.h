@@ -5,9 +5,9 @@
 // and every arrangement go through the formatter, so an override set can translate them.
 #pragma once
 
-#include "foundation/format/FormatOverrideContext.h"
-#include "foundation/format/ObjectFormatter.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/text/format/FormatOverrideContext.h"
+#include "foundation/text/format/ObjectFormatter.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // Numbers for display on this platform: the ASCII numeral and floating-point writers, transcoded
 // to UTF-8.
-#include "foundation/formatted/UnixFormattedNumber.h"
+#include "foundation/text/formatted/UnixFormattedNumber.h"
 
-#include "foundation/floattext/FloatingPointText.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/text/floattext/FloatingPointText.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 namespace UnixPlatform {
 

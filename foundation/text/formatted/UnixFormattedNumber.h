@@ -2,8 +2,8 @@
 // plain ASCII digits, no grouping, no locale decimal separator, no padding, handed over as UTF-8.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 // Weekday names through the formatter; dates and times of day in their mail-header forms; local
 // wall-clock time of an instant.
-#include "foundation/formatted/UnixFormattedTime.h"
+#include "foundation/text/formatted/UnixFormattedTime.h"
 
-#include "foundation/format/FormatPlusArguments.h"
-#include "foundation/formatted/FormatWithValues.h"
-#include "foundation/formatted/UnixFormattedNumber.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/timetext/ComposedText.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/format/FormatPlusArguments.h"
+#include "foundation/text/formatted/FormatWithValues.h"
+#include "foundation/text/formatted/UnixFormattedNumber.h"
+#include "foundation/text/timetext/ComposedText.h"
+#include "foundation/text/timetext/TimeToText.h"
 
 #include <array>
 #include <cstdint>

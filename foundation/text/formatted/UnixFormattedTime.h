@@ -3,11 +3,11 @@
 // are the fixed mail-header forms ("Fri, 03 Jan 2003", "10:20:30").
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/DayOfWeek.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeOfDay.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/DayOfWeek.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/text/strings/AutoUString.h"
 
 namespace UnixPlatform {
 

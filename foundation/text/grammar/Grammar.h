@@ -6,7 +6,7 @@
 // A grammar is built once, by one thread, and only read afterwards.
 #pragma once
 
-#include "foundation/grammar/GrammaticState.h"
+#include "foundation/text/grammar/GrammaticState.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // They are programming errors of a language, never caused by the text being parsed.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A production with no symbols, or a symbol outside the language: a right-hand symbol or a first
 // symbol that is the sentence symbol or beyond it, or a left-hand symbol beyond the sentence.

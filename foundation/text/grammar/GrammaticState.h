@@ -5,7 +5,7 @@
 // and the grammar walks that chain to choose among them.
 #pragma once
 
-#include "foundation/grammar/Production.h"
+#include "foundation/text/grammar/Production.h"
 
 template <GrammarLanguage L, class RPN>
 class Grammar;

@@ -14,9 +14,9 @@
 // the heap beyond that, so nesting is limited only by memory.
 #pragma once
 
-#include "foundation/grammar/Grammar.h"
-#include "foundation/grammar/ParsingFailure.h"
-#include "foundation/stacks/Stack.h"
+#include "foundation/core/stacks/Stack.h"
+#include "foundation/text/grammar/Grammar.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 
 template <GrammarLanguage L, class RPN>
 class Parser {

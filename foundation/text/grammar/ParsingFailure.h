@@ -3,6 +3,6 @@
 // complete). It carries no data; the front end knows where it was in the text.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class ParsingFailure : public DebuggableException {};

@@ -9,7 +9,7 @@
 // last symbol is final.
 #pragma once
 
-#include "foundation/grammar/GrammarErrors.h"
+#include "foundation/text/grammar/GrammarErrors.h"
 
 #include <concepts>
 #include <cstddef>

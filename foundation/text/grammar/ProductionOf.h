@@ -7,9 +7,9 @@
 // It is the same as declaring the Production and each GrammaticState by hand.
 #pragma once
 
-#include "foundation/grammar/Grammar.h"
-#include "foundation/grammar/GrammaticState.h"
-#include "foundation/grammar/Production.h"
+#include "foundation/text/grammar/Grammar.h"
+#include "foundation/text/grammar/GrammaticState.h"
+#include "foundation/text/grammar/Production.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // One byte, one token.
-#include "foundation/lexer/CharacterLexeme.h"
+#include "foundation/text/lexer/CharacterLexeme.h"
 
 void CharacterLexeme::Start(TokenPosition) {
     taken = false;

@@ -1,8 +1,8 @@
 // CharacterLexeme: every byte is a token of its own, reported with its one-byte range.
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/lexer/LexemeAcceptors.h"
+#include "foundation/text/lexer/Lexeme.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
 
 class CharacterLexeme : public Lexeme {
 public:

@@ -1,6 +1,6 @@
 // Digits before the point scale the value by ten; digits after it add ever smaller place values.
 // The arithmetic order is fixed so that every reader of these numerals gets the same doubles.
-#include "foundation/lexer/FloatingPointNumeralLexeme.h"
+#include "foundation/text/lexer/FloatingPointNumeralLexeme.h"
 
 void FloatingPointNumeralLexeme::Start(TokenPosition) {
     value = 0;

@@ -2,8 +2,8 @@
 // "3."), read as a double. A second point ends the numeral and starts the next token.
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/lexer/LexemeAcceptors.h"
+#include "foundation/text/lexer/Lexeme.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
 
 class FloatingPointNumeralLexeme : public Lexeme {
 public:

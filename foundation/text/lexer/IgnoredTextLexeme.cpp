@@ -1,5 +1,5 @@
 // Skipping a run of ignored bytes.
-#include "foundation/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
 
 void IgnoredTextLexeme::Lex(TokenRange, ConstBuffer& buffer) {
     while (!buffer.IsEmpty() && ignored.Contains(*buffer.Cursor()))

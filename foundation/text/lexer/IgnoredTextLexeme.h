@@ -2,8 +2,8 @@
 // nothing.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 class IgnoredTextLexeme : public Lexeme {
 public:

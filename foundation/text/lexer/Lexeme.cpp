@@ -1,4 +1,4 @@
 // The default behaviour of a lexeme at the start of its token.
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 void Lexeme::Start(TokenPosition) {}

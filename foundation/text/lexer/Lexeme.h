@@ -3,8 +3,8 @@
 // token to its acceptor once it meets a byte that does not belong to it, or when the stream ends.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/streams/Range.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/text/streams/Range.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // Every range is half-open (first byte .. just behind the last byte).
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 #include <cstdint>
 

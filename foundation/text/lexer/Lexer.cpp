@@ -1,9 +1,9 @@
 // The chunk loop of the streaming lexer: continue the open token, then start one token after
 // another until the chunk is used up.
-#include "foundation/lexer/Lexer.h"
+#include "foundation/text/lexer/Lexer.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/lexer/LexerExceptions.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/text/lexer/LexerExceptions.h"
 
 #include <limits>
 

@@ -5,9 +5,9 @@
 // chunking and nothing but the characters of a word is ever buffered.
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/lexer/LexemeAcceptors.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/lexer/Lexeme.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // find to their acceptors, which decide what is an error.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // A lexeme was chosen for a token and did not consume the token's first byte. This is a fault of
 // the concrete lexer (it chose a lexeme that cannot read that byte); the lexer throws instead of

@@ -4,9 +4,9 @@
 // (no filter) are looked up as they stand.
 #pragma once
 
-#include "foundation/lexer/LexemeAcceptors.h"
-#include "foundation/lexer/TokenTable.h"
-#include "foundation/lexer/WordLexeme.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
+#include "foundation/text/lexer/WordLexeme.h"
 
 template <class T>
 class ReservedWordLexeme : public WordLexeme, public WordLexemeAcceptor {

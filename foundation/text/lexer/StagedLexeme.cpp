@@ -1,7 +1,7 @@
 // Running the stages of a staged token one after another, across chunk boundaries.
-#include "foundation/lexer/StagedLexeme.h"
+#include "foundation/text/lexer/StagedLexeme.h"
 
-#include "foundation/lexer/LexerExceptions.h"
+#include "foundation/text/lexer/LexerExceptions.h"
 
 void StagedLexeme::Start(TokenPosition) {
     stage = nullptr;

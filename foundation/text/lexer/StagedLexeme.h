@@ -3,7 +3,7 @@
 // follows the previous stage; the stages report their own sub-tokens to their own acceptors.
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Counting digits; the count stops at its maximum so that no run, however long, looks short.
-#include "foundation/lexer/TimeNumeralLexeme.h"
+#include "foundation/text/lexer/TimeNumeralLexeme.h"
 
 #include <limits>
 

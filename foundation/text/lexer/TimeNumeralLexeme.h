@@ -2,8 +2,8 @@
 // the fields of dates and clock times are.
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/lexer/LexemeAcceptors.h"
+#include "foundation/text/lexer/Lexeme.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
 
 #include <cstdint>
 

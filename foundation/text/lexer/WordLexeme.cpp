@@ -1,5 +1,5 @@
 // Words: straight from the chunk when possible, otherwise through the owner's word buffer.
-#include "foundation/lexer/WordLexeme.h"
+#include "foundation/text/lexer/WordLexeme.h"
 
 WordLexeme::WordLexeme(const ByteSet& wordBytes, Data wordBuffer, WordLexemeAcceptor& acceptor)
     : wordBytes(wordBytes), word(wordBuffer), bufferStart(wordBuffer.Start()), acceptor(acceptor) {}

@@ -5,12 +5,12 @@
 // overflow, so a buffer of k bytes delivers words of at most k - 1 bytes.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/DataFilter.h"
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/lexer/LexemeAcceptors.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/DataFilter.h"
+#include "foundation/text/lexer/Lexeme.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // The header parser: a small state machine over the text of each line. A line break only
 // records its position and sends the next line's first byte to StartHeaderLine, which decides
 // between a continuation and a new field.
-#include "foundation/messages/HeaderMaker.h"
+#include "foundation/text/messages/HeaderMaker.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
 

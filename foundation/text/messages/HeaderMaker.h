@@ -6,12 +6,12 @@
 // colon; trailing white space stays in it. Line breaks are never part of a value.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/messages/MessageReceiver.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/streams/Range.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/messages/MessageReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
+#include "foundation/text/streams/Range.h"
 
 #include <cstdint>
 

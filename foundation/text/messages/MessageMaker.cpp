@@ -1,9 +1,9 @@
 // The message parser: header lines to the embedded HeaderMaker until the first empty line, body
 // lines to the message receiver's body receiver afterwards.
-#include "foundation/messages/MessageMaker.h"
+#include "foundation/text/messages/MessageMaker.h"
 
-#include "foundation/streams/LineMaker.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 LineReceiver& MessageMaker::operator()(MessageReceiver& receiver) {
     receiver_ = &receiver;

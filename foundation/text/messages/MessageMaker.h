@@ -4,10 +4,10 @@
 // message has a body, empty when the input has no empty line.
 #pragma once
 
-#include "foundation/messages/HeaderMaker.h"
-#include "foundation/messages/MessageReceiver.h"
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/messages/HeaderMaker.h"
+#include "foundation/text/messages/MessageReceiver.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // offsets into the whole input.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The ASCII integer writers, built on Numeral, and the strict readers, which test every step
 // against overflow before taking it.
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/numerals/Numeral.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/numerals/Numeral.h"
 
 #include <limits>
 

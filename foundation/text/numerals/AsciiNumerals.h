@@ -6,10 +6,10 @@
 // '-' or '+' only for the signed readers. A reader never changes its output on failure.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/numerals/IntegerOverflow.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/numerals/IntegerOverflow.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -1,8 +1,8 @@
 // The digit loops of Numeral: digits are written from the end of the area towards its start, the
 // sign and a length byte just in front of them.
-#include "foundation/numerals/Numeral.h"
+#include "foundation/text/numerals/Numeral.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <bit>
 

@@ -3,10 +3,10 @@
 // on the left. The number printers of the system build on it.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <concepts>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The two decimal readers of PointersToUint32; both accumulate in 64 bits and stop at the first
 // digit that takes the value past 32 bits.
-#include "foundation/numerals/PointersToUint32.h"
+#include "foundation/text/numerals/PointersToUint32.h"
 
 #include <limits>
 

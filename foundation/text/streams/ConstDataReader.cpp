@@ -1,5 +1,5 @@
 // Reading bytes held in memory.
-#include "foundation/streams/ConstDataReader.h"
+#include "foundation/text/streams/ConstDataReader.h"
 
 void ConstDataReader::Reset() {
     window_ = ConstBuffer(ConstData(start_, window_.End()));

@@ -1,7 +1,7 @@
 // ConstDataReader: a DataReader over bytes in memory that it does not own.
 #pragma once
 
-#include "foundation/streams/DataReader.h"
+#include "foundation/text/streams/DataReader.h"
 
 class ConstDataReader : public DataReader {
 public:

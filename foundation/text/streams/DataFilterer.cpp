@@ -1,11 +1,11 @@
 // Running a byte stream through a filter. Each filter call gets a fresh 1024-byte output window
 // on the stack and its output is passed on before the next call.
-#include "foundation/streams/DataFilterer.h"
+#include "foundation/text/streams/DataFilterer.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/streams/StringReceiver.h"
-#include "foundation/streams/TextEncodingDataLabeller.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StringReceiver.h"
+#include "foundation/text/streams/TextEncodingDataLabeller.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <cstdint>
 

@@ -4,11 +4,11 @@
 // StartReceiveAndEnd and ApplyFilter send whole byte sequences through a filter.
 #pragma once
 
-#include "foundation/bytes/DataFilter.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/DataFilter.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <string>
 

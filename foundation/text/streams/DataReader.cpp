@@ -1,6 +1,6 @@
 // The byte-stream reader interface: exact-range reading on top of window reading, and the
 // process-wide empty reader.
-#include "foundation/streams/DataReader.h"
+#include "foundation/text/streams/DataReader.h"
 
 // Constant-initialised, so it is usable from any static initialiser of any other file.
 constinit EmptyDataReader EmptyDataReader::instance_;

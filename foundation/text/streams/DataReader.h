@@ -2,9 +2,9 @@
 // window until the reader is Finished. EmptyDataReader is the reader with nothing in it.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class EmptyDataReader;
 

@@ -1,5 +1,5 @@
 // The byte-stream receiver interface and its process-wide ignoring instance.
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 // Constant-initialised, so it is usable from any static initialiser of any other file.
 constinit IgnoreDataReceiver IgnoreDataReceiver::instance_;

@@ -4,8 +4,8 @@
 // IgnoreDataReceiver drops everything; StartReceiveAndEnd sends a whole stream in one call.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataRope.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataRope.h"
 
 class IgnoreDataReceiver;
 

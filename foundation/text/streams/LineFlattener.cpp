@@ -1,7 +1,7 @@
 // Writing lines back to a byte stream with a chosen separator in place of each line break.
-#include "foundation/streams/LineFlattener.h"
+#include "foundation/text/streams/LineFlattener.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 LineReceiver& LineFlattener::operator()(ConstData separator, DataReceiver& target) {
     separator_ = separator;

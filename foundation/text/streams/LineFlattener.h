@@ -3,8 +3,8 @@
 // `space` joins lines with one blank, `nothing` removes the breaks, `crlf` normalises them.
 #pragma once
 
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 

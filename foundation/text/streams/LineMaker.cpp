@@ -1,10 +1,10 @@
 // Cutting a byte stream into lines. A CR or LF that ends a run is held back as the pending break
 // until the next byte (or the end of the stream) shows whether it is a CR LF pair, so a pair
 // split between two pieces is still one two-byte break.
-#include "foundation/streams/LineMaker.h"
+#include "foundation/text/streams/LineMaker.h"
 
-#include "foundation/streams/ReadReader.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/ReadReader.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // buffered: a line that arrives in several pieces is passed on in several pieces.
 #pragma once
 
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 

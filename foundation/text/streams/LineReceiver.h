@@ -3,9 +3,9 @@
 // carrying the stream positions of the break's bytes. Positions are unsigned 64-bit byte counts.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/Range.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/streams/Range.h"
 
 #include <cstdint>
 

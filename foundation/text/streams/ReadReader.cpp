@@ -1,9 +1,9 @@
 // The loop that joins a reader to a receiver, and the collecting forms built on it.
-#include "foundation/streams/ReadReader.h"
+#include "foundation/text/streams/ReadReader.h"
 
-#include "foundation/streams/StringReceiver.h"
-#include "foundation/streams/TextEncodingDataLabeller.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/streams/StringReceiver.h"
+#include "foundation/text/streams/TextEncodingDataLabeller.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <cstdint>
 

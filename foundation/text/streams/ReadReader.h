@@ -2,9 +2,9 @@
 // reader's whole content as bytes or text.
 #pragma once
 
-#include "foundation/streams/DataReader.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <string>
 

@@ -2,6 +2,6 @@
 // was fed before the receiver or string it passes the stream on to was set.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class StreamTargetNotSet : public DebuggableException {};

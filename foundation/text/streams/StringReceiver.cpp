@@ -1,7 +1,7 @@
 // Collecting a byte stream into a std::string.
-#include "foundation/streams/StringReceiver.h"
+#include "foundation/text/streams/StringReceiver.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 StringReceiver& StringReceiver::operator()(std::string& target) {
     target_ = &target;

@@ -1,7 +1,7 @@
 // StringReceiver: a DataReceiver that collects a stream's bytes into a byte string.
 #pragma once
 
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <string>
 

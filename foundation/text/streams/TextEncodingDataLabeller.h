@@ -2,10 +2,10 @@
 // text of the encoding E. Nothing is validated or copied: the bytes are only relabelled.
 #pragma once
 
-#include "foundation/bytes/ArrayOf.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/bytes/ArrayOf.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 template <class E>
 requires(sizeof(typename E::Unit) == 1) class TextEncodingDataLabeller : public DataReceiver {

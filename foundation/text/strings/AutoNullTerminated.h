@@ -4,11 +4,11 @@
 // MakeBinaryLocalString makes one from raw bytes for such calls.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EmbeddedNulError.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringBody.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/EmbeddedNulError.h"
+#include "foundation/text/strings/UStringBody.h"
 
 #include <algorithm>
 #include <cstddef>

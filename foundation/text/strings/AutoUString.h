@@ -4,8 +4,8 @@
 // copied at all. MakeUString copies a view into a new string.
 #pragma once
 
-#include "foundation/text/UStringBody.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/UStringBody.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // storage of max(64, length) units; moving takes the text over.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <utility>
 

@@ -3,6 +3,6 @@
 // Its text is its class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class EmbeddedNulError : public DebuggableException {};

@@ -1,10 +1,10 @@
 // Name normalisation and equality of IANANamedTextEncoding. The alias table maps lower-case
 // aliases of US-ASCII and ISO-8859-1 to their canonical lower-case names; it is a token table,
 // sorted bytewise and searched by bisection, whose default is null (no alias).
-#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/TokenTable.h"
 
 #include <cstdint>
 

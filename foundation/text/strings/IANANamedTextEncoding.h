@@ -3,8 +3,8 @@
 // lower-cased and with the common aliases of US-ASCII and ISO-8859-1 replaced, are equal.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
 
 #include <cstdint>
 #include <string>

@@ -8,10 +8,10 @@
 // frees it.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringBody.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/threads/SharingLink.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/threads/SharingLink.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/UStringBody.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // takes its text over (Seize) and copies an inline text.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <algorithm>
 #include <cstddef>

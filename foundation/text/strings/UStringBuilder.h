@@ -3,8 +3,8 @@
 // reserves max(64, capacity hint) units, so callers that know the final size set the hint first.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <cstddef>
 #include <cstdint>

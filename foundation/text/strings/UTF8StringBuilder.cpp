@@ -1,5 +1,5 @@
 // UTF8StringBuilder: appends and replacements on the byte vector.
-#include "foundation/text/UTF8StringBuilder.h"
+#include "foundation/text/strings/UTF8StringBuilder.h"
 
 #include <functional>
 

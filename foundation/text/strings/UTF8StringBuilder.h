@@ -2,7 +2,7 @@
 // appends and reads it back as a view.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // every run of code units and ReceiveEnd once. The base class does nothing with what it gets.
 #pragma once
 
-#include "foundation/bytes/ArrayOf.h"
+#include "foundation/core/bytes/ArrayOf.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 // Character positions: every operation steps from lead unit to lead unit from the start of the
 // text, counting steps, until a limit on steps or on offset is reached.
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/textops/CharPositions.h"
 
-#include "foundation/textops/TextUnits.h"
+#include "foundation/text/textops/TextUnits.h"
 
 #include <algorithm>
 #include <limits>

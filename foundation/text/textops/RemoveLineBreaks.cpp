@@ -1,13 +1,13 @@
 // RemoveLineBreaks: the UTF-8 text is cut into lines by the line splitter and written back
 // through a line flattener whose separator is one space; the other encodings convert to UTF-8
 // and back around that.
-#include "foundation/textops/RemoveLineBreaks.h"
+#include "foundation/text/textops/RemoveLineBreaks.h"
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/LineFlattener.h"
-#include "foundation/streams/LineMaker.h"
-#include "foundation/streams/StringReceiver.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/LineFlattener.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StringReceiver.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <string>
 

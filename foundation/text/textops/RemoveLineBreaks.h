@@ -2,9 +2,9 @@
 // space and nothing else changed. LF followed by CR is two breaks and gives two spaces.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 AutoUString<UTF8> RemoveLineBreaks(UStringRef<UTF8> text);
 // These go through UTF-8: text that is not valid UTF-16 (UTF-32) raises InvalidTextEncoding.

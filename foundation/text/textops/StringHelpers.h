@@ -3,9 +3,9 @@
 // written against standard strings expects, answering with views and offsets in code units.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/textops/TextSearch.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/textops/TextSearch.h"
 
 #include <algorithm>
 #include <cstddef>

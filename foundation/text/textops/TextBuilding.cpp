@@ -1,7 +1,7 @@
 // Building text: joining and replacing, both collected in a UStringBuilder.
-#include "foundation/textops/TextBuilding.h"
+#include "foundation/text/textops/TextBuilding.h"
 
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/TextSearch.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // known in advance the text is allocated once.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringBuilder.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/textops/TextUnits.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/UStringBuilder.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/textops/TextUnits.h"
 
 #include <concepts>
 #include <set>

@@ -1,10 +1,10 @@
 // Comparing texts: unit-by-unit equality and lexicographic order on the views, and the ASCII
 // case-folding comparison of UTF-8 texts.
-#include "foundation/textops/TextComparison.h"
+#include "foundation/text/textops/TextComparison.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/textops/TextUnits.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/textops/TextUnits.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 //   order: lexicographic by unsigned code unit, a proper prefix (and so the empty text) first.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <compare>
 #include <concepts>

@@ -2,11 +2,11 @@
 // building, line-break removal and character positions.
 #pragma once
 
-#include "foundation/textops/CharPositions.h"
-#include "foundation/textops/RemoveLineBreaks.h"
-#include "foundation/textops/StringHelpers.h"
-#include "foundation/textops/TextBuilding.h"
-#include "foundation/textops/TextComparison.h"
-#include "foundation/textops/TextSearch.h"
-#include "foundation/textops/TextSplitting.h"
-#include "foundation/textops/TextTrimming.h"
+#include "foundation/text/textops/CharPositions.h"
+#include "foundation/text/textops/RemoveLineBreaks.h"
+#include "foundation/text/textops/StringHelpers.h"
+#include "foundation/text/textops/TextBuilding.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/textops/TextSearch.h"
+#include "foundation/text/textops/TextSplitting.h"
+#include "foundation/text/textops/TextTrimming.h"

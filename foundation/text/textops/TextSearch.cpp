@@ -1,8 +1,8 @@
 // Searching text. Each operation is one template over the encoding, with the overloads of the
 // header forwarding to it.
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/TextSearch.h"
 
-#include "foundation/textops/TextUnits.h"
+#include "foundation/text/textops/TextUnits.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // that find nothing return the end of the text searched (`text.end()`).
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 // The first unit of the first occurrence of `pattern` in `text`; the end of `text` when there is
 // none, when `text` is empty or when `pattern` is empty.

@@ -1,9 +1,9 @@
 // Splitting text: repeated forward searches for the separator, each piece cut as a view.
-#include "foundation/textops/TextSplitting.h"
+#include "foundation/text/textops/TextSplitting.h"
 
-#include "foundation/textops/TextSearch.h"
-#include "foundation/textops/TextTrimming.h"
-#include "foundation/textops/TextUnits.h"
+#include "foundation/text/textops/TextSearch.h"
+#include "foundation/text/textops/TextTrimming.h"
+#include "foundation/text/textops/TextUnits.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Splitting text at a separator. The pieces are views into the text given; nothing is copied.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 // Trimming: walks in from the front and from the back over units that are ASCII members of a
 // byte set, never crossing the other end.
-#include "foundation/textops/TextTrimming.h"
+#include "foundation/text/textops/TextTrimming.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/textops/TextUnits.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/textops/TextUnits.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // into the text given.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 // Without leading and trailing white space.
 UStringRef<UTF8> TrimAsciiWhitespace(UStringRef<UTF8> text);

@@ -4,9 +4,9 @@
 // of any width is an ASCII member of a byte set (units of 0x80 and above never are).
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Interval arithmetic in seconds, and the conversion of the result to microseconds.
-#include "foundation/timeparse/IntervalAutomaton.h"
+#include "foundation/text/timeparse/IntervalAutomaton.h"
 
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // seconds, as a double, on a stack of at most four values.
 #pragma once
 
-#include "foundation/stacks/FiniteStack.h"
-#include "foundation/time/TimeInterval.h"
-#include "foundation/timeparse/IntervalRPNSemantics.h"
+#include "foundation/core/stacks/FiniteStack.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/text/timeparse/IntervalRPNSemantics.h"
 
 class IntervalAutomaton : public IntervalRPNSemantics {
 public:

@@ -1,9 +1,9 @@
 // The interval grammar. The days come before their optional clock time, and each production
 // that a longer one extends is attached after it, so that "1 day" waits for a comma and "1 day"
 // alone is complete at the end of the text.
-#include "foundation/timeparse/IntervalLanguage.h"
+#include "foundation/text/timeparse/IntervalLanguage.h"
 
-#include "foundation/grammar/ProductionOf.h"
+#include "foundation/text/grammar/ProductionOf.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // use and only read afterwards.
 #pragma once
 
-#include "foundation/grammar/Grammar.h"
-#include "foundation/timeparse/IntervalRPNSemantics.h"
+#include "foundation/text/grammar/Grammar.h"
+#include "foundation/text/timeparse/IntervalRPNSemantics.h"
 
 struct IntervalLanguage {
     enum PartOfSpeech : int {

@@ -2,8 +2,8 @@
 // other words, numbers, single characters and the end of the text.
 #pragma once
 
-#include "foundation/lexer/LexemeAcceptors.h"
-#include "foundation/timeparse/IntervalLanguage.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
+#include "foundation/text/timeparse/IntervalLanguage.h"
 
 class IntervalLexemeAcceptor : public ReservedWordAcceptor<IntervalLanguage::PartOfSpeech>,
                                public FloatingPointNumeralLexemeAcceptor,

@@ -1,5 +1,5 @@
 // The interval lexer's word table and numeral bytes, both constants.
-#include "foundation/timeparse/IntervalLexer.h"
+#include "foundation/text/timeparse/IntervalLexer.h"
 
 namespace {
 

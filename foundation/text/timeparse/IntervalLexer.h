@@ -3,12 +3,12 @@
 // overflow), decimal numbers with at most one point, and single characters.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/lexer/FloatingPointNumeralLexeme.h"
-#include "foundation/lexer/TokenTable.h"
-#include "foundation/timeparse/IntervalLanguage.h"
-#include "foundation/timeparse/IntervalLexemeAcceptor.h"
-#include "foundation/timeparse/LanguageLexer.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/FloatingPointNumeralLexeme.h"
+#include "foundation/text/timeparse/IntervalLanguage.h"
+#include "foundation/text/timeparse/IntervalLexemeAcceptor.h"
+#include "foundation/text/timeparse/LanguageLexer.h"
 
 class IntervalLexer
     : public LanguageLexer<IntervalLanguage::PartOfSpeech, 5, FloatingPointNumeralLexeme> {

@@ -1,7 +1,7 @@
 // Tokens of the interval language to parser symbols.
-#include "foundation/timeparse/IntervalParser.h"
+#include "foundation/text/timeparse/IntervalParser.h"
 
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 
 #include <array>
 

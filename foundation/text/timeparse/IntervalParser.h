@@ -5,10 +5,10 @@
 // ParsingFailure.
 #pragma once
 
-#include "foundation/timeparse/IntervalLanguage.h"
-#include "foundation/timeparse/IntervalLexemeAcceptor.h"
-#include "foundation/timeparse/IntervalRPNSemantics.h"
-#include "foundation/timeparse/ParserFrontEnd.h"
+#include "foundation/text/timeparse/IntervalLanguage.h"
+#include "foundation/text/timeparse/IntervalLexemeAcceptor.h"
+#include "foundation/text/timeparse/IntervalRPNSemantics.h"
+#include "foundation/text/timeparse/ParserFrontEnd.h"
 
 class IntervalParser : public IntervalLexemeAcceptor {
 public:

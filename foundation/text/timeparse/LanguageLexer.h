@@ -9,13 +9,13 @@
 // Tokens of different classes need no white space between them ("03Jan2003" is three tokens).
 #pragma once
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/lexer/CharacterLexeme.h"
-#include "foundation/lexer/IgnoredTextLexeme.h"
-#include "foundation/lexer/Lexer.h"
-#include "foundation/lexer/ReservedWordLexeme.h"
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/CharacterLexeme.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/Lexer.h"
+#include "foundation/text/lexer/ReservedWordLexeme.h"
 
 #include <cstddef>
 #include <cstdint>

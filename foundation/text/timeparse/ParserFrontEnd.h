@@ -4,8 +4,8 @@
 // readers turn lexer reports into calls of this class.
 #pragma once
 
-#include "foundation/grammar/Parser.h"
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/Parser.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,12 +1,12 @@
 // The interval readers: the text runs through an IntervalLexer, an IntervalParser and a fresh
 // IntervalAutomaton, whose result is the interval.
-#include "foundation/timeparse/TextToInterval.h"
+#include "foundation/text/timeparse/TextToInterval.h"
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/timeparse/IntervalAutomaton.h"
-#include "foundation/timeparse/IntervalLexer.h"
-#include "foundation/timeparse/IntervalParser.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/timeparse/IntervalAutomaton.h"
+#include "foundation/text/timeparse/IntervalLexer.h"
+#include "foundation/text/timeparse/IntervalParser.h"
 
 TimeInterval TextToInterval(ConstData text) {
     IntervalAutomaton automaton;

@@ -4,9 +4,9 @@
 // result is in whole microseconds, the fraction dropped, and clamped to the 64-bit range.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/containers/NullOr.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/time/TimeInterval.h"
 
 // Throws ParsingFailure for text outside the language (empty text included) and StackFull for a
 // malformed text with five numbers in a row.

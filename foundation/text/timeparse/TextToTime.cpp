@@ -1,13 +1,13 @@
 // The time readers: each runs its text through a TimeLexer, a TimeParser over its grammar and a
 // fresh TimeAutomaton, checks what the automaton built (date, then time of day, then weekday,
 // each where the form has it) and turns it into a time value. Nothing outlives a call.
-#include "foundation/timeparse/TextToTime.h"
+#include "foundation/text/timeparse/TextToTime.h"
 
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/timeparse/TimeAutomaton.h"
-#include "foundation/timeparse/TimeLexer.h"
-#include "foundation/timeparse/TimeParser.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/timeparse/TimeAutomaton.h"
+#include "foundation/text/timeparse/TimeLexer.h"
+#include "foundation/text/timeparse/TimeParser.h"
 
 #include <cstdint>
 

@@ -16,13 +16,13 @@
 // and WrongDayOfWeek where the form holds a date or time; NoTimeZone where a zone is required.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/time/ZonedTimeOfDay.h"
-#include "foundation/timeparse/TimeTextErrors.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/core/time/ZonedTimeOfDay.h"
+#include "foundation/text/timeparse/TimeTextErrors.h"
 
 // A full date and time that carries its zone; NoTimeZone when it has none.
 TimeObject TextToTime(const UStringRef<UTF8>& text);

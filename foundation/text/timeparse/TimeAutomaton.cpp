@@ -1,9 +1,9 @@
 // The actions of the time language on the value stack. Operands come off the stack in the
 // reverse of the order they were written in the text (the year before the month before the day).
-#include "foundation/timeparse/TimeAutomaton.h"
+#include "foundation/text/timeparse/TimeAutomaton.h"
 
-#include "foundation/grammar/ParsingFailure.h"
-#include "foundation/time/DayOfWeek.h"
+#include "foundation/core/time/DayOfWeek.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 
 void TimeAutomaton::Reset() {
     numbers.PopAll();

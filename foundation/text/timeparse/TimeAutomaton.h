@@ -3,11 +3,11 @@
 // readers check and convert what it built once the parse is complete.
 #pragma once
 
-#include "foundation/stacks/FiniteStack.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/timeparse/TimeRPNSemantics.h"
+#include "foundation/core/stacks/FiniteStack.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/timeparse/TimeRPNSemantics.h"
 
 #include <cstdint>
 

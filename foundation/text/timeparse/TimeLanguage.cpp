@@ -7,9 +7,9 @@
 //  - after hours and minutes a colon goes on to the seconds, anything else ends the time;
 //  - after the time, '+', '-', a zone name and a military letter are tried in that order, and
 //    the end of the text completes the sentence without a zone.
-#include "foundation/timeparse/TimeLanguage.h"
+#include "foundation/text/timeparse/TimeLanguage.h"
 
-#include "foundation/grammar/ProductionOf.h"
+#include "foundation/text/grammar/ProductionOf.h"
 
 #include <array>
 #include <cstddef>

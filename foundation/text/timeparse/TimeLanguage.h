@@ -3,8 +3,8 @@
 // The grammars are built once, on first use, and only read afterwards.
 #pragma once
 
-#include "foundation/grammar/Grammar.h"
-#include "foundation/timeparse/TimeRPNSemantics.h"
+#include "foundation/text/grammar/Grammar.h"
+#include "foundation/text/timeparse/TimeRPNSemantics.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // words, runs of digits by their length, single characters and the end of the text.
 #pragma once
 
-#include "foundation/lexer/LexemeAcceptors.h"
-#include "foundation/timeparse/TimeLanguage.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
+#include "foundation/text/timeparse/TimeLanguage.h"
 
 class TimeLexemeAcceptor : public ReservedWordAcceptor<TimeParsingAction>,
                            public TimeNumeralLexemeAcceptor,

@@ -1,9 +1,9 @@
 // The time lexer and its reserved words. The weekday and month words are the lower-cased
 // abbreviations of the shared name tables, so the reader accepts exactly the names the time
 // writer produces; the zone words exist only here.
-#include "foundation/timeparse/TimeLexer.h"
+#include "foundation/text/timeparse/TimeLexer.h"
 
-#include "foundation/timetext/TimeNames.h"
+#include "foundation/text/timetext/TimeNames.h"
 
 #include <algorithm>
 #include <array>

@@ -3,11 +3,11 @@
 // length, and single characters.
 #pragma once
 
-#include "foundation/lexer/TimeNumeralLexeme.h"
-#include "foundation/lexer/TokenTable.h"
-#include "foundation/timeparse/LanguageLexer.h"
-#include "foundation/timeparse/TimeLanguage.h"
-#include "foundation/timeparse/TimeLexemeAcceptor.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/TimeNumeralLexeme.h"
+#include "foundation/text/timeparse/LanguageLexer.h"
+#include "foundation/text/timeparse/TimeLanguage.h"
+#include "foundation/text/timeparse/TimeLexemeAcceptor.h"
 
 class TimeLexer : public LanguageLexer<TimeParsingAction, 4, TimeNumeralLexeme> {
 public:

@@ -1,8 +1,8 @@
 // Tokens of the time language to parser symbols. Numerals of one to four digits carry their
 // value, so "0005" is the four-digit numeral 5.
-#include "foundation/timeparse/TimeParser.h"
+#include "foundation/text/timeparse/TimeParser.h"
 
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 
 #include <array>
 

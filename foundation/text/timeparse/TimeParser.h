@@ -4,10 +4,10 @@
 // any text the grammar does not accept, throws ParsingFailure.
 #pragma once
 
-#include "foundation/timeparse/ParserFrontEnd.h"
-#include "foundation/timeparse/TimeLanguage.h"
-#include "foundation/timeparse/TimeLexemeAcceptor.h"
-#include "foundation/timeparse/TimeRPNSemantics.h"
+#include "foundation/text/timeparse/ParserFrontEnd.h"
+#include "foundation/text/timeparse/TimeLanguage.h"
+#include "foundation/text/timeparse/TimeLexemeAcceptor.h"
+#include "foundation/text/timeparse/TimeRPNSemantics.h"
 
 class TimeParser : public TimeLexemeAcceptor {
 public:

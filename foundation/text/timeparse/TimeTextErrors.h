@@ -3,7 +3,7 @@
 // its class name.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // The text names a day that does not exist (31 Feb 2003).
 class NoSuchDate : public DebuggableException {};

@@ -2,8 +2,8 @@
 // capacity, and appending a zero-padded decimal number as one piece.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The interval printer. It works on the magnitude of the count as an unsigned number, so that
 // the most negative interval needs no special case; the sign is written first.
-#include "foundation/timetext/IntervalToText.h"
+#include "foundation/text/timetext/IntervalToText.h"
 
-#include "foundation/timetext/ComposedText.h"
+#include "foundation/text/timetext/ComposedText.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // "-00:00:30", "00:00:01.000001". The time text reader takes these back.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/time/TimeInterval.h"
 
 // Appends the interval's text (at most 32 characters).
 Buffer& operator<<(Buffer& out, TimeInterval interval);

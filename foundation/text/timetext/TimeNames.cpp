@@ -1,6 +1,6 @@
 // The weekday and month name tables. They are constant arrays of string views, built at compile
 // time, so no first-use initialisation is needed and no caller can race with one.
-#include "foundation/timetext/TimeNames.h"
+#include "foundation/text/timetext/TimeNames.h"
 
 #include <array>
 #include <string_view>

@@ -3,10 +3,10 @@
 // The tables are constants, so every function here is safe from any thread at any time.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/DayOfWeek.h"
-#include "foundation/time/Month.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/DayOfWeek.h"
+#include "foundation/core/time/Month.h"
 
 // "Sun" .. "Sat"; throws InvalidDay above Saturday.
 const UStringRef<UTF8> DayOfWeekToText(DayOfWeek day);

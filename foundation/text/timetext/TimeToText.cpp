@@ -1,8 +1,8 @@
 // The mail-header, ISO 8601 and spreadsheet printers of dates and times.
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/text/timetext/TimeToText.h"
 
-#include "foundation/timetext/ComposedText.h"
-#include "foundation/timetext/TimeNames.h"
+#include "foundation/text/timetext/ComposedText.h"
+#include "foundation/text/timetext/TimeNames.h"
 
 Buffer& operator<<(Buffer& out, const DateRecord& date) {
     out << date.DayOfWeek();

@@ -8,13 +8,13 @@
 // the room full throws DataOverflow. Dates with an invalid month throw InvalidMonth.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
 
 // "Fri, 03 Jan 2003": weekday, two-digit day, month, year of at least four digits.
 Buffer& operator<<(Buffer& out, const DateRecord& date);

@@ -9,8 +9,8 @@
 // for a value above U+10FFFF. UTF-32 carries whatever the reader gives.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <algorithm>
 #include <cstddef>

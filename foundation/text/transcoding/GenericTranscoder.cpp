@@ -2,9 +2,9 @@
 // one pass: output is staged in a 4096-byte area on the stack and goes to the target whenever the
 // area cannot take the longest output of one more code, and once more at the end of the run.
 // Nothing is allocated.
-#include "foundation/transcoding/GenericTranscoder.h"
+#include "foundation/text/transcoding/GenericTranscoder.h"
 
-#include "foundation/transcoding/CodeRules.h"
+#include "foundation/text/transcoding/CodeRules.h"
 
 #include <algorithm>
 #include <cstddef>

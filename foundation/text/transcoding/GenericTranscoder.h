@@ -4,9 +4,9 @@
 // A code split between two runs is held back until its last unit arrives.
 #pragma once
 
-#include "foundation/bytes/ArrayOf.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UTextReceiver.h"
+#include "foundation/core/bytes/ArrayOf.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/text/strings/UTextReceiver.h"
 
 #include <concepts>
 #include <cstdint>

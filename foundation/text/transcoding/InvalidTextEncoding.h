@@ -3,6 +3,6 @@
 // text). Malformed text is never repaired or replaced by substitute characters.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class InvalidTextEncoding : public DebuggableException {};

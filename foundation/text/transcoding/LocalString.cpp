@@ -1,5 +1,5 @@
 // Byte strings of local text made from UTF-8 text and back.
-#include "foundation/transcoding/LocalString.h"
+#include "foundation/text/transcoding/LocalString.h"
 
 template <>
 std::string Convert<std::string, UStringRef<UTF8>>(const UStringRef<UTF8>& text) {

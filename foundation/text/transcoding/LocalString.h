@@ -3,12 +3,12 @@
 // to hand to system calls. Conversion errors are the platform's (UnixLocal8Bit.h).
 #pragma once
 
-#include "foundation/text/AutoNullTerminated.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoNullTerminated.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <concepts>
 #include <string>

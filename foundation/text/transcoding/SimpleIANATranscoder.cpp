@@ -1,6 +1,6 @@
 // The three character sets of SimpleIANATranscoder and the forwarding to the bound converter. All
 // three converters take byte units, so one forwarding serves them all.
-#include "foundation/transcoding/SimpleIANATranscoder.h"
+#include "foundation/text/transcoding/SimpleIANATranscoder.h"
 
 SimpleIANATranscoder<UTF8>::SimpleIANATranscoder(UTextReceiver<UTF8>& target) noexcept
     : target_(&target), latin1_(target), usAscii_(target) {}

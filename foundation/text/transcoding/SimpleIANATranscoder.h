@@ -4,13 +4,13 @@
 // US-ASCII transcoders. Start binds the one the stream's name asks for.
 #pragma once
 
-#include "foundation/bytes/ArrayOf.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UTextReceiver.h"
-#include "foundation/transcoding/GenericTranscoder.h"
-#include "foundation/transcoding/StreamTranscoder.h"
+#include "foundation/core/bytes/ArrayOf.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/strings/UTextReceiver.h"
+#include "foundation/text/transcoding/GenericTranscoder.h"
+#include "foundation/text/transcoding/StreamTranscoder.h"
 
 #include <cstdint>
 

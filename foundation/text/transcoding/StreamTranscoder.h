@@ -4,9 +4,9 @@
 // SimpleIANATranscoder<UTF8> (include SimpleIANATranscoder.h to use that one).
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/transcoding/GenericTranscoder.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/transcoding/GenericTranscoder.h"
 
 template <class To>
 class SimpleIANATranscoder;

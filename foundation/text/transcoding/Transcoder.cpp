@@ -1,11 +1,11 @@
 // Whole-text conversions. A Unicode or US-ASCII text is handed in one stream (Start, the text,
 // ReceiveEnd) to a stream transcoder that writes into a builder pre-sized for the likely result;
 // the two copying pairs feed the builder directly.
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
-#include "foundation/text/UStringBuilder.h"
-#include "foundation/transcoding/StreamTranscoder.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/strings/UStringBuilder.h"
+#include "foundation/text/transcoding/StreamTranscoder.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,12 +4,12 @@
 // platform's conversions (UnixLocal8Bit.h). Latin-1 has only the stream form.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/transcoding/GenericTranscoder.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/transcoding/GenericTranscoder.h"
 
 #include <concepts>
 
@@ -22,7 +22,7 @@ concept WholeTextTranscoding =
      (std::same_as<From, UTF8> || std::same_as<From, UTF16> || std::same_as<From, UTF32>)) ||
     (std::same_as<From, Local8Bit> &&
      (std::same_as<To, UTF8> || std::same_as<To, UTF16> || std::same_as<To, UTF32>)) ||
-    // Named character sets go through ICU converters: foundation/charset/IANATranscoder.h.
+    // Named character sets go through ICU converters: foundation/text/charset/IANATranscoder.h.
     (std::same_as<To, UTF8>&& std::same_as<From, IANANamedTextEncoding>) ||
     (std::same_as<To, IANANamedTextEncoding> && std::same_as<From, UTF8>);
 

@@ -2,10 +2,10 @@
 // on this platform, taken as Unicode code points) with the restartable C library conversions, so
 // that no conversion state is shared between calls or threads. Each conversion runs twice: once to
 // measure, once into storage of exactly that size.
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
-#include "foundation/text/AutoNullTerminated.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/text/strings/AutoNullTerminated.h"
+#include "foundation/text/transcoding/Transcoder.h"
 
 #include <langinfo.h>
 

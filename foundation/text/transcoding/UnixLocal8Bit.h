@@ -5,11 +5,11 @@
 // call and never changed here.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 namespace UnixPlatform {
 

@@ -1,7 +1,7 @@
 // The text order of version strings: a walk over the common prefix that remembers whether it
 // ends inside a digit run and whether that run is all zeros, then a decision at the first
 // differing byte.
-#include "foundation/versions/LinuxCompareVersions.h"
+#include "foundation/text/versions/LinuxCompareVersions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Comparisons, dominance and part-wise maximum and minimum of multi-part versions. Every
 // operation works on views of any length, a part missing from the shorter view counting as 0.
-#include "foundation/versions/ManyVersion.h"
+#include "foundation/text/versions/ManyVersion.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 // a is at least as new as b in every counter. Two versions conflict when neither dominates.
 #pragma once
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/versions/ConstManyVersionRef.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/text/versions/ConstManyVersionRef.h"
 
 #include <algorithm>
 #include <array>

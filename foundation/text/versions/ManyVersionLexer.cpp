@@ -1,7 +1,7 @@
 // The choice of lexeme for each token of a version text.
-#include "foundation/versions/ManyVersionLexer.h"
+#include "foundation/text/versions/ManyVersionLexer.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 ManyVersionLexer::ManyVersionLexer(NumeralLexemeAcceptor& numerals, CharacterLexemeAcceptor& commas,
                                    TextLexemeAcceptor& rest, EndLexemeAcceptor& end)

@@ -2,11 +2,11 @@
 // the first byte that is none of these starts a text token that takes the rest of the stream.
 #pragma once
 
-#include "foundation/lexer/CharacterLexeme.h"
-#include "foundation/lexer/IgnoredTextLexeme.h"
-#include "foundation/lexer/Lexer.h"
-#include "foundation/lexer/NumeralLexeme.h"
-#include "foundation/versions/TextLexeme.h"
+#include "foundation/text/lexer/CharacterLexeme.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/Lexer.h"
+#include "foundation/text/lexer/NumeralLexeme.h"
+#include "foundation/text/versions/TextLexeme.h"
 
 class ManyVersionLexer : public Lexer {
 public:

@@ -1,5 +1,5 @@
 // The acceptor side of the version lexer: numerals become parts, everything else is skipped.
-#include "foundation/versions/ManyVersionMaker.h"
+#include "foundation/text/versions/ManyVersionMaker.h"
 
 #include <algorithm>
 #include <limits>

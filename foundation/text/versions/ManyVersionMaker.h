@@ -5,11 +5,11 @@
 // set to 0 at the end of the stream. Text never causes an error.
 #pragma once
 
-#include "foundation/lexer/LexemeAcceptors.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/versions/ManyVersion.h"
-#include "foundation/versions/ManyVersionLexer.h"
-#include "foundation/versions/TextLexeme.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/versions/ManyVersion.h"
+#include "foundation/text/versions/ManyVersionLexer.h"
+#include "foundation/text/versions/TextLexeme.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Reading a version from text through the version lexer, and writing it back.
-#include "foundation/versions/ManyVersionText.h"
+#include "foundation/text/versions/ManyVersionText.h"
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/numerals/Numeral.h"
-#include "foundation/versions/ManyVersionMaker.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/text/numerals/Numeral.h"
+#include "foundation/text/versions/ManyVersionMaker.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the trailing zero parts.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/versions/ManyVersion.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/text/versions/ManyVersion.h"
 
 // The version written in `text`, read as ManyVersionMaker reads it; never fails ("1,,2" is 1,2,
 // "1.2.3" is 1, "abc" the zero version).

@@ -1,5 +1,5 @@
 // Passing a run of bytes on to the text acceptor one chunk's piece at a time.
-#include "foundation/versions/TextLexeme.h"
+#include "foundation/text/versions/TextLexeme.h"
 
 void TextLexemeAcceptor::AcceptEndOfText(TokenRange) {}
 

@@ -3,8 +3,8 @@
 // how a lexer hands "the rest of the text" to its acceptor.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 class TextLexemeAcceptor {
 public:

@@ -1,7 +1,7 @@
 // The dotted-version parser, printer and comparisons.
-#include "foundation/versions/WinVersion.h"
+#include "foundation/text/versions/WinVersion.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 // a strict weak order and must not key ordered containers.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/containers/NullOr.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // in bulk, to a mark after each evaluation and completely on reset.
 #pragma once
 
-#include "foundation/stacks/StackAllocator.h"
+#include "foundation/core/stacks/StackAllocator.h"
 
 #include <cstddef>
 

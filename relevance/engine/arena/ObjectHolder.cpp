@@ -1,7 +1,7 @@
 // Binding, unbinding and destroying the objects of holders.
 #include "relevance/engine/arena/ObjectHolder.h"
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // scope began.
 #pragma once
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 
 class StackLeveler {
 public:

@@ -3,10 +3,10 @@
 // the crypto library), and inspectors find it by casting the current evaluation context.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/hashing/HashAlgorithm.h"
-#include "foundation/hashing/InspectorCertificateData.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/formats/hashing/HashAlgorithm.h"
+#include "foundation/formats/hashing/InspectorCertificateData.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 #include <string>

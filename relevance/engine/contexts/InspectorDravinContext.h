@@ -4,8 +4,8 @@
 // InspectorDravinData is the iteration record those operations fill.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <cstdint>
 

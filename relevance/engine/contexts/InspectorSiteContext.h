@@ -2,8 +2,8 @@
 // site-context error when the operation they need is empty.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

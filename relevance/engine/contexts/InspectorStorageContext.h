@@ -3,8 +3,8 @@
 // when the operation they need is empty.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 class SiteMap;
 

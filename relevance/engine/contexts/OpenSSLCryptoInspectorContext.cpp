@@ -1,13 +1,13 @@
 // Hashing, certificates and random numbers for inspectors, through the crypto library.
-#include "foundation/hashing/OpenSSLCryptoInspectorContext.h"
+#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 
-#include "foundation/cryptoseam/AutoX509.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/fileio/FileReadingLoop.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/hashing/HashAlgorithmErrors.h"
-#include "foundation/hashing/OpenSSLHashReceiver.h"
-#include "foundation/hashing/SecureRandom.h"
+#include "foundation/formats/hashing/HashAlgorithmErrors.h"
+#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
+#include "foundation/formats/hashing/SecureRandom.h"
+#include "foundation/io/cryptoseam/AutoX509.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingPath.h"
 
 #include <algorithm>
 #include <array>

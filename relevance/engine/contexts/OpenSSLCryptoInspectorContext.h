@@ -6,8 +6,8 @@
 // FIPS mode, where MD5 is not allowed, the failure is reported as InvalidHashFipsAlgorithm.
 #pragma once
 
-#include "foundation/fileutil/InspectorInterrupterPort.h"
-#include "foundation/hashing/CryptoInspectorContext.h"
+#include "relevance/engine/contexts/CryptoInspectorContext.h"
+#include "relevance/engine/contexts/InspectorInterrupterPort.h"
 
 class OpenSSLCryptoInspectorContext : public CryptoInspectorContext {
 public:

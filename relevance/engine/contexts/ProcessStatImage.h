@@ -6,7 +6,7 @@
 // inspectors hand in their own allocator), so every field is a plain value.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 // any program that throws one of them links that file, and with it the copier.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class GuardType;
 

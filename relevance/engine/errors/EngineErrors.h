@@ -6,7 +6,7 @@
 // any program that throws one of them links that file, and with it the copier.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 // Replaying a fingerprint met other branch decisions than were recorded, or more than 32.
 class EvaluationPathsDontMatch : public DebuggableException {

@@ -3,7 +3,7 @@
 // source file that defines several exception classes registers them all in one line.
 #pragma once
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 template <class... T>
 class ExceptionCopierRegistrations {

@@ -2,7 +2,7 @@
 // exception copier (registered here) can be rethrown later, on any thread, with the name intact.
 #include "relevance/engine/errors/OperationNotDefined.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
 const ExceptionCopierRegistration<OperationNotDefined> copier;

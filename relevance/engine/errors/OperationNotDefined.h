@@ -4,8 +4,8 @@
 // "less than", ...); its what() stays the class name, the callers make the user's message.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/errors/TruncatedText.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // holder never fails, so an exception can always be made to describe a failure.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

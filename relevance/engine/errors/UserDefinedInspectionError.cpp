@@ -2,7 +2,7 @@
 // characters; its exception copier is registered here.
 #include "relevance/engine/errors/UserDefinedInspectionError.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
 

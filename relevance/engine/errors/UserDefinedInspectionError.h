@@ -3,8 +3,8 @@
 // to the last whole UTF-8 character, followed by a zero byte); its what() stays the class name.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/errors/TruncatedText.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // parse failed): the call is refused instead of reading an unbound tree.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class ExpressionNotBound : public DebuggableException {
 public:

@@ -1,8 +1,8 @@
 // The guard automaton's actions: each builds nodes in the holder's arena from its stacks.
 #include "relevance/engine/evaluation/GuardAutomaton.h"
 
-#include "foundation/text/SharedUString.h"
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/textops/CharPositions.h"
 #include "relevance/engine/expressions/AndExpression.h"
 #include "relevance/engine/expressions/BarExpression.h"
 #include "relevance/engine/expressions/BinaryOperatorExpression.h"

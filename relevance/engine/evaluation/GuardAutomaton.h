@@ -9,8 +9,8 @@
 // overflow. Every node created is registered with the holder, which destroys it later.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/stacks/Stack.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/stacks/Stack.h"
 #include "relevance/engine/expressions/ExpressionHolder.h"
 #include "relevance/engine/syntax/ExtendedBinaryOperator.h"
 #include "relevance/engine/syntax/GuardRPNSemantics.h"

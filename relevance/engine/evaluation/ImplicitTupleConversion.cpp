@@ -1,7 +1,7 @@
 // Converting the unsupported members of tuple values, sharing everything else.
 #include "relevance/engine/evaluation/ImplicitTupleConversion.h"
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 #include "relevance/engine/errors/BindingErrors.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/GuardType.h"

@@ -6,7 +6,7 @@
 // every value.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/arena/ObjectHolder.h"
 #include "relevance/engine/expressions/Expression.h"
 #include "relevance/engine/registry/TupleNode.h"

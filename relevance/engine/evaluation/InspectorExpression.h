@@ -11,8 +11,8 @@
 // per thread.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 #include "relevance/engine/evaluation/GuardAutomaton.h"
 #include "relevance/engine/expressions/ExpressionHolder.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"

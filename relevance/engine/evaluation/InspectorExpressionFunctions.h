@@ -6,8 +6,8 @@
 // InspectorContextMaintainer.h), the fingerprint services with the fingerprints.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
 
 class InspectorContext;

@@ -1,7 +1,7 @@
 // A coercion named a type that the registry does not hold.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // plural expression is plural.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/expressions/Expression.h"
 
 struct FingerprintRecording;

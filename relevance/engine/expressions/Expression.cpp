@@ -2,7 +2,7 @@
 // error codes' exceptions, and the default (by value) fingerprinted operations.
 #include "relevance/engine/expressions/Expression.h"
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 #include "relevance/engine/errors/BindingErrors.h"
 #include "relevance/engine/errors/EngineErrors.h"
 #include "relevance/engine/expressions/TentativeValue.h"

@@ -4,7 +4,7 @@
 // destructor, newest first, and then gives the whole arena back.
 #pragma once
 
-#include "foundation/stacks/Stack.h"
+#include "foundation/core/stacks/Stack.h"
 #include "relevance/engine/arena/EvaluationArena.h"
 #include "relevance/engine/expressions/Expression.h"
 

@@ -1,7 +1,7 @@
 // Running over the values of one expression with the singular rule and an arena mark.
 #include "relevance/engine/expressions/ExpressionResultLoop.h"
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 
 ExpressionResultLoopBase::ExpressionResultLoopBase(Expression& expression,
                                                    StackAllocatorBase& arena)

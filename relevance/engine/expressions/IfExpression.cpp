@@ -1,8 +1,8 @@
 // Choosing between two branches by a singular boolean condition.
 #include "relevance/engine/expressions/IfExpression.h"
 
-#include "foundation/errors/ExceptionCannotBeCopied.h"
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCannotBeCopied.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 #include "relevance/engine/errors/BindingErrors.h"
 #include "relevance/engine/expressions/TentativeValue.h"
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"

@@ -4,8 +4,8 @@
 // that branch.
 #pragma once
 
-#include "foundation/errors/AutoPtr.h"
-#include "foundation/errors/CaughtException.h"
+#include "foundation/text/errors/AutoPtr.h"
+#include "foundation/text/errors/CaughtException.h"
 #include "relevance/engine/expressions/Expression.h"
 
 class IfExpression : public Expression {

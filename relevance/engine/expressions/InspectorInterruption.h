@@ -3,7 +3,7 @@
 // it: the nodes that discard the failures of a sub-evaluation let it pass.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class InspectorInterruption : public DebuggableException {
 public:

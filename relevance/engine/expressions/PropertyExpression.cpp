@@ -1,7 +1,7 @@
 // Evaluating a registered property through its getters, step by step.
 #include "relevance/engine/expressions/PropertyExpression.h"
 
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
 #include "relevance/engine/errors/OperationNotDefined.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/GuardType.h"

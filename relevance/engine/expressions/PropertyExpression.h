@@ -13,7 +13,7 @@
 // above the node's mark is given back when the property advances.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/expressions/Expression.h"
 #include "relevance/engine/expressions/TentativeValue.h"
 #include "relevance/engine/registry/PropertyAccessor.h"

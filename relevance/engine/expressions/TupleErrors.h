@@ -3,7 +3,7 @@
 // tuple).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // produced no value (error 3 of an evaluation).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class ValueNotConverted : public DebuggableException {
 public:

@@ -1,7 +1,7 @@
 // The fingerprint accumulator.
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 
-#include "foundation/checksums/CRC24.h"
+#include "foundation/text/checksums/CRC24.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
 
 void Fingerprinter::Accumulate(ConstData bytes) {

@@ -3,7 +3,7 @@
 // state is read only when a fingerprint is checked.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

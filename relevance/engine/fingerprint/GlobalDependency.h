@@ -10,7 +10,7 @@
 // it still changes the numbers, which makes existing fingerprints count as changed.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/errors/EngineErrors.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // of its global part.
 #pragma once
 
-#include "foundation/time/Instant.h"
+#include "foundation/core/time/Instant.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 // so when it sets the inspector blacklist) before any worker evaluates.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <memory>
 #include <thread>

@@ -12,7 +12,7 @@
 // once linked.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/InspectorFunctions.h"
 #include "relevance/engine/registry/TypeTables.h"
 #include "relevance/engine/registry/UnaryOperatorID.h"

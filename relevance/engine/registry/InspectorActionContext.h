@@ -5,7 +5,7 @@
 // interface cannot name a current action.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/registry/InspectorContext.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 

@@ -2,8 +2,8 @@
 // owns nothing, usable from any static initialiser.
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/stacks/StackAllocatorBase.h"
+#include "foundation/core/stacks/StackAllocatorBase.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
 

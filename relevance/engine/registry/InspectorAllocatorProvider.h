@@ -4,7 +4,7 @@
 // it opened, also when it is left by an exception.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 

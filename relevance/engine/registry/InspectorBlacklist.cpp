@@ -1,7 +1,7 @@
 // Building the blacklist from its text and the keys it is searched for.
 #include "relevance/engine/registry/InspectorBlacklist.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <string_view>
 

@@ -11,7 +11,7 @@
 // entry matches registered names that are themselves lower-case, as all relevance names are.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <functional>
 #include <set>

@@ -2,7 +2,7 @@
 // property and cast that the blacklist disables. The host implements it (the agent logs them).
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 class InspectorBlacklistLog {
 public:

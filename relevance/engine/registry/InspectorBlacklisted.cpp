@@ -1,7 +1,7 @@
 // InspectorBlacklisted's destructor, which anchors its virtual table here, and its copier.
 #include "relevance/engine/registry/InspectorBlacklisted.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
 const ExceptionCopierRegistration<InspectorBlacklisted> copier;

@@ -3,7 +3,7 @@
 // what() is the class name, and callers that report the error read the key.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <string>
 

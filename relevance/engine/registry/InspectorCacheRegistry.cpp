@@ -1,9 +1,11 @@
 // The cache registration list: a doubly linked list whose nodes live inside the callers'
 // CacheRegistrationBlocks, guarded by one Mutex. The list is a function-local static touched by
-// every block's constructor, so it outlives every static block.
-#include "foundation/threads/InspectorCacheRegistry.h"
+// every block's constructor, so it outlives every static block. The registry's
+// own block registers the refresh of the local time zone.
+#include "relevance/engine/registry/InspectorCacheRegistry.h"
 
-#include "foundation/threads/Mutex.h"
+#include "foundation/core/threads/Mutex.h"
+#include "foundation/core/time/TimeZone.h"
 
 #include <ctime>
 #include <limits>
@@ -42,6 +44,10 @@ Registry& Caches() {
     static Registry registry;
     return registry;
 }
+
+// Registers the zone refresh during static initialisation and takes it off again at exit. It lives
+// in this file, beside ClearInspectorCaches, so that every program that clears the caches links it.
+CacheRegistrationBlock timeZoneRefreshRegistration(&RefreshEngineTimeZoneOnCacheClear, nullptr);
 
 } // namespace
 
@@ -103,4 +109,8 @@ void ThreadLocalInspectorCacheBase::RegisterForClearing() {
 
 void ThreadLocalInspectorCacheBase::UnregisterFromClearing() {
     Unregister_Cache(&block_);
+}
+
+void RefreshEngineTimeZoneOnCacheClear(Instant&, void*) {
+    RefreshTimeZoneInfo();
 }

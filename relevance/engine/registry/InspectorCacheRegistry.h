@@ -1,11 +1,12 @@
 // The inspector cache registry: a process-wide list of callbacks, guarded by a Mutex, that
 // ClearInspectorCaches calls in registration order to drop cached inspector results. Each
-// registration lives in caller-owned storage, a CacheRegistrationBlock.
+// registration lives in caller-owned storage, a CacheRegistrationBlock. The registry registers
+// the refresh of the local time zone itself, so that every clearing takes up a changed zone.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/threads/ThreadLocalPtr.h"
-#include "foundation/time/Instant.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/threads/ThreadLocalPtr.h"
+#include "foundation/core/time/Instant.h"
 
 #include <cstddef>
 
@@ -49,6 +50,11 @@ void Unregister_Cache(CacheRegistrationBlock* block);
 // to which caches are stale: the largest Instant when `everything` is true, else the current
 // time in whole seconds. A callback may unregister its own block, not another one.
 void ClearInspectorCaches(bool everything);
+
+// The cache callback, registered at start-up, through which every clearing of the inspector
+// caches refreshes the platform's zone information (RefreshTimeZoneInfo). Both arguments are
+// ignored.
+void RefreshEngineTimeZoneOnCacheClear(Instant& until, void* context);
 
 // The base of thread-local inspector caches: OnClearCache, registered with the object as
 // context, calls its ClearCache on the thread that clears the caches.

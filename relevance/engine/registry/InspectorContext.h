@@ -5,7 +5,7 @@
 // foundation's interrupter port, so the file readers take the current interrupter as it is.
 #pragma once
 
-#include "foundation/fileutil/InspectorInterrupterPort.h"
+#include "relevance/engine/contexts/InspectorInterrupterPort.h"
 
 class InspectorContext {
 public:

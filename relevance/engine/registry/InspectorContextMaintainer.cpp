@@ -3,7 +3,7 @@
 // is to be freed when a thread ends.
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 
-#include "foundation/threads/InspectorCacheRegistry.h"
+#include "relevance/engine/registry/InspectorCacheRegistry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // its what() stays the class name, as for every engine failure.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class InspectorInternalError : public DebuggableException {
 public:

@@ -1,8 +1,8 @@
 // The relevance string value and its normalising constructors.
 #include "relevance/engine/registry/InspectorString.h"
 
-#include "foundation/charset/UStringNorm.h"
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/charset/UStringNorm.h"
+#include "foundation/text/textops/CharPositions.h"
 
 #include <algorithm>
 #include <string>

@@ -9,11 +9,11 @@
 // the language (length, comparisons, casts) is registered by the string type's inspector file.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/bytes/ConstDataRope.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstDataRope.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/SharedUString.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // "( integer, string )", the name the registry gives the tuple type of those members.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // turns it into "no value"; it becomes an error only where a singular value is required.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class NoSuchObject : public DebuggableException {
 public:

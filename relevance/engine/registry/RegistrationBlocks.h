@@ -11,7 +11,7 @@
 // foundation's inspector cache registry.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/registry/RegistrationRecords.h"
 
 #include <cstddef>

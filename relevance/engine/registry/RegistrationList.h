@@ -4,7 +4,7 @@
 // so that the next lookup relinks from the lists. Destroying a list unlinks what it still holds.
 #pragma once
 
-#include "foundation/stacks/ListOf.h"
+#include "foundation/core/stacks/ListOf.h"
 
 #include <atomic>
 

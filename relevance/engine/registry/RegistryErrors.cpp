@@ -1,7 +1,7 @@
 // The registry errors' destructors, which anchor their virtual tables here, and their copiers.
 #include "relevance/engine/registry/RegistryErrors.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
 const ExceptionCopierRegistration<StaleTypeBinding> staleCopier;

@@ -8,7 +8,7 @@
 // the registry on its main thread before any worker evaluates.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class StaleTypeBinding : public DebuggableException {
 public:

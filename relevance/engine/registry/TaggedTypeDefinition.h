@@ -4,7 +4,7 @@
 // so it answers every lookup that its base answers.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/GuardType.h"
 
 #include <string>

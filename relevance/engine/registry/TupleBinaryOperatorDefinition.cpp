@@ -2,7 +2,7 @@
 // on, the rest of the tuple through the rest type's tuple comparison.
 #include "relevance/engine/registry/TupleBinaryOperatorDefinition.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/registry/GuardType.h"
 
 #include <cstdint>

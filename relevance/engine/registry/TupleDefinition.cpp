@@ -1,7 +1,7 @@
 // Tuple types: their names, their cast to string and the set-up of their comparisons.
 #include "relevance/engine/registry/TupleDefinition.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/registry/TupleStringBuilder.h"
 
 #include <cstddef>

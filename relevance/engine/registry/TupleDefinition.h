@@ -9,7 +9,7 @@
 // cast or comparison leaves the tuple type without it.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/GuardType.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/registry/TupleBinaryOperatorDefinition.h"

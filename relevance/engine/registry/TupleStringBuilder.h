@@ -6,7 +6,7 @@
 // TupleStringIterator reads the members back unchanged.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <string>
 

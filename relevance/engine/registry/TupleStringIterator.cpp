@@ -2,7 +2,7 @@
 // loses its parentheses and the blanks inside them.
 #include "relevance/engine/registry/TupleStringIterator.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 #include "relevance/engine/registry/TypeNames.h"
 
 namespace {

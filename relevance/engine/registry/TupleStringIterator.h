@@ -7,9 +7,9 @@
 // MismatchedParentheses (from the parenthesis-aware search) for unbalanced parentheses.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
 
 class BadTupleString : public DebuggableException {
 public:

@@ -2,7 +2,7 @@
 // "( " and " )", and a member list whose "," is not followed by a blank. None carries data.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class MismatchedParentheses : public DebuggableException {
 public:

@@ -12,8 +12,8 @@
 // a separator of the outer list; the tuple-string reader uses them too.
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

@@ -19,9 +19,9 @@
 // at once is safe.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/containers/ExtensibleArray.h"
-#include "foundation/threads/MutexGuarded.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/containers/ExtensibleArray.h"
+#include "foundation/core/threads/MutexGuarded.h"
 #include "relevance/engine/registry/BinaryAccessor.h"
 #include "relevance/engine/registry/GuardType.h"
 #include "relevance/engine/registry/PropertyAccessor.h"

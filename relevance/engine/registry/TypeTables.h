@@ -4,7 +4,7 @@
 // is stable until the next link.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <span>
 

@@ -6,7 +6,7 @@
 // lexer's operator lexeme (the division operator "/").
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 #include <cstdint>
 

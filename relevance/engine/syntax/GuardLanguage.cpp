@@ -6,7 +6,7 @@
 // collections, "if".
 #include "relevance/engine/syntax/GuardLanguage.h"
 
-#include "foundation/grammar/ProductionOf.h"
+#include "foundation/text/grammar/ProductionOf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // afterwards.
 #pragma once
 
-#include "foundation/grammar/Grammar.h"
+#include "foundation/text/grammar/Grammar.h"
 #include "relevance/engine/syntax/GuardRPNSemantics.h"
 
 struct GuardLanguage {

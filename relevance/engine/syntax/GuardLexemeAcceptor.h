@@ -5,7 +5,7 @@
 // only during the call.
 #pragma once
 
-#include "foundation/lexer/LexemeAcceptors.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
 #include "relevance/engine/syntax/GuardCommentLexeme.h"
 #include "relevance/engine/syntax/GuardStringLexeme.h"
 #include "relevance/engine/syntax/OperatorLexeme.h"

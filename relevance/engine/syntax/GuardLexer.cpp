@@ -2,7 +2,7 @@
 // byte of a token.
 #include "relevance/engine/syntax/GuardLexer.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "relevance/engine/syntax/GuardActions.h"
 
 namespace {

@@ -15,12 +15,12 @@
 // strings go to fixed buffers inside the lexer (64, 512 and 2,048 bytes).
 #pragma once
 
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/lexer/CharacterLexeme.h"
-#include "foundation/lexer/IgnoredTextLexeme.h"
-#include "foundation/lexer/Lexer.h"
-#include "foundation/lexer/NumeralLexeme.h"
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/CharacterLexeme.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/Lexer.h"
+#include "foundation/text/lexer/NumeralLexeme.h"
 #include "relevance/engine/syntax/GuardCommentLexeme.h"
 #include "relevance/engine/syntax/GuardLexemeAcceptor.h"
 #include "relevance/engine/syntax/GuardStringLexeme.h"

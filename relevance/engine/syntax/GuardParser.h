@@ -10,7 +10,7 @@
 // follow it). After a failure the parser is of no use until the lexer's Start resets it.
 #pragma once
 
-#include "foundation/grammar/Parser.h"
+#include "foundation/text/grammar/Parser.h"
 #include "relevance/engine/syntax/GuardLanguage.h"
 #include "relevance/engine/syntax/GuardLexemeAcceptor.h"
 #include "relevance/engine/syntax/GuardRPNSemantics.h"

@@ -6,7 +6,7 @@
 // it to record the shape of the parse.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/syntax/ExtendedBinaryOperator.h"
 
 #include <cstdint>

@@ -2,11 +2,11 @@
 // across chunks at any byte.
 #include "relevance/engine/syntax/GuardStringLexeme.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/EncodingValidation.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/url/PercentCoding.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/EncodingValidation.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <algorithm>
 

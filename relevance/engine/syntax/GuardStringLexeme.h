@@ -7,11 +7,11 @@
 // at the closing quote.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/text/lexer/Lexeme.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 

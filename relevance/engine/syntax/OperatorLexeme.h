@@ -4,8 +4,8 @@
 // operator otherwise ("!" without "="). So "=<" is "=" and "<", and "==" is two "=".
 #pragma once
 
-#include "foundation/lexer/Lexeme.h"
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/Lexeme.h"
 #include "relevance/engine/syntax/TokenTableCursor.h"
 
 #include <cstdint>

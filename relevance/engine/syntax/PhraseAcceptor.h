@@ -3,8 +3,8 @@
 // (their table value), in text order; plus the two ways a phrase can be too long.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/lexer/Lexeme.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/lexer/Lexeme.h"
 
 template <class T>
 class PhraseAcceptor {

@@ -6,12 +6,12 @@
 // phrase and is left for the next token.
 #pragma once
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/ByteSet.h"
-#include "foundation/lexer/IgnoredTextLexeme.h"
-#include "foundation/lexer/StagedLexeme.h"
-#include "foundation/lexer/TokenTable.h"
-#include "foundation/lexer/WordLexeme.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/StagedLexeme.h"
+#include "foundation/text/lexer/WordLexeme.h"
 #include "relevance/engine/syntax/PhraseAcceptor.h"
 #include "relevance/engine/syntax/PhraseMaker.h"
 

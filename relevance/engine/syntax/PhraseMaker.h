@@ -12,10 +12,10 @@
 // cursor holds the longest complete reserved phrase found there so far, or is reset.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/lexer/LexemeAcceptors.h"
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/LexemeAcceptors.h"
 #include "relevance/engine/syntax/PhraseAcceptor.h"
 #include "relevance/engine/syntax/TokenTableCursor.h"
 

@@ -3,7 +3,7 @@
 // it later with its class.
 #include "relevance/engine/syntax/SyntaxErrors.h"
 
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 #include "relevance/engine/errors/ExceptionCopierRegistrations.h"
 
 namespace {

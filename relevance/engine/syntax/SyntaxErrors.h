@@ -1,12 +1,12 @@
 // The errors of relevance text that cannot be read: the lexical errors that the parser throws
 // when the lexer reports bad text, and the unfinished comment. A text the grammar does not accept
-// throws ParsingFailure (foundation/grammar). They carry no text of their own, except the byte
+// throws ParsingFailure (foundation/text/grammar). They carry no text of their own, except the byte
 // of UnexpectedCharacter; the callers make the user's messages.
 //
 // Each class has its destructor in SyntaxErrors.cpp, where its exception copier is registered.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <cstdint>
 

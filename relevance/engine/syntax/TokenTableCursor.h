@@ -5,8 +5,8 @@
 // table, which must outlive it.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/TokenTable.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // binary_string: construction, copying and the views of its bytes as text.
 #include "relevance/types/binary/BinaryString.h"
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/charset/EncodingValidation.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/text/charset/EncodingValidation.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <utility>

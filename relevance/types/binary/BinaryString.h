@@ -3,9 +3,9 @@
 // Reading one as a "string" requires the bytes to be valid UTF-8.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 

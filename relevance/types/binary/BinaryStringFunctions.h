@@ -5,7 +5,7 @@
 // and conversions in named encodings in EncodingLists.h.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/binary/BinaryString.h"
 #include "relevance/types/core/Boolean.h"

@@ -1,7 +1,7 @@
 // encoding: the value and the world property that names one.
 #include "relevance/types/binary/Encoding.h"
 
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 encoding::encoding() : value(GetLocalEncoding()) {}
 

@@ -3,7 +3,7 @@
 // the character sets that exist.
 #pragma once
 
-#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 #include "relevance/engine/registry/InspectorString.h"
 
 class encoding {

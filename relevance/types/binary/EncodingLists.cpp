@@ -4,16 +4,16 @@
 // to the next name.
 #include "relevance/types/binary/EncodingLists.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/ConstData.h"
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/EncodingValidation.h"
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/encodings/BinaryStringErrors.h"
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/textops/TextSplitting.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/EncodingValidation.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/textops/TextSplitting.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <algorithm>

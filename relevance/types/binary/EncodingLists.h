@@ -6,7 +6,7 @@
 // that cannot be opened (unknown, longer than 48 bytes) does not fit.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/binary/BinaryString.h"
 #include "relevance/types/core/Boolean.h"

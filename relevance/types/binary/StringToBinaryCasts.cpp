@@ -2,12 +2,12 @@
 // ToBinary8Bit writes them), so that casting back with "utf16 string" gives the text again.
 #include "relevance/types/binary/StringToBinaryCasts.h"
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/encodings/Binary8BitStrings.h"
-#include "foundation/transcoding/Transcoder.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/encodings/Binary8BitStrings.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/transcoding/Transcoder.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 namespace {
 

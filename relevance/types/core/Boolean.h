@@ -3,7 +3,7 @@
 // Also the parse of boolean text shared by the "boolean" property and cast.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/templates/RegistrationBasics.h"

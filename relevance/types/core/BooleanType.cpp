@@ -3,7 +3,7 @@
 // inspectors; the expression layer implements them.
 #include "relevance/types/core/Boolean.h"
 
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/CastRegistration.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"

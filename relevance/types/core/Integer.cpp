@@ -4,8 +4,8 @@
 // division and remainder are floored by hand rather than taken from C's truncating operators.
 #include "relevance/types/core/Integer.h"
 
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/numerals/IntegerOverflow.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/numerals/IntegerOverflow.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 

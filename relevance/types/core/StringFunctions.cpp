@@ -2,11 +2,11 @@
 // counting, byte-wise comparison and search, concatenation and case mapping.
 #include "relevance/types/core/StringFunctions.h"
 
-#include "foundation/charset/CaseMap.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/SharedUString.h"
-#include "foundation/textops/CharPositions.h"
-#include "foundation/transcoding/Transcoder.h"
+#include "foundation/text/charset/CaseMap.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/textops/CharPositions.h"
+#include "foundation/text/transcoding/Transcoder.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // lead byte (CharLength), so malformed text still has a count.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/core/Boolean.h"

@@ -3,7 +3,7 @@
 // No value of the type is ever made.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/InspectorString.h"
 
 struct undefined {

@@ -3,7 +3,7 @@
 // registered name, and the assembly of their text forms in the evaluation's inspector memory.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/registry/RegistrationList.h"
 

@@ -2,7 +2,7 @@
 // overflow-checked integer operators, and the text form.
 #include "relevance/types/numeric/Hertz.h"
 
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <limits>

@@ -3,12 +3,12 @@
 // the named-set transcoders, which substitute what they cannot convert.
 #include "relevance/types/numeric/Hexadecimal.h"
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/EncodingValidation.h"
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/encodings/BinaryStringErrors.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/EncodingValidation.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 

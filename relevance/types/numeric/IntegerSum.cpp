@@ -2,7 +2,7 @@
 // addition, so no signed addition ever overflows.
 #include "relevance/types/numeric/IntegerSum.h"
 
-#include "foundation/numerals/IntegerOverflow.h"
+#include "foundation/text/numerals/IntegerOverflow.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/AggregateRegistration.h"
 

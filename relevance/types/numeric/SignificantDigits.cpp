@@ -2,7 +2,7 @@
 // two registrations, on integers and on frequencies.
 #include "relevance/types/numeric/SignificantDigits.h"
 
-#include "foundation/numerals/IntegerOverflow.h"
+#include "foundation/text/numerals/IntegerOverflow.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 

@@ -3,9 +3,9 @@
 // discarded and the UTF-8 text is what is joined.
 #include "relevance/types/strings/StringConcatenation.h"
 
-#include "foundation/charset/IANATranscoder.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"

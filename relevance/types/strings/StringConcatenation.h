@@ -4,9 +4,9 @@
 // cannot represent) and whether the delimiter is accepted.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/templates/RegistrationBasics.h"
 

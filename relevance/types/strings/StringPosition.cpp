@@ -1,7 +1,7 @@
 // String positions: making them from strings and pieces, and the text on either side of one.
 #include "relevance/types/strings/StringPosition.h"
 
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/textops/CharPositions.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 

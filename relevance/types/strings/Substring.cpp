@@ -1,7 +1,7 @@
 // The substring value: its own text, its full text and its fingerprint.
 #include "relevance/types/strings/Substring.h"
 
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/textops/CharPositions.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/types/core/StringFunctions.h"
 

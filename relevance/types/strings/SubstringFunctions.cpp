@@ -2,8 +2,8 @@
 // piece is made from T's body and two positions, and finds its bytes itself.
 #include "relevance/types/strings/SubstringFunctions.h"
 
-#include "foundation/textops/CharPositions.h"
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/CharPositions.h"
+#include "foundation/text/textops/TextSearch.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 
 #include <limits>

@@ -3,8 +3,8 @@
 // piece is cut without counting the text again from its beginning.
 #include "relevance/types/strings/WordIterators.h"
 
-#include "foundation/textops/CharPositions.h"
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/CharPositions.h"
+#include "foundation/text/textops/TextSearch.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // interval operators, so that nothing wraps.
 #include "relevance/types/time/Moment.h"
 
-#include "foundation/timeparse/TextToTime.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/text/timeparse/TextToTime.h"
+#include "foundation/text/timetext/TimeToText.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 

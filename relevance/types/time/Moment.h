@@ -4,9 +4,9 @@
 // time intervals is the overflow-checked interval arithmetic on the counts.
 #pragma once
 
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/core/Boolean.h"

@@ -2,8 +2,8 @@
 // operators, and the text forms through the time engine's interval reader and printer.
 #include "relevance/types/time/TimeIntervalValue.h"
 
-#include "foundation/timeparse/TextToInterval.h"
-#include "foundation/timetext/IntervalToText.h"
+#include "foundation/text/timeparse/TextToInterval.h"
+#include "foundation/text/timetext/IntervalToText.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <limits>

@@ -6,7 +6,7 @@
 // do all their arithmetic through these operators.
 #pragma once
 
-#include "foundation/time/TimeInterval.h"
+#include "foundation/core/time/TimeInterval.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/core/Boolean.h"

@@ -3,9 +3,9 @@
 // on the stored counts through the time interval operators.
 #include "relevance/types/time/TimeZoneValue.h"
 
-#include "foundation/timeparse/TextToTime.h"
-#include "foundation/timetext/ComposedText.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/text/timeparse/TextToTime.h"
+#include "foundation/text/timetext/ComposedText.h"
+#include "foundation/text/timetext/TimeToText.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 

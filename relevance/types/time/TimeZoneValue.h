@@ -5,7 +5,7 @@
 // "TimeZoneDependency" through which results record that they depend on it.
 #pragma once
 
-#include "foundation/time/TimeZone.h"
+#include "foundation/core/time/TimeZone.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/core/Boolean.h"

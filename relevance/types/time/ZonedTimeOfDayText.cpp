@@ -2,8 +2,8 @@
 // of day and zones.
 #include "relevance/types/time/ZonedTimeOfDayText.h"
 
-#include "foundation/timetext/ComposedText.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/text/timetext/ComposedText.h"
+#include "foundation/text/timetext/TimeToText.h"
 
 bool operator==(ZonedTimeOfDay a, ZonedTimeOfDay b) {
     a.SetTimeZone(b.zone);

@@ -1,9 +1,9 @@
 // Equality and the text form of a zoned time of day ("13:45:00 +0100", "07:00:00 -0530").
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/ConstDataOfCapacity.h"
-#include "foundation/time/ZonedTimeOfDay.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/time/ZonedTimeOfDay.h"
 
 // True when the two denote the same moment of the day: a is moved into b's zone first, so
 // 10:00:00 +0100 equals 09:00:00 +0000.

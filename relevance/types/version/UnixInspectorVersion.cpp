@@ -2,7 +2,7 @@
 // and the comparisons that choose between the dotted and the text order.
 #include "relevance/types/version/UnixInspectorVersion.h"
 
-#include "foundation/versions/LinuxCompareVersions.h"
+#include "foundation/text/versions/LinuxCompareVersions.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 // is a strict weak order (1.2 = 1.2.3 and 1.2 = 1.2.4, yet 1.2.3 < 1.2.4).
 #pragma once
 
-#include "foundation/versions/WinVersion.h"
+#include "foundation/text/versions/WinVersion.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/core/Boolean.h"
 

@@ -2,6 +2,6 @@
 // whose text is not a dotted version, so it has no parts to inspect.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 class VersionComponentsNotInspectable : public DebuggableException {};

@@ -4,7 +4,7 @@
 #include "agent/eval/questions/ClientUTF8ToLocal.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/MastheadEncodingNames.h"
-#include "foundation/charset/CharacterSetNames.h"
+#include "foundation/text/charset/CharacterSetNames.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // tools decide it once at start-up.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <string>
 

@@ -4,11 +4,11 @@
 
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/notation/NotationBufferColumn.h"
-#include "foundation/fileio/UnixFileKinds.h"
-#include "foundation/platformhelpers/StoragePath.h"
-#include "foundation/sqlite/OpenSQLiteDatabase.h"
-#include "foundation/sqlite/SQLiteStatement.h"
-#include "foundation/sqlite/Stepper.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/Stepper.h"
+#include "foundation/io/fileio/UnixFileKinds.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // that the query tools' inspector context offers to the content-message inspectors.
 #pragma once
 
-#include "foundation/containers/ExtensibleArray.h"
+#include "foundation/core/containers/ExtensibleArray.h"
 #include "tools/query/contentlist/SqlDravinData.h"
 
 #include <cstddef>

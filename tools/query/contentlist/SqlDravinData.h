@@ -2,7 +2,7 @@
 // agent stored for it in the site database.
 #pragma once
 
-#include "foundation/text/CopiedUString.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "agent/eval/context/EvalContext.h"
-#include "agent/eval/questions/TimingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
 
 // Holds the timing port so that it is built before the EvalContext base that refers to it.

@@ -1,8 +1,8 @@
 // The co-process's interrupter helper: sleeping in slices and watching standard input.
 #include "tools/query/context/OvkTimingInspectorInterrupterPortHelper.h"
 
-#include "foundation/net/SocketHelpers.h"
 #include "agent/control/ControlAction.h"
+#include "foundation/io/net/SocketHelpers.h"
 #include "tools/query/context/DescriptorReadiness.h"
 
 #include <algorithm>

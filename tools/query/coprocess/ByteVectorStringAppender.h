@@ -2,7 +2,7 @@
 // the query co-process builds its responses with it.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <string_view>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "agent/main/ProcessTable.h"
-#include "foundation/streams/ConstDataReader.h"
+#include "foundation/text/streams/ConstDataReader.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/registry/TypeRegistry.h"

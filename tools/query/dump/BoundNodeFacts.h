@@ -3,7 +3,7 @@
 // registry's lookups as binding made them.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // catalogue goes through another.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 #include <cstdio>

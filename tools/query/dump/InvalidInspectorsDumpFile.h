@@ -3,7 +3,7 @@
 // catalogue's output cannot be made).
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The catalogue's writers are in OVKExpressionVisitorDump.cpp.
 #include "tools/query/dump/OVKExpressionVisitor.h"
 
-#include "foundation/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileOperations.h"
 #include "relevance/engine/registry/RegistrationRecords.h"
 #include "tools/query/dump/BoundNodeFacts.h"
 #include "tools/query/dump/InvalidInspectorsDumpFile.h"

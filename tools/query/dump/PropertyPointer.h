@@ -7,7 +7,7 @@
 // maps hold these under the result type.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/UnaryOperatorID.h"
 #include "relevance/engine/syntax/BinaryOperatorID.h"
 

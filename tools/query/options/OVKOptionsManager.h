@@ -4,7 +4,7 @@
 // built-in default and never written back: running a query tool leaves the settings untouched.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 class OVKOptionsManager {
 public:

@@ -1,8 +1,8 @@
 // The "E: " lines for unusable question text and catalogue paths.
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/transcoding/LocalString.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/transcoding/LocalString.h"
 #include "tools/query/dump/CoutLineReceiver.h"
 
 #include <cstring>

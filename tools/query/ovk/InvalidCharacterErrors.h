@@ -2,7 +2,7 @@
 // for an inspector catalogue path it cannot use. Each is one line, with no empty line after it.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 class CharacterSetResult;
 class CoutLineReceiver;

@@ -6,8 +6,8 @@
 #include "agent/eval/childworker/FileDescriptor.h"
 #include "agent/eval/childworker/Worker.h"
 #include "agent/main/ProcessTable.h"
-#include "foundation/filelocation/ReservedNames.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/ReservedNames.h"
+#include "files/storage/StoragePath.h"
 #include "tools/query/coprocess/OVKChildRequestHandler.h"
 
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // question; the prompt "Q: " goes to the output through the questioner, the answers follow.
 #include "agent/eval/context/EvalContext.h"
 #include "agent/main/ProcessTable.h"
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 #include "tools/query/ovk/LineInput.h"
 #include "tools/query/ovk/LinuxOVK.h"

@@ -3,7 +3,7 @@
 
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 
 FipsModeConfiguration
 OVKCryptoSetUpContext::ClientFipsModeConfiguration(const FileLocation& masthead) {

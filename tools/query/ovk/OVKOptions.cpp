@@ -1,7 +1,7 @@
 // Reading ovk's command line.
 #include "tools/query/ovk/OVKOptions.h"
 
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <string_view>
 

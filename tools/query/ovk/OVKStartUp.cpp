@@ -2,7 +2,7 @@
 #include "tools/query/ovk/OVKStartUp.h"
 
 #include "agent/crypto/CryptoSetUp.h"
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
 #include <sys/stat.h>

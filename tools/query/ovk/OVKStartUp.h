@@ -3,7 +3,7 @@
 // mode the configuration asks for.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 // Installs handle_sigchld for SIGCHLD (empty mask, no flags: a blocked read is interrupted and
 // the reader retries).

@@ -2,11 +2,11 @@
 // header's values, what is at the masthead's path, and which reading failures reach the caller.
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 
+#include "agent/masthead/MastheadErrors.h"
+#include "agent/masthead/tests/MastheadFileText.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
-#include "agent/sites/masthead/MastheadErrors.h"
-#include "agent/sites/masthead/tests/MastheadFileText.h"
-#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "agent/eval/childworker/OVKAnswer.h"
 
-#include "foundation/streams/ConstDataReader.h"
+#include "foundation/text/streams/ConstDataReader.h"
 
 #include <gtest/gtest.h>
 

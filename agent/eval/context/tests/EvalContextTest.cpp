@@ -6,7 +6,7 @@
 #include "agent/main/ProcessTable.h"
 #include "agent/net/DnsDomainName.h"
 #include "agent/sites/SiteMapHolder.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "testing/TemporaryFolder.h"

@@ -2,8 +2,8 @@
 // last question at the end of the input, encoding failures and an unwritable output.
 #include "agent/eval/context/EvaluateFile.h"
 
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Interruptor and StopRequest: the base never interrupts, and a StopRequest can be copied out of
 // its handler and raised again (as when it is carried from a worker thread).
-#include "agent/eval/questions/Interruptor.h"
+#include "agent/eval/evaluator/Interruptor.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 #include <gtest/gtest.h>
 

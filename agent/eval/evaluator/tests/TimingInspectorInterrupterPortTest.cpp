@@ -1,6 +1,6 @@
 // TimingInspectorInterrupterPort: the pacing configuration, CPU-time and elapsed-time pacing,
 // stop requests, time-outs and the too-soon timer, driven by a clock of the test's own.
-#include "agent/eval/questions/TimingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 
 #include <gtest/gtest.h>
 

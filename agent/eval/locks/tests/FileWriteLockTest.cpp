@@ -2,9 +2,9 @@
 // while this process tries to write; and the lock files' creation, modes and failures.
 #include "agent/eval/locks/FileWriteLock.h"
 
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/filelocation/FileLocationErrors.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the defaults (C.UTF-8, and the labels of a fresh process: US-ASCII) back afterwards.
 #pragma once
 
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <clocale>
 

@@ -2,7 +2,7 @@
 // break, and the pieces one by one; and a helper that feeds text to a receiver line by line.
 #pragma once
 
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <cstdint>
 #include <string>

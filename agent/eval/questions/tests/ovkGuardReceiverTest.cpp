@@ -2,9 +2,9 @@
 // exchange text in arrival order, invalidation on failure, and the interrupter port it finds.
 #include "agent/eval/questions/ovkGuardReceiver.h"
 
-#include "agent/eval/questions/TimingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 #include "agent/eval/questions/tests/EncodingScope.h"
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/syntax/SyntaxErrors.h"
 

@@ -1,7 +1,7 @@
 // The deployment's character-set names read from a masthead file.
 #include "agent/settings/encodings/MastheadEncodingNames.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "agent/sites/notation/NotationBuffer.h"
 #include "agent/sites/notation/NotationBufferColumn.h"
 
-#include "foundation/sqlite/SQLiteDatabase.h"
-#include "foundation/sqlite/SQLiteStatement.h"
-#include "foundation/sqlite/Stepper.h"
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/Stepper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the typed array windows used as transcoding staging.
-#include "foundation/bytes/ArrayOf.h"
+#include "foundation/core/bytes/ArrayOf.h"
 
 #include <gtest/gtest.h>
 

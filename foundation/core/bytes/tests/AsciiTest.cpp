@@ -1,7 +1,7 @@
 // Tests of the ASCII sets, case mapping, comparison ignoring case, hex digits and case filters.
-#include "foundation/bytes/Ascii.h"
+#include "foundation/core/bytes/Ascii.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the read and write windows and of BufferMaster.
-#include "foundation/bytes/Buffer.h"
+#include "foundation/core/bytes/Buffer.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of ByteSet: its word layout, membership over ranges and the set algebra.
-#include "foundation/bytes/ByteSet.h"
+#include "foundation/core/bytes/ByteSet.h"
 
 #include <gtest/gtest.h>
 

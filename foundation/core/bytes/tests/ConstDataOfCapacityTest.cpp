@@ -1,5 +1,5 @@
 // Tests of the fixed-capacity byte copy.
-#include "foundation/bytes/ConstDataOfCapacity.h"
+#include "foundation/core/bytes/ConstDataOfCapacity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of ropes: measuring, copying into short ranges and windows, joining.
-#include "foundation/bytes/ConstDataRope.h"
+#include "foundation/core/bytes/ConstDataRope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the byte views: search, split, comparison, trimming and copying.
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <gtest/gtest.h>
 

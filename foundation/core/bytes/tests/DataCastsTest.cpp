@@ -1,5 +1,5 @@
 // Tests of the pointer-preserving casts between byte views and 1-byte text views.
-#include "foundation/bytes/DataCasts.h"
+#include "foundation/core/bytes/DataCasts.h"
 
 #include <gtest/gtest.h>
 

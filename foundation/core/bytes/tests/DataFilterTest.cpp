@@ -1,5 +1,5 @@
 // Tests of the pass-through filter and the conveniences over byte ranges.
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 #include <gtest/gtest.h>
 

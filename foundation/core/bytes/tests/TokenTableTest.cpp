@@ -1,5 +1,5 @@
 // TokenTable: binary search over a null-closed, bytewise-sorted static array.
-#include "foundation/lexer/TokenTable.h"
+#include "foundation/core/bytes/TokenTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // ExtensibleArrayBase chunk layout and shrinking, and the typed ExtensibleArray's element
 // construction and destruction.
-#include "foundation/containers/ExtensibleArray.h"
-#include "foundation/containers/ExtensibleArrayBase.h"
+#include "foundation/core/containers/ExtensibleArray.h"
+#include "foundation/core/containers/ExtensibleArrayBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // NullOr: null or one owned value; access to a null value is a clear error.
-#include "foundation/containers/NullOr.h"
+#include "foundation/core/containers/NullOr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The exception root reports the class name of data-less exceptions.
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the search over separate ranges: the listed cases, and every occurrence found at
 // every way of cutting a text into two or three pieces, compared with a plain scan.
-#include "foundation/search/MatchLoop.h"
+#include "foundation/core/search/MatchLoop.h"
 
 #include <gtest/gtest.h>
 

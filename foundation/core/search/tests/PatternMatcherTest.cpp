@@ -1,5 +1,5 @@
 // Tests of the Horspool skip table.
-#include "foundation/search/PatternMatcher.h"
+#include "foundation/core/search/PatternMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fixed-capacity stacks: StackFull on overflow with the stack unchanged, release of the top
 // only, and destruction of typed entries.
-#include "foundation/stacks/FiniteStack.h"
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/FiniteStack.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Intrusive lists: every add position, removal, and loops that stay valid while nodes are added
 // and removed under them.
-#include "foundation/stacks/ListOf.h"
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/ListOf.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 #include <gtest/gtest.h>
 

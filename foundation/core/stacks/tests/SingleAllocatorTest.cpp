@@ -1,6 +1,6 @@
 // The single-block allocator: one user at a time, and requests the block cannot hold.
-#include "foundation/stacks/SingleAllocatorBase.h"
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/SingleAllocatorBase.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The bump allocator: size rounding and alignment, piece growth and the spare piece, release
 // and release-to-mark in every order the allocator allows, and refused foreign marks.
-#include "foundation/stacks/StackAllocator.h"
-#include "foundation/stacks/StackExceptions.h"
+#include "foundation/core/stacks/StackAllocator.h"
+#include "foundation/core/stacks/StackExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Growing stacks: piece growth and the spare piece, depth lookup across pieces, bulk pops, and
 // the typed face constructing and destroying its entries.
-#include "foundation/stacks/Stack.h"
+#include "foundation/core/stacks/Stack.h"
 
 #include <gtest/gtest.h>
 

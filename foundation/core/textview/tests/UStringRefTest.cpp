@@ -1,5 +1,5 @@
 // Views: the empty-view rule and the casts between views and standard strings.
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <gtest/gtest.h>
 

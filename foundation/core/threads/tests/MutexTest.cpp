@@ -1,6 +1,6 @@
 // The recursive mutex, its scoped acquisitions and MutexGuarded values across threads.
-#include "foundation/threads/Mutex.h"
-#include "foundation/threads/MutexGuarded.h"
+#include "foundation/core/threads/Mutex.h"
+#include "foundation/core/threads/MutexGuarded.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Owner counts of shared links and shared pointers, alone and across threads.
-#include "foundation/threads/SharingLink.h"
-#include "foundation/threads/SharingPtr.h"
+#include "foundation/core/threads/SharingLink.h"
+#include "foundation/core/threads/SharingPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Thread-local pointers, their disposal when a thread runs its exit routines, and the keys under
 // them.
-#include "foundation/threads/ThreadLocalPtr.h"
-#include "foundation/threads/ThreadExit.h"
+#include "foundation/core/threads/ThreadLocalPtr.h"
+#include "foundation/core/threads/ThreadExit.h"
 
 #include <gtest/gtest.h>
 

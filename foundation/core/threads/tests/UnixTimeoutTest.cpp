@@ -1,8 +1,8 @@
 // Wait lengths turned into absolute deadlines.
-#include "foundation/threads/UnixTimeout.h"
+#include "foundation/core/threads/UnixTimeout.h"
 
-#include "foundation/threads/UnixMutexError.h"
-#include "foundation/threads/UnixPthreadSupport.h"
+#include "foundation/core/threads/UnixMutexError.h"
+#include "foundation/core/threads/UnixPthreadSupport.h"
 
 #include <gtest/gtest.h>
 

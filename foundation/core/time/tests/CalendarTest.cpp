@@ -1,5 +1,5 @@
 // The Gregorian calendar: month tables, leap years, validity, day numbers and date arithmetic.
-#include "foundation/time/DateRecord.h"
+#include "foundation/core/time/DateRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Instants, intervals and time marks: wrapping arithmetic, the current instant in several zones,
 // and the monotonic elapsed-time clock.
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeMark.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeMark.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Stopwatch: accumulation over several runs, reset, and reading while running.
-#include "foundation/time/Stopwatch.h"
+#include "foundation/core/time/Stopwatch.h"
 
 #include <gtest/gtest.h>
 

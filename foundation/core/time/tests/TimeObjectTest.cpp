@@ -1,6 +1,6 @@
 // Wall-clock times: conversion to and from instants, moves across days, zone changes and
 // zone-aware comparisons.
-#include "foundation/time/TimeObject.h"
+#include "foundation/core/time/TimeObject.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Times of day and zoned times of day: validity, wrapping around midnight, zone changes.
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/ZonedTimeOfDay.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/ZonedTimeOfDay.h"
 
 #include <gtest/gtest.h>
 

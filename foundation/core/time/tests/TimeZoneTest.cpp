@@ -1,7 +1,6 @@
 // The local zone offset under pinned zones, the field-wise difference of broken-down times, and
 // the refresh that makes a changed zone configuration take effect.
-#include "foundation/time/TimeZone.h"
-#include "foundation/threads/InspectorCacheRegistry.h"
+#include "foundation/core/time/TimeZone.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -106,20 +105,13 @@ TEST(TimeZone, DifftmMatchesTheDifferenceOfSeconds) {
 }
 
 // glibc's localtime_r keeps the zone it last read; only the refresh makes a changed TZ take
-// effect. Each case changes TZ behind the library's back (restored by the ScopedEnvironment).
+// effect. The test changes TZ behind the library's back (restored by the ScopedEnvironment).
+// Clearing the inspector caches refreshes the zone too (InspectorCacheRegistryTest).
 TEST(TimeZone, RefreshPicksUpAChangedZone) {
-    struct Case {
-        const char* name;
-        void (*refresh)();
-    };
-    for (const Case& c : {Case{"RefreshTimeZoneInfo", &RefreshTimeZoneInfo},
-                          Case{"ClearInspectorCaches(false)", [] { ClearInspectorCaches(false); }},
-                          Case{"ClearInspectorCaches(true)", [] { ClearInspectorCaches(true); }}}) {
-        Testing::ScopedEnvironment tz("TZ", "UTC");
-        ASSERT_EQ(TimeZone::Local().Seconds(), 0) << c.name;
-        setenv("TZ", "<+0530>-5:30", 1);
-        EXPECT_EQ(TimeZone::Local().Seconds(), 0) << "the platform re-read TZ by itself";
-        c.refresh();
-        EXPECT_EQ(TimeZone::Local().Seconds(), 19800) << c.name;
-    }
+    Testing::ScopedEnvironment tz("TZ", "UTC");
+    ASSERT_EQ(TimeZone::Local().Seconds(), 0);
+    setenv("TZ", "<+0530>-5:30", 1);
+    EXPECT_EQ(TimeZone::Local().Seconds(), 0) << "the platform re-read TZ by itself";
+    RefreshTimeZoneInfo();
+    EXPECT_EQ(TimeZone::Local().Seconds(), 19800);
 }

@@ -1,9 +1,9 @@
 // Tests of the lenient streaming Base64 decoder: its table, skipped bytes, padding in odd places,
 // incomplete groups, and the same bytes whatever the input pieces and output window sizes.
-#include "foundation/base64/Base64Decoder.h"
+#include "foundation/formats/base64/Base64Decoder.h"
 
-#include "foundation/base64/Base64.h"
-#include "foundation/base64/tests/FilterRunner.h"
+#include "foundation/formats/base64/Base64.h"
+#include "foundation/formats/base64/tests/FilterRunner.h"
 
 #include <gtest/gtest.h>
 

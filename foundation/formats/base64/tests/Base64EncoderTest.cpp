@@ -1,9 +1,9 @@
 // Tests of the streaming Base64 encoder: the RFC 4648 vectors, and the same text whatever the
 // input pieces and output window sizes.
-#include "foundation/base64/Base64Encoder.h"
+#include "foundation/formats/base64/Base64Encoder.h"
 
-#include "foundation/base64/Base64.h"
-#include "foundation/base64/tests/FilterRunner.h"
+#include "foundation/formats/base64/Base64.h"
+#include "foundation/formats/base64/tests/FilterRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of the one-shot functions and the vector receiver they collect into.
-#include "foundation/base64/Base64.h"
+#include "foundation/formats/base64/Base64.h"
 
-#include "foundation/base64/VectorAppender.h"
-#include "foundation/base64/tests/FilterRunner.h"
+#include "foundation/formats/base64/VectorAppender.h"
+#include "foundation/formats/base64/tests/FilterRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // size, the way a receiver chain with a small buffer would, and collects everything written.
 #pragma once
 
-#include "foundation/bytes/Buffer.h"
-#include "foundation/bytes/DataFilter.h"
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/DataFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the NUL-terminated byte string: its null and present-but-empty states, the inline and
 // heap storage, aliasing sources, and every operation's edge cases.
-#include "foundation/bytestring/Stringy.h"
+#include "foundation/formats/bytestring/Stringy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The CSV writer: which cells are quoted and how, how rows and documents are framed, numbers, and
 // the byte-order mark.
-#include "foundation/csv/CSVWriter.h"
+#include "foundation/formats/csv/CSVWriter.h"
 
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <gtest/gtest.h>
 

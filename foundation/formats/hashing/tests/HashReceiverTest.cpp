@@ -1,13 +1,13 @@
 // The digest receiver: known digests of every algorithm, a stream in pieces, a restarted stream,
 // the digest finished once, and the failures of a receiver used out of order or of a digest that
 // the library refuses.
-#include "foundation/cryptoseam/CryptoDigests.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/hashing/HashValueMakers.h"
-#include "foundation/hashing/OpenSSLHashReceiver.h"
-#include "foundation/hashing/OpenSSLHashValueErrors.h"
-#include "foundation/hashing/tests/HashingTestSupport.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/formats/hashing/HashValueMakers.h"
+#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
+#include "foundation/formats/hashing/tests/HashingTestSupport.h"
+#include "foundation/io/cryptoseam/CryptoDigests.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Hash values: the algorithm table and its names, the checks of every setter, equality, the
 // hexadecimal form and the makers from hexadecimal text, malformed text included.
-#include "foundation/hashing/HashAlgorithmNames.h"
-#include "foundation/hashing/HashValueMakers.h"
-#include "foundation/hashing/OpenSSLHashValue.h"
-#include "foundation/hashing/OpenSSLHashValueErrors.h"
-#include "foundation/hashing/tests/HashingTestSupport.h"
-#include "foundation/url/HexDecoder.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+#include "foundation/formats/hashing/HashValueMakers.h"
+#include "foundation/formats/hashing/OpenSSLHashValue.h"
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
+#include "foundation/formats/hashing/tests/HashingTestSupport.h"
+#include "foundation/formats/url/HexDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // of standard strings, and crypto tables with scripted faults for the binding's test seam.
 #pragma once
 
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/hashing/HashAlgorithm.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/hashing/HashAlgorithm.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
 #include <string>

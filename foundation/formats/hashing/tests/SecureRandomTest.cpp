@@ -1,9 +1,9 @@
 // Secure random numbers: the real generator's output stays in range and covers it; with a
 // scripted generator, the scaling of SecureRandom32(n), the rejection of SecureRandom64(max) and
 // its full-range case are checked draw by draw; a failing generator is reported.
-#include "foundation/hashing/SecureRandom.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/hashing/tests/HashingTestSupport.h"
+#include "foundation/formats/hashing/SecureRandom.h"
+#include "foundation/formats/hashing/tests/HashingTestSupport.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
 #include <gtest/gtest.h>
 

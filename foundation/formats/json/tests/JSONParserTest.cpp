@@ -1,13 +1,13 @@
 // Tests of the JSON push parser and the tree builder: the events of documents fed whole and in
 // pieces, numbers and their kinds, strings and escapes, malformed and truncated documents, deep
 // nesting, and the trees that ParseJSONToTree builds.
-#include "foundation/json/JSONParser.h"
+#include "foundation/formats/json/JSONParser.h"
 
-#include "foundation/json/JSONValueMaker.h"
-#include "foundation/json/ParseJSONToTree.h"
-#include "foundation/json/tests/JSONTestSupport.h"
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/formats/json/JSONValueMaker.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
+#include "foundation/formats/json/tests/JSONTestSupport.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 

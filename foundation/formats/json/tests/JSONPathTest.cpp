@@ -1,9 +1,9 @@
 // Tests of JSON path lookup: equivalent spellings of one selection, quoted keys, and the errors
 // of malformed paths and missing values.
-#include "foundation/json/JSONPath.h"
+#include "foundation/formats/json/JSONPath.h"
 
-#include "foundation/json/tests/JSONTestSupport.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/formats/json/tests/JSONTestSupport.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Helpers shared by the JSON tests: views of standard strings, and the texts of views.
 #pragma once
 
-#include "foundation/json/JSONValue.h"
-#include "foundation/json/ParseJSONToTree.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/json/JSONValue.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 // Tests of the JSON nodes: building, typed access, key order, deep equality, and destruction and
 // comparison of trees far deeper than the call stack could follow.
-#include "foundation/json/JSONValue.h"
+#include "foundation/formats/json/JSONValue.h"
 
-#include "foundation/json/tests/JSONTestSupport.h"
+#include "foundation/formats/json/tests/JSONTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Tests of the JSON writer, the string escaper, the re-encoding of documents and the tree writer.
-#include "foundation/json/JSONWriter.h"
+#include "foundation/formats/json/JSONWriter.h"
 
-#include "foundation/json/JSONEscaping.h"
-#include "foundation/json/JSONReceiverWriter.h"
-#include "foundation/json/JSONTreeWriter.h"
-#include "foundation/json/tests/JSONTestSupport.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/formats/json/JSONEscaping.h"
+#include "foundation/formats/json/JSONReceiverWriter.h"
+#include "foundation/formats/json/JSONTreeWriter.h"
+#include "foundation/formats/json/tests/JSONTestSupport.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <gtest/gtest.h>
 

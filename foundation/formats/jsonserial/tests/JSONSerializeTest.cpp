@@ -1,15 +1,15 @@
 // Typed JSON of the basic types, integers, optional values, containers and records: the JSON
 // form each is written in, reading it back, and the errors of reading the wrong kind.
-#include "foundation/jsonserial/JSONSerialize.h"
+#include "foundation/formats/jsonserial/JSONSerialize.h"
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/jsonserial/tests/TypedJSONTestSupport.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/timeparse/TimeTextErrors.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/formats/jsonserial/tests/TypedJSONTestSupport.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/timeparse/TimeTextErrors.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>

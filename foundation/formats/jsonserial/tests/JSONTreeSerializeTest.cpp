@@ -1,8 +1,8 @@
 // Writing JSON trees and floats: floats that read back as floats of the same value, trees that
 // survive a write and a parse, keys in byte order, handles without nodes, and deep trees.
-#include "foundation/jsonserial/JSONSerialize.h"
+#include "foundation/formats/jsonserial/JSONSerialize.h"
 
-#include "foundation/jsonserial/tests/TypedJSONTestSupport.h"
+#include "foundation/formats/jsonserial/tests/TypedJSONTestSupport.h"
 
 #include <gtest/gtest.h>
 

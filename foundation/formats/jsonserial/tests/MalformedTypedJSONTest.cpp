@@ -1,10 +1,10 @@
 // Malformed JSON for typed loads: documents that do not parse, and documents whose shape or
 // values do not fit the record, each give their documented error, never a crash or a partial
 // value in the failing member.
-#include "foundation/jsonserial/JSONSerialize.h"
+#include "foundation/formats/jsonserial/JSONSerialize.h"
 
-#include "foundation/jsonserial/tests/TypedJSONTestSupport.h"
-#include "foundation/time/TimeObject.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/formats/jsonserial/tests/TypedJSONTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // into a tree, and a small record type that serialises itself both ways through one template.
 #pragma once
 
-#include "foundation/json/ParseJSONToTree.h"
-#include "foundation/jsonserial/JSONSerialize.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/UStringBuilder.h"
-#include "foundation/url/URL.h"
+#include "foundation/formats/json/ParseJSONToTree.h"
+#include "foundation/formats/jsonserial/JSONSerialize.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <cstdint>
 #include <functional>

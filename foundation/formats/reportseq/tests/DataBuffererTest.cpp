@@ -1,5 +1,5 @@
 // The bufferer passes bytes on in full buffers, in order, and the rest at the end.
-#include "foundation/reportseq/DataBufferer.h"
+#include "foundation/formats/reportseq/DataBufferer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The report sequence table: its file format, the operations of a report pass, loading damaged
 // files (which keeps what could be read and changes nothing on disk) and saves that are cut off
 // at any byte (which leave the old table whole).
-#include "foundation/reportseq/ReportSequenceData.h"
+#include "foundation/formats/reportseq/ReportSequenceData.h"
 
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/reportseq/EMsg.h"
+#include "foundation/formats/reportseq/EMsg.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 

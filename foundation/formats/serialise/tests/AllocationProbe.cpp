@@ -1,7 +1,7 @@
 // Replacement of the global allocation functions that records the largest request while a probe
 // is active. Every form of operator new and delete that the program uses is replaced together, so
 // that the sanitizer sees malloc paired with free throughout.
-#include "foundation/serialise/tests/AllocationProbe.h"
+#include "foundation/formats/serialise/tests/AllocationProbe.h"
 
 #include <atomic>
 #include <cstdlib>

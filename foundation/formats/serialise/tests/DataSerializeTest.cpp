@@ -1,18 +1,18 @@
 // The byte layout of every serialised type, and round trips through an in-memory reader and a
 // reader that delivers a few bytes at a time.
-#include "foundation/serialise/DataSerialize.h"
+#include "foundation/formats/serialise/DataSerialize.h"
 
-#include "foundation/serialise/tests/SerialTestSupport.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeInterval.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/UTF8Record.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/formats/serialise/tests/SerialTestSupport.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/UTF8Record.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <gtest/gtest.h>
 

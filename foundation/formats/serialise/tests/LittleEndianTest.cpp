@@ -1,8 +1,8 @@
 // The little-endian integer codec: byte order through streams and memory ranges, sign handling,
 // and the errors of short readers and short ranges.
-#include "foundation/serialise/LittleEndian.h"
+#include "foundation/formats/serialise/LittleEndian.h"
 
-#include "foundation/serialise/tests/SerialTestSupport.h"
+#include "foundation/formats/serialise/tests/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
 

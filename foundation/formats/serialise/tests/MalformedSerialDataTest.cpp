@@ -1,16 +1,16 @@
 // Truncated and corrupt serialised data: every failure is NoMoreData or the documented error,
 // never a crash, and a corrupt length never makes a reader allocate more than the input holds.
-#include "foundation/serialise/DataSerialize.h"
+#include "foundation/formats/serialise/DataSerialize.h"
 
-#include "foundation/serialise/tests/AllocationProbe.h"
-#include "foundation/serialise/tests/SerialTestSupport.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/time/DateRecord.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeObject.h"
-#include "foundation/time/TimeOfDay.h"
-#include "foundation/time/TimeZone.h"
-#include "foundation/url/URL.h"
+#include "foundation/core/time/DateRecord.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeOfDay.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/formats/serialise/tests/AllocationProbe.h"
+#include "foundation/formats/serialise/tests/SerialTestSupport.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/text/strings/CopiedUString.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // written as, and readers that deliver their bytes in small pieces or record what they are asked.
 #pragma once
 
-#include "foundation/serialise/DataSerialize.h"
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/StringReceiver.h"
+#include "foundation/formats/serialise/DataSerialize.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StringReceiver.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Typed conversions: round trips of every foundation type, texts that are never SQL NULL, the
 // range checks of the narrow integers, instants in whole seconds, versions as blobs, and
 // malformed or oversized values.
-#include "foundation/sqlite/SQLiteBinder.h"
+#include "foundation/formats/sqlite/SQLiteBinder.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/tests/SQLiteTestSupport.h"
-#include "foundation/streams/DataReader.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/text/streams/DataReader.h"
 
 #include <gtest/gtest.h>
 

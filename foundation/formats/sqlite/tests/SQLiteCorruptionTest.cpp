@@ -1,8 +1,8 @@
 // Damaged database files: random bytes, a valid header over damaged pages, truncated files and
 // empty files. Every failure must be an SQLite::Error, never a crash.
-#include "foundation/sqlite/OpenSQLiteDatabase.h"
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
 
 #include <gtest/gtest.h>
 

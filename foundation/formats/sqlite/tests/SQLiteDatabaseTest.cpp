@@ -1,12 +1,12 @@
 // Connections and statements: opening read-write and read-only, owners of connections and
 // statements, exec, preparing, column names, the schema text and OpenSQLiteDatabase.
-#include "foundation/sqlite/OpenSQLiteDatabase.h"
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/Transaction.h"
-#include "foundation/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/Transaction.h"
+#include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 
 #include <gtest/gtest.h>
 

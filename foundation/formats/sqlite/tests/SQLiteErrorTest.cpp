@@ -1,9 +1,9 @@
 // SQLite errors: the composed text with the primary and extended code, ThrowError's rule for
 // non-zero codes, and copies across threads.
-#include "foundation/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 #include <gtest/gtest.h>
 

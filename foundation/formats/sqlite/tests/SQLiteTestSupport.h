@@ -2,12 +2,12 @@
 // temporary folder, and counting rows.
 #pragma once
 
-#include "foundation/sqlite/SQLiteBinder.h"
-#include "foundation/sqlite/SQLiteDatabase.h"
-#include "foundation/sqlite/SQLiteStatement.h"
-#include "foundation/sqlite/Stepper.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/sqlite/SQLiteBinder.h"
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/Stepper.h"
+#include "foundation/text/strings/AutoUString.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

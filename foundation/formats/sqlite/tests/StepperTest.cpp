@@ -1,9 +1,9 @@
 // Stepping: rows and their end, running a statement again, errors of a step, and the reset when
 // the stepper goes.
-#include "foundation/sqlite/Stepper.h"
+#include "foundation/formats/sqlite/Stepper.h"
 
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Transactions: commit, rollback, the rollback on destruction, a failing begin, and the commit
 // that retries while another connection holds the database (with the pauses recorded instead of
 // slept).
-#include "foundation/sqlite/Transaction.h"
+#include "foundation/formats/sqlite/Transaction.h"
 
-#include "foundation/sqlite/SQLiteError.h"
-#include "foundation/sqlite/tests/SQLiteTestSupport.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the hex-pair decoding filter.
-#include "foundation/url/HexDecoder.h"
+#include "foundation/formats/url/HexDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Malformed URLs and escapes go through every operation of the URL types: each operation either
 // answers or raises one of the URL errors, and a URL written by the builder reads back to the
 // same parts.
-#include "foundation/charset/ICUResult.h"
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/URLBuilder.h"
-#include "foundation/url/URLPathRewriting.h"
-#include "foundation/url/URLResolution.h"
-#include "foundation/url/UnixFileURL.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/URLPathRewriting.h"
+#include "foundation/formats/url/URLResolution.h"
+#include "foundation/formats/url/UnixFileURL.h"
+#include "foundation/formats/url/tests/URLTestText.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of one-shot percent coding in its plain, UTF-8 and named-encoding flavours.
-#include "foundation/url/PercentCoding.h"
+#include "foundation/formats/url/PercentCoding.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of URLBuilder, URLPathBuilder and URLQueryBuilder.
-#include "foundation/url/URLBuilder.h"
+#include "foundation/formats/url/URLBuilder.h"
 
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

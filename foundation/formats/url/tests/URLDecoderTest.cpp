@@ -1,8 +1,8 @@
 // Tests of the percent-decoding filter and of encoded data: decoding and decoded comparison.
-#include "foundation/url/URLDecoder.h"
+#include "foundation/formats/url/URLDecoder.h"
 
-#include "foundation/url/URLEncodedData.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/URLEncodedData.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of the URL byte sets and the percent-encoding filter.
-#include "foundation/url/URLEncoder.h"
+#include "foundation/formats/url/URLEncoder.h"
 
-#include "foundation/url/PercentCoding.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

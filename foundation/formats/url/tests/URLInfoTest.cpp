@@ -1,7 +1,7 @@
 // Tests of the URL scan: the parts found, missing parts, ports, and part-by-part equality.
-#include "foundation/url/URLInfo.h"
+#include "foundation/formats/url/URLInfo.h"
 
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

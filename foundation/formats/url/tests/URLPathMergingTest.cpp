@@ -1,7 +1,7 @@
 // Tests of path merging and dot-segment removal.
-#include "foundation/url/URLPathMerging.h"
+#include "foundation/formats/url/URLPathMerging.h"
 
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of dropping, replacing and re-encoding path components.
-#include "foundation/url/URLPathRewriting.h"
+#include "foundation/formats/url/URLPathRewriting.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <gtest/gtest.h>
 

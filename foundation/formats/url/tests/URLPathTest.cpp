@@ -1,8 +1,8 @@
 // Tests of URL paths: components, loops, picking components and path equality.
-#include "foundation/url/URLPath.h"
+#include "foundation/formats/url/URLPath.h"
 
-#include "foundation/url/URL.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

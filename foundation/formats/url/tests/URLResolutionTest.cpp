@@ -1,7 +1,7 @@
 // Tests of reference resolution and of the URLs made from names or with another scheme.
-#include "foundation/url/URLResolution.h"
+#include "foundation/formats/url/URLResolution.h"
 
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of the URL value: construction, the name test, equality and order.
-#include "foundation/url/URL.h"
+#include "foundation/formats/url/URL.h"
 
-#include "foundation/url/IsUSAscii.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/formats/url/tests/URLTestText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Conversions between standard strings and the text views and URLs of the URL tests.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
-#include "foundation/url/URL.h"
-#include "foundation/url/URLEncodedData.h"
-#include "foundation/url/URLPath.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLEncodedData.h"
+#include "foundation/formats/url/URLPath.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // Tests of the UTF-8 record through writers, readers and files.
-#include "foundation/url/UTF8Record.h"
+#include "foundation/formats/url/UTF8Record.h"
 
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/StringReceiver.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/tests/URLTestText.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StringReceiver.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Tests of file URLs: making them from locations, resolving them to locations, and that a name
 // added to a folder URL can never resolve outside that folder.
-#include "foundation/url/UnixFileURL.h"
+#include "foundation/formats/url/UnixFileURL.h"
 
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/url/URLResolution.h"
-#include "foundation/url/tests/URLTestText.h"
+#include "foundation/formats/url/URLResolution.h"
+#include "foundation/formats/url/tests/URLTestText.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
 
 #include <gtest/gtest.h>
 

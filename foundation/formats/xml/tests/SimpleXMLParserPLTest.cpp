@@ -1,7 +1,7 @@
 // The reader's events: tags, attributes, references, CDATA, comments, documents in pieces, the
 // forms the system never writes, and recovery after a failing handler.
-#include "foundation/xml/SimpleXMLParserPL.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/SimpleXMLParserPL.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 

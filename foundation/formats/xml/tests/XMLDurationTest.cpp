@@ -1,8 +1,8 @@
 // XMLDurationParser on accepted and rejected texts, and TimeIntervalToXMLDurationHelper.
-#include "foundation/xml/TimeIntervalToXMLDuration.h"
-#include "foundation/xml/XMLDateTimeErrors.h"
-#include "foundation/xml/XMLDurationParser.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/TimeIntervalToXMLDuration.h"
+#include "foundation/formats/xml/XMLDateTimeErrors.h"
+#include "foundation/formats/xml/XMLDurationParser.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Malformed documents: each gives a tree or the specified error (FormatError, and
 // XMLNestingTooDeep beyond the nesting limit of the tree builders), never a crash. Truncated
 // documents are tried at every byte, and deep nesting within and beyond the limit.
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/xml/SAXParser.h"
-#include "foundation/xml/XMLErrors.h"
-#include "foundation/xml/XMLTreeParserPL.h"
-#include "foundation/xml/XMLWriter.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLTreeParserPL.h"
+#include "foundation/formats/xml/XMLWriter.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
+#include "foundation/io/fileerrors/FormatError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the reader's events as text, and receivers that collect what the writers write.
 #pragma once
 
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/text/UStringBuilder.h"
-#include "foundation/xml/SimpleXMLParserPL.h"
+#include "foundation/formats/xml/SimpleXMLParserPL.h"
+#include "foundation/text/streams/LineReceiver.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <gtest/gtest.h>
 

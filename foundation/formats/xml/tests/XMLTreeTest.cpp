@@ -1,11 +1,11 @@
 // The element trees: XMLTreeParserPL with node reuse, XMLElementPL lookups, the SAX layer,
 // ParseXMLToTree and XMLElement.
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/xml/SAXParser.h"
-#include "foundation/xml/XMLElement.h"
-#include "foundation/xml/XMLErrors.h"
-#include "foundation/xml/XMLTreeParserPL.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/formats/xml/XMLElement.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/formats/xml/XMLTreeParserPL.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
+#include "foundation/io/fileerrors/FormatError.h"
 
 #include <gtest/gtest.h>
 

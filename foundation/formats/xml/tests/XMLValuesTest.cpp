@@ -1,8 +1,8 @@
 // XMLSave, XMLLoad and their attribute forms for texts, file locations and file names.
-#include "foundation/xml/XMLValues.h"
-#include "foundation/xml/SAXParser.h"
-#include "foundation/xml/XMLErrors.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/XMLValues.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 

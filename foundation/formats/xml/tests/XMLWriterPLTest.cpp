@@ -1,9 +1,9 @@
 // XMLWriterPL: name checks and their messages, the ASCII-only character data, comments that
 // cannot end early, the compliance-file layout, and the attribute list it takes.
-#include "foundation/xml/XMLWriterPL.h"
-#include "foundation/xml/SAXParser.h"
-#include "foundation/xml/XMLErrors.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/XMLWriterPL.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/formats/xml/XMLErrors.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 

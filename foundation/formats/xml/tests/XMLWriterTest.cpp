@@ -1,8 +1,8 @@
 // XMLWriter: layout in the three modes, escaping of values and character data, CDATA sections,
 // whole trees, and the round trip of a tree through the reader.
-#include "foundation/xml/XMLWriter.h"
-#include "foundation/xml/SAXParser.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "foundation/formats/xml/XMLWriter.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/formats/xml/tests/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // elements so that every byte is visible: a SET is written in DER order, a SEQUENCE in stack
 // order; reading gives the elements back; malformed input is refused with a queued reason,
 // leaving the input position and the caller's stack untouched or emptied, never half-filled.
-#include "foundation/cryptoseam/CryptoASN1Sets.h"
+#include "foundation/io/cryptoseam/CryptoASN1Sets.h"
 
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The process's binding and the scoped bindings of the test seam: Crypto() answers the innermost
 // scope, scopes restore what was there before, and a scope over a missing library makes every
 // call fail with the load error instead of crashing.
-#include "foundation/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 
 #include <gtest/gtest.h>
 

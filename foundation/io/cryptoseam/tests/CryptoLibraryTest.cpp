@@ -2,9 +2,9 @@
 // interface and every typed function (renamed and replaced ones included); a missing file and a
 // library without the functions are reported as errors that name the path and the first name in
 // lookup order that cannot be bound.
-#include "foundation/cryptoseam/CryptoLibrary.h"
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
 
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The names a newer library no longer exports: each mapping is needed (the library really lacks
 // the old name), is bound (the new name or the stand-in's support is there), and the stand-ins do
 // with the old signature what the old function did.
-#include "foundation/cryptoseam/CryptoNameMapping.h"
+#include "foundation/io/cryptoseam/CryptoNameMapping.h"
 
-#include "foundation/cryptoseam/CryptoLibrary.h"
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The owners of crypto-library objects release each object exactly once: moves hand it over,
 // assignment releases the object held before, Release gives it up, null is never released.
-#include "foundation/cryptoseam/CryptoOwner.h"
+#include "foundation/io/cryptoseam/CryptoOwner.h"
 
 #include <gtest/gtest.h>
 

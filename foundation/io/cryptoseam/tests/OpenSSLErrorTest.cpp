@@ -1,11 +1,11 @@
 // The text of crypto-library failures: the thread's queued reasons, oldest first, then the class
 // name; the class name alone for an empty queue; a placeholder text for a code without reason;
 // made once and kept by copies.
-#include "foundation/cryptoseam/OpenSSLError.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 
-#include "foundation/cryptoseam/AutoBIO.h"
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/cryptoseam/CryptoFailures.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoFailures.h"
 
 #include <gtest/gtest.h>
 

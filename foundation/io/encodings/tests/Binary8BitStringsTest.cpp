@@ -1,6 +1,6 @@
 // Byte strings: joining, splitting, replacing, comparing and searching bytes; the UTF-8 and
 // UTF-16 views and their refusals; hexadecimal both ways, malformed hexadecimal included.
-#include "foundation/encodings/Binary8BitStrings.h"
+#include "foundation/io/encodings/Binary8BitStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Unicode encoding names by host byte order, and byte-order marks recognised in the right order.
-#include "foundation/encodings/EncodingNames.h"
+#include "foundation/io/encodings/EncodingNames.h"
 
 #include <gtest/gtest.h>
 

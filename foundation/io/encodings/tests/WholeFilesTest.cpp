@@ -1,9 +1,9 @@
 // Whole files read into text (byte-order marks, named encodings, substitution, empty and missing
 // files) and written from bytes and text.
-#include "foundation/encodings/WholeFiles.h"
+#include "foundation/io/encodings/WholeFiles.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/text/charset/ICUResult.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 

@@ -1,8 +1,8 @@
 // The default crypto error queue over the real crypto library, when it is installed: errors the
 // library raises are seen, taken off in order and named in the caller's storage, on each thread
 // separately.
-#include "foundation/cryptoseam/CryptoBinding.h"
-#include "foundation/errorfamily/UnixCryptoErrorQueue.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/errorfamily/UnixCryptoErrorQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Copies of the family's exceptions keep their most derived class and their data, also when they
 // are made on one thread and thrown again on another.
-#include "foundation/errorfamily/ErrorFamilyCopiers.h"
+#include "foundation/io/errorfamily/ErrorFamilyCopiers.h"
 
-#include "foundation/errorfamily/DownloadErrors.h"
-#include "foundation/errorfamily/HttpErrors.h"
-#include "foundation/errorfamily/Http_err_SSL.h"
-#include "foundation/errorfamily/tests/FakeCryptoErrorQueue.h"
-#include "foundation/errors/CopiedStdException.h"
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/errorfamily/HttpErrors.h"
+#include "foundation/io/errorfamily/Http_err_SSL.h"
+#include "foundation/io/errorfamily/tests/FakeCryptoErrorQueue.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/errors/CopiedStdException.h"
+#include "foundation/text/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <gtest/gtest.h>
 

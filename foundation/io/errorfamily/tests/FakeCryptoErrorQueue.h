@@ -2,7 +2,7 @@
 // process's current one.
 #pragma once
 
-#include "foundation/errorfamily/CryptoErrorQueue.h"
+#include "foundation/io/errorfamily/CryptoErrorQueue.h"
 
 #include <cstdint>
 #include <deque>

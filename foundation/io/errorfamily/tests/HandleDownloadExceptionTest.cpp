@@ -1,14 +1,14 @@
 // Classifying the exception that ended a download: the family's class names (derived before base),
 // the TLS error's message, details of other standard exceptions, the name for anything else, and
 // the two stop requests that pass through.
-#include "foundation/errorfamily/HandleDownloadException.h"
+#include "foundation/io/errorfamily/HandleDownloadException.h"
 
-#include "foundation/errorfamily/DownloadErrors.h"
-#include "foundation/errorfamily/HttpErrors.h"
-#include "foundation/errorfamily/Http_err_SSL.h"
-#include "foundation/errorfamily/tests/FakeCryptoErrorQueue.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/errorfamily/HttpErrors.h"
+#include "foundation/io/errorfamily/Http_err_SSL.h"
+#include "foundation/io/errorfamily/tests/FakeCryptoErrorQueue.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <gtest/gtest.h>
 

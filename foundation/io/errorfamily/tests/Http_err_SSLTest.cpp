@@ -1,9 +1,9 @@
 // The TLS error: which code it keeps, how much of the crypto error queue it consumes, and the
 // message it makes, also when the crypto library is missing.
-#include "foundation/errorfamily/Http_err_SSL.h"
+#include "foundation/io/errorfamily/Http_err_SSL.h"
 
-#include "foundation/errorfamily/UnixCryptoErrorQueue.h"
-#include "foundation/errorfamily/tests/FakeCryptoErrorQueue.h"
+#include "foundation/io/errorfamily/UnixCryptoErrorQueue.h"
+#include "foundation/io/errorfamily/tests/FakeCryptoErrorQueue.h"
 
 #include <gtest/gtest.h>
 

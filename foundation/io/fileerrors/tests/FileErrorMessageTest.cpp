@@ -1,13 +1,13 @@
 // FileErrorMessage::GetErrorMessage: the file error in hand named by its own class; other
 // exceptions pass through.
-#include "foundation/fileerrors/FileErrorMessage.h"
+#include "foundation/io/fileerrors/FileErrorMessage.h"
 
-#include "foundation/errors/ExceptionPL.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/fileerrors/tests/FileErrorTestSupport.h"
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/io/fileerrors/tests/FileErrorTestSupport.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // into the global format context for the lifetime of an object.
 #pragma once
 
-#include "foundation/format/FormatOverrideContext.h"
-#include "foundation/format/FormatOverrideScope.h"
-#include "foundation/format/FormatOverrideSet.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideScope.h"
+#include "foundation/text/format/FormatOverrideSet.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <string>
 #include <utility>

@@ -1,13 +1,13 @@
 // FileIOError and its kinds: messages for no, one and two locations and for code 0, the class
 // named being the dynamic one, rewording and broken overrides, the local text, copies (also
 // across threads) keeping the class, the code and both paths.
-#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/fileerrors/FormatError.h"
-#include "foundation/fileerrors/tests/FileErrorTestSupport.h"
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/io/fileerrors/tests/FileErrorTestSupport.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>

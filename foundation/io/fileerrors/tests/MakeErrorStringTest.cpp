@@ -1,8 +1,8 @@
 // MakeErrorString: the system's description of an error number followed by the number.
-#include "foundation/fileerrors/MakeErrorString.h"
+#include "foundation/io/fileerrors/MakeErrorString.h"
 
-#include "foundation/fileerrors/tests/FileErrorTestSupport.h"
-#include "foundation/format/FormatErrors.h"
+#include "foundation/io/fileerrors/tests/FileErrorTestSupport.h"
+#include "foundation/text/format/FormatErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // File items beyond their kind: the whole-second times read through links, setting the
 // modification time on the file and in the record, the identity of two status records, the
 // conversions to file time, the content checksum and the item's name.
-#include "foundation/fileio/FileItem.h"
+#include "foundation/io/fileio/FileItem.h"
 
-#include "foundation/checksums/ChecksumReceiver.h"
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/UnixFileInfo.h"
-#include "foundation/fileio/UnixFileTime.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/UnixFileTime.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "foundation/text/checksums/ChecksumReceiver.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Directory loops: order, hidden names, patterns, missing and empty folders, dangling links
 // among the entries and the end of the list.
-#include "foundation/fileio/FileLoop.h"
+#include "foundation/io/fileio/FileLoop.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/SystemCallRetry.h"
-#include "foundation/fileio/UnixScanDirectory.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/SystemCallRetry.h"
+#include "foundation/io/fileio/UnixScanDirectory.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // File-system verbs: deleting files, folders and links to folders, copying, and moving into
 // place (also across file systems).
-#include "foundation/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileOperations.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/UnixFileOperations.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // File readers: reading at the end, exact ranges that the file cannot fill, rewinding, and files
 // of unknown length read by probing.
-#include "foundation/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReader.h"
 
-#include "foundation/checksums/ChecksumReceiver.h"
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "foundation/text/checksums/ChecksumReceiver.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

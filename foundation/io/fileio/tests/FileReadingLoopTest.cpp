@@ -1,10 +1,10 @@
 // Reading loops: chunking, ranges, empty ranges, ranges past the end of the file, files that
 // shrink while they are read, and files of unknown length.
-#include "foundation/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

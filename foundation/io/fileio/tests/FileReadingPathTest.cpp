@@ -1,10 +1,10 @@
 // Reading and writing paths: opening (and the errors of a failed open), the refused files,
 // closing, sizing, close-on-exec, exclusive creation, and the file writer.
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/fileio/UnixFileWritingPath.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Replacing a file through a temporary file: the target changes only at Commit, in one step, and
 // an abandoned replacement leaves nothing behind.
-#include "foundation/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
 
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/fileio/UnixFileWriter.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The retry engine: attempts and what the retry log hears, the empty location failing at once;
 // and the retrying delete and move on real files.
-#include "foundation/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileRetry.h"
 
-#include "foundation/fileio/FileItem.h"
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileWritingPath.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileItem.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

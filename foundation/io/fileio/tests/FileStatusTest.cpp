@@ -1,10 +1,10 @@
 // File status and file items: the four lookup states, kinds through symbolic links, and the
 // errors for items without status.
-#include "foundation/fileio/FileItem.h"
+#include "foundation/io/fileio/FileItem.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/UnixFileInfo.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

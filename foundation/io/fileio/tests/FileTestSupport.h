@@ -2,8 +2,8 @@
 // a recognisable pattern, symbolic links and a whole-file read through the system library.
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The portable writing path and writer: the four open modes chosen by tag, appending at the end
 // of the file, writing past the end, UTF-8 text, and the data-receiver adapter.
-#include "foundation/fileio/FileWriter.h"
+#include "foundation/io/fileio/FileWriter.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/FileWritingPath.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

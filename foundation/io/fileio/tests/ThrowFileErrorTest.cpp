@@ -1,10 +1,10 @@
 // The error mapping: the class chosen per error number and kind of object, nothing for 0, the
 // location and code carried, and the copies of the file layer's own classes keeping their class.
-#include "foundation/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 #include <gtest/gtest.h>
 

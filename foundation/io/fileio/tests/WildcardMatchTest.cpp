@@ -1,5 +1,5 @@
 // Name patterns: "*" and "?" and literal bytes, case-sensitive, with no escapes.
-#include "foundation/fileio/UnixWildcardMatch.h"
+#include "foundation/io/fileio/UnixWildcardMatch.h"
 
 #include <gtest/gtest.h>
 

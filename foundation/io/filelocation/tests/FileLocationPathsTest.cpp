@@ -1,12 +1,12 @@
 // The location algebra: children (UTF-8 and binary), parents, last names, the root, the ancestry
 // tests, the split of a wildcard path and the date of a day-named file, with their errors.
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/filelocation/BinaryManipulationNotSupported.h"
-#include "foundation/filelocation/FileLocationErrors.h"
-#include "foundation/filelocation/FileNameErrors.h"
-#include "foundation/filelocation/tests/TextViews.h"
+#include "foundation/io/filelocation/BinaryManipulationNotSupported.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
+#include "foundation/io/filelocation/FileNameErrors.h"
+#include "foundation/io/filelocation/tests/TextViews.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 #include <gtest/gtest.h>
 

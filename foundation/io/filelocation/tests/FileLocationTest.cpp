@@ -1,12 +1,12 @@
 // File locations: the trailing-slash rule, paths that round-trip through their text, independent
 // copies, binary locations (display, UTF-8 view), comparison, and the NUL-terminated bytes handed
 // to system calls.
-#include "foundation/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
-#include "foundation/filelocation/BadFileNameError.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
-#include "foundation/filelocation/tests/TextViews.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/io/filelocation/tests/TextViews.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 

@@ -1,10 +1,10 @@
 // File names: the byte views of UTF-8 and binary names, their order, the prefix, suffix and
 // extension tests with and without case, and the cuts made from them with their errors.
-#include "foundation/filelocation/FileName.h"
+#include "foundation/io/filelocation/FileName.h"
 
-#include "foundation/filelocation/FileNameErrors.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
-#include "foundation/filelocation/tests/TextViews.h"
+#include "foundation/io/filelocation/FileNameErrors.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/io/filelocation/tests/TextViews.h"
 
 #include <gtest/gtest.h>
 

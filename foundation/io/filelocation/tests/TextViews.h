@@ -2,8 +2,8 @@
 // paths), and the bytes of what they give back, for the file-location tests.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Disk usage of a folder, alone and with its sub-folders, through links and with a link cycle.
-#include "foundation/fileutil/DiskUsage.h"
+#include "foundation/io/fileutil/DiskUsage.h"
 
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

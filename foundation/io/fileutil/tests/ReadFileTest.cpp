@@ -1,10 +1,10 @@
 // Whole-file and range reading: chunking, empty ranges, the processor budget, failures before
 // and during reading (the receiver is then not ended, and the file is closed), and the line and
 // message forms.
-#include "foundation/fileutil/ReadFile.h"
+#include "foundation/io/fileutil/ReadFile.h"
 
-#include "foundation/fileio/FileLayerErrors.h"
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Moving files with retries: success at once or after failures, the recorded failure of a file
 // error and of any other exception, and no attempt at all.
-#include "foundation/fileutil/RenameFileWithRetry.h"
+#include "foundation/io/fileutil/RenameFileWithRetry.h"
 
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

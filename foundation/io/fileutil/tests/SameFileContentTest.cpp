@@ -1,8 +1,8 @@
 // Comparing files by content: missing and empty files, sizes, the last byte, long files, and
 // files that cannot be read.
-#include "foundation/fileutil/SameFileContent.h"
+#include "foundation/io/fileutil/SameFileContent.h"
 
-#include "foundation/fileio/tests/FileTestSupport.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // restart, the sampled time, rewinding and purging at marks, the end of running programs at
 // shutdown, and reading one program's events and identities back, also from logs with damaged or
 // forged lines.
-#include "foundation/measurelog/ClientMeasureLogger.h"
+#include "foundation/io/measurelog/ClientMeasureLogger.h"
 
-#include "foundation/measurelog/MeasureLogRecords.h"
+#include "foundation/io/measurelog/MeasureLogRecords.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 

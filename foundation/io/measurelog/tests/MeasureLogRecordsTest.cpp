@@ -1,7 +1,7 @@
 // The measure log's records: their exact text, the cut of an over-long record, strings that
 // cannot break a line, and reading times, report numbers and program records, damaged ones
 // included.
-#include "foundation/measurelog/MeasureLogRecords.h"
+#include "foundation/io/measurelog/MeasureLogRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The stream's queued events: the start of a sampling period and the running instances at its
 // start, and at a flush their ends and the end of the period, after which every count is 0.
-#include "foundation/measurelog/MeasureLogStream.h"
+#include "foundation/io/measurelog/MeasureLogStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Test helpers: an address from its text, and the text of an address.
 #pragma once
 
-#include "foundation/net/IPAddressText.h"
+#include "foundation/io/net/IPAddressText.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
 // Resolving hosts family by family. Only the local end and literal addresses are resolved here,
 // so no test depends on (or reaches) any name server.
-#include "foundation/net/HostAddressResolver.h"
+#include "foundation/io/net/HostAddressResolver.h"
 
-#include "foundation/net/SocketHelpers.h"
-#include "foundation/net/tests/AddressText.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/io/net/SocketHelpers.h"
+#include "foundation/io/net/tests/AddressText.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The three byte-stream forms of an address: what they write, how they read back, and what
 // happens with short targets and short inputs.
-#include "foundation/net/IPAddressUnified.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
-#include "foundation/net/tests/AddressText.h"
+#include "foundation/io/net/tests/AddressText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // IP addresses as text: the five IPv6 layouts, separators and zones of the printer; valid and
 // malformed texts for the parser; and printing then parsing giving the same address back.
-#include "foundation/net/IPAddressText.h"
+#include "foundation/io/net/IPAddressText.h"
 
 #include <gtest/gtest.h>
 

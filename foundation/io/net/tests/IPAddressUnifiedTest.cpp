@@ -1,9 +1,9 @@
 // The address value: construction rules, comparisons (plain and through IPv4-mapped forms), the
 // mapped conversions, loopback tests, and masks.
-#include "foundation/net/IPAddressUnified.h"
+#include "foundation/io/net/IPAddressUnified.h"
 
-#include "foundation/net/UnifiedSockAddr.h"
-#include "foundation/net/tests/AddressText.h"
+#include "foundation/io/net/UnifiedSockAddr.h"
+#include "foundation/io/net/tests/AddressText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Socket capabilities, family orderings and the static socket helpers. Sockets made here are
 // never connected anywhere.
-#include "foundation/net/SocketHelpers.h"
+#include "foundation/io/net/SocketHelpers.h"
 
-#include "foundation/net/IPFamilyOrderings.h"
-#include "foundation/net/UnixSocketDescriptor.h"
+#include "foundation/io/net/IPFamilyOrderings.h"
+#include "foundation/io/net/UnixSocketDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Resolved socket addresses: nodes from addresses and lookup entries, IPv4-mapped forms with
 // their IPv4 twins, zones as scope ids, and the owning list.
-#include "foundation/net/SocketIPAddressList.h"
+#include "foundation/io/net/SocketIPAddressList.h"
 
-#include "foundation/net/SocketHelpers.h"
-#include "foundation/net/UnixInterfaces.h"
-#include "foundation/net/tests/AddressText.h"
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/io/net/SocketHelpers.h"
+#include "foundation/io/net/UnixInterfaces.h"
+#include "foundation/io/net/tests/AddressText.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The recursive lock, its scoped guard, and critical-section tokens whose copies share one hold.
-#include "foundation/platformhelpers/AccessLock.h"
+#include "foundation/io/platformhelpers/AccessLock.h"
 
-#include "foundation/platformhelpers/CriticalSection.h"
-#include "foundation/threads/UnixMutexError.h"
+#include "foundation/core/threads/UnixMutexError.h"
+#include "foundation/io/platformhelpers/CriticalSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The host name: as the system gives it, empty when it cannot be read, and a name that fills the
 // whole buffer.
-#include "foundation/platformhelpers/ComputerName.h"
+#include "foundation/io/platformhelpers/ComputerName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Refreshing the address list: which interface addresses count, and the changed flag for every
 // kind of change anywhere in the list.
-#include "foundation/platformhelpers/IPAddressListSpecialized.h"
+#include "foundation/io/platformhelpers/IPAddressListSpecialized.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Owned handles are released exactly once; AutoFILEOpen opens or gives a null stream.
-#include "foundation/platformhelpers/OwnedFile.h"
+#include "foundation/io/platformhelpers/OwnedFile.h"
 
 #include "testing/TemporaryFolder.h"
 

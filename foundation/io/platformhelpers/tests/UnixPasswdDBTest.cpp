@@ -1,8 +1,8 @@
 // User-database lookups: the results for a match, no match, a failed lookup and a failed
 // allocation, the copies they hand out, and concurrent lookups in the system's database.
-#include "foundation/platformhelpers/UnixPasswdDB.h"
+#include "foundation/io/platformhelpers/UnixPasswdDB.h"
 
-#include "foundation/platformhelpers/UnixPasswdSource.h"
+#include "foundation/io/platformhelpers/UnixPasswdSource.h"
 
 #include <gtest/gtest.h>
 

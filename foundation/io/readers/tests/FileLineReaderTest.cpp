@@ -1,9 +1,9 @@
 // The file line reader: line endings of every kind, long lines and lines across chunk borders,
 // the last line, empty files, byte-order marks and encodings, and what it refuses.
-#include "foundation/readers/FileLineReader.h"
+#include "foundation/io/readers/FileLineReader.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/fileerrors/FileErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/text/charset/ICUResult.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

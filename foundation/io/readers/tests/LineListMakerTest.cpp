@@ -1,10 +1,10 @@
 // Line lists: every break closes a line and the end closes the last, empty or not; a new stream
 // starts a new list.
-#include "foundation/readers/LineListMaker.h"
+#include "foundation/io/readers/LineListMaker.h"
 
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/LineMaker.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The monitoring readers call their monitor before every read, and a monitor that throws stops
 // the read before anything is consumed.
-#include "foundation/readers/MonitoringReaders.h"
+#include "foundation/io/readers/MonitoringReaders.h"
 
-#include "foundation/fileio/FileReadingPath.h"
-#include "foundation/streams/ConstDataReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/text/streams/ConstDataReader.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

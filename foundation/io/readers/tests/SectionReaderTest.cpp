@@ -1,9 +1,9 @@
 // Section readers: a section delivers exactly its bytes (or fewer when the source ends), reads
 // past its end are refused, and Reset goes back to the section's own start.
-#include "foundation/readers/SectionReader.h"
+#include "foundation/io/readers/SectionReader.h"
 
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Splitting at runs of separators: no empty tokens, whatever the separators around them.
-#include "foundation/readers/WSSplit.h"
+#include "foundation/io/readers/WSSplit.h"
 
 #include <gtest/gtest.h>
 

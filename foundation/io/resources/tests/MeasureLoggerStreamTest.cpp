@@ -1,5 +1,5 @@
 // Preparing the measure-log stream: zeroing, empty ranges, and the initial and flush deliveries.
-#include "foundation/resources/MeasureLoggerStream.h"
+#include "foundation/io/resources/MeasureLoggerStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The running-instance table: identities (texts ignoring ASCII case, and the start time), the
 // counts that start and end events move, and the owner's storage routine.
-#include "foundation/resources/ProcessCounts.h"
+#include "foundation/io/resources/ProcessCounts.h"
 
 #include <gtest/gtest.h>
 

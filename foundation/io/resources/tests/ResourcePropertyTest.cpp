@@ -1,8 +1,8 @@
 // Version information properties: every key is present with this build's values, and lookups are
 // exact.
-#include "foundation/resources/ResourceProperty.h"
+#include "foundation/io/resources/ResourceProperty.h"
 
-#include "foundation/resources/VersionStringResource.h"
+#include "foundation/io/resources/VersionStringResource.h"
 
 #include <gtest/gtest.h>
 

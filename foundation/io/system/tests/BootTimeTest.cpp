@@ -1,6 +1,6 @@
 // Boot time from login accounting files written by the test: the boot record wins; without one
 // the earliest usable entry does; an empty or missing database gives 0.
-#include "foundation/system/BootTime.h"
+#include "foundation/io/system/BootTime.h"
 
 #include "testing/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
 // Country and language names by two-letter code.
-#include "foundation/system/LocaleNames.h"
+#include "foundation/io/system/LocaleNames.h"
 
 #include <gtest/gtest.h>
 

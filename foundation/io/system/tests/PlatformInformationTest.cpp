@@ -1,5 +1,5 @@
 // The build name and the predicates over it.
-#include "foundation/system/PlatformInformation.h"
+#include "foundation/io/system/PlatformInformation.h"
 
 #include <gtest/gtest.h>
 

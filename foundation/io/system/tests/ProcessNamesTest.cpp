@@ -1,8 +1,8 @@
 // Process names and paths, read from a fixture process tree (tests/data/proc, with malformed
 // records among the good ones) and from the real /proc for the test process itself.
-#include "foundation/system/ProcessNames.h"
+#include "foundation/io/system/ProcessNames.h"
 
-#include "foundation/system/UnixProcFileSystem.h"
+#include "foundation/io/system/UnixProcFileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Case mapping: full Unicode mapping (lengths may change), the retry when the result outgrows the
 // first buffer, and the locale a CaseMap is opened for.
-#include "foundation/charset/CaseMap.h"
+#include "foundation/text/charset/CaseMap.h"
 
-#include "foundation/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Descriptions of standard character-set names.
-#include "foundation/charset/CharacterSetDescription.h"
+#include "foundation/text/charset/CharacterSetDescription.h"
 
 #include <gtest/gtest.h>
 

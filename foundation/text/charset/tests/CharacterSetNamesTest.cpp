@@ -1,9 +1,9 @@
 // Standard character-set names, the windows-874 and windows-949 rules, equivalence of names and
 // the list of IANA names.
-#include "foundation/charset/CharacterSetNames.h"
+#include "foundation/text/charset/CharacterSetNames.h"
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
 
 #include <gtest/gtest.h>
 

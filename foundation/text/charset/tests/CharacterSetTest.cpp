@@ -1,9 +1,9 @@
 // CharacterSet: opening converters, the three invalid-character actions, the conversions between
 // a set and UTF-8 or UTF-16, conversions between two sets, and malformed input.
-#include "foundation/charset/CharacterSet.h"
+#include "foundation/text/charset/CharacterSet.h"
 
-#include "foundation/charset/CharacterSetNames.h"
-#include "foundation/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/charset/CharacterSetNames.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
 
 #include <gtest/gtest.h>
 

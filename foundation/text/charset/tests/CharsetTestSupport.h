@@ -2,9 +2,9 @@
 // the bytes or UTF-16 units of a result read back.
 #pragma once
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
 // Encoding validation: UTF-8 well-formedness, conversion checks into named sets, the texts that
 // describe a failure, the content exchange restriction and UTF-8 views of named text. These tests
 // expect the process-wide labels at their start-up values ("US-ASCII").
-#include "foundation/charset/EncodingValidation.h"
+#include "foundation/text/charset/EncodingValidation.h"
 
-#include "foundation/charset/NamedNotIANAUTF8Encoding.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/charset/ZQVEncodingRestrictionError.h"
-#include "foundation/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/charset/NamedNotIANAUTF8Encoding.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ZQVEncodingRestrictionError.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Whole-text conversion between UTF-8 and named character sets.
-#include "foundation/charset/IANATranscoder.h"
+#include "foundation/text/charset/IANATranscoder.h"
 
-#include "foundation/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // ICUResult and CharacterSetResult: success rules, message texts and the recorded invalid input.
-#include "foundation/charset/ICUResult.h"
+#include "foundation/text/charset/ICUResult.h"
 
 #include <gtest/gtest.h>
 

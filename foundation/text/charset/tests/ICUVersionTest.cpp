@@ -1,5 +1,5 @@
 // The ICU version is the one of the library the tests run with.
-#include "foundation/charset/ICUVersion.h"
+#include "foundation/text/charset/ICUVersion.h"
 
 #include <unicode/uvernum.h>
 

@@ -1,5 +1,5 @@
 // ICU start-up and the choice of the LC_CTYPE locale.
-#include "foundation/charset/InitializeICU.h"
+#include "foundation/text/charset/InitializeICU.h"
 
 #include "testing/ScopedEnvironment.h"
 

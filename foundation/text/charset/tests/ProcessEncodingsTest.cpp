@@ -2,14 +2,14 @@
 // good, aliased and unknown names and of ICU's default converter, the views that relabel text
 // without converting it, and the windows code-page names. The start-up tests must run before any
 // InitializeEncoding of this process.
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/CharacterSetNames.h"
-#include "foundation/charset/LocalNotIANAUTF8Encoding.h"
-#include "foundation/charset/NamedNotIANAUTF8Encoding.h"
-#include "foundation/charset/tests/CharsetTestSupport.h"
-#include "foundation/textops/TextComparison.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/CharacterSetNames.h"
+#include "foundation/text/charset/LocalNotIANAUTF8Encoding.h"
+#include "foundation/text/charset/NamedNotIANAUTF8Encoding.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/textops/TextComparison.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Normalisation: canonical comparison with and without case, and NFC of UTF-16, UTF-8 and local
 // text.
-#include "foundation/charset/UStringNorm.h"
+#include "foundation/text/charset/UStringNorm.h"
 
-#include "foundation/charset/tests/CharsetTestSupport.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/charset/tests/CharsetTestSupport.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>

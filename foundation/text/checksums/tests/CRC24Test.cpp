@@ -1,7 +1,7 @@
 // Tests of the OpenPGP CRC-24 receiver: known values, the table, streaming in pieces and reuse.
-#include "foundation/checksums/CRC24.h"
+#include "foundation/text/checksums/CRC24.h"
 
-#include "foundation/checksums/tests/CRCTestSupport.h"
+#include "foundation/text/checksums/tests/CRCTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // driven receivers with, and a receiver fed a text in pieces.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 #include <string>

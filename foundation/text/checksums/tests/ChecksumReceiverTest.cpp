@@ -1,9 +1,9 @@
 // Tests of the CRC-32/BZIP2 receiver: the register and its complement for known inputs, the
 // table, streaming in pieces and reuse.
-#include "foundation/checksums/ChecksumReceiver.h"
+#include "foundation/text/checksums/ChecksumReceiver.h"
 
-#include "foundation/checksums/tests/CRCTestSupport.h"
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/checksums/tests/CRCTestSupport.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <gtest/gtest.h>
 

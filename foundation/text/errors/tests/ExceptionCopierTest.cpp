@@ -1,11 +1,11 @@
 // Copies of caught exceptions: each comes back through the most specific registered copier, as a
 // CopiedStdException when only the standard-exception copier knows it, or as
 // ExceptionCannotBeCopied; copies are thrown again on the same or another thread.
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
-#include "foundation/errors/CopiedStdException.h"
-#include "foundation/errors/ExceptionCannotBeCopied.h"
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/CopiedStdException.h"
+#include "foundation/text/errors/ExceptionCannotBeCopied.h"
+#include "foundation/text/errors/ExceptionPL.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>

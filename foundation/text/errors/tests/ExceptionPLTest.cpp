@@ -1,8 +1,8 @@
 // ExceptionPL: the message in UTF-8 and in the local code page, the class name for an empty
 // message or one the code page cannot hold, and conversion of local text on construction.
-#include "foundation/errors/ExceptionPL.h"
+#include "foundation/text/errors/ExceptionPL.h"
 
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>

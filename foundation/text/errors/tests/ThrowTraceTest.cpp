@@ -1,6 +1,6 @@
 // The ring of the last ten throw codes: newest first, -1 for slots never written, 0 before
 // anything was recorded.
-#include "foundation/errors/ThrowTrace.h"
+#include "foundation/text/errors/ThrowTrace.h"
 
 #include <gtest/gtest.h>
 

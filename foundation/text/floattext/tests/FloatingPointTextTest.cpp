@@ -1,8 +1,8 @@
 // The floating-point writers: digits chosen by resolution, rounding, the two notations, the
 // words for non-finite values and the 24-character limit over the whole double range.
-#include "foundation/floattext/FloatingPointText.h"
+#include "foundation/text/floattext/FloatingPointText.h"
 
-#include "foundation/floattext/ReadAsciiFloatingPoint.h"
+#include "foundation/text/floattext/ReadAsciiFloatingPoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reading decimal text: values, the resolution the text expressed, the overflow and underflow
 // flags, the words for non-finite values and the rejection of malformed text.
-#include "foundation/floattext/ReadAsciiFloatingPoint.h"
+#include "foundation/text/floattext/ReadAsciiFloatingPoint.h"
 
-#include "foundation/floattext/FloatingPointText.h"
+#include "foundation/text/floattext/FloatingPointText.h"
 
 #include <gtest/gtest.h>
 

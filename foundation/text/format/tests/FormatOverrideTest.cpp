@@ -1,10 +1,10 @@
 // Override sets parsed from text and files, scopes linking them into contexts, and the
 // process-wide default and custom contexts.
-#include "foundation/format/FormatErrors.h"
-#include "foundation/format/FormatOverrideContext.h"
-#include "foundation/format/FormatOverrideFile.h"
-#include "foundation/format/FormatOverrideScope.h"
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatErrors.h"
+#include "foundation/text/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideFile.h"
+#include "foundation/text/format/FormatOverrideScope.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

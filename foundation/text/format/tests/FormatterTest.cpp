@@ -1,10 +1,10 @@
 // The {name} formatter: binding values to a key's placeholders, rendering the effective format,
 // the predefined names, overrides that reorder or drop placeholders, and the errors of malformed
 // format strings.
-#include "foundation/format/FormatErrors.h"
-#include "foundation/format/FormatOverrideContext.h"
-#include "foundation/format/FormatOverrideScope.h"
-#include "foundation/format/FormatPlusArguments.h"
+#include "foundation/text/format/FormatErrors.h"
+#include "foundation/text/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideScope.h"
+#include "foundation/text/format/FormatPlusArguments.h"
 
 #include <gtest/gtest.h>
 

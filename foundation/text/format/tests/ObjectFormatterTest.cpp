@@ -1,5 +1,5 @@
 // Integers rendered by Formatted as plain decimal text.
-#include "foundation/format/ObjectFormatter.h"
+#include "foundation/text/format/ObjectFormatter.h"
 
 #include <gtest/gtest.h>
 

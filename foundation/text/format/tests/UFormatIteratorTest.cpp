@@ -1,6 +1,6 @@
 // Segmentation of format strings into literals and placeholders.
-#include "foundation/format/UFormatIterator.h"
-#include "foundation/format/FormatErrors.h"
+#include "foundation/text/format/UFormatIterator.h"
+#include "foundation/text/format/FormatErrors.h"
 
 #include <gtest/gtest.h>
 

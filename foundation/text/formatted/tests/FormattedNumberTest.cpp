@@ -1,8 +1,8 @@
 // Numbers rendered for display: plain ASCII digits, no grouping, handed over as UTF-8.
-#include "foundation/formatted/UnixFormattedNumber.h"
+#include "foundation/text/formatted/UnixFormattedNumber.h"
 
-#include "foundation/formatted/tests/FormattedTestSupport.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/formatted/tests/FormattedTestSupport.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and an override set linked into the global context for the lifetime of a test.
 #pragma once
 
-#include "foundation/format/FormatOverrideContext.h"
-#include "foundation/format/FormatOverrideScope.h"
-#include "foundation/format/FormatOverrideSet.h"
+#include "foundation/text/format/FormatOverrideContext.h"
+#include "foundation/text/format/FormatOverrideScope.h"
+#include "foundation/text/format/FormatOverrideSet.h"
 
 #include <string>
 #include <utility>

@@ -1,9 +1,9 @@
 // Time intervals in the short ("1 day, 00:00:01") and long ("1 minute, 1 second") display forms,
 // and their rewording by override sets.
-#include "foundation/formatted/FormattedTimeInterval.h"
+#include "foundation/text/formatted/FormattedTimeInterval.h"
 
-#include "foundation/format/FormatErrors.h"
-#include "foundation/formatted/tests/FormattedTestSupport.h"
+#include "foundation/text/format/FormatErrors.h"
+#include "foundation/text/formatted/tests/FormattedTestSupport.h"
 
 #include <gtest/gtest.h>
 

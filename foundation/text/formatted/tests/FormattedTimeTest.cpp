@@ -1,10 +1,10 @@
 // Months, weekdays, dates, times of day, zone offsets, time stamps and local times as display
 // text, and the rewording of their names and arrangements by override sets.
-#include "foundation/formatted/FormattedTime.h"
-#include "foundation/formatted/UnixFormattedTime.h"
+#include "foundation/text/formatted/FormattedTime.h"
+#include "foundation/text/formatted/UnixFormattedTime.h"
 
-#include "foundation/format/FormatErrors.h"
-#include "foundation/formatted/tests/FormattedTestSupport.h"
+#include "foundation/text/format/FormatErrors.h"
+#include "foundation/text/formatted/tests/FormattedTestSupport.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The parser on a small arithmetic language: precedence and associativity from the grammar
 // alone, where each kind of malformed input fails, deep nesting, reuse after a failure, and
 // random token sequences.
-#include "foundation/grammar/tests/ArithmeticLanguage.h"
+#include "foundation/text/grammar/tests/ArithmeticLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The arithmetic test language: its grammar and its front end.
-#include "foundation/grammar/tests/ArithmeticLanguage.h"
+#include "foundation/text/grammar/tests/ArithmeticLanguage.h"
 
 #include <map>
 

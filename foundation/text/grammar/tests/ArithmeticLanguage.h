@@ -11,8 +11,8 @@
 //   primary    := number | "(" expression ")"
 #pragma once
 
-#include "foundation/grammar/Parser.h"
-#include "foundation/grammar/ProductionOf.h"
+#include "foundation/text/grammar/Parser.h"
+#include "foundation/text/grammar/ProductionOf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Building grammars by hand from productions and states: prefix sharing, the order of
 // alternatives, unit productions, definition faults, and the interval language's worked example.
-#include "foundation/grammar/Parser.h"
-#include "foundation/grammar/ProductionOf.h"
+#include "foundation/text/grammar/Parser.h"
+#include "foundation/text/grammar/ProductionOf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The chunk loop of Lexer: lexeme choice by first byte, positions, tokens that straddle chunk
 // boundaries, the end of the stream, bad bytes and the failures of the driver itself.
-#include "foundation/lexer/Lexer.h"
+#include "foundation/text/lexer/Lexer.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/lexer/LexerExceptions.h"
-#include "foundation/lexer/tests/TokenRecorder.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/text/lexer/LexerExceptions.h"
+#include "foundation/text/lexer/tests/TokenRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The three numeral lexemes: 64-bit integers with overflow, decimal fractions as doubles, and
 // digit runs classified by length. Each is checked whole and fed one byte per chunk.
-#include "foundation/lexer/FloatingPointNumeralLexeme.h"
-#include "foundation/lexer/NumeralLexeme.h"
-#include "foundation/lexer/TimeNumeralLexeme.h"
-#include "foundation/lexer/tests/TokenRecorder.h"
+#include "foundation/text/lexer/FloatingPointNumeralLexeme.h"
+#include "foundation/text/lexer/NumeralLexeme.h"
+#include "foundation/text/lexer/TimeNumeralLexeme.h"
+#include "foundation/text/lexer/tests/TokenRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // ReservedWordLexeme: table lookup of each word, case ignored through the lower-casing filter.
-#include "foundation/lexer/ReservedWordLexeme.h"
+#include "foundation/text/lexer/ReservedWordLexeme.h"
 
-#include "foundation/lexer/tests/TokenRecorder.h"
+#include "foundation/text/lexer/tests/TokenRecorder.h"
 
 #include <gtest/gtest.h>
 

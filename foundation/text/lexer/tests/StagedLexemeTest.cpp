@@ -1,9 +1,9 @@
 // StagedLexeme: a dotted number ("1.22.3") read as numeral and point stages, whatever the
 // chunking, with the stage of the end of the stream ended properly.
-#include "foundation/lexer/StagedLexeme.h"
+#include "foundation/text/lexer/StagedLexeme.h"
 
-#include "foundation/lexer/LexerExceptions.h"
-#include "foundation/lexer/tests/TokenRecorder.h"
+#include "foundation/text/lexer/LexerExceptions.h"
+#include "foundation/text/lexer/tests/TokenRecorder.h"
 
 #include <gtest/gtest.h>
 

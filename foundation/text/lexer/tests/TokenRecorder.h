@@ -3,16 +3,16 @@
 // streams as lists of strings.
 #pragma once
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/lexer/CharacterLexeme.h"
-#include "foundation/lexer/FloatingPointNumeralLexeme.h"
-#include "foundation/lexer/IgnoredTextLexeme.h"
-#include "foundation/lexer/Lexer.h"
-#include "foundation/lexer/NumeralLexeme.h"
-#include "foundation/lexer/ReservedWordLexeme.h"
-#include "foundation/lexer/TimeNumeralLexeme.h"
-#include "foundation/lexer/TokenTable.h"
-#include "foundation/lexer/WordLexeme.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/TokenTable.h"
+#include "foundation/text/lexer/CharacterLexeme.h"
+#include "foundation/text/lexer/FloatingPointNumeralLexeme.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/Lexer.h"
+#include "foundation/text/lexer/NumeralLexeme.h"
+#include "foundation/text/lexer/ReservedWordLexeme.h"
+#include "foundation/text/lexer/TimeNumeralLexeme.h"
+#include "foundation/text/lexer/WordLexeme.h"
 
 #include <charconv>
 #include <cstdint>

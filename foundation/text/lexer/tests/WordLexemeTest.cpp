@@ -1,8 +1,8 @@
 // WordLexeme: words straight from the chunk, words collected through the buffer and its filter,
 // and the overflow rule of the 4-byte buffer.
-#include "foundation/lexer/WordLexeme.h"
+#include "foundation/text/lexer/WordLexeme.h"
 
-#include "foundation/lexer/tests/TokenRecorder.h"
+#include "foundation/text/lexer/tests/TokenRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Header lines into fields: names, values, continuations, ignored lines, and malformed header
 // blocks, which must never crash nor break the pairing of StartField and EndField.
-#include "foundation/messages/HeaderMaker.h"
+#include "foundation/text/messages/HeaderMaker.h"
 
-#include "foundation/messages/tests/MessageRecorder.h"
-#include "foundation/streams/LineMaker.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/messages/tests/MessageRecorder.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 

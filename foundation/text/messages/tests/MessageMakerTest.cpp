@@ -1,11 +1,11 @@
 // Whole messages: header fields, the empty line that ends the header, the body lines, and the
 // positions reported for each, whatever pieces the input arrives in.
-#include "foundation/messages/MessageMaker.h"
+#include "foundation/text/messages/MessageMaker.h"
 
-#include "foundation/messages/tests/MessageRecorder.h"
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/LineMaker.h"
-#include "foundation/streams/StreamTargetNotSet.h"
+#include "foundation/text/messages/tests/MessageRecorder.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 

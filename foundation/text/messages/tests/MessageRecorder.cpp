@@ -1,5 +1,5 @@
 // The recording message receiver of the message tests.
-#include "foundation/messages/tests/MessageRecorder.h"
+#include "foundation/text/messages/tests/MessageRecorder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // on how the input was cut into pieces.
 #pragma once
 
-#include "foundation/messages/MessageReceiver.h"
+#include "foundation/text/messages/MessageReceiver.h"
 
 #include <cstdint>
 #include <string>

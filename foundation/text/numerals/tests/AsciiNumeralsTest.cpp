@@ -1,5 +1,5 @@
 // Tests of the ASCII integer writers and the strict, throwing and defaulting readers.
-#include "foundation/numerals/AsciiNumerals.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the overflow predicates: tables at the 32- and 64-bit limits, and every pair of 8-bit
 // operands checked against the exact result computed in int.
-#include "foundation/numerals/IntegerOverflow.h"
+#include "foundation/text/numerals/IntegerOverflow.h"
 
 #include <gtest/gtest.h>
 

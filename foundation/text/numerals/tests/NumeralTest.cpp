@@ -1,5 +1,5 @@
 // Tests of Numeral: digits in every radix, signs, padding, the length-prefixed form and copies.
-#include "foundation/numerals/Numeral.h"
+#include "foundation/text/numerals/Numeral.h"
 
 #include <gtest/gtest.h>
 

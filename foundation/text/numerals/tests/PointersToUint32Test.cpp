@@ -1,5 +1,5 @@
 // Tests of the lenient and strict PointersToUint32 readers.
-#include "foundation/numerals/PointersToUint32.h"
+#include "foundation/text/numerals/PointersToUint32.h"
 
 #include <gtest/gtest.h>
 

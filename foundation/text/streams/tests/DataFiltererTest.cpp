@@ -1,9 +1,9 @@
 // Running streams through filters: output in pieces of at most 1024 bytes, one per filter call,
 // held-back output flushed at the end, failures passed through.
-#include "foundation/streams/DataFilterer.h"
+#include "foundation/text/streams/DataFilterer.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/streams/tests/Recorders.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/tests/Recorders.h"
 
 #include <gtest/gtest.h>
 

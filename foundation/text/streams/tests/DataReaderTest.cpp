@@ -1,9 +1,9 @@
 // The pull side: readers over memory, the empty reader, exact-range reads and the loop that
 // copies a reader into a receiver.
-#include "foundation/streams/ConstDataReader.h"
+#include "foundation/text/streams/ConstDataReader.h"
 
-#include "foundation/streams/ReadReader.h"
-#include "foundation/streams/tests/Recorders.h"
+#include "foundation/text/streams/ReadReader.h"
+#include "foundation/text/streams/tests/Recorders.h"
 
 #include <gtest/gtest.h>
 

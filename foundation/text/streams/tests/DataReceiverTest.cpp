@@ -1,12 +1,12 @@
 // The push side: the stream frame, ropes, the ignoring receiver, the string collector and the
 // UTF-8 labeller.
-#include "foundation/streams/DataReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
 
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/streams/StringReceiver.h"
-#include "foundation/streams/TextEncodingDataLabeller.h"
-#include "foundation/streams/tests/Recorders.h"
-#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StringReceiver.h"
+#include "foundation/text/streams/TextEncodingDataLabeller.h"
+#include "foundation/text/streams/tests/Recorders.h"
+#include "foundation/text/strings/UStringBuilder.h"
 
 #include <gtest/gtest.h>
 

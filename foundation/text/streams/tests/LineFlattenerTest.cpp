@@ -1,10 +1,10 @@
 // Lines back to bytes: line text unchanged, every break replaced by the bound separator.
-#include "foundation/streams/LineFlattener.h"
+#include "foundation/text/streams/LineFlattener.h"
 
-#include "foundation/streams/LineMaker.h"
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/streams/StringReceiver.h"
-#include "foundation/streams/tests/Recorders.h"
+#include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/StringReceiver.h"
+#include "foundation/text/streams/tests/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The line splitter: runs of text and line breaks with their stream positions, whatever the
 // pieces the bytes arrive in.
-#include "foundation/streams/LineMaker.h"
+#include "foundation/text/streams/LineMaker.h"
 
-#include "foundation/streams/ConstDataReader.h"
-#include "foundation/streams/StreamTargetNotSet.h"
-#include "foundation/streams/tests/Recorders.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/text/streams/tests/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // compare the whole conversation with what it expects.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/streams/LineReceiver.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/streams/LineReceiver.h"
 
 #include <string>
 #include <vector>

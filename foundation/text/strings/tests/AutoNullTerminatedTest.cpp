@@ -1,8 +1,8 @@
 // AutoNullTerminated: a zero unit always follows the text, whether the source is taken over or
 // copied; transfers keep it; MakeBinaryLocalString copies raw bytes with a terminator.
-#include "foundation/text/AutoNullTerminated.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/tests/TextTestSupport.h"
+#include "foundation/text/strings/AutoNullTerminated.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/strings/tests/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // AutoUString: transfer on copy and assignment, MakeUString, indexing, appending (growth and
 // appending a view of the string to itself) and erasing, with their errors.
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/tests/TextTestSupport.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/strings/tests/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

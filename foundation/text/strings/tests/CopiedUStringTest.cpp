@@ -1,7 +1,7 @@
 // CopiedUString: copying and assigning make independent copies in exact storage; appends of
 // views, strings and single units.
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/tests/TextTestSupport.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/tests/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SharedUString: long texts are shared between copies, short ones copied; appends copy on write;
 // copies destroyed on two threads at once free the shared block exactly once.
-#include "foundation/text/SharedUString.h"
-#include "foundation/text/tests/TextTestSupport.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/strings/tests/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // a string back as a standard vector, and checking the message of an out-of-range error.
 #pragma once
 
-#include "foundation/text/EncodingTags.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/EncodingTags.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // UStringBody: where the text lives (inline up to 64 units, heap above), capacity rules, SetEnd's
 // range test, and taking over, duplicating and tagging texts.
-#include "foundation/text/UStringBody.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/tests/TextTestSupport.h"
+#include "foundation/text/strings/UStringBody.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/strings/tests/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // UStringBuilder collects a text stream with the capacity its hint asks for; UTF8StringBuilder
 // builds UTF-8 text by appends.
-#include "foundation/text/UStringBuilder.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UTF8StringBuilder.h"
-#include "foundation/text/tests/TextTestSupport.h"
+#include "foundation/text/strings/UStringBuilder.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/text/strings/UTF8StringBuilder.h"
+#include "foundation/text/strings/tests/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

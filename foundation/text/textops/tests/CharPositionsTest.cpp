@@ -1,7 +1,7 @@
 // Character positions in UTF-8 and UTF-16, for well-formed and malformed text.
-#include "foundation/textops/CharPositions.h"
+#include "foundation/text/textops/CharPositions.h"
 
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Line-break removal: every CR LF, lone CR and lone LF becomes one space; UTF-16 and UTF-32 text
 // goes through UTF-8 and must be valid.
-#include "foundation/textops/RemoveLineBreaks.h"
+#include "foundation/text/textops/RemoveLineBreaks.h"
 
-#include "foundation/textops/tests/TextOpsTestSupport.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Sub-views by position: Middle, and substr and find on an owning string.
-#include "foundation/textops/StringHelpers.h"
+#include "foundation/text/textops/StringHelpers.h"
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Building text: concatenation, Join and Replace, including the single allocation where the
 // final length is known.
-#include "foundation/textops/TextBuilding.h"
+#include "foundation/text/textops/TextBuilding.h"
 
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

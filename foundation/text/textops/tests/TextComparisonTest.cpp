@@ -1,11 +1,11 @@
 // Comparing texts: equality and order across views and owning strings, and the ASCII
 // case-folding comparison.
-#include "foundation/textops/TextComparison.h"
+#include "foundation/text/textops/TextComparison.h"
 
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/CopiedUString.h"
-#include "foundation/text/SharedUString.h"
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

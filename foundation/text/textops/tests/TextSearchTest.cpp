@@ -1,7 +1,7 @@
 // Searching: forward and backward search, unit search, Contains and the prefix and suffix tests.
-#include "foundation/textops/TextSearch.h"
+#include "foundation/text/textops/TextSearch.h"
 
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Splitting at a separator: the pieces, trimming, empty pieces, and SplitPair.
-#include "foundation/textops/TextSplitting.h"
+#include "foundation/text/textops/TextSplitting.h"
 
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Trimming ASCII white space and line breaks; units of 0x80 and above are never taken off.
-#include "foundation/textops/TextTrimming.h"
+#include "foundation/text/textops/TextTrimming.h"
 
-#include "foundation/textops/tests/TextOpsTestSupport.h"
+#include "foundation/text/textops/tests/TextOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The interval readers: the accepted forms, signs, fractions and truncation, clamping to the
 // 64-bit range, malformed text, round trips through the interval writer, and the same results
 // whatever the chunking of the text.
-#include "foundation/timeparse/TextToInterval.h"
+#include "foundation/text/timeparse/TextToInterval.h"
 
-#include "foundation/timeparse/IntervalAutomaton.h"
-#include "foundation/timeparse/IntervalLexer.h"
-#include "foundation/timeparse/IntervalParser.h"
-#include "foundation/timeparse/tests/TimeTestSupport.h"
-#include "foundation/timetext/IntervalToText.h"
+#include "foundation/text/timeparse/IntervalAutomaton.h"
+#include "foundation/text/timeparse/IntervalLexer.h"
+#include "foundation/text/timeparse/IntervalParser.h"
+#include "foundation/text/timeparse/tests/TimeTestSupport.h"
+#include "foundation/text/timetext/IntervalToText.h"
 
 #include <gtest/gtest.h>
 

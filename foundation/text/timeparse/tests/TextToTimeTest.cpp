@@ -1,16 +1,16 @@
 // The time readers: the mail-header forms, dates, times of day and zoned times of day, their
 // zone rules, the order of their checks, numeric stamps, malformed text, round trips through the
 // time writer, and the same results whatever the chunking of the text.
-#include "foundation/timeparse/TextToTime.h"
+#include "foundation/text/timeparse/TextToTime.h"
 
-#include "foundation/grammar/ParsingFailure.h"
-#include "foundation/numerals/AsciiNumerals.h"
-#include "foundation/stacks/StackExceptions.h"
-#include "foundation/timeparse/TimeAutomaton.h"
-#include "foundation/timeparse/TimeLexer.h"
-#include "foundation/timeparse/TimeParser.h"
-#include "foundation/timeparse/tests/TimeTestSupport.h"
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/core/stacks/StackExceptions.h"
+#include "foundation/text/grammar/ParsingFailure.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/timeparse/TimeAutomaton.h"
+#include "foundation/text/timeparse/TimeLexer.h"
+#include "foundation/text/timeparse/TimeParser.h"
+#include "foundation/text/timeparse/tests/TimeTestSupport.h"
+#include "foundation/text/timetext/TimeToText.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The lexers of the time and interval readers: the reserved-word tables, lexeme choice by the
 // first byte of a token, case folding, and the limits on word and numeral length.
-#include "foundation/timeparse/TimeLexer.h"
-#include "foundation/timeparse/IntervalLexer.h"
-#include "foundation/timetext/TimeNames.h"
+#include "foundation/text/timeparse/TimeLexer.h"
+#include "foundation/text/timeparse/IntervalLexer.h"
+#include "foundation/text/timetext/TimeNames.h"
 
 #include <gtest/gtest.h>
 

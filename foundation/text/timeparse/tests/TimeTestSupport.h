@@ -2,9 +2,9 @@
 // failure a call ends in, and feeding a text to a streaming reader in chunks.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
-#include "foundation/lexer/Lexer.h"
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/lexer/Lexer.h"
 
 #include <algorithm>
 #include <cstddef>

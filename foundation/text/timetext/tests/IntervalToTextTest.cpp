@@ -1,6 +1,6 @@
 // The text of time intervals: days, the clock part, fractions of a second, signs and the two
 // extreme counts.
-#include "foundation/timetext/IntervalToText.h"
+#include "foundation/text/timetext/IntervalToText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Weekday and month names: the tables, the exact-match reader and the range checks.
-#include "foundation/timetext/TimeNames.h"
+#include "foundation/text/timetext/TimeNames.h"
 
 #include <gtest/gtest.h>
 

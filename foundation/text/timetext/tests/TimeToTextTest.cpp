@@ -1,8 +1,8 @@
 // Mail-header, ISO 8601 and spreadsheet texts of dates, times of day, zones and wall-clock
 // times, including what happens when a year or a zone is too wide for its text.
-#include "foundation/timetext/TimeToText.h"
+#include "foundation/text/timetext/TimeToText.h"
 
-#include "foundation/timetext/TimeNames.h"
+#include "foundation/text/timetext/TimeNames.h"
 #include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

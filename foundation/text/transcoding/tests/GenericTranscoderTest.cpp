@@ -1,10 +1,10 @@
 // The stream transcoders: every decoder with well-formed, truncated and malformed input, fed whole
 // and cut into runs at every position; codes held back across runs; the size of the blocks the
 // target receives; what is and is not delivered when a run fails.
-#include "foundation/transcoding/GenericTranscoder.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
-#include "foundation/transcoding/StreamTranscoder.h"
-#include "foundation/transcoding/tests/TranscodingTestSupport.h"
+#include "foundation/text/transcoding/GenericTranscoder.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/StreamTranscoder.h"
+#include "foundation/text/transcoding/tests/TranscodingTestSupport.h"
 
 #include <gtest/gtest.h>
 

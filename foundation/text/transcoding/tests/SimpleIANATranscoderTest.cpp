@@ -1,8 +1,8 @@
 // SimpleIANATranscoder: the three character sets it knows, by name and alias, and its refusal of
 // every other name.
-#include "foundation/transcoding/SimpleIANATranscoder.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
-#include "foundation/transcoding/tests/TranscodingTestSupport.h"
+#include "foundation/text/transcoding/SimpleIANATranscoder.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/tests/TranscodingTestSupport.h"
 
 #include <gtest/gtest.h>
 

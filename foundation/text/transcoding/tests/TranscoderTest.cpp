@@ -1,8 +1,8 @@
 // Whole-text conversions: the documented cases, a round trip of every Unicode scalar value through
 // the three Unicode encodings, the copying pairs, the pre-sized results and the overloads.
-#include "foundation/transcoding/Transcoder.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
-#include "foundation/transcoding/tests/TranscodingTestSupport.h"
+#include "foundation/text/transcoding/Transcoder.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/tests/TranscodingTestSupport.h"
 
 #include <gtest/gtest.h>
 

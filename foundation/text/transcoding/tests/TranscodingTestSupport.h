@@ -2,11 +2,11 @@
 // unit vectors, and feeding a transcoder a text cut into runs.
 #pragma once
 
-#include "foundation/bytes/ArrayOf.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/text/UTextReceiver.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/core/bytes/ArrayOf.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/UTextReceiver.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <cstddef>
 #include <string>

@@ -1,11 +1,11 @@
 // Local 8-bit text in three locales: C.UTF-8 (fast paths, no checking of UTF-8 copies), C (US-ASCII
 // through the C library) and an ISO-8859-1 locale that the tests generate with localedef. Each
 // test sets the locale itself and restores the previous one.
-#include "foundation/transcoding/UnixLocal8Bit.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
-#include "foundation/transcoding/LocalString.h"
-#include "foundation/transcoding/Transcoder.h"
-#include "foundation/transcoding/tests/TranscodingTestSupport.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/LocalString.h"
+#include "foundation/text/transcoding/Transcoder.h"
+#include "foundation/text/transcoding/tests/TranscodingTestSupport.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"

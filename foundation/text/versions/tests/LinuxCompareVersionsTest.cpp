@@ -1,6 +1,6 @@
 // Tests of the text order of version strings: digit runs as numbers, extra leading zeros first,
 // other bytes as unsigned bytes; every pair is checked both ways round.
-#include "foundation/versions/LinuxCompareVersions.h"
+#include "foundation/text/versions/LinuxCompareVersions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of version equality, order, dominance, conflict and part-wise maximum and minimum, on
 // full 128-part versions and on views of different lengths.
-#include "foundation/versions/ManyVersion.h"
+#include "foundation/text/versions/ManyVersion.h"
 
 #include <gtest/gtest.h>
 

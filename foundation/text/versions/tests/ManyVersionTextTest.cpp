@@ -1,8 +1,8 @@
 // Tests of reading versions from text, whole and streamed in pieces of every size, and of
 // writing them back.
-#include "foundation/versions/ManyVersionText.h"
+#include "foundation/text/versions/ManyVersionText.h"
 
-#include "foundation/versions/ManyVersionMaker.h"
+#include "foundation/text/versions/ManyVersionMaker.h"
 
 #include <gtest/gtest.h>
 

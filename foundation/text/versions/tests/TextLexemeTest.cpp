@@ -1,10 +1,10 @@
 // Tests of TextLexeme: runs passed on piece by piece across chunks, with their ranges, and the
 // end of a run reported inside a chunk and at the end of the stream.
-#include "foundation/versions/TextLexeme.h"
+#include "foundation/text/versions/TextLexeme.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/lexer/IgnoredTextLexeme.h"
-#include "foundation/lexer/Lexer.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/lexer/IgnoredTextLexeme.h"
+#include "foundation/text/lexer/Lexer.h"
 
 #include <gtest/gtest.h>
 

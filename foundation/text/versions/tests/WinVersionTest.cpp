@@ -1,8 +1,8 @@
 // Tests of the dotted version: the parser (shapes accepted and refused, part limits), the part
 // rule, printing, padding, and the comparisons that look only at the common parts.
-#include "foundation/versions/WinVersion.h"
+#include "foundation/text/versions/WinVersion.h"
 
-#include "foundation/exceptions/RequiredValueWouldOverflow.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
 
 #include <gtest/gtest.h>
 

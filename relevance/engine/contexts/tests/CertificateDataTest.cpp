@@ -1,8 +1,8 @@
 // Certificate data for inspectors, read from a PEM fixture whose values were taken with the
 // openssl command; a missing file and a file without a certificate are the binding's errors.
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/hashing/OpenSSLCryptoInspectorContext.h"
-#include "foundation/hashing/tests/HashingTestSupport.h"
+#include "foundation/formats/hashing/tests/HashingTestSupport.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
+#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // interruption check after each, the order of its errors, the FIPS guard that reports any failure
 // of an MD5 hash in FIPS mode as InvalidHashFipsAlgorithm (and lets every other failure through),
 // and a crypto library that cannot be loaded.
-#include "foundation/cryptoseam/CryptoLoadErrors.h"
-#include "foundation/cryptoseam/OpenSSLError.h"
-#include "foundation/fileerrors/FileErrors.h"
-#include "foundation/hashing/HashAlgorithmErrors.h"
-#include "foundation/hashing/OpenSSLCryptoInspectorContext.h"
-#include "foundation/hashing/tests/HashingTestSupport.h"
+#include "foundation/formats/hashing/HashAlgorithmErrors.h"
+#include "foundation/formats/hashing/tests/HashingTestSupport.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "relevance/engine/errors/OperationNotDefined.h"
 #include "relevance/engine/errors/UserDefinedInspectionError.h"
 
-#include "foundation/errors/ExceptionCopier.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // their own thread; and linking the registry only on the engine context's owner thread.
 #include "TestVocabulary.h"
 
-#include "foundation/stacks/StackAllocator.h"
-#include "foundation/threads/InspectorCacheRegistry.h"
+#include "foundation/core/stacks/StackAllocator.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
+#include "relevance/engine/registry/InspectorCacheRegistry.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/RegistryErrors.h"
 

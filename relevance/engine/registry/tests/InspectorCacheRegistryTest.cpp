@@ -1,10 +1,13 @@
-// The inspector cache registry: order of callbacks, the instant they get, registration blocks
-// and thread-local caches.
-#include "foundation/threads/InspectorCacheRegistry.h"
+// The inspector cache registry: order of callbacks, the instant they get, registration blocks,
+// thread-local caches and the refresh of the local time zone.
+#include "relevance/engine/registry/InspectorCacheRegistry.h"
+#include "foundation/core/time/TimeZone.h"
+#include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -125,6 +128,20 @@ TEST(ThreadLocalInspectorCache, ClearingDropsTheCallingThreadsValue) {
     ClearInspectorCaches(true);
     EXPECT_EQ(cache.Get(), nullptr);
     EXPECT_EQ(Counted::alive, before);
+}
+
+// glibc's localtime_r keeps the zone it last read; clearing the caches, stale or all, makes a
+// TZ changed behind the library's back take effect (restored by the ScopedEnvironment).
+TEST(InspectorCacheRegistry, ClearingRefreshesTheLocalTimeZone) {
+    for (const bool everything : {false, true}) {
+        Testing::ScopedEnvironment tz("TZ", "UTC");
+        RefreshTimeZoneInfo();
+        ASSERT_EQ(TimeZone::Local().Seconds(), 0) << everything;
+        setenv("TZ", "<+0530>-5:30", 1);
+        EXPECT_EQ(TimeZone::Local().Seconds(), 0) << "the platform re-read TZ by itself";
+        ClearInspectorCaches(everything);
+        EXPECT_EQ(TimeZone::Local().Seconds(), 19800) << everything;
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // share the body but recompute their view.
 #include "relevance/engine/registry/InspectorString.h"
 
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <gtest/gtest.h>
 

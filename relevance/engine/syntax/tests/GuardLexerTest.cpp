@@ -4,8 +4,8 @@
 // quoted strings with percent escapes, comments and stray characters.
 #include "relevance/engine/syntax/tests/LexemeRecorder.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/charset/ProcessEncodings.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/engine/syntax/GuardActions.h"
 #include "relevance/engine/syntax/GuardLexer.h"
 

@@ -4,8 +4,8 @@
 // one byte per chunk, with the same outcome.
 #include "relevance/engine/syntax/GuardParser.h"
 
-#include "foundation/errors/ExceptionCopier.h"
-#include "foundation/grammar/ParsingFailure.h"
+#include "foundation/text/errors/ExceptionCopier.h"
+#include "foundation/text/grammar/ParsingFailure.h"
 #include "relevance/engine/syntax/GuardLexer.h"
 #include "relevance/engine/syntax/SyntaxErrors.h"
 #include "relevance/engine/syntax/tests/ParseText.h"

@@ -2,7 +2,7 @@
 // what came of it: the form, or the class of the exception that stopped the parse.
 #pragma once
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/syntax/GuardLexer.h"
 #include "relevance/engine/syntax/GuardParser.h"
 #include "relevance/engine/syntax/tests/LexemeRecorder.h"

@@ -2,9 +2,9 @@
 // bytes, comparisons, searches, concatenation, representability and the casts to "string".
 #include "relevance/types/binary/BinaryStringFunctions.h"
 
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/encodings/BinaryStringErrors.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/binary/tests/BinaryTestSupport.h"

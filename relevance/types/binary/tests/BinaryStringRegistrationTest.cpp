@@ -1,9 +1,9 @@
 // The registrations of binary_string and encoding, looked up by name in the process's registry
 // and run through its accessors as the engine runs them. A family that is not registered fails
 // here.
-#include "foundation/encodings/BinaryStringErrors.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/BinaryAccessor.h"
 #include "relevance/engine/registry/EngineContext.h"

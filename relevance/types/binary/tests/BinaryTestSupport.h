@@ -2,7 +2,7 @@
 // back; result storage and locale pins come from the shared test support.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/binary/BinaryString.h"
 #include "relevance/types/core/StringFunctions.h"

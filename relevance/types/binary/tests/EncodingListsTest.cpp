@@ -1,8 +1,8 @@
 // Byte strings tested against and converted from lists of named encodings.
 #include "relevance/types/binary/EncodingLists.h"
 
-#include "foundation/encodings/BinaryStringErrors.h"
-#include "foundation/filelocation/UnrepresentableBinaryString.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/io/filelocation/UnrepresentableBinaryString.h"
 #include "relevance/types/binary/tests/BinaryTestSupport.h"
 
 #include <gtest/gtest.h>

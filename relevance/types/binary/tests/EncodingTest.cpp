@@ -1,8 +1,8 @@
 // The encoding value: its default, and names kept as given up to 48 bytes.
 #include "relevance/types/binary/Encoding.h"
 
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/types/binary/tests/BinaryTestSupport.h"
 
 #include <gtest/gtest.h>

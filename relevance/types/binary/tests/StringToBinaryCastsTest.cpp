@@ -1,9 +1,9 @@
 // The casts of strings to byte strings, and back again where a cast the other way exists.
 #include "relevance/types/binary/StringToBinaryCasts.h"
 
-#include "foundation/charset/ICUResult.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 #include "relevance/types/binary/BinaryStringFunctions.h"
 #include "relevance/types/binary/tests/BinaryTestSupport.h"
 

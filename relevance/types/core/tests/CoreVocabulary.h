@@ -3,7 +3,7 @@
 // registry's accessors, with each result copied out of the engine's storage.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/registry/BinaryAccessor.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/GuardType.h"

@@ -1,8 +1,8 @@
 // The string type: construction with and without normalisation, characters and their count,
 // byte-wise comparisons and searches, concatenation, case mapping and fingerprints, directly and
 // through the registry.
-#include "foundation/text/SharedUString.h"
-#include "foundation/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 #include "relevance/types/core/tests/CoreVocabulary.h"

@@ -1,7 +1,7 @@
 // The meta-type iterators and values over the global registry that the core and meta types fill
 // at start-up: every filtered walk yields exactly the registrations that match, in registration
 // order; the type walk follows the sorted type table; and the values' properties and text forms.
-#include "foundation/stacks/StackAllocator.h"
+#include "foundation/core/stacks/StackAllocator.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/GuardType.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"

@@ -1,8 +1,8 @@
 // Hexadecimal text: reading integers and strings from it, writing integers, strings and byte
 // strings as it, and the local character set that strings pass through on the way.
 #include "relevance/types/numeric/Hexadecimal.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/encodings/BinaryStringErrors.h"
+#include "foundation/io/encodings/BinaryStringErrors.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/tests/CoreVocabulary.h"
 

@@ -3,8 +3,8 @@
 // play the running action.
 #pragma once
 
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
 

@@ -2,7 +2,7 @@
 // text form, which refuses (rather than cuts) an offset of 100 hours or more.
 #include "relevance/types/time/ZonedTimeOfDayText.h"
 
-#include "foundation/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
-#include "foundation/charset/CharacterSetNames.h"
+#include "foundation/text/charset/CharacterSetNames.h"
 
 #include <optional>
 #include <ostream>

@@ -5,8 +5,8 @@
 
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/notation/MessageFlags.h"
-#include "foundation/platformhelpers/StoragePath.h"
-#include "foundation/sqlite/SQLiteError.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"

@@ -2,8 +2,8 @@
 // (building the context loads the storage folder's site maps).
 #pragma once
 
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/filelocation/FileLocation.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/context/OVKEvalContext.h"
 

@@ -5,7 +5,7 @@
 
 #include "agent/control/ControlAction.h"
 #include "agent/eval/childworker/FileDescriptor.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "testing/TemporaryFolder.h"

@@ -5,7 +5,7 @@
 
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "agent/eval/childworker/Manager.h"
-#include "foundation/bytes/ConstData.h"
+#include "foundation/core/bytes/ConstData.h"
 
 #include <cstdint>
 #include <string>

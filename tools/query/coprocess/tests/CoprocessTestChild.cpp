@@ -1,8 +1,8 @@
 // A query co-process for the tests: prepares itself as ovk's "-qc" mode does (the co-process's
 // inspector context, the interrupter helper watching standard input) and serves the parent with
 // LinuxOVK::EvaluateAsCoprocess. The only argument is the storage folder to use.
-#include "foundation/filelocation/FileLocation.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/filelocation/FileLocation.h"
 #include "tools/query/context/OVKEvalContext.h"
 #include "tools/query/context/OvkTimingInspectorInterrupterPortHelper.h"
 #include "tools/query/ovk/LinuxOVK.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "agent/eval/context/EvalContext.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

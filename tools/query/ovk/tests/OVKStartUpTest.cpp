@@ -2,9 +2,9 @@
 // FIPS mode configuration ovk gives the crypto set-up.
 #include "tools/query/ovk/OVKStartUp.h"
 
+#include "agent/masthead/tests/MastheadFileText.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
-#include "agent/sites/masthead/tests/MastheadFileText.h"
 #include "testing/ScopedEnvironment.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 

@@ -4,7 +4,7 @@
 // path and the crypto set-up's failures. Each run sees test folders in place of /var/opt and
 // /etc/opt (PrivateOptFolders.h).
 #include "agent/eval/childworker/Manager.h"
-#include "agent/sites/masthead/tests/MastheadFileText.h"
+#include "agent/masthead/tests/MastheadFileText.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
