@@ -7,48 +7,27 @@
 // passes on; an invalid receiver ignores text until the next Reset.
 #pragma once
 
-#include "agent/main/RawInspectorEvaluator.h"
-#include "foundation/streams/DataReceiver.h"
+#include "agent/eval/evaluator/GuardedExpression.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 class InspectorContext;
-class PacingInspectorInterrupterPort;
 
-class StringGuardReceiver : public DataReceiver {
+class StringGuardReceiver : public DataReceiver, public GuardedExpression {
 public:
     using DataReceiver::Receive;
 
     // Creates the expression for `context` and clears all of the context's inspector caches.
     explicit StringGuardReceiver(InspectorContext* context);
-    StringGuardReceiver(const StringGuardReceiver&) = delete;
-    StringGuardReceiver& operator=(const StringGuardReceiver&) = delete;
 
     void Start() override;
     // UTF-8 text of the current clause.
     void Receive(ConstData utf8Text) override;
     void ReceiveEnd() override;
 
-    // Ends the text so that the expression is parsed (parse errors are thrown here); nothing
-    // when the receiver is invalid, already closed or has no clause.
-    void CloseExpression();
     // Back to a valid, empty expression; a failure of the reset itself is ignored.
     void Reset();
     // False when no clause was started or the receiver is invalid; otherwise whether a result
     // recorded with `fingerprint` would still hold. An interruption passes on; any other failure
     // answers false.
     bool SeemsUnchanged(const InspectionFingerprint& fingerprint);
-
-    bool IsValid() const { return valid; }
-    bool IsStarted() const { return started; }
-    bool IsClosed() const { return closed; }
-    RawInspectorEvaluator& Evaluator() { return evaluator; }
-
-private:
-    template <class Step>
-    void Guarded(Step step);
-
-    PacingInspectorInterrupterPort* interrupterPort;
-    bool valid = true;
-    bool started = false;
-    bool closed = false;
-    RawInspectorEvaluator evaluator;
 };

@@ -12,16 +12,26 @@
 QuestionAsker::QuestionAsker(bool encodeHighBytes) : encodeHighBytes(encodeHighBytes) {}
 
 LineReceiver& QuestionAsker::operator()(LineReceiver& out, ovkGuardReceiver& guardReceiver,
-                                        ExpressionMessageMaker& messageMaker, bool errors,
-                                        bool time, bool evaluateQuestions, bool types) {
+                                        ExpressionMessageMaker& messageMaker,
+                                        const Switches& switches) {
     output = &out;
     guard = &guardReceiver;
     messages = &messageMaker;
-    showErrors = errors;
-    timing = time;
-    evaluate = evaluateQuestions;
-    showTypes = types;
+    showErrors = switches.showErrors;
+    timing = switches.timing;
+    evaluate = switches.evaluate;
+    showTypes = switches.showTypes;
     return *this;
+}
+
+LineReceiver& QuestionAsker::operator()(LineReceiver& out, ovkGuardReceiver& guardReceiver,
+                                        ExpressionMessageMaker& messageMaker, bool errors,
+                                        bool time, bool evaluateQuestions, bool types) {
+    return (*this)(out, guardReceiver, messageMaker,
+                   Switches{.showErrors = errors,
+                            .timing = time,
+                            .evaluate = evaluateQuestions,
+                            .showTypes = types});
 }
 
 void QuestionAsker::Reset() {

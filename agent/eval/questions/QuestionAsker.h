@@ -6,9 +6,9 @@
 // the message maker and written as an "E: " line, or hidden when errors are not shown.
 #pragma once
 
-#include "foundation/bytes/ConstData.h"
-#include "foundation/streams/LineReceiver.h"
-#include "foundation/time/Stopwatch.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/time/Stopwatch.h"
+#include "foundation/text/streams/LineReceiver.h"
 #include "relevance/engine/expressions/Expression.h"
 
 #include <cstdint>
@@ -26,10 +26,25 @@ public:
 
 class QuestionAsker final : public LineReceiver {
 public:
+    // What the asker writes besides the answers.
+    struct Switches {
+        // "E: " lines for failures.
+        bool showErrors = true;
+        // A "T: " line per question.
+        bool timing = false;
+        // Off: questions are parsed but never evaluated.
+        bool evaluate = true;
+        // An "I: " line per question.
+        bool showTypes = false;
+    };
+
     // Answers and messages are written with bytes 128-255 %-encoded when encodeHighBytes is on.
     explicit QuestionAsker(bool encodeHighBytes);
 
-    // Binds the collaborators (not owned) and the four switches; returns the asker.
+    // Binds the collaborators (not owned) and the switches; returns the asker.
+    LineReceiver& operator()(LineReceiver& out, ovkGuardReceiver& guard,
+                             ExpressionMessageMaker& messages, const Switches& switches);
+    // The same with the four switches in the order of Switches.
     LineReceiver& operator()(LineReceiver& out, ovkGuardReceiver& guard,
                              ExpressionMessageMaker& messages, bool showErrors, bool timing,
                              bool evaluate, bool showTypes);

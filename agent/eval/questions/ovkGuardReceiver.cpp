@@ -1,28 +1,18 @@
 // ovkGuardReceiver: collecting question clauses into one expression.
 #include "agent/eval/questions/ovkGuardReceiver.h"
 
-#include "agent/eval/questions/PacingInspectorInterrupterPort.h"
-#include "foundation/charset/CharacterSet.h"
-#include "foundation/charset/ProcessEncodings.h"
-#include "foundation/url/IsUSAscii.h"
+#include "agent/eval/evaluator/PacingInspectorInterrupterPort.h"
+#include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/text/charset/CharacterSet.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 ovkGuardReceiver::ovkGuardReceiver(InspectorContext* context, bool clearCaches)
-    : interrupterPort(dynamic_cast<PacingInspectorInterrupterPort*>(context)), evaluator(context) {
-    if (clearCaches) evaluator.ClearCaches(false);
-}
-
-template <class Step>
-void ovkGuardReceiver::Guarded(Step step) {
-    try {
-        step();
-    } catch (...) {
-        valid = false;
-        throw;
-    }
+    : GuardedExpression(context) {
+    if (clearCaches) Evaluator().ClearCaches(false);
 }
 
 void ovkGuardReceiver::AddText(UStringRef<UTF8> text) {
-    evaluator.AddText(text);
+    Evaluator().AddText(text);
 }
 
 void ovkGuardReceiver::FlushPending() {
@@ -37,17 +27,10 @@ void ovkGuardReceiver::FlushPending() {
 }
 
 void ovkGuardReceiver::Start() {
-    if (started) {
-        Receive(ConstData("and("));
-        return;
-    }
-    if (interrupterPort != nullptr) interrupterPort->StartTooSoonTimer();
-    started = true;
-    Receive(ConstData("("));
+    Receive(OpenClause());
 }
 
 void ovkGuardReceiver::Receive(ConstData bytes) {
-    if (!valid) return;
     Guarded([&] {
         if (pending.IsEmpty() && IsUSAscii(bytes)) {
             AddText(UStringRef<UTF8>(bytes.begin(), bytes.end()));
@@ -63,7 +46,6 @@ void ovkGuardReceiver::Receive(ConstData bytes) {
 }
 
 void ovkGuardReceiver::ReceiveUTF8(UStringRef<UTF8> text) {
-    if (!valid) return;
     Guarded([&] {
         FlushPending();
         AddText(text);
@@ -71,7 +53,6 @@ void ovkGuardReceiver::ReceiveUTF8(UStringRef<UTF8> text) {
 }
 
 void ovkGuardReceiver::ReceiveEnd() {
-    if (!valid) return;
     Guarded([&] {
         FlushPending();
         AddText(U8(")"));
@@ -79,20 +60,12 @@ void ovkGuardReceiver::ReceiveEnd() {
 }
 
 void ovkGuardReceiver::Reset() {
-    evaluator.Reset();
-    valid = true;
-    started = false;
-    closed = false;
+    Evaluator().Reset();
+    ResetState();
     pending = AutoUString<IANANamedTextEncoding>();
-}
-
-void ovkGuardReceiver::CloseExpression() {
-    if (closed || !started || !valid) return;
-    Guarded([&] { evaluator.EndText(); });
-    closed = true;
 }
 
 const TimeInterval& ovkGuardReceiver::SleepTime() const {
     static const TimeInterval zero;
-    return interrupterPort != nullptr ? interrupterPort->SleepTime() : zero;
+    return InterrupterPort() != nullptr ? InterrupterPort()->SleepTime() : zero;
 }

@@ -9,23 +9,20 @@
 // receiver invalid and passes on; an invalid receiver ignores text until the next Reset.
 #pragma once
 
-#include "agent/main/RawInspectorEvaluator.h"
-#include "foundation/streams/DataReceiver.h"
-#include "foundation/text/AutoUString.h"
-#include "foundation/text/IANANamedTextEncoding.h"
-#include "foundation/text/UStringRef.h"
-#include "foundation/time/TimeInterval.h"
+#include "agent/eval/evaluator/GuardedExpression.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/text/streams/DataReceiver.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 class InspectorContext;
-class PacingInspectorInterrupterPort;
 
-class ovkGuardReceiver : public DataReceiver {
+class ovkGuardReceiver : public DataReceiver, public GuardedExpression {
 public:
     // Creates the expression for `context`; with clearCaches, clears the context's stale
     // inspector caches (on the thread that evaluates in the context).
     ovkGuardReceiver(InspectorContext* context, bool clearCaches);
-    ovkGuardReceiver(const ovkGuardReceiver&) = delete;
-    ovkGuardReceiver& operator=(const ovkGuardReceiver&) = delete;
 
     // Opens a clause: "(" for the first (starting the interrupter's too-soon timer), "and(" after.
     void Start() override;
@@ -39,28 +36,12 @@ public:
 
     // Back to a fresh, valid, empty expression.
     void Reset();
-    // Ends the text so that the expression is parsed; does nothing when the receiver is invalid,
-    // already closed or has no clause.
-    void CloseExpression();
     // The time the context's interrupter port has slept so far; zero without a port.
     const TimeInterval& SleepTime() const;
-
-    bool IsValid() const { return valid; }
-    bool IsStarted() const { return started; }
-    bool IsClosed() const { return closed; }
-    RawInspectorEvaluator& Evaluator() { return evaluator; }
 
 private:
     void AddText(UStringRef<UTF8> text);
     void FlushPending();
-    // Runs `step`; a failure marks the receiver invalid and passes on.
-    template <class Step>
-    void Guarded(Step step);
 
-    PacingInspectorInterrupterPort* interrupterPort;
-    bool valid = true;
-    bool started = false;
-    bool closed = false;
     AutoUString<IANANamedTextEncoding> pending;
-    RawInspectorEvaluator evaluator;
 };

@@ -3,8 +3,8 @@
 
 #include "agent/eval/context/EvalContext.h"
 #include "agent/main/ProcessTable.h"
-#include "foundation/filelocation/ReservedNames.h"
-#include "foundation/platformhelpers/StoragePath.h"
+#include "files/storage/ReservedNames.h"
+#include "files/storage/StoragePath.h"
 #include "tools/query/dump/InvalidInspectorsDumpFile.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 
@@ -22,7 +22,8 @@ void OVKRun::SwitchOnCatalogue() {
 }
 
 void OVKRun::Bind(bool timing, bool showTypes) {
-    LineReceiver& answers = asker(output, guard, messages, true, timing, true, showTypes);
+    LineReceiver& answers =
+        asker(output, guard, messages, {.timing = timing, .showTypes = showTypes});
     questioner(output, answers);
 }
 

@@ -1,10 +1,10 @@
 // The hexadecimal numeral lexeme: digits of either case up to 64 bits, an overflow reported for
 // the whole run, and the same result whatever the chunking.
-#include "relevance/engine/syntax/HexNumeralLexeme.h"
+#include "foundation/text/lexer/NumeralLexeme.h"
 
-#include "foundation/bytes/Ascii.h"
-#include "foundation/lexer/CharacterLexeme.h"
-#include "foundation/lexer/Lexer.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/text/lexer/CharacterLexeme.h"
+#include "foundation/text/lexer/Lexer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the named-encoding tag: construction limits, normalisation and equality.
-#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
-#include "foundation/text/UStringRef.h"
+#include "foundation/core/textview/UStringRef.h"
 
 #include <gtest/gtest.h>
 
@@ -39,35 +39,36 @@ TEST(IANANamedTextEncodingTest, Equality) {
     }
 }
 
-TEST(IANANamedTextEncodingTest, EveryAliasIsRenamed) {
-    const std::vector<std::pair<const char*, const char*>> renamings = {
-        {"ansi_x3.4-1968", "us-ascii"},
-        {"ansi_x3.4-1986", "us-ascii"},
-        {"ascii", "us-ascii"},
-        {"cp367", "us-ascii"},
-        {"cp819", "iso-8859-1"},
-        {"csascii", "us-ascii"},
-        {"csisolatin1", "iso-8859-1"},
-        {"ibm367", "us-ascii"},
-        {"ibm819", "iso-8859-1"},
-        {"iso-ir-100", "iso-8859-1"},
-        {"iso-ir-6", "us-ascii"},
-        {"iso646-us", "us-ascii"},
-        {"iso_646.irv:1991", "us-ascii"},
-        {"iso_8859-1", "iso-8859-1"},
-        {"iso_8859-1:1987", "iso-8859-1"},
-        {"l1", "iso-8859-1"},
-        {"latin1", "iso-8859-1"},
-        {"us", "us-ascii"},
+// Aliases in any case, the first and the last of the sorted alias table among them, become their
+// canonical names; names next to an alias (a prefix, an extension, another separator) are only
+// lower-cased; and a normalised name normalises to itself.
+TEST(IANANamedTextEncodingTest, AliasesAreRenamedWhateverTheirCaseAndNearMissesAreNot) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"ANSI_X3.4-1968", "us-ascii"},
+        {"ASCII", "us-ascii"},
+        {"Iso_646.Irv:1991", "us-ascii"},
+        {"CsIsoLatin1", "iso-8859-1"},
+        {"IBM819", "iso-8859-1"},
+        {"iso-IR-100", "iso-8859-1"},
+        {"Latin1", "iso-8859-1"},
+        {"US", "us-ascii"},
+        {"US-ASCII", "us-ascii"},
+        {"ISO-8859-1", "iso-8859-1"},
+        {"U", "u"},
+        {"USA", "usa"},
+        {"ASCII7", "ascii7"},
+        {"LATIN-1", "latin-1"},
+        {"Latin", "latin"},
+        {"latin1x", "latin1x"},
+        {"ISO8859-1", "iso8859-1"},
+        {"L2", "l2"},
+        {"cp8190", "cp8190"},
+        {"UTF8", "utf8"},
     };
-    for (auto [alias, canonical] : renamings) {
-        std::string upper = alias;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(MakeString(NormalizeIANAEncoding(IANANamedTextEncoding(alias)).Name()), canonical)
-            << alias;
-        EXPECT_EQ(MakeString(NormalizeIANAEncoding(IANANamedTextEncoding(upper)).Name()), canonical)
-            << upper;
+    for (auto [name, normalised] : cases) {
+        const IANANamedTextEncoding once = NormalizeIANAEncoding(IANANamedTextEncoding(name));
+        EXPECT_EQ(MakeString(once.Name()), normalised) << name;
+        EXPECT_EQ(MakeString(NormalizeIANAEncoding(once).Name()), normalised) << name;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/engine/templates/TypeRegistration.h"
+#include "relevance/engine/testing/StandInTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,28 +36,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// The relevance boolean: one byte, 1 for true.
-struct TestBoolean {
-    static constexpr const char* inspectorTypeName = "boolean";
-    std::uint8_t value = 0;
-};
-
-// The relevance integer: a signed 64-bit count.
-struct TestInteger {
-    static constexpr const char* inspectorTypeName = "integer";
-    std::int64_t value = 0;
-};
-
-inline Fingerprinter& operator<<(Fingerprinter& f, const TestBoolean& boolean) {
-    FingerprintBytewise(f, boolean.value);
-    return f;
-}
-
-inline Fingerprinter& operator<<(Fingerprinter& f, const TestInteger& integer) {
-    FingerprintBytewise(f, integer.value);
-    return f;
-}
 
 // An inspector failure that is not NoSuchObject.
 class TestInspectorFailure : public DebuggableException {};

@@ -14,46 +14,46 @@ namespace {
 int calls = 0;
 std::uint64_t lastIndex = 0;
 
-Integer IdOfThing(Of, const Thing& thing) {
+TestInteger IdOfThing(Of, const Thing& thing) {
     ++calls;
-    return Integer{thing.id};
+    return TestInteger{thing.id};
 }
-Integer Doubled(const Thing& thing) {
-    return Integer{2 * thing.id};
+TestInteger Doubled(const Thing& thing) {
+    return TestInteger{2 * thing.id};
 }
-Integer SumOfThing(const Integer& index, Of, const Thing& thing) {
-    return Integer{index.value + thing.id};
+TestInteger SumOfThing(const TestInteger& index, Of, const Thing& thing) {
+    return TestInteger{index.value + thing.id};
 }
-Integer Answer() {
-    return Integer{42};
+TestInteger Answer() {
+    return TestInteger{42};
 }
-Integer MissingOfThing(Of, const Thing&) {
+TestInteger MissingOfThing(Of, const Thing&) {
     ++calls;
     throw NoSuchObject();
 }
-bool EvenIdOfThing(InspectorResult<Integer> result, Of, const Thing& thing) {
+bool EvenIdOfThing(InspectorResult<TestInteger> result, Of, const Thing& thing) {
     if (thing.id % 2 != 0) return false;
-    result.Construct(Integer{thing.id});
+    result.Construct(TestInteger{thing.id});
     return true;
 }
-Integer ItemOfThing(std::uint64_t index, const Thing& thing) {
+TestInteger ItemOfThing(std::uint64_t index, const Thing& thing) {
     ++calls;
     lastIndex = index;
-    return Integer{static_cast<std::int64_t>(index) * 10 + thing.id};
+    return TestInteger{static_cast<std::int64_t>(index) * 10 + thing.id};
 }
-Integer Item(std::uint64_t index) {
+TestInteger Item(std::uint64_t index) {
     ++calls;
     lastIndex = index;
-    return Integer{static_cast<std::int64_t>(index)};
+    return TestInteger{static_cast<std::int64_t>(index)};
 }
-bool ItemNoThrow(InspectorResult<Integer> result, std::uint64_t index) {
+bool ItemNoThrow(InspectorResult<TestInteger> result, std::uint64_t index) {
     ++calls;
     lastIndex = index;
-    result.Construct(Integer{1});
+    result.Construct(TestInteger{1});
     return true;
 }
-Integer LengthOfName(const inspector_string& name, const Thing&) {
-    return Integer{name.Bytes().Size()};
+TestInteger LengthOfName(const inspector_string& name, const Thing&) {
+    return TestInteger{name.Bytes().Size()};
 }
 
 class PropertyRegistrationTest : public testing::Test {
@@ -66,7 +66,7 @@ protected:
     // Runs the accessor's single getter on the values; the result, or nothing.
     std::optional<std::int64_t> Get(const PropertyAccessor& accessor, const void* index,
                                     const void* object) {
-        ResultSlot<Integer> slot;
+        ResultSlot<TestInteger> slot;
         if (!slot.Made(accessor.Get(PropertyAccessor::relativeFirst, slot.Storage(), index, object,
                                     nullptr)))
             return std::nullopt;
@@ -93,7 +93,7 @@ TEST_F(PropertyRegistrationTest, PropChoosesTheTemplateFromTheGettersSignature) 
     // the plural phrase names the same property
     EXPECT_EQ(&vocabulary.Accessor("thing", "ids"), &idAccessor);
 
-    const Integer three{3};
+    const TestInteger three{3};
     const PropertyAccessor& sumAccessor = vocabulary.Accessor("thing", "sum", "integer");
     EXPECT_EQ(sumAccessor.fingerprint, UnknownDependency);
     EXPECT_EQ(Get(sumAccessor, &three, &seven), 10);
@@ -103,22 +103,22 @@ TEST_F(PropertyRegistrationTest, PropChoosesTheTemplateFromTheGettersSignature) 
 }
 
 TEST_F(PropertyRegistrationTest, NamedTemplatesRegisterTheirIndexAndObjectTypes) {
-    Property<Thing, Integer> doubled("doubled", "doubleds", &Doubled);
-    NamedProperty<Thing, Integer> length("length", "lengths", &LengthOfName);
-    PropertyByIndexOfObject<Integer, Integer, Thing> sum("sum", "sums", &SumOfThing);
-    PropertyOfWorld<Integer> answer("answer", "answers", &Answer);
+    Property<Thing, TestInteger> doubled("doubled", "doubleds", &Doubled);
+    NamedProperty<Thing, TestInteger> length("length", "lengths", &LengthOfName);
+    PropertyByIndexOfObject<TestInteger, TestInteger, Thing> sum("sum", "sums", &SumOfThing);
+    PropertyOfWorld<TestInteger> answer("answer", "answers", &Answer);
 
     EXPECT_EQ(Get(vocabulary.Accessor("thing", "doubled"), nullptr, &seven), 14);
     const inspector_string name = AsInspectorString(ConstData("abcd"));
     EXPECT_EQ(Get(vocabulary.Accessor("thing", "length", "string"), &name, &seven), 4);
-    const Integer one{1};
+    const TestInteger one{1};
     EXPECT_EQ(Get(vocabulary.Accessor("thing", "sum", "integer"), &one, &seven), 8);
     EXPECT_EQ(Get(vocabulary.Accessor("", "answer"), nullptr, nullptr), 42);
 }
 
 TEST_F(PropertyRegistrationTest, ANegativeIndexToANumberedPropertyNeverReachesTheGetter) {
-    NumberedProperty<Thing, Integer> item("item", "items", &ItemOfThing);
-    NumberedGlobalProperty<Integer> global("global item", "global items", &Item);
+    NumberedProperty<Thing, TestInteger> item("item", "items", &ItemOfThing);
+    NumberedGlobalProperty<TestInteger> global("global item", "global items", &Item);
     const PropertyAccessor& ofThing = vocabulary.Accessor("thing", "item", "integer");
     const PropertyAccessor& ofWorld = vocabulary.Accessor("", "global item", "integer");
 
@@ -135,7 +135,7 @@ TEST_F(PropertyRegistrationTest, ANegativeIndexToANumberedPropertyNeverReachesTh
     };
     for (const Case& c : cases) {
         calls = 0;
-        const Integer index{c.index};
+        const TestInteger index{c.index};
         EXPECT_EQ(Get(ofThing, &index, &seven), c.ofThing) << c.index;
         EXPECT_EQ(Get(ofWorld, &index, nullptr), c.ofWorld) << c.index;
         EXPECT_EQ(calls, c.index < 0 ? 0 : 2) << c.index;
@@ -146,8 +146,8 @@ TEST_F(PropertyRegistrationTest, ANegativeIndexToANumberedPropertyNeverReachesTh
 }
 
 TEST_F(PropertyRegistrationTest, ABoolGetterOfANumberedWorldPropertySeesEveryIndex) {
-    NumberedGlobalProperty<Integer> item("item", "items", &ItemNoThrow);
-    const Integer minusOne{-1};
+    NumberedGlobalProperty<TestInteger> item("item", "items", &ItemNoThrow);
+    const TestInteger minusOne{-1};
     EXPECT_EQ(Get(vocabulary.Accessor("", "item", "integer"), &minusOne, nullptr), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastIndex, UINT64_MAX);
@@ -189,14 +189,14 @@ namespace {
 struct CountingIterator {
     std::int64_t at = 0;
     std::int64_t end = 0;
-    Integer First(Of, const Thing& thing) {
+    TestInteger First(Of, const Thing& thing) {
         at = thing.id;
         end = thing.id + 3;
         return Next(Of{}, thing);
     }
-    Integer Next(Of, const Thing&) {
+    TestInteger Next(Of, const Thing&) {
         if (at == end) throw NoSuchObject();
-        return Integer{at++};
+        return TestInteger{at++};
     }
 };
 
@@ -204,18 +204,18 @@ struct CountingIterator {
 struct BelowIterator {
     std::int64_t at = 0;
     std::int64_t limit = 0;
-    void Start(const Integer& index) {
+    void Start(const TestInteger& index) {
         at = 0;
         limit = index.value;
     }
-    bool Done(const Integer&) { return at >= limit; }
-    Integer Current(const Integer&) { return Integer{at++}; }
+    bool Done(const TestInteger&) { return at >= limit; }
+    TestInteger Current(const TestInteger&) { return TestInteger{at++}; }
 };
 
 // An iterator with no values at all.
 struct EmptyIterator {
-    Integer First(const Thing&) { throw NoSuchObject(); }
-    Integer Next(const Thing&) { throw NoSuchObject(); }
+    TestInteger First(const Thing&) { throw NoSuchObject(); }
+    TestInteger Next(const Thing&) { throw NoSuchObject(); }
 };
 
 // All values of an iterated property, the state made and destroyed as the engine does.
@@ -228,7 +228,7 @@ std::vector<std::int64_t> Values(const PropertyAccessor& accessor, const void* i
     std::vector<std::int64_t> values;
     auto slot = PropertyAccessor::relativeFirst;
     for (;;) {
-        ResultSlot<Integer> result;
+        ResultSlot<TestInteger> result;
         if (!result.Made(accessor.Get(slot, result.Storage(), index, object, aligned))) break;
         values.push_back(result.Value().value);
         slot = PropertyAccessor::relativeNext;
@@ -240,7 +240,7 @@ std::vector<std::int64_t> Values(const PropertyAccessor& accessor, const void* i
 } // namespace
 
 TEST_F(PropertyRegistrationTest, IteratedPropertiesYieldTheirSeriesAndRestartForEachObject) {
-    IteratedPropertyOfObject<CountingIterator, Integer, Thing> counts(
+    IteratedPropertyOfObject<CountingIterator, TestInteger, Thing> counts(
         "count", "counts", &CountingIterator::First, &CountingIterator::Next);
     const PropertyAccessor& accessor = vocabulary.Accessor("thing", "count");
     EXPECT_TRUE(accessor.iterated);
@@ -251,16 +251,16 @@ TEST_F(PropertyRegistrationTest, IteratedPropertiesYieldTheirSeriesAndRestartFor
 }
 
 TEST_F(PropertyRegistrationTest, TheThreeMemberFormStartsAsksDoneAndTakesCurrent) {
-    IteratedPropertyByIndexOfWorld<BelowIterator, Integer, Integer> below(
+    IteratedPropertyByIndexOfWorld<BelowIterator, TestInteger, TestInteger> below(
         "below", "belows", &BelowIterator::Start, &BelowIterator::Done, &BelowIterator::Current);
     const PropertyAccessor& accessor = vocabulary.Accessor("", "below", "integer");
-    const Integer three{3}, zero{0};
+    const TestInteger three{3}, zero{0};
     EXPECT_EQ(Values(accessor, &three, nullptr), (std::vector<std::int64_t>{0, 1, 2}));
     EXPECT_EQ(Values(accessor, &zero, nullptr), std::vector<std::int64_t>{});
 }
 
 TEST_F(PropertyRegistrationTest, AnIteratorWithoutValuesReportsNothing) {
-    IteratedProperty<EmptyIterator, Thing, Integer> none("none", "nones");
+    IteratedProperty<EmptyIterator, Thing, TestInteger> none("none", "nones");
     EXPECT_EQ(Values(vocabulary.Accessor("thing", "none"), nullptr, &seven),
               std::vector<std::int64_t>{});
 }

@@ -17,29 +17,24 @@
 #include <vector>
 
 // The vocabulary's integers compare by value (found by argument-dependent lookup).
-bool operator==(const Integer& a, const Integer& b) {
+bool operator==(const TestInteger& a, const TestInteger& b) {
     return a.value == b.value;
 }
-bool operator<(const Integer& a, const Integer& b) {
+bool operator<(const TestInteger& a, const TestInteger& b) {
     return a.value < b.value;
 }
-bool operator<=(const Integer& a, const Integer& b) {
+bool operator<=(const TestInteger& a, const TestInteger& b) {
     return a.value <= b.value;
 }
 
 namespace {
-
-struct Boolean {
-    static constexpr const char* inspectorTypeName = "boolean";
-    std::uint8_t value = 0;
-};
 
 // An answer that is not a bool but converts to one only explicitly, as a boolean value type may.
 struct Truth {
     bool value;
     explicit operator bool() const { return value; }
 };
-Truth DividesEvenly(const Integer& a, const Integer& b) {
+Truth DividesEvenly(const TestInteger& a, const TestInteger& b) {
     return Truth{b.value != 0 && a.value % b.value == 0};
 }
 
@@ -100,7 +95,7 @@ private:
     void* state = nullptr;
 };
 
-std::int64_t ValueOf(const Integer& integer) {
+std::int64_t ValueOf(const TestInteger& integer) {
     return integer.value;
 }
 
@@ -112,22 +107,22 @@ protected:
         const BinaryAccessor& relation = integer.BinaryOperator(id, integer);
         EXPECT_EQ(relation.resultType, &vocabulary.TypeNamed("boolean"));
         std::uint8_t truth = 7;
-        const Integer a{left}, b{right};
+        const TestInteger a{left}, b{right};
         EXPECT_TRUE(relation.Get(&truth, &a, &b));
         return truth;
     }
 
     TemplateVocabulary vocabulary;
-    Type<Boolean, FingerprintingChoice::notFingerprinted> boolean;
+    Type<TestBoolean, FingerprintingChoice::notFingerprinted> boolean;
 };
 
 } // namespace
 
 TEST_F(RelationAndAggregateTest, RelationsStoreTheTruthOfTheirFunctionAsOneByte) {
-    RelationEqual<Integer, Integer> equal(DependsOnlyOnParameters);
-    RelationLess<Integer, Integer> less(DependsOnlyOnParameters);
-    RelationLessOrEqual<Integer, Integer> lessOrEqual(DependsOnlyOnParameters);
-    RelationContains<Integer, Integer> divides(UnknownDependency, &DividesEvenly);
+    RelationEqual<TestInteger, TestInteger> equal(DependsOnlyOnParameters);
+    RelationLess<TestInteger, TestInteger> less(DependsOnlyOnParameters);
+    RelationLessOrEqual<TestInteger, TestInteger> lessOrEqual(DependsOnlyOnParameters);
+    RelationContains<TestInteger, TestInteger> divides(UnknownDependency, &DividesEvenly);
     struct Case {
         BinaryOperatorID::Value id;
         std::int64_t left, right;
@@ -152,13 +147,13 @@ TEST_F(RelationAndAggregateTest, RelationsStoreTheTruthOfTheirFunctionAsOneByte)
 
 TEST_F(RelationAndAggregateTest, ARelationWithoutResultStorageCallsNothing) {
     static int called = 0;
-    RelationStartsWith<Integer, Integer> startsWith(
-        DependsOnlyOnParameters, +[](const Integer&, const Integer&) {
+    RelationStartsWith<TestInteger, TestInteger> startsWith(
+        DependsOnlyOnParameters, +[](const TestInteger&, const TestInteger&) {
             ++called;
             return true;
         });
     const GuardType& integer = vocabulary.TypeNamed("integer");
-    const Integer a{1};
+    const TestInteger a{1};
     integer.BinaryOperator(BinaryOperatorID::startsWith, integer).CallGetter(nullptr, &a, &a);
     EXPECT_EQ(called, 0);
 }
@@ -174,20 +169,20 @@ struct RecordingSum {
         calls += "S";
         sum = count = finals = 0;
     }
-    void Add(Of, const Integer& value) {
+    void Add(Of, const TestInteger& value) {
         calls += "A";
         sum += value.value;
         ++count;
     }
-    Integer First() {
+    TestInteger First() {
         calls += "F";
         finals = 1;
-        return Integer{sum};
+        return TestInteger{sum};
     }
-    Integer Next() {
+    TestInteger Next() {
         calls += "N";
         if (finals++ == 2) throw NoSuchObject();
-        return Integer{count};
+        return TestInteger{count};
     }
 };
 
@@ -199,19 +194,19 @@ struct Joiner {
         text.clear();
         first = true;
     }
-    void Join(const Integer& separator, Of, const Thing& thing) {
+    void Join(const TestInteger& separator, Of, const Thing& thing) {
         if (!first) text += std::to_string(separator.value);
         text += std::to_string(thing.id);
         first = false;
     }
-    Integer Final() { return Integer{std::stoll(text)}; }
-    Integer None() { throw NoSuchObject(); }
+    TestInteger Final() { return TestInteger{std::stoll(text)}; }
+    TestInteger None() { throw NoSuchObject(); }
 };
 
 } // namespace
 
 TEST_F(RelationAndAggregateTest, AnAggregateStartsTakesEveryValueAndYieldsItsFinals) {
-    AggregatePropertyOfObject<RecordingSum, Integer, Integer> sums(
+    AggregatePropertyOfObject<RecordingSum, TestInteger, TestInteger> sums(
         "recorded sum", "recorded sums", &RecordingSum::Start, &RecordingSum::Add,
         &RecordingSum::First, &RecordingSum::Next, DependsOnlyOnParameters);
     const PropertyAccessor& accessor = vocabulary.Accessor("integer", "recorded sum");
@@ -222,19 +217,19 @@ TEST_F(RelationAndAggregateTest, AnAggregateStartsTakesEveryValueAndYieldsItsFin
     EXPECT_EQ(accessor.getters[PropertyAccessor::relativeNext], &GenericNullGetter);
 
     Aggregation aggregation(accessor);
-    EXPECT_EQ(aggregation.Run<Integer>(std::vector<Integer>{{1}, {2}, {3}}, &ValueOf),
+    EXPECT_EQ(aggregation.Run<TestInteger>(std::vector<TestInteger>{{1}, {2}, {3}}, &ValueOf),
               (std::vector<std::int64_t>{6, 3}));
     // the state is reused: the next evaluation starts afresh
-    EXPECT_EQ(aggregation.Run<Integer>(std::vector<Integer>{}, &ValueOf),
+    EXPECT_EQ(aggregation.Run<TestInteger>(std::vector<TestInteger>{}, &ValueOf),
               (std::vector<std::int64_t>{0, 0}));
 }
 
 TEST_F(RelationAndAggregateTest, AnIndexedAggregateHandsTheIndexToEveryValue) {
-    AggregatePropertyByIndexOfObject<Joiner, Integer, Integer, Thing> joined(
+    AggregatePropertyByIndexOfObject<Joiner, TestInteger, TestInteger, Thing> joined(
         "joined", "joineds", &Joiner::Start, &Joiner::Join, &Joiner::Final, &Joiner::None);
     Aggregation aggregation(vocabulary.Accessor("thing", "joined", "integer"));
-    const Integer zero{0};
-    EXPECT_EQ(aggregation.Run<Integer>(std::vector<Thing>{{1}, {2}, {3}}, &ValueOf, &zero),
+    const TestInteger zero{0};
+    EXPECT_EQ(aggregation.Run<TestInteger>(std::vector<Thing>{{1}, {2}, {3}}, &ValueOf, &zero),
               (std::vector<std::int64_t>{10203}));
 }
 
@@ -283,28 +278,28 @@ TEST_F(RelationAndAggregateTest, MinimumMaximumAndExtremaKeepTheFirstOfEqualValu
 }
 
 TEST_F(RelationAndAggregateTest, UniqueValuesCountEachValueInAscendingOrder) {
-    UniqueValuesInspectorRegistration<Integer> unique(DependsOnlyOnParameters);
+    UniqueValuesInspectorRegistration<TestInteger> unique(DependsOnlyOnParameters);
     const GuardType& withMultiplicity = vocabulary.TypeNamed("integer with multiplicity");
     EXPECT_EQ(withMultiplicity.Parent(), &vocabulary.TypeNamed("integer"));
-    EXPECT_EQ(withMultiplicity.ValueSize(), sizeof(WithMultiplicity<Integer>));
+    EXPECT_EQ(withMultiplicity.ValueSize(), sizeof(WithMultiplicity<TestInteger>));
 
     const PropertyAccessor& accessor = vocabulary.Accessor("integer", "unique value");
     EXPECT_EQ(accessor.resultType, &withMultiplicity);
     const PropertyAccessor& multiplicity =
         vocabulary.Accessor("integer with multiplicity", "multiplicity");
-    auto describe = [&](const WithMultiplicity<Integer>& value) {
+    auto describe = [&](const WithMultiplicity<TestInteger>& value) {
         ResultSlot<EngineInteger> count;
         EXPECT_TRUE(count.Made(multiplicity.Get(PropertyAccessor::relativeFirst, count.Storage(),
                                                 nullptr, &value, nullptr)));
         // the value is usable as an integer: its own value comes first
-        return std::to_string(static_cast<const Integer&>(value).value) + "x" +
+        return std::to_string(static_cast<const TestInteger&>(value).value) + "x" +
                std::to_string(count.Value().value);
     };
     Aggregation aggregation(accessor);
-    EXPECT_EQ(
-        aggregation.Run<WithMultiplicity<Integer>>(std::vector<Integer>{{3}, {1}, {3}}, describe),
-        (std::vector<std::string>{"1x1", "3x2"}));
-    EXPECT_EQ(aggregation.Run<WithMultiplicity<Integer>>(std::vector<Integer>{}, describe),
+    EXPECT_EQ(aggregation.Run<WithMultiplicity<TestInteger>>(
+                  std::vector<TestInteger>{{3}, {1}, {3}}, describe),
+              (std::vector<std::string>{"1x1", "3x2"}));
+    EXPECT_EQ(aggregation.Run<WithMultiplicity<TestInteger>>(std::vector<TestInteger>{}, describe),
               std::vector<std::string>{});
 }
 
@@ -327,14 +322,14 @@ TEST(WithMultiplicity, APlainValueComesFirstAndNamesTheDerivedType) {
 }
 
 TEST(InspectorTuple2, CopiesPointAtTheSameMembersThroughTheirOwnNodes) {
-    const Integer first{1};
+    const TestInteger first{1};
     const Thing second{2};
-    const InspectorTuple2<Integer, Thing> original(first, second);
-    const InspectorTuple2<Integer, Thing> copy(original);
+    const InspectorTuple2<TestInteger, Thing> original(first, second);
+    const InspectorTuple2<TestInteger, Thing> copy(original);
     const auto* node = reinterpret_cast<const TupleNode*>(&copy);
     EXPECT_EQ(TupleItem(0, node), &first);
     EXPECT_EQ(TupleItem(1, node), &second);
     EXPECT_EQ(node->rest, reinterpret_cast<const TupleNode*>(&copy) + 1);
-    EXPECT_STREQ((inspectorTypeNameOf<InspectorTuple2<Integer, Thing>>), "( integer, thing )");
+    EXPECT_STREQ((inspectorTypeNameOf<InspectorTuple2<TestInteger, Thing>>), "( integer, thing )");
     EXPECT_EQ(TupleTypeName(ConstData("integer"), ConstData("( thing )")), "( integer, thing )");
 }

@@ -9,6 +9,7 @@
 #include "relevance/engine/registry/TypeRegistry.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/engine/templates/TypeRegistration.h"
+#include "relevance/engine/testing/StandInTypes.h"
 #include "testing/ResultSlot.h"
 
 #include <cstdint>
@@ -16,24 +17,10 @@
 #include <stdexcept>
 #include <string>
 
-struct World {
-    static constexpr const char* inspectorTypeName = "";
-};
-
-struct Integer {
-    static constexpr const char* inspectorTypeName = "integer";
-    std::int64_t value = 0;
-};
-
 struct Thing {
     static constexpr const char* inspectorTypeName = "thing";
     std::int64_t id = 0;
 };
-
-inline Fingerprinter& operator<<(Fingerprinter& f, const Integer& integer) {
-    FingerprintBytewise(f, integer.value);
-    return f;
-}
 
 inline Fingerprinter& operator<<(Fingerprinter& f, const Thing& thing) {
     FingerprintBytewise(f, thing.id);
@@ -76,8 +63,8 @@ private:
 public:
     // The standard types, registered for the vocabulary's life (after the context, before the
     // tests' own registrations, so they are unregistered before the context goes).
-    Type<World, FingerprintingChoice::notFingerprinted> world;
-    Type<Integer, FingerprintingChoice::fingerprinted> integer;
+    Type<TestWorld, FingerprintingChoice::notFingerprinted> world;
+    Type<TestInteger, FingerprintingChoice::fingerprinted> integer;
     Type<inspector_string, FingerprintingChoice::notFingerprinted> string;
     Type<Thing, FingerprintingChoice::fingerprinted> thing;
 };

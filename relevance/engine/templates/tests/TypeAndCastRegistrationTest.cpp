@@ -18,9 +18,9 @@ struct Tracked {
     std::int64_t value = 0;
 };
 
-Integer IdAsInteger(const Thing& thing) {
+TestInteger IdAsInteger(const Thing& thing) {
     if (thing.id < 0) throw NoSuchObject();
-    return Integer{thing.id};
+    return TestInteger{thing.id};
 }
 
 } // namespace
@@ -62,52 +62,52 @@ TEST(TypeRegistration, ADerivedTypeHasItsParentAndGoesWithItsObject) {
 
 TEST(CastRegistration, ConvertsThroughTheTypedFunction) {
     TemplateVocabulary vocabulary;
-    Cast<Thing, Integer> asInteger("integer", &IdAsInteger, DependsOnlyOnParameters);
+    Cast<Thing, TestInteger> asInteger("integer", &IdAsInteger, DependsOnlyOnParameters);
     const UnaryAccessor& cast = vocabulary.TypeNamed("thing").Cast(ConstData("integer"));
     EXPECT_EQ(cast.resultType, &vocabulary.TypeNamed("integer"));
     EXPECT_EQ(cast.fingerprint, &DependsOnlyOnParameters);
 
-    ResultSlot<Integer> result;
+    ResultSlot<TestInteger> result;
     const Thing nine{9};
     ASSERT_TRUE(result.Made(cast.Get(result.Storage(), &nine)));
     EXPECT_EQ(result.Value().value, 9);
 
-    ResultSlot<Integer> none;
+    ResultSlot<TestInteger> none;
     const Thing negative{-1};
     EXPECT_FALSE(none.Made(cast.Get(none.Storage(), &negative)));
 }
 
 namespace {
 
-Integer Add(const Integer& a, const Integer& b) {
-    return Integer{a.value + b.value};
+TestInteger Add(const TestInteger& a, const TestInteger& b) {
+    return TestInteger{a.value + b.value};
 }
-Integer Shift(const Thing& thing, const Integer& by) {
-    return Integer{thing.id + by.value};
+TestInteger Shift(const Thing& thing, const TestInteger& by) {
+    return TestInteger{thing.id + by.value};
 }
-Integer Negate(const Integer& a) {
-    return Integer{-a.value};
+TestInteger Negate(const TestInteger& a) {
+    return TestInteger{-a.value};
 }
 
 } // namespace
 
 TEST(OperatorRegistration, BinaryOperatorsRegisterTheirIdAndOperandTypes) {
     TemplateVocabulary vocabulary;
-    OperatorPlus<Integer, Integer, Integer> plus(DependsOnlyOnParameters, &Add);
-    BinaryOperatorMinus<Thing, Integer, Integer> minus(UnknownDependency, &Shift);
+    OperatorPlus<TestInteger, TestInteger, TestInteger> plus(DependsOnlyOnParameters, &Add);
+    BinaryOperatorMinus<Thing, TestInteger, TestInteger> minus(UnknownDependency, &Shift);
     const GuardType& integer = vocabulary.TypeNamed("integer");
 
     const BinaryAccessor& sum = integer.BinaryOperator(BinaryOperatorID::plus, integer);
     EXPECT_EQ(sum.id, BinaryOperatorID::plus);
     EXPECT_EQ(sum.fingerprint, &DependsOnlyOnParameters);
-    ResultSlot<Integer> result;
-    const Integer two{2}, three{3};
+    ResultSlot<TestInteger> result;
+    const TestInteger two{2}, three{3};
     ASSERT_TRUE(result.Made(sum.Get(result.Storage(), &two, &three)));
     EXPECT_EQ(result.Value().value, 5);
 
     const BinaryAccessor& shift =
         vocabulary.TypeNamed("thing").BinaryOperator(BinaryOperatorID::minus, integer);
-    ResultSlot<Integer> shifted;
+    ResultSlot<TestInteger> shifted;
     const Thing seven{7};
     ASSERT_TRUE(shifted.Made(shift.Get(shifted.Storage(), &seven, &two)));
     EXPECT_EQ(shifted.Value().value, 9);
@@ -116,11 +116,11 @@ TEST(OperatorRegistration, BinaryOperatorsRegisterTheirIdAndOperandTypes) {
 
 TEST(OperatorRegistration, UnaryMinusRegistersOnItsOperandType) {
     TemplateVocabulary vocabulary;
-    UnaryOperatorMinus<Integer, Integer> minus(DependsOnlyOnParameters, &Negate);
+    UnaryOperatorMinus<TestInteger, TestInteger> minus(DependsOnlyOnParameters, &Negate);
     const UnaryAccessor& negate =
         vocabulary.TypeNamed("integer").UnaryOperator(UnaryOperatorID::minus);
-    ResultSlot<Integer> result;
-    const Integer four{4};
+    ResultSlot<TestInteger> result;
+    const TestInteger four{4};
     ASSERT_TRUE(result.Made(negate.Get(result.Storage(), &four)));
     EXPECT_EQ(result.Value().value, -4);
 }
