@@ -11,7 +11,13 @@ A file belongs to the targets that list it as a source; a header belongs to the 
 sources lie in its folder (an INTERFACE library owns the folder of its CMakeLists.txt). When
 several targets share a folder, a header goes to the one with a source of the same stem, else to
 all of them. A file may include headers of its own target and of the targets that target links,
-directly or through their dependencies.
+directly or through their dependencies. A test file (in a tests/ folder, or a fuzz target, which
+the tests replay) may also include the test helpers (headers in a tests/ folder) of any library
+its target reaches.
+
+Cycles are looked for twice: among the libraries, and among the layer folders that hold them (the
+first two levels of a library's folder, such as foundation/core or agent/eval), so that two
+folders never lean on each other through different libraries.
 
 Usage: check-layers.py [--source-dir DIR] [--build-dir DIR]
 The build folder defaults to build/debug; it is configured with the debug preset when it holds no
@@ -54,6 +60,40 @@ def linked_targets(entry, targets):
 
 def direct_dependencies(graph):
     return {name: linked_targets(entry, graph) for name, entry in graph.items()}
+
+
+def layer_folder(entry):
+    """The first two levels of the folder that holds a target's sources (of its CMakeLists.txt
+    for a library without sources)."""
+    folders = [os.path.dirname(source) for source in entry["sources"]]
+    folder = os.path.commonpath(folders) if folders else entry["folder"]
+    return "/".join(folder.split("/")[:2])
+
+
+def is_library(entry):
+    return entry["type"].endswith("_LIBRARY")
+
+
+def folder_dependencies(graph, deps):
+    """The graph of layer folders through library dependencies, and for each edge of it one
+    library dependency that makes it."""
+    folders = {}
+    witness = {}
+    for name, entry in graph.items():
+        if not is_library(entry):
+            continue
+        source = layer_folder(entry)
+        folders.setdefault(source, set())
+        for dep in deps[name]:
+            if not is_library(graph[dep]):
+                continue
+            target = layer_folder(graph[dep])
+            if target == source:
+                continue
+            folders[source].add(target)
+            folders.setdefault(target, set())
+            witness.setdefault((source, target), f"{name} -> {dep}")
+    return {k: sorted(v) for k, v in folders.items()}, witness
 
 
 def find_cycles(deps):
@@ -191,6 +231,43 @@ def file_owners(graph, files):
     return owners
 
 
+def in_tests_folder(path):
+    return "tests" in os.path.dirname(path).split("/")
+
+
+def is_test_file(path):
+    # The fuzz targets are replayed as tests.
+    return in_tests_folder(path) or path.split("/")[0] == "fuzz"
+
+
+def test_helper_owners(header, includer, owners):
+    """For a test helper included by a test file: the libraries of the folder the helper's tests/
+    folder tests (their sources lie beside its tests/ folder)."""
+    if not (in_tests_folder(header) and is_test_file(includer)):
+        return set()
+    parts = os.path.dirname(header).split("/")
+    tested_folder = "/".join(parts[:len(parts) - 1 - parts[::-1].index("tests")])
+    return {target for path, targets in owners.items()
+            if os.path.dirname(path) == tested_folder for target in targets}
+
+
+def header_users(graph, includes):
+    """Each file mapped to the targets whose sources include it, directly or through headers."""
+    users = {}
+    for name, entry in graph.items():
+        seen = set()
+        pending = [source for source in entry["sources"] if source in includes]
+        while pending:
+            path = pending.pop()
+            for _, header in includes[path]:
+                if header not in seen:
+                    seen.add(header)
+                    pending.append(header)
+        for path in seen:
+            users.setdefault(path, set()).add(name)
+    return users
+
+
 def includes_of(source_dir, path):
     with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
@@ -213,27 +290,38 @@ def check(source_dir, build_dir):
     faults = []
     for cycle in find_cycles(deps):
         faults.append("library dependency cycle: " + " -> ".join(cycle))
+    folders, witness = folder_dependencies(graph, deps)
+    for cycle in find_cycles(folders):
+        links = ", ".join(witness[(a, b)] for a, b in zip(cycle, cycle[1:]))
+        faults.append("folder dependency cycle: " + " -> ".join(cycle) + f" ({links})")
     reach = closure(deps)
     files = list(project_files(source_dir, build_dir))
     known = set(files)
     owners = file_owners(graph, files)
+    includes = {}
+    for path in files:
+        includes[path] = [(number, header) for number, name in includes_of(source_dir, path)
+                          for header in [resolve(source_dir, path, name, known)] if header]
+    users = header_users(graph, includes)
     for path in files:
         includers = owners.get(path)
         if not includers:
             continue
-        for number, name in includes_of(source_dir, path):
-            header = resolve(source_dir, path, name, known)
-            if header is None:
-                continue
-            header_owners = owners.get(header)
-            if not header_owners:
+        if len(includers) > 1:
+            # A header that several targets of one folder share is checked for the ones that
+            # compile it.
+            includers = (includers & users.get(path, set())) or includers
+        for number, header in includes[path]:
+            header_owners = owners.get(header, set())
+            tested = test_helper_owners(header, path, owners)
+            if not header_owners | tested:
                 faults.append(f"{path}:{number}: includes {header}, which belongs to no target")
                 continue
             for includer in sorted(includers):
                 allowed = reach[includer] | {includer}
-                if header_owners & allowed:
+                if (header_owners | tested) & allowed:
                     continue
-                missing = " or ".join(sorted(header_owners))
+                missing = " or ".join(sorted(header_owners or tested))
                 faults.append(f"{path}:{number}: includes {header}, but {includer} does not "
                               f"depend on {missing}")
     return faults

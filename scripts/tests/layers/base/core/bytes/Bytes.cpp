@@ -1,0 +1,4 @@
+#include "base/core/bytes/Bytes.h"
+int Bytes() {
+    return 1;
+}

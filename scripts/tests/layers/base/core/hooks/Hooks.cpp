@@ -1,0 +1,4 @@
+#include "app/tools/tool/Tool.h"
+int Hook() {
+    return Tool();
+}

@@ -1,0 +1,4 @@
+#include "base/core/text/Text.h"
+int Text() {
+    return Bytes() + 1;
+}

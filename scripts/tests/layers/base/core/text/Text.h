@@ -1,0 +1,3 @@
+#pragma once
+#include "base/core/bytes/Bytes.h"
+int Text();

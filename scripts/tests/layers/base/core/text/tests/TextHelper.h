@@ -1,0 +1,5 @@
+#pragma once
+#include "base/core/text/Text.h"
+inline int TwoTexts() {
+    return 2 * Text();
+}
