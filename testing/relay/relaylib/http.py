@@ -94,13 +94,12 @@ def read_head(receive):
     returns (head bytes, bytes read beyond it)."""
     data = b""
     while True:
-        for terminator in (b"\r\n\r\n", b"\n\n"):
-            at = data.find(terminator)
-            if at >= 0:
-                end = at + len(terminator)
-                return data[:end], data[end:]
-        if len(data) > MAX_HEAD:
+        ends = [data.find(t) + len(t) for t in (b"\r\n\r\n", b"\n\n") if t in data]
+        end = min(ends) if ends else None
+        if (end or len(data)) > MAX_HEAD:
             raise BadRequest(f"a request head of more than {MAX_HEAD} bytes")
+        if end is not None:
+            return data[:end], data[end:]
         piece = receive()
         if not piece:
             raise ClientGone("the client closed before its request head was whole"

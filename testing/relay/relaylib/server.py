@@ -35,6 +35,18 @@ def _reset(connection):
     connection.close()
 
 
+def _refuse(connection):
+    """Closes a connection without answering; what the client has sent is read first, so that
+    the close is an orderly end rather than a reset."""
+    try:
+        connection.settimeout(0.2)
+        connection.recv(65536)
+        connection.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    connection.close()
+
+
 def _finish(connection):
     """Ends a connection after the reply: the write side is shut, what the client still sends
     is read and dropped for a moment (so that closing does not reset the reply away), then the
@@ -145,26 +157,30 @@ class Relay:
         return self._tls[1]
 
     def _serve(self, connection, peer):
+        """Serves one connection. Its log record is written before the connection ends, so a
+        client that has seen the end finds the record in the log."""
         record = {"event": "request", "peer": f"{peer[0]}:{peer[1]}", "tls": False}
+        ending = connection.close
         try:
-            self._converse(connection, record)
+            ending = self._converse(connection, record)
         except http.ClientGone as gone:
             record.update(event="client-gone", error=str(gone))
-            connection.close()
         except (ConnectionError, socket.timeout, ssl.SSLError) as error:
             record.update(event="client-gone", error=f"{type(error).__name__}: {error}")
-            connection.close()
         except Exception:  # the relay's own fault: logged and counted
             record.update(event="relay-error", relay_error=traceback.format_exc())
-            connection.close()
         body = record.pop("_body", b"")
         self.log.add(record, body)
+        try:
+            ending()
+        except OSError:
+            pass
 
     def _converse(self, connection, record):
+        """Reads and answers one request; returns what ends the connection."""
         if self.faults.at_accept():
             record.update(event="fault", fault="reset-accept")
-            _reset(connection)
-            return
+            return lambda: _reset(connection)
         connection.settimeout(READ_TIMEOUT)
         first = connection.recv(1, socket.MSG_PEEK)
         if not first:
@@ -172,26 +188,26 @@ class Relay:
         handshake = first == b"\x16"
         if handshake and self.tls_mode == "off":
             record.update(event="tls-refused", error="a TLS handshake while TLS is off")
-            connection.close()
-            return
+            return lambda: _refuse(connection)
         if not handshake and self.tls_mode == "only":
             record.update(event="plain-refused", error="clear text while TLS is the only mode")
-            connection.close()
-            return
+            return lambda: _refuse(connection)
         if handshake:
             try:
                 connection = self._tls_context().wrap_socket(connection, server_side=True)
             except (ssl.SSLError, OSError) as error:
                 record.update(event="tls-error", tls=True, error=str(error))
-                connection.close()
-                return
+                return connection.close
             record.update(tls=True, tls_version=connection.version())
         try:
             request = http.read_request(lambda: connection.recv(65536))
         except http.BadRequest as refused:
             record.update(event="bad-request", error=str(refused))
-            self._send(connection, http.Reply(400, body=f"{refused}\r\n".encode()), None, record)
-            return
+            return self._send(connection, http.Reply(400, body=f"{refused}\r\n".encode()),
+                              None, record)
+        except (http.ClientGone, ConnectionError, socket.timeout, ssl.SSLError):
+            connection.close()
+            raise
         record.update(raw_head=request.raw_head.decode("latin-1"), method=request.method,
                       target=request.target, path=request.path.decode("latin-1"),
                       request_type=request.query("RequestType"),
@@ -207,9 +223,10 @@ class Relay:
         fault = self.faults.for_request(request)
         if fault:
             record["fault"] = fault.kind
-        self._send(connection, reply, fault, record, head_only=request.method == "HEAD")
+        return self._send(connection, reply, fault, record, head_only=request.method == "HEAD")
 
     def _send(self, connection, reply, fault, record, head_only=False):
+        """Sends the reply as the fault shapes it; returns what ends the connection."""
         kind = fault.kind if fault else None
         if kind == "status":
             reply = http.Reply(fault.status, body=f"fault: status {fault.status}\r\n".encode())
@@ -221,31 +238,28 @@ class Relay:
                           extra)
         body = b"" if head_only else reply.body
         record.update(status=reply.status, reply_head=head.decode("latin-1"))
-        if kind == "silence":
-            self._silence(connection)
-            return
-        if kind == "delay-head":
-            time.sleep(fault.ms / 1000)
-        connection.sendall(head)
-        if kind == "reset-head":
-            _reset(connection)
-            return
-        if kind in ("truncate", "reset-body"):
-            connection.sendall(body[:len(body) // 2])
-            if kind == "reset-body":
-                _reset(connection)
-            else:
-                _finish(connection)
-            return
-        if kind == "chunked":
-            body = _chunked(body)
-        if kind == "trickle":
-            for at in range(0, len(body), fault.bytes):
-                connection.sendall(body[at:at + fault.bytes])
+        try:
+            if kind == "silence":
+                return lambda: self._silence(connection)
+            if kind == "delay-head":
                 time.sleep(fault.ms / 1000)
-        else:
-            connection.sendall(body)
-        _finish(connection)
+            connection.sendall(head)
+            if kind == "reset-head":
+                return lambda: _reset(connection)
+            if kind in ("truncate", "reset-body"):
+                connection.sendall(body[:len(body) // 2])
+                return lambda: (_reset if kind == "reset-body" else _finish)(connection)
+            if kind == "chunked":
+                body = _chunked(body)
+            step = fault.bytes if kind == "trickle" else len(body) or 1
+            for at in range(0, len(body), step):
+                connection.sendall(body[at:at + step])
+                if kind == "trickle":
+                    time.sleep(fault.ms / 1000)
+        except OSError:
+            connection.close()
+            raise
+        return lambda: _finish(connection)
 
     def _silence(self, connection):
         """Sends nothing until the client closes, the relay stops or the limit passes."""
