@@ -152,7 +152,7 @@ class Log:
     def add(self, record, body=b""):
         with self._lock:
             record = dict(record, number=len(self._records) + 1, time=round(time.time(), 3))
-            if body:
+            if body and not self._stream.closed:
                 copy = os.path.join(self.bodies, f"{record['number']}.body")
                 with open(copy, "wb") as stream:
                     stream.write(body)
@@ -161,8 +161,9 @@ class Log:
             if record.get("relay_error"):
                 self._errors.append(record["relay_error"])
             self._records.append(record)
-            self._stream.write(json.dumps(record, ensure_ascii=False, sort_keys=True) + "\n")
-            self._stream.flush()
+            if not self._stream.closed:  # not a connection that ended as the relay stopped
+                self._stream.write(json.dumps(record, ensure_ascii=False, sort_keys=True) + "\n")
+                self._stream.flush()
             return record["number"]
 
     def records(self):
