@@ -128,39 +128,39 @@ def message_file(messages, where="messages"):
     return mime.entity(fields, mime.multipart_body(parts, boundary)) + mime.CRLF
 
 
-def _file_content(spec, folder, where):
-    kinds = [k for k in ("text", "base64", "path", "messages") if k in spec]
+def _file_content(given, folder, where):
+    kinds = [k for k in ("text", "base64", "path", "messages") if k in given]
     if len(kinds) != 1:
         raise ContentError(f"{where}: a file needs one of text, base64, path or messages")
     kind = kinds[0]
     if kind == "text":
-        return _string(spec["text"], where).encode("utf-8")
+        return _string(given["text"], where).encode("utf-8")
     if kind == "base64":
         try:
-            return base64.b64decode(_string(spec["base64"], where), validate=True)
+            return base64.b64decode(_string(given["base64"], where), validate=True)
         except ValueError:
             raise ContentError(f"{where}: the base64 text does not decode") from None
     if kind == "path":
-        path = os.path.join(folder, _string(spec["path"], where))
+        path = os.path.join(folder, _string(given["path"], where))
         try:
             with open(path, "rb") as stream:
                 return stream.read()
         except OSError as error:
             raise ContentError(f"{where}: cannot read {path!r}: {error.strerror}") from None
-    return message_file(spec["messages"], where)
+    return message_file(given["messages"], where)
 
 
-def _version(spec, folder, where):
-    if not isinstance(spec, dict) or not isinstance(spec.get("files"), list):
+def _version(given, folder, where):
+    if not isinstance(given, dict) or not isinstance(given.get("files"), list):
         raise ContentError(f"{where}: a version needs a \"files\" list")
     files, folded = {}, set()
-    for index, file_spec in enumerate(spec["files"]):
+    for index, file_entry in enumerate(given["files"]):
         here = f"{where}.files[{index}]"
-        if not isinstance(file_spec, dict):
+        if not isinstance(file_entry, dict):
             raise ContentError(f"{here}: a file must be an object")
-        name = file_spec.get("name")
+        name = file_entry.get("name")
         check_file_name(name, here)
-        _add(files, folded, name, _file_content(file_spec, folder, here), here)
+        _add(files, folded, name, _file_content(file_entry, folder, here), here)
     return files
 
 
@@ -185,17 +185,17 @@ def load(path, computer_id):
         raise ContentError(f"{path}: the content must be a non-empty JSON list of sites")
     folder = os.path.dirname(os.path.abspath(path))
     sites = []
-    for index, spec in enumerate(document):
+    for index, given in enumerate(document):
         where = f"{path}[{index}]"
-        if not isinstance(spec, dict) or not isinstance(spec.get("tag"), str):
+        if not isinstance(given, dict) or not isinstance(given.get("tag"), str):
             raise ContentError(f"{where}: a site needs a \"tag\"")
-        tag = spec["tag"] + (str(computer_id) if spec["tag"] == "mailboxsite" else "")
+        tag = given["tag"] + (str(computer_id) if given["tag"] == "mailboxsite" else "")
         if site_kind(tag) is None:
-            raise ContentError(f"{where}: {spec['tag']!r} is not a site tag of the deployment")
-        signer = spec.get("signer", "owner")
+            raise ContentError(f"{where}: {given['tag']!r} is not a site tag of the deployment")
+        signer = given.get("signer", "owner")
         if signer not in SIGNERS:
             raise ContentError(f"{where}: the signer must be one of {', '.join(SIGNERS)}")
-        versions = spec.get("versions")
+        versions = given.get("versions")
         if not isinstance(versions, list) or not versions:
             raise ContentError(f"{where}: a site needs a non-empty \"versions\" list")
         site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]")

@@ -342,7 +342,7 @@ class ContentTest(support.Folder):
             stream.write(b"\x00\x01binary")
         with open(os.path.join(self.folder, "extra é.txt"), "wb") as stream:
             stream.write("é\r\n".encode())
-        spec = [
+        sites = [
             {"tag": "actionsite", "versions": [
                 {"files": [{"name": "one.txt", "text": "un\r\n"}]},
                 {"files": [{"name": "one.txt", "text": "deux\r\n"},
@@ -359,7 +359,7 @@ class ContentTest(support.Folder):
         ]
         path = os.path.join(self.folder, "content.json")
         with open(path, "w", encoding="utf-8") as stream:
-            json.dump(spec, stream)
+            json.dump(sites, stream)
         out = support.make_deployment(self.folder, "--content", path, "--computer-id", "777",
                                       "--file", os.path.join(self.folder, "extra é.txt"))
         manifest = json.loads(read(os.path.join(out, "manifest.json")))
