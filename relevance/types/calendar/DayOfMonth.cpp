@@ -72,28 +72,23 @@ namespace {
 
 using Day = day_of_month;
 using Interval = time_interval;
-using Moves = Day (*)(const Day&, const Interval&);
-using MovesLeft = Day (*)(const Interval&, const Day&);
-using Distance = Interval (*)(const Day&, const Day&);
-using ToText = inspector_string (*)(const Day&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Day, FingerprintingChoice::fingerprinted> dayOfMonthType;
 // "=", "<", "<=", "unique values" with "day of month with multiplicity", "minimum", "maximum"
 // and "extrema".
 const ComparableInspectorRegistration<Day> comparable(pure);
-const OperatorPlus<Day, Interval, Day> plus1(pure, Moves(&operator+));
-const OperatorPlus<Interval, Day, Day> plus2(pure, MovesLeft(&operator+));
-const BinaryOperatorMinus<Day, Interval, Day> minus1(pure, Moves(&operator-));
-const BinaryOperatorMinus<Day, Day, Interval> minus2(pure, Distance(&operator-));
+const OperatorPlus<Day, Interval, Day> plus1(pure, &operator+);
+const OperatorPlus<Interval, Day, Day> plus2(pure, &operator+);
+const BinaryOperatorMinus<Day, Interval, Day> minus1(pure, &operator-);
+const BinaryOperatorMinus<Day, Day, Interval> minus2(pure, &operator-);
 const PropertyByIndexOfWorld<Day, integer> byNumber("day_of_month", "days_of_month",
                                                     &IntegerAsDayOfMonth, pure);
 const Cast<integer, Day> castFromInteger("day_of_month", &IntegerAsDayOfMonth, pure);
 const Cast<Day, integer> castToInteger("integer", &DayOfMonthAsInteger, pure);
 const NamedGlobalProperty<Day> byText("day_of_month", "days_of_month", &StringAsDayOfMonth, pure);
 const Cast<inspector_string, Day> castFromString("day_of_month", &StringAsDayOfMonth, pure);
-const Cast<Day, inspector_string> castToString("string", ToText(&DayOfMonthAsString), pure);
-const Cast<Day, inspector_string> castToTwoDigits("two digits", ToText(&DayOfMonthAsTwoDigits),
-                                                  pure);
+const Cast<Day, inspector_string> castToString("string", &DayOfMonthAsString, pure);
+const Cast<Day, inspector_string> castToTwoDigits("two digits", &DayOfMonthAsTwoDigits, pure);
 
 } // namespace

@@ -107,10 +107,6 @@ namespace {
 
 using Day = day_of_week;
 using Interval = time_interval;
-using Moves = Day (*)(const Day&, const Interval&);
-using MovesLeft = Day (*)(const Interval&, const Day&);
-using Distance = Interval (*)(const Day&, const Day&);
-using ToText = inspector_string (*)(const Day&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Day, FingerprintingChoice::fingerprinted> dayOfWeekType;
@@ -124,14 +120,14 @@ const GlobalProperty<Day> wednesday("wednesday", "wednesdays", &Wednesday, pure)
 const GlobalProperty<Day> thursday("thursday", "thursdays", &Thursday, pure);
 const GlobalProperty<Day> friday("friday", "fridays", &Friday, pure);
 const GlobalProperty<Day> saturday("saturday", "saturdays", &Saturday, pure);
-const OperatorPlus<Day, Interval, Day> plus1(pure, Moves(&operator+));
-const OperatorPlus<Interval, Day, Day> plus2(pure, MovesLeft(&operator+));
-const BinaryOperatorMinus<Day, Interval, Day> minus1(pure, Moves(&operator-));
-const BinaryOperatorMinus<Day, Day, Interval> minus2(pure, Distance(&operator-));
+const OperatorPlus<Day, Interval, Day> plus1(pure, &operator+);
+const OperatorPlus<Interval, Day, Day> plus2(pure, &operator+);
+const BinaryOperatorMinus<Day, Interval, Day> minus1(pure, &operator-);
+const BinaryOperatorMinus<Day, Day, Interval> minus2(pure, &operator-);
 const NamedGlobalProperty<Day> dayOfWeek("day_of_week", "days_of_week", &StringAsDayOfWeek, pure);
 const Cast<inspector_string, Day> castFromString("day_of_week", &StringAsDayOfWeek, pure);
-const Cast<Day, inspector_string> castToString("string", ToText(&DayOfWeekAsString), pure);
-const Cast<Day, inspector_string> castToThreeLetters("three letters",
-                                                     ToText(&DayOfWeekAsThreeLetters), pure);
+const Cast<Day, inspector_string> castToString("string", &DayOfWeekAsString, pure);
+const Cast<Day, inspector_string> castToThreeLetters("three letters", &DayOfWeekAsThreeLetters,
+                                                     pure);
 
 } // namespace

@@ -2,7 +2,6 @@
 // compared, moved by days and months, measured against each other, and printed.
 #include "relevance/types/calendar/DayOfYear.h"
 
-#include "foundation/timetext/TimeNames.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/CastRegistration.h"
 #include "relevance/engine/templates/ComparableInspectorRegistration.h"
@@ -10,8 +9,6 @@
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/engine/templates/TypeRegistration.h"
 #include "relevance/types/core/StringFunctions.h"
-
-#include <string>
 
 namespace {
 
@@ -154,12 +151,7 @@ day_of_year operator-(const day_of_year& value, const month_count& count) {
 }
 
 inspector_string DayOfYearAsString(const day_of_year& value) {
-    const ConstData name = NameBytes(FullNameOfMonth(value.Month().Value()));
-    std::string text(reinterpret_cast<const char*>(name.begin()), name.Size());
-    const inspector_string day = DayOfMonthAsString(value.Day());
-    text += ' ';
-    text.append(reinterpret_cast<const char*>(day.Bytes().begin()), day.Bytes().Size());
-    return AsPlainInspectorString(ConstData(text));
+    return MonthNameAndNumber(value.Month(), value.Day().Day());
 }
 
 Fingerprinter& operator<<(Fingerprinter& fingerprinter, const day_of_year& value) {
@@ -171,12 +163,6 @@ namespace {
 using Value = day_of_year;
 using Interval = time_interval;
 using Count = month_count;
-using ByNumber = Value (*)(const integer&);
-using Moved = Value (*)(const Value&, const Interval&);
-using MovedLeft = Value (*)(const Interval&, const Value&);
-using Distance = Interval (*)(const Value&, const Value&);
-using Shifted = Value (*)(const Value&, const Count&);
-using ShiftedLeft = Value (*)(const Count&, const Value&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Value, FingerprintingChoice::fingerprinted> dayOfYearType;
@@ -187,32 +173,29 @@ const Property<Value, day_of_month> day("day", "days", &DayOfDayOfYear, pure);
 const Property<Value, month_of_year> month("month", "months", &MonthOfDayOfYear, pure);
 const OperatorConcatenate<month_of_year, day_of_month, Value> monthAndDay(pure, &MonthAndDay);
 const OperatorConcatenate<day_of_month, month_of_year, Value> dayAndMonth(pure, &DayAndMonth);
-const PropertyByIndexOfWorld<Value, integer> january("january", "januarys", ByNumber(&DayOfJanuary),
-                                                     pure);
-const PropertyByIndexOfWorld<Value, integer> february("february", "februarys",
-                                                      ByNumber(&DayOfFebruary), pure);
-const PropertyByIndexOfWorld<Value, integer> march("march", "marchs", ByNumber(&DayOfMarch), pure);
-const PropertyByIndexOfWorld<Value, integer> april("april", "aprils", ByNumber(&DayOfApril), pure);
-const PropertyByIndexOfWorld<Value, integer> may("may", "mays", ByNumber(&DayOfMay), pure);
-const PropertyByIndexOfWorld<Value, integer> june("june", "junes", ByNumber(&DayOfJune), pure);
-const PropertyByIndexOfWorld<Value, integer> july("july", "julys", ByNumber(&DayOfJuly), pure);
-const PropertyByIndexOfWorld<Value, integer> august("august", "augusts", ByNumber(&DayOfAugust),
-                                                    pure);
-const PropertyByIndexOfWorld<Value, integer> september("september", "septembers",
-                                                       ByNumber(&DayOfSeptember), pure);
-const PropertyByIndexOfWorld<Value, integer> october("october", "octobers", ByNumber(&DayOfOctober),
-                                                     pure);
-const PropertyByIndexOfWorld<Value, integer> november("november", "novembers",
-                                                      ByNumber(&DayOfNovember), pure);
-const PropertyByIndexOfWorld<Value, integer> december("december", "decembers",
-                                                      ByNumber(&DayOfDecember), pure);
-const OperatorPlus<Value, Interval, Value> plusDays1(pure, Moved(&operator+));
-const OperatorPlus<Interval, Value, Value> plusDays2(pure, MovedLeft(&operator+));
-const BinaryOperatorMinus<Value, Interval, Value> minusDays(pure, Moved(&operator-));
-const BinaryOperatorMinus<Value, Value, Interval> distance(pure, Distance(&operator-));
-const OperatorPlus<Value, Count, Value> plusMonths1(pure, Shifted(&operator+));
-const OperatorPlus<Count, Value, Value> plusMonths2(pure, ShiftedLeft(&operator+));
-const BinaryOperatorMinus<Value, Count, Value> minusMonths(pure, Shifted(&operator-));
+const PropertyByIndexOfWorld<Value, integer> january("january", "januarys", &DayOfJanuary, pure);
+const PropertyByIndexOfWorld<Value, integer> february("february", "februarys", &DayOfFebruary,
+                                                      pure);
+const PropertyByIndexOfWorld<Value, integer> march("march", "marchs", &DayOfMarch, pure);
+const PropertyByIndexOfWorld<Value, integer> april("april", "aprils", &DayOfApril, pure);
+const PropertyByIndexOfWorld<Value, integer> may("may", "mays", &DayOfMay, pure);
+const PropertyByIndexOfWorld<Value, integer> june("june", "junes", &DayOfJune, pure);
+const PropertyByIndexOfWorld<Value, integer> july("july", "julys", &DayOfJuly, pure);
+const PropertyByIndexOfWorld<Value, integer> august("august", "augusts", &DayOfAugust, pure);
+const PropertyByIndexOfWorld<Value, integer> september("september", "septembers", &DayOfSeptember,
+                                                       pure);
+const PropertyByIndexOfWorld<Value, integer> october("october", "octobers", &DayOfOctober, pure);
+const PropertyByIndexOfWorld<Value, integer> november("november", "novembers", &DayOfNovember,
+                                                      pure);
+const PropertyByIndexOfWorld<Value, integer> december("december", "decembers", &DayOfDecember,
+                                                      pure);
+const OperatorPlus<Value, Interval, Value> plusDays1(pure, &operator+);
+const OperatorPlus<Interval, Value, Value> plusDays2(pure, &operator+);
+const BinaryOperatorMinus<Value, Interval, Value> minusDays(pure, &operator-);
+const BinaryOperatorMinus<Value, Value, Interval> distance(pure, &operator-);
+const OperatorPlus<Value, Count, Value> plusMonths1(pure, &operator+);
+const OperatorPlus<Count, Value, Value> plusMonths2(pure, &operator+);
+const BinaryOperatorMinus<Value, Count, Value> minusMonths(pure, &operator-);
 const Cast<Value, inspector_string> castToString("string", &DayOfYearAsString, pure);
 
 } // namespace

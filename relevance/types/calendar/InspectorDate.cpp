@@ -268,14 +268,6 @@ namespace {
 using Date = inspector_date;
 using Interval = time_interval;
 using Count = month_count;
-using OfYear = Date (*)(const integer&, Of, const integer&);
-using First = Date (*)(const month_and_year&);
-using Shifted = Date (*)(const Date&, const Count&);
-using ShiftedLeft = Date (*)(const Count&, const Date&);
-using Moved = Date (*)(const Date&, const Interval&);
-using MovedLeft = Date (*)(const Interval&, const Date&);
-using Distance = Interval (*)(const Date&, const Date&);
-using Dated = Date (*)(const moment&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 constexpr FingerprintFunction localZone = &DependsOn<&TimeZoneDependency>;
 
@@ -291,46 +283,46 @@ const Property<Date, day_of_week> dayOfWeek("day_of_week", "days_of_week", &DayO
 const Property<Date, day_of_year> dayOfYear("day_of_year", "days_of_year", &DayOfYearOfDate, pure);
 const Property<Date, month_and_year> monthAndYear("month_and_year", "months_and_years",
                                                   &MonthAndYearOfDate, pure);
-const PropertyByIndexOfObject<Date, integer, integer>
-    january("january", "januarys", OfYear(&JanuaryIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer>
-    february("february", "februarys", OfYear(&FebruaryIntegerOfInteger), pure);
+const PropertyByIndexOfObject<Date, integer, integer> january("january", "januarys",
+                                                              &JanuaryIntegerOfInteger, pure);
+const PropertyByIndexOfObject<Date, integer, integer> february("february", "februarys",
+                                                               &FebruaryIntegerOfInteger, pure);
 const PropertyByIndexOfObject<Date, integer, integer> march("march", "marchs",
-                                                            OfYear(&MarchIntegerOfInteger), pure);
+                                                            &MarchIntegerOfInteger, pure);
 const PropertyByIndexOfObject<Date, integer, integer> april("april", "aprils",
-                                                            OfYear(&AprilIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer> may("may", "mays",
-                                                          OfYear(&MayIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer> june("june", "junes",
-                                                           OfYear(&JuneIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer> july("july", "julys",
-                                                           OfYear(&JulyIntegerOfInteger), pure);
+                                                            &AprilIntegerOfInteger, pure);
+const PropertyByIndexOfObject<Date, integer, integer> may("may", "mays", &MayIntegerOfInteger,
+                                                          pure);
+const PropertyByIndexOfObject<Date, integer, integer> june("june", "junes", &JuneIntegerOfInteger,
+                                                           pure);
+const PropertyByIndexOfObject<Date, integer, integer> july("july", "julys", &JulyIntegerOfInteger,
+                                                           pure);
 const PropertyByIndexOfObject<Date, integer, integer> august("august", "augusts",
-                                                             OfYear(&AugustIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer>
-    september("september", "septembers", OfYear(&SeptemberIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer>
-    october("october", "octobers", OfYear(&OctoberIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer>
-    november("november", "novembers", OfYear(&NovemberIntegerOfInteger), pure);
-const PropertyByIndexOfObject<Date, integer, integer>
-    december("december", "decembers", OfYear(&DecemberIntegerOfInteger), pure);
+                                                             &AugustIntegerOfInteger, pure);
+const PropertyByIndexOfObject<Date, integer, integer> september("september", "septembers",
+                                                                &SeptemberIntegerOfInteger, pure);
+const PropertyByIndexOfObject<Date, integer, integer> october("october", "octobers",
+                                                              &OctoberIntegerOfInteger, pure);
+const PropertyByIndexOfObject<Date, integer, integer> november("november", "novembers",
+                                                               &NovemberIntegerOfInteger, pure);
+const PropertyByIndexOfObject<Date, integer, integer> december("december", "decembers",
+                                                               &DecemberIntegerOfInteger, pure);
 const PropertyByIndexOfObject<Date, day_of_week, month_and_year> first("first", "firsts",
                                                                        &FirstDayOfWeek, pure);
-const Property<month_and_year, Date> firstSunday("first sunday", "first sundays",
-                                                 First(&FirstSunday), pure);
-const Property<month_and_year, Date> firstMonday("first monday", "first mondays",
-                                                 First(&FirstMonday), pure);
-const Property<month_and_year, Date> firstTuesday("first tuesday", "first tuesdays",
-                                                  First(&FirstTuesday), pure);
+const Property<month_and_year, Date> firstSunday("first sunday", "first sundays", &FirstSunday,
+                                                 pure);
+const Property<month_and_year, Date> firstMonday("first monday", "first mondays", &FirstMonday,
+                                                 pure);
+const Property<month_and_year, Date> firstTuesday("first tuesday", "first tuesdays", &FirstTuesday,
+                                                  pure);
 const Property<month_and_year, Date> firstWednesday("first wednesday", "first wednesdays",
-                                                    First(&FirstWednesday), pure);
+                                                    &FirstWednesday, pure);
 const Property<month_and_year, Date> firstThursday("first thursday", "first thursdays",
-                                                   First(&FirstThursday), pure);
-const Property<month_and_year, Date> firstFriday("first friday", "first fridays",
-                                                 First(&FirstFriday), pure);
+                                                   &FirstThursday, pure);
+const Property<month_and_year, Date> firstFriday("first friday", "first fridays", &FirstFriday,
+                                                 pure);
 const Property<month_and_year, Date> firstSaturday("first saturday", "first saturdays",
-                                                   First(&FirstSaturday), pure);
+                                                   &FirstSaturday, pure);
 const OperatorConcatenate<day_of_month, month_and_year, Date> dayAndMonth(pure,
                                                                           &DayAndMonthAndYear);
 const OperatorConcatenate<month_and_year, day_of_month, Date> monthAndDay(pure,
@@ -341,13 +333,13 @@ const OperatorConcatenate<day_of_year, month_and_year, Date>
     dayOfYearAndMonth(pure, &DayOfYearAndMonthAndYear);
 const OperatorConcatenate<month_and_year, day_of_year, Date>
     monthAndDayOfYear(pure, &MonthAndYearAndDayOfYear);
-const OperatorPlus<Date, Count, Date> plusMonths1(pure, Shifted(&operator+));
-const OperatorPlus<Count, Date, Date> plusMonths2(pure, ShiftedLeft(&operator+));
-const BinaryOperatorMinus<Date, Count, Date> minusMonths(pure, Shifted(&operator-));
-const OperatorPlus<Date, Interval, Date> plusDays1(pure, Moved(&operator+));
-const OperatorPlus<Interval, Date, Date> plusDays2(pure, MovedLeft(&operator+));
-const BinaryOperatorMinus<Date, Interval, Date> minusDays(pure, Moved(&operator-));
-const BinaryOperatorMinus<Date, Date, Interval> distance(pure, Distance(&operator-));
+const OperatorPlus<Date, Count, Date> plusMonths1(pure, &operator+);
+const OperatorPlus<Count, Date, Date> plusMonths2(pure, &operator+);
+const BinaryOperatorMinus<Date, Count, Date> minusMonths(pure, &operator-);
+const OperatorPlus<Date, Interval, Date> plusDays1(pure, &operator+);
+const OperatorPlus<Interval, Date, Date> plusDays2(pure, &operator+);
+const BinaryOperatorMinus<Date, Interval, Date> minusDays(pure, &operator-);
+const BinaryOperatorMinus<Date, Date, Interval> distance(pure, &operator-);
 const NamedGlobalProperty<Date> byText("date", "dates", &StringAsDate, pure);
 const Cast<inspector_string, Date> castFromString("date", &StringAsDate, pure);
 const Cast<Date, inspector_string> castToString("string", &DateAsString, pure);
@@ -355,7 +347,7 @@ const OperatorConcatenate<Date, zoned_time_of_day, moment> dateAndTime(pure, &Da
 const OperatorConcatenate<zoned_time_of_day, Date, moment> timeAndDate(pure, &TimeAndDate);
 const PropertyByIndexOfObject<Date, time_zone, moment> dateOfTime("date", "dates", &DateOfMoment,
                                                                   pure);
-const Cast<moment, Date> castToLocalDate("local date", Dated(&asLocalDate), localZone);
-const Cast<moment, Date> castToUniversalDate("universal date", Dated(&asUniversalDate), pure);
+const Cast<moment, Date> castToLocalDate("local date", &asLocalDate, localZone);
+const Cast<moment, Date> castToUniversalDate("universal date", &asUniversalDate, pure);
 
 } // namespace

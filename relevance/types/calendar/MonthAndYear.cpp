@@ -3,15 +3,12 @@
 // year, subtracted, and printed.
 #include "relevance/types/calendar/MonthAndYear.h"
 
-#include "foundation/timetext/TimeNames.h"
 #include "relevance/engine/templates/CastRegistration.h"
 #include "relevance/engine/templates/ComparableInspectorRegistration.h"
 #include "relevance/engine/templates/OperatorRegistration.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/engine/templates/TypeRegistration.h"
 #include "relevance/types/core/StringFunctions.h"
-
-#include <string>
 
 namespace {
 
@@ -118,12 +115,7 @@ month_count operator-(const month_and_year& a, const month_and_year& b) {
 }
 
 inspector_string MonthAndYearAsString(const month_and_year& value) {
-    const ConstData name = NameBytes(FullNameOfMonth(value.Month().Value()));
-    std::string text(reinterpret_cast<const char*>(name.begin()), name.Size());
-    const inspector_string number = YearAsString(value.Year());
-    text += ' ';
-    text.append(reinterpret_cast<const char*>(number.Bytes().begin()), number.Bytes().Size());
-    return AsPlainInspectorString(ConstData(text));
+    return MonthNameAndNumber(value.Month(), value.Year().Number());
 }
 
 Fingerprinter& operator<<(Fingerprinter& fingerprinter, const month_and_year& value) {
@@ -134,10 +126,6 @@ namespace {
 
 using Value = month_and_year;
 using Count = month_count;
-using OfNumber = Value (*)(const integer&);
-using Shifted = Value (*)(const Value&, const Count&);
-using ShiftedLeft = Value (*)(const Count&, const Value&);
-using Distance = Count (*)(const Value&, const Value&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Value, FingerprintingChoice::fingerprinted> monthAndYearType;
@@ -147,28 +135,24 @@ const ComparableInspectorRegistration<Value> comparable(pure);
 const Property<Value, month_of_year> month("month", "months", &MonthOfMonthAndYear, pure);
 const Property<Value, year> yearOf("year", "years", &YearOfMonthAndYear, pure);
 const Property<Value, time_interval> length("length", "lengths", &LengthOfMonthAndYear, pure);
-const Property<integer, Value> january("january", "januarys", OfNumber(&JanuaryOfInteger), pure);
-const Property<integer, Value> february("february", "februarys", OfNumber(&FebruaryOfInteger),
-                                        pure);
-const Property<integer, Value> march("march", "marchs", OfNumber(&MarchOfInteger), pure);
-const Property<integer, Value> april("april", "aprils", OfNumber(&AprilOfInteger), pure);
-const Property<integer, Value> may("may", "mays", OfNumber(&MayOfInteger), pure);
-const Property<integer, Value> june("june", "junes", OfNumber(&JuneOfInteger), pure);
-const Property<integer, Value> july("july", "julys", OfNumber(&JulyOfInteger), pure);
-const Property<integer, Value> august("august", "augusts", OfNumber(&AugustOfInteger), pure);
-const Property<integer, Value> september("september", "septembers", OfNumber(&SeptemberOfInteger),
-                                         pure);
-const Property<integer, Value> october("october", "octobers", OfNumber(&OctoberOfInteger), pure);
-const Property<integer, Value> november("november", "novembers", OfNumber(&NovemberOfInteger),
-                                        pure);
-const Property<integer, Value> december("december", "decembers", OfNumber(&DecemberOfInteger),
-                                        pure);
+const Property<integer, Value> january("january", "januarys", &JanuaryOfInteger, pure);
+const Property<integer, Value> february("february", "februarys", &FebruaryOfInteger, pure);
+const Property<integer, Value> march("march", "marchs", &MarchOfInteger, pure);
+const Property<integer, Value> april("april", "aprils", &AprilOfInteger, pure);
+const Property<integer, Value> may("may", "mays", &MayOfInteger, pure);
+const Property<integer, Value> june("june", "junes", &JuneOfInteger, pure);
+const Property<integer, Value> july("july", "julys", &JulyOfInteger, pure);
+const Property<integer, Value> august("august", "augusts", &AugustOfInteger, pure);
+const Property<integer, Value> september("september", "septembers", &SeptemberOfInteger, pure);
+const Property<integer, Value> october("october", "octobers", &OctoberOfInteger, pure);
+const Property<integer, Value> november("november", "novembers", &NovemberOfInteger, pure);
+const Property<integer, Value> december("december", "decembers", &DecemberOfInteger, pure);
 const OperatorConcatenate<month_of_year, year, Value> monthAndYear(pure, &MonthAndYear);
 const OperatorConcatenate<year, month_of_year, Value> yearAndMonth(pure, &YearAndMonth);
-const OperatorPlus<Value, Count, Value> plus1(pure, Shifted(&operator+));
-const OperatorPlus<Count, Value, Value> plus2(pure, ShiftedLeft(&operator+));
-const BinaryOperatorMinus<Value, Count, Value> minus1(pure, Shifted(&operator-));
-const BinaryOperatorMinus<Value, Value, Count> minus2(pure, Distance(&operator-));
+const OperatorPlus<Value, Count, Value> plus1(pure, &operator+);
+const OperatorPlus<Count, Value, Value> plus2(pure, &operator+);
+const BinaryOperatorMinus<Value, Count, Value> minus1(pure, &operator-);
+const BinaryOperatorMinus<Value, Value, Count> minus2(pure, &operator-);
 const Cast<Value, inspector_string> castToString("string", &MonthAndYearAsString, pure);
 
 } // namespace

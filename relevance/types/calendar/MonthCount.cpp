@@ -91,11 +91,6 @@ Fingerprinter& operator<<(Fingerprinter& fingerprinter, const month_count& count
 namespace {
 
 using Count = month_count;
-using CountOp = Count (*)(const Count&, const Count&);
-using Negation = Count (*)(const Count&);
-using Scale = Count (*)(const Count&, const integer&);
-using ScaleLeft = Count (*)(const integer&, const Count&);
-using Ratio = integer (*)(const Count&, const Count&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Count, FingerprintingChoice::fingerprinted> monthCountType;
@@ -104,14 +99,14 @@ const Type<Count, FingerprintingChoice::fingerprinted> monthCountType;
 const ComparableInspectorRegistration<Count> comparable(pure);
 const GlobalProperty<Count> month("month", "months", &OneMonth, pure);
 const GlobalProperty<Count> year("year", "years", &OneYear, pure);
-const UnaryOperatorMinus<Count, Count> negate(pure, Negation(&operator-));
-const OperatorPlus<Count, Count, Count> add(pure, CountOp(&operator+));
-const BinaryOperatorMinus<Count, Count, Count> subtract(pure, CountOp(&operator-));
-const OperatorTimes<integer, Count, Count> multiply1(pure, ScaleLeft(&operator*));
-const OperatorTimes<Count, integer, Count> multiply2(pure, Scale(&operator*));
-const OperatorDivide<Count, Count, integer> divide1(pure, Ratio(&operator/));
-const OperatorDivide<Count, integer, Count> divide2(pure, Scale(&operator/));
-const OperatorModulo<Count, Count, Count> modulo(pure, CountOp(&operator%));
+const UnaryOperatorMinus<Count, Count> negate(pure, &operator-);
+const OperatorPlus<Count, Count, Count> add(pure, &operator+);
+const BinaryOperatorMinus<Count, Count, Count> subtract(pure, &operator-);
+const OperatorTimes<integer, Count, Count> multiply1(pure, &operator*);
+const OperatorTimes<Count, integer, Count> multiply2(pure, &operator*);
+const OperatorDivide<Count, Count, integer> divide1(pure, &operator/);
+const OperatorDivide<Count, integer, Count> divide2(pure, &operator/);
+const OperatorModulo<Count, Count, Count> modulo(pure, &operator%);
 const Cast<Count, inspector_string> castToString("string", &MonthCountAsString, pure);
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "relevance/types/calendar/CalendarNames.h"
 #include "relevance/types/core/StringFunctions.h"
 
+#include <string>
+
 namespace {
 
 // The months' names and abbreviations, sorted by their bytes for the binary search.
@@ -129,6 +131,15 @@ inspector_string MonthAsTwoDigits(const month_of_year& month) {
     return AsPlainInspectorString(NameBytes(MonthToTwoDigits(month.Value())));
 }
 
+inspector_string MonthNameAndNumber(const month_of_year& month, const integer& number) {
+    const ConstData name = NameBytes(FullNameOfMonth(month.Value()));
+    const inspector_string digits = asString(number);
+    std::string text(reinterpret_cast<const char*>(name.begin()), name.Size());
+    text += ' ';
+    text.append(reinterpret_cast<const char*>(digits.Bytes().begin()), digits.Bytes().Size());
+    return AsPlainInspectorString(ConstData(text));
+}
+
 Fingerprinter& operator<<(Fingerprinter& fingerprinter, const month_of_year& month) {
     FingerprintBytewise(fingerprinter, static_cast<std::uint8_t>(month.Number()));
     return fingerprinter;
@@ -137,10 +148,6 @@ Fingerprinter& operator<<(Fingerprinter& fingerprinter, const month_of_year& mon
 namespace {
 
 using Count = month_count;
-using Moves = month_of_year (*)(const month_of_year&, const Count&);
-using MovesLeft = month_of_year (*)(const Count&, const month_of_year&);
-using Distance = Count (*)(const month_of_year&, const month_of_year&);
-using ToText = inspector_string (*)(const month_of_year&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<month_of_year, FingerprintingChoice::fingerprinted> monthType;
@@ -159,20 +166,19 @@ const GlobalProperty<month_of_year> september("september", "septembers", &Septem
 const GlobalProperty<month_of_year> october("october", "octobers", &October, pure);
 const GlobalProperty<month_of_year> november("november", "novembers", &November, pure);
 const GlobalProperty<month_of_year> december("december", "decembers", &December, pure);
-const OperatorPlus<month_of_year, Count, month_of_year> plus1(pure, Moves(&operator+));
-const OperatorPlus<Count, month_of_year, month_of_year> plus2(pure, MovesLeft(&operator+));
-const BinaryOperatorMinus<month_of_year, Count, month_of_year> minus1(pure, Moves(&operator-));
-const BinaryOperatorMinus<month_of_year, month_of_year, Count> minus2(pure, Distance(&operator-));
+const OperatorPlus<month_of_year, Count, month_of_year> plus1(pure, &operator+);
+const OperatorPlus<Count, month_of_year, month_of_year> plus2(pure, &operator+);
+const BinaryOperatorMinus<month_of_year, Count, month_of_year> minus1(pure, &operator-);
+const BinaryOperatorMinus<month_of_year, month_of_year, Count> minus2(pure, &operator-);
 const PropertyByIndexOfWorld<month_of_year, integer> byNumber("month", "months", &IntegerAsMonth,
                                                               pure);
 const Cast<integer, month_of_year> castFromInteger("month", &IntegerAsMonth, pure);
 const Cast<month_of_year, integer> castToInteger("integer", &MonthAsInteger, pure);
 const NamedGlobalProperty<month_of_year> byName("month", "months", &StringAsMonth, pure);
 const Cast<inspector_string, month_of_year> castFromString("month", &StringAsMonth, pure);
-const Cast<month_of_year, inspector_string> castToString("string", ToText(&MonthAsString), pure);
+const Cast<month_of_year, inspector_string> castToString("string", &MonthAsString, pure);
 const Cast<month_of_year, inspector_string> castToThreeLetters("three letters",
-                                                               ToText(&MonthAsThreeLetters), pure);
-const Cast<month_of_year, inspector_string> castToTwoDigits("two digits", ToText(&MonthAsTwoDigits),
-                                                            pure);
+                                                               &MonthAsThreeLetters, pure);
+const Cast<month_of_year, inspector_string> castToTwoDigits("two digits", &MonthAsTwoDigits, pure);
 
 } // namespace

@@ -70,6 +70,8 @@ inspector_string MonthAsString(const month_of_year& month);
 inspector_string MonthAsThreeLetters(const month_of_year& month);
 // "01" .. "12".
 inspector_string MonthAsTwoDigits(const month_of_year& month);
+// The month's full name, a blank and the number in decimal: "March 2024", "January 5".
+inspector_string MonthNameAndNumber(const month_of_year& month, const integer& number);
 
 // One byte, the month's number.
 Fingerprinter& operator<<(Fingerprinter& fingerprinter, const month_of_year& month);

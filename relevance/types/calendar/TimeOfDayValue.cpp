@@ -105,19 +105,16 @@ namespace {
 
 using Time = time_of_day;
 using Interval = time_interval;
-using Moved = Time (*)(const Time&, const Interval&);
-using MovedLeft = Time (*)(const Interval&, const Time&);
-using Distance = Interval (*)(const Time&, const Time&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Time, FingerprintingChoice::fingerprinted> timeOfDayType;
 // "=", "<", "<=", "unique values" with "time of day with multiplicity", "minimum", "maximum"
 // and "extrema".
 const ComparableInspectorRegistration<Time> comparable(pure);
-const OperatorPlus<Time, Interval, Time> plus1(pure, Moved(&operator+));
-const OperatorPlus<Interval, Time, Time> plus2(pure, MovedLeft(&operator+));
-const BinaryOperatorMinus<Time, Interval, Time> minus1(pure, Moved(&operator-));
-const BinaryOperatorMinus<Time, Time, Interval> minus2(pure, Distance(&operator-));
+const OperatorPlus<Time, Interval, Time> plus1(pure, &operator+);
+const OperatorPlus<Interval, Time, Time> plus2(pure, &operator+);
+const BinaryOperatorMinus<Time, Interval, Time> minus1(pure, &operator-);
+const BinaryOperatorMinus<Time, Time, Interval> minus2(pure, &operator-);
 const GlobalProperty<Time> midnight("midnight", "midnights", &Midnight, pure);
 const GlobalProperty<Time> noon("noon", "noons", &Noon, pure);
 const PropertyOfObject<integer, Time> hour("hour_of_day", "hours_of_day", &HourOfDay, pure);

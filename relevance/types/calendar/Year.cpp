@@ -77,22 +77,18 @@ Fingerprinter& operator<<(Fingerprinter& fingerprinter, const year& y) {
 namespace {
 
 using Count = month_count;
-using Moves = year (*)(const year&, const Count&);
-using MovesLeft = year (*)(const Count&, const year&);
-using Distance = Count (*)(const year&, const year&);
-using Length = time_interval (*)(const year&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<year, FingerprintingChoice::fingerprinted> yearType;
 // "=", "<", "<=", "unique values" with "year with multiplicity", "minimum", "maximum" and
 // "extrema".
 const ComparableInspectorRegistration<year> comparable(pure);
-const OperatorPlus<year, Count, year> plus1(pure, Moves(&operator+));
-const OperatorPlus<Count, year, year> plus2(pure, MovesLeft(&operator+));
-const BinaryOperatorMinus<year, Count, year> minus1(pure, Moves(&operator-));
-const BinaryOperatorMinus<year, year, Count> minus2(pure, Distance(&operator-));
+const OperatorPlus<year, Count, year> plus1(pure, &operator+);
+const OperatorPlus<Count, year, year> plus2(pure, &operator+);
+const BinaryOperatorMinus<year, Count, year> minus1(pure, &operator-);
+const BinaryOperatorMinus<year, year, Count> minus2(pure, &operator-);
 const Property<year, boolean> leap("leap", "leaps", &IsLeapYear, pure);
-const Property<year, time_interval> length("length", "lengths", Length(&LengthOfYear), pure);
+const Property<year, time_interval> length("length", "lengths", &LengthOfYear, pure);
 const PropertyByIndexOfWorld<year, integer> byNumber("year", "years", &IntegerAsYear, pure);
 const Cast<integer, year> castFromInteger("year", &IntegerAsYear, pure);
 const Cast<year, integer> castToInteger("integer", &YearAsInteger, pure);

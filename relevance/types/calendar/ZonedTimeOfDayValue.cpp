@@ -150,12 +150,6 @@ namespace {
 using Zoned = zoned_time_of_day;
 using Zone = time_zone;
 using Interval = time_interval;
-using FromText = Zoned (*)(const inspector_string&);
-using Moved = Zoned (*)(const Zoned&, const Interval&);
-using MovedLeft = Zoned (*)(const Interval&, const Zoned&);
-using Distance = Interval (*)(const Zoned&, const Zoned&);
-using Part = integer (*)(Of, const Zoned&);
-using TwoDigitPart = inspector_string (*)(Of, const Zoned&);
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<Zoned, FingerprintingChoice::fingerprinted> zonedTimeOfDayType;
@@ -170,37 +164,30 @@ const OperatorConcatenate<time_of_day, Zone, Zoned> timeAndZone(pure, &TimeOfDay
 const OperatorConcatenate<Zone, time_of_day, Zoned> zoneAndTime(pure, &TimeZoneAndTimeOfDay);
 const OperatorConcatenate<Zoned, Zone, Zoned> zonedAndZone(pure, &ZonedTimeOfDayAndTimeZone);
 const OperatorConcatenate<Zone, Zoned, Zoned> zoneAndZoned(pure, &TimeZoneAndZonedTimeOfDay);
-const OperatorPlus<Zoned, Interval, Zoned> plus1(pure, Moved(&operator+));
-const OperatorPlus<Interval, Zoned, Zoned> plus2(pure, MovedLeft(&operator+));
-const BinaryOperatorMinus<Zoned, Interval, Zoned> minus1(pure, Moved(&operator-));
-const BinaryOperatorMinus<Zoned, Zoned, Interval> minus2(pure, Distance(&operator-));
-const PropertyOfObject<integer, Zoned> hour("hour_of_day", "hours_of_day", Part(&ZonedHourOfDay),
-                                            pure);
+const OperatorPlus<Zoned, Interval, Zoned> plus1(pure, &operator+);
+const OperatorPlus<Interval, Zoned, Zoned> plus2(pure, &operator+);
+const BinaryOperatorMinus<Zoned, Interval, Zoned> minus1(pure, &operator-);
+const BinaryOperatorMinus<Zoned, Zoned, Interval> minus2(pure, &operator-);
+const PropertyOfObject<integer, Zoned> hour("hour_of_day", "hours_of_day", &ZonedHourOfDay, pure);
 const PropertyOfObject<integer, Zoned> minute("minute_of_hour", "minutes_of_hour",
-                                              Part(&ZonedMinuteOfHour), pure);
+                                              &ZonedMinuteOfHour, pure);
 const PropertyOfObject<integer, Zoned> second("second_of_minute", "seconds_of_minute",
-                                              Part(&ZonedSecondOfMinute), pure);
+                                              &ZonedSecondOfMinute, pure);
+const PropertyOfObject<inspector_string, Zoned> twoDigitHour("two digit hour", "two digit hours",
+                                                             &ZonedTwoDigitHour, pure);
 const PropertyOfObject<inspector_string, Zoned>
-    twoDigitHour("two digit hour", "two digit hours", TwoDigitPart(&ZonedTwoDigitHour), pure);
-const PropertyOfObject<inspector_string, Zoned> twoDigitMinute("two digit minute",
-                                                               "two digit minutes",
-                                                               TwoDigitPart(&ZonedTwoDigitMinute),
-                                                               pure);
-const PropertyOfObject<inspector_string, Zoned> twoDigitSecond("two digit second",
-                                                               "two digit seconds",
-                                                               TwoDigitPart(&ZonedTwoDigitSecond),
-                                                               pure);
+    twoDigitMinute("two digit minute", "two digit minutes", &ZonedTwoDigitMinute, pure);
+const PropertyOfObject<inspector_string, Zoned>
+    twoDigitSecond("two digit second", "two digit seconds", &ZonedTwoDigitSecond, pure);
 const NamedGlobalProperty<Zoned> byText("zoned time_of_day", "zoned times_of_day",
-                                        FromText(&StringAsZonedTimeOfDay), pure);
-const Cast<inspector_string, Zoned> castFromString("zoned time_of_day",
-                                                   FromText(&StringAsZonedTimeOfDay), pure);
-const Cast<inspector_string, Zoned>
-    castFromUniversalString("universal zoned time_of_day",
-                            FromText(&StringAsUniversalZonedTimeOfDay), pure);
+                                        &StringAsZonedTimeOfDay, pure);
+const Cast<inspector_string, Zoned> castFromString("zoned time_of_day", &StringAsZonedTimeOfDay,
+                                                   pure);
+const Cast<inspector_string, Zoned> castFromUniversalString("universal zoned time_of_day",
+                                                            &StringAsUniversalZonedTimeOfDay, pure);
 // Reads the local zone in force now, which no fingerprint follows.
-const Cast<inspector_string, Zoned> castFromLocalString("local zoned time_of_day",
-                                                        FromText(&StringAsLocalZonedTimeOfDay),
-                                                        UnknownDependency);
+const Cast<inspector_string, Zoned>
+    castFromLocalString("local zoned time_of_day", &StringAsLocalZonedTimeOfDay, UnknownDependency);
 const Cast<Zoned, inspector_string> castToString("string", &ZonedTimeOfDayAsString, pure);
 const PropertyByIndexOfObject<Zoned, Zone, moment> timeOfMoment("time", "times", &TimeOfMoment,
                                                                 pure);

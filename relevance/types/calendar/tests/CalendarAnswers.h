@@ -1,45 +1,23 @@
-// Shared shape of the end-to-end tables of the calendar types: relevance text and its exact
-// answer as RelevanceAnswer renders it (see AnswerTables.h), optionally under a pinned local zone
-// (a POSIX TZ value, which needs no zone database: "XST-1" is one hour east of Greenwich, "YST5"
-// five hours west), and a clock that tests set to the moment they need.
+// Shared shape of the end-to-end tables of the calendar types: those of the time types (relevance
+// text and its exact answer, optionally under a pinned local zone: "XST-1" is one hour east of
+// Greenwich, "YST5" five hours west), and a clock that tests set to the moment they need.
 #pragma once
 
-#include "relevance/tests/AnswerTables.h"
-#include "relevance/tests/RelevanceAnswers.h"
 #include "relevance/types/time/Moment.h"
-#include "testing/ScopedEnvironment.h"
+#include "relevance/types/time/tests/TimeAnswerCases.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <ostream>
 
 namespace calendaranswers {
 
-using Case = AnswerCase;
-
-inline constexpr const char* east = "XST-1";
-inline constexpr const char* west = "YST5";
-
-struct ZonedCase {
-    const char* zone;
-    const char* text;
-    const char* answer;
-};
-
-inline void PrintTo(const ZonedCase& c, std::ostream* out) {
-    *out << "TZ=" << c.zone << ": " << c.text;
-}
-
-class ZonedAnswerTable : public testing::TestWithParam<ZonedCase> {
-protected:
-    // The row's text gives the row's answer while TZ is the row's zone.
-    void ExpectTheAnswerInItsZone() const {
-        Testing::ScopedEnvironment zone("TZ", GetParam().zone);
-        EXPECT_EQ(RelevanceAnswer(GetParam().text), GetParam().answer) << GetParam().text;
-    }
-};
+using timeanswers::Case;
+using timeanswers::east;
+using timeanswers::west;
+using timeanswers::ZonedAnswerTable;
+using timeanswers::ZonedCase;
 
 // While it lives, moment_now reads a clock that stands still at the time it was set to.
 class TestClock {

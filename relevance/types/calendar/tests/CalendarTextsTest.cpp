@@ -1,7 +1,7 @@
-// Malformed weekday, month, year, day, date and time texts, each failing as it should and never
-// otherwise: names that are not quite names, numbers with blanks, signs or foreign digits,
-// bytes outside ASCII, embedded NUL bytes. Every row runs in the C locale (as a service runs,
-// without LANG) and in C.UTF-8: none of these readings may depend on the locale.
+// Weekday, month, year, day, date and time texts read and printed, and malformed ones failing as
+// they should and never otherwise: names that are not quite names, numbers with blanks, signs or
+// foreign digits, bytes outside ASCII, embedded NUL bytes. Every row runs in the C locale (as a
+// service runs, without LANG) and in C.UTF-8: none of these readings may depend on the locale.
 #include "relevance/types/calendar/tests/CalendarAnswers.h"
 #include "testing/ScopedLocale.h"
 
@@ -14,6 +14,25 @@ using calendaranswers::Case;
 
 constexpr const char* noValue = "evaluate: ArgumentDoesNotExist";
 constexpr const char* parsingFailure = "evaluate: ParsingFailure";
+
+const Case wellFormed[] = {
+    {"day_of_week \"WEDNESDAY\"", "Wednesday"},
+    {"\"thu\" as day_of_week", "Thursday"},
+    {"(day_of_week \"fri\") as three letters", "Fri"},
+    {"month \"SEPTEMBER\"", "September"},
+    {"\"jun\" as month", "June"},
+    {"(month \"aug\") as three letters", "Aug"},
+    {"year \"0999999\"", "999999"},
+    {"day_of_month \"+09\"", "9"},
+    {"date \"sat, 1 jan 0\"", "evaluate: ParsingFailure"},
+    {"date \"sat, 1 jan 000\"", "Sat, 01 Jan 0000"},
+    {"date \"SUN,31 DEC 2000\"", "Sun, 31 Dec 2000"},
+    {"time_of_day \" 7:05:09 \"", "07:05:09"},
+    {"zoned time_of_day \"07:05 gmt\"", "07:05:00 +0000"},
+    {"zoned time_of_day \"07:05 -0930\"", "07:05:00 -0930"},
+    {"(january 5) as string", "January 5"},
+    {"(march of 2024) as string", "March 2024"},
+};
 
 const Case malformed[] = {
     // Weekdays: a name or its three letters, nothing more and nothing less.
@@ -95,16 +114,19 @@ const Case malformed[] = {
     {"\"12:00 a\" as universal zoned time_of_day", "12:00:00 +0000"},
 };
 
-class MalformedTexts : public testing::TestWithParam<std::tuple<Case, const char*>> {};
+class CalendarTexts : public testing::TestWithParam<std::tuple<Case, const char*>> {};
 
-TEST_P(MalformedTexts, FailAsTheyShouldInEveryLocale) {
+TEST_P(CalendarTexts, GiveTheSameAnswerInEveryLocale) {
     const auto& [row, locale] = GetParam();
     const Testing::ScopedLocale scoped(locale);
     ASSERT_TRUE(scoped.Active()) << locale;
     EXPECT_EQ(RelevanceAnswer(row.text), row.answer) << row.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, MalformedTexts,
+INSTANTIATE_TEST_SUITE_P(WellFormed, CalendarTexts,
+                         testing::Combine(testing::ValuesIn(wellFormed),
+                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Malformed, CalendarTexts,
                          testing::Combine(testing::ValuesIn(malformed),
                                           testing::Values("C", "C.UTF-8")));
 
