@@ -171,6 +171,18 @@ TEST_F(OvkProgramTest, FileNamesAreLocalText) {
     EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"), "Q: 2+3\nA: 5\n\n");
 }
 
+TEST_F(OvkProgramTest, TheCalendarTypesAnswer) {
+    WriteQuestions("q.txt", "Q: first monday of september of 2015\n"
+                            "Q: (march of 2024 - 27 * month) as string\n"
+                            "Q: date \"31 Feb 2015\"\n");
+    const OvkRun run = Run({"q.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Q: first monday of september of 2015\nA: Mon, 07 Sep 2015\n\n"
+              "Q: (march of 2024 - 27 * month) as string\nA: December 2021\n\n"
+              "Q: date \"31 Feb 2015\"\nE: The expression could not be evaluated: NoSuchDate\n\n");
+}
+
 // --- Storage folder ---------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
