@@ -1,9 +1,12 @@
 // The internal error's message: the file and line it names, exactly, without a NUL.
 #include "relevance/engine/registry/InspectorInternalError.h"
 
+#include "foundation/errors/ExceptionCopier.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -43,6 +46,27 @@ TEST(InspectorInternalError, IsAnInspectorDefinedErrorWhoseWhatIsItsClassName) {
         EXPECT_EQ(Text(e.Message()), "Inspector internal error (file: c/bit_set line: 35)");
         EXPECT_NE(std::string(e.what()).find("InspectorInternalError"), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(InspectorInternalError, KeepsItsClassAndMessageThroughACopyForAnotherThread) {
+    AutoPtr<CaughtException> copy;
+    try {
+        throw InspectorInternalError("c/bit_set", 35);
+    } catch (...) {
+        copy = CopyCurrentException();
+    }
+    try {
+        ConsumeAndThrowACopy(std::move(copy));
+    } catch (const InspectorInternalError& e) {
+        EXPECT_EQ(Text(e.Message()), "Inspector internal error (file: c/bit_set line: 35)");
+        return;
+    } catch (...) {
+    }
+    ADD_FAILURE() << "the copy lost its class";
 }
 
 } // namespace
