@@ -189,6 +189,12 @@ TEST_P(HTMLAnswers, ValuesThatPointIntoOperandsOutliveNothingTheyPointAt) {
         {R"((rope "ab" & "cd", html "x" & "<"))", "abcd, x&lt;"},
         {R"((rope "a" & "b", (html "c"; html "d" & "e")))", "ab, c; ab, de"},
         {R"(item 0 of (rope "a" & "b", 1))", "ab"},
+        {R"(html tags (("a"; "b"), attr list of (("k", "v"); ("l", "w")), (html "x"; html "y" & "z")))",
+         "<a k=\"v\" l=\"w\">x</a>; <a k=\"v\" l=\"w\">yz</a>; <b k=\"v\" l=\"w\">x</b>; "
+         "<b k=\"v\" l=\"w\">yz</b>"},
+        // computed properties
+        {R"((it & "c") of rope "ab")", "abc"},
+        {R"((item 0 of it & "z") of (rope "a" & "b", 2))", "abz"},
         // filters and "it"
         {R"((rope "ab" & "cd") whose (it contains "bc"))", "abcd"},
         {R"((rope "a" & "b"; rope "c" & "d") whose (it contains "d"))", "cd"},
@@ -205,6 +211,9 @@ TEST_P(HTMLAnswers, ValuesThatPointIntoOperandsOutliveNothingTheyPointAt) {
         {R"(html tag ("a", attr list of (("k", "v"); ("l", "w")), html "t" & "u"))",
          "<a k=\"v\" l=\"w\">tu</a>"},
         {R"(concatenation ", " of ((rope "a" & "b") as string; "c"))", "ab, c"},
+        {R"(html tag ("a", attr list of ("k", "v"), html "t" & "u") & )"
+         R"(html tag ("b", attr list of ("x", "y"), "z"))",
+         "<a k=\"v\">tu</a><b x=\"y\">z</b>"},
         // bars
         {R"((rope "a" & "b") | rope "c")", "ab"},
         {R"((rope "a" & ("b" whose (false))) | (rope "c" & "d"))", "cd"},

@@ -90,13 +90,13 @@ private:
         const Byte* digits = at + 2;
         const Byte* close = NextSemicolon(digits);
         if (close == end) return Copied(at);
-        std::uint32_t value = 0;
+        std::uint32_t codePoint = 0;
         const bool hexadecimal = close != digits && close[-1] == 'H';
         const ReadNumeralResult::Value read =
-            hexadecimal ? TryReadAsciiHexNumeral(ConstData(digits, close - 1), value)
-                        : TryReadAsciiDecimalNumeral(ConstData(digits, close), value);
+            hexadecimal ? TryReadAsciiHexNumeral(ConstData(digits, close - 1), codePoint)
+                        : TryReadAsciiDecimalNumeral(ConstData(digits, close), codePoint);
         if (read != ReadNumeralResult::Success) return Copied(at);
-        const std::uint32_t codePoint = value;
+        // Surrogates and values beyond U+10FFFF make the transcoder throw InvalidTextEncoding.
         out += Transcode<UTF8, UTF32>(UStringRef<UTF32>(&codePoint, &codePoint + 1)).Ref();
         return close + 1;
     }

@@ -38,14 +38,14 @@ void OpenTag(Buffer& out, ConstData tag, ConstData attributes) {
     out << attributes;
 }
 
-// The spec split at its first white-space byte.
+// The index of the generic tag split at its first white-space byte.
 struct TagAndAttributes {
     ConstData tag;
     ConstData attributes;
 };
-TagAndAttributes Split(const inspector_string& spec) {
-    const Byte* begin = spec.begin();
-    const Byte* end = spec.End();
+TagAndAttributes Split(const inspector_string& tagWithAttributes) {
+    const Byte* begin = tagWithAttributes.begin();
+    const Byte* end = tagWithAttributes.End();
     const ByteSet& white = Ascii::WhiteSpace();
     const Byte* blank = std::find_if(begin, end, [&](Byte b) { return white.Contains(b); });
     if (blank == end) return {ConstData(begin, end), ConstData()};
@@ -80,12 +80,13 @@ html_rope MakeEmptyHTMLTag(ConstData tag, ConstData attributes) {
     return Written(start, out);
 }
 
-html_rope HTMLTagOfString(const inspector_string& spec, Of, const inspector_string& content) {
-    return HTMLTagOfHTML(spec, Of{}, AsHTML(content));
+html_rope HTMLTagOfString(const inspector_string& tagWithAttributes, Of,
+                          const inspector_string& content) {
+    return HTMLTagOfHTML(tagWithAttributes, Of{}, AsHTML(content));
 }
 
-html_rope HTMLTagOfHTML(const inspector_string& spec, Of, const html_rope& content) {
-    const TagAndAttributes split = Split(spec);
+html_rope HTMLTagOfHTML(const inspector_string& tagWithAttributes, Of, const html_rope& content) {
+    const TagAndAttributes split = Split(tagWithAttributes);
     return MakeTaggedHTML(split.tag, split.attributes, content);
 }
 

@@ -25,11 +25,12 @@ html_rope MakeTaggedHTML(ConstData tag, ConstData attributes, const html_rope& c
 // empty tag.
 html_rope MakeEmptyHTMLTag(ConstData tag, ConstData attributes);
 
-// The generic "html tag". The spec's bytes up to its first white-space byte (TAB, LF, CR or
-// blank) are the tag, everything after that byte the attributes; a spec that is empty or starts
-// with white space has no value.
-html_rope HTMLTagOfString(const inspector_string& spec, Of, const inspector_string& content);
-html_rope HTMLTagOfHTML(const inspector_string& spec, Of, const html_rope& content);
+// The generic "html tag", whose index holds the tag and the attributes. The index's bytes up to
+// its first white-space byte (TAB, LF, CR or blank) are the tag, everything after that byte the
+// attributes; an index that is empty or starts with white space has no value.
+html_rope HTMLTagOfString(const inspector_string& tagWithAttributes, Of,
+                          const inspector_string& content);
+html_rope HTMLTagOfHTML(const inspector_string& tagWithAttributes, Of, const html_rope& content);
 // The tuple forms take their first item whole as the tag, also when it holds blanks.
 html_rope HTMLTag0S(const InspectorTuple2<inspector_string, inspector_string>& tagAndContent);
 html_rope HTMLTag0H(const InspectorTuple2<inspector_string, html_rope>& tagAndContent);

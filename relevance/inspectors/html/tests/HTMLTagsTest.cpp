@@ -1,5 +1,5 @@
 // Elements built directly, in the scratch memory of an evaluation: the builders, the splitting
-// of the generic spec, the tuple forms, the fixed families' getters and deep content.
+// of the generic tag's index, the tuple forms, the fixed families' getters and deep content.
 #include "relevance/inspectors/html/HTMLTags.h"
 #include "relevance/engine/arena/EvaluationArena.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
@@ -43,9 +43,9 @@ TEST_F(HTMLTags, ElementsAreCompactWithOneBlankBeforeAttributes) {
         8u);
 }
 
-TEST_F(HTMLTags, TheGenericSpecSplitsAtItsFirstWhiteSpaceByteOnly) {
+TEST_F(HTMLTags, TheGenericIndexSplitsAtItsFirstWhiteSpaceByteOnly) {
     struct Case {
-        std::string spec;
+        std::string tagWithAttributes;
         std::string element; // "" for no value
     };
     const Case cases[] = {
@@ -68,14 +68,15 @@ TEST_F(HTMLTags, TheGenericSpecSplitsAtItsFirstWhiteSpaceByteOnly) {
         {"\tb", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.tagWithAttributes);
         if (c.element.empty()) {
-            EXPECT_THROW(HTMLTagOfString(Str(c.spec), Of{}, Str("a<b")), NoSuchObject);
+            EXPECT_THROW(HTMLTagOfString(Str(c.tagWithAttributes), Of{}, Str("a<b")), NoSuchObject);
             continue;
         }
-        EXPECT_EQ(Text(HTMLTagOfString(Str(c.spec), Of{}, Str("a<b"))), c.element);
+        EXPECT_EQ(Text(HTMLTagOfString(Str(c.tagWithAttributes), Of{}, Str("a<b"))), c.element);
         // html content is not escaped
-        EXPECT_EQ(Text(HTMLTagOfHTML(Str(c.spec), Of{}, AsHTML(Str("a<b")))), c.element);
+        EXPECT_EQ(Text(HTMLTagOfHTML(Str(c.tagWithAttributes), Of{}, AsHTML(Str("a<b")))),
+                  c.element);
     }
 }
 
