@@ -338,6 +338,30 @@ TEST_F(OvkProgramTest, FilesGiveQuestionAnswerErrorTimeAndTypeLines) {
     }
 }
 
+TEST_F(OvkProgramTest, RopesAndHtmlAreAnsweredInEveryLocale) {
+    WriteQuestions("html.txt", "Q: html tag (\"a\", attr list of (\"href\", \"x\"), \"t<\")\n"
+                               "Q: unordered list \"class=x\" of (html \"a\"; html \"<b>b</b>\")\n"
+                               "Q: rope \"ab\" & \"cd\" contains \"bc\"\n"
+                               "Q: length of rope \"\xc3\xa9\"\n"
+                               "Q: \"\xc3\xa9<\" as html as decoded string = \"\xc3\xa9<\"\n"
+                               "Q: br\n");
+    const std::string expected =
+        "Q: html tag \\(\"a\", attr list of \\(\"href\", \"x\"\\), \"t<\"\\)\n"
+        "A: <a href=\"x\">t&lt;</a>\n\n"
+        "Q: unordered list \"class=x\" of \\(html \"a\"; html \"<b>b</b>\"\\)\n"
+        "A: <ul class=x><li>a</li><li><b>b</b></li></ul>\n\n"
+        "Q: rope \"ab\" & \"cd\" contains \"bc\"\nA: True\n\n"
+        "Q: length of rope \".+\"\nA: 2\n\n"
+        "Q: \".+<\" as html as decoded string = \".+<\"\nA: True\n\n"
+        "Q: br\nA: <br/>\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, MatchesRegex(expected));
+    }
+}
+
 // --- Co-process -------------------------------------------------------------------------------
 
 class OvkCoprocessTest : public OvkProgramTest {
