@@ -145,4 +145,27 @@ TEST(RelevanceErrors, TypeCarryingErrorsKeepTheirTypesThroughACopy) {
     }
 }
 
+TEST(RelevanceErrors, ConversionHasWrongTypeKeepsItsOwnCopyOfTheCastName) {
+    auto name = std::make_unique<std::string>("string");
+    const ConversionHasWrongType error(FirstType(), ConstData(*name));
+    const AutoPtr<CaughtException> kept =
+        CopyOf([&] { throw ConversionHasWrongType(FirstType(), ConstData(*name)); });
+    // The caller's bytes change and go before the errors are read.
+    name->assign(name->size(), 'x');
+    name.reset();
+    EXPECT_EQ(Text(error.CastName()), "string");
+    const ConversionHasWrongType copy(error);
+    EXPECT_EQ(Text(copy.CastName()), "string");
+    std::string rethrownName;
+    std::thread other([&] {
+        try {
+            kept->ThrowACopy();
+        } catch (const ConversionHasWrongType& e) {
+            rethrownName = Text(e.CastName());
+        }
+    });
+    other.join();
+    EXPECT_EQ(rethrownName, "string");
+}
+
 } // namespace
