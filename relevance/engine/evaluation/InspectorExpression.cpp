@@ -146,6 +146,27 @@ void StoreStep(InspectionFingerprint& fingerprint, const EvaluationPathWriter& w
     fingerprint.check = FingerprintGlobalBits(fingerprint.bits, fingerprint.sum);
 }
 
+// Runs one fingerprinted step of the root (`step`, given the fingerprinter and the path writer;
+// `start` writes the start marker first) and adds what it recorded to `fingerprint`, also when
+// the step fails: a failed evaluation depends on what it read as much as one that gives a value,
+// and a caller must not be told "unchanged" for it later.
+template <class Step>
+void RecordStep(InspectionFingerprint& fingerprint, bool start, Step step) {
+    Fingerprinter fingerprinter;
+    std::uint32_t path = fingerprint.path;
+    EvaluationPathWriter writer(path);
+    if (start) writer.Write(true);
+    Expression::Error error = Expression::noError;
+    try {
+        error = step(fingerprinter, writer);
+    } catch (...) {
+        StoreStep(fingerprint, writer, fingerprinter);
+        throw;
+    }
+    StoreStep(fingerprint, writer, fingerprinter);
+    Expression::ThrowError(error);
+}
+
 } // namespace
 
 const void* InspectorExpression::FirstValueWithFingerprint(InspectionFingerprint& fingerprint) {
@@ -153,12 +174,10 @@ const void* InspectorExpression::FirstValueWithFingerprint(InspectionFingerprint
     ClearValue();
     UnderExpression under(context, Arena());
     if (fingerprint.IsUsable() && root.Fingerprintable()) {
-        Fingerprinter fingerprinter;
-        std::uint32_t path = fingerprint.path;
-        EvaluationPathWriter writer(path);
-        writer.Write(true);
-        Expression::ThrowError(root.GetFirstWithFingerprint(fingerprinter, writer));
-        StoreStep(fingerprint, writer, fingerprinter);
+        RecordStep(fingerprint, true,
+                   [&](Fingerprinter& fingerprinter, EvaluationPathWriter& writer) {
+                       return root.GetFirstWithFingerprint(fingerprinter, writer);
+                   });
     } else {
         fingerprint = InspectionFingerprint::Opaque();
         Expression::ThrowError(root.GetFirst());
@@ -170,11 +189,10 @@ const void* InspectorExpression::NextValueWithFingerprint(InspectionFingerprint&
     Expression& root = BoundRoot();
     UnderExpression under(context, Arena());
     if (fingerprint.IsUsable()) {
-        Fingerprinter fingerprinter;
-        std::uint32_t path = fingerprint.path;
-        EvaluationPathWriter writer(path);
-        Expression::ThrowError(root.GetNextWithFingerprint(fingerprinter, writer));
-        StoreStep(fingerprint, writer, fingerprinter);
+        RecordStep(fingerprint, false,
+                   [&](Fingerprinter& fingerprinter, EvaluationPathWriter& writer) {
+                       return root.GetNextWithFingerprint(fingerprinter, writer);
+                   });
     } else {
         Expression::ThrowError(root.GetNext());
     }
