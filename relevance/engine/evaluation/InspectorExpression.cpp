@@ -9,9 +9,12 @@
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
 #include "relevance/engine/fingerprint/EvaluationPathWriter.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
+#include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/GuardType.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/engine/registry/RegistryErrors.h"
+#include "relevance/engine/registry/TypeRegistry.h"
 
 #include <cstring>
 #include <new>
@@ -70,12 +73,17 @@ void InspectorExpression::AddText(const UStringRef<UTF8>& text) {
 
 void InspectorExpression::EndText() {
     lexer.ReceiveEnd();
+    const TypeRegistry& registry = GetEngineContext().GetUnvalidatedTypeRegistry();
+    boundRegistry = &registry;
+    boundGeneration = registry.Generation();
     precoercionRoot = Root();
     MarkArena();
 }
 
 Expression& InspectorExpression::BoundRoot() const {
     if (precoercionRoot == nullptr || Root() == nullptr) throw ExpressionNotBound();
+    if (!boundRegistry->IsValidated()) throw StaleTypeBinding();
+    boundRegistry->CheckGeneration(boundGeneration);
     return *Root();
 }
 
