@@ -2,6 +2,8 @@
 // labeller that passes the bytes on as UTF-8 text.
 #include "foundation/json/ParseJSONToTree.h"
 
+#include "foundation/fileio/FileReader.h"
+#include "foundation/fileio/FileReadingPath.h"
 #include "foundation/json/JSONParser.h"
 #include "foundation/json/JSONValueMaker.h"
 #include "foundation/streams/ConstDataReader.h"
@@ -18,5 +20,11 @@ SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
 
 SharingPtr<JSONValue> ParseJSONToTree(const UStringRef<UTF8>& text) {
     ConstDataReader reader(ConstData(text.begin(), text.end()));
+    return ParseJSONToTree(reader);
+}
+
+SharingPtr<JSONValue> ParseJSONToTree(const FileLocation& location) {
+    const FileReadingPath path(location, false);
+    FileReader reader(path, 0);
     return ParseJSONToTree(reader);
 }

@@ -1,8 +1,10 @@
-// ParseJSONToTree: the one-call parse of a whole JSON document into a tree, from a reader or from
-// text in memory. Syntax errors throw InvalidJSON (or DataOverflow for an over-long number), and
-// the reader's own errors pass through; only complete trees are returned.
+// ParseJSONToTree: the one-call parse of a whole JSON document into a tree, from a reader, from
+// text in memory or from a file. Syntax errors throw InvalidJSON (or DataOverflow for an over-long
+// number), and the reader's or the file's own errors pass through; only complete trees are
+// returned.
 #pragma once
 
+#include "foundation/filelocation/FileLocation.h"
 #include "foundation/json/JSONValue.h"
 #include "foundation/streams/DataReader.h"
 #include "foundation/text/UStringRef.h"
@@ -12,3 +14,6 @@
 SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader);
 // Parses the bytes of the text.
 SharingPtr<JSONValue> ParseJSONToTree(const UStringRef<UTF8>& text);
+// Parses the whole content of the file, as UTF-8; errors opening or reading it are the file
+// layer's.
+SharingPtr<JSONValue> ParseJSONToTree(const FileLocation& location);

@@ -2,12 +2,14 @@
 // pieces, numbers and their kinds, strings and escapes, malformed and truncated documents, deep
 // nesting, and the trees that ParseJSONToTree builds.
 #include "foundation/json/JSONParser.h"
+#include "foundation/fileerrors/FileErrors.h"
 
 #include "foundation/json/JSONValueMaker.h"
 #include "foundation/json/ParseJSONToTree.h"
 #include "foundation/json/tests/JSONTestSupport.h"
 #include "foundation/streams/ConstDataReader.h"
 #include "foundation/streams/StreamTargetNotSet.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +373,19 @@ TEST(ParseJSONToTreeTest, ReadsDocumentsLongerThanOneReadFromAReader) {
         Get<JSONString>(*Get<JSONObject>(*tree).find(U8("long"))->second).Text().SizeInUnits(),
         5000u);
     EXPECT_TRUE(tree == Parse(text));
+}
+
+TEST(ParseJSONToTreeTest, ReadsAFileWholeAndReportsMissingFilesAndBadDocuments) {
+    const Testing::TemporaryFolder folder;
+    const auto at = [&](const std::string& name) {
+        return FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child(name)));
+    };
+    const std::string text = "{\"caf\xc3\xa9\":[1,2.5,\"" + std::string(5000, 'y') + "\"]}";
+    folder.WriteFile("good.json", text);
+    EXPECT_TRUE(ParseJSONToTree(at("good.json")) == Parse(text));
+    folder.WriteFile("bad.json", "{\"a\":");
+    EXPECT_THROW(ParseJSONToTree(at("bad.json")), InvalidJSON);
+    EXPECT_THROW(ParseJSONToTree(at("missing.json")), FileNotFoundError);
 }
 
 } // namespace

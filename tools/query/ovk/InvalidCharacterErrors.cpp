@@ -2,7 +2,6 @@
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 
 #include "foundation/charset/ICUResult.h"
-#include "foundation/transcoding/LocalString.h"
 #include "tools/query/dump/CoutLineReceiver.h"
 
 #include <cstring>
@@ -21,16 +20,6 @@ void SendInvalidCharacterPieces(CoutLineReceiver& out, const CharacterSetResult&
     Send(out, result.InvalidInput());
 }
 
-// The file name in the local code page; its UTF-8 bytes when the code page cannot hold it.
-std::string LocalName(const UStringRef<UTF8>& file) {
-    try {
-        const auto local = MakeLocalString(file);
-        return std::string(local.begin());
-    } catch (...) {
-        return std::string(reinterpret_cast<const char*>(file.begin()), file.SizeInUnits());
-    }
-}
-
 } // namespace
 
 void SendInvalidCharacterError(CoutLineReceiver& out, CharacterSetResult& result) {
@@ -39,10 +28,10 @@ void SendInvalidCharacterError(CoutLineReceiver& out, CharacterSetResult& result
 }
 
 void SendInvalidCharacterErrorFile(CoutLineReceiver& out, CharacterSetResult& result,
-                                   const UStringRef<UTF8>& file) {
+                                   std::string_view file) {
     SendInvalidCharacterPieces(out, result);
     Send(out, " included in file: ");
-    Send(out, LocalName(file));
+    Send(out, file);
     out.ReceiveLineBreak(Range<std::uint64_t>());
 }
 

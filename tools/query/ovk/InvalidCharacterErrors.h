@@ -2,7 +2,7 @@
 // for an inspector catalogue path it cannot use. Each is one line, with no empty line after it.
 #pragma once
 
-#include "foundation/text/UStringRef.h"
+#include <string_view>
 
 class CharacterSetResult;
 class CoutLineReceiver;
@@ -10,9 +10,9 @@ class CoutLineReceiver;
 // "E: Relevance expressions are restricted to ZQV character set. Invalid character: " and the
 // result's escaped invalid input.
 void SendInvalidCharacterError(CoutLineReceiver& out, CharacterSetResult& result);
-// The same, then " included in file: " and the file name in the local code page.
+// The same, then " included in file: " and the file name as the command line gave it.
 void SendInvalidCharacterErrorFile(CoutLineReceiver& out, CharacterSetResult& result,
-                                   const UStringRef<UTF8>& file);
+                                   std::string_view file);
 // "E: " and `message`; with a null message, "E: Unable to use the file path from variable
 // OVKDumpInspectorsFilePath".
 void SendInvalidDumpInspectorsFileError(CoutLineReceiver& out, const char* message);

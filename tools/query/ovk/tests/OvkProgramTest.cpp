@@ -183,6 +183,23 @@ TEST_F(OvkProgramTest, TheCalendarTypesAnswer) {
               "Q: date \"31 Feb 2015\"\nE: The expression could not be evaluated: NoSuchDate\n\n");
 }
 
+TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
+    WriteQuestions("fr\xc3\xa5ga.txt", "Q: 2+3\n");
+    WriteQuestions("raw\xff.txt", "Q: 4+4\n");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        // A name no locale can decode, of a file that is not there, is reported like any
+        // missing file and the run goes on.
+        const OvkRun run =
+            Run({"fr\xc3\xa5ga.txt", "gone\xff.txt", "raw\xff.txt", "-o", "sv\xc3\xa4r.txt"}, "",
+                {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, std::string(cNoMasthead) + "gone\xff.txt: No such file or directory\n");
+        EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"),
+                  "Q: 2+3\nA: 5\n\nQ: 4+4\nA: 8\n\n");
+    }
+}
+
 // --- Storage folder ---------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
