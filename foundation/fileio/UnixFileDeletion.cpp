@@ -24,11 +24,17 @@ void Tolerating(Step step) {
     }
 }
 
+std::function<void(const FileLocation&)>& DescentHook() {
+    static std::function<void(const FileLocation&)> hook;
+    return hook;
+}
+
 // Removes everything inside the folder at `location`, which was found to be one.
 void DeleteContentsOf(const FileLocation& location) {
     const FileItem folder = StatusOf(location);
     if (!folder.Info().Exists()) throw InvalidStats();
     if (IsSymbolicLink(folder)) return;
+    if (DescentHook()) DescentHook()(location);
     // Every entry, names that are not text and dangling links included.
     FileLoop loop;
     Tolerating([&] { loop.Start(location, U8(""), true, true, true); });
@@ -50,6 +56,10 @@ void RequireDirectory(const FileLocation& location) {
 }
 
 } // namespace
+
+void SetDeletionDescentHookForTesting(std::function<void(const FileLocation&)> hook) {
+    DescentHook() = std::move(hook);
+}
 
 void DeleteFile(const FileLocation& location) {
     if (location.IsEmpty()) throw FileNotFoundError(location, 0);

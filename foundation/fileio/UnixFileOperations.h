@@ -12,6 +12,7 @@
 #include "foundation/filelocation/FileLocation.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace UnixPlatform {
 
@@ -54,6 +55,10 @@ void DeleteContents(const FileLocation& location);
 // DeleteContents, then the folder itself (DeleteDirectory: a link to a folder loses only the
 // link).
 void DeleteRecursive(const FileLocation& location);
+// For tests: `hook` is called with each folder the deletion walk is about to enter, after the
+// walk found it to be a folder and before it opens it, so that a test can change the tree at
+// that moment. An empty hook (the default) calls nothing.
+void SetDeletionDescentHookForTesting(std::function<void(const FileLocation&)> hook);
 // Removes whatever single entry is at the location, if anything: a folder through
 // DeleteDirectory (so a folder with contents fails), anything else through DeleteFile.
 void ForceNonexistence(const FileLocation& location);

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-CoutLineReceiver::CoutLineReceiver(const FileLocation& target) : target(target) {
-    InitLineReceiver();
+CoutLineReceiver::CoutLineReceiver(const FileLocation& target, Creation creation)
+    : target(target) {
+    InitLineReceiver(creation);
 }
 
 CoutLineReceiver::CoutLineReceiver(const UStringRef<UTF8>& path)
@@ -15,7 +16,7 @@ CoutLineReceiver::~CoutLineReceiver() {
     if (file == nullptr) std::fflush(stdout);
 }
 
-void CoutLineReceiver::InitLineReceiver() {
+void CoutLineReceiver::InitLineReceiver(Creation) {
     if (target.IsEmpty()) return;
     try {
         const auto path = target.LibPath();

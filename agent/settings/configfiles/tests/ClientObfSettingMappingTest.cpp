@@ -30,9 +30,28 @@ TEST(ClientObfSettingMapping, ListedNamesMapToTheirKeyNames) {
     }
 }
 
+// The configuration files match names without ASCII case, so a case variant of a secret's name
+// addresses the secret's own section: it is the secret too.
+TEST(ClientObfSettingMapping, NamesMatchWithoutAsciiCase) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"_zelclient_comm_proxypass", "ZELClient_Comm_ProxyPass"},
+        {"EMAILSERVERPASSWORD", "EmailServerPassword"},
+        {"emailserverpassword", "EmailServerPassword"},
+        {"_quennet_clientregister_proxypass", "Proxy_Password"},
+        {"_zelCLIENT_SecureRegistration", "_ZELClient_SecureRegistration"},
+    };
+    for (const auto& [name, key] : rows) {
+        EXPECT_TRUE(Requires(name)) << name;
+        EXPECT_EQ(KeyNameOf(name), key) << name;
+    }
+    // Only ASCII letters fold: a byte that merely looks alike does not match.
+    EXPECT_FALSE(Requires("EmailServerPasswÃ¶rd"));
+    EXPECT_FALSE(Requires("EmailServerPassword"));
+}
+
 TEST(ClientObfSettingMapping, OtherNamesMatchNothing) {
     for (const std::string& name :
-         {"ZELClient_Comm_ProxyPass"s, "emailserverpassword"s, "EmailServerPassword "s,
+         {"ZELClient_Comm_ProxyPass"s, "EmailServerPasswords"s, "EmailServerPassword "s,
           "EmailServerPassword\0"s, ""s, "_ZELClient_Comm_ProxyPas"s}) {
         EXPECT_FALSE(Requires(name)) << name;
         EXPECT_EQ(KeyNameOf(name), "") << name;
