@@ -352,7 +352,7 @@ TEST_F(FileOperationsTest, AFolderSwappedForALinkDuringTheDeletionWalkKeepsItsTa
     const std::string sub = tree + "/sub";
     const std::string moved = folder.Child("moved");
     int swaps = 0;
-    UnixPlatform::SetDeletionDescentHookForTesting([&](const FileLocation& entering) {
+    UnixPlatform::SetDeletionDescentHookForTesting([&](const UnixPlatform::FileLocation& entering) {
         if (Text(entering.PathRef()) != sub || swaps++ > 0) return;
         ASSERT_EQ(::rename(sub.c_str(), moved.c_str()), 0);
         Link(outside, sub);
