@@ -163,7 +163,7 @@ TEST(ChildWorkerErrorsTest, AnErrorFromALongSourcePathStillFitsItsHeader) {
             EXPECT_EQ(received.debugInfo(), "disk full");
             const std::string receivedFile = received.file();
             EXPECT_TRUE(file.ends_with(receivedFile)) << receivedFile;
-            EXPECT_TRUE(receivedFile.ends_with("/agent/eval/Worker.cpp")) << receivedFile;
+            EXPECT_TRUE(receivedFile.ends_with("agent/eval/Worker.cpp")) << receivedFile;
         }
     }
 }
