@@ -319,9 +319,9 @@ TEST_F(ReplaceConfigFileTest, TwoWritersAndAReaderAlwaysSeeAWholeFile) {
     }
     EXPECT_EQ(partial, 0) << "of " << reads << " reads";
     // The file holds the last round of one of the writers, and nothing else is left behind.
-    const ConfigDictionary final = ParseConfigText(Testing::ReadWholeFile(path));
-    ASSERT_NE(final.Get("last:round"), nullptr);
-    EXPECT_EQ(*final.Get("last:round"), std::to_string(rounds));
+    const ConfigDictionary left = ParseConfigText(Testing::ReadWholeFile(path));
+    ASSERT_NE(left.Get("last:round"), nullptr);
+    EXPECT_EQ(*left.Get("last:round"), std::to_string(rounds));
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"file.config"});
 }
 
