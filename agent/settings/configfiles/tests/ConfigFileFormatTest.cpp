@@ -282,7 +282,8 @@ bool IsAWholeRound(const std::string& text) {
     const std::string* writer = read.Get("last:writer");
     const std::string* round = read.Get("last:round");
     if (!writer || !round) return false;
-    const auto written = FormatConfigDictionary(RoundDictionary(std::stoi(*writer), std::stoi(*round)));
+    const auto written =
+        FormatConfigDictionary(RoundDictionary(std::stoi(*writer), std::stoi(*round)));
     return written && *written == text;
 }
 
