@@ -437,7 +437,8 @@ TEST_F(FileOperationsTest, AcrossFileSystemsAFolderTreeMovesAndOtherKindsCannot)
 std::string LinkText(const std::string& path) {
     char text[4096];
     const ssize_t size = ::readlink(path.c_str(), text, sizeof text);
-    return size < 0 ? std::string("<not a link>") : std::string(text, static_cast<std::size_t>(size));
+    return size < 0 ? std::string("<not a link>")
+                    : std::string(text, static_cast<std::size_t>(size));
 }
 
 // Every entry below `root` with its kind, permission bits and content or link text, in a
