@@ -62,9 +62,7 @@ TEST(InterProcessLock, TheFileIsTheOwnersAloneAndALinkIsNeverFollowed) {
     Testing::TemporaryFolder folder;
     const std::string path = folder.Child("a.lock");
     const mode_t mask = umask(0);
-    {
-        InterProcessLock lock(path.c_str());
-    }
+    { InterProcessLock lock(path.c_str()); }
     umask(mask);
     struct stat status {};
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
