@@ -169,8 +169,7 @@ TEST_F(ManagerTest, AChildThatCannotBecomeTheUserFailsAndNamesIt) {
         ::close(report[0]);
         // An ordinary user: no further groups, the user and group "nobody".
         const gid_t group = 65534;
-        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(65534) != 0) ::_exit(3);
         Manager asNobody;
         asNobody.programPath = CHILDWORKER_TEST_CHILD;
         asNobody.runAsUser = "root";
