@@ -17,8 +17,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>

@@ -85,7 +85,7 @@ OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& i
     const std::string out = streams.Child("out");
     const std::string err = streams.Child("err");
     std::vector<std::string> arguments{invocation.programName.empty() ? program
-                                                                       : invocation.programName};
+                                                                      : invocation.programName};
     arguments.insert(arguments.end(), invocation.arguments.begin(), invocation.arguments.end());
 
     const pid_t pid = ::fork();
