@@ -5,6 +5,7 @@
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/sites/masthead/tests/MastheadFileText.h"
+#include "foundation/platformhelpers/StoragePath.h"
 #include "testing/ScopedEnvironment.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
@@ -16,8 +17,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -110,6 +113,18 @@ TEST_F(OVKCryptoSetUpContextTest, TheMastheadDecidesWhenTheSettingLeavesTheChoic
               FipsDisabledByDefault);
     EXPECT_EQ(context.ClientFipsModeConfiguration(FileLocation(StdToUTF8Ref(folder.Path()))),
               FipsDisabledByDefault);
+}
+
+// However the program was started (through PATH its first argument is a bare name, which the
+// current folder would complete), the library builds are looked for beside the running program.
+TEST(OVKCryptoSetUpContext, TheLibraryIsLookedForBesideTheRunningProgram) {
+    char running[4096];
+    ASSERT_NE(::realpath("/proc/self/exe", running), nullptr);
+    StoragePath::SetExecutableLocation(FileLocation(U8("/nowhere/current-folder/ovk")));
+    const std::optional<FileLocation> location = OVKCryptoSetUpContext().ExecutableLocation();
+    StoragePath::Reset();
+    ASSERT_TRUE(location);
+    EXPECT_EQ(UTF8ToStd(location->PathRef()), running);
 }
 
 } // namespace

@@ -555,6 +555,25 @@ TEST_F(OvkProgramTest, CryptoSetUpFailuresStopWithStatus255) {
     }
 }
 
+// Run through PATH, the program's first argument is its bare name; the crypto library is still
+// looked for beside the program, never in the caller's current folder.
+TEST_F(OvkProgramTest, TheCryptoLibraryComesFromBesideTheProgramWhateverItsName) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    WriteFile(work + "/ovk", "");
+    Dl_info libc{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &libc), 0);
+    std::filesystem::create_symlink(libc.dli_fname, work + "/libZELcrypto.so");
+    OvkInvocation invocation;
+    invocation.varOpt = varOpt;
+    invocation.etcOpt = etcOpt;
+    invocation.workFolder = work;
+    invocation.programName = "ovk";
+    invocation.arguments = {"q.txt"};
+    const OvkRun run = RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
+}
+
 TEST_F(OvkProgramTest, TheMastheadFileTakesPartInTheCryptoSetUp) {
     WriteQuestions("q.txt", "Q: 1+1\n");
     const std::string masthead = root.Child("site.azqm");
