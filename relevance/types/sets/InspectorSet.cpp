@@ -28,7 +28,7 @@ SetElement<inspector_string>::Stored SetElement<inspector_string>::From(
 }
 
 inspector_string SetElement<inspector_string>::To(const Stored& element) {
-    return AsInspectorString(ConstData(element));
+    return AsPlainInspectorString(ConstData(element));
 }
 
 template <class T>
