@@ -6,6 +6,7 @@
 #include "relevance/types/core/StringFunctions.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -101,9 +102,8 @@ inspector_string regex_escape(Of, const inspector_string& text) {
 regular_expression regular_expression_iterator::First(const inspector_string& text,
                                                       int compileFlags) {
     const std::string asked = BytesOf(text);
-    if (!compiled.Owned() || compileFlags != flags || asked != pattern) {
-        AutoRegex fresh = RegComp(text.Text(), compileFlags);
-        compiled = std::move(fresh);
+    if (compiled == nullptr || compileFlags != flags || asked != pattern) {
+        compiled = std::make_shared<const AutoRegex>(RegComp(text.Text(), compileFlags));
         pattern = asked;
         flags = compileFlags;
     }

@@ -5,25 +5,30 @@
 // pattern.
 //
 // Each phrase's iteration state caches the expression it compiled last with its pattern and
-// flags, and compiles again only when they change.
+// flags, and compiles again only when they change. A value shares the compiled expression with
+// that state, so it stays usable after the state has compiled another pattern or is gone; the
+// last holder frees the expression.
 #pragma once
 
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/templates/RegistrationBasics.h"
 #include "relevance/types/regex/AutoRegex.h"
 
+#include <memory>
+#include <utility>
 #include <string>
 
 class regular_expression {
 public:
     static constexpr const char* inspectorTypeName = "regular expression";
 
-    explicit regular_expression(const AutoRegex& compiled) : compiled(&compiled) {}
+    explicit regular_expression(std::shared_ptr<const AutoRegex> compiled)
+        : compiled(std::move(compiled)) {}
 
     const AutoRegex& Compiled() const { return *compiled; }
 
 private:
-    const AutoRegex* compiled;
+    std::shared_ptr<const AutoRegex> compiled;
 };
 
 // The expression matches somewhere in the text.
@@ -56,7 +61,7 @@ public:
     regular_expression Next(const inspector_string& pattern);
 
 private:
-    AutoRegex compiled;
+    std::shared_ptr<const AutoRegex> compiled;
     std::string pattern;
     int flags = 0;
 };
