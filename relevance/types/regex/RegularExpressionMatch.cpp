@@ -5,6 +5,8 @@
 #include "relevance/engine/registry/InspectorInternalError.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* sourceName = "c/regular_expression_match";
@@ -35,6 +37,7 @@ substring MatchPart(const integer& n, Of, const regular_expression_match& match)
 void regular_expression_match_iterator::Start(const regular_expression&, Of,
                                               const inspector_string& subject) {
     text = RegexText(subject.Text());
+    characters = SubjectCharacters(text.Ref());
     cursor = 0;
     initial = true;
 }
@@ -50,13 +53,32 @@ bool regular_expression_match_iterator::Search(const regular_expression& express
         return false;
     const regmatch_t whole = records.front();
     cursor = static_cast<std::size_t>(whole.rm_so) + 1;
-    for (regmatch_t& record : records) {
-        // A group that took no part gives an empty part at the match's start.
+    // A group that took no part gives an empty part at the match's start.
+    for (regmatch_t& record : records)
         if (record.rm_so < 0) record = regmatch_t{whole.rm_so, whole.rm_so};
-        record.rm_so += static_cast<regoff_t>(subject.First());
-        record.rm_eo += static_cast<regoff_t>(subject.First());
-    }
+    CountCharacters(subject);
     return true;
+}
+
+void regular_expression_match_iterator::CountCharacters(const inspector_string& subject) {
+    // Counted in ascending order, so that the count goes on from where it stopped.
+    std::vector<regoff_t> offsets;
+    for (const regmatch_t& record : records) {
+        offsets.push_back(record.rm_so);
+        offsets.push_back(record.rm_eo);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    std::vector<regoff_t> counts;
+    for (const regoff_t offset : offsets)
+        counts.push_back(static_cast<regoff_t>(
+            subject.First() + characters.Before(static_cast<std::size_t>(offset))));
+    const auto countOf = [&](regoff_t offset) {
+        return counts[static_cast<std::size_t>(
+            std::lower_bound(offsets.begin(), offsets.end(), offset) - offsets.begin())];
+    };
+    for (regmatch_t& record : records)
+        record = regmatch_t{countOf(record.rm_so), countOf(record.rm_eo)};
 }
 
 bool regular_expression_match_iterator::Finished(const regular_expression& expression, Of,

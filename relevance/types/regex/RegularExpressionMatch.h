@@ -10,6 +10,7 @@
 #include "relevance/engine/templates/RegistrationBasics.h"
 #include "relevance/types/core/Integer.h"
 #include "relevance/types/regex/RegularExpression.h"
+#include "relevance/types/regex/SubjectCharacters.h"
 #include "relevance/types/strings/Substring.h"
 
 #include <cstddef>
@@ -36,7 +37,8 @@ substring MatchPart(const integer& n, Of, const regular_expression_match& match)
 
 // The state of "matches" and "first match": the subject in the platform's encoding and where
 // the next search begins. Each search after a match begins one byte after that match's start,
-// so matches may overlap and an empty match cannot stop the search from advancing.
+// so matches may overlap and an empty match cannot stop the search from advancing. The
+// platform reports byte offsets in the converted text; the matches count characters.
 class regular_expression_match_iterator {
 public:
     void Start(const regular_expression& expression, Of, const inspector_string& subject);
@@ -49,11 +51,14 @@ public:
 
 private:
     bool Search(const regular_expression& expression, const inspector_string& subject);
+    // Turns the records' byte offsets into character positions in the subject's body.
+    void CountCharacters(const inspector_string& subject);
 
     std::vector<regmatch_t> records;
     std::size_t cursor = 0;
     bool initial = false;
     AutoNullTerminated<IANANamedTextEncoding> text;
+    SubjectCharacters characters;
 };
 
 // The state of "parenthesized parts": the record given last.

@@ -302,4 +302,13 @@ TEST(RegularExpressionMatch, PositionsCountCharactersOfTheSubjectsBody) {
                   (std::vector<std::string>{"y", "a"}))
             << Describe(environment);
     }
+    // Encodings of one byte per character, and of one or two.
+    for (const char* zqv : {"ISO-8859-1", "windows-1252", "Shift_JIS", "windows-936"}) {
+        const PinnedRegexEncoding pinned(zqv, "C");
+        EXPECT_EQ(Matches("a", "\xE6\x97\xA5"
+                               "a\xC3\xA9"
+                               "a"),
+                  (std::vector<SeenMatch>{{"a", 1, 2}, {"a", 3, 4}}))
+            << zqv;
+    }
 }
