@@ -4,9 +4,11 @@
 
 #include "foundation/charset/IANATranscoder.h"
 #include "foundation/charset/ProcessEncodings.h"
+#include "foundation/textops/CharPositions.h"
 #include "foundation/transcoding/Transcoder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 
@@ -81,6 +83,16 @@ AutoUString<UTF8> PlatformMessage(int code, const regex_t* expression) {
     return Transcode<UTF8, Local8Bit>(UStringRef<Local8Bit>(buffer.data(), end));
 }
 
+void AppendBytes(std::string& bytes, UStringRef<IANANamedTextEncoding> text) {
+    bytes.append(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+}
+
+// A substitute of one ASCII punctuation byte, which could be an operator in a pattern.
+bool IsAsciiPunctuation(UStringRef<IANANamedTextEncoding> text) {
+    if (text.SizeInUnits() != 1 || text.begin()[0] >= 0x80) return false;
+    return std::ispunct(text.begin()[0]) != 0;
+}
+
 } // namespace
 
 Regex_Failed::Regex_Failed(int code)
@@ -125,8 +137,38 @@ AutoNullTerminated<IANANamedTextEncoding> RegexText(const UStringRef<UTF8>& text
     return AutoNullTerminated<IANANamedTextEncoding>(converted, false);
 }
 
+AutoNullTerminated<IANANamedTextEncoding> RegexPatternText(const UStringRef<UTF8>& pattern) {
+    const Transcoder<IANANamedTextEncoding, UTF8> toZqv(GetZQVNamedTextEncoding());
+    try {
+        AutoUString<IANANamedTextEncoding> converted = toZqv(pattern, CharacterSet::Stop);
+        return AutoNullTerminated<IANANamedTextEncoding>(converted, false);
+    } catch (const CharacterSetResult&) {
+        // Some character is not in the encoding (or the text is not UTF-8): go character by
+        // character.
+    }
+    std::string bytes;
+    const std::size_t size = pattern.SizeInUnits();
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t next = at + CharBytePosition(pattern.Middle(at, size), 1);
+        const UStringRef<UTF8> character = pattern.Middle(at, next);
+        at = next;
+        try {
+            AppendBytes(bytes, toZqv(character, CharacterSet::Stop).Ref());
+        } catch (const CharacterSetResult&) {
+            // Malformed text throws here, as it does for a subject.
+            const AutoUString<IANANamedTextEncoding> substitute =
+                toZqv(character, CharacterSet::Substitute);
+            if (IsAsciiPunctuation(substitute.Ref())) bytes.push_back('\\');
+            AppendBytes(bytes, substitute.Ref());
+        }
+    }
+    const auto* begin = reinterpret_cast<const IANANamedTextEncoding::Unit*>(bytes.data());
+    return AutoNullTerminated<IANANamedTextEncoding>(
+        UStringRef<IANANamedTextEncoding>(GetZQVNamedTextEncoding(), begin, begin + bytes.size()));
+}
+
 AutoRegex RegComp(const UStringRef<UTF8>& pattern, int flags) {
-    const AutoNullTerminated<IANANamedTextEncoding> text = RegexText(pattern);
+    const AutoNullTerminated<IANANamedTextEncoding> text = RegexPatternText(pattern);
     AutoRegex compiled;
     compiled.locale = RegexLocale();
     const ThreadLocaleScope scope(compiled.locale);

@@ -3,8 +3,8 @@
 // turning the platform's failure codes into exceptions whose messages name the failure.
 //
 // Patterns and subjects reach the platform in the content-exchange encoding (RegexText): the
-// UTF-8 text is converted with unrepresentable characters substituted, then NUL-terminated, so
-// the platform sees it up to its first NUL byte. Compiling and matching run under a locale of
+// UTF-8 text is converted with unrepresentable characters substituted (quoted in a pattern),
+// then NUL-terminated, so the platform sees it up to its first NUL byte. Compiling and matching run under a locale of
 // their own on the calling thread: C.UTF-8 when the content-exchange encoding is UTF-8 (so that
 // "." matches a whole character), C otherwise. An expression is matched under the locale it was
 // compiled under.
@@ -75,7 +75,12 @@ private:
 };
 
 // The text in the content-exchange encoding, NUL-terminated, for the platform's functions.
+// Characters the encoding lacks become its substitute.
 AutoNullTerminated<IANANamedTextEncoding> RegexText(const UStringRef<UTF8>& text);
+// The same for a pattern, except that a substitute that is punctuation comes quoted by a
+// backslash: a character the encoding lacks then matches the substitute it becomes in a subject
+// and never acts as an operator of the pattern.
+AutoNullTerminated<IANANamedTextEncoding> RegexPatternText(const UStringRef<UTF8>& pattern);
 // Whether texts for the platform are UTF-8 (the content-exchange encoding is).
 bool RegexTextIsUTF8();
 
