@@ -41,7 +41,7 @@ const Case ieee[] = {
     {"overflow of floating point \"1e999\"", "True"},
     {"normal of floating point \"1e-310\"", "False"},
     {"invalid of sqrt of floating point \"-1\"", "True"},
-    {"sqrt of 4", "2.00000000000000"},
+    {"sqrt of 4", "2.0"},
     {"floating point \"2.0\" = 2", "True"},
     {"2 = floating point \"2.0\"", "True"},
     {"9007199254740993 = floating point \"9007199254740992\"", "True"},
@@ -68,14 +68,14 @@ const Case integers[] = {
 INSTANTIATE_TEST_SUITE_P(Integers, FloatingPointAnswers, testing::ValuesIn(integers));
 
 const Case significance[] = {
-    {"significance place of (3 as floating point)", "-15.00"},
+    {"significance place of (3 as floating point)", "-15.0"},
     {"significance threshold of (3 as floating point) = floating point \"1e-15\"", "True"},
     {"more significance 2147483648 of floating point \"1\"", "evaluate: ArgumentDoesNotExist"},
     {"more significance (-1) of floating point \"1\"", "evaluate: ArgumentDoesNotExist"},
     {"significance threshold of more significance 2 of floating point \"1.0\" = floating point "
      "\"0.001\"",
      "True"},
-    {"significance threshold of significance place 3 of floating point \"1\"", "1000.000"},
+    {"significance threshold of significance place 3 of floating point \"1\"", "1000.0"},
     {"significance threshold of ((-3) * floating point \"1.0\") = significance threshold of (3 "
      "* floating point \"1.0\")",
      "True"},
@@ -98,13 +98,14 @@ const Case aggregates[] = {
     {"product of (floating points (\"1\"; \"2\")) whose (it > 5) = 1", "True"},
     {"minimum of (floating points (\"1\"; \"2\")) whose (it > 5)",
      "evaluate: ArgumentDoesNotExist"},
-    {"maximum of floating points (\"1.5\"; \"-2\"; \"9\")", "9"},
-    {"unique values of floating points (\"2\"; \"1\"; \"2.0\")", "1; 2"},
+    {"maximum of floating points (\"1.5\"; \"-2\"; \"9\")", "9.0"},
+    {"unique values of floating points (\"2\"; \"1\"; \"2.0\")", "1.0; 2.0"},
     {"multiplicities of unique values of floating points (\"2\"; \"1\"; \"2.0\")", "1; 2"},
     // Every NaN falls in one entry, after +infinity.
-    {"unique values of (floating points (\"nan\"; \"1\"; \"inf\"; \"-nan\"; \"-inf\"))",
-     "-infinity; 1; +infinity; NaN"},
-    {"multiplicities of unique values of (floating points (\"nan\"; \"1\"; \"-nan\"))", "1; 2"},
+    {"unique values of (floating points (\"nan\"; \"1\"; \"inf\"; \"-inf\"); " ZERO_BY_ZERO ")",
+     "-infinity; 1.0; +infinity; NaN"},
+    {"multiplicities of unique values of (floating points (\"nan\"; \"1\"); " ZERO_BY_ZERO ")",
+     "1; 2"},
 };
 INSTANTIATE_TEST_SUITE_P(Aggregates, FloatingPointAnswers, testing::ValuesIn(aggregates));
 

@@ -15,7 +15,7 @@ TEST_P(SetAnswers, GivesTheExactAnswer) {
     ExpectTheAnswer();
 }
 
-#define NO_INTEGERS "set of ((1) whose (false))"
+#define NO_INTEGERS "set of ((1; 2) whose (false))"
 
 const Case sets[] = {
     {"size of set of (3; 1; 3)", "2"},
@@ -40,16 +40,16 @@ const Case sets[] = {
     {"set of (1; 2) contains set of (2; 3)", "False"},
     {"set of (\"a\"; \"b\") contains \"A\"", "False"},
     {"set of (1; 2) does not contain 3", "True"},
-    {"size of union of ((set of (1; 2)) whose (false))", "0"},
-    {"size of intersection of ((set of (1; 2)) whose (false))", "0"},
+    {"size of union of ((set of 1; set of 2) whose (false))", "0"},
+    {"size of intersection of ((set of 1; set of 2) whose (false))", "0"},
     {"elements of intersection of set of (1; 2)", "1; 2"},
     {"elements of union of (set of (1; 2); set of (5); set of (2; 3))", "1; 2; 3; 5"},
     {"elements of intersection of (set of (1; 2; 3); set of (2; 3; 4); set of (3; 2))", "2; 3"},
     {"elements of intersection of (set of \"a\"; set of (\"a\"; \"b\"))", "a"},
     // Every element of a set is in it, whatever its bytes.
-    {"set of (character 200) contains elements of set of (character 200)", "True"},
-    {"set of \"e\xCC\x81\" contains elements of set of \"e\xCC\x81\"", "True"},
-    {"elements of set of \"e\xCC\x81\" = \"e\xCC\x81\"", "True"},
+    {"set of (character 200) contains element of set of (character 200)", "True"},
+    {"set of \"e\xCC\x81\" contains element of set of \"e\xCC\x81\"", "True"},
+    {"element of set of \"e\xCC\x81\" = \"e\xCC\x81\"", "True"},
     {"set of (1; 2) < set of (3)", "bind: OperationNotDefined"},
 };
 INSTANTIATE_TEST_SUITE_P(Sets, SetAnswers, testing::ValuesIn(sets));
