@@ -125,6 +125,15 @@ void Run(std::uint8_t options, const std::string& pattern, const std::string& su
     }
 }
 
+// Switches the content-exchange encoding between the start-up label and UTF-8 when the input
+// asks for the other one (setting it up is slow).
+void UseContentExchangeEncoding(bool utf8) {
+    static bool inUTF8 = false;
+    if (utf8 == inUTF8) return;
+    InitializeEncoding(utf8 ? "UTF-8" : "US-ASCII", false);
+    inUTF8 = utf8;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -135,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* separator = std::find(rest, end, '\0');
     const std::string pattern(rest, separator);
     const std::string subject(separator == end ? end : separator + 1, end);
-    InitializeEncoding((options & utf8Encoding) != 0 ? "UTF-8" : "US-ASCII", false);
+    UseContentExchangeEncoding((options & utf8Encoding) != 0);
     Run(options, pattern, subject);
-    InitializeEncoding("US-ASCII", false);
     return 0;
 }

@@ -44,8 +44,7 @@ const Case pieces[] = {
     {"length of following binary_string of following binary_string of binary_substring (1, 3) "
      "of " B,
      "0"},
-    {"preceding binary_string of following binary_string of binary_substring (1, 3) of " B,
-     "abcd"},
+    {"preceding binary_string of following binary_string of binary_substring (1, 3) of " B, "abcd"},
     {"length of preceding binary_string of first 2 of (last 3 of " B ")", "0"},
     {"following binary_string of first 2 of (last 3 of " B ")", "e"},
     {"first 2 of binary_string \"61ff\"", "evaluate: UnrepresentableBinaryStringU8"},

@@ -14,8 +14,7 @@ class HashingContext : public InspectorContext, public OpenSSLCryptoInspectorCon
 class StringHashAnswers : public AnswerTable {
 protected:
     void ExpectTheAnswerWithCrypto() const {
-        EXPECT_EQ(RelevanceAnswer(GetParam().text, &context), GetParam().answer)
-            << GetParam().text;
+        EXPECT_EQ(RelevanceAnswer(GetParam().text, &context), GetParam().answer) << GetParam().text;
     }
 
     HashingContext context;

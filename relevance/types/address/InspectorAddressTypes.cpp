@@ -89,8 +89,7 @@ const PropertyByIndexOfWorld<IPv4, Text> ipv4Of("ipv4 address", "ipv4 addresses"
 const PropertyByIndexOfWorld<IPv6, Text> ipv6Of("ipv6 address", "ipv6 addresses",
                                                 &IPAddressFromInspectorString<IPv6>, pure);
 const PropertyByIndexOfWorld<IPv4or6, Text> ipv4or6Of("ipv4or6 address", "ipv4or6 addresses",
-                                                      &IPAddressFromInspectorString<IPv4or6>,
-                                                      pure);
+                                                      &IPAddressFromInspectorString<IPv4or6>, pure);
 const Cast<Text, IPv6> textAsIPv6("ipv6 address", &IPAddressFromInspectorString<IPv6>, pure);
 const Cast<Text, IPv4or6> textAsIPv4or6("ipv4or6 address", &IPAddressFromInspectorString<IPv4or6>,
                                         pure);
@@ -99,12 +98,11 @@ const Cast<IPv4, IPv4or6> ipv4AsIPv4or6("ipv4or6 address", &IP4AddressAsMappedIP
                                         pure);
 const Cast<IPv6, IPv4or6> ipv6AsIPv4or6("ipv4or6 address", &IP6to6Casts, pure);
 
-const PropertyOfObject<IPv4, IPv6> ipv4PartOfIPv6("ipv4 part", "ipv4 parts", &IP4Part<IPv6>,
-                                                  pure);
+const PropertyOfObject<IPv4, IPv6> ipv4PartOfIPv6("ipv4 part", "ipv4 parts", &IP4Part<IPv6>, pure);
 const PropertyOfObject<IPv4, IPv4or6> ipv4PartOfIPv4or6("ipv4 part", "ipv4 parts",
                                                         &IP4Part<IPv4or6>, pure);
-const PropertyByIndexOfObject<integer, integer, IPv6>
-    hexadecetOfIPv6("hexadecet", "hexadecets", &IP6Hexadecet<IPv6>, pure);
+const PropertyByIndexOfObject<integer, integer, IPv6> hexadecetOfIPv6("hexadecet", "hexadecets",
+                                                                      &IP6Hexadecet<IPv6>, pure);
 const PropertyByIndexOfObject<integer, integer, IPv4or6>
     hexadecetOfIPv4or6("hexadecet", "hexadecets", &IP6Hexadecet<IPv4or6>, pure);
 const PropertyOfObject<ip_version, IPv4or6> ipVersion("ip version", "ip versions",

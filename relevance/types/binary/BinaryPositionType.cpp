@@ -24,6 +24,6 @@ const Property<Position, Piece> preceding("preceding binary_string", "preceding 
 const Property<Position, Piece> following("following binary_string", "following binary_strings",
                                           &following_text, pure);
 const IteratedProperty<binary_position_iterator, Bytes, Position> every("position", "positions",
-                                                                       pure);
+                                                                        pure);
 
 } // namespace

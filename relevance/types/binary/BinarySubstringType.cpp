@@ -25,9 +25,10 @@ const Property<Piece, Piece> preceding("preceding binary_string", "preceding bin
 const Property<Piece, Piece> following("following binary_string", "following binary_strings",
                                        &following_bytes, pure);
 const NumberedProperty<Bytes, Piece> byteByNumber("byte", "bytes", &byte, pure);
-const IteratedPropertyOfObject<byte_iterator, Piece, Bytes>
-    everyByte("byte", "bytes", &byte_iterator::Start, &byte_iterator::Finished,
-              &byte_iterator::Next, pure);
+const IteratedPropertyOfObject<byte_iterator, Piece, Bytes> everyByte("byte", "bytes",
+                                                                      &byte_iterator::Start,
+                                                                      &byte_iterator::Finished,
+                                                                      &byte_iterator::Next, pure);
 const IteratedPropertyByIndexOfObject<binary_substring_iterator, Piece, Bytes, Bytes>
     occurrences("binary_substring", "binary_substrings", &binary_substring_iterator::Start,
                 &binary_substring_iterator::Finished, &binary_substring_iterator::Next, pure);

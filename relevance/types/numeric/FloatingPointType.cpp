@@ -38,8 +38,7 @@ const BinaryOperatorMinus<Float, Float, Float> subtract(pure, Both(&operator-));
 const OperatorTimes<Float, Float, Float> multiply(pure, Both(&operator*));
 const OperatorDivide<Float, Float, Float> divide(pure, Both(&operator/));
 const OperatorPlus<integer, Float, Float> addToInteger(pure, IntegerLeft(&operator+));
-const BinaryOperatorMinus<integer, Float, Float> subtractFromInteger(pure,
-                                                                     IntegerLeft(&operator-));
+const BinaryOperatorMinus<integer, Float, Float> subtractFromInteger(pure, IntegerLeft(&operator-));
 const OperatorTimes<integer, Float, Float> multiplyInteger(pure, IntegerLeft(&operator*));
 const OperatorDivide<integer, Float, Float> divideInteger(pure, IntegerLeft(&operator/));
 
@@ -58,9 +57,9 @@ const OperatorDivide<Float, integer, Float> divideByInteger(pure, IntegerRight(&
 const Cast<integer, Float> integerAsFloatingPoint("floating point", &asFloatingPoint, pure);
 
 const Property<Float, Float> thresholdOf("significance threshold", "significance thresholds",
-                                       &significance_threshold, pure);
+                                         &significance_threshold, pure);
 const Property<Float, Float> placeOf("significance place", "significance places",
-                                   Unary(&absolute_significance), pure);
+                                     Unary(&absolute_significance), pure);
 const Property<Float, Float> relativePlace("relative significance place",
                                            "relative significance places",
                                            Unary(&relative_significance), pure);
@@ -75,7 +74,7 @@ const NumberedProperty<Float, Float> relativePlaceByNumber("relative significanc
                                                            Numbered(&relative_significance), pure);
 
 const Property<Float, boolean> dividedByZeroTest("divided by zero", "divided by zeroes",
-                                             Test(&DivideByZero), pure);
+                                                 Test(&DivideByZero), pure);
 const Property<Float, boolean> inexactTest("inexact", "inexacts", Test(&Inexact), pure);
 const Property<Float, boolean> invalidTest("invalid", "invalids", Test(&Invalid), pure);
 const Property<Float, boolean> overflowTest("overflow", "overflows", Test(&Overflow), pure);
@@ -92,10 +91,10 @@ const RelationEqual<Float, integer> equalRight(pure, CompareRight(&operator==));
 const RelationLessOrEqual<Float, integer> lessOrEqualRight(pure, CompareRight(&operator<=));
 const RelationLess<Float, integer> lessRight(pure, CompareRight(&operator<));
 
-const Property<Float, integer> integerFloor("integer floor", "integer floors", Rounding(&IntegerFloor),
-                                     pure);
+const Property<Float, integer> integerFloor("integer floor", "integer floors",
+                                            Rounding(&IntegerFloor), pure);
 const Property<Float, integer> integerCeiling("integer ceiling", "integer ceilings",
-                                       Rounding(&IntegerCeiling), pure);
+                                              Rounding(&IntegerCeiling), pure);
 const Property<Float, Float> sqrtOfFloatingPoint("sqrt", "sqrts", &FloatingSqrt, pure);
 const Property<integer, Float> sqrtOfInteger("sqrt", "sqrts", &IntegerSqrt, pure);
 
@@ -108,7 +107,7 @@ const Cast<Float, inspector_string> asStandard("standard notation", ToText(&asSt
 const Cast<inspector_string, Float> textAsFloatingPoint("floating point", &asFloatingPoint, pure);
 
 const NamedGlobalProperty<Float> readText("floating point", "floating points", &MakeFloatingPoint,
-                                      pure);
+                                          pure);
 const PropertyByIndexOfWorld<Float, Float> byIndex("floating point", "floating points",
                                                    &FloatingPointFromFloatingPoint, pure);
 const Cast<Float, Float> copyCast("floating point", &FloatingPointFromFloatingPoint, pure);

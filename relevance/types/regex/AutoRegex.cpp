@@ -18,8 +18,7 @@ namespace {
 // machine without C.UTF-8 compiles every pattern under C.
 locale_t NewLocale(const char* name) {
     locale_t made = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-    return made != static_cast<locale_t>(nullptr) ? made
-                                                  : ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return made != static_cast<locale_t>(nullptr) ? made : ::newlocale(LC_ALL_MASK, "C", nullptr);
 }
 
 locale_t RegexLocale() {
@@ -68,8 +67,8 @@ constexpr ErrorText errorTexts[] = {
 
 std::string FailureMessage(int code) {
     const UStringRef<UTF8> text = Regex_Failed::getErrorMsg(code);
-    return "Regex Error - " + std::string(reinterpret_cast<const char*>(text.begin()),
-                                          text.SizeInUnits());
+    return "Regex Error - " +
+           std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
 AutoUString<UTF8> PlatformMessage(int code, const regex_t* expression) {
@@ -131,9 +130,8 @@ bool RegexTextIsUTF8() {
 }
 
 AutoNullTerminated<IANANamedTextEncoding> RegexText(const UStringRef<UTF8>& text) {
-    AutoUString<IANANamedTextEncoding> converted =
-        Transcoder<IANANamedTextEncoding, UTF8>(GetZQVNamedTextEncoding())(
-            text, CharacterSet::Substitute);
+    AutoUString<IANANamedTextEncoding> converted = Transcoder<IANANamedTextEncoding, UTF8>(
+        GetZQVNamedTextEncoding())(text, CharacterSet::Substitute);
     return AutoNullTerminated<IANANamedTextEncoding>(converted, false);
 }
 
@@ -191,8 +189,7 @@ bool RegExec(const AutoRegex& expression, const char* text, int flags, unsigned 
 bool RegExec(const AutoRegex& expression, const char* text, int flags,
              std::vector<regmatch_t>& records) {
     records.resize(expression.Groups() + 1);
-    return RegExec(expression, text, flags, static_cast<unsigned>(records.size()),
-                   records.data());
+    return RegExec(expression, text, flags, static_cast<unsigned>(records.size()), records.data());
 }
 
 bool RegExec(const AutoRegex& expression, const char* base, const char* from, const char* to,

@@ -4,8 +4,9 @@
 //
 // Patterns and subjects reach the platform in the content-exchange encoding (RegexText): the
 // UTF-8 text is converted with unrepresentable characters substituted (quoted in a pattern),
-// then NUL-terminated, so the platform sees it up to its first NUL byte. Compiling and matching run under a locale of
-// their own on the calling thread: C.UTF-8 when the content-exchange encoding is UTF-8 (so that
+// then NUL-terminated, so the platform sees it up to its first NUL byte. Compiling and matching run
+// under a locale of their own on the calling thread: C.UTF-8 when the content-exchange encoding is
+// UTF-8 (so that
 // "." matches a whole character), C otherwise. An expression is matched under the locale it was
 // compiled under.
 #pragma once

@@ -27,8 +27,7 @@ private:
 };
 
 // The first match of the expression in the subject, if there is one.
-bool FirstMatch(const Subject& subject, const regular_expression& expression,
-                regmatch_t& record) {
+bool FirstMatch(const Subject& subject, const regular_expression& expression, regmatch_t& record) {
     return RegExec(expression.Compiled(), subject.Begin(), 0, 1, &record);
 }
 
@@ -56,8 +55,8 @@ bool EndsWith(const inspector_string& text, const regular_expression& expression
     for (regoff_t from = 0; from <= size; ++from) {
         regmatch_t record{};
         const int flags = from == 0 ? 0 : REG_NOTBOL;
-        if (!RegExec(expression.Compiled(), subject.Begin(), subject.Begin() + from,
-                     subject.End(), flags, 1, &record))
+        if (!RegExec(expression.Compiled(), subject.Begin(), subject.Begin() + from, subject.End(),
+                     flags, 1, &record))
             return false;
         if (record.rm_eo == size) return true;
     }
@@ -114,8 +113,7 @@ regular_expression regular_expression_iterator::FirstCaseSensitive(const inspect
     return First(text, REG_EXTENDED);
 }
 
-regular_expression regular_expression_iterator::FirstCaseInsensitive(
-    const inspector_string& text) {
+regular_expression regular_expression_iterator::FirstCaseInsensitive(const inspector_string& text) {
     return First(text, REG_EXTENDED | REG_ICASE);
 }
 

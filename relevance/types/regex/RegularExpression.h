@@ -15,8 +15,8 @@
 #include "relevance/types/regex/AutoRegex.h"
 
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 
 class regular_expression {
 public:

@@ -48,8 +48,7 @@ bool regular_expression_match_iterator::Search(const regular_expression& express
     initial = false;
     const char* base = reinterpret_cast<const char*>(text.begin());
     const char* end = base + text.SizeInUnits();
-    if (!RegExec(expression.Compiled(), base, base + cursor, end, first ? 0 : REG_NOTBOL,
-                 records))
+    if (!RegExec(expression.Compiled(), base, base + cursor, end, first ? 0 : REG_NOTBOL, records))
         return false;
     const regmatch_t whole = records.front();
     cursor = static_cast<std::size_t>(whole.rm_so) + 1;

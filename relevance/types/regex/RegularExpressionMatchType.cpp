@@ -21,9 +21,9 @@ const IteratedPropertyByIndexOfObject<Matches, Match, regular_expression, Text>
 const IteratedPropertyByIndexOfObject<Matches, Match, regular_expression, Text>
     firstMatch("first match", "first matches", &Matches::Start, &Matches::FirstFinished,
                &Matches::Next, pure);
-const IteratedPropertyOfObject<Parts, substring, Match>
-    parts("parenthesized part", "parenthesized parts", &Parts::Start, &Parts::Finished,
-          &Parts::Next, pure);
+const IteratedPropertyOfObject<Parts, substring, Match> parts("parenthesized part",
+                                                              "parenthesized parts", &Parts::Start,
+                                                              &Parts::Finished, &Parts::Next, pure);
 const PropertyByIndexOfObject<substring, integer, Match>
     partByNumber("parenthesized part", "parenthesized parts", &MatchPart, pure);
 

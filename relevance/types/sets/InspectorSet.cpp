@@ -21,8 +21,8 @@ InspectorSet<T> Merged(const InspectorSet<T>& a, const InspectorSet<T>& b, Merge
 
 } // namespace
 
-SetElement<inspector_string>::Stored SetElement<inspector_string>::From(
-    const inspector_string& value) {
+SetElement<inspector_string>::Stored
+SetElement<inspector_string>::From(const inspector_string& value) {
     const ConstData bytes = value.Bytes();
     return Stored(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
 }

@@ -76,7 +76,6 @@ InspectorSet<T> CopyToInspectorSet(Iterator first, Iterator last) {
     return InspectorSet<T>(std::move(elements));
 }
 
-
 // Changes an ordered tree set in place by a sorted range: adds the range's elements, or keeps
 // only the tree's elements that are also in the range.
 template <class Element, class Iterator>
@@ -111,7 +110,6 @@ void in_place_set_intersection(std::set<Element>& tree, Iterator first, Iterator
     }
     tree.erase(at, tree.end());
 }
-
 
 // The state of "set" (of elements), "union" and "intersection" (of sets): the elements gathered
 // so far, and whether no argument set has been folded in yet. Each has exactly one result.

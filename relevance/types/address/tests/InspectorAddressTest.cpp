@@ -24,9 +24,8 @@ using Format = enumIPAddressToTextFormat;
 template <class Address>
 std::optional<std::string> Parsed(const std::string& text) {
     try {
-        return BytesOf(
-            AsAStringTemplatedArgs<Address, Format::Plain, true>(
-                IPAddressFromInspectorString<Address>(Literal(text))));
+        return BytesOf(AsAStringTemplatedArgs<Address, Format::Plain, true>(
+            IPAddressFromInspectorString<Address>(Literal(text))));
     } catch (const NoSuchObject&) {
         return std::nullopt;
     }
@@ -110,8 +109,8 @@ TEST(AddressVocabulary, EveryPhraseIsRegisteredWithItsTypes) {
         {"", "any ip version", "any ip versions", "", "ip version", UnknownDependency},
         {"", "ip version", "ip versions", "integer", "ip version", UnknownDependency},
     });
-    for (BinaryOperatorID::Value id : {BinaryOperatorID::equal, BinaryOperatorID::lessThan,
-                                       BinaryOperatorID::lessThanOrEqual})
+    for (BinaryOperatorID::Value id :
+         {BinaryOperatorID::equal, BinaryOperatorID::lessThan, BinaryOperatorID::lessThanOrEqual})
         for (const char* type : {"ipv4 address", "ipv4or6 address"})
             ExpectOperators({{id, type, "string", "boolean"}, {id, "string", type, "boolean"}});
     ExpectOperators({{BinaryOperatorID::equal, "ip version", "ip version", "boolean"}});
@@ -220,9 +219,9 @@ TEST(InspectorAddress, PiecesAndConversions) {
     EXPECT_EQ(Hexadecet(documentation, 8), std::nullopt);
     EXPECT_EQ(Hexadecet(documentation, -1), std::nullopt);
     EXPECT_EQ(Hexadecet(Make<IPv6>("1.2.3.4"), 0), std::nullopt);
-    EXPECT_EQ(BytesOf(AsAStringTemplatedArgs<IPv4, Format::Plain, false>(
-                  IP4Part(Of{}, documentation))),
-              "0.0.0.1");
+    EXPECT_EQ(
+        BytesOf(AsAStringTemplatedArgs<IPv4, Format::Plain, false>(IP4Part(Of{}, documentation))),
+        "0.0.0.1");
     EXPECT_EQ(BytesOf(AsAStringTemplatedArgs<IPv4, Format::Plain, false>(
                   IP4Part(Of{}, Make<IPv4or6>("::ffff:10.1.2.3")))),
               "10.1.2.3");

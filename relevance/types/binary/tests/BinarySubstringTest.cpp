@@ -1,7 +1,7 @@
 // Pieces of byte strings and positions in them: what a cut keeps as its whole string, the bytes
 // around pieces and positions, the three walks, and fingerprints that tell places apart.
-#include "relevance/types/binary/BinaryPosition.h"
 #include "relevance/types/binary/BinarySubstring.h"
+#include "relevance/types/binary/BinaryPosition.h"
 
 #include "foundation/filelocation/UnrepresentableBinaryString.h"
 #include "relevance/engine/registry/NoSuchObject.h"
@@ -128,8 +128,9 @@ TEST(BinarySubstring, BytesAndOccurrences) {
     EXPECT_EQ(occurrences(Binary("aa"), Binary("aaa")), (std::vector<std::uint32_t>{0}));
     EXPECT_EQ(occurrences(Binary(""), abcde), std::vector<std::uint32_t>{});
     EXPECT_EQ(occurrences(Binary("abcdef"), abcde), std::vector<std::uint32_t>{});
-    EXPECT_EQ(occurrences(Binary(std::string("\0\xFF", 2)), Binary(std::string("a\0\xFF\0\xFF", 5))),
-              (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(
+        occurrences(Binary(std::string("\0\xFF", 2)), Binary(std::string("a\0\xFF\0\xFF", 5))),
+        (std::vector<std::uint32_t>{1, 3}));
 }
 
 TEST(BinaryPosition, PositionsAndTheBytesAroundThem) {
@@ -164,8 +165,8 @@ TEST(BinarySubstring, FingerprintsTellPlacesApart) {
     const binary_substring elsewhere = Binary_substring(Range(2, 2).Index(), Of{}, abcde);
     EXPECT_NE(FingerprintOf(shorter), FingerprintOf(longer));
     EXPECT_NE(FingerprintOf(shorter), FingerprintOf(elsewhere));
-    EXPECT_EQ(FingerprintOf(shorter), FingerprintOf(Binary_substring(Range(1, 2).Index(), Of{},
-                                                                     Binary("abcde"))));
+    EXPECT_EQ(FingerprintOf(shorter),
+              FingerprintOf(Binary_substring(Range(1, 2).Index(), Of{}, Binary("abcde"))));
     EXPECT_NE(FingerprintOf(position(1, abcde)), FingerprintOf(position(2, abcde)));
     EXPECT_NE(FingerprintOf(position(1, abcde)), FingerprintOf(position(1, Binary("abcdf"))));
 }

@@ -199,10 +199,24 @@ TEST(FloatingPoint, RoundingToIntegers) {
         double value;
         std::int64_t rounded;
     } cases[] = {
-        {2.5, 2},     {3.5, 3},         {3.7, 4},         {-3.7, -4},          {-2.5, -3},
-        {-0.3, 0},    {0.5, 0},         {-0.5, -1},       {1.5, 1},            {-1.5, -2},
-        {0.0, 0},     {1e300, greatest}, {-1e300, least}, {infinity, greatest}, {-infinity, least},
-        {quietNaN, greatest}, {9223372036854775808.0, greatest}, {-9223372036854775808.0, least},
+        {2.5, 2},
+        {3.5, 3},
+        {3.7, 4},
+        {-3.7, -4},
+        {-2.5, -3},
+        {-0.3, 0},
+        {0.5, 0},
+        {-0.5, -1},
+        {1.5, 1},
+        {-1.5, -2},
+        {0.0, 0},
+        {1e300, greatest},
+        {-1e300, least},
+        {infinity, greatest},
+        {-infinity, least},
+        {quietNaN, greatest},
+        {9223372036854775808.0, greatest},
+        {-9223372036854775808.0, least},
         {4503599627370497.0, 4503599627370497},
     };
     for (const auto& c : cases)
@@ -289,8 +303,8 @@ TEST(FloatingPoint, TextForms) {
 // Reading is the same in every locale: the decimal point is always ".".
 TEST(FloatingPoint, TextsThatAreNotNumbersAreRefusedInEveryLocale) {
     const char* const malformed[] = {
-        "",    "   ", "abc", "1.2.3", "1e", "1e+", "--1", "+-1", "1,5", "0x10", "1 a", ".", "e5",
-        "inf x", "nanx", "1\xC3\xA9", "\xEF\xBC\x91",
+        "",     "   ", "abc", "1.2.3", "1e",    "1e+",  "--1",       "+-1",          "1,5",
+        "0x10", "1 a", ".",   "e5",    "inf x", "nanx", "1\xC3\xA9", "\xEF\xBC\x91",
     };
     for (const char* locale : {"C", "C.UTF-8"}) {
         const Testing::ScopedLocale scoped(locale);

@@ -12,8 +12,7 @@ TEST(NumericVocabulary, EveryTypeIsRegistered) {
                              "floating point with multiplicity"})
         EXPECT_NO_THROW(TypeNamed(name)) << '"' << name << '"';
     EXPECT_EQ(TypeNamed("hertz with multiplicity").Parent(), &TypeNamed("hertz"));
-    EXPECT_EQ(TypeNamed("floating point with multiplicity").Parent(),
-              &TypeNamed("floating point"));
+    EXPECT_EQ(TypeNamed("floating point with multiplicity").Parent(), &TypeNamed("floating point"));
     EXPECT_EQ(TypeNamed("floating point").Parent(), nullptr);
 }
 
@@ -93,11 +92,12 @@ TEST(NumericVocabulary, EveryFloatingPointPhraseIsRegisteredWithItsTypes) {
     });
     for (BinaryOperatorID::Value id : {BinaryOperatorID::plus, BinaryOperatorID::minus,
                                        BinaryOperatorID::times, BinaryOperatorID::divide})
-        ExpectOperators({{id, fp, fp, fp, pure}, {id, "integer", fp, fp, pure},
-                         {id, fp, "integer", fp, pure}});
-    for (BinaryOperatorID::Value id : {BinaryOperatorID::equal, BinaryOperatorID::lessThan,
-                                       BinaryOperatorID::lessThanOrEqual})
-        ExpectOperators({{id, fp, fp, "boolean", pure}, {id, "integer", fp, "boolean", pure},
+        ExpectOperators(
+            {{id, fp, fp, fp, pure}, {id, "integer", fp, fp, pure}, {id, fp, "integer", fp, pure}});
+    for (BinaryOperatorID::Value id :
+         {BinaryOperatorID::equal, BinaryOperatorID::lessThan, BinaryOperatorID::lessThanOrEqual})
+        ExpectOperators({{id, fp, fp, "boolean", pure},
+                         {id, "integer", fp, "boolean", pure},
                          {id, fp, "integer", "boolean", pure}});
     EXPECT_EQ(TypeNamed(fp).UnaryOperator(UnaryOperatorID::minus).resultType, &TypeNamed(fp));
     EXPECT_ANY_THROW(OperatorOf(BinaryOperatorID::mod, fp, fp));

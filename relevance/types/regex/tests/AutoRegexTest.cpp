@@ -58,9 +58,9 @@ TEST(AutoRegex, PatternsThatDoNotCompile) {
         const char* pattern;
         int code;
     } cases[] = {
-        {"(", REG_EPAREN}, {"(a", REG_EPAREN}, {"[a", REG_EBRACK}, {"a{1", REG_EBRACE},
-        {"\\", REG_EESCAPE}, {"a{2,1}", REG_BADBR}, {"[[:nope:]]", REG_ECTYPE},
-        {"[b-a]", REG_ERANGE}, {"*a", REG_BADRPT},
+        {"(", REG_EPAREN},          {"(a", REG_EPAREN},    {"[a", REG_EBRACK},
+        {"a{1", REG_EBRACE},        {"\\", REG_EESCAPE},   {"a{2,1}", REG_BADBR},
+        {"[[:nope:]]", REG_ECTYPE}, {"[b-a]", REG_ERANGE}, {"*a", REG_BADRPT},
     };
     for (const auto& c : cases) {
         try {
@@ -142,7 +142,8 @@ TEST(AutoRegex, CharactersTheEncodingLacksStandForThemselvesInPatterns) {
         EXPECT_TRUE(WholeMatch("caf\xC3\xA9", "caf\xC3\xA9")) << Describe(environment);
         EXPECT_FALSE(WholeMatch("caf\xC3\xA9", "caf")) << Describe(environment);
         EXPECT_FALSE(WholeMatch("caf\xC3\xA9", "ca")) << Describe(environment);
-        EXPECT_TRUE(WholeMatch("\xE2\x82\xAC+", "\xE2\x82\xAC\xE2\x82\xAC")) << Describe(environment);
+        EXPECT_TRUE(WholeMatch("\xE2\x82\xAC+", "\xE2\x82\xAC\xE2\x82\xAC"))
+            << Describe(environment);
         EXPECT_TRUE(WholeMatch("[\xC3\xA9x]", "\xC3\xA9")) << Describe(environment);
         EXPECT_TRUE(WholeMatch("a?\xC3\xA9", "\xC3\xA9")) << Describe(environment);
     }

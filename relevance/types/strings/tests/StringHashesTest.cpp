@@ -67,7 +67,8 @@ TEST(StringHashesVocabulary, TenPhrasesOfStrings) {
         for (const char* phrase : algorithm.phrases) {
             if (phrase == nullptr) continue;
             const std::string plural = std::string(phrase) + "s";
-            ExpectProperty({"string", phrase, plural.c_str(), "", "string", DependsOnlyOnParameters});
+            ExpectProperty(
+                {"string", phrase, plural.c_str(), "", "string", DependsOnlyOnParameters});
         }
     }
 }
@@ -88,14 +89,13 @@ TEST_F(StringHashesTest, LongStringsHashAsOnePiece) {
     EXPECT_EQ(Hash(&StringSHA256, std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     const std::string text(2049 + 2048, 'q');
-    EXPECT_EQ(Hash(&StringSHA1, text),
-              context.HashConstData(ConstData(text), HashAlgorithm::sha1));
+    EXPECT_EQ(Hash(&StringSHA1, text), context.HashConstData(ConstData(text), HashAlgorithm::sha1));
 }
 
 TEST_F(StringHashesTest, TheViewsUTF8BytesAreHashed) {
     const std::string accented = "caf\xC3\xA9";
-    EXPECT_EQ(Hash(&StringMD5, accented), context.HashConstData(ConstData(accented),
-                                                               HashAlgorithm::md5));
+    EXPECT_EQ(Hash(&StringMD5, accented),
+              context.HashConstData(ConstData(accented), HashAlgorithm::md5));
     // A piece of a string hashes its own bytes only.
     const inspector_string whole = Literal("xabcx");
     const inspector_string piece(whole.Body(), 1, 4);
