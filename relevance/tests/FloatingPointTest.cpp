@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Significance, FloatingPointAnswers, testing::ValuesIn(s
 const Case aggregates[] = {
     {"sum of (floating point \"1.5\"; floating point \"2.5\") = 4", "True"},
     {"sum of (floating points (\"1\"; \"2\")) whose (it > 5) = 0", "True"},
+    {"sum of (floating points (\"1\"; \"2\")) whose (it > 5)", "0.0"},
     {"product of (floating point \"1.5\"; floating point \"2\") = 3", "True"},
     {"product of (floating points (\"1\"; \"2\")) whose (it > 5) = 1", "True"},
     {"minimum of (floating points (\"1\"; \"2\")) whose (it > 5)",

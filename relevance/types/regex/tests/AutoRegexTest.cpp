@@ -75,9 +75,40 @@ TEST(AutoRegex, PatternsThatDoNotCompile) {
     }
     // On this platform "(" is code 8.
     EXPECT_EQ(REG_EPAREN, 8);
+    try {
+        Compiled("(");
+        ADD_FAILURE() << "(";
+    } catch (const RegComp_Failed& failure) {
+        EXPECT_EQ(Text(failure.uwhat()), "Regex Error - Parenthesis imbalance.");
+    }
     EXPECT_FALSE(RegError(REG_EPAREN).IsEmpty());
     const AutoRegex expression = Compiled("a");
     EXPECT_FALSE(RegError(REG_NOMATCH, expression.Expression()).IsEmpty());
+}
+
+// The platform copies a repeated part once for each repetition it must be able to match, so
+// stacked or nested repetitions grow a pattern's compiled size exponentially: such patterns are
+// refused as too big before the platform sees them, instead of compiling for hours.
+TEST(AutoRegex, PatternsThatWouldGrowBeyondBoundsAreRefused) {
+    const std::string tooBig[] = {
+        "]aa" + std::string(34, '+'),   "(((a{100}){100}){100})", "((a|b){1000}c){1000}",
+        "(a+)+" + std::string(30, '+'), "a{1,1000}{1,1000}",
+    };
+    for (const std::string& pattern : tooBig) {
+        try {
+            Compiled(pattern.c_str());
+            ADD_FAILURE() << pattern;
+        } catch (const RegComp_Failed& failure) {
+            EXPECT_EQ(failure.Code(), REG_ESIZE) << pattern;
+        }
+    }
+    const std::string fine[] = {
+        "a{1000}",     "[0-9]{1,3}(\\.[0-9]{1,3}){3}",
+        "((a+)+)+",    "(ab|cd){1,20}[{]x+",
+        "\\{1000000}", "[a{}+]{2}",
+    };
+    for (const std::string& pattern : fine)
+        EXPECT_NO_THROW(Compiled(pattern.c_str())) << pattern;
 }
 
 TEST(AutoRegex, OwnershipMovesWithTheExpression) {
