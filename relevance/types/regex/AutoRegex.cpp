@@ -6,6 +6,7 @@
 #include "foundation/charset/ProcessEncodings.h"
 #include "foundation/textops/CharPositions.h"
 #include "foundation/transcoding/Transcoder.h"
+#include "relevance/types/regex/PatternGrowth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,104 +81,6 @@ AutoUString<UTF8> PlatformMessage(int code, const regex_t* expression) {
     }
     const char* end = std::find(buffer.data(), buffer.data() + buffer.size(), '\0');
     return Transcode<UTF8, Local8Bit>(UStringRef<Local8Bit>(buffer.data(), end));
-}
-
-// The most parts a pattern may grow into when the platform compiles it; more than any pattern
-// written to be read needs, few enough to compile in well under a second.
-constexpr double mostParts = 100000;
-
-// The characters after the "[" of a bracket expression, up to and including its "]" (or to the
-// end of the pattern, which the platform then refuses).
-const char* SkipBracket(const char* p) {
-    if (*p == '^') ++p;
-    if (*p == ']') ++p;
-    while (*p != '\0' && *p != ']') {
-        if (*p == '[' && (p[1] == ':' || p[1] == '.' || p[1] == '=')) {
-            const char kind = p[1];
-            const char* close = p + 2;
-            while (*close != '\0' && !(close[0] == kind && close[1] == ']'))
-                ++close;
-            p = *close == '\0' ? close : close + 2;
-            continue;
-        }
-        ++p;
-    }
-    return *p == ']' ? p + 1 : p;
-}
-
-// Reads the digits at p (saturating); returns where they end.
-const char* ReadCount(const char* p, double& count) {
-    count = 0;
-    while (*p >= '0' && *p <= '9')
-        count = std::min(count * 10 + (*p++ - '0'), mostParts + 1);
-    return p;
-}
-
-// How many copies of what it follows an interval "{m}", "{m,}" or "{m,n}" at p makes, and
-// where it ends; none when p is no interval (the platform then decides what it is).
-const char* ReadInterval(const char* p, double& copies) {
-    double least = 0;
-    const char* q = ReadCount(p, least);
-    if (q == p) return nullptr;
-    copies = least;
-    if (*q == ',') {
-        const char* upper = q + 1;
-        double most = 0;
-        q = ReadCount(upper, most);
-        copies = q == upper ? least + 1 : most;
-    }
-    return *q == '}' ? q + 1 : nullptr;
-}
-
-// Estimates how many parts the platform makes of an extended pattern: an atom is one part, a
-// group the sum of its contents, alternatives add up, and a repetition multiplies what it
-// repeats by the copies the platform makes of it ("+" two, "{m}" m, "{m,}" m + 1, "{m,n}" n).
-bool GrowsBeyondBounds(const char* pattern) {
-    struct Group {
-        double parts = 0;
-        double last = 0;
-    };
-    std::vector<Group> groups(1);
-    const auto atom = [&](double parts) {
-        groups.back().parts += parts;
-        groups.back().last = parts;
-    };
-    const auto repeat = [&](double copies) {
-        Group& group = groups.back();
-        group.parts += group.last * (std::max(copies, 1.0) - 1);
-        group.last *= std::max(copies, 1.0);
-    };
-    for (const char* p = pattern; *p != '\0';) {
-        const char c = *p++;
-        double copies = 0;
-        if (c == '\\') {
-            if (*p != '\0') ++p;
-            atom(1);
-        } else if (c == '[') {
-            p = SkipBracket(p);
-            atom(1);
-        } else if (c == '(') {
-            groups.emplace_back();
-        } else if (c == ')' && groups.size() > 1) {
-            const double parts = groups.back().parts + 1;
-            groups.pop_back();
-            atom(parts);
-        } else if (c == '|') {
-            groups.back().last = 0;
-        } else if (c == '+') {
-            repeat(2);
-        } else if (c == '{' && ReadInterval(p, copies) != nullptr) {
-            p = ReadInterval(p, copies);
-            repeat(copies);
-        } else if (c != '*' && c != '?') {
-            atom(1);
-        }
-        double total = 0;
-        for (const Group& group : groups)
-            total += group.parts;
-        if (total > mostParts) return true;
-    }
-    return false;
 }
 
 void AppendBytes(std::string& bytes, UStringRef<IANANamedTextEncoding> text) {

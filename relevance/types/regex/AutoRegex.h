@@ -86,9 +86,7 @@ AutoNullTerminated<IANANamedTextEncoding> RegexPatternText(const UStringRef<UTF8
 bool RegexTextIsUTF8();
 
 // The pattern converted and compiled with the flags; RegComp_Failed with the platform's code.
-// The platform copies a repeated part once for every repetition it must be able to match, so a
-// pattern of stacked or nested repetitions ("a++++...", "((a{100}){100}){100}") grows
-// exponentially as it compiles: one estimated to grow beyond 100000 parts is refused first, as
+// A pattern whose compiling would grow beyond bounds (PatternGrowth.h) is refused first, as
 // REG_ESIZE ("Expression too big.").
 AutoRegex RegComp(const UStringRef<UTF8>& pattern, int flags);
 

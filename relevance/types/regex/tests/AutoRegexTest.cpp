@@ -87,25 +87,44 @@ TEST(AutoRegex, PatternsThatDoNotCompile) {
 }
 
 // The platform copies a repeated part once for each repetition it must be able to match, so
-// stacked or nested repetitions grow a pattern's compiled size exponentially: such patterns are
-// refused as too big before the platform sees them, instead of compiling for hours.
+// stacked or nested repetitions grow a pattern's compiled size exponentially; and it works out,
+// for each part, every part that can follow it without consuming a character, which grows with
+// the square of a run of optional parts. Patterns that would grow beyond bounds are refused as
+// too big before the platform sees them, instead of compiling for minutes or hours.
 TEST(AutoRegex, PatternsThatWouldGrowBeyondBoundsAreRefused) {
     const std::string tooBig[] = {
-        "]aa" + std::string(34, '+'),   "(((a{100}){100}){100})", "((a|b){1000}c){1000}",
-        "(a+)+" + std::string(30, '+'), "a{1,1000}{1,1000}",
+        "]aa" + std::string(34, '+'),
+        "(((a{100}){100}){100})",
+        "((a|b){1000}c){1000}",
+        "(a+)+" + std::string(30, '+'),
+        "a{1,1000}{1,1000}",
+        "6??" + std::string(8, '+'),
+        "(x??++++){1000}",
+        "((a?)+){300}",
+        "((a?)*){500}",
+        "(a*){2000}",
+        "(a|b?){2000}",
     };
     for (const std::string& pattern : tooBig) {
         try {
-            Compiled(pattern.c_str());
+            Compiled(pattern.c_str(), REG_EXTENDED | REG_ICASE);
             ADD_FAILURE() << pattern;
         } catch (const RegComp_Failed& failure) {
             EXPECT_EQ(failure.Code(), REG_ESIZE) << pattern;
         }
     }
     const std::string fine[] = {
-        "a{1000}",     "[0-9]{1,3}(\\.[0-9]{1,3}){3}",
-        "((a+)+)+",    "(ab|cd){1,20}[{]x+",
-        "\\{1000000}", "[a{}+]{2}",
+        "a{1000}",
+        "[0-9]{1,3}(\\.[0-9]{1,3}){3}",
+        "((a+)+)+",
+        "(ab|cd){1,20}[{]x+",
+        "\\{1000000}",
+        "[a{}+]{2}",
+        "(a?b?){300}",
+        "x{0,500}",
+        "(-?[0-9]+(\\.[0-9]*)?,?)*",
+        "((a|b)?c*)+",
+        "(a*)*",
     };
     for (const std::string& pattern : fine)
         EXPECT_NO_THROW(Compiled(pattern.c_str())) << pattern;
