@@ -105,22 +105,29 @@ const char* ReadInterval(const char* p, double& least, double& most) {
     return *q == '}' ? q + 1 : nullptr;
 }
 
+// The weight a unit brings into a repetition: an optional unit weighs at least one, even when
+// nothing in it does (an empty group).
+double WeightOf(const Unit& x) {
+    return x.optional ? std::max(x.weight, 1.0) : x.weight;
+}
+
 Unit Optional(const Unit& x) {
-    return Unit{x.parts, x.weight + 1, true};
+    return Unit{x.parts, WeightOf(x) + 1, true};
 }
 
 Unit Star(const Unit& x) {
-    return Unit{x.parts, x.optional ? x.weight * starOverOptional : x.weight + 1, true};
+    return Unit{x.parts, x.optional ? WeightOf(x) * starOverOptional : x.weight + 1, true};
 }
 
 Unit Plus(const Unit& x) {
-    return Unit{x.parts * 2, x.optional ? x.weight * plusOverOptional : x.weight * 2, x.optional};
+    return Unit{x.parts * 2, x.optional ? WeightOf(x) * plusOverOptional : x.weight * 2,
+                x.optional};
 }
 
 Unit Interval(const Unit& x, double least, double most) {
     const double copies = std::max(most, 1.0);
     const double optionalCopies = x.optional ? 0 : std::max(copies - least, 0.0);
-    return Unit{x.parts * copies, x.weight * copies + optionalCopies, x.optional || least == 0};
+    return Unit{x.parts * copies, WeightOf(x) * copies + optionalCopies, x.optional || least == 0};
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #pragma once
 
 // Whether compiling the pattern (NUL-terminated, extended syntax) would grow beyond bounds:
-// beyond 100000 parts, or with optional parts that weigh more than 800 (an optional part
-// weighs one, each copy of it counts, and a repetition of something optional weighs several
-// times what it repeats).
+// beyond 100000 parts, or with optional parts that weigh more than 800 (an optional part, even
+// an empty group, weighs at least one, each copy of it counts, and a repetition of something
+// optional weighs several times what it repeats).
 bool GrowsBeyondBounds(const char* pattern);

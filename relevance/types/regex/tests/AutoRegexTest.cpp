@@ -104,6 +104,8 @@ TEST(AutoRegex, PatternsThatWouldGrowBeyondBoundsAreRefused) {
         "((a?)*){500}",
         "(a*){2000}",
         "(a|b?){2000}",
+        "()" + std::string(12, '+'),
+        "(()*)*{500}",
     };
     for (const std::string& pattern : tooBig) {
         try {
