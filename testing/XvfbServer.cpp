@@ -136,7 +136,8 @@ ProgramRun RunCapturing(const std::vector<std::string>& arguments,
 
 std::string XvfbServer::Unavailable() {
     for (const auto& [path, name] : cPrograms)
-        if (*path == '\0' || ::access(path, X_OK) != 0) return std::string(name) + " is not installed";
+        if (*path == '\0' || ::access(path, X_OK) != 0)
+            return std::string(name) + " is not installed";
     return "";
 }
 
@@ -169,8 +170,8 @@ void XvfbServer::Start(const std::string& serverAuthority) {
     // -noreset: the server would otherwise start afresh, refusing connections for a moment, each
     // time its last client leaves.
     const std::vector<std::string> arguments = {
-        ZEL_XVFB_PROGRAM, "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-auth",
-        serverAuthority,  "-screen",    "0", "1024x768x24"};
+        ZEL_XVFB_PROGRAM, "-displayfd",    "3",       "-nolisten", "tcp",        "-noreset",
+        "-auth",          serverAuthority, "-screen", "0",         "1024x768x24"};
     std::vector<char*> argv = Pointers(arguments);
     const std::vector<std::string> environment = CurrentEnvironment();
     std::vector<char*> envp = Pointers(environment);

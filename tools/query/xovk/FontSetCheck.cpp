@@ -20,9 +20,7 @@ constexpr int cDashesBeforeCharSet = 13;
 // attempt is kept only while no attempt has left fewer sets uncovered.
 class FontReport {
 public:
-    explicit FontReport(std::vector<std::string>& entries) : entries_(entries) {
-        entries_.clear();
-    }
+    explicit FontReport(std::vector<std::string>& entries) : entries_(entries) { entries_.clear(); }
 
     void Record(const FontSetServices::FontSet& attempt, const std::string& label) {
         const std::size_t missing = attempt.missing.size();

@@ -16,8 +16,7 @@ std::string ReadTextWithLineFeeds(const FileLocation& location) {
 }
 
 std::optional<std::string> FileNameInField(std::string_view fieldText) {
-    if (fieldText.size() <= cFileNameStart || !fieldText.starts_with(filename))
-        return std::nullopt;
+    if (fieldText.size() <= cFileNameStart || !fieldText.starts_with(filename)) return std::nullopt;
     return std::string(fieldText.substr(cFileNameStart));
 }
 

@@ -13,7 +13,6 @@
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
-#include <X11/Xatom.h>
 #include <X11/Xaw/AsciiText.h>
 #include <X11/Xaw/Command.h>
 #include <X11/Xaw/Dialog.h>
@@ -46,20 +45,21 @@ bool lineEndPending = false;
 
 FileEvaluator evaluator = evaluateFile;
 
-char cEvaluationFailed[] = "Error processing temporary file.";
+// MessageBox takes the toolkit's String (char*).
+char evaluationFailed[] = "Error processing temporary file.";
 
 // The evaluation switches handed to eval_command: [0] evaluate, [1] timing, [2] show errors.
-bool cDefaultSwitches[3] = {true, false, true};
-bool cQuestionsOnly[3] = {false, false, false};
-bool cAnswers[3] = {true, false, true};
-bool cAnswersAndTimes[3] = {true, true, true};
+const bool cDefaultSwitches[3] = {true, false, true};
+const bool cQuestionsOnly[3] = {false, false, false};
+const bool cAnswers[3] = {true, false, true};
+const bool cAnswersAndTimes[3] = {true, true, true};
 
 const char cTranslations[] =
     "#override\n\t\t<Message>WM_PROTOCOLS:  SystemMenuClose()\n\t\tCtrl<Key>Q: Eval_Q()\n";
 const char cAccelerators[] = "#override\n\t\tCtrl<Key>T:\tEval_T()\n\t\tCtrl<Key>A:\tEval_A()\n";
 
 [[noreturn]] void EndProgram() {
-    XtDestroyApplicationContext(app_context);
+    if (toplevel) XtDestroyApplicationContext(app_context);
     std::exit(0);
 }
 
@@ -139,9 +139,9 @@ void eval_command(Widget, XtPointer client_data, XtPointer) {
                       false))
             LoadFile(answers.location);
         else
-            MessageBox(cEvaluationFailed);
+            MessageBox(evaluationFailed);
     } catch (...) {
-        MessageBox(cEvaluationFailed);
+        MessageBox(evaluationFailed);
     }
 }
 
@@ -189,15 +189,15 @@ void MessageBox(char* message) {
 }
 
 void Eval_Q(Widget widget, XEvent*, String*, Cardinal*) {
-    eval_command(widget, cQuestionsOnly, nullptr);
+    eval_command(widget, const_cast<bool*>(cQuestionsOnly), nullptr);
 }
 
 void Eval_A(Widget widget, XEvent*, String*, Cardinal*) {
-    eval_command(widget, cAnswers, nullptr);
+    eval_command(widget, const_cast<bool*>(cAnswers), nullptr);
 }
 
 void Eval_T(Widget widget, XEvent*, String*, Cardinal*) {
-    eval_command(widget, cAnswersAndTimes, nullptr);
+    eval_command(widget, const_cast<bool*>(cAnswersAndTimes), nullptr);
 }
 
 void SystemMenuClose(Widget widget, XEvent* event, String*, Cardinal*) {
@@ -208,8 +208,7 @@ void SystemMenuClose(Widget widget, XEvent* event, String*, Cardinal*) {
         event->xclient.message_type != protocols ||
         static_cast<Atom>(event->xclient.data.l[0]) != deleteWindow)
         return;
-    if (toplevel) XtDestroyApplicationContext(app_context);
-    std::exit(0);
+    EndProgram();
 }
 
 void Nothing(Widget, XEvent*, String*, Cardinal*) {}
@@ -220,10 +219,8 @@ char cEvalTName[] = "Eval_T";
 char cSystemMenuCloseName[] = "SystemMenuClose";
 char cNothingName[] = "Nothing";
 XtActionsRec actions[] = {
-    {cEvalQName, Eval_Q},
-    {cEvalAName, Eval_A},
-    {cEvalTName, Eval_T},
-    {cSystemMenuCloseName, SystemMenuClose},
+    {cEvalQName, Eval_Q},    {cEvalAName, Eval_A},
+    {cEvalTName, Eval_T},    {cSystemMenuCloseName, SystemMenuClose},
     {cNothingName, Nothing},
 };
 

@@ -110,12 +110,9 @@ TEST(XOVKText, TheTextBeforeTheFirstLineEnd) {
         std::optional<std::string_view> before;
     };
     const Case cases[] = {
-        {"filename: q.txt\n", "filename: q.txt"},
-        {"filename: q.txt\nmore\n", "filename: q.txt"},
-        {"filename: q.txt\r", "filename: q.txt"},
-        {"\n", ""},
-        {"filename: q.txt", std::nullopt},
-        {"", std::nullopt},
+        {"filename: q.txt\n", "filename: q.txt"}, {"filename: q.txt\nmore\n", "filename: q.txt"},
+        {"filename: q.txt\r", "filename: q.txt"}, {"\n", ""},
+        {"filename: q.txt", std::nullopt},        {"", std::nullopt},
     };
     for (const Case& which : cases) {
         SCOPED_TRACE(which.field);

@@ -28,8 +28,8 @@ const char* const cPrograms[][2] = {
 };
 
 // Variables of the query tools that the program must not inherit from the test's environment.
-const char* const cToolVariables[] = {"ZELClientActionMastheadPath=", "OVKDumpInspectorsFilePath=",
-                                      "ZEL_LIBPATH=", "LSAN_OPTIONS="};
+const char* const cToolVariables[] = {
+    "ZELClientActionMastheadPath=", "OVKDumpInspectorsFilePath=", "ZEL_LIBPATH=", "LSAN_OPTIONS="};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -49,7 +49,8 @@ std::string XovkSession::Unavailable() {
     std::string why = Testing::XvfbServer::Unavailable();
     if (!why.empty()) return why;
     for (const auto& [path, name] : cPrograms)
-        if (*path == '\0' || ::access(path, X_OK) != 0) return std::string(name) + " is not installed";
+        if (*path == '\0' || ::access(path, X_OK) != 0)
+            return std::string(name) + " is not installed";
     return "";
 }
 

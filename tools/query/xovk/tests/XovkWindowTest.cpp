@@ -14,6 +14,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -53,6 +54,13 @@ std::string Evaluated(const std::string& questions, bool evaluate, bool timing, 
         evaluateFile(Location(input), Location(output), showErrors, timing, evaluate, false));
     StoragePath::Reset();
     return XOVK::ReadTextWithLineFeeds(Location(output));
+}
+
+// A window id given in decimal (as xdotool gives it) as xprop writes it ("0x20002f").
+std::string Hexadecimal(const std::string& decimal) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%#lx", std::stoul(decimal));
+    return text;
 }
 
 bool EndedWithStatus0(const std::optional<int>& status) {
@@ -111,7 +119,11 @@ protected:
 };
 
 TEST_P(XovkWindowTest, TheWindowOfClassOvkHoldsTheRowAboveTheTextArea) {
-    ASSERT_TRUE(Launch());
+    // The widgets' names are seen in the heights they take from the resources.
+    XovkTesting::Start start;
+    start.arguments = {"-xrm", "*form.quit.height: 21",     "-xrm", "*form.ovk.height: 22",
+                       "-xrm", "*form.filename.height: 23", "-xrm", "*form.open.height: 24"};
+    ASSERT_TRUE(Launch(start));
     XovkSession& s = *session;
     EXPECT_EQ(s.Screenshot("window"), "1024x768");
 
@@ -122,11 +134,15 @@ TEST_P(XovkWindowTest, TheWindowOfClassOvkHoldsTheRowAboveTheTextArea) {
     const Box row[] = {s.Quit(), s.Ovk(), s.FileName(), s.Open()};
     for (std::size_t i = 0; i < std::size(row); ++i) {
         SCOPED_TRACE(i);
+        EXPECT_EQ(row[i].height, static_cast<long>(21 + i));
         EXPECT_LT(row[i].y + row[i].height, text.y);
         if (i > 0) {
             EXPECT_LE(row[i - 1].x + row[i - 1].width, row[i].x);
         }
     }
+    // The buttons are as wide as their labels: "Quit" and "open" alike, "OVK" narrower.
+    EXPECT_EQ(s.Quit().width, s.Open().width);
+    EXPECT_LT(s.Ovk().width, s.Quit().width);
     EXPECT_EQ(s.ReadText(), "Q: ");
     EXPECT_EQ(s.ReadField(), "filename: ");
 
@@ -159,9 +175,24 @@ TEST_P(XovkWindowTest, TypedQuestionsAreAnsweredAsFileEvaluationAnswersThem) {
     };
     const Case cases[] = {
         {"the OVK button", [&] { s.ClickCentre(s.Ovk()); }, true, false, true},
-        {"Ctrl+A", [&] { s.PointAt(s.Text()); s.Key({"ctrl+a"}); }, true, false, true},
-        {"Ctrl+T", [&] { s.PointAt(s.Text()); s.Key({"ctrl+t"}); }, true, true, true},
-        {"Ctrl+Q", [&] { s.PointAt(s.Text()); s.Key({"ctrl+q"}); }, false, false, false},
+        {"Ctrl+A",
+         [&] {
+             s.PointAt(s.Text());
+             s.Key({"ctrl+a"});
+         },
+         true, false, true},
+        {"Ctrl+T",
+         [&] {
+             s.PointAt(s.Text());
+             s.Key({"ctrl+t"});
+         },
+         true, true, true},
+        {"Ctrl+Q",
+         [&] {
+             s.PointAt(s.Text());
+             s.Key({"ctrl+q"});
+         },
+         false, false, false},
     };
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
@@ -172,9 +203,8 @@ TEST_P(XovkWindowTest, TypedQuestionsAreAnsweredAsFileEvaluationAnswersThem) {
                                                              which.timing, which.showErrors)));
         // Each answered question has its time line; without evaluation nothing is answered.
         static const std::regex timeLine("\nT: [0-9]+\n");
-        const std::ptrdiff_t times =
-            std::distance(std::sregex_iterator(text.begin(), text.end(), timeLine),
-                          std::sregex_iterator());
+        const std::ptrdiff_t times = std::distance(
+            std::sregex_iterator(text.begin(), text.end(), timeLine), std::sregex_iterator());
         EXPECT_EQ(times, which.timing ? 2 : 0) << text;
         if (which.evaluate) {
             EXPECT_THAT(text, HasSubstr("Q: 1+1\nA: 2\n"));
@@ -227,10 +257,7 @@ TEST_P(XovkWindowTest, AFailedEvaluationOpensAMessageBoxThatItsOwnOkCloses) {
     };
     const Case cases[] = {
         {"the evaluation reports failure", XOVK_FAILING_EVALUATION, false, {}},
-        {"the evaluation raises",
-         XOVK_FAILING_EVALUATION,
-         false,
-         {"XOVK_TEST_EVALUATION=raise"}},
+        {"the evaluation raises", XOVK_FAILING_EVALUATION, false, {"XOVK_TEST_EVALUATION=raise"}},
         {"no temporary file can be made", XOVK_PROGRAM, true, {}},
     };
     for (const Case& which : cases) {
@@ -261,14 +288,15 @@ TEST_P(XovkWindowTest, AFailedEvaluationOpensAMessageBoxThatItsOwnOkCloses) {
 
         for (const std::string& box : {first, second}) {
             EXPECT_EQ(s.Name(box), "xovk");
+            EXPECT_THAT(s.Run({XPROP_PROGRAM, "-id", box, "WM_TRANSIENT_FOR"}).output,
+                        HasSubstr("window id # " + Hexadecimal(s.MainWindow()) + "\n"));
             const XovkTesting::WindowTree tree = s.Tree(box);
             ASSERT_EQ(tree.children.size(), 2u);
             const Box label = tree.children.front().y < tree.children.back().y
                                   ? tree.children.front()
                                   : tree.children.back();
-            const Box ok = tree.children.front().y < tree.children.back().y
-                               ? tree.children.back()
-                               : tree.children.front();
+            const Box ok = tree.children.front().y < tree.children.back().y ? tree.children.back()
+                                                                            : tree.children.front();
             EXPECT_EQ(ok.width, 77);
             // "Error processing temporary file." and the label's margins.
             EXPECT_EQ(label.width, 32 * 6 + 2 * 4);
@@ -279,8 +307,8 @@ TEST_P(XovkWindowTest, AFailedEvaluationOpensAMessageBoxThatItsOwnOkCloses) {
 
         const auto closeBox = [&](const std::string& box) {
             const XovkTesting::WindowTree tree = s.Tree(box);
-            const Box ok = tree.children.front().width == 77 ? tree.children.front()
-                                                             : tree.children.back();
+            const Box ok =
+                tree.children.front().width == 77 ? tree.children.front() : tree.children.back();
             s.ClickCentre(ok);
         };
         closeBox(first);
@@ -374,8 +402,7 @@ TEST_P(XovkWindowTest, QuitAndADeleteRequestEndWithStatus0AndOtherMessagesAreIgn
     ASSERT_TRUE(Launch());
     XovkSession& s = *session;
     const auto send = [&](const char* type, const char* data) {
-        const Testing::ProgramRun sent =
-            s.Run({XOVK_CLIENT_MESSAGE, s.MainWindow(), type, data});
+        const Testing::ProgramRun sent = s.Run({XOVK_CLIENT_MESSAGE, s.MainWindow(), type, data});
         EXPECT_EQ(sent.status, 0) << sent.errors;
     };
     send("WM_PROTOCOLS", "WM_TAKE_FOCUS");
