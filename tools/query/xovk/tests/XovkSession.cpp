@@ -79,10 +79,7 @@ std::string XovkSession::WriteWorkFile(const std::string& name, const std::strin
 bool XovkSession::Launch(const Start& start) {
     std::vector<std::string> arguments = {
         XOVK_TEST_LAUNCHER, varOpt_, etcOpt_, tmp_, start.readOnlyTmp ? "ro" : "rw", work_,
-        start.program,
-        // Every click a single click: the selections that read the text back are made by two
-        // clicks in quick succession.
-        "-xrm", "*multiClickTime: 1"};
+        start.program};
     arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     std::vector<std::string> environment = server_.ClientEnvironment(start.locale);
     std::erase_if(environment, [](const std::string& entry) {
