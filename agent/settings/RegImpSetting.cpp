@@ -65,9 +65,13 @@ bool RegImpSetting::Deleted() {
     return deletion_ == cYes;
 }
 
-bool RegImpSetting::SetValue(const UStringRef<UTF8>& value, Instant date, bool* older) {
+bool RegImpSetting::IsEarlierThanStoredDate(Instant date) {
     Date();
-    if (dateState_ == cYes && date < date_) {
+    return dateState_ == cYes && date < date_;
+}
+
+bool RegImpSetting::SetValue(const UStringRef<UTF8>& value, Instant date, bool* older) {
+    if (IsEarlierThanStoredDate(date)) {
         if (older) *older = true;
         return false;
     }
@@ -90,8 +94,7 @@ bool RegImpSetting::SetDateOnly(Instant date) {
 }
 
 bool RegImpSetting::Delete(Instant date, bool* older) {
-    Date();
-    if (dateState_ == cYes && date < date_) {
+    if (IsEarlierThanStoredDate(date)) {
         if (older) *older = true;
         return true;
     }

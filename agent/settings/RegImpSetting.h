@@ -44,6 +44,9 @@ public:
     bool Exists();
     bool Deleted();
 
+    // Whether a change dated `date` is refused: the setting has a stored date and `date` is
+    // earlier.
+    bool IsEarlierThanStoredDate(Instant date);
     // Writes value and date unless `date` is earlier than the stored date; then nothing is
     // written, `*older` (when given) is set and the result is false. An equal date overwrites.
     bool SetValue(const UStringRef<UTF8>& value, Instant date, bool* older);

@@ -56,6 +56,11 @@ bool UnixSettingStore::Set(const Text& section, const Text& name, const Text& va
                            bool* older) {
     UnixSetting setting = SettingOf(section, name);
     if (!IsSecret(name)) return setting.SetValue(value, date, older);
+    // The date decides before the password file is touched: a refused secret changes nothing.
+    if (setting.IsEarlierThanStoredDate(date)) {
+        if (older) *older = true;
+        return false;
+    }
     // A secret that did not reach the password file must not be replaced by an empty value.
     if (!StoreSecret(name, value)) return false;
     return setting.SetValue(Text(), date, older);
@@ -73,8 +78,16 @@ bool UnixSettingStore::SetDateOnly(const Text& section, const Text& name, Instan
 }
 
 bool UnixSettingStore::Clear(const Text& section, const Text& name, Instant date, bool* older) {
-    if (IsSecret(name) && !StoreSecret(name, Text())) return false;
-    return SettingOf(section, name).Delete(date, older);
+    UnixSetting setting = SettingOf(section, name);
+    if (IsSecret(name)) {
+        // As Delete answers a refused deletion: nothing changes, and that is no failure.
+        if (setting.IsEarlierThanStoredDate(date)) {
+            if (older) *older = true;
+            return true;
+        }
+        if (!StoreSecret(name, Text())) return false;
+    }
+    return setting.Delete(date, older);
 }
 
 bool UnixSettingStore::Flush(const Text&, const Text&) {

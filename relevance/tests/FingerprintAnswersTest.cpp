@@ -84,4 +84,24 @@ TEST(FingerprintAnswers, MoreThan32DecisionsLeaveTheOpaqueFingerprint) {
     EXPECT_TRUE(Inspector_Expression_Seems_Unchanged(fits.get(), &fingerprint));
 }
 
+TEST(FingerprintAnswers, AFailedEvaluationLeavesTheFingerprintOfWhatItRead) {
+    // One failure returned by a node as an error code, one thrown from inside the evaluation.
+    for (const char* text : {"zel test state / (zel test state - 5)",
+                             "if zel test state = 5 then error \"five\" else 1"}) {
+        SCOPED_TRACE(text);
+        observedState = 5;
+        auto expression = Bound(text);
+        InspectionFingerprint fingerprint = InspectionFingerprint::Empty();
+        EXPECT_ANY_THROW(
+            First_Value_Of_Inspector_Expression_With_Fingerprint(expression.get(), &fingerprint));
+        EXPECT_NE(fingerprint, InspectionFingerprint::Empty());
+        // Nothing changed: the evaluation would fail again.
+        EXPECT_TRUE(Inspector_Expression_Seems_Unchanged(expression.get(), &fingerprint));
+        // The state it read changed: the answer may be different now.
+        observedState = 6;
+        EXPECT_FALSE(Inspector_Expression_Seems_Unchanged(expression.get(), &fingerprint));
+        EXPECT_NE(First_Value_Of_Inspector_Expression(expression.get()), nullptr);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // answers or failures, and the evaluation interface's protocol (pieces of text, singular and
 // plural results, coercions, reset and delete).
 #include "relevance/engine/errors/EngineErrors.h"
+#include "relevance/engine/errors/OperationNotDefined.h"
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/registry/InspectorString.h"
@@ -121,6 +122,11 @@ const Case tuples[] = {
     {"item 3 of (1, 2, 3)", "bind: TupleIndexOutOfRange"},
     {"(1, \"a\") as string", "1, a"},
     {"(1, true) as integer", "bind: OperationNotDefined"},
+    // Members that are tuples themselves are converted member by member.
+    {"(1, (2, 3))", "1, (2, 3)"},
+    {"((1, \"a\"), true)", "(1, a), True"},
+    {"(1, (\"a\", (true, 2)))", "1, (a, (True, 2))"},
+    {"(it, (it, it * 2)) of (1;2)", "1, (1, 2); 2, (2, 4)"},
 };
 INSTANTIATE_TEST_SUITE_P(Tuples, LanguageAnswers, testing::ValuesIn(tuples));
 
@@ -199,6 +205,45 @@ TEST(EvaluationInterface, CoercionConvertsAndNamesBothTypes) {
     // Values are produced again and again from the same tree.
     EXPECT_EQ(Text(First_Value_Of_Inspector_Expression(expression.get())), "42");
     EXPECT_EQ(Text(First_Value_Of_Inspector_Expression(expression.get())), "42");
+}
+
+// The name of the expression's root node.
+std::string RootName(const ExpressionPtr& expression) {
+    return expression->RootExpression().GetExpressionName();
+}
+
+TEST(ImplicitTupleConversion, ATupleOfSupportedTypesIsLeftAsItIs) {
+    auto expression = Bound({"(1, (\"a\", 2))"});
+    const std::string before = RootName(expression);
+    const char* supported[] = {"integer", "string"};
+    Coerce_Inspector_Tuple_Expression(expression.get(), supported, 2, "string", "string");
+    EXPECT_EQ(RootName(expression), before);
+    ConstData type;
+    Type_Name_Of_Inspector_Expression(expression.get(), &type);
+    EXPECT_EQ(MakeString(type), "( integer, ( string, integer ) )");
+}
+
+TEST(ImplicitTupleConversion, ConvertsOnlyTheMembersOfUnsupportedTypes) {
+    auto expression = Bound({"(1, (\"a\", true))"});
+    const char* supported[] = {"integer", "string"};
+    Coerce_Inspector_Tuple_Expression(expression.get(), supported, 2, "string", "string");
+    EXPECT_EQ(RootName(expression), "ImplicitTupleConversion");
+    ConstData type;
+    Type_Name_Of_Inspector_Expression(expression.get(), &type);
+    EXPECT_EQ(MakeString(type), "( integer, ( string, string ) )");
+    EXPECT_NE(First_Value_Of_Inspector_Expression(expression.get()), nullptr);
+}
+
+TEST(ImplicitTupleConversion, AMissingCastFailsWhenTheConversionIsBound) {
+    auto expression = Bound({"(1, (\"a\", true))"});
+    const std::string before = RootName(expression);
+    const char* supported[] = {"string"};
+    EXPECT_THROW(
+        Coerce_Inspector_Tuple_Expression(expression.get(), supported, 1, "string", "no such cast"),
+        OperationNotDefined);
+    // The failed coercion leaves the expression as it was, and it still evaluates.
+    EXPECT_EQ(RootName(expression), before);
+    EXPECT_NE(First_Value_Of_Inspector_Expression(expression.get()), nullptr);
 }
 
 TEST(EvaluationInterface, ResetAfterAParseErrorAcceptsAFreshText) {

@@ -36,6 +36,22 @@ std::string StringOf(const void* value) {
     return std::string(reinterpret_cast<const char*>(text.Bytes().begin()), text.Bytes().Size());
 }
 
+// The members of a tuple value of `type` joined by ", "; a member that is a tuple itself is
+// rendered the same way in parentheses. The chain's types say where it ends: after the last
+// member comes the world.
+std::string MembersOf(const void* value, const GuardType* type) {
+    std::string members;
+    auto* node = static_cast<const TupleNode*>(value);
+    for (; type->IsTuple() && node != nullptr;
+         type = type->RestType(), node = static_cast<const TupleNode*>(node->rest)) {
+        if (!members.empty()) members += ", ";
+        const GuardType* member = type->FirstMemberType();
+        members +=
+            member->IsTuple() ? "(" + MembersOf(node->first, member) + ")" : StringOf(node->first);
+    }
+    return members;
+}
+
 // Parses and binds; returns the failure text, or "" with `expression` ready.
 std::string Bind(const std::string& text, const InspectorContext* context,
                  ExpressionPtr& expression) {
@@ -82,25 +98,12 @@ std::string RelevanceAnswer(const std::string& text, const InspectorContext* con
         return Failure("bind", e);
     }
     const GuardType* rootType = expression->RootExpression().Type();
-    const bool tuple = rootType->IsTuple();
     std::string answer;
     try {
         for (const void* value = First_Value_Of_Inspector_Expression(expression.get());
              value != nullptr; value = Next_Value_Of_Inspector_Expression(expression.get())) {
             if (!answer.empty()) answer += "; ";
-            if (!tuple) {
-                answer += StringOf(value);
-                continue;
-            }
-            std::string members;
-            // The chain's types say where it ends: after the last member comes the world.
-            auto* node = static_cast<const TupleNode*>(value);
-            for (const GuardType* type = rootType; type->IsTuple() && node != nullptr;
-                 type = type->RestType(), node = static_cast<const TupleNode*>(node->rest)) {
-                if (!members.empty()) members += ", ";
-                members += StringOf(node->first);
-            }
-            answer += members;
+            answer += rootType->IsTuple() ? MembersOf(value, rootType) : StringOf(value);
         }
     } catch (const std::exception& e) {
         return Failure("evaluate", e);

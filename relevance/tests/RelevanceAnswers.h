@@ -1,6 +1,7 @@
 // Test support: evaluates relevance text end to end, through the public evaluation functions,
 // and renders the outcome as one line: the values as strings joined by "; " (tuples as their
-// members joined by ", "), "<none>" for no value, or "<phase>: <exception class>" for a failure
+// members joined by ", ", a member that is a tuple in parentheses), "<none>" for no value, or
+// "<phase>: <exception class>" for a failure
 // ("parse", "bind" or "evaluate"). Also expressions made through those functions, for tests that
 // call the rest of them directly.
 #pragma once

@@ -1,4 +1,5 @@
 // The test support library: temporary folders disappear, fixtures read back, pins restore.
+#include "testing/BoundedRun.h"
 #include "testing/Fixtures.h"
 #include "testing/ResultSlot.h"
 #include "testing/ScopedEnvironment.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 TEST(TemporaryFolder, ExistsWhileAliveAndIsRemovedWithItsContent) {
@@ -40,6 +42,18 @@ TEST(ScopedEnvironment, RestoresPreviousValue) {
     }
     EXPECT_STREQ(std::getenv("ZEL_TEST_VARIABLE"), "before");
     unsetenv("ZEL_TEST_VARIABLE");
+}
+
+TEST(BoundedRun, TellsABodyThatReturnsFromOneThatNeverDoes) {
+    Testing::TemporaryFolder folder;
+    const std::string mark = folder.Child("mark");
+    EXPECT_TRUE(Testing::FinishesWithin(10, [&] { folder.WriteFile("mark", "done"); }));
+    EXPECT_EQ(Testing::ReadWholeFile(mark), "done");
+    EXPECT_TRUE(Testing::FinishesWithin(10, [] { throw std::runtime_error("thrown"); }));
+    EXPECT_FALSE(Testing::FinishesWithin(1, [] {
+        for (volatile bool forever = true; forever;) {
+        }
+    }));
 }
 
 TEST(ScopedLocale, RestoresThePreviousSettingOfItsCategoryOnly) {

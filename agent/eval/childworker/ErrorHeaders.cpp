@@ -9,23 +9,8 @@ namespace {
 
 std::string HeaderSafe(std::string_view value) {
     std::string safe(value);
-    for (char& c : safe) {
-        if (c == '"')
-            c = '\'';
-        else if (c == '>')
-            c = ')';
-    }
+    MakeHeaderSafe(safe.data(), safe.data() + safe.size());
     return safe;
-}
-
-// The longest prefix of `text` of at most `room` bytes that does not end inside a UTF-8
-// character.
-std::string_view CutAtCharacter(std::string_view text, std::size_t room) {
-    if (text.size() <= room) return text;
-    std::size_t end = room;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
 }
 
 std::size_t HeaderSize(const PipeInterface::MsgHeader& header) {
@@ -37,10 +22,38 @@ std::size_t HeaderSize(const PipeInterface::MsgHeader& header) {
 
 } // namespace
 
+std::string_view HeaderSourceFile(std::string_view file) {
+    if (file.size() <= cMaxHeaderFileSize) return file;
+    std::string_view end = file.substr(file.size() - cMaxHeaderFileSize);
+    const std::size_t slash = end.find('/');
+    if (slash != std::string_view::npos && slash + 1 < end.size()) return end.substr(slash + 1);
+    // No folder to begin at: begin at a character.
+    while (!end.empty() && (static_cast<unsigned char>(end.front()) & 0xC0) == 0x80)
+        end.remove_prefix(1);
+    return end;
+}
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t room) {
+    if (text.size() <= room) return text;
+    std::size_t end = room;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+void MakeHeaderSafe(char* begin, char* end) {
+    for (char* c = begin; c != end; ++c) {
+        if (*c == '"')
+            *c = '\'';
+        else if (*c == '>')
+            *c = ')';
+    }
+}
+
 PipeInterface::MsgHeader MakeErrorHeader(const ErrorWithDebugInfo& error) {
     PipeInterface::MsgHeader header("error");
     header.addAttribute("type", HeaderSafe(error.type()));
-    header.addAttribute("file", HeaderSafe(error.file()));
+    header.addAttribute("file", HeaderSafe(HeaderSourceFile(error.file())));
     header.addAttribute("line", std::to_string(error.line()));
     header.addAttribute("debugInfo", "");
     const std::size_t fixed = HeaderSize(header);

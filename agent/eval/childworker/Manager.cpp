@@ -11,6 +11,7 @@
 #include "agent/eval/childworker/ErrorHeaders.h"
 #include "foundation/io/platformhelpers/UnixPasswdDB.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,8 @@ struct ChildPlan {
     bool switchUser = false;
     uid_t uid = 0;
     gid_t gid = 0;
+    // "user NAME", made safe for a header: what an error about the switch names.
+    std::string userDetail;
 };
 
 struct FreeDeleter {
@@ -52,9 +56,11 @@ int MoveAboveStandard(int fd) {
 }
 
 // Writes one `error` header to `fd` without allocating, then ends the process with status 1.
-[[noreturn]] void FailChild(int fd, const char* type, std::uint32_t line) {
+// Its debugInfo is the system's text for errno, followed by `detail` in brackets (only the detail
+// when errno is 0), as far as it fits.
+[[noreturn]] void FailChild(int fd, const char* type, std::uint32_t line,
+                            std::string_view detail = {}) {
     const int error = errno;
-    const char* text = strerrordesc_np(error);
     char lineText[12];
     std::size_t n = 0;
     char digits[12];
@@ -66,11 +72,28 @@ int MoveAboveStandard(int fd) {
     for (std::size_t i = 0; i < n; ++i)
         lineText[i] = digits[n - 1 - i];
     lineText[n] = '\0';
+    char info[cMaxHeaderSize];
+    std::size_t size = 0;
+    const auto append = [&](std::string_view part) {
+        const std::size_t taken = std::min(part.size(), sizeof info - size);
+        std::memcpy(info + size, part.data(), taken);
+        size += taken;
+    };
+    const char* text = error != 0 ? strerrordesc_np(error) : nullptr;
+    if (error != 0) append(text ? text : "Unknown error");
+    if (!detail.empty()) {
+        if (error != 0) append(" (");
+        append(detail);
+        if (error != 0) append(")");
+    }
     HeaderBuilder header("error");
     header.addAttribute("type", type);
-    header.addAttribute("file", __FILE__);
+    header.addAttribute("file", HeaderSourceFile(__FILE__));
     header.addAttribute("line", lineText);
-    header.addAttribute("debugInfo", text ? text : "Unknown error");
+    // What the rest of the header leaves: ' debugInfo=""' and the closing "/>".
+    const std::size_t overhead = header.size() + 15;
+    const std::size_t room = overhead < cMaxHeaderSize ? cMaxHeaderSize - overhead : 0;
+    header.addAttribute("debugInfo", CutAtCharacter(std::string_view(info, size), room));
     header.close();
     sigset_t pipeSet;
     sigemptyset(&pipeSet);
@@ -97,12 +120,18 @@ int MoveAboveStandard(int fd) {
     if (plan.switchUser) {
         if (plan.userLookup != 0) {
             errno = plan.userLookup > 0 ? plan.userLookup : 0;
-            FailChild(output, plan.userLookup > 0 ? "uidLookupError" : "userNotFound", __LINE__);
+            FailChild(output, plan.userLookup > 0 ? "uidLookupError" : "userNotFound", __LINE__,
+                      plan.userDetail);
         }
         if (getuid() == 0 && (setgroups(1, &plan.gid) != 0 || setgid(plan.gid) != 0))
-            FailChild(output, "setuidFailed", __LINE__);
-        if (setuid(plan.uid) != 0 && !(errno == EPERM && getuid() != 0))
-            FailChild(output, "setuidFailed", __LINE__);
+            FailChild(output, "setuidFailed", __LINE__, plan.userDetail);
+        // A refused switch (a parent that is not root asking for another user) must not leave
+        // the child running as the parent's user: no question runs then.
+        if (setuid(plan.uid) != 0) FailChild(output, "setuidFailed", __LINE__, plan.userDetail);
+        if (getuid() != plan.uid || geteuid() != plan.uid) {
+            errno = EPERM;
+            FailChild(output, "setuidFailed", __LINE__, plan.userDetail);
+        }
     }
     sigset_t none;
     sigemptyset(&none);
@@ -145,6 +174,8 @@ void Manager::createChild(bool wasIdle) {
     plan.argv.push_back(nullptr);
     if (!runAsUser.empty()) {
         plan.switchUser = true;
+        plan.userDetail = "user " + runAsUser;
+        MakeHeaderSafe(plan.userDetail.data(), plan.userDetail.data() + plan.userDetail.size());
         passwd* found = nullptr;
         plan.userLookup = UNIXPasswdDB::lookupPW(runAsUser.c_str(), &found);
         const std::unique_ptr<passwd, FreeDeleter> entry(found);

@@ -79,7 +79,8 @@ public:
 
     // Bound of every wait for an answer or for response bytes (0: no bound).
     std::uint32_t headerTimeoutMs = 120000;
-    // User the child switches to before the program starts; empty keeps the parent's user.
+    // User the child switches to before the program starts; empty keeps the parent's user. A
+    // switch the system refuses fails the start (setuidFailed, naming the user).
     std::string runAsUser;
     // Program to start (local file-system encoding) and its arguments after the program name.
     std::string programPath;

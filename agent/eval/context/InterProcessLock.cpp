@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 InterProcessLock::InterProcessLock(const char* path) {
-    descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // For the owner alone, and never through a link planted at the name.
+    descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) throw InterProcessLockCreateError();
 }
 

@@ -8,8 +8,9 @@ class InterProcessLockCreateError {};
 
 class InterProcessLock {
 public:
-    // Opens the lock file read-write, creating it (0666 before the umask) when missing; the
-    // descriptor is close-on-exec. Throws InterProcessLockCreateError.
+    // Opens the lock file read-write, creating it (0600, less the umask) when missing, never
+    // through a symbolic link at the name; the descriptor is close-on-exec. Throws
+    // InterProcessLockCreateError.
     explicit InterProcessLock(const char* path);
     ~InterProcessLock();
     InterProcessLock(const InterProcessLock&) = delete;

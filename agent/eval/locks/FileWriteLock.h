@@ -5,8 +5,13 @@
 // Record locks belong to the process: two FileWriteLock objects of one process do not exclude
 // each other, and since the system releases a process's record lock when the process closes any
 // descriptor of the file, the first of two such objects to let go releases the lock of both.
-// IsDataWriteLocked knows the locks held here and never opens their files. Waiting polls without
-// pausing. One object is used by one thread.
+// IsDataWriteLocked knows the locks held here and never opens their files. One object is used by
+// one thread.
+//
+// Waiting blocks in the system (F_SETLKW) and uses no CPU time. A limited wait is ended at its
+// deadline by a per-thread timer that sends the waiting thread the real-time signal SIGRTMAX - 1,
+// whose handler this class installs (doing nothing, without SA_RESTART); a program that uses
+// FileWriteLock leaves that signal to it.
 #pragma once
 
 #include "agent/eval/locks/LockingDataLocation.h"

@@ -42,9 +42,13 @@ constexpr std::string_view coercionUnknown =
 } // namespace
 
 void ExpressionMessageMaker::AppendBytes(ConstData text) {
-    const std::uint32_t count = std::min(text.Size(), capacity - length);
-    std::copy_n(text.begin(), count, area.begin() + length);
-    length += count;
+    if (full) return;
+    // A text cut short keeps whole UTF-8 characters only, and nothing is added after it: the
+    // message ends where the cut is.
+    const ConstData kept = ShortenedToWholeCharacters(text, capacity - length);
+    std::copy_n(kept.begin(), kept.Size(), area.begin() + length);
+    length += kept.Size();
+    full = kept.Size() < text.Size();
 }
 
 void ExpressionMessageMaker::Append(std::string_view text) {
@@ -60,6 +64,7 @@ void ExpressionMessageMaker::AppendExceptionText(ConstData text) {
 
 void ExpressionMessageMaker::Reset() {
     length = 0;
+    full = false;
 }
 
 void ExpressionMessageMaker::HandleParsingException() {

@@ -3,7 +3,8 @@
 // (parsing, evaluation, coercion): each rethrows the failure being handled, catches it again by
 // class, in a fixed order, and words it. A subclass may replace single handlers.
 //
-// The message lives in a 256-byte area inside the object; what does not fit is dropped.
+// The message lives in a 256-byte area inside the object; what does not fit is dropped, and a
+// text cut there ends on a whole UTF-8 character.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -119,7 +120,8 @@ public:
     virtual void HandleOtherCoercionException();
 
 protected:
-    // Appends as much of the text as fits.
+    // Appends as much of the text as fits, in whole UTF-8 characters; once a text did not fit,
+    // later ones are dropped.
     void AppendBytes(ConstData text);
     void Append(std::string_view text);
     // Appends an exception's text without its trailing NUL bytes.
@@ -132,4 +134,6 @@ private:
 
     std::array<std::uint8_t, capacity> area{};
     std::uint32_t length = 0;
+    // A text was cut: the message is complete.
+    bool full = false;
 };

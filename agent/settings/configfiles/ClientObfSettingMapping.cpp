@@ -1,6 +1,7 @@
 // The table of obfuscated settings and their password-file key names.
 #include "agent/settings/configfiles/ClientObfSettingMapping.h"
 
+#include "agent/settings/configfiles/ConfigDictionary.h"
 #include "agent/settings/configfiles/SettingsText.h"
 
 ClientObfSettingMapping& ClientObfSettingMapping::The() {
@@ -27,14 +28,14 @@ ClientObfSettingMapping::ClientObfSettingMapping() {
         {"EmailServerTokenAuthorizationURI", "EmailServerTokenAuthorizationURI"},
     };
     for (const auto& row : rows)
-        mapping_.emplace(row[0], row[1]);
+        mapping_.emplace(AsciiLowered(row[0]), row[1]);
 }
 
 bool ClientObfSettingMapping::DoesRequireObfuscation(const UStringRef<UTF8>& name) const {
-    return mapping_.contains(UTF8ToStd(name));
+    return mapping_.contains(AsciiLowered(UTF8ToStd(name)));
 }
 
 UStringRef<UTF8> ClientObfSettingMapping::GetObfKeyName(const UStringRef<UTF8>& name) const {
-    const auto found = mapping_.find(UTF8ToStd(name));
+    const auto found = mapping_.find(AsciiLowered(UTF8ToStd(name)));
     return found == mapping_.end() ? UStringRef<UTF8>() : StdToUTF8Ref(found->second);
 }

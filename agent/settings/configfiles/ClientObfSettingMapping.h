@@ -1,7 +1,9 @@
 // ClientObfSettingMapping: the fixed table of the settings whose values are never kept in a
 // configuration file (passwords, client secrets, tokens), each with the key name under which its
 // protected value is stored in the component's password file. Names only, never values. Names
-// match exactly: byte for byte, case-sensitive.
+// match as the configuration files match them, without regard to ASCII letter case (A-Z equal
+// a-z, every other byte exactly): a case variant of a secret's name addresses the secret's own
+// section there, so it is the secret too.
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"
@@ -22,6 +24,7 @@ public:
 private:
     ClientObfSettingMapping();
 
-    // std::string orders by unsigned bytes, a proper prefix first.
+    // By the ASCII-lowercased setting name; std::string orders by unsigned bytes, a proper
+    // prefix first.
     std::map<std::string, std::string> mapping_;
 };

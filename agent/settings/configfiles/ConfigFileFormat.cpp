@@ -2,6 +2,10 @@
 #include "agent/settings/configfiles/ConfigFileFormat.h"
 
 #include "agent/settings/configfiles/FileFormatCoding.h"
+#include "files/operations/UnixFilePermissions.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,7 +120,7 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
-// An open descriptor, closed on destruction unless Close was called.
+// An open descriptor, closed on destruction.
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -126,34 +130,9 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
-};
-
-// The temporary file beside a target, removed on destruction unless it was renamed away.
-class TemporaryConfigFile {
-public:
-    explicit TemporaryConfigFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryConfigFile() {
-        if (!renamed_) ::unlink(path_.c_str());
-    }
-    TemporaryConfigFile(const TemporaryConfigFile&) = delete;
-    TemporaryConfigFile& operator=(const TemporaryConfigFile&) = delete;
-    const std::string& Path() const { return path_; }
-    bool RenameOver(const std::string& target) {
-        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
-        return renamed_;
-    }
-
-private:
-    std::string path_;
-    bool renamed_ = false;
 };
 
 } // namespace
@@ -242,16 +221,22 @@ int WriteConfigDictionary(const ConfigDictionary* dictionary, int fd) {
 
 bool ReplaceConfigFile(const ConfigDictionary& dictionary, const std::string& path,
                        ReplacementMode mode) {
-    TemporaryConfigFile temporary(path + ".tmp");
-    // A stale temporary file (a crash during an earlier write) is replaced, never reused, so
-    // that neither its permissions nor a link put in its place carry over.
-    ::unlink(temporary.Path().c_str());
-    Descriptor file(::open(temporary.Path().c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.mode));
-    if (file.Get() < 0) return false;
-    if (mode.exact && ::fchmod(file.Get(), mode.mode) != 0) return false;
-    if (WriteConfigDictionary(&dictionary, file.Get()) != 0) return false;
-    if (::fsync(file.Get()) != 0) return false;
-    if (!file.Close()) return false;
-    return temporary.RenameOver(path);
+    if (path.empty()) return false;
+    // Formatted first, so that a dictionary that cannot be written leaves no file behind at all.
+    const auto text = FormatConfigDictionary(dictionary);
+    if (!text) return false;
+    const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
+    const FileLocation target{
+        UnixPlatform::FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size()))};
+    try {
+        // A temporary file of its own, so that writers in other processes never share one.
+        UnixPlatform::FileReplacement replacement(target);
+        const int fd = replacement.Path().Descriptor();
+        const mode_t bits = mode.exact ? mode.mode : mode.mode & ~UnixPlatform::ProcessUmask();
+        if (::fchmod(fd, bits) != 0 || !WriteAll(fd, *text)) return false;
+        replacement.Commit();
+        return true;
+    } catch (const FileIOError&) {
+        return false;
+    }
 }

@@ -1,6 +1,6 @@
 // The INI layout of the configuration and password files: reading a file's text into a
 // ConfigDictionary, writing a dictionary back as text, and replacing a file on disk with new
-// content through a temporary file that is flushed and renamed over it.
+// content through a temporary file of its own that is flushed and renamed over it.
 //
 // Reading, line by line: leading white space is skipped; empty lines and lines that begin with
 // ";" or "#" are comments. "[name]" starts a section; the name runs to the end of the line, cut
@@ -64,8 +64,9 @@ struct ReplacementMode {
     bool exact = false;
 };
 
-// Writes `dictionary` to `path` + ".tmp", flushes it to disk (fsync), closes it and renames it
-// over `path`. Returns false when any step fails; the temporary file is then removed and `path`
-// is left as it was.
+// Writes `dictionary` to a temporary file of a unique name beside `path` (UnixFileReplacement.h),
+// flushes it to disk (fsync), closes it and renames it over `path`, so that a reader always finds
+// a whole file and writers in other processes never share a temporary file. Returns false when
+// any step fails; the temporary file is then removed and `path` is left as it was.
 bool ReplaceConfigFile(const ConfigDictionary& dictionary, const std::string& path,
                        ReplacementMode mode);

@@ -69,3 +69,12 @@ FileLocation ExecutableLocation() {
     const std::lock_guard<std::mutex> lock(stored.mutex);
     return stored.location;
 }
+
+FileLocation RunningProgramLocation() {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size());
+    // A target cut to the buffer's size could name another file.
+    if (size <= 0 || static_cast<std::size_t>(size) >= path.size()) return FileLocation();
+    path.resize(static_cast<std::size_t>(size));
+    return LocationOf(path);
+}

@@ -1,4 +1,5 @@
-// The location of the running program, fixed once at start-up from its first argument.
+// The location of the running program, fixed once at start-up from its first argument, and the
+// program file the system says the process runs.
 #pragma once
 
 #include "foundation/io/filelocation/FileLocation.h"
@@ -10,3 +11,7 @@
 FileLocation ExecutableLocation(int argc, char** argv);
 // The stored location; empty before the first ExecutableLocation(argc, argv).
 FileLocation ExecutableLocation();
+// The program file this process runs, as the system names it (/proc/self/exe), whatever the
+// first argument says (a bare name found through PATH, or any text the caller chose); empty when
+// the system cannot tell.
+FileLocation RunningProgramLocation();

@@ -221,15 +221,45 @@ TEST_F(SettingStoreTest, ASecretThatCannotBeProtectedOrStoredIsNotWrittenAtAll) 
     EXPECT_FALSE(Setting("EmailServerPassword").Exists());
 }
 
-TEST_F(SettingStoreTest, NonAsciiSecretsAreStoredAndNamesMatchExactly) {
+TEST_F(SettingStoreTest, NonAsciiSecretsAreStored) {
     InstallSettingValueProtector(&TestProtector);
     ASSERT_TRUE(SetClient("EmailServerClientSecret", "caf\xC3\xA9", date));
     const auto stored = LoadConfigFile(passwordPaths.client);
     ASSERT_TRUE(stored);
     ASSERT_NE(stored->Get("EmailServerClientSecret:value"), nullptr);
-    // A name that differs in case is an ordinary setting.
-    ASSERT_TRUE(SetClient("emailserverclientsecret", "plain", date));
-    EXPECT_EQ(ValueOf("emailserverclientsecret"), "plain");
+}
+
+// The configuration file matches names without ASCII case: a case variant of a secret's name
+// writes to the secret's own section, so it must be kept out of the file just the same.
+TEST_F(SettingStoreTest, ACaseVariantOfASecretsNameIsTheSecret) {
+    InstallSettingValueProtector(&TestProtector);
+    ASSERT_TRUE(SetClient("_ZELClient_Comm_ProxyPass", "first", date));
+    ASSERT_TRUE(SetClient("_zelclient_comm_proxypass", "hunter2", date));
+    EXPECT_EQ(Read(paths.client).find("hunter2"), std::string::npos) << Read(paths.client);
+    EXPECT_EQ(ValueOf("_ZELClient_Comm_ProxyPass"), "");
+    EXPECT_EQ(ValueOf("_zelclient_comm_proxypass"), "");
+    const auto stored = LoadConfigFile(passwordPaths.client);
+    ASSERT_TRUE(stored);
+    ASSERT_NE(stored->Get("ZELClient_Comm_ProxyPass:value"), nullptr);
+    EXPECT_EQ(*stored->Get("ZELClient_Comm_ProxyPass:value"), "{test}hunter2");
+}
+
+// The date decides before anything is written: an older secret leaves the password file as it
+// was, and so does an older clearing.
+TEST_F(SettingStoreTest, AnOlderSecretIsRefusedBeforeThePasswordFileIsWritten) {
+    InstallSettingValueProtector(&TestProtector);
+    ASSERT_TRUE(SetClient("EmailServerPassword", "current", date));
+    const std::string before = Read(passwordPaths.client);
+    const Instant earlier(date.Microseconds() - cSecond);
+    bool older = false;
+    EXPECT_FALSE(SetClient("EmailServerPassword", "stale", earlier, &older));
+    EXPECT_TRUE(older);
+    EXPECT_EQ(Read(passwordPaths.client), before);
+    older = false;
+    EXPECT_TRUE(store.Clear(U8("Client"), U8("EmailServerPassword"), earlier, &older));
+    EXPECT_TRUE(older);
+    EXPECT_EQ(Read(passwordPaths.client), before);
+    EXPECT_FALSE(Setting("EmailServerPassword").Deleted());
 }
 
 } // namespace

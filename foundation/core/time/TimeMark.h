@@ -4,6 +4,8 @@
 
 #include "foundation/core/time/TimeInterval.h"
 
+#include <time.h>
+
 #include <compare>
 #include <cstdint>
 
@@ -16,6 +18,11 @@ public:
 
     // The current mark. Marks never decrease, whatever is done to the wall clock.
     static TimeMark Now();
+
+    // How Now() reads the system's clocks, in the shape of clock_gettime. Tests put a stand-in in
+    // place to see which clock is read; null puts clock_gettime back.
+    using ClockReader = int (*)(clockid_t clock, timespec* now);
+    static void SetClockReader(ClockReader reader);
 
     friend constexpr auto operator<=>(TimeMark, TimeMark) = default;
 

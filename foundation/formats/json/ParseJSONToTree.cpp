@@ -7,6 +7,8 @@
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/ReadReader.h"
 #include "foundation/text/streams/TextEncodingDataLabeller.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
 
 SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
     JSONValueMaker maker;
@@ -18,5 +20,11 @@ SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
 
 SharingPtr<JSONValue> ParseJSONToTree(const UStringRef<UTF8>& text) {
     ConstDataReader reader(ConstData(text.begin(), text.end()));
+    return ParseJSONToTree(reader);
+}
+
+SharingPtr<JSONValue> ParseJSONToTree(const FileLocation& location) {
+    const FileReadingPath path(location, false);
+    FileReader reader(path, 0);
     return ParseJSONToTree(reader);
 }

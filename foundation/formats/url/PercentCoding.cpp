@@ -86,6 +86,20 @@ AutoUString<UTF8> PercentEncodeUTF8(const UStringRef<UTF8>& text, const ByteSet&
     return EncodedText(BytesOf(text), set, UTF8());
 }
 
+std::string PercentEncodeText(ConstData bytes, const ByteSet& set) {
+    if (!set.Contains('%')) return PercentEncode(bytes, set);
+    std::string escaped;
+    for (const std::uint8_t* p = bytes.begin(); p != bytes.end(); ++p) {
+        escaped += static_cast<char>(*p);
+        if (URLDecoder::IsEscapeAt(p, bytes.end())) escaped += "25";
+    }
+    return PercentEncode(ConstData(escaped), set);
+}
+
+AutoUString<UTF8> PercentEncodeTextUTF8(const UStringRef<UTF8>& text, const ByteSet& set) {
+    return MakeUString(EncodingCast<UStringRef<UTF8>>(PercentEncodeText(BytesOf(text), set)));
+}
+
 AutoUString<UTF8> PercentDecodeUTF8(const UStringRef<UTF8>& text) {
     return DecodedText(BytesOf(text), UTF8());
 }

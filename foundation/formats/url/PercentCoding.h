@@ -33,6 +33,13 @@ std::string PercentDecode(ConstData bytes);
 // The same on the bytes of UTF-8 text; decoded bytes are taken as UTF-8 without validation.
 AutoUString<UTF8> PercentEncodeUTF8(const UStringRef<UTF8>& text,
                                     const ByteSet& set = URLEncoder::Unreserved());
+
+// Plain text, not yet encoded, encoded with a set that lets '%' stand (as the sets of URL parts
+// do): a '%' that would be read back as the start of an escape is escaped itself, so the result
+// decodes to the text whatever it holds ("50%41" gives "50%2541"; "100%" stays). With a set
+// without '%', the same as PercentEncode.
+std::string PercentEncodeText(ConstData bytes, const ByteSet& set);
+AutoUString<UTF8> PercentEncodeTextUTF8(const UStringRef<UTF8>& text, const ByteSet& set);
 AutoUString<UTF8> PercentDecodeUTF8(const UStringRef<UTF8>& text);
 
 // The same on text in a named character set; the result keeps the input's label.

@@ -27,7 +27,7 @@ void URLPathBuilder::StartComponent() {
 
 URLPathBuilder& URLPathBuilder::Add(const UStringRef<UTF8>& component) {
     StartComponent();
-    path_ += PercentEncodeUTF8(component, URLEncoder::PChar()).Ref();
+    path_ += PercentEncodeTextUTF8(component, URLEncoder::PChar()).Ref();
     return *this;
 }
 
@@ -35,7 +35,13 @@ URLPathBuilder& URLPathBuilder::Add(const UStringRef<UTF8>& component,
                                     const UStringRef<UTF8>& parameters) {
     Add(component);
     path_ += ';';
-    path_ += PercentEncodeUTF8(parameters, URLEncoder::PChar()).Ref();
+    path_ += PercentEncodeTextUTF8(parameters, URLEncoder::PChar()).Ref();
+    return *this;
+}
+
+URLPathBuilder& URLPathBuilder::AddEncoded(const UStringRef<UTF8>& component) {
+    StartComponent();
+    path_ += PercentEncodeUTF8(component, URLEncoder::PChar()).Ref();
     return *this;
 }
 

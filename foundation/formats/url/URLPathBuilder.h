@@ -1,8 +1,9 @@
 // URLPathBuilder: builds an encoded URL path out of components. Each added component is encoded
-// as a path segment (URLEncoder::PChar(): '/' becomes "%2f", '%' stays, so text already encoded
-// passes unchanged) and separated from the path so far by one '/'. A path built from nothing has
-// no leading '/' until Absolute() gives it one. A builder taken from a URLBuilder hands its path
-// back with End().
+// as a path segment (URLEncoder::PChar(): '/' becomes "%2f") and separated from the path so far
+// by one '/'. A component given as text is the text itself: a '%' in it that would read back as
+// an escape is escaped too. A component already encoded (taken from a URL) is added with its
+// escapes as they are. A path built from nothing has no leading '/' until Absolute() gives it
+// one. A builder taken from a URLBuilder hands its path back with End().
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -32,10 +33,15 @@ public:
     // Removes one leading '/'.
     URLPathBuilder& Relative();
 
-    // A new component: `component` encoded as a path segment.
+    // A new component: the text `component` encoded as a path segment ("50%41 off" gives
+    // "50%2541%20off").
     URLPathBuilder& Add(const UStringRef<UTF8>& component);
-    // A new component: `component`, ';' and `parameters`, both encoded as path segments.
+    // A new component: the texts `component`, ';' and `parameters`, both encoded as path
+    // segments.
     URLPathBuilder& Add(const UStringRef<UTF8>& component, const UStringRef<UTF8>& parameters);
+    // A new component: `component`, already encoded, with the bytes a path segment cannot hold
+    // escaped and its escapes left as they are ("a%20b c" gives "a%20b%20c").
+    URLPathBuilder& AddEncoded(const UStringRef<UTF8>& component);
     // `path` unchanged after a new separator: its relative part when the path so far is not
     // empty, the whole of it when it is.
     URLPathBuilder& Add(URLPath path);

@@ -20,7 +20,7 @@ template <class Rewrite>
 CopiedURLPath RewriteComponents(const URLPath& path, Rewrite rewrite) {
     URLPathBuilder builder = StartLike(path);
     for (URLPathLoop loop(path, URLPathLoop::AtStart()); !loop.Done(); ++loop)
-        builder.Add(rewrite(loop.Current()).Ref());
+        builder.AddEncoded(rewrite(loop.Current()).Ref());
     return CopiedURLPath(builder.Result());
 }
 
@@ -46,7 +46,7 @@ CopiedURLPath PopLastComponent(const URLPath& path) {
     while (!loop.Done()) {
         const URLPathComponent component = loop.Current();
         if ((++loop).Done()) break;
-        builder.Add(component.UText());
+        builder.AddEncoded(component.UText());
     }
     return CopiedURLPath(builder.Result());
 }

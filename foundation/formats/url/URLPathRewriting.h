@@ -1,6 +1,6 @@
 // Rewriting URL paths component by component: dropping the last component, replacing components,
 // and re-encoding every segment of a URL's path. Components are added back with
-// URLPathBuilder::Add, whose encoding leaves text already encoded unchanged. An absolute path
+// URLPathBuilder::AddEncoded, which leaves text already encoded unchanged. An absolute path
 // stays absolute. As URLPathBuilder joins components, an empty component followed by another
 // component collapses into one separator ("a//b" comes back as "a/b").
 #pragma once

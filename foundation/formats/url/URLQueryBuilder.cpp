@@ -19,7 +19,8 @@ const ByteSet& URLQueryBuilder::ElementSet() {
 }
 
 URLEncodedString URLQueryBuilder::Encode(const UStringRef<UTF8>& text) const {
-    std::string encoded = PercentEncode(ConstData(text.begin(), text.SizeInUnits()), ElementSet());
+    std::string encoded =
+        PercentEncodeText(ConstData(text.begin(), text.SizeInUnits()), ElementSet());
     std::replace(encoded.begin(), encoded.end(), ' ', '+');
     return URLEncodedString(EncodingCast<UStringRef<UTF8>>(encoded));
 }

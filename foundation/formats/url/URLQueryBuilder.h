@@ -1,7 +1,7 @@
 // URLQueryBuilder: builds an encoded query ("k=v&x=") out of elements or name=value pairs.
 // Encode() prepares a name or value: in it a space becomes '+', and '+', '&', '=', '?' and ';'
-// are escaped, so that the pair survives form decoding. A builder taken from a URLBuilder hands
-// its query back with End().
+// are escaped, so that the pair survives form decoding; so is a '%' that would read back as an
+// escape. A builder taken from a URLBuilder hands its query back with End().
 #pragma once
 
 #include "foundation/core/bytes/ByteSet.h"
@@ -26,8 +26,8 @@ public:
     URLQueryBuilder& Reset();
     bool Empty() const { return query_.IsEmpty(); }
 
-    // `text` encoded as a query name or value: "a b+c&d=e" gives "a+b%2bc%26d%3de". '/', ':',
-    // '@' and '%' stay as they are.
+    // `text` encoded as a query name or value: "a b+c&d=e" gives "a+b%2bc%26d%3de", "50%41"
+    // gives "50%2541". '/', ':', '@' and a '%' that starts no escape stay as they are.
     URLEncodedString Encode(const UStringRef<UTF8>& text) const;
     // The byte set of Encode (before spaces turn into '+'): URLEncoder::Query() without '?', '&',
     // '=', ';' and '+', with the space.

@@ -33,11 +33,9 @@ void TakeRelativePathAndQuery(URLBuilder& target, const URLInfo& reference, cons
     }
 }
 
-// A name is written into the URL with '%' unescaped, so "%2e%2e" stands for ".." as well.
+// A name is text: "%2e%2e" is a name of its own, written "%252e%252e", not "..".
 void CheckName(const UStringRef<UTF8>& name) {
-    const AutoUString<UTF8> decoded = PercentDecodeUTF8(name);
-    if (decoded.IsEmpty() || decoded.Ref() == U8(".") || decoded.Ref() == U8(".."))
-        throw UnusableURLFileName();
+    if (name.IsEmpty() || name == U8(".") || name == U8("..")) throw UnusableURLFileName();
 }
 
 URL WithScheme(const URL& url, const char* scheme) {

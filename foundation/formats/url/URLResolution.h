@@ -21,8 +21,8 @@ URL operator+(const URL& reference, const URL& base);
 
 // The file `name` beside the base's last path component: "s://h/d/f" or "s://h/d/" with "n" give
 // "s://h/d/n". The name is always one path component: a '/' in it is escaped ("%2f"), a ':' cannot
-// start a scheme; '%' is not escaped, so an escape in the name stands for its byte. Throws
-// UnusableURLFileName for a name that is, or decodes to, "", "." or "..".
+// start a scheme, and a '%' is the character ("report%41.txt" gives "report%2541.txt"). Throws
+// UnusableURLFileName for the names "", "." and "..".
 URL AddFileName(const URLInfo& base, const UStringRef<UTF8>& name);
 URL AddFileName(const URL& base, const UStringRef<UTF8>& name);
 // The same with a '/' after the name: "s://h/d/" with "n" gives "s://h/d/n/".

@@ -9,7 +9,6 @@
 #include "foundation/text/textops/TextComparison.h"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
@@ -24,17 +23,6 @@ AutoUString<UTF8> DecodedFileComponent(const URLPathComponent& component) {
     return decoded;
 }
 
-// A piece of a local path as a path component: '%' is escaped where it would otherwise be read
-// back as the start of an escape ("x%41" becomes "x%2541"; "100%" stays as it is).
-std::string ComponentText(const std::uint8_t* begin, const std::uint8_t* end) {
-    std::string text;
-    for (const std::uint8_t* p = begin; p != end; ++p) {
-        text += static_cast<char>(*p);
-        if (URLDecoder::IsEscapeAt(p, end)) text += "25";
-    }
-    return text;
-}
-
 } // namespace
 
 namespace UnixPlatform {
@@ -45,8 +33,9 @@ URL MakeFileURL(const FileLocation& location) {
     path.Absolute();
     const UStringRef<UTF8> text = location.PathRef();
     const std::uint8_t* piece = text.begin();
+    // Each piece is text: a '%' in it stays a '%' ("x%41" becomes "x%2541").
     const auto add = [&path](const std::uint8_t* begin, const std::uint8_t* end) {
-        path.Add(EncodingCast<UStringRef<UTF8>>(ComponentText(begin, end)));
+        path.Add(UStringRef<UTF8>(begin, end));
     };
     for (const std::uint8_t* slash; (slash = std::find(piece, text.end(), '/')) != text.end();
          piece = slash + 1)

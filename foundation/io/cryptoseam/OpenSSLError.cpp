@@ -12,25 +12,36 @@ std::string ReasonText(const CryptoFunctions& crypto, unsigned long code) {
     return "Error reason string is null, code = " + std::to_string(code) + ".\n";
 }
 
-// "R1; R2; R3 (ClassName)", or the class name alone when the queue is empty.
-std::string QueuedErrorsText(const char* className) {
+// "R1; R2; R3" of the queued codes, oldest first, emptying the queue.
+std::string QueuedReasons() {
     const CryptoFunctions& crypto = Crypto();
     std::string text;
     for (unsigned long code = crypto.ERR_get_error(); code != 0; code = crypto.ERR_get_error()) {
         if (!text.empty()) text += "; ";
         text += ReasonText(crypto, code);
     }
-    if (text.empty()) return className;
-    return text + " (" + className + ")";
+    return text;
 }
 
 } // namespace
 
+OpenSSLError::OpenSSLError() noexcept {
+    try {
+        reasons_ = QueuedReasons();
+    } catch (...) {
+        // Without the library or memory for the text, the class name stands alone.
+        reasons_.clear();
+    }
+}
+
+OpenSSLError::OpenSSLError(const OpenSSLError& other)
+    : DebuggableException(other), reasons_(other.reasons_) {}
+
 const char* OpenSSLError::what() const noexcept {
     const char* className = DebuggableException::what();
-    if (!text_.empty()) return text_.c_str();
+    if (reasons_.empty()) return className;
     try {
-        text_ = QueuedErrorsText(className);
+        std::call_once(made_, [&] { text_ = reasons_ + " (" + className + ")"; });
         return text_.c_str();
     } catch (...) {
         return className;

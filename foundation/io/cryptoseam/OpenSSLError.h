@@ -6,21 +6,27 @@
 
 #include "foundation/core/exceptions/DebuggableException.h"
 
+#include <mutex>
 #include <string>
 
 class OpenSSLError : public DebuggableException {
 public:
-    OpenSSLError() = default;
+    // Takes every code from the calling thread's error queue (emptying it) and keeps their reason
+    // texts, oldest first: the failure's reasons are those queued when it is raised, whenever and
+    // on whichever thread it is read.
+    OpenSSLError() noexcept;
+    OpenSSLError(const OpenSSLError& other);
+    OpenSSLError& operator=(const OpenSSLError&) = delete;
 
-    // On the first call, takes every code from the calling thread's error queue (emptying it)
-    // and makes the text "R1; R2 (ClassName)" of their reason texts, oldest first; with an empty
-    // queue the text is the class name alone. Later calls return the same text, and so does a
-    // copy made after the first call. Never throws.
+    // The text "R1; R2 (ClassName)" of the kept reasons; with none, the class name alone. Made on
+    // the first call, safely when threads race for it. Never throws.
     const char* what() const noexcept override;
     // The same text. The library's reason texts are ASCII.
     UStringRef<UTF8> uwhat() const noexcept override;
 
 private:
+    std::string reasons_;
+    mutable std::once_flag made_;
     mutable std::string text_;
 };
 

@@ -1,11 +1,15 @@
 // Deleting files, folders, folder contents and trees. Links are never followed while deleting:
 // a link inside a tree is removed as an entry, and a tree reached through a link is left alone.
+// Trees are walked by descriptor (UnixFolderDescriptors.h), so that a folder swapped for a link
+// while the walk runs loses only the link, never what the link leads to.
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFileKinds.h"
-#include "foundation/io/fileio/UnixFileLoop.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,34 +18,67 @@ namespace UnixPlatform {
 
 namespace {
 
-// Runs one step of a deletion walk. An entry that vanished between the listing and its lookup
-// is no error: the walk meets it without status and passes it by.
-template <class Step>
-void Tolerating(Step step) {
-    try {
-        step();
-    } catch (const FileNotFoundError&) {
+std::function<void(const FileLocation&)>& DescentHook() {
+    static std::function<void(const FileLocation&)> hook;
+    return hook;
+}
+
+void BeforeDescent(const FileLocation& folder) {
+    if (DescentHook()) DescentHook()(folder);
+}
+
+void DeleteContentsAt(int folder, const FileLocation& location);
+
+// Empties and removes the folder `name` of the open folder `folder`. False when what is there
+// is not a folder after all (a link swapped in since it was looked at): the caller removes it as
+// an entry. A folder that vanished meanwhile counts as removed.
+bool DeleteFolderAt(int folder, const std::string& name, const FileLocation& location) {
+    BeforeDescent(location);
+    const OwnedDescriptor inside(OpenFolderAt(folder, name.c_str()));
+    if (!inside.IsOpen()) {
+        if (errno == ELOOP || errno == ENOTDIR) return false;
+        if (errno == ENOENT) return true;
+        ThrowFileError(location, errno);
+    }
+    DeleteContentsAt(inside.Get(), location);
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        ThrowFileError(location, errno);
+    return true;
+}
+
+// Removes every entry of the open folder `folder`, found at `location`. An entry that vanished
+// between the listing and its removal is no error.
+void DeleteContentsAt(int folder, const FileLocation& location) {
+    for (const std::string& name : FolderEntryNames(folder, location)) {
+        const FileLocation entry = EntryLocation(location, name);
+        struct stat status {};
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            ThrowFileError(entry, errno);
+        }
+        if (S_ISDIR(status.st_mode) && DeleteFolderAt(folder, name, entry)) continue;
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
+            ThrowFileError(entry, errno);
     }
 }
 
-// Removes everything inside the folder at `location`, which was found to be one.
+// Removes everything inside the folder at `location`, which was found to be one; a location that
+// is itself a link is left alone.
 void DeleteContentsOf(const FileLocation& location) {
-    const FileItem folder = StatusOf(location);
-    if (!folder.Info().Exists()) throw InvalidStats();
-    if (IsSymbolicLink(folder)) return;
-    // Every entry, names that are not text and dangling links included.
-    FileLoop loop;
-    Tolerating([&] { loop.Start(location, U8(""), true, true, true); });
-    for (; loop.Unfinished(); Tolerating([&] { ++loop; })) {
-        const FileItem& entry = loop.Current();
-        if (!entry.Info().Exists()) continue;
-        if (IsRealDirectory(entry)) {
-            DeleteContentsOf(entry.Location());
-            DeleteDirectory(entry.Location());
-        } else {
-            ForceNonexistence(entry.Location());
+    BeforeDescent(location);
+    const auto path = location.LibPath();
+    const OwnedDescriptor folder(OpenFolderAt(AT_FDCWD, path.begin()));
+    if (!folder.IsOpen()) {
+        const int error = errno;
+        struct stat status {};
+        if (error == ENOENT) throw InvalidStats();
+        if (error == ELOOP || error == ENOTDIR) {
+            if (::lstat(path.begin(), &status) == 0 && S_ISLNK(status.st_mode)) return;
+            if (error == ENOTDIR) throw DirectoryNotFoundError(location, 0);
         }
+        ThrowFileError(location, error);
     }
+    DeleteContentsAt(folder.Get(), location);
 }
 
 void RequireDirectory(const FileLocation& location) {
@@ -50,6 +87,10 @@ void RequireDirectory(const FileLocation& location) {
 }
 
 } // namespace
+
+void SetDeletionDescentHookForTesting(std::function<void(const FileLocation&)> hook) {
+    DescentHook() = std::move(hook);
+}
 
 void DeleteFile(const FileLocation& location) {
     if (location.IsEmpty()) throw FileNotFoundError(location, 0);

@@ -1,9 +1,13 @@
-// Copying and moving. Copies move the data in 64 KiB chunks through a reading loop and a file
-// writer. A copy is created exclusively, readable by the owner only, and given the source's
-// permission bits and modification time once its content is complete, so that a copy of a
-// private file is never readable by others on the way. Nothing is rolled back when an
-// operation fails half-way (a partial copy stays), but a moved source is deleted only after its
-// copy is complete.
+// Copying and moving. Copies move the data in 64 KiB chunks. A copy is created exclusively,
+// readable by the owner only, and given the source's permission bits and modification time once
+// its content is complete, so that a copy of a private file is never readable by others on the
+// way. Nothing is rolled back when a copy fails half-way (a partial copy stays).
+//
+// A move to another file system copies and then deletes, and arrives whole or not at all: the
+// source is walked by descriptor (UnixFolderDescriptors.h), links are copied as links, folders
+// are made private while they fill and get their permission bits once everything is in place,
+// the copy is flushed to disk, and only then is the source removed. Any failure on the way
+// removes what was copied and leaves the source as it was.
 #include "foundation/io/fileio/UnixFileOperations.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -14,13 +18,17 @@
 #include "foundation/io/fileio/UnixFileKinds.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace UnixPlatform {
@@ -30,13 +38,14 @@ namespace {
 constexpr std::size_t copyChunk = 65536;
 constexpr mode_t permissionBits = 0777;
 
-// Gives the open copy the source's permission bits and its modification time in whole seconds,
-// keeping the access time the copy has.
-void FinishCopy(const FileWritingPath& target, const struct stat& source) {
-    if (::fchmod(target.Descriptor(), source.st_mode & permissionBits) != 0)
-        target.ThrowError(target.Location(), errno);
+// Gives the open copy `descriptor` (at `location`) the source's permission bits and its
+// modification time in whole seconds, keeping the access time the copy has.
+void FinishCopy(int descriptor, const FileLocation& location, const struct stat& source) {
+    if (::fchmod(descriptor, source.st_mode & permissionBits) != 0)
+        ThrowFileError(FileErrorMapping::WritingPath, location, errno);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {source.st_mtime, 0}};
-    if (::futimens(target.Descriptor(), times) != 0) target.ThrowError(target.Location(), errno);
+    if (::futimens(descriptor, times) != 0)
+        ThrowFileError(FileErrorMapping::WritingPath, location, errno);
 }
 
 // Copies the content of the regular file `source` into the new file `to`.
@@ -50,8 +59,185 @@ void CopyContent(const FileItem& source, const FileLocation& to) {
          ++loop)
         writer << *loop;
     input.Close();
-    FinishCopy(target, source.Info().TargetStatus());
+    FinishCopy(target.Descriptor(), target.Location(), source.Info().TargetStatus());
     target.Close();
+}
+
+// What a move across file systems copies: the entry `fromName` of the open folder `fromFolder`
+// to the new entry `toName` of the open folder `toFolder`. Below the top of the move both names
+// are the same; the top itself is named by the two paths (folders AT_FDCWD).
+struct MoveCopy {
+    int fromFolder;
+    std::string fromName;
+    int toFolder;
+    std::string toName;
+    FileLocation from; // for messages
+    FileLocation to;
+    std::string inside; // the path below the top of the copy; empty at the top
+};
+
+// A folder of the copy and the permission bits it gets once the whole copy is in place.
+struct CopiedFolder {
+    std::string inside;
+    mode_t mode;
+};
+
+// What a move across file systems has made so far.
+struct MoveState {
+    std::vector<CopiedFolder> folders;
+    // Whether the top of the copy was created by the move (only then is it taken away again
+    // after a failure: what another process put at the name meanwhile is not the move's).
+    bool topCreated = false;
+
+    void Created(const MoveCopy& copy) {
+        if (copy.inside.empty()) topCreated = true;
+    }
+};
+
+// Copies the bytes of the open file `from` into the open file `to`.
+void CopyBytes(int from, int to, const MoveCopy& copy) {
+    std::vector<char> block(copyChunk);
+    for (;;) {
+        const ssize_t got = ::read(from, block.data(), block.size());
+        if (got == 0) return;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError(FileErrorMapping::Reader, copy.from, errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::write(to, block.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ThrowFileError(FileErrorMapping::Writer, copy.to, put < 0 ? errno : EIO);
+            done += put;
+        }
+    }
+}
+
+void CopyRegularAt(const MoveCopy& copy, MoveState& state) {
+    const OwnedDescriptor source(
+        ::openat(copy.fromFolder, copy.fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.IsOpen()) ThrowFileError(copy.from, errno);
+    struct stat status {};
+    if (::fstat(source.Get(), &status) != 0) ThrowFileError(copy.from, errno);
+    // Something other than the file looked at is there now: not what was to be moved.
+    if (!S_ISREG(status.st_mode)) throw FileCopyError(copy.from, EXDEV);
+    const OwnedDescriptor target(::openat(copy.toFolder, copy.toName.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                          0600));
+    if (!target.IsOpen()) ThrowFileError(FileErrorMapping::WritingPath, copy.to, errno);
+    state.Created(copy);
+    CopyBytes(source.Get(), target.Get(), copy);
+    FinishCopy(target.Get(), copy.to, status);
+}
+
+void CopyLinkAt(const MoveCopy& copy, MoveState& state) {
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t size =
+        ::readlinkat(copy.fromFolder, copy.fromName.c_str(), text.data(), text.size());
+    if (size < 0) ThrowFileError(copy.from, errno);
+    if (static_cast<std::size_t>(size) >= text.size()) throw FileCopyError(copy.from, ENAMETOOLONG);
+    text[static_cast<std::size_t>(size)] = '\0';
+    if (::symlinkat(text.data(), copy.toFolder, copy.toName.c_str()) != 0)
+        ThrowFileError(copy.to, errno);
+    state.Created(copy);
+}
+
+void CopyEntryAt(const MoveCopy& copy, MoveState& state);
+
+void CopyFolderAt(const MoveCopy& copy, mode_t mode, MoveState& state) {
+    const OwnedDescriptor source(OpenFolderAt(copy.fromFolder, copy.fromName.c_str()));
+    if (!source.IsOpen()) ThrowFileError(copy.from, errno);
+    // Private while it fills; its own bits come when the whole copy is in place.
+    if (::mkdirat(copy.toFolder, copy.toName.c_str(), 0700) != 0) ThrowFileError(copy.to, errno);
+    state.Created(copy);
+    state.folders.push_back({copy.inside, mode});
+    const OwnedDescriptor target(OpenFolderAt(copy.toFolder, copy.toName.c_str()));
+    if (!target.IsOpen()) ThrowFileError(copy.to, errno);
+    for (const std::string& name : FolderEntryNames(source.Get(), copy.from))
+        CopyEntryAt({source.Get(), name, target.Get(), name, EntryLocation(copy.from, name),
+                     EntryLocation(copy.to, name),
+                     copy.inside.empty() ? name : copy.inside + "/" + name},
+                    state);
+}
+
+void CopyEntryAt(const MoveCopy& copy, MoveState& state) {
+    struct stat status {};
+    if (::fstatat(copy.fromFolder, copy.fromName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        ThrowFileError(copy.from, errno);
+    if (S_ISDIR(status.st_mode))
+        CopyFolderAt(copy, status.st_mode & permissionBits, state);
+    else if (S_ISLNK(status.st_mode))
+        CopyLinkAt(copy, state);
+    else if (S_ISREG(status.st_mode))
+        CopyRegularAt(copy, state);
+    else
+        // Named pipes, sockets and devices have no content that a copy could carry.
+        throw FileCopyError(copy.from, EXDEV);
+}
+
+// Gives the copied folders their permission bits, the deepest first, so that each is reached
+// before a folder above it may lose its search permission.
+void SetCopiedFolderModes(const std::string& top, const std::vector<CopiedFolder>& folders,
+                          const FileLocation& to) {
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        const std::string path = folder->inside.empty() ? top : top + "/" + folder->inside;
+        if (::fchmodat(AT_FDCWD, path.c_str(), folder->mode, 0) != 0) ThrowFileError(to, errno);
+    }
+}
+
+// Forces what was copied to `path` to disk, with the whole file system that holds its folder.
+void SyncCopy(const std::string& path, const FileLocation& to) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const OwnedDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.IsOpen() || ::syncfs(descriptor.Get()) != 0) ThrowFileError(to, errno);
+}
+
+// Takes away what a failed move copied; the error of the move is what the caller reports.
+void RemoveFailedCopy(const FileLocation& to) noexcept {
+    try {
+        struct stat status {};
+        if (::lstat(to.LibPath().begin(), &status) != 0) return;
+        if (S_ISDIR(status.st_mode))
+            DeleteRecursive(to);
+        else
+            DeleteFile(to);
+    } catch (...) {
+        // What cannot be taken away stays; the move has failed either way.
+    }
+}
+
+// The move error for a failure of the copy or of the removal of the source.
+FileMoveError MoveFailure(const FileLocation& from, const FileLocation& to,
+                          const FileIOError& failure) {
+    return FileMoveError(from, to, failure.GetCode() != 0 ? failure.GetCode() : EXDEV);
+}
+
+void MoveAcrossFileSystems(const FileLocation& from, const FileLocation& to) {
+    const std::string fromPath = from.LibPath().begin();
+    const std::string toPath = to.LibPath().begin();
+    struct stat status {};
+    const bool folder = ::lstat(fromPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    MoveState state;
+    try {
+        CopyEntryAt({AT_FDCWD, fromPath, AT_FDCWD, toPath, from, to, ""}, state);
+        SetCopiedFolderModes(toPath, state.folders, to);
+        SyncCopy(toPath, to);
+    } catch (const FileIOError& failure) {
+        if (state.topCreated) RemoveFailedCopy(to);
+        throw MoveFailure(from, to, failure);
+    }
+    // The whole copy is in place: only now does the source go. Should that fail half-way, the
+    // copy stays, whole, and the error says so.
+    try {
+        if (folder)
+            DeleteRecursive(from);
+        else
+            DeleteFile(from);
+    } catch (const FileIOError& failure) {
+        throw MoveFailure(from, to, failure);
+    }
 }
 
 } // namespace
@@ -85,17 +271,8 @@ void MoveFile(const FileLocation& from, const FileLocation& to) {
     if (StatusOf(to).Info().Exists()) throw FileFoundError(to, 0);
     if (std::rename(from.LibPath().begin(), to.LibPath().begin()) == 0) return;
     const int error = errno;
-    if (error == EXDEV && IsRegularThroughLinks(source)) {
-        CopyContent(source, to);
-        DeleteFile(from);
-        return;
-    }
-    if (error == EXDEV && IsDirectoryThroughLinks(source)) {
-        CopyDirectoryContents(from, to);
-        DeleteRecursive(from);
-        return;
-    }
-    throw FileMoveError(from, to, error);
+    if (error != EXDEV) throw FileMoveError(from, to, error);
+    MoveAcrossFileSystems(from, to);
 }
 
 void ForceMoveFile(const FileLocation& from, const FileLocation& to) {

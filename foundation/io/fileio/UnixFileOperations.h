@@ -2,8 +2,9 @@
 // folders, their contents and whole trees; move and copy files and folder trees. Each reads the
 // status of its locations first (UnixFileInfo.h): a symbolic link counts as what it points to,
 // and a dangling link exists but is neither file nor folder. Deletions never follow links. A
-// failed system call throws the mapped file error (ThrowFileError.h). Nothing is rolled back:
-// what a failing tree operation already deleted, copied or created stays.
+// failed system call throws the mapped file error (ThrowFileError.h). Nothing is rolled back but
+// a move across file systems (MoveFile): what any other failing tree operation already deleted,
+// copied or created stays.
 //
 // New files and folders are created exclusively (never through a link planted at the name).
 // The portable forms (FileOperations.h) refuse the empty location first.
@@ -12,6 +13,7 @@
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace UnixPlatform {
 
@@ -48,12 +50,18 @@ void DeleteFile(const FileLocation& location);
 // A location that is not an existing folder throws DirectoryNotFoundError (code 0).
 void DeleteDirectory(const FileLocation& location);
 // Removes everything inside a folder and keeps the folder. Links inside are removed, never
-// followed; a location that is itself a link to a folder is left untouched. The empty location
-// throws EmptyFileLocationError, one that is not a folder DirectoryNotFoundError (code 0).
+// followed, even a link swapped in for a folder while the walk runs (the walk goes by
+// descriptor); a location that is itself a link to a folder is left untouched. The empty
+// location throws EmptyFileLocationError, one that is not a folder DirectoryNotFoundError
+// (code 0).
 void DeleteContents(const FileLocation& location);
 // DeleteContents, then the folder itself (DeleteDirectory: a link to a folder loses only the
 // link).
 void DeleteRecursive(const FileLocation& location);
+// For tests: `hook` is called with each folder the deletion walk is about to enter, after the
+// walk found it to be a folder and before it opens it, so that a test can change the tree at
+// that moment. An empty hook (the default) calls nothing.
+void SetDeletionDescentHookForTesting(std::function<void(const FileLocation&)> hook);
 // Removes whatever single entry is at the location, if anything: a folder through
 // DeleteDirectory (so a folder with contents fails), anything else through DeleteFile.
 void ForceNonexistence(const FileLocation& location);
@@ -69,9 +77,13 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to);
 
 // Renames `from` to `to`, which must not exist: nothing at `from` throws FileNotFoundError, the
 // empty `to` EmptyFileLocationError, something at `to` FileFoundError (all code 0); a failed
-// rename throws FileMoveError naming both. Across file systems a regular file is copied (as
-// CopyFile) and then deleted, a folder tree copied and then deleted; anything else cannot be
-// moved there (FileMoveError with EXDEV).
+// rename throws FileMoveError naming both. Across file systems the entry is copied and then
+// deleted, and arrives whole or not at all: a symbolic link (at `from` or inside a folder)
+// arrives as the same link, a regular file with its permission bits and modification time, a
+// folder with its permission bits and everything in it (the owners stay those of the mover).
+// The source is removed only once the whole copy is in place and on disk; any failure before
+// that removes what was copied, leaves the source as it was and throws FileMoveError naming both,
+// with the failure's error number. A named pipe, socket or device cannot be copied (EXDEV).
 void MoveFile(const FileLocation& from, const FileLocation& to);
 // Puts `from` in the place of `to`: a file replaces a file, a folder an empty folder. Nothing at
 // `from` throws FileNotFoundError (code 0); a file meeting a folder throws DirectoryFoundError

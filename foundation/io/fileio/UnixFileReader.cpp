@@ -62,6 +62,10 @@ std::uint32_t FileReader::ReadOnce(Data room) {
     } while (count < 0 && errno == EINTR);
     if (count < 0) ThrowError(path_->Location(), errno);
     position_ += static_cast<std::uint64_t>(count);
+    // Nothing where the length taken at the start promised more: the file was cut short since,
+    // and it ends here now. Without this a reader would go on reading nothing for ever.
+    if (count == 0 && !room.IsEmpty() && length_ != unknownLength && position_ < length_)
+        length_ = position_;
     return static_cast<std::uint32_t>(count);
 }
 

@@ -1,6 +1,7 @@
 // UnixPlatform::FileReader: reads a file opened through a reading path from its own position.
 // Every read is a positioned read (pread), so the descriptor's offset never matters and several
-// readers can share one path. The reader takes the file's length when it starts; a file whose
+// readers can share one path. The reader takes the file's length when it starts and shortens it
+// to where a read finds nothing, so a file cut short while it is read ends there; a file whose
 // length cannot be known (a pipe, a device) is read until a probe one byte ahead finds nothing. The
 // reader does not own the path, which must outlive it.
 #pragma once
@@ -37,7 +38,7 @@ public:
 
     std::uint64_t Position() const noexcept { return position_; }
     void SetPosition(std::uint64_t position) noexcept { position_ = position; }
-    // The length taken at Start; all ones when unknown.
+    // The length taken at Start, or where a read found the file ended; all ones when unknown.
     std::uint64_t Length() const noexcept { return length_; }
 
     // The reader's error mapping (ThrowFileError.h); returns for code 0.

@@ -5,7 +5,9 @@
 #include "foundation/io/fileio/ThrowFileError.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,13 +27,18 @@ bool SameFile(const FileIdentity& identity, const struct stat& status) {
     return identity.device == status.st_dev && identity.inode == status.st_ino;
 }
 
-// The identities of the refused files that exist on this machine, looked up once.
+// The identities of the refused files that exist on this machine, looked up once. The refused
+// files are the kernel's own, in the process file system: what a container mounts over such a
+// name to mask it (typically /dev/null) is another file, and is not refused.
 const std::vector<FileIdentity>& BadFileIdentities() {
     static const std::vector<FileIdentity> identities = [] {
         std::vector<FileIdentity> found;
         for (const FileLocation& bad : badFilenames()) {
+            const auto path = bad.LibPath();
             struct stat status {};
-            if (::stat(bad.LibPath().begin(), &status) == 0)
+            struct statfs fileSystem {};
+            if (::stat(path.begin(), &status) == 0 && ::statfs(path.begin(), &fileSystem) == 0 &&
+                fileSystem.f_type == PROC_SUPER_MAGIC)
                 found.push_back({status.st_dev, status.st_ino});
         }
         return found;
@@ -82,14 +89,17 @@ std::uint64_t FileReadingPath::Length() const {
     if (lengthUnknown_) return unknown;
     if (descriptor_ == -1) throw FileNotOpenError(location_, 0);
     const auto descriptor = static_cast<unsigned>(descriptor_);
-    const long long current = Seek64(descriptor, 0, SEEK_CUR);
-    if (current == -1) ThrowError(location_, errno);
-    const long long end = Seek64(descriptor, 0, SEEK_END);
-    if (end == -1) {
-        if (errno != EINVAL) ThrowError(location_, errno);
+    // A file that cannot be sought through (a pipe: ESPIPE, a kernel file that refuses a seek to
+    // its end: EINVAL) has no length that could be known.
+    const auto unknownOrThrow = [this](int error) {
+        if (error != EINVAL && error != ESPIPE) ThrowError(location_, error);
         lengthUnknown_ = true;
         return unknown;
-    }
+    };
+    const long long current = Seek64(descriptor, 0, SEEK_CUR);
+    if (current == -1) return unknownOrThrow(errno);
+    const long long end = Seek64(descriptor, 0, SEEK_END);
+    if (end == -1) return unknownOrThrow(errno);
     if (Seek64(descriptor, static_cast<unsigned long long>(current), SEEK_SET) == -1)
         ThrowError(location_, errno);
     return static_cast<std::uint64_t>(end);

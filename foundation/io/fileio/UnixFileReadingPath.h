@@ -63,8 +63,10 @@ private:
 // The locations the reading path refuses to open: reading them has effects ("/proc/kmsg"
 // consumes the kernel's messages).
 const std::vector<FileLocation>& badFilenames();
-// Whether `location` is one of them, or another path to the same file (compared by device and
-// inode, so that "/proc//kmsg" or a symbolic link to it is refused too).
+// Whether `location` is one of them, or another path to the same kernel file (compared by device
+// and inode, so that "/proc//kmsg" or a symbolic link to it is refused too). A file that a
+// container mounted over such a name to mask it (/dev/null) is not that kernel file and is not
+// refused by any other path.
 bool DoNotReadFile(const FileLocation& location);
 
 // lseek on the descriptor; its result unchanged (-1 on failure, with errno).

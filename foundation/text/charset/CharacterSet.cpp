@@ -114,16 +114,22 @@ CharacterSet::CharacterSet(const char* name, InvalidCharacterAction action, bool
 CharacterSet::CharacterSet(const std::string& name, InvalidCharacterAction action,
                            bool stopOnIllegal)
     : action_(action), stopOnIllegal_(stopOnIllegal) {
-    Construct(name.empty() ? nullptr : name.c_str());
+    Construct(name);
 }
 
 CharacterSet::CharacterSet(const ConstData& name, InvalidCharacterAction action, bool stopOnIllegal)
     : action_(action), stopOnIllegal_(stopOnIllegal) {
-    const std::string terminated = MakeString(name);
-    Construct(terminated.empty() ? nullptr : terminated.c_str());
+    Construct(MakeString(name));
 }
 
 CharacterSet::~CharacterSet() = default;
+
+// ICU reads a name up to its first zero byte, so "UTF-8\0EBCDIC" would open UTF-8: a name
+// holding one is refused as ucnv_open refuses a name it does not know.
+void CharacterSet::Construct(const std::string& name) {
+    if (name.find('\0') != std::string::npos) throw ICUResult(U_FILE_ACCESS_ERROR, "ucnv_open");
+    Construct(name.empty() ? nullptr : name.c_str());
+}
 
 // Throws with the converter, if any, still owned by converter_, which closes it.
 void CharacterSet::Construct(const char* name) {

@@ -28,8 +28,9 @@ public:
     };
 
     // Opens the converter for `name`; null or empty opens ICU's default converter for the process
-    // locale. Throws ICUResult ("ucnv_open" for a name ICU does not know, "InvalidCharacterAction"
-    // for an action outside the three, or the ICU call that failed to install it).
+    // locale. Throws ICUResult ("ucnv_open" for a name ICU does not know, which a name holding a
+    // zero byte is, "InvalidCharacterAction" for an action outside the three, or the ICU call that
+    // failed to install it).
     CharacterSet(const char* name, InvalidCharacterAction action, bool stopOnIllegal);
     CharacterSet(const std::string& name, InvalidCharacterAction action, bool stopOnIllegal);
     CharacterSet(const ConstData& name, InvalidCharacterAction action, bool stopOnIllegal);
@@ -89,6 +90,8 @@ private:
     };
 
     void Construct(const char* name);
+    // The same for a name that may hold a zero byte (refused); the empty name is null.
+    void Construct(const std::string& name);
     ICUResult SetStopOnInvalidCharacter();
     ICUResult SetEscapeInvalidCharacters(const char* option);
     ICUResult SetSubstituteInvalidCharacters(const UChar* substitution, bool stopOnIllegal);

@@ -135,8 +135,9 @@ void WriteStandard(TextBuilder& out, double value, double resolution) {
         WriteFixed(out, integer, fraction, static_cast<std::uint32_t>(-lowest));
         return;
     }
-    // No fraction digits are shown: what remains of a fraction raises the integer part.
-    if (fraction != 0) ++integer;
+    // No fraction digits are shown: the integer part is rounded to the nearest, an exact half
+    // going down as it does for fraction digits.
+    if (fraction > 0.5) ++integer;
     out << MakeAsciiDecimalNumeral64(integer) << ConstData(".0");
 }
 

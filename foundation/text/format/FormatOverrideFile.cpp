@@ -49,7 +49,10 @@ int ReadAll(const ReadOnlyFile& file, std::vector<UTF8::Unit>& bytes) {
 } // namespace
 
 FormatOverrideFile::FormatOverrideFile(const UStringRef<UTF8>& path) {
-    const ReadOnlyFile file(EncodingCast<std::string>(path));
+    const std::string bytes = EncodingCast<std::string>(path);
+    // open() would stop at a zero byte and read another file than the one named.
+    if (bytes.find('\0') != std::string::npos) throw FormatOverrideFileError(path, EINVAL);
+    const ReadOnlyFile file(bytes);
     if (!file.IsOpen()) throw FormatOverrideFileError(path, errno);
     if (const int error = ReadAll(file, text_)) throw FormatOverrideFileError(path, error);
     set_.emplace(UStringRef<UTF8>(text_.data(), text_.data() + text_.size()), path);

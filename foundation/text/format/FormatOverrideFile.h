@@ -13,7 +13,8 @@
 class FormatOverrideFile {
 public:
     // Reads the whole file at `path` and parses it; the set is named after the path. Throws
-    // FormatOverrideFileError when the file cannot be opened or read.
+    // FormatOverrideFileError when the file cannot be opened or read, and (with EINVAL) for a path
+    // that holds a zero byte.
     explicit FormatOverrideFile(const UStringRef<UTF8>& path);
     FormatOverrideFile(const FormatOverrideFile&) = delete;
     FormatOverrideFile& operator=(const FormatOverrideFile&) = delete;

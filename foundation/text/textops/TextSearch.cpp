@@ -65,6 +65,9 @@ const UTF16::Unit* Find(UStringRef<UTF16> text, UStringRef<UTF16> pattern) {
 const UTF32::Unit* Find(UStringRef<UTF32> text, UStringRef<UTF32> pattern) {
     return FindPattern(text, pattern);
 }
+const Binary8Bit::Unit* Find(UStringRef<Binary8Bit> text, UStringRef<Binary8Bit> pattern) {
+    return FindPattern(text, pattern);
+}
 
 const UTF8::Unit* Find(UStringRef<UTF8> text, UTF8::Unit unit) {
     return FindUnit(text, unit);

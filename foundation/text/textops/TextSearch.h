@@ -11,6 +11,7 @@
 const UTF8::Unit* Find(UStringRef<UTF8> text, UStringRef<UTF8> pattern);
 const UTF16::Unit* Find(UStringRef<UTF16> text, UStringRef<UTF16> pattern);
 const UTF32::Unit* Find(UStringRef<UTF32> text, UStringRef<UTF32> pattern);
+const Binary8Bit::Unit* Find(UStringRef<Binary8Bit> text, UStringRef<Binary8Bit> pattern);
 
 // The first unit equal to `unit`; the end of `text` when there is none.
 const UTF8::Unit* Find(UStringRef<UTF8> text, UTF8::Unit unit);

@@ -10,6 +10,8 @@
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 
+#include <string>
+
 class GuardType;
 
 // The condition of a filter, the operand of "not", or a condition of "if", "and" or "or" is not
@@ -55,19 +57,19 @@ public:
     ~ItUsedWithoutWhose() override;
 };
 
-// A coercion's cast does not produce the target type. The cast name is the caller's bytes, not
-// copied: it is valid only as long as the caller keeps them.
+// A coercion's cast does not produce the target type. The error keeps its own copy of the cast
+// name, so that it can be read after the caller's bytes are gone (or on another thread).
 class ConversionHasWrongType : public DebuggableException {
 public:
     ConversionHasWrongType(const GuardType& target, ConstData castName)
-        : target(target), castName(castName) {}
+        : target(target), castName(MakeString(castName)) {}
     ConversionHasWrongType(const ConversionHasWrongType&) = default;
     ~ConversionHasWrongType() override;
 
     const GuardType& Target() const { return target; }
-    ConstData CastName() const { return castName; }
+    ConstData CastName() const { return ConstData(castName); }
 
 private:
     const GuardType& target;
-    ConstData castName;
+    std::string castName;
 };

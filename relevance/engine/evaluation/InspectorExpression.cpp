@@ -9,9 +9,12 @@
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
 #include "relevance/engine/fingerprint/EvaluationPathWriter.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
+#include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/GuardType.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/engine/registry/RegistryErrors.h"
+#include "relevance/engine/registry/TypeRegistry.h"
 
 #include <cstring>
 #include <new>
@@ -70,12 +73,17 @@ void InspectorExpression::AddText(const UStringRef<UTF8>& text) {
 
 void InspectorExpression::EndText() {
     lexer.ReceiveEnd();
+    const TypeRegistry& registry = GetEngineContext().GetUnvalidatedTypeRegistry();
+    boundRegistry = &registry;
+    boundGeneration = registry.Generation();
     precoercionRoot = Root();
     MarkArena();
 }
 
 Expression& InspectorExpression::BoundRoot() const {
     if (precoercionRoot == nullptr || Root() == nullptr) throw ExpressionNotBound();
+    if (!boundRegistry->IsValidated()) throw StaleTypeBinding();
+    boundRegistry->CheckGeneration(boundGeneration);
     return *Root();
 }
 
@@ -146,6 +154,27 @@ void StoreStep(InspectionFingerprint& fingerprint, const EvaluationPathWriter& w
     fingerprint.check = FingerprintGlobalBits(fingerprint.bits, fingerprint.sum);
 }
 
+// Runs one fingerprinted step of the root (`step`, given the fingerprinter and the path writer;
+// `start` writes the start marker first) and adds what it recorded to `fingerprint`, also when
+// the step fails: a failed evaluation depends on what it read as much as one that gives a value,
+// and a caller must not be told "unchanged" for it later.
+template <class Step>
+void RecordStep(InspectionFingerprint& fingerprint, bool start, Step step) {
+    Fingerprinter fingerprinter;
+    std::uint32_t path = fingerprint.path;
+    EvaluationPathWriter writer(path);
+    if (start) writer.Write(true);
+    Expression::Error error = Expression::noError;
+    try {
+        error = step(fingerprinter, writer);
+    } catch (...) {
+        StoreStep(fingerprint, writer, fingerprinter);
+        throw;
+    }
+    StoreStep(fingerprint, writer, fingerprinter);
+    Expression::ThrowError(error);
+}
+
 } // namespace
 
 const void* InspectorExpression::FirstValueWithFingerprint(InspectionFingerprint& fingerprint) {
@@ -153,12 +182,10 @@ const void* InspectorExpression::FirstValueWithFingerprint(InspectionFingerprint
     ClearValue();
     UnderExpression under(context, Arena());
     if (fingerprint.IsUsable() && root.Fingerprintable()) {
-        Fingerprinter fingerprinter;
-        std::uint32_t path = fingerprint.path;
-        EvaluationPathWriter writer(path);
-        writer.Write(true);
-        Expression::ThrowError(root.GetFirstWithFingerprint(fingerprinter, writer));
-        StoreStep(fingerprint, writer, fingerprinter);
+        RecordStep(fingerprint, true,
+                   [&](Fingerprinter& fingerprinter, EvaluationPathWriter& writer) {
+                       return root.GetFirstWithFingerprint(fingerprinter, writer);
+                   });
     } else {
         fingerprint = InspectionFingerprint::Opaque();
         Expression::ThrowError(root.GetFirst());
@@ -170,11 +197,10 @@ const void* InspectorExpression::NextValueWithFingerprint(InspectionFingerprint&
     Expression& root = BoundRoot();
     UnderExpression under(context, Arena());
     if (fingerprint.IsUsable()) {
-        Fingerprinter fingerprinter;
-        std::uint32_t path = fingerprint.path;
-        EvaluationPathWriter writer(path);
-        Expression::ThrowError(root.GetNextWithFingerprint(fingerprinter, writer));
-        StoreStep(fingerprint, writer, fingerprinter);
+        RecordStep(fingerprint, false,
+                   [&](Fingerprinter& fingerprinter, EvaluationPathWriter& writer) {
+                       return root.GetNextWithFingerprint(fingerprinter, writer);
+                   });
     } else {
         Expression::ThrowError(root.GetNext());
     }

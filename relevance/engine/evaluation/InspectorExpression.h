@@ -7,6 +7,11 @@
 // recorded. Everything an evaluation allocates lies above the arena mark taken after parsing and
 // is dropped before the next evaluation. Reset makes the object ready for a new text.
 //
+// Binding points the tree at the types of the registry's current link. Once the registry
+// relinks (or has a relink pending: a registration came since), those types are freed or about
+// to be, and every step that would use the tree throws StaleTypeBinding instead; Reset and new
+// text bind afresh.
+//
 // One thread at a time uses an expression; what it installs (inspector context, allocator) is
 // per thread.
 #pragma once
@@ -19,10 +24,12 @@
 #include "relevance/engine/syntax/GuardLexer.h"
 #include "relevance/engine/syntax/GuardParser.h"
 
+#include <cstdint>
 #include <vector>
 
 class GuardType;
 class InspectorContext;
+class TypeRegistry;
 
 class InspectorExpression : public ExpressionHolder {
 public:
@@ -59,6 +66,7 @@ public:
     void Accept(InspectorExpressionVisitor& visitor) const;
 
 private:
+    // The root; ExpressionNotBound without one, StaleTypeBinding after a relink.
     Expression& BoundRoot() const;
     const void* AfterFirst(Expression& root);
     const void* AfterNext(Expression& root);
@@ -72,6 +80,9 @@ private:
     const InspectorContext* context;
     Expression* precoercionRoot = nullptr;
     const void* mark = nullptr;
+    // The registry the tree was bound against, and its generation then.
+    const TypeRegistry* boundRegistry = nullptr;
+    std::uint64_t boundGeneration = 0;
 };
 
 // Whether a value of `type` needs the tuple coercion to reach one of `types`: a tuple type

@@ -1,21 +1,24 @@
 // InspectorInternalError: an inspector found its own state inconsistent (a step that cannot
-// happen when the engine calls it as it should). It names the source and the line that noticed;
-// its what() stays the class name, as for every engine failure.
+// happen when the engine calls it as it should, an unexpected enumeration value, a buffer that
+// would overflow). It names the source file and the line that noticed, in a message that the
+// query front-ends show as it stands: "Inspector internal error (file: <file> line: <line>)".
+// Its what() stays the class name, as for every engine failure.
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/formats/hashing/InspectorDefinedError.h"
 
-class InspectorInternalError : public DebuggableException {
+#include <string>
+
+class InspectorInternalError : public InspectorDefinedError {
 public:
-    InspectorInternalError(const char* sourceName, int line) : sourceName(sourceName), line(line) {}
-    InspectorInternalError(const InspectorInternalError&) = default;
-    ~InspectorInternalError() override = default;
+    // `file` is the caller's own source file, copied into the message unchanged.
+    InspectorInternalError(const char* file, unsigned line);
 
-    // A static text naming where the inconsistency was found.
-    const char* SourceName() const { return sourceName; }
-    int Line() const { return line; }
+    // The message, without a terminating NUL; the same bytes on every call.
+    ConstData Message() const override;
 
 private:
-    const char* sourceName;
-    int line;
+    std::string message;
 };

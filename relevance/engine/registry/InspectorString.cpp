@@ -44,11 +44,18 @@ void inspector_string::ComputeView() {
     viewEnd = whole.begin() + CharBytePosition(whole, last);
 }
 
-inspector_string AsInspectorString(const UStringRef<UTF8>& text) {
-    AutoUString<UTF8> normal = UStringNorm::CanonicalNFC(text);
-    const auto count = static_cast<std::uint32_t>(CharLength(normal.Ref()));
-    const SharedUString<UTF8> body(std::move(normal));
+inspector_string InspectorStringOver(AutoUString<UTF8>&& text) {
+    const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
+    const SharedUString<UTF8> body(std::move(text));
     return inspector_string(body, 0, count);
+}
+
+inspector_string UTF8ToInspectorString(const UStringRef<UTF8>& text) {
+    return InspectorStringOver(MakeUString(text));
+}
+
+inspector_string AsInspectorString(const UStringRef<UTF8>& text) {
+    return InspectorStringOver(UStringNorm::CanonicalNFC(text));
 }
 
 inspector_string AsInspectorString(ConstData utf8) {

@@ -51,6 +51,12 @@ private:
     const std::uint8_t* viewEnd = nullptr;
 };
 
+// A new string that holds its own copy of the UTF-8 text's bytes, as they are (neither checked
+// nor normalised), with the text's character count. Empty text gives the empty string.
+inspector_string UTF8ToInspectorString(const UStringRef<UTF8>& text);
+// A new string over the text's storage, which it takes over, with its character count.
+inspector_string InspectorStringOver(AutoUString<UTF8>&& text);
+
 // A new string holding the text in Unicode Normalization Form C, with its character count.
 // Malformed UTF-8 throws the normaliser's InvalidTextEncoding.
 inspector_string AsInspectorString(ConstData utf8);

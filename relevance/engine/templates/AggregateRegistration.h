@@ -1,18 +1,29 @@
 // The registration objects of aggregate properties: properties that reduce all values of their
 // argument (the "object", of type T) to a series of results of type R. An aggregator class A is
 // the property's state (constructed once at binding with A's default constructor, reused for every
-// evaluation, destroyed with the expression). The registration holds four members of A: the
-// start of an aggregation, the per-value member (taking the tag and one value of T, or the
-// index, the tag and the value), and the first and next final members that give the results
-// and end the series by throwing NoSuchObject.
+// evaluation, destroyed with the expression). The engine runs three stages per evaluation, each
+// a first and a next getter: initial, then per argument value, then final; every value a getter
+// gives is a result of the property, and a getter gives none by throwing NoSuchObject.
 //
-//   AggregatePropertyOfObject<integer_sum, integer, integer> sum(
-//       "sum", "sums", &integer_sum::Initialize, &integer_sum::Add, &integer_sum::FirstFinal,
-//       &integer_sum::NextFinal, DependsOnlyOnParameters);
+// Two forms:
+//  - AggregatePropertyOfObject / AggregatePropertyByIndexOfObject hold four members of A: the
+//    start of an aggregation and the per-value member (taking the tag and one value of T, or the
+//    index, the tag and the value), which give no value, and the first and next final members
+//    that give the results and end the series by throwing NoSuchObject.
 //
-// The engine calls the getters in slot order: Initialize (initial first) once per evaluation,
-// Aggregate (relative first) once per argument value, then FirstFinal and NextFinal (final
-// first, final next). The initial-next and relative-next slots hold GenericNullGetter.
+//      AggregatePropertyOfObject<integer_sum, integer, integer> sum(
+//          "sum", "sums", &integer_sum::Initialize, &integer_sum::Add, &integer_sum::FirstFinal,
+//          &integer_sum::NextFinal, DependsOnlyOnParameters);
+//
+//    The initial-next and relative-next slots hold GenericNullGetter.
+//  - IteratedAggregatePropertyOfObject / IteratedAggregatePropertyByIndexOfObject hold six
+//    members, a first and a next for each stage, all of which give values of R (or throw
+//    NoSuchObject for none): results may come at the start, for any argument value, and at the
+//    end.
+//
+//      IteratedAggregatePropertyOfObject<joined, text, text> join(
+//          "join", "joins", &joined::FirstInitial, &joined::NextInitial, &joined::First,
+//          &joined::Next, &joined::FirstFinal, &joined::NextFinal, DependsOnlyOnParameters);
 #pragma once
 
 #include "relevance/engine/registry/Registration.h"
@@ -23,9 +34,22 @@
 #include <new>
 #include <tuple>
 
-// Constructing and destroying aggregator states in place.
-template <class A>
-using AggregatorBasics = IteratorBasics<A>;
+// The stages of an aggregate that give values through a member of the state taking nothing
+// (the initial and final stages). Without result storage the value is still made (only the
+// member knows whether there is one) and dropped.
+template <class A, class R>
+struct AggregatorBasics {
+    using Member = R (A::*)();
+
+    static bool Give(void* result, void* state, Member member) {
+        A& aggregator = *static_cast<A*>(state);
+        if (result == nullptr)
+            static_cast<void>((aggregator.*member)());
+        else
+            ::new (result) R((aggregator.*member)());
+        return true;
+    }
+};
 
 template <class A, class Tuple>
 struct AggregatingMember;
@@ -48,8 +72,8 @@ public:
         : start(start), aggregate(aggregate), firstFinal(firstFinal), nextFinal(nextFinal) {
         Register_Aggregate_Property(
             &block, PropertyRegistrationBlock::size, singular, plural, S::indexTypeName,
-            S::objectTypeName, inspectorTypeNameOf<R>, sizeof(A), &AggregatorBasics<A>::Construct,
-            &AggregatorBasics<A>::Destroy, &Initialize, &GenericNullGetter, &Aggregate,
+            S::objectTypeName, inspectorTypeNameOf<R>, sizeof(A), &IteratorBasics<A>::Construct,
+            &IteratorBasics<A>::Destroy, &Initialize, &GenericNullGetter, &Aggregate,
             &GenericNullGetter, &FirstFinal, &NextFinal, this, fingerprint);
     }
     ~AggregateRegistration() { Unregister_Property(&block); }
@@ -70,15 +94,14 @@ public:
                    S::Make(index, object));
         return false;
     }
-    // The first and further results. Without storage the result is still made (only the
-    // members know whether there is one) and dropped.
+    // The first and further results.
     static bool FirstFinal(void* result, const void*, const void*, void* state,
                            const void* userData) {
-        return Produce(result, state, Self(userData).firstFinal);
+        return AggregatorBasics<A, R>::Give(result, state, Self(userData).firstFinal);
     }
     static bool NextFinal(void* result, const void*, const void*, void* state,
                           const void* userData) {
-        return Produce(result, state, Self(userData).nextFinal);
+        return AggregatorBasics<A, R>::Give(result, state, Self(userData).nextFinal);
     }
 
 private:
@@ -86,13 +109,6 @@ private:
         return *static_cast<const AggregateRegistration*>(userData);
     }
     static A& StateOf(void* state) { return *static_cast<A*>(state); }
-    static bool Produce(void* result, void* state, Final member) {
-        if (result == nullptr)
-            static_cast<void>((StateOf(state).*member)());
-        else
-            ::new (result) R((StateOf(state).*member)());
-        return true;
-    }
 
     PropertyRegistrationBlock block;
     Start start;
@@ -108,3 +124,69 @@ using AggregatePropertyOfObject = AggregateRegistration<A, R, OfObjectArguments<
 // (const I&, Of, const T&).
 template <class A, class R, class I, class T>
 using AggregatePropertyByIndexOfObject = AggregateRegistration<A, R, IndexOfObjectArguments<I, T>>;
+
+// An aggregate of argument shape S whose six members all give values.
+template <class A, class R, class S>
+class IteratedAggregateRegistration {
+public:
+    using Stage = typename AggregatorBasics<A, R>::Member;
+    using PerValue = typename IteratorMembers<A, R, decltype(S::Make(nullptr, nullptr))>::Value;
+
+    IteratedAggregateRegistration(const char* singular, const char* plural, Stage firstInitial,
+                                  Stage nextInitial, PerValue first, PerValue next,
+                                  Stage firstFinal, Stage nextFinal,
+                                  FingerprintFunction fingerprint = UnknownDependency)
+        : firstInitial(firstInitial), nextInitial(nextInitial), first(first), next(next),
+          firstFinal(firstFinal), nextFinal(nextFinal) {
+        Register_Aggregate_Property(
+            &block, PropertyRegistrationBlock::size, singular, plural, S::indexTypeName,
+            S::objectTypeName, inspectorTypeNameOf<R>, sizeof(A), &IteratorBasics<A>::Construct,
+            &IteratorBasics<A>::Destroy, &Staged<&Self::firstInitial>, &Staged<&Self::nextInitial>,
+            &PerValued<&Self::first>, &PerValued<&Self::next>, &Staged<&Self::firstFinal>,
+            &Staged<&Self::nextFinal>, this, fingerprint);
+    }
+    ~IteratedAggregateRegistration() { Unregister_Property(&block); }
+    IteratedAggregateRegistration(const IteratedAggregateRegistration&) = delete;
+    IteratedAggregateRegistration& operator=(const IteratedAggregateRegistration&) = delete;
+
+private:
+    using Self = IteratedAggregateRegistration;
+
+    static const Self& From(const void* userData) { return *static_cast<const Self*>(userData); }
+
+    // The getter of an initial or final slot: calls the member the field holds.
+    template <Stage Self::*field>
+    static bool Staged(void* result, const void*, const void*, void* state, const void* userData) {
+        return AggregatorBasics<A, R>::Give(result, state, From(userData).*field);
+    }
+    // The getter of a per-value slot: calls the member with the index and the argument value.
+    template <PerValue Self::*field>
+    static bool PerValued(void* result, const void* index, const void* object, void* state,
+                          const void* userData) {
+        if (!S::Admits(index)) return false;
+        A& aggregator = *static_cast<A*>(state);
+        const PerValue member = From(userData).*field;
+        auto call = [&](auto&&... arguments) { return (aggregator.*member)(arguments...); };
+        if (result == nullptr)
+            static_cast<void>(std::apply(call, S::Make(index, object)));
+        else
+            ::new (result) R(std::apply(call, S::Make(index, object)));
+        return true;
+    }
+
+    PropertyRegistrationBlock block;
+    Stage firstInitial;
+    Stage nextInitial;
+    PerValue first;
+    PerValue next;
+    Stage firstFinal;
+    Stage nextFinal;
+};
+
+// Members take (Of, const T&) per value.
+template <class A, class R, class T>
+using IteratedAggregatePropertyOfObject = IteratedAggregateRegistration<A, R, OfObjectArguments<T>>;
+// Members take (const I&, Of, const T&) per value.
+template <class A, class R, class I, class T>
+using IteratedAggregatePropertyByIndexOfObject =
+    IteratedAggregateRegistration<A, R, IndexOfObjectArguments<I, T>>;

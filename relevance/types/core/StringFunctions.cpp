@@ -14,13 +14,6 @@
 
 namespace {
 
-// A string over a new body that holds `text`, with its character count.
-inspector_string OverNewBody(AutoUString<UTF8> text) {
-    const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
-    const SharedUString<UTF8> body(std::move(text));
-    return inspector_string(body, 0, count);
-}
-
 bool BytesEqual(ConstData a, ConstData b) {
     return a.Size() == b.Size() &&
            (a.Size() == 0 || std::memcmp(a.begin(), b.begin(), a.Size()) == 0);
@@ -33,11 +26,11 @@ bool BytesLess(ConstData a, ConstData b) {
 } // namespace
 
 inspector_string AsPlainInspectorString(ConstData utf8) {
-    return OverNewBody(MakeUString(UStringRef<UTF8>(utf8.begin(), utf8.end())));
+    return UTF8ToInspectorString(UStringRef<UTF8>(utf8.begin(), utf8.end()));
 }
 
 inspector_string AsInspectorString(UStringRef<Local8Bit> text) {
-    return OverNewBody(Transcode<UTF8, Local8Bit>(text));
+    return InspectorStringOver(Transcode<UTF8, Local8Bit>(text));
 }
 
 inspector_string string_of(const unsigned char* bytes, unsigned long length) {
@@ -103,15 +96,15 @@ boolean EndsWith(const inspector_string& text, const inspector_string& suffix) {
 inspector_string Concatenate(const inspector_string& a, const inspector_string& b) {
     AutoUString<UTF8> joined = MakeUString(a.Text());
     joined += b.Text();
-    return OverNewBody(std::move(joined));
+    return InspectorStringOver(std::move(joined));
 }
 
 inspector_string AsUppercase(const inspector_string& text) {
-    return OverNewBody(ToUpper(text.Text()));
+    return InspectorStringOver(ToUpper(text.Text()));
 }
 
 inspector_string AsLowercase(const inspector_string& text) {
-    return OverNewBody(ToLower(text.Text()));
+    return InspectorStringOver(ToLower(text.Text()));
 }
 
 Fingerprinter& operator<<(Fingerprinter& fingerprinter, const inspector_string& text) {

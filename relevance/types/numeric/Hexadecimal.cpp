@@ -38,17 +38,22 @@ AutoUString<IANANamedTextEncoding> InLocalCharacterSet(const inspector_string& t
                                                                        CharacterSet::Substitute);
 }
 
-// Bytes in the local character set as a relevance string. A UTF-8 local set passes the bytes
-// through unchecked, so the result is validated: a string never holds malformed UTF-8.
+// Bytes in the local character set as a relevance string. Bytes the set cannot decode (any byte
+// above 127 in the C locale's ASCII) are replaced, as characters it cannot map are. A UTF-8 local
+// set passes the bytes through unchecked, so the result is validated: a string never holds
+// malformed UTF-8.
 inspector_string FromLocalCharacterSet(const std::string& bytes) {
     const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const UStringRef<IANANamedTextEncoding> local(GetLocalEncoding(), begin, begin + bytes.size());
     AutoUString<UTF8> text;
+    CharacterSetResult converted;
     try {
-        text = Transcoder<UTF8, IANANamedTextEncoding>()(local, CharacterSet::Substitute);
+        const CharacterSet set(local.Encoding().Name(), CharacterSet::Substitute, false);
+        converted = set.ConvertToUTF8(local, text);
     } catch (const DebuggableException& failure) {
         throw NotValidHEX(failure.uwhat());
     }
+    if (converted.IsFailure()) throw NotValidHEX(converted.uwhat());
     const CharacterSetResult check = ValidateEncoding(text.Ref());
     if (check.IsFailure()) throw NotValidHEX(check.uwhat());
     return AsPlainInspectorString(ConstData(text.begin(), text.end()));

@@ -9,22 +9,11 @@
 // no value throws NoSuchObject.
 #pragma once
 
-#include "relevance/engine/registry/TupleNode.h"
 #include "relevance/engine/templates/RegistrationBasics.h"
+#include "relevance/types/core/StartAndLength.h"
 #include "relevance/types/strings/Substring.h"
 
 #include <cstdint>
-
-// The index of "substring (start, length) of S": the engine's tuple of two integers, read
-// through its first node.
-struct StartAndLength {
-    static constexpr const char* inspectorTypeName = "( integer, integer )";
-
-    std::int64_t Start() const { return *static_cast<const std::int64_t*>(TupleItem(0, &head)); }
-    std::int64_t Length() const { return *static_cast<const std::int64_t*>(TupleItem(1, &head)); }
-
-    TupleNode head;
-};
 
 // The first and last n characters; no value when T has fewer.
 substring first_characters(std::uint64_t n, const inspector_string& object);

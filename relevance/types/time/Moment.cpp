@@ -8,6 +8,8 @@
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 
+#include <atomic>
+
 namespace {
 
 // 1 January 1970 00:00:00 at offset 0: what the text readings count their seconds from.
@@ -51,6 +53,12 @@ inspector_string TextIn(const moment& at, TimeZone zone) {
     // the cut never reaches a separator.
     return AsPlainInspectorString(TimeToText(BrokenDown(at, zone)).Bytes());
 }
+
+moment SystemClock() {
+    return AsMoment(Instant::Now());
+}
+
+std::atomic<MomentClock> currentClock{&SystemClock};
 
 } // namespace
 
@@ -103,7 +111,11 @@ moment asUniversalTime(const inspector_string& text) {
 }
 
 moment moment_now() {
-    return AsMoment(Instant::Now());
+    return currentClock.load()();
+}
+
+MomentClock SetMomentClock(MomentClock replacement) {
+    return currentClock.exchange(replacement != nullptr ? replacement : &SystemClock);
 }
 
 inspector_string asLocalString(const moment& at) {
@@ -118,12 +130,16 @@ inspector_string asString(const moment& at) {
     return asLocalString(at);
 }
 
+DateRecord DateOf(const moment& at, TimeZone zone) {
+    return BrokenDown(at, zone).date;
+}
+
 DateRecord LocalDateOf(const moment& at) {
-    return BrokenDown(at, TimeZone::Local()).date;
+    return DateOf(at, TimeZone::Local());
 }
 
 DateRecord UniversalDateOf(const moment& at) {
-    return BrokenDown(at, TimeZone()).date;
+    return DateOf(at, TimeZone());
 }
 
 boolean operator==(const moment& a, const moment& b) {

@@ -57,6 +57,15 @@ moment asUniversalTime(const inspector_string& text);
 
 // The clock, to the whole second.
 moment moment_now();
+// The clock that moment_now reads: the system clock unless a test has put its own in place.
+using MomentClock = moment (*)();
+// Puts `clock` in place of the clock that moment_now reads (null for the system clock) and
+// returns the one it replaces. Safe from any thread.
+MomentClock SetMomentClock(MomentClock clock);
+
+// The calendar day of the time in the zone `zone` (seconds east of Greenwich). NoSuchObject
+// before year 0.
+DateRecord DateOf(const moment& at, TimeZone zone);
 
 // "Tue, 01 Jan 2002 00:00:00 +0000" in the local zone in force now (whatever the date of the
 // time) or in universal time. The text of a year beyond 9999 is cut to 31 characters; a time

@@ -3,9 +3,28 @@
 #include "relevance/types/version/UnixInspectorVersion.h"
 
 #include "foundation/text/versions/LinuxCompareVersions.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/Transcoder.h"
 #include "relevance/types/core/StringFunctions.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8, as the text of a relevance string always is.
+bool IsUTF8(const UStringRef<UTF8>& text) {
+    if (std::all_of(text.begin(), text.end(), [](std::uint8_t byte) { return byte < 0x80; }))
+        return true;
+    try {
+        Transcode<UTF16, UTF8>(text);
+        return true;
+    } catch (const InvalidTextEncoding&) {
+        return false;
+    }
+}
+
+} // namespace
 
 namespace UnixPlatform {
 
@@ -50,8 +69,15 @@ inspector_version AsVersion(const inspector_string& text) {
 
 inspector_string AsString(const inspector_version& version) {
     const char* begin = version.Text().c_str();
+    const std::size_t length = std::strlen(begin);
+    // A version made from a relevance string holds its UTF-8 bytes, which are its text already:
+    // decoding them once more as local text would fail in the C locale and garble them in any
+    // other locale that is not UTF-8. Bytes that are no UTF-8 came from the system as local text.
+    const auto* utf8 = reinterpret_cast<const UTF8::Unit*>(begin);
+    if (IsUTF8(UStringRef<UTF8>(utf8, utf8 + length)))
+        return AsPlainInspectorString(ConstData(begin, length));
     const auto* bytes = reinterpret_cast<const Local8Bit::Unit*>(begin);
-    return AsInspectorString(UStringRef<Local8Bit>(bytes, bytes + std::strlen(begin)));
+    return AsInspectorString(UStringRef<Local8Bit>(bytes, bytes + length));
 }
 
 int CompareVersions(const inspector_version& a, const inspector_version& b) {

@@ -51,7 +51,8 @@ private:
 
 inspector_version version_of(const std::uint8_t* bytes, std::size_t length);
 inspector_version AsVersion(const inspector_string& text);
-// The text up to its first NUL, read as local 8-bit text and converted to UTF-8.
+// The text up to its first NUL: as it is when it is UTF-8 (the text of a relevance string),
+// otherwise read as local 8-bit text and converted to UTF-8.
 inspector_string AsString(const inspector_version& version);
 
 // Negative, zero or positive as `a` sorts before, equal to or after `b`: by the dotted versions

@@ -1,10 +1,13 @@
 // CoutLineReceiver: writing pieces of lines to a stdio stream.
 #include "tools/query/dump/CoutLineReceiver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
-CoutLineReceiver::CoutLineReceiver(const FileLocation& target) : target(target) {
-    InitLineReceiver();
+CoutLineReceiver::CoutLineReceiver(const FileLocation& target, Creation creation) : target(target) {
+    InitLineReceiver(creation);
 }
 
 CoutLineReceiver::CoutLineReceiver(const UStringRef<UTF8>& path)
@@ -15,11 +18,21 @@ CoutLineReceiver::~CoutLineReceiver() {
     if (file == nullptr) std::fflush(stdout);
 }
 
-void CoutLineReceiver::InitLineReceiver() {
+void CoutLineReceiver::InitLineReceiver(Creation creation) {
     if (target.IsEmpty()) return;
     try {
         const auto path = target.LibPath();
-        file.reset(std::fopen(path.begin(), "w"));
+        if (creation == Creation::CreateOrTruncate) {
+            file.reset(std::fopen(path.begin(), "w"));
+            return;
+        }
+        // Created here or not at all: whatever is at the name already, a link planted there
+        // included, is neither followed nor written.
+        const int descriptor =
+            ::open(path.begin(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor == -1) return;
+        file.reset(::fdopen(descriptor, "w"));
+        if (file == nullptr) ::close(descriptor);
     } catch (...) {
         // A path the local code page cannot hold is a file that cannot be opened.
         file.reset();

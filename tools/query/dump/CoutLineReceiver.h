@@ -15,9 +15,14 @@
 
 class CoutLineReceiver : public LineReceiver {
 public:
-    // Opens `target` for writing (created or truncated). The empty location, or a file that
-    // cannot be opened, means standard output; no error is reported.
-    explicit CoutLineReceiver(const FileLocation& target);
+    // How the file is opened: created or truncated, or only created where nothing is at the
+    // name yet (anything there, a symbolic link included, is neither followed nor opened).
+    enum class Creation { CreateOrTruncate, NewOnly };
+
+    // Opens `target` for writing. The empty location, or a file that cannot be opened, means
+    // standard output; no error is reported.
+    explicit CoutLineReceiver(const FileLocation& target,
+                              Creation creation = Creation::CreateOrTruncate);
     explicit CoutLineReceiver(const UStringRef<UTF8>& path);
     CoutLineReceiver(const CoutLineReceiver&) = delete;
     CoutLineReceiver& operator=(const CoutLineReceiver&) = delete;
@@ -44,7 +49,7 @@ private:
         void operator()(std::FILE* stream) const { std::fclose(stream); }
     };
 
-    void InitLineReceiver();
+    void InitLineReceiver(Creation creation);
     std::FILE* Stream() const { return file != nullptr ? file.get() : stdout; }
 
     std::string promptPrefix;

@@ -56,7 +56,9 @@ bool OVKExpressionVisitor::SetDumpFile() {
         const FileLocation location(UnixPlatform::FileLocation(localPath.c_str()));
         try {
             RemoveOldCatalogue(location, localPath);
-            m_dumpInspectorsFile = std::make_unique<CoutLineReceiver>(location);
+            // A new file only: a link planted after the old file's removal is not followed.
+            m_dumpInspectorsFile =
+                std::make_unique<CoutLineReceiver>(location, CoutLineReceiver::Creation::NewOnly);
         } catch (const InvalidInspectorsDumpFile&) {
             throw;
         } catch (...) {

@@ -21,16 +21,6 @@ void SendInvalidCharacterPieces(CoutLineReceiver& out, const CharacterSetResult&
     Send(out, result.InvalidInput());
 }
 
-// The file name in the local code page; its UTF-8 bytes when the code page cannot hold it.
-std::string LocalName(const UStringRef<UTF8>& file) {
-    try {
-        const auto local = MakeLocalString(file);
-        return std::string(local.begin());
-    } catch (...) {
-        return std::string(reinterpret_cast<const char*>(file.begin()), file.SizeInUnits());
-    }
-}
-
 } // namespace
 
 void SendInvalidCharacterError(CoutLineReceiver& out, CharacterSetResult& result) {
@@ -39,10 +29,10 @@ void SendInvalidCharacterError(CoutLineReceiver& out, CharacterSetResult& result
 }
 
 void SendInvalidCharacterErrorFile(CoutLineReceiver& out, CharacterSetResult& result,
-                                   const UStringRef<UTF8>& file) {
+                                   std::string_view file) {
     SendInvalidCharacterPieces(out, result);
     Send(out, " included in file: ");
-    Send(out, LocalName(file));
+    Send(out, file);
     out.ReceiveLineBreak(Range<std::uint64_t>());
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"
+#include <string_view>
 
 class CharacterSetResult;
 class CoutLineReceiver;
@@ -10,9 +11,9 @@ class CoutLineReceiver;
 // "E: Relevance expressions are restricted to ZQV character set. Invalid character: " and the
 // result's escaped invalid input.
 void SendInvalidCharacterError(CoutLineReceiver& out, CharacterSetResult& result);
-// The same, then " included in file: " and the file name in the local code page.
+// The same, then " included in file: " and the file name as the command line gave it.
 void SendInvalidCharacterErrorFile(CoutLineReceiver& out, CharacterSetResult& result,
-                                   const UStringRef<UTF8>& file);
+                                   std::string_view file);
 // "E: " and `message`; with a null message, "E: Unable to use the file path from variable
 // OVKDumpInspectorsFilePath".
 void SendInvalidDumpInspectorsFileError(CoutLineReceiver& out, const char* message);

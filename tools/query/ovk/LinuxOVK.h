@@ -29,11 +29,11 @@ public:
     const std::vector<std::string>& InputFiles() const { return inputFiles; }
     bool ShowTypes() const { return showTypes; }
     bool Timing() const { return timing; }
-    // UTF-8; empty for standard output.
+    // As given on the command line; empty for standard output.
     const std::string& OutputFile() const { return outputFile; }
 
 private:
-    // UTF-8 names, in command-line order.
+    // The names as given on the command line, in its order.
     std::vector<std::string> inputFiles;
     bool showTypes;
     bool timing;

@@ -23,15 +23,6 @@
 
 namespace {
 
-// The file name in the local code page, as perror would show it.
-std::string LocalName(const std::string& utf8Name) {
-    try {
-        return std::string(MakeLocalString(EncodingCast<UStringRef<UTF8>>(utf8Name)).begin());
-    } catch (...) {
-        return utf8Name;
-    }
-}
-
 // Ends the output line a question's echo left open, so that an error line stands alone.
 void EndOpenLine(CoutLineReceiver& output) {
     if (!output.AtLineStart()) output.ReceiveLineBreak(Range<std::uint64_t>());
@@ -53,8 +44,7 @@ void SendInvalidLine(OVKRun& run, const UStringRef<UTF8>& line, CharacterSetResu
 // Feeds one file's lines to the questioner and answers its last question.
 void EvaluateFile(OVKRun& run, const std::string& name) {
     const Transcoder<IANANamedTextEncoding, UTF8> toZqv(GetZQVNamedTextEncoding());
-    for (FileLineReader reader{FileLocation(EncodingCast<UStringRef<UTF8>>(name))};
-         reader.Unfinished(); ++reader) {
+    for (FileLineReader reader{CommandLineLocation(name)}; reader.Unfinished(); ++reader) {
         AutoUString<IANANamedTextEncoding> text;
         try {
             text = toZqv(reader.Line(), CharacterSet::Stop);
@@ -81,12 +71,11 @@ void LinuxOVK::Evaluate(int, char**, EvalContext* context) {
             EvaluateFile(run, name);
         } catch (const FileIOError& failure) {
             const int code = failure.GetCode() != 0 ? failure.GetCode() : errno;
-            std::fprintf(stderr, "%s: %s\n", LocalName(name).c_str(), std::strerror(code));
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(code));
         } catch (CharacterSetResult& failure) {
             // The question in progress is left unanswered: the rest of the file is unknown.
             EndOpenLine(run.output);
-            SendInvalidCharacterErrorFile(run.output, failure,
-                                          EncodingCast<UStringRef<UTF8>>(name));
+            SendInvalidCharacterErrorFile(run.output, failure, name);
             run.questioner.Start(0);
         }
     }

@@ -4,6 +4,7 @@
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "files/storage/StoragePath.h"
+#include "agent/settings/process/ExecutableLocation.h"
 
 FipsModeConfiguration
 OVKCryptoSetUpContext::ClientFipsModeConfiguration(const FileLocation& masthead) {
@@ -15,7 +16,9 @@ void OVKCryptoSetUpContext::SetEvalFipsContext(bool desired, const char* status)
 }
 
 std::optional<FileLocation> OVKCryptoSetUpContext::ExecutableLocation() {
-    const FileLocation& location = StoragePath::GetExecutableLocation();
+    // Not the location made from the first argument: run through PATH that is a bare name, which
+    // would put the caller's current folder in the library search.
+    const FileLocation location = RunningProgramLocation();
     if (location.IsEmpty()) return std::nullopt;
     return location;
 }

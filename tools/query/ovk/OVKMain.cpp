@@ -18,6 +18,7 @@
 #include "tools/query/ovk/LinuxOVK.h"
 #include "tools/query/ovk/OVKOptions.h"
 #include "tools/query/ovk/OVKStartUp.h"
+#include "tools/query/startup/QueryToolStartUp.h"
 
 #include <sys/stat.h>
 
@@ -57,11 +58,7 @@ int RunOVK(int argc, char** argv) {
     ::umask(2);
 
     const OVKOptionsManager& folders = OVKOptionsManager::The();
-    if (folders.StorageLocation().IsEmpty()) {
-        std::fputs("Error: Can't find data location.\n", stderr);
-        return cFailureStatus;
-    }
-    StoragePath::SetStorageLocation(folders.StorageLocation());
+    if (!SetStorageLocationFromOptions()) return cFailureStatus;
 
     // The masthead's path from the environment is local text: read it in the environment's
     // locale (the C locale would refuse every byte above 127).

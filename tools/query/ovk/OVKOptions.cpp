@@ -5,17 +5,6 @@
 
 #include <string_view>
 
-namespace {
-
-std::string LocalToUTF8(const std::string& text) {
-    const AutoUString<UTF8> converted =
-        UnixPlatform::ToUTF8(EncodingCast<UStringRef<Local8Bit>>(text));
-    const UStringRef<UTF8> bytes = converted.Ref();
-    return std::string(reinterpret_cast<const char*>(bytes.begin()), bytes.SizeInUnits());
-}
-
-} // namespace
-
 OVKOptions ReadOVKOptions(int argc, const char* const* argv) {
     OVKOptions options;
     for (int index = 1; index < argc; ++index) {
@@ -49,10 +38,5 @@ void WriteOVKUsage(std::FILE* out) {
 }
 
 LinuxOVK MakeLinuxOVK(const OVKOptions& options) {
-    std::vector<std::string> inputFiles;
-    inputFiles.reserve(options.inputFiles.size());
-    for (const std::string& name : options.inputFiles)
-        inputFiles.push_back(LocalToUTF8(name));
-    return LinuxOVK(std::move(inputFiles), options.showTypes, options.timing,
-                    LocalToUTF8(options.outputFile));
+    return LinuxOVK(options.inputFiles, options.showTypes, options.timing, options.outputFile);
 }

@@ -34,7 +34,6 @@ OVKOptions ReadOVKOptions(int argc, const char* const* argv);
 // Writes the four lines of the usage text to `out`.
 void WriteOVKUsage(std::FILE* out);
 
-// The drivers' object: the file names converted from the local encoding to UTF-8 (which needs
-// the process locale to be set). Throws the local encoding's conversion error for a name that
-// is not valid local text.
+// The drivers' object, with the file names as the command line gave them: files are opened by
+// the bytes of their names, which need not be text the locale can decode.
 LinuxOVK MakeLinuxOVK(const OVKOptions& options);

@@ -9,7 +9,7 @@
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 
 OVKRun::OVKRun(const std::string& outputFile, EvalContext* context)
-    : output(EncodingCast<UStringRef<UTF8>>(outputFile)), guard(context, true) {}
+    : output(CommandLineLocation(outputFile)), guard(context, true) {}
 
 void OVKRun::SwitchOnCatalogue() {
     try {
@@ -30,6 +30,11 @@ void OVKRun::Bind(bool timing, bool showTypes) {
 void OVKRun::FeedLine(ConstData text) {
     questioner.Receive(text);
     questioner.ReceiveLineBreak(Range<std::uint64_t>());
+}
+
+FileLocation CommandLineLocation(const std::string& name) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    return UnixPlatform::FileLocation(UStringRef<Binary8Bit>(bytes, bytes + name.size()));
 }
 
 void RefreshUsageStatistics() {

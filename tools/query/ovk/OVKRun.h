@@ -8,6 +8,7 @@
 #include "agent/eval/questions/QuestionAsker.h"
 #include "agent/eval/questions/Questioner.h"
 #include "agent/eval/questions/ovkGuardReceiver.h"
+#include "foundation/io/filelocation/FileLocation.h"
 #include "tools/query/dump/CoutLineReceiver.h"
 #include "tools/query/dump/OVKExpressionVisitor.h"
 
@@ -16,7 +17,7 @@
 class EvalContext;
 
 struct OVKRun {
-    // `outputFile` (UTF-8) empty means standard output.
+    // `outputFile` as the command line gave it; empty means standard output.
     OVKRun(const std::string& outputFile, EvalContext* context);
 
     // Switches the inspector catalogue on when the environment asks for it and makes the visitor
@@ -37,3 +38,8 @@ struct OVKRun {
 
 // Refreshes the process table's usage-statistics configuration from the global storage folder.
 void RefreshUsageStatistics();
+
+// The file a command-line argument names, by the argument's bytes: in the C locale, or in any
+// other, a name the locale cannot decode still names its file. The empty name is the empty
+// location.
+FileLocation CommandLineLocation(const std::string& name);

@@ -1,4 +1,4 @@
-// ovk's start-up steps: the SIGCHLD handler, the masthead's location and the crypto set-up.
+// ovk's start-up steps: the masthead's location and the crypto set-up.
 #include "tools/query/ovk/OVKStartUp.h"
 
 #include "agent/crypto/CryptoSetUp.h"
@@ -6,10 +6,7 @@
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,21 +17,6 @@ namespace {
 const char cDefaultMastheadPath[] = "/etc/opt/ZELClient/actionsite.azqm";
 
 } // namespace
-
-void handle_sigchld(int) {
-    const int savedErrno = errno;
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    errno = savedErrno;
-}
-
-void initSignals() {
-    struct sigaction action {};
-    action.sa_handler = handle_sigchld;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    ::sigaction(SIGCHLD, &action, nullptr);
-}
 
 FileLocation FindMastheadLocation() {
     if (const char* configured = std::getenv("ZELClientActionMastheadPath")) {

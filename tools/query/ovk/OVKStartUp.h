@@ -1,15 +1,8 @@
-// The start-up steps of ovk that stand apart from its drivers: reaping children started by
-// inspectors, finding the action site's masthead, and setting up the crypto library in the FIPS
-// mode the configuration asks for.
+// The start-up steps of ovk that stand apart from its drivers: finding the action site's
+// masthead, and setting up the crypto library in the FIPS mode the configuration asks for.
 #pragma once
 
 #include "foundation/io/filelocation/FileLocation.h"
-
-// Installs handle_sigchld for SIGCHLD (empty mask, no flags: a blocked read is interrupted and
-// the reader retries).
-void initSignals();
-// Reaps every child that has ended, without blocking; keeps errno.
-void handle_sigchld(int);
 
 // The masthead named by ZELClientActionMastheadPath, else "/etc/opt/ZELClient/actionsite.azqm"
 // (whether or not it exists). Says on standard error which one is used.

@@ -116,20 +116,52 @@ TEST(ChildWorkerErrorsTest, OtherErrorTypesBecomeParentProtocolErrors) {
     }
 }
 
-TEST(ChildWorkerErrorsTest, ErrorHeaderAlwaysFitsAndReadsBack) {
-    const std::string hostile = "a\"b>c" + std::string(600, 'z');
-    const RequestHandlerThrew error(WhichProcess::Child, "Worker.cpp", 3, hostile);
-    const MsgHeader header = MakeErrorHeader(error);
+// `header` as the child writes it, and what the parent reads back from that (nothing when the
+// header did not fit); `size` receives the written size.
+MsgHeader SentAndRead(const MsgHeader& header, std::size_t* size = nullptr) {
     HeaderBuilder built(header.getName());
     for (const auto& [n, v] : header.attributes())
         built.addAttribute(n, v);
     built.close();
-    ASSERT_FALSE(built.overflowed());
-    EXPECT_EQ(built.size(), 256u);
+    EXPECT_FALSE(built.overflowed());
+    EXPECT_LE(built.size(), 256u);
+    if (size) *size = built.size();
     MsgHeader back;
+    if (built.overflowed()) return back;
     PipeInterface::parse(WhichProcess::Parent, std::string_view(built.data() + 1, built.size() - 3),
                          back);
+    return back;
+}
+
+TEST(ChildWorkerErrorsTest, ErrorHeaderAlwaysFitsAndReadsBack) {
+    const std::string hostile = "a\"b>c" + std::string(600, 'z');
+    const RequestHandlerThrew error(WhichProcess::Child, "Worker.cpp", 3, hostile);
+    std::size_t size = 0;
+    const MsgHeader back = SentAndRead(MakeErrorHeader(error), &size);
+    EXPECT_EQ(size, 256u);
+    ASSERT_EQ(back.attributes().size(), 4u);
     EXPECT_EQ(back.attributes()[3].second.substr(0, 5), "a'b)c");
+}
+
+// However long the path of the source file that raised an error (a build in a deep folder), its
+// header fits: the file keeps the end of its path, and type, line and the start of the debug
+// information all arrive.
+TEST(ChildWorkerErrorsTest, AnErrorFromALongSourcePathStillFitsItsHeader) {
+    for (const std::size_t depth : {100u, 180u, 250u, 1000u}) {
+        SCOPED_TRACE(depth);
+        const std::string file = "/" + std::string(depth, 'd') + "/agent/eval/Worker.cpp";
+        const RequestHandlerThrew error(WhichProcess::Child, file, 12, "disk full");
+        try {
+            requireReply(SentAndRead(MakeErrorHeader(error)), "gotChunk");
+            ADD_FAILURE() << "no error";
+        } catch (const RequestHandlerThrew& received) {
+            EXPECT_EQ(received.line(), 12u);
+            EXPECT_EQ(received.debugInfo(), "disk full");
+            const std::string receivedFile = received.file();
+            EXPECT_TRUE(file.ends_with(receivedFile)) << receivedFile;
+            EXPECT_TRUE(receivedFile.ends_with("agent/eval/Worker.cpp")) << receivedFile;
+        }
+    }
 }
 
 TEST(ChildWorkerErrorsTest, CutDebugInfoEndsOnACharacterBoundary) {

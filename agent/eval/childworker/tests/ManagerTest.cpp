@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -132,6 +133,72 @@ TEST_F(ManagerTest, StartFailuresArriveAsParentProtocolErrors) {
         }
         EXPECT_EQ(failing.childState(), Manager::ChildState::Disconnected);
     }
+}
+
+// The source places in the errors are relative to the source root, whatever folder the build
+// ran in, so that an error header never grows with the length of that folder.
+TEST_F(ManagerTest, ErrorsNameTheirSourceFileRelativeToTheSourceRoot) {
+    try {
+        Ask("throw:disk full");
+        FAIL() << "no error";
+    } catch (const RequestHandlerThrew& e) {
+        EXPECT_STREQ(e.file(), "agent/eval/childworker/Worker.cpp");
+    }
+    Manager failing;
+    failing.programPath = "/nonexistent/program";
+    try {
+        failing.sendRequestData("x", 1, true);
+        FAIL() << "no error";
+    } catch (const ProtocolError& e) {
+        EXPECT_NE(e.debugInfo().find(" file: agent/eval/childworker/Manager.cpp line: "),
+                  std::string::npos)
+            << e.debugInfo();
+    }
+}
+
+// A child that cannot become the requested user must not go on as the parent's: the start fails
+// with an error that names the user, and the request is never answered. The parent here is an
+// ordinary user, so that the system refuses the switch.
+TEST_F(ManagerTest, AChildThatCannotBecomeTheUserFailsAndNamesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(report[0]);
+        // An ordinary user: no further groups, the user and group "nobody".
+        const gid_t group = 65534;
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        Manager asNobody;
+        asNobody.programPath = CHILDWORKER_TEST_CHILD;
+        asNobody.runAsUser = "root";
+        asNobody.headerTimeoutMs = 30000;
+        std::string outcome;
+        try {
+            asNobody.sendRequestData("pid", 3, true);
+            outcome = "answered";
+        } catch (const ProtocolError& e) {
+            outcome = e.debugInfo();
+        } catch (const ErrorWithDebugInfo& e) {
+            outcome = "other error: " + e.toString();
+        }
+        const bool sent = ::write(report[1], outcome.data(), outcome.size()) ==
+                          static_cast<ssize_t>(outcome.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(report[1]);
+    std::string outcome;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "could not act as an ordinary user";
+    EXPECT_EQ(outcome.rfind("(type: setuidFailed file: ", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("root"), std::string::npos) << outcome;
 }
 
 TEST_F(ManagerTest, AfterAFailedStartTheNextRequestStartsANewChild) {

@@ -58,4 +58,22 @@ TEST(InterProcessLock, TheDescriptorIsCloseOnExecAndAnUnopenableFileThrows) {
     EXPECT_TRUE(fcntl(probe, F_GETFD) & FD_CLOEXEC);
 }
 
+TEST(InterProcessLock, TheFileIsTheOwnersAloneAndALinkIsNeverFollowed) {
+    Testing::TemporaryFolder folder;
+    const std::string path = folder.Child("a.lock");
+    const mode_t mask = umask(0);
+    { InterProcessLock lock(path.c_str()); }
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    // A link planted at the name is refused, and what it leads to is neither created nor opened.
+    const std::string planted = folder.Child("planted.lock");
+    const std::string target = folder.Child("target");
+    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+    EXPECT_THROW(InterProcessLock(planted.c_str()), InterProcessLockCreateError);
+    EXPECT_NE(lstat(target.c_str(), &status), 0);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -181,6 +182,56 @@ TEST_F(FileWriteLockTest, AnUnlimitedWaitEndsWhenTheHolderLetsGo) {
     FileWriteLock lock;
     EXPECT_TRUE(lock.Lock(data, FileWriteLock::unlimited));
     EXPECT_EQ(holder.Join(), 0);
+}
+
+// CPU time (user and system) this process has used so far, in microseconds.
+std::int64_t CpuMicroseconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto microseconds = [](const timeval& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000 + time.tv_usec;
+    };
+    return microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
+}
+
+// A waiting writer sleeps in the system: over a wait of half a second it uses a small fraction
+// of that in CPU time, whether it waits for the writer's lock or for the readers, with a time-out
+// or without one.
+TEST_F(FileWriteLockTest, AWaitingWriterUsesAlmostNoCpuTime) {
+    const TimeInterval wait = TimeInterval::Millisecond() * 500;
+    const std::int64_t budget = 100000; // microseconds
+    enum class Holder { Writer, Reader };
+    for (const Holder kind : {Holder::Writer, Holder::Reader}) {
+        SCOPED_TRACE(kind == Holder::Writer ? "held by a writer" : "held by a reader");
+        // The holder keeps its lock until told, then for another half second, and lets go.
+        ChildProcess holder([&](ChildProcess& self) {
+            std::unique_ptr<FileWriteLock> lock;
+            if (kind == Holder::Writer) {
+                lock = std::make_unique<FileWriteLock>(data, FileWriteLock::unlimited);
+                if (!lock->IsLocked()) return 2;
+            } else if (!LockWholeFile(readFile, F_RDLCK)) {
+                return 2;
+            }
+            self.Signal();
+            self.Wait();
+            ::usleep(500000);
+            return 0;
+        });
+        ASSERT_TRUE(holder.Started());
+        ASSERT_TRUE(holder.Wait());
+
+        FileWriteLock lock;
+        std::int64_t before = CpuMicroseconds();
+        EXPECT_FALSE(lock.Lock(data, wait));
+        EXPECT_LT(CpuMicroseconds() - before, budget) << "waiting with a time-out";
+
+        holder.Signal();
+        before = CpuMicroseconds();
+        EXPECT_TRUE(lock.Lock(FileWriteLock::unlimited));
+        EXPECT_LT(CpuMicroseconds() - before, budget) << "waiting without limit";
+        lock.Unlock();
+        EXPECT_EQ(holder.Join(), 0);
+    }
 }
 
 TEST_F(FileWriteLockTest, RelockingALockedObjectDoesNotTouchTheFiles) {

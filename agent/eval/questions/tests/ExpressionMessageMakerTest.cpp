@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -172,6 +173,41 @@ TEST(ExpressionMessageMakerTest, LongMessagesAreCutAt256Bytes) {
         MessageFor(Phase::Evaluation, Raise<UserDefinedInspectionError>(ConstData(text)));
     ASSERT_EQ(message.size(), ExpressionMessageMaker::capacity);
     EXPECT_EQ(message, "User-defined error: " + std::string(256 - 20, 'x'));
+}
+
+// `count` copies of `piece`.
+std::string Repeated(const std::string& piece, std::size_t count) {
+    std::string text;
+    for (std::size_t n = 0; n < count; ++n)
+        text += piece;
+    return text;
+}
+
+TEST(ExpressionMessageMakerTest, ACutMessageEndsOnAWholeCharacter) {
+    const std::string prefix = "User-defined error: "; // 20 bytes
+    struct Cut {
+        std::string text;
+        std::size_t kept; // bytes of the message
+    };
+    const Cut cuts[] = {
+        {"x" + Repeated("\xC3\xA9", 200), 255},
+        {Repeated("\xC3\xA9", 200), 256},
+        {"x" + Repeated("\xE2\x82\xAC", 100), 255},
+        {"xx" + Repeated("\xE2\x82\xAC", 100), 256},
+        {"xxx" + Repeated("\xE2\x82\xAC", 100), 254},
+        {"x" + Repeated("\xF0\x9F\x98\x80", 100), 253},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.kept);
+        const std::string message =
+            MessageFor(Phase::Evaluation, Raise<UserDefinedInspectionError>(ConstData(cut.text)));
+        EXPECT_EQ(message, (prefix + cut.text).substr(0, cut.kept));
+    }
+    // Once a text is cut, nothing after it is added, not even what would fit.
+    const std::string name = "y" + Repeated("\xC3\xA9", 200);
+    const std::string message =
+        MessageFor(Phase::Evaluation, Raise<OperationNotDefined>(ConstData(name)));
+    EXPECT_EQ(message, ("The operator \"" + name).substr(0, 255));
 }
 
 // A subclass replaces one handler; the dispatch still finds it.

@@ -7,6 +7,9 @@
 #include "agent/eval/questions/ovkGuardReceiver.h"
 #include "agent/eval/questions/tests/EncodingScope.h"
 #include "agent/eval/questions/tests/LineRecorder.h"
+#include "relevance/engine/registry/InspectorInternalError.h"
+#include "relevance/engine/registry/InspectorString.h"
+#include "relevance/engine/templates/PropertyRegistration.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -202,6 +205,20 @@ TEST(QuestionAskerTest, QuestionTextRoundTripReplacesOldAnswers) {
     FeedLines(in, first);
     in.ReceiveEnd(0);
     EXPECT_EQ(out.text, first);
+}
+
+// A property that only this test registers: it finds its state impossible.
+inspector_string ImpossibleState() {
+    throw InspectorInternalError("c/bit_set", 35);
+}
+
+TEST(QuestionAskerTest, AnInspectorInternalErrorShowsExactlyItsMessage) {
+    const Prop impossible("impossible state", "impossible states", &ImpossibleState);
+    EXPECT_EQ(Ask("impossible state"),
+              "impossible state\nE: Inspector internal error (file: c/bit_set line: 35)\n\n");
+    EXPECT_EQ(Ask("(\"first\"; impossible state)"),
+              "(\"first\"; impossible state)\nA: first\n"
+              "E: Inspector internal error (file: c/bit_set line: 35)\n\n");
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 using namespace std::string_literals;
@@ -16,23 +19,44 @@ bool Requires(const std::string& name) {
     return ClientObfSettingMapping::The().DoesRequireObfuscation(StdToUTF8Ref(name));
 }
 
-TEST(ClientObfSettingMapping, ListedNamesMapToTheirKeyNames) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"_ZELServer_Database_Password", "ZELServer_Database_Password"},
-        {"_Quennet_ClientRegister_ProxyPass", "Proxy_Password"},
-        {"_ZELClient_Comm_ProxyPass", "ZELClient_Comm_ProxyPass"},
-        {"_ZELClient_SecureRegistration", "_ZELClient_SecureRegistration"},
-        {"EmailServerTokenAuthorizationURI", "EmailServerTokenAuthorizationURI"},
-    };
+// Each name requires obfuscation and is stored under its key name.
+void ExpectKeyNames(std::initializer_list<std::pair<const char*, const char*>> rows) {
     for (const auto& [name, key] : rows) {
         EXPECT_TRUE(Requires(name)) << name;
         EXPECT_EQ(KeyNameOf(name), key) << name;
     }
 }
 
+TEST(ClientObfSettingMapping, ListedNamesMapToTheirKeyNames) {
+    ExpectKeyNames({
+        {"_ZELServer_Database_Password", "ZELServer_Database_Password"},
+        {"_Quennet_ClientRegister_ProxyPass", "Proxy_Password"},
+        {"_ZELClient_Comm_ProxyPass", "ZELClient_Comm_ProxyPass"},
+        {"_ZELClient_SecureRegistration", "_ZELClient_SecureRegistration"},
+        {"EmailServerTokenAuthorizationURI", "EmailServerTokenAuthorizationURI"},
+    });
+}
+
+// The configuration files match names without ASCII case, so a case variant of a secret's name
+// addresses the secret's own section: it is the secret too.
+TEST(ClientObfSettingMapping, NamesMatchWithoutAsciiCase) {
+    ExpectKeyNames({
+        {"_zelclient_comm_proxypass", "ZELClient_Comm_ProxyPass"},
+        {"EMAILSERVERPASSWORD", "EmailServerPassword"},
+        {"emailserverpassword", "EmailServerPassword"},
+        {"_quennet_clientregister_proxypass", "Proxy_Password"},
+        {"_zelCLIENT_SecureRegistration", "_ZELClient_SecureRegistration"},
+    });
+    // Only ASCII letters fold: other bytes match only themselves.
+    EXPECT_FALSE(Requires("EmailServerPassw\xC3\xB6rd"));
+    EXPECT_FALSE(Requires("EmailServerPassword\x80"));
+    EXPECT_FALSE(Requires("EmailServer\xD0\xA0"
+                          "assword")); // a Cyrillic capital Er
+}
+
 TEST(ClientObfSettingMapping, OtherNamesMatchNothing) {
     for (const std::string& name :
-         {"ZELClient_Comm_ProxyPass"s, "emailserverpassword"s, "EmailServerPassword "s,
+         {"ZELClient_Comm_ProxyPass"s, "EmailServerPasswords"s, "EmailServerPassword "s,
           "EmailServerPassword\0"s, ""s, "_ZELClient_Comm_ProxyPas"s}) {
         EXPECT_FALSE(Requires(name)) << name;
         EXPECT_EQ(KeyNameOf(name), "") << name;

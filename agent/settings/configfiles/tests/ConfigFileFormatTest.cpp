@@ -6,13 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace std::string_literals;
+
+// The sorted names in the folder at `path`.
+std::vector<std::string> FolderNames(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(folder))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::optional<std::string> Value(const ConfigDictionary& dictionary, const std::string& key) {
     const std::string* value = dictionary.Get(key);
@@ -219,9 +238,92 @@ TEST_F(ReplaceConfigFileTest, AStaleTemporaryFileIsReplacedNotReused) {
 
 TEST_F(ReplaceConfigFileTest, AFailedWriteLeavesThePreviousFile) {
     folder.WriteFile("file.config", "old content\n");
-    ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0700), 0);
-    EXPECT_FALSE(ReplaceConfigFile(Dictionary("new"), path, ReplacementMode{}));
+    // A value too long to be coded fails the write half-way.
+    EXPECT_FALSE(ReplaceConfigFile(Dictionary(std::string(4000, 'v')), path, ReplacementMode{}));
     EXPECT_EQ(Testing::ReadWholeFile(path), "old content\n");
+    // A rename that fails: a folder holds the name.
+    const std::string taken = folder.Child("taken");
+    ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+    folder.WriteFile("taken/inside", "");
+    EXPECT_FALSE(ReplaceConfigFile(Dictionary("new"), taken, ReplacementMode{}));
+    EXPECT_EQ(Testing::ReadWholeFile(taken + "/inside"), "");
+    // No temporary file stays behind either way.
+    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"file.config", "taken"}));
+}
+
+TEST_F(ReplaceConfigFileTest, TheNewFileGetsItsModeLessTheUmaskUnlessExact) {
+    const mode_t mask = ::umask(027);
+    const bool replaced = ReplaceConfigFile(Dictionary("v"), path, ReplacementMode{0666, false});
+    ::umask(mask);
+    ASSERT_TRUE(replaced);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// The text that writer `writer` puts in the file at its round `round`: large enough that a reader
+// could catch it half-written, and recognisable whole.
+ConfigDictionary RoundDictionary(int writer, int round) {
+    ConfigDictionary dictionary;
+    for (int section = 0; section < 40; ++section) {
+        const std::string name = "section" + std::to_string(section);
+        dictionary.Set(name, std::nullopt);
+        dictionary.Set(name + ":value", std::string(400, static_cast<char>('a' + section % 26)));
+    }
+    dictionary.Set("last", std::nullopt);
+    dictionary.Set("last:writer", std::to_string(writer));
+    dictionary.Set("last:round", std::to_string(round));
+    return dictionary;
+}
+
+// Whether `text` is exactly what one writer wrote in one of its rounds.
+bool IsAWholeRound(const std::string& text) {
+    const ConfigDictionary read = ParseConfigText(text);
+    const std::string* writer = read.Get("last:writer");
+    const std::string* round = read.Get("last:round");
+    if (!writer || !round) return false;
+    const auto written =
+        FormatConfigDictionary(RoundDictionary(std::stoi(*writer), std::stoi(*round)));
+    return written && *written == text;
+}
+
+TEST_F(ReplaceConfigFileTest, TwoWritersAndAReaderAlwaysSeeAWholeFile) {
+    constexpr int rounds = 300;
+    ASSERT_TRUE(ReplaceConfigFile(RoundDictionary(0, 0), path, ReplacementMode{}));
+    std::vector<pid_t> writers;
+    for (int writer = 1; writer <= 2; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int round = 1; round <= rounds; ++round)
+                if (!ReplaceConfigFile(RoundDictionary(writer, round), path, ReplacementMode{}))
+                    ++failed;
+            ::_exit(failed > 0 ? 1 : 0);
+        }
+        writers.push_back(pid);
+    }
+    int reads = 0;
+    int partial = 0;
+    std::vector<int> statuses;
+    while (statuses.size() < writers.size()) {
+        ++reads;
+        if (!IsAWholeRound(Testing::ReadWholeFile(path))) ++partial;
+        for (const pid_t pid : writers) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) statuses.push_back(status);
+        }
+    }
+    for (const int status : statuses) {
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a writer saw a write fail";
+    }
+    EXPECT_EQ(partial, 0) << "of " << reads << " reads";
+    // The file holds the last round of one of the writers, and nothing else is left behind.
+    const ConfigDictionary left = ParseConfigText(Testing::ReadWholeFile(path));
+    ASSERT_NE(left.Get("last:round"), nullptr);
+    EXPECT_EQ(*left.Get("last:round"), std::to_string(rounds));
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"file.config"});
 }
 
 TEST_F(ReplaceConfigFileTest, MissingDictionaryOrDescriptorFailsToWrite) {

@@ -4,6 +4,9 @@
 
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <set>
 #include <vector>
 
@@ -242,8 +245,16 @@ TEST_F(RegistrySimulatorTest, AWrittenFileIsReadableByEveryoneWhateverTheMask) {
 TEST_F(RegistrySimulatorTest, AFailedWriteReportsFalseAndKeepsThePreviousFile) {
     ASSERT_TRUE(Set("A", "x", "1"));
     const std::string before = Read(paths.client);
-    ASSERT_EQ(::mkdir((paths.client + ".tmp").c_str(), 0700), 0);
-    EXPECT_FALSE(Set("A", "x", "2"));
+    // Files of this process may not grow beyond a few bytes: the new file's write fails (EFBIG).
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {8, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = Set("A", "x", "2");
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
     EXPECT_EQ(Read(paths.client), before);
 }
 

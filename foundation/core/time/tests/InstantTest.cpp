@@ -75,6 +75,35 @@ TEST(Instant, NowIsTheWallClockInWholeSecondsInEveryZone) {
     }
 }
 
+// Clocks under the test's control: the real-time clock is set back an hour at every reading, as
+// a badly kept host may do, while the monotonic clock moves on by a millisecond.
+std::int64_t monotonicMicroseconds = 0;
+std::int64_t realTimeMicroseconds = 0;
+
+int SteppingClocks(clockid_t clock, timespec* now) {
+    std::int64_t& reading = clock == CLOCK_MONOTONIC ? monotonicMicroseconds : realTimeMicroseconds;
+    reading += clock == CLOCK_MONOTONIC ? 1000 : -3600000000;
+    now->tv_sec = static_cast<time_t>(reading / 1000000);
+    now->tv_nsec = static_cast<long>(reading % 1000000) * 1000;
+    return 0;
+}
+
+TEST(TimeMark, MeasuresWithAClockThatSettingTheTimeDoesNotMove) {
+    // Both stand-ins start at the real readings, so that marks made later with the real clock
+    // still follow the ones made here.
+    TimeMark::Now();
+    timespec real{};
+    ::clock_gettime(CLOCK_MONOTONIC, &real);
+    monotonicMicroseconds = std::int64_t{real.tv_sec} * 1000000 + real.tv_nsec / 1000;
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    realTimeMicroseconds = std::int64_t{real.tv_sec} * 1000000 + real.tv_nsec / 1000;
+    TimeMark::SetClockReader(&SteppingClocks);
+    const TimeMark first = TimeMark::Now();
+    const TimeMark second = TimeMark::Now();
+    TimeMark::SetClockReader(nullptr);
+    EXPECT_EQ((second - first).Microseconds(), 1000);
+}
+
 TEST(TimeMark, NeverDecreases) {
     TimeMark previous = TimeMark::Now();
     EXPECT_GE(previous.Microseconds(), 0);

@@ -97,8 +97,9 @@ TEST_F(CSVWriterTest, NumbersAreWrittenPlain) {
     writer.WriteInteger(0);
     writer.WriteFloat(2.5L);
     writer.WriteFloat(1234.5678L, 0.01L);
+    writer.WriteFloat(2.4L, 1.0L);
     writer.EndDocument(CSVWriter::NoFinalLineEnding);
-    EXPECT_EQ(out.Text(), "-9223372036854775808,0,2.5,1234.57");
+    EXPECT_EQ(out.Text(), "-9223372036854775808,0,2.5,1234.57,2.0");
 }
 
 TEST_F(CSVWriterTest, MultilineCellsAreJoinedWithCRLFAndQuoted) {

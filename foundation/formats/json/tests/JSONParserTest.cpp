@@ -8,6 +8,9 @@
 #include "foundation/formats/json/tests/JSONTestSupport.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/StreamTargetNotSet.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +374,19 @@ TEST(ParseJSONToTreeTest, ReadsDocumentsLongerThanOneReadFromAReader) {
         Get<JSONString>(*Get<JSONObject>(*tree).find(U8("long"))->second).Text().SizeInUnits(),
         5000u);
     EXPECT_TRUE(tree == Parse(text));
+}
+
+TEST(ParseJSONToTreeTest, ReadsAFileWholeAndReportsMissingFilesAndBadDocuments) {
+    const Testing::TemporaryFolder folder;
+    const auto at = [&](const std::string& name) {
+        return FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child(name)));
+    };
+    const std::string text = "{\"caf\xc3\xa9\":[1,2.5,\"" + std::string(5000, 'y') + "\"]}";
+    folder.WriteFile("good.json", text);
+    EXPECT_TRUE(ParseJSONToTree(at("good.json")) == Parse(text));
+    folder.WriteFile("bad.json", "{\"a\":");
+    EXPECT_THROW(ParseJSONToTree(at("bad.json")), InvalidJSON);
+    EXPECT_THROW(ParseJSONToTree(at("missing.json")), FileNotFoundError);
 }
 
 } // namespace

@@ -95,6 +95,7 @@ TEST(JSONWriterTest, FloatsAreWrittenInTheShortestFormThatReadsBackExactly) {
 TEST(JSONWriterTest, FloatsWithAToleranceShowTheDigitsItJustifies) {
     EXPECT_EQ(Written([](JSONWriter& w) { w.WriteFloatingPoint(2.5L, 0.001L); }), "2.500");
     EXPECT_EQ(Written([](JSONWriter& w) { w.WriteFloatingPoint(1.23456L, 0.001L); }), "1.235");
+    EXPECT_EQ(Written([](JSONWriter& w) { w.WriteFloatingPoint(99.01L, 1.0L); }), "99.0");
 }
 
 TEST(JSONWriterTest, NonFiniteFloatsAreRefusedAndNothingIsWritten) {

@@ -1,5 +1,6 @@
 // Tests of URLBuilder, URLPathBuilder and URLQueryBuilder.
 #include "foundation/formats/url/URLBuilder.h"
+#include "foundation/formats/url/PercentCoding.h"
 
 #include "foundation/formats/url/tests/URLTestText.h"
 
@@ -156,6 +157,9 @@ TEST(URLPathBuilderTest, AddsEncodedComponents) {
     EXPECT_EQ(Str(path.Result()), "/a%20b/c%2fd/");
     EXPECT_EQ(Str(URLPathBuilder(URLPath(U8("/p"))).Add(U8("n"), U8("v=1")).Result()), "/p/n;v=1");
     EXPECT_EQ(Str(URLPathBuilder().Add(U8("50%")).Result()), "50%");
+    // A '%' in the text is the character, even where it looks like an escape.
+    EXPECT_EQ(Str(URLPathBuilder().Add(U8("50%41 off")).Result()), "50%2541%20off");
+    EXPECT_EQ(Str(URLPathBuilder().Add(U8("a%2fb"), U8("v=%41")).Result()), "a%252fb;v=%2541");
     EXPECT_EQ(Str(URLPathBuilder(URLPath(U8("a"))).Absolute().Result()), "/a");
     EXPECT_EQ(Str(URLPathBuilder(URLPath(U8("/a"))).Absolute().Result()), "/a");
     EXPECT_EQ(Str(URLPathBuilder().Absolute().Result()), "/");
@@ -176,6 +180,10 @@ TEST(URLQueryBuilderTest, EncodesNamesAndValuesForForms) {
     const URLQueryBuilder query;
     EXPECT_EQ(Str(query.Encode(U8("a b+c&d=e")).UText()), "a+b%2bc%26d%3de");
     EXPECT_EQ(Str(query.Encode(U8("?;/:@50%\xc3\xa9#")).UText()), "%3f%3b/:@50%%c3%a9%23");
+    // A '%' in the text is the character, even where it looks like an escape: a server reads
+    // "50%41 off" back, not "50A off".
+    EXPECT_EQ(Str(query.Encode(U8("50%41 off")).UText()), "50%2541+off");
+    EXPECT_EQ(Str(PercentDecodeUTF8(query.Encode(U8("%25%%2")).UText())), "%25%%2");
 }
 
 TEST(URLQueryBuilderTest, JoinsPairsAndHandsTheQueryToItsOwner) {

@@ -116,8 +116,15 @@ TEST(URLResolutionTest, RelativeURLsFromNames) {
     EXPECT_EQ(Str(MakeRelativeURLFromDirectoryName(U8("dir"))), "dir/");
 }
 
+TEST(URLResolutionTest, APercentSignInANameIsPartOfTheName) {
+    EXPECT_EQ(Str(AddFileName(MakeURL("s://h/d/"), U8("report%41.txt"))),
+              "s://h/d/report%2541.txt");
+    EXPECT_EQ(Str(AddDirectoryName(MakeURL("s://h/d/"), U8("%2e%2e"))), "s://h/d/%252e%252e/");
+    EXPECT_EQ(Str(MakeRelativeURLFromFileName(U8("100%"))), "100%");
+}
+
 TEST(URLResolutionTest, NamesThatNameNoEntryAreRefused) {
-    for (const char* name : {"", ".", "..", "%2e", "%2E%2e", ".%2e"}) {
+    for (const char* name : {"", ".", ".."}) {
         const UStringRef<UTF8> text = EncodingCast<UStringRef<UTF8>>(name);
         EXPECT_THROW(AddFileName(MakeURL("s://h/d/f"), text), UnusableURLFileName) << name;
         EXPECT_THROW(AddDirectoryName(MakeURL("s://h/d/f"), text), UnusableURLFileName) << name;

@@ -101,9 +101,7 @@ TEST(UnixFileURLTest, AddedNamesStayInsideTheirFolder) {
         {"..", refusedName, nullptr},
         {".", refusedName, nullptr},
         {"", refusedName, nullptr},
-        {"%2e%2e", refusedName, nullptr},
         {"../x", refusedURL, nullptr},
-        {"..%2fx", refusedURL, nullptr},
         {"a/../../x", refusedURL, nullptr},
         {"/etc/passwd", refusedURL, nullptr},
         {"x", inside, "x"},
@@ -111,6 +109,10 @@ TEST(UnixFileURLTest, AddedNamesStayInsideTheirFolder) {
         {"...", inside, "..."},
         {"..x", inside, "..x"},
         {"100%", inside, "100%"},
+        // A '%' is part of the name, never the start of an escape.
+        {"%2e%2e", inside, "%2e%2e"},
+        {"..%2fx", inside, "..%2fx"},
+        {"report%41.txt", inside, "report%41.txt"},
         {"q?#", inside, "q?#"},
         {"c:d", inside, "c:d"},
     };

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -67,15 +68,23 @@ TEST(OpenSSLErrorTest, CodeWithoutReasonTextIsNamedByNumber) {
                  "Error reason string is null, code = 77.\n; first reason (BIOWriteFailed)");
 }
 
-TEST(OpenSSLErrorTest, CopyAfterWhatKeepsTheTextCopyBeforeMakesItsOwn) {
+TEST(OpenSSLErrorTest, TheReasonsAreThoseQueuedWhenTheErrorWasRaised) {
     ScopedCryptoBinding binding(ScriptedErrorQueue());
     scriptedQueue = {2};
     const FlushBIOFailed original;
+    EXPECT_TRUE(scriptedQueue.empty());
+    // Errors of later calls are queued before the first one is read.
+    scriptedQueue = {3};
     const FlushBIOFailed early(original);
     EXPECT_STREQ(original.what(), "second reason (FlushBIOFailed)");
     const FlushBIOFailed late(original);
     EXPECT_STREQ(late.what(), "second reason (FlushBIOFailed)");
-    EXPECT_STREQ(early.what(), "FlushBIOFailed");
+    EXPECT_STREQ(early.what(), "second reason (FlushBIOFailed)");
+    std::string elsewhere;
+    const FlushBIOFailed travelling(original);
+    std::thread([&] { elsewhere = travelling.what(); }).join();
+    EXPECT_EQ(elsewhere, "second reason (FlushBIOFailed)");
+    EXPECT_EQ(scriptedQueue, std::deque<unsigned long>{3});
 }
 
 TEST(OpenSSLErrorTest, RealLibraryFailureCarriesItsReasons) {

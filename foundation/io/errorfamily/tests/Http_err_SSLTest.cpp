@@ -39,16 +39,18 @@ TEST_F(Http_err_SSLTest, TextConstructorWithAnEmptyQueueKeepsTheTextAlone) {
     EXPECT_EQ(Text(error.uwhat()), "handshake failed");
 }
 
-TEST_F(Http_err_SSLTest, CodeConstructorAlwaysAppendsTheDetails) {
+TEST_F(Http_err_SSLTest, CodeConstructorDescribesTheCodeItWasGiven) {
     const Http_err_SSL empty(7, U8("read"));
     EXPECT_EQ(empty.Code(), 7u);
-    EXPECT_EQ(Text(empty.uwhat()), "read: error:0:fake");
+    EXPECT_EQ(Text(empty.uwhat()), "read: error:7:fake");
 
-    queue.codes = {42};
+    // An unrelated error waiting in the queue is not what this error describes; it is taken off
+    // the queue all the same, so that no later error reports it.
+    queue.codes = {42, 43};
     const Http_err_SSL queued(7, U8("read"));
     EXPECT_EQ(queued.Code(), 7u);
-    EXPECT_EQ(Text(queued.uwhat()), "read: error:42:fake");
-    EXPECT_TRUE(queue.codes.empty());
+    EXPECT_EQ(Text(queued.uwhat()), "read: error:7:fake");
+    EXPECT_EQ(queue.codes, std::deque<std::uint32_t>{43});
 }
 
 TEST_F(Http_err_SSLTest, WhatGivesTheMessageBytesNulTerminatedAndCopiesKeepThem) {

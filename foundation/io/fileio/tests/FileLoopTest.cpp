@@ -6,6 +6,8 @@
 #include "foundation/io/fileio/SystemCallRetry.h"
 #include "foundation/io/fileio/UnixScanDirectory.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "testing/GeneratedLocale.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -204,6 +207,13 @@ TEST_F(FileLoopTest, AFolderWithABinaryNameMatchesRawBytesAndGivesBinaryChildren
 }
 
 TEST_F(FileLoopTest, TheOrderIsTheLocaleCollation) {
+    // In the C locales collation is byte order; a locale that orders otherwise shows that the
+    // loop follows the collation, not the bytes.
+    Testing::ScopedLocale collation(LC_COLLATE);
+    const Testing::GeneratedLocale english("en_US", "UTF-8");
+    if (!english.Available()) GTEST_SKIP() << "localedef could not generate " << english.Name();
+    ASSERT_TRUE(collation.Use(english.Name().c_str()));
+
     const std::vector<std::string> names = {"B", "a", "_x", "A", "b", ".h", "10", "9"};
     for (const std::string& name : names)
         folder.WriteFile(name, "");
@@ -211,6 +221,9 @@ TEST_F(FileLoopTest, TheOrderIsTheLocaleCollation) {
     std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
         return std::strcoll(x.c_str(), y.c_str()) < 0;
     });
+    std::vector<std::string> bytewise = names;
+    std::sort(bytewise.begin(), bytewise.end());
+    ASSERT_NE(expected, bytewise) << "the locale collates like the C locale";
     EXPECT_EQ(NamesFor(""), expected);
 }
 

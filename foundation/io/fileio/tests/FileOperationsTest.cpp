@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -339,6 +341,34 @@ TEST_F(FileOperationsTest, DeleteRecursiveRemovesNamesThatAreNotText) {
     EXPECT_FALSE(Exists(tree));
 }
 
+// The deletion walk opens each folder it enters without following a link: a folder swapped for a
+// link at the last moment loses only the link, never what the link leads to.
+TEST_F(FileOperationsTest, AFolderSwappedForALinkDuringTheDeletionWalkKeepsItsTarget) {
+    const std::string outside = MakeDirectory("outside");
+    folder.WriteFile("outside/keep", "k");
+    const std::string tree = MakeDirectory("tree");
+    MakeDirectory("tree/sub");
+    folder.WriteFile("tree/sub/f", "x");
+    const std::string sub = tree + "/sub";
+    const std::string moved = folder.Child("moved");
+    int swaps = 0;
+    UnixPlatform::SetDeletionDescentHookForTesting([&](const UnixPlatform::FileLocation& entering) {
+        if (Text(entering.PathRef()) != sub || swaps++ > 0) return;
+        ASSERT_EQ(::rename(sub.c_str(), moved.c_str()), 0);
+        Link(outside, sub);
+    });
+    try {
+        DeleteRecursive(At(tree));
+    } catch (const FileIOError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    UnixPlatform::SetDeletionDescentHookForTesting(nullptr);
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(Slurp(outside + "/keep"), "k");
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(Slurp(moved + "/f"), "x");
+}
+
 TEST_F(FileOperationsTest, ACopyKeepsTheSourcesPermissionsAndTimeInWholeSeconds) {
     const mode_t mask = ::umask(0);
     const std::string from = folder.WriteFile("secret", Pattern(70000));
@@ -402,6 +432,101 @@ TEST_F(FileOperationsTest, AcrossFileSystemsAFolderTreeMovesAndOtherKindsCannot)
     }
     EXPECT_TRUE(S_ISFIFO(ModeOf(pipe)));
     EXPECT_FALSE(Exists(other.Path() + "/pipe"));
+}
+
+std::string LinkText(const std::string& path) {
+    char text[4096];
+    const ssize_t size = ::readlink(path.c_str(), text, sizeof text);
+    return size < 0 ? std::string("<not a link>")
+                    : std::string(text, static_cast<std::size_t>(size));
+}
+
+// Every entry below `root` with its kind, permission bits and content or link text, in a
+// form that compares whole trees.
+std::string TreeListing(const std::string& root) {
+    std::vector<std::string> lines;
+    for (auto entry = std::filesystem::recursive_directory_iterator(root);
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        const std::string path = entry->path().string();
+        const mode_t mode = ModeOf(path);
+        std::string line = path.substr(root.size()) + " " + std::to_string(mode & 07777) + " ";
+        if (S_ISLNK(mode))
+            line += "link " + LinkText(path);
+        else if (S_ISDIR(mode))
+            line += "folder";
+        else if (S_ISREG(mode))
+            line += "file " + Slurp(path);
+        else
+            line += "other";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string listing;
+    for (const std::string& line : lines)
+        listing += line + "\n";
+    return listing;
+}
+
+// A tree with every kind a folder move must carry: private and read-only folders, a file with
+// its own mode, links to a file, to a folder and to nothing.
+std::string MakeMovableTree(const Testing::TemporaryFolder& folder) {
+    const std::string tree = folder.Child("tree");
+    ::mkdir(tree.c_str(), 0700);
+    ::mkdir((tree + "/sub").c_str(), 0750);
+    folder.WriteFile("tree/sub/f", "content");
+    ::chmod((tree + "/sub/f").c_str(), 0640);
+    ::mkdir((tree + "/sealed").c_str(), 0755);
+    folder.WriteFile("tree/sealed/inside", "kept");
+    ::chmod((tree + "/sealed").c_str(), 0555);
+    Link("sub/f", tree + "/link-to-file");
+    Link("sub", tree + "/link-to-folder");
+    Link("nowhere", tree + "/dangling");
+    return tree;
+}
+
+TEST_F(FileOperationsTest, AcrossFileSystemsAFolderArrivesWholeWithItsLinksAndModes) {
+    const OtherFileSystemFolder other;
+    if (other.Path().empty() || DeviceOf(other.Path()) == DeviceOf(folder.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string tree = MakeMovableTree(folder);
+    const std::string before = TreeListing(tree);
+    const mode_t treeMode = ModeOf(tree) & 07777;
+    const std::string to = other.Path() + "/tree";
+    MoveFile(At(tree), At(to));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(TreeListing(to), before);
+    EXPECT_EQ(ModeOf(to) & 07777, treeMode);
+    // A link on its own moves as a link, too.
+    const std::string link = folder.Child("link");
+    Link("some/where", link);
+    MoveFile(At(link), At(other.Path() + "/link"));
+    EXPECT_FALSE(Exists(link));
+    EXPECT_EQ(LinkText(other.Path() + "/link"), "some/where");
+    ::chmod((to + "/sealed").c_str(), 0755); // so that the clean-up can empty it
+}
+
+TEST_F(FileOperationsTest, AcrossFileSystemsAFolderThatCannotMoveWholeStaysWhereItWas) {
+    const OtherFileSystemFolder other;
+    if (other.Path().empty() || DeviceOf(other.Path()) == DeviceOf(folder.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string tree = MakeMovableTree(folder);
+    // A named pipe has no content to copy: it cannot go to another file system.
+    ASSERT_EQ(::mkfifo((tree + "/sub/pipe").c_str(), 0600), 0);
+    const std::string before = TreeListing(tree);
+    const std::string to = other.Path() + "/tree";
+    try {
+        MoveFile(At(tree), At(to));
+        ADD_FAILURE() << "moved a folder holding a named pipe";
+    } catch (const FileMoveError& error) {
+        EXPECT_EQ(Text(error.GetFirstPath()), tree);
+        EXPECT_EQ(Text(error.GetSecondPath()), to);
+        EXPECT_NE(error.GetCode(), 0);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not the move error: " << error.what();
+    }
+    EXPECT_EQ(TreeListing(tree), before);
+    EXPECT_FALSE(Exists(to));
+    ::chmod((tree + "/sealed").c_str(), 0755); // so that the clean-up can empty it
 }
 
 TEST_F(FileOperationsTest, AMoveAcrossFileSystemsKeepsAPrivateFilePrivate) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -105,6 +107,29 @@ TEST_F(FileReaderTest, AFileOfUnknownLengthIsReadByProbingToItsEnd) {
     EXPECT_EQ(content.rfind("Name:", 0), 0u) << content;
     EXPECT_NE(content.find("\nPid:"), std::string::npos);
     EXPECT_TRUE(reader.Finished());
+}
+
+TEST_F(FileReaderTest, AFileThatShrankAfterTheStartEndsAtTheFirstEmptyRead) {
+    const std::string file = folder.WriteFile("f", std::string(100, 'x'));
+    FileReadingPath path(At(file), false);
+    FileReader reader(path, 0);
+    ASSERT_EQ(::truncate(file.c_str(), 10), 0);
+    std::array<std::uint8_t, 64> room{};
+    Buffer first(Data(room.data(), room.size()));
+    reader >> first;
+    EXPECT_EQ(first.Cursor() - room.data(), 10);
+    EXPECT_TRUE(reader.Unfinished()); // nothing told it yet that the length changed
+    Buffer second(Data(room.data(), room.size()));
+    reader >> second;
+    EXPECT_EQ(second.Cursor(), room.data());
+    EXPECT_TRUE(reader.Finished());
+
+    // Going back reads the file again as it now is.
+    reader.Reset();
+    EXPECT_TRUE(reader.Unfinished());
+    Buffer again(Data(room.data(), room.size()));
+    reader >> again;
+    EXPECT_EQ(again.Cursor() - room.data(), 10);
 }
 
 // Records the frame and the chunks of a stream.

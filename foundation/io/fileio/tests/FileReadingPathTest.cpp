@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -81,6 +85,39 @@ TEST_F(FileReadingPathTest, TheKernelMessageFileIsNeverOpenedByAnyPath) {
     EXPECT_FALSE(UnixPlatform::DoNotReadFile(At(folder.Child("missing"))));
 }
 
+// Where a container masks the kernel message file by mounting /dev/null over it, /dev/null is
+// still an ordinary file to read: the refusal is of the kernel's message file, not of whatever
+// stands at its name. The check runs in a copy of this test program started in a private mount
+// namespace with that mask in place (InsideAMaskedKernelMessageFile below).
+TEST_F(FileReadingPathTest, DevNullMaskingTheKernelMessageFileIsStillReadable) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("/dev/null", "/proc/kmsg", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        ::setenv("ZEL_TEST_KMSG_MASKED", "1", 1);
+        ::execl("/proc/self/exe", "masked", "--gtest_filter=*InsideAMaskedKernelMessageFile",
+                static_cast<char*>(nullptr));
+        ::_exit(78);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount in a private namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check inside the namespace failed";
+}
+
+TEST(FileReadingPathMasked, InsideAMaskedKernelMessageFile) {
+    if (!std::getenv("ZEL_TEST_KMSG_MASKED"))
+        GTEST_SKIP() << "run by DevNullMaskingTheKernelMessageFileIsStillReadable";
+    EXPECT_FALSE(UnixPlatform::DoNotReadFile(At("/dev/null")));
+    EXPECT_NO_THROW(FileReadingPath(At("/dev/null"), false));
+    // The kernel's file keeps its refusal by name.
+    EXPECT_TRUE(UnixPlatform::DoNotReadFile(At("/proc/kmsg")));
+}
+
 // Whether a program started now finds `descriptor` open: the shell looks at its own table.
 bool InheritedByAProgram(int descriptor) {
     const std::string command =
@@ -139,6 +176,28 @@ TEST_F(FileReadingPathTest, AFileThatCannotBeSizedHasAnUnknownLengthForGood) {
     constexpr auto unknown = std::numeric_limits<std::uint64_t>::max();
     EXPECT_EQ(file.Length(), unknown);
     EXPECT_EQ(file.Length(), unknown);
+}
+
+TEST_F(FileReadingPathTest, APipeHasAnUnknownLength) {
+    const std::string pipe = folder.Child("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Held open for writing, so that opening it for reading does not wait for a writer.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    {
+        FileReadingPath file(At(pipe), false);
+        constexpr auto unknown = std::numeric_limits<std::uint64_t>::max();
+        try {
+            EXPECT_EQ(file.Length(), unknown);
+            EXPECT_EQ(file.Length(), unknown);
+        } catch (const FileIOError& error) {
+            ADD_FAILURE() << error.what();
+        }
+        char bytes[3] = {};
+        EXPECT_EQ(::read(file.Descriptor(), bytes, sizeof bytes), 3); // nothing was consumed
+    }
+    ::close(writer);
 }
 
 TEST_F(FileReadingPathTest, OpenNewRefusesAnExistingFileAsFileExistsError) {

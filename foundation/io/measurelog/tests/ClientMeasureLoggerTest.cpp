@@ -5,6 +5,7 @@
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
 
 #include "foundation/io/measurelog/MeasureLogRecords.h"
+#include "testing/BoundedRun.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 
@@ -113,6 +114,30 @@ TEST_F(ClientMeasureLoggerTest, ABadTimestampFileAddsNoFinishRecord) {
     }
     std::filesystem::remove(folder.Child("measure.tim"));
     logger.ProcessClientRestart();
+    EXPECT_EQ(Log(), "");
+}
+
+// A time-stamp file that holds fewer bytes than its length said when it was opened, as one cut
+// short at that moment does. A sysfs attribute is such a file for good: it reports a length of
+// a page and holds a short number.
+TEST_F(ClientMeasureLoggerTest, ATimestampFileShorterThanItsLengthIsReadToItsEnd) {
+    const char* attribute = "/sys/devices/system/cpu/kernel_max";
+    std::string number;
+    try {
+        number = Testing::ReadWholeFile(attribute);
+    } catch (const std::exception&) {
+        GTEST_SKIP() << attribute << " cannot be read";
+    }
+    if (!number.empty() && number.back() == '\n') number.pop_back();
+    if (std::filesystem::file_size(attribute) <= number.size())
+        GTEST_SKIP() << attribute << " is no longer than it holds";
+    const bool finished = Testing::FinishesWithin(20, [&] {
+        ClientMeasureLogger restarted(At(logPath), At(folder.Child("measure.tmp")), At(attribute));
+        restarted.Startup();
+        restarted.ProcessClientRestart();
+    });
+    EXPECT_TRUE(finished) << "reading the time stamp did not end";
+    // The bytes there were, a number and a line end, are no time stamp.
     EXPECT_EQ(Log(), "");
 }
 

@@ -4,9 +4,14 @@
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/text/charset/ICUResult.h"
+#include "testing/BoundedRun.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -98,6 +103,23 @@ TEST_F(FileLineReaderTest, RefusesBadBytesUnknownEncodingsAndMissingFiles) {
     EXPECT_THROW(Read("x", "no-such-encoding-at-all"), ICUResult);
     EXPECT_THROW(FileLineReader(FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child("no")))),
                  FileNotFoundError);
+}
+
+TEST_F(FileLineReaderTest, AFileCutShortAfterOpeningEndsWithTheLinesAlreadyRead) {
+    std::string content;
+    for (int n = 0; n < 1000; ++n)
+        content += "line " + std::to_string(n) + "\n";
+    const FileLocation file = Write(content);
+    // The child aborts when the lines are wrong: the first chunk's lines arrive, the rest is gone.
+    const bool finished = Testing::FinishesWithin(20, [&] {
+        FileLineReader reader(file, IANANamedTextEncoding("UTF-8"));
+        if (::truncate(folder.Child("f").c_str(), 0) != 0) std::abort();
+        Lines lines;
+        for (; reader.Unfinished(); ++reader)
+            lines.push_back(EncodingCast<std::string>(reader.Line()));
+        if (lines.empty() || lines.front() != "line 0" || lines.size() >= 1000) std::abort();
+    });
+    EXPECT_TRUE(finished) << "the reader did not end, or read lines that were gone";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the earliest usable entry does; an empty or missing database gives 0.
 #include "foundation/io/system/BootTime.h"
 
+#include "foundation/io/system/UnixProcFileSystem.h"
+
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 utmp Entry(short type, std::int64_t seconds, const char* id) {
     utmp entry{};
     entry.ut_type = type;
@@ -29,14 +33,38 @@ std::string Records(const std::vector<utmp>& entries) {
                        entries.size() * sizeof(utmp));
 }
 
-// Points the C library's utmp and utmpx cursors at a test file for the life of the object.
+// Points the C library's utmp and utmpx cursors at a test file, and the process file system at
+// a folder of the test's (without a "stat" file unless a test writes one).
 class UtmpDatabaseTest : public testing::Test {
 protected:
+    void SetUp() override { UnixPlatform::SetProcFileSystemRoot(proc_.Path()); }
     void Use(const std::string& path) { utmpname(path.c_str()); }
-    void TearDown() override { utmpname(_PATH_UTMP); }
+    void TearDown() override {
+        utmpname(_PATH_UTMP);
+        UnixPlatform::SetProcFileSystemRoot("/proc");
+    }
 
     Testing::TemporaryFolder folder_;
+    Testing::TemporaryFolder proc_;
 };
+
+// The kernel's boot time has 64 bits: a time past 2038, which utmp's 32-bit seconds cannot
+// hold, comes through whole, and it wins over the utmp record.
+TEST_F(UtmpDatabaseTest, TheKernelsBootTimeComesFirst) {
+    Use(folder_.WriteFile("utmp", Records({Entry(BOOT_TIME, 1700000000, "~~")})));
+    proc_.WriteFile("stat", "cpu  1 2 3 4\nintr 5\nbtime 4102444800\nprocesses 7\n");
+    EXPECT_EQ(BootSecondsSince1970(), 4102444800);
+}
+
+TEST_F(UtmpDatabaseTest, WithoutAUsableKernelBootTimeUtmpAnswers) {
+    Use(folder_.WriteFile("utmp", Records({Entry(BOOT_TIME, 1700000000, "~~")})));
+    for (const std::string& stat :
+         {"cpu  1 2 3 4\n"s, "btime\n"s, "btime x17\n"s, "btime 12x\n"s, "btime -5\n"s,
+          "btime 0\n"s, "xbtime 1600000000\n"s, "btime 99999999999999999999999\n"s, ""s}) {
+        proc_.WriteFile("stat", stat);
+        EXPECT_EQ(BootSecondsSince1970(), 1700000000) << stat;
+    }
+}
 
 TEST_F(UtmpDatabaseTest, BootRecordIsTheAnswer) {
     Use(folder_.WriteFile(

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,30 @@ TEST(CharacterSetOpenTest, UnknownNameThrowsFromUcnvOpen) {
         EXPECT_TRUE(e.IsFailure());
         EXPECT_EQ(e.Context(), "ucnv_open");
         EXPECT_NE(std::string(e.what()).find(" in ucnv_open"), std::string::npos);
+    }
+}
+
+TEST(CharacterSetOpenTest, ANameHoldingAZeroByteIsRefusedAsAnUnknownName) {
+    UErrorCode unknown = U_ZERO_ERROR;
+    try {
+        CharacterSet set("no-such-charset", CharacterSet::Stop, true);
+    } catch (const ICUResult& e) {
+        unknown = e.ErrorCode();
+    }
+    ASSERT_TRUE(U_FAILURE(unknown));
+    const std::string name("UTF-8\0EBCDIC", 12);
+    const std::function<void()> opens[] = {
+        [&] { CharacterSet set(name, CharacterSet::Stop, true); },
+        [&] { CharacterSet set(ConstData(name), CharacterSet::Substitute, false); },
+    };
+    for (const auto& open : opens) {
+        try {
+            open();
+            ADD_FAILURE() << "opened a name with a zero byte";
+        } catch (const ICUResult& e) {
+            EXPECT_EQ(e.ErrorCode(), unknown);
+            EXPECT_EQ(e.Context(), "ucnv_open");
+        }
     }
 }
 

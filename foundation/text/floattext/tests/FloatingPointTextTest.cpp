@@ -75,8 +75,16 @@ TEST(FloatingPointText, DigitsFollowTheResolution) {
         {2.456, 0.01, "2.46"},
         // The rounded fraction carries into the integer.
         {2.999, 0.01, "3.00"},
-        // No fraction digits are shown: a remaining fraction raises the integer.
-        {2.4, 1.0, "3.0"},
+        // No fraction digits are shown: the integer is rounded to the nearest, an exact half
+        // going down as it does for fraction digits.
+        {2.4, 1.0, "2.0"},
+        {2.6, 1.0, "3.0"},
+        {2.5, 1.0, "2.0"},
+        {-2.4, 1.0, "-2.0"},
+        {0.6, 1.0, "1.0"},
+        {1.0000001, 1.0, "1.0"},
+        {99.01, 1.0, "99.0"},
+        {99.51, 1.0, "100.0"},
         {1200.0, 100.0, "1200.0"},
         {-2.456, 0.001, "-2.456"},
         {0.04, 0.1, "0.0"},

@@ -275,4 +275,17 @@ TEST(FormatOverrideFile, UnreadableFileThrowsWithItsPath) {
     EXPECT_THROW(FormatOverrideFile(View(folder.Path())), FormatOverrideFileError);
 }
 
+TEST(FormatOverrideFile, APathHoldingAZeroByteIsRefusedNotCutThere) {
+    const Testing::TemporaryFolder folder;
+    const std::string existing = folder.WriteFile("rules", "a\tb\n");
+    const std::string path = existing + std::string("\0.other", 7);
+    try {
+        const FormatOverrideFile file(View(path));
+        FAIL() << "read " << existing << " in place of a path with a zero byte";
+    } catch (const FormatOverrideFileError& error) {
+        EXPECT_EQ(error.ErrorNumber(), EINVAL);
+        EXPECT_EQ(Text(error.Path()), path);
+    }
+}
+
 } // namespace

@@ -56,6 +56,7 @@ TEST(FormattedNumber, FloatingPointShowsTheDigitsTheResolutionJustifies) {
         {2.456L, 0.01L, "2.46"},
         {-2.456L, 0.01L, "-2.46"},
         {0.0L, 1.0L, "0.0"},
+        {2.4L, 1.0L, "2.0"},
         {1e30L, 1e29L, "1.0e+30"},
         {std::numeric_limits<long double>::infinity(), 1.0L, "+infinity"},
     };

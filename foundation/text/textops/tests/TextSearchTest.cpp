@@ -25,17 +25,32 @@ template <class E>
 class TextSearch : public ::testing::Test {};
 TYPED_TEST_SUITE(TextSearch, UnicodeEncodings);
 
-TYPED_TEST(TextSearch, FindReturnsFirstOccurrenceOrEnd) {
-    const SearchCase cases[] = {
-        {"abc", "", atEnd},  {"", "a", atEnd},    {"", "", atEnd},        {"abcabc", "bc", 1},
-        {"aab", "ab", 1},    {"abc", "c", 2},     {"abc", "abcd", atEnd}, {"abc", "abc", 0},
-        {"abc", "x", atEnd}, {"ab", "bc", atEnd}, {"a,b,c", ",", 1},
-    };
-    for (const SearchCase& c : cases) {
-        const Text<TypeParam> text(c.text);
-        EXPECT_EQ(Found(text.Ref(), Find(text.Ref(), Text<TypeParam>(c.pattern).Ref())), c.offset)
+const SearchCase forwardSearches[] = {
+    {"abc", "", atEnd},  {"", "a", atEnd},    {"", "", atEnd},        {"abcabc", "bc", 1},
+    {"aab", "ab", 1},    {"abc", "c", 2},     {"abc", "abcd", atEnd}, {"abc", "abc", 0},
+    {"abc", "x", atEnd}, {"ab", "bc", atEnd}, {"a,b,c", ",", 1},
+};
+
+template <class E>
+void ExpectForwardSearches() {
+    for (const SearchCase& c : forwardSearches) {
+        const Text<E> text(c.text);
+        EXPECT_EQ(Found(text.Ref(), Find(text.Ref(), Text<E>(c.pattern).Ref())), c.offset)
             << '"' << c.text << "\" / \"" << c.pattern << '"';
     }
+}
+
+TYPED_TEST(TextSearch, FindReturnsFirstOccurrenceOrEnd) {
+    ExpectForwardSearches<TypeParam>();
+}
+
+TEST(TextSearch, FindInBytesReturnsFirstOccurrenceOrEnd) {
+    ExpectForwardSearches<Binary8Bit>();
+    // Any byte value is a unit of its own, the zero byte and bytes above 0x7F included.
+    const Text<Binary8Bit> bytes({0x61, 0x00, 0xFF, 0x00, 0xFF});
+    EXPECT_EQ(Found(bytes.Ref(), Find(bytes.Ref(), Text<Binary8Bit>({0x00, 0xFF}).Ref())), 1);
+    EXPECT_EQ(Found(bytes.Ref(), Find(bytes.Ref(), Text<Binary8Bit>({0xFF, 0x61}).Ref())), atEnd);
+    EXPECT_EQ(Find(Inverted(bytes.Ref()), Text<Binary8Bit>({0x00}).Ref()), bytes.Ref().begin());
 }
 
 TYPED_TEST(TextSearch, FindUnitReturnsFirstMatchOrEnd) {

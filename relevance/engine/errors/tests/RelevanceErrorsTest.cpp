@@ -39,6 +39,21 @@ AutoPtr<CaughtException> CopyOf(const std::function<void()>& thrower) {
     return nullptr;
 }
 
+// What `read` finds in the kept exception, rethrown as an E on another thread.
+template <class E, class Read>
+std::string ReadOnAnotherThread(const AutoPtr<CaughtException>& kept, Read read) {
+    std::string found;
+    std::thread other([&] {
+        try {
+            kept->ThrowACopy();
+        } catch (const E& e) {
+            found = read(e);
+        }
+    });
+    other.join();
+    return found;
+}
+
 TEST(RelevanceErrors, OperationNotDefinedKeepsTheFirst256BytesOfItsName) {
     const std::string phrase(300, 'p');
     const OperationNotDefined error{ConstData(phrase)};
@@ -114,16 +129,9 @@ TEST(RelevanceErrors, AKeptOperationNotDefinedIsRethrownOnAnotherThreadWithItsNa
         kept = CopyOf([&] { throw OperationNotDefined(ConstData(*name)); });
         name->assign(name->size(), 'x');
     }
-    std::string rethrownName;
-    std::thread other([&] {
-        try {
-            kept->ThrowACopy();
-        } catch (const OperationNotDefined& e) {
-            rethrownName = Text(e.OperationName());
-        }
-    });
-    other.join();
-    EXPECT_EQ(rethrownName, "starts with");
+    EXPECT_EQ(ReadOnAnotherThread<OperationNotDefined>(
+                  kept, [](const OperationNotDefined& e) { return Text(e.OperationName()); }),
+              "starts with");
 }
 
 TEST(RelevanceErrors, TypeCarryingErrorsKeepTheirTypesThroughACopy) {
@@ -143,6 +151,22 @@ TEST(RelevanceErrors, TypeCarryingErrorsKeepTheirTypesThroughACopy) {
         EXPECT_EQ(&e.Target(), &SecondType());
         EXPECT_EQ(Text(e.CastName()), "integer");
     }
+}
+
+TEST(RelevanceErrors, ConversionHasWrongTypeKeepsItsOwnCopyOfTheCastName) {
+    auto name = std::make_unique<std::string>("string");
+    const ConversionHasWrongType error(FirstType(), ConstData(*name));
+    const AutoPtr<CaughtException> kept =
+        CopyOf([&] { throw ConversionHasWrongType(FirstType(), ConstData(*name)); });
+    // The caller's bytes change and go before the errors are read.
+    name->assign(name->size(), 'x');
+    name.reset();
+    EXPECT_EQ(Text(error.CastName()), "string");
+    const ConversionHasWrongType copy(error);
+    EXPECT_EQ(Text(copy.CastName()), "string");
+    EXPECT_EQ(ReadOnAnotherThread<ConversionHasWrongType>(
+                  kept, [](const ConversionHasWrongType& e) { return Text(e.CastName()); }),
+              "string");
 }
 
 } // namespace

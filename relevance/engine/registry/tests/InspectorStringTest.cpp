@@ -54,3 +54,24 @@ TEST(InspectorString, ViewsAreCountedInCharactersAndSurviveCopies) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UTF8ToInspectorString, CopiesTheBytesAsTheyAreAndCountsCharacters) {
+    // Longer than the inline body, so that sharing the caller's storage would show.
+    std::string text = "e\xCC\x81" + std::string(70, 'a') + "\xE2\x82\xAC";
+    const inspector_string value = UTF8ToInspectorString(EncodingCast<UStringRef<UTF8>>(text));
+    const std::string original = text;
+    EXPECT_EQ(Str(value), original); // not normalised
+    EXPECT_EQ(value.Last(), 73u);    // characters, not the 75 bytes
+    EXPECT_NE(static_cast<const void*>(value.begin()), static_cast<const void*>(text.data()));
+    text.assign(text.size(), 'z');
+    EXPECT_EQ(Str(value), original);
+
+    EXPECT_EQ(Str(UTF8ToInspectorString(UStringRef<UTF8>())), "");
+    EXPECT_EQ(UTF8ToInspectorString(UStringRef<UTF8>()).Last(), 0u);
+    // malformed text is taken as it is
+    EXPECT_EQ(Str(UTF8ToInspectorString(U8("\xC3"))), "\xC3");
+}
+
+} // namespace

@@ -333,3 +333,168 @@ TEST(InspectorTuple2, CopiesPointAtTheSameMembersThroughTheirOwnNodes) {
     EXPECT_STREQ((inspectorTypeNameOf<InspectorTuple2<TestInteger, Thing>>), "( integer, thing )");
     EXPECT_EQ(TupleTypeName(ConstData("integer"), ConstData("( thing )")), "( integer, thing )");
 }
+
+TEST(InspectorTuple2, ReadsAnEngineTupleAlongItsChainWhereverTheNodesLie) {
+    const TestInteger first{1}, wrong{-1};
+    const Thing second{2};
+    // The engine's second node lies elsewhere; what follows the first node is unrelated.
+    TupleNode elsewhere;
+    elsewhere.PointTo(&second, nullptr);
+    TupleNode adjacent[2];
+    adjacent[0].PointTo(&first, &elsewhere);
+    adjacent[1].PointTo(&wrong, nullptr);
+    const auto& tuple = *reinterpret_cast<const InspectorTuple2<TestInteger, Thing>*>(adjacent);
+    EXPECT_EQ(&tuple.First(), &first);
+    EXPECT_EQ(&tuple.Second(), &second);
+    // a copy gets nodes of its own over the same members
+    const InspectorTuple2<TestInteger, Thing> copy(tuple);
+    EXPECT_EQ(&copy.Second(), &second);
+}
+
+TEST(InspectorTuple3, BuildsAChainOfThreeNodesAndReadsOneAlongItsChain) {
+    const TestInteger first{1}, third{3}, wrong{-1};
+    const Thing second{2};
+    const InspectorTuple3<TestInteger, Thing, TestInteger> built(first, second, third);
+    const auto* node = reinterpret_cast<const TupleNode*>(&built);
+    EXPECT_EQ(TupleItem(0, node), &first);
+    EXPECT_EQ(TupleItem(1, node), &second);
+    EXPECT_EQ(TupleItem(2, node), &third);
+    EXPECT_EQ(TupleItem(3, node), nullptr);
+    const InspectorTuple3<TestInteger, Thing, TestInteger> copy(built);
+    EXPECT_NE(reinterpret_cast<const TupleNode*>(&copy)->rest, node->rest);
+    EXPECT_EQ(&copy.Third(), &third);
+
+    // As the engine chains a three-member tuple: apart, ending in the world value.
+    const TestWorld world;
+    TupleNode last, middle, adjacent[3];
+    last.PointTo(&third, &world);
+    middle.PointTo(&second, &last);
+    adjacent[0].PointTo(&first, &middle);
+    adjacent[1].PointTo(&wrong, nullptr);
+    adjacent[2].PointTo(&wrong, nullptr);
+    const auto& tuple =
+        *reinterpret_cast<const InspectorTuple3<TestInteger, Thing, TestInteger>*>(adjacent);
+    EXPECT_EQ(&tuple.First(), &first);
+    EXPECT_EQ(&tuple.Second(), &second);
+    EXPECT_EQ(&tuple.Third(), &third);
+
+    EXPECT_STREQ((inspectorTypeNameOf<InspectorTuple3<TestInteger, Thing, TestInteger>>),
+                 "( integer, thing, integer )");
+    TemplateVocabulary vocabulary;
+    EXPECT_NE(vocabulary.Find("( integer, thing, integer )"), nullptr);
+}
+
+namespace {
+
+// Gives a value at every stage and records the order of the calls: the initial stage gives the
+// number of evaluations so far and then nothing, each value is given back twice (with the
+// index added), and the final stage gives the sum once.
+struct EveryStage {
+    std::string calls;
+    std::int64_t evaluations = 0, sum = 0;
+    int repeats = 0;
+    TestInteger FirstInitial() {
+        calls += "I";
+        sum = 0;
+        return TestInteger{++evaluations};
+    }
+    TestInteger NextInitial() {
+        calls += "i";
+        throw NoSuchObject();
+    }
+    TestInteger First(const TestInteger& index, Of, const TestInteger& value) {
+        calls += "F";
+        sum += value.value;
+        repeats = 1;
+        return TestInteger{value.value + index.value};
+    }
+    TestInteger Next(const TestInteger& index, Of, const TestInteger& value) {
+        calls += "N";
+        if (repeats-- == 0) throw NoSuchObject();
+        return TestInteger{value.value + index.value};
+    }
+    TestInteger FirstFinal() {
+        calls += "Z";
+        return TestInteger{sum};
+    }
+    TestInteger NextFinal() {
+        calls += "z";
+        throw NoSuchObject();
+    }
+};
+
+// Runs the six getters as the property expression does and lists every value given.
+std::vector<std::int64_t> EveryValue(const PropertyAccessor& accessor, void* state,
+                                     const std::vector<TestInteger>& values,
+                                     const TestInteger& index) {
+    std::vector<std::int64_t> given;
+    auto run = [&](PropertyAccessor::Getter first, const void* object) {
+        for (auto slot = first;; slot = static_cast<PropertyAccessor::Getter>(first + 1)) {
+            ResultSlot<TestInteger> result;
+            if (!result.Made(accessor.Get(slot, result.Storage(), &index, object, state))) break;
+            given.push_back(result.Value().value);
+        }
+    };
+    run(PropertyAccessor::initialFirst, nullptr);
+    for (const TestInteger& value : values)
+        run(PropertyAccessor::relativeFirst, &value);
+    run(PropertyAccessor::finalFirst, nullptr);
+    return given;
+}
+
+} // namespace
+
+TEST_F(RelationAndAggregateTest, AnIteratedAggregateGivesTheValuesOfEveryStage) {
+    IteratedAggregatePropertyByIndexOfObject<EveryStage, TestInteger, TestInteger, TestInteger>
+        staged("staged", "stageds", &EveryStage::FirstInitial, &EveryStage::NextInitial,
+               &EveryStage::First, &EveryStage::Next, &EveryStage::FirstFinal,
+               &EveryStage::NextFinal, DependsOnlyOnParameters);
+    const PropertyAccessor& accessor = vocabulary.Accessor("integer", "stageds", "integer");
+    EXPECT_TRUE(accessor.iterated);
+    EXPECT_EQ(accessor.stateSize, sizeof(EveryStage));
+    EXPECT_EQ(accessor.fingerprint, &DependsOnlyOnParameters);
+    for (auto slot : {PropertyAccessor::initialFirst, PropertyAccessor::initialNext,
+                      PropertyAccessor::relativeFirst, PropertyAccessor::relativeNext,
+                      PropertyAccessor::finalFirst, PropertyAccessor::finalNext})
+        EXPECT_NE(accessor.getters[slot], &GenericNullGetter);
+
+    alignas(EveryStage) unsigned char storage[sizeof(EveryStage)];
+    accessor.constructor(storage);
+    const TestInteger ten{10};
+    EXPECT_EQ(EveryValue(accessor, storage, {{1}, {2}}, ten),
+              (std::vector<std::int64_t>{1, 11, 11, 12, 12, 3}));
+    EXPECT_EQ(reinterpret_cast<EveryStage*>(storage)->calls, "IiFNNFNNZz");
+    // the state is reused: the next evaluation starts afresh and counts
+    EXPECT_EQ(EveryValue(accessor, storage, {}, ten), (std::vector<std::int64_t>{2, 0}));
+    // without result storage the members still run
+    EXPECT_TRUE(accessor.Get(PropertyAccessor::initialFirst, nullptr, &ten, nullptr, storage));
+    EXPECT_EQ(reinterpret_cast<EveryStage*>(storage)->evaluations, 3);
+    accessor.destructor(storage);
+}
+
+TEST_F(RelationAndAggregateTest, AnIteratedAggregateOfObjectsTakesEachValueWithoutIndex) {
+    struct Joined {
+        std::string text;
+        TestInteger Start() {
+            text.clear();
+            throw NoSuchObject();
+        }
+        TestInteger Add(Of, const Thing& thing) {
+            text += std::to_string(thing.id);
+            throw NoSuchObject();
+        }
+        TestInteger Skip(Of, const Thing&) { throw NoSuchObject(); }
+        TestInteger Final() { return TestInteger{std::stoll("0" + text)}; }
+        TestInteger None() { throw NoSuchObject(); }
+    };
+    IteratedAggregatePropertyOfObject<Joined, TestInteger, Thing> joined(
+        "joined", "joineds", &Joined::Start, &Joined::None, &Joined::Add, &Joined::Skip,
+        &Joined::Final, &Joined::None);
+    const PropertyAccessor& accessor = vocabulary.Accessor("thing", "joined");
+    EXPECT_EQ(accessor.indexType, &vocabulary.TypeNamed(""));
+    Aggregation aggregation(accessor);
+    EXPECT_EQ(aggregation.Run<TestInteger>(std::vector<Thing>{{4}, {0}, {2}}, &ValueOf),
+              (std::vector<std::int64_t>{402}));
+    EXPECT_EQ(aggregation.Run<TestInteger>(std::vector<Thing>{}, &ValueOf),
+              (std::vector<std::int64_t>{0}));
+}

@@ -8,9 +8,12 @@
 using namespace corevocabulary;
 
 TEST(NumericVocabulary, EveryTypeIsRegistered) {
-    for (const char* name : {"bit set", "hertz", "hertz with multiplicity"})
+    for (const char* name : {"bit set", "hertz", "hertz with multiplicity", "floating point",
+                             "floating point with multiplicity"})
         EXPECT_NO_THROW(TypeNamed(name)) << '"' << name << '"';
     EXPECT_EQ(TypeNamed("hertz with multiplicity").Parent(), &TypeNamed("hertz"));
+    EXPECT_EQ(TypeNamed("floating point with multiplicity").Parent(), &TypeNamed("floating point"));
+    EXPECT_EQ(TypeNamed("floating point").Parent(), nullptr);
 }
 
 TEST(NumericVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
@@ -42,6 +45,62 @@ TEST(NumericVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"integer", "significant digits", "significant digitss", "integer", "integer"},
         {"hertz", "significant digits", "significant digitss", "integer", "hertz"},
     });
+}
+
+TEST(NumericVocabulary, EveryFloatingPointPhraseIsRegisteredWithItsTypes) {
+    const auto pure = DependsOnlyOnParameters;
+    const char* const fp = "floating point";
+    ExpectProperties({
+        {fp, "sum", "sums", "", fp, pure},
+        {fp, "product", "products", "", fp, pure},
+        {fp, "significance threshold", "significance thresholds", "", fp, pure},
+        {fp, "significance place", "significance places", "", fp, pure},
+        {fp, "relative significance place", "relative significance places", "", fp, pure},
+        {fp, "more significance", "more significances", "integer", fp, pure},
+        {fp, "less significance", "less significances", "integer", fp, pure},
+        {fp, "significance place", "significance places", "integer", fp, pure},
+        {fp, "relative significance place", "relative significance places", "integer", fp, pure},
+        {fp, "divided by zero", "divided by zeroes", "", "boolean", pure},
+        {fp, "inexact", "inexacts", "", "boolean", pure},
+        {fp, "invalid", "invalids", "", "boolean", pure},
+        {fp, "overflow", "overflows", "", "boolean", pure},
+        {fp, "underflow", "underflows", "", "boolean", pure},
+        {fp, "finite", "finites", "", "boolean", pure},
+        {fp, "infinite", "infinites", "", "boolean", pure},
+        {fp, "nan", "nans", "", "boolean", pure},
+        {fp, "normal", "normals", "", "boolean", pure},
+        {fp, "integer floor", "integer floors", "", "integer", pure},
+        {fp, "integer ceiling", "integer ceilings", "", "integer", pure},
+        {fp, "sqrt", "sqrts", "", fp, pure},
+        {"integer", "sqrt", "sqrts", "", fp, pure},
+        {"", fp, "floating points", "string", fp, pure},
+        {"", fp, "floating points", fp, fp, pure},
+        {fp, "unique value", "unique values", "", "floating point with multiplicity", pure},
+        {"floating point with multiplicity", "multiplicity", "multiplicities", "", "integer", pure},
+        {fp, "minimum", "minima", "", fp, pure},
+        {fp, "maximum", "maxima", "", fp, pure},
+        {fp, "extrema", "extremas", "", "( floating point, floating point )", pure},
+    });
+    ExpectCasts({
+        {"integer", fp, fp, pure},
+        {fp, "integer", "integer", pure},
+        {fp, "string", "string", pure},
+        {fp, "scientific notation", "string", pure},
+        {fp, "standard notation", "string", pure},
+        {"string", fp, fp, pure},
+        {fp, fp, fp, pure},
+    });
+    for (BinaryOperatorID::Value id : {BinaryOperatorID::plus, BinaryOperatorID::minus,
+                                       BinaryOperatorID::times, BinaryOperatorID::divide})
+        ExpectOperators(
+            {{id, fp, fp, fp, pure}, {id, "integer", fp, fp, pure}, {id, fp, "integer", fp, pure}});
+    for (BinaryOperatorID::Value id :
+         {BinaryOperatorID::equal, BinaryOperatorID::lessThan, BinaryOperatorID::lessThanOrEqual})
+        ExpectOperators({{id, fp, fp, "boolean", pure},
+                         {id, "integer", fp, "boolean", pure},
+                         {id, fp, "integer", "boolean", pure}});
+    EXPECT_EQ(TypeNamed(fp).UnaryOperator(UnaryOperatorID::minus).resultType, &TypeNamed(fp));
+    EXPECT_ANY_THROW(OperatorOf(BinaryOperatorID::mod, fp, fp));
 }
 
 TEST(NumericVocabulary, EveryCastIsRegistered) {

@@ -28,8 +28,8 @@ TEST(UniqueStrings, AskingBehindTheEndIsAnInternalError) {
         state.NextFinal();
         FAIL() << "no internal error";
     } catch (const InspectorInternalError& e) {
-        EXPECT_STREQ(e.SourceName(), "unique_strings");
-        EXPECT_EQ(e.Line(), 50);
+        EXPECT_EQ(MakeString(e.Message()),
+                  "Inspector internal error (file: unique_strings line: 50)");
     }
 }
 

@@ -1,5 +1,5 @@
 // The conversions that other inspector files use to make and read times: instants, broken-down
-// times in any zone, the 1904 origins and the calendar day in the local or universal zone.
+// times in any zone, the 1904 origins, the calendar day in any zone, and the clock behind "now".
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/time/Moment.h"
 #include "relevance/types/time/tests/TimeAnswerCases.h"
@@ -67,6 +67,23 @@ TEST(MomentConversions, TheCalendarDayDependsOnTheZone) {
     EXPECT_EQ(LocalDateOf(newYear - microsecond_of()), DateRecord(1, Month::January, 2002));
     EXPECT_EQ(UniversalDateOf(newYear - microsecond_of()), DateRecord(31, Month::December, 2001));
     EXPECT_THROW(UniversalDateOf(AsMoment(Instant::First())), NoSuchObject);
+    EXPECT_EQ(DateOf(newYear, TimeZone(-hour)), DateRecord(31, Month::December, 2001));
+    EXPECT_EQ(DateOf(newYear - microsecond_of(), TimeZone(hour)),
+              DateRecord(1, Month::January, 2002));
+}
+
+moment FixedClock() {
+    return AsMoment(Instant(1009843200 * second));
+}
+
+TEST(MomentConversions, NowReadsTheClockPutInPlace) {
+    const MomentClock system = SetMomentClock(&FixedClock);
+    EXPECT_EQ(Count(moment_now()), 1009843200 * second);
+    EXPECT_EQ(SetMomentClock(nullptr), &FixedClock);
+    // Back on the system clock, which counts whole seconds after 2020.
+    EXPECT_EQ(SetMomentClock(system), system);
+    EXPECT_GT(Count(moment_now()), 1577836800 * second);
+    EXPECT_EQ(Count(moment_now()) % second, 0);
 }
 
 } // namespace

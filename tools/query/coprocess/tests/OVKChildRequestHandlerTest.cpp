@@ -113,6 +113,15 @@ TEST_F(OVKChildRequestHandlerTest, AnswersEachQuestionWithItsExactResponse) {
     }
 }
 
+TEST_F(OVKChildRequestHandlerTest, AnErrorLineCutShortEndsOnAWholeCharacter) {
+    std::string raw;
+    for (int n = 0; n < 200; ++n)
+        raw += "\xC3\xA9";
+    // "User-defined error: x" leaves room for 117 whole characters of two bytes.
+    EXPECT_EQ(Ask(Request("error \"x" + raw + "\"")),
+              "\r\nE: User-defined error: x" + raw.substr(0, 234) + "\r\n");
+}
+
 TEST_F(OVKChildRequestHandlerTest, AnInterruptionIsWordedAsTheTimeLimit) {
     OVKChildRequestHandler::OVKExpressionMessageMaker maker;
     try {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,6 +94,33 @@ TEST_F(CoutLineReceiverTest, FallsBackToStandardOutput) {
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\n") << target;
     }
+}
+
+// A receiver of a new file only (the catalogue's) never writes through what is already at the
+// name, so that a link planted there after the old file went is not followed.
+TEST_F(CoutLineReceiverTest, ANewFileOnlyReceiverNeverWritesThroughWhatIsThere) {
+    const std::string target = folder.WriteFile("target.txt", "the link's target");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    const std::string existing = folder.WriteFile("existing.txt", "kept");
+    for (const std::string& taken : {path, existing}) {
+        testing::internal::CaptureStdout();
+        {
+            CoutLineReceiver out(FileLocation(Ref(taken)), CoutLineReceiver::Creation::NewOnly);
+            EXPECT_TRUE(out.WritesToStandardOutput()) << taken;
+            Feed(out, {"catalogue", "\n"});
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "catalogue\n") << taken;
+    }
+    EXPECT_EQ(ReadFile(target), "the link's target");
+    EXPECT_EQ(ReadFile(existing), "kept");
+
+    const std::string fresh = folder.Child("fresh.txt");
+    {
+        CoutLineReceiver out(FileLocation(Ref(fresh)), CoutLineReceiver::Creation::NewOnly);
+        EXPECT_FALSE(out.WritesToStandardOutput());
+        Feed(out, {"catalogue", "\n"});
+    }
+    EXPECT_EQ(ReadFile(fresh), "catalogue\n");
 }
 
 } // namespace

@@ -63,6 +63,23 @@ TEST_F(LinuxOVKFilesTest, AQuestionEndsWithItsFile) {
               "Q: 10\nA: 10\n\n");
 }
 
+TEST_F(LinuxOVKFilesTest, AnErrorLineCutShortEndsOnAWholeCharacter) {
+    std::string escaped, raw;
+    for (int n = 0; n < 200; ++n) {
+        escaped += "%c3%a9";
+        raw += "\xC3\xA9";
+    }
+    // The escapes stand for bytes of the content exchange encoding, and the answers are written
+    // in the local one: UTF-8 both.
+    std::setlocale(LC_ALL, "C.UTF-8");
+    InitializeEncoding("UTF-8", false);
+    folder.WriteFile("q.txt", "Q: error \"x" + escaped + "\"\n");
+    // "User-defined error: x" leaves room for 117 whole characters of two bytes.
+    EXPECT_EQ(Run({"q.txt"}, false, false), "Q: error \"x" + escaped +
+                                                "\"\nE: User-defined error: x" +
+                                                raw.substr(0, 234) + "\n\n");
+}
+
 TEST_F(LinuxOVKFilesTest, AMissingFileIsReportedOnStandardErrorAndTheOthersAnswered) {
     folder.WriteFile("good.txt", "Q: 6 * 7\n");
     testing::internal::CaptureStderr();

@@ -83,15 +83,13 @@ TEST(OVKOptions, TheDriversObjectKeepsTheFilesInOrderAndTheFlags) {
     EXPECT_FALSE(ovk.Timing());
 }
 
-TEST(OVKOptions, ANameThatIsNotLocalTextIsRefused) {
-    // In the C locale only ASCII is local text.
+TEST(OVKOptions, NamesTheLocaleCannotDecodeAreKeptAsTheirBytes) {
+    // In the C locale only ASCII is local text; the files are opened by their names' bytes.
     Testing::ScopedLocale ascii("C", LC_CTYPE);
     ASSERT_TRUE(ascii.Active());
-    EXPECT_THROW(MakeLinuxOVK(Read({"caf\xc3\xa9.txt"})),
-                 UnixPlatform::MultiByteToWideConvertError);
-    EXPECT_THROW(MakeLinuxOVK(Read({"-o", "caf\xc3\xa9.txt"})),
-                 UnixPlatform::MultiByteToWideConvertError);
-    EXPECT_EQ(MakeLinuxOVK(Read({"cafe.txt"})).InputFiles(), std::vector<std::string>{"cafe.txt"});
+    const LinuxOVK ovk = MakeLinuxOVK(Read({"caf\xc3\xa9.txt", "raw\xff", "-o", "\xc3\xa9.out"}));
+    EXPECT_EQ(ovk.InputFiles(), (std::vector<std::string>{"caf\xc3\xa9.txt", "raw\xff"}));
+    EXPECT_EQ(ovk.OutputFile(), "\xc3\xa9.out");
 }
 
 TEST(OVKOptions, TheUsageTextIsFourLines) {

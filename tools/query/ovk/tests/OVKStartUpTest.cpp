@@ -1,75 +1,27 @@
-// ovk's start-up steps: reaping children, the masthead's location and its message, and the
-// FIPS mode configuration ovk gives the crypto set-up.
+// ovk's start-up steps: the masthead's location and its message, and the FIPS mode
+// configuration ovk gives the crypto set-up.
 #include "tools/query/ovk/OVKStartUp.h"
 
 #include "agent/masthead/tests/MastheadFileText.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "files/storage/StoragePath.h"
 #include "testing/ScopedEnvironment.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace {
-
-// Generous bound on waiting for a child to end; it only limits a failing test.
-constexpr auto cPatience = std::chrono::seconds(20);
-
-// A child that ends at once; returns its id once it has ended (unreaped).
-pid_t EndedChild() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    siginfo_t info{};
-    // Waits for the end without reaping.
-    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    return pid;
-}
-
-bool Reaped(pid_t pid) {
-    errno = 0;
-    return ::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
-}
-
-TEST(OVKStartUp, TheHandlerReapsEveryEndedChildAndKeepsErrno) {
-    const pid_t first = EndedChild();
-    const pid_t second = EndedChild();
-    ASSERT_FALSE(Reaped(first));
-    errno = EINTR;
-    handle_sigchld(SIGCHLD);
-    EXPECT_EQ(errno, EINTR);
-    EXPECT_TRUE(Reaped(first));
-    EXPECT_TRUE(Reaped(second));
-    // Without children it returns at once.
-    handle_sigchld(SIGCHLD);
-}
-
-TEST(OVKStartUp, AfterInitSignalsEndedChildrenAreReapedWithoutAsking) {
-    struct sigaction previous {};
-    ::sigaction(SIGCHLD, nullptr, &previous);
-    initSignals();
-    struct sigaction installed {};
-    ::sigaction(SIGCHLD, nullptr, &installed);
-    EXPECT_EQ(installed.sa_handler, &handle_sigchld);
-    EXPECT_EQ(installed.sa_flags & SA_RESTART, 0);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    const auto deadline = std::chrono::steady_clock::now() + cPatience;
-    while (!Reaped(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(Reaped(pid));
-    ::sigaction(SIGCHLD, &previous, nullptr);
-}
 
 TEST(OVKStartUp, TheEnvironmentNamesTheMasthead) {
     Testing::ScopedEnvironment masthead("ZELClientActionMastheadPath", "/srv/site/masthead.azqm");
@@ -110,6 +62,18 @@ TEST_F(OVKCryptoSetUpContextTest, TheMastheadDecidesWhenTheSettingLeavesTheChoic
               FipsDisabledByDefault);
     EXPECT_EQ(context.ClientFipsModeConfiguration(FileLocation(StdToUTF8Ref(folder.Path()))),
               FipsDisabledByDefault);
+}
+
+// However the program was started (through PATH its first argument is a bare name, which the
+// current folder would complete), the library builds are looked for beside the running program.
+TEST(OVKCryptoSetUpContext, TheLibraryIsLookedForBesideTheRunningProgram) {
+    char running[4096];
+    ASSERT_NE(::realpath("/proc/self/exe", running), nullptr);
+    StoragePath::SetExecutableLocation(FileLocation(U8("/nowhere/current-folder/ovk")));
+    const std::optional<FileLocation> location = OVKCryptoSetUpContext().ExecutableLocation();
+    StoragePath::Reset();
+    ASSERT_TRUE(location);
+    EXPECT_EQ(UTF8ToStd(location->PathRef()), running);
 }
 
 } // namespace

@@ -171,6 +171,35 @@ TEST_F(OvkProgramTest, FileNamesAreLocalText) {
     EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"), "Q: 2+3\nA: 5\n\n");
 }
 
+TEST_F(OvkProgramTest, TheCalendarTypesAnswer) {
+    WriteQuestions("q.txt", "Q: first monday of september of 2015\n"
+                            "Q: (march of 2024 - 27 * month) as string\n"
+                            "Q: date \"31 Feb 2015\"\n");
+    const OvkRun run = Run({"q.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Q: first monday of september of 2015\nA: Mon, 07 Sep 2015\n\n"
+              "Q: (march of 2024 - 27 * month) as string\nA: December 2021\n\n"
+              "Q: date \"31 Feb 2015\"\nE: The expression could not be evaluated: NoSuchDate\n\n");
+}
+
+TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
+    WriteQuestions("fr\xc3\xa5ga.txt", "Q: 2+3\n");
+    WriteQuestions("raw\xff.txt", "Q: 4+4\n");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        // A name no locale can decode, of a file that is not there, is reported like any
+        // missing file and the run goes on.
+        const OvkRun run =
+            Run({"fr\xc3\xa5ga.txt", "gone\xff.txt", "raw\xff.txt", "-o", "sv\xc3\xa4r.txt"}, "",
+                {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, std::string(cNoMasthead) + "gone\xff.txt: No such file or directory\n");
+        EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"),
+                  "Q: 2+3\nA: 5\n\nQ: 4+4\nA: 8\n\n");
+    }
+}
+
 // --- Storage folder ---------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
@@ -323,6 +352,30 @@ TEST_F(OvkProgramTest, FilesGiveQuestionAnswerErrorTimeAndTypeLines) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, std::string(cNoMasthead) + "missing.txt: No such file or directory\n");
         EXPECT_THAT(run.out, MatchesRegex(which.expected));
+    }
+}
+
+TEST_F(OvkProgramTest, RopesAndHtmlAreAnsweredInEveryLocale) {
+    WriteQuestions("html.txt", "Q: html tag (\"a\", attr list of (\"href\", \"x\"), \"t<\")\n"
+                               "Q: unordered list \"class=x\" of (html \"a\"; html \"<b>b</b>\")\n"
+                               "Q: rope \"ab\" & \"cd\" contains \"bc\"\n"
+                               "Q: length of rope \"\xc3\xa9\"\n"
+                               "Q: \"\xc3\xa9<\" as html as decoded string = \"\xc3\xa9<\"\n"
+                               "Q: br\n");
+    const std::string expected =
+        "Q: html tag \\(\"a\", attr list of \\(\"href\", \"x\"\\), \"t<\"\\)\n"
+        "A: <a href=\"x\">t&lt;</a>\n\n"
+        "Q: unordered list \"class=x\" of \\(html \"a\"; html \"<b>b</b>\"\\)\n"
+        "A: <ul class=x><li>a</li><li><b>b</b></li></ul>\n\n"
+        "Q: rope \"ab\" & \"cd\" contains \"bc\"\nA: True\n\n"
+        "Q: length of rope \".+\"\nA: 2\n\n"
+        "Q: \".+<\" as html as decoded string = \".+<\"\nA: True\n\n"
+        "Q: br\nA: <br/>\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, MatchesRegex(expected));
     }
 }
 
@@ -500,6 +553,25 @@ TEST_F(OvkProgramTest, CryptoSetUpFailuresStopWithStatus255) {
         EXPECT_THAT(run.err, MatchesRegex(std::string(cNoMasthead) + which.message));
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Run through PATH, the program's first argument is its bare name; the crypto library is still
+// looked for beside the program, never in the caller's current folder.
+TEST_F(OvkProgramTest, TheCryptoLibraryComesFromBesideTheProgramWhateverItsName) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    WriteFile(work + "/ovk", "");
+    Dl_info libc{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &libc), 0);
+    std::filesystem::create_symlink(libc.dli_fname, work + "/libZELcrypto.so");
+    OvkInvocation invocation;
+    invocation.varOpt = varOpt;
+    invocation.etcOpt = etcOpt;
+    invocation.workFolder = work;
+    invocation.programName = "ovk";
+    invocation.arguments = {"q.txt"};
+    const OvkRun run = RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
 }
 
 TEST_F(OvkProgramTest, TheMastheadFileTakesPartInTheCryptoSetUp) {

@@ -84,7 +84,8 @@ OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& i
     const std::string input = streams.WriteFile("in", invocation.input);
     const std::string out = streams.Child("out");
     const std::string err = streams.Child("err");
-    std::vector<std::string> arguments{program};
+    std::vector<std::string> arguments{invocation.programName.empty() ? program
+                                                                      : invocation.programName};
     arguments.insert(arguments.end(), invocation.arguments.begin(), invocation.arguments.end());
 
     const pid_t pid = ::fork();

@@ -26,6 +26,8 @@ struct OvkInvocation {
     std::string etcOpt;
     std::string workFolder; // current folder of the program
     std::vector<std::string> arguments;
+    // The name the program is given as its first argument; its path when empty.
+    std::string programName;
     std::string input; // standard input
     // Set in the program's environment; ovk's own variables are unset unless given here.
     std::vector<std::pair<std::string, std::string>> environment;

@@ -1,0 +1,60 @@
+// Opening and listing folders by descriptor.
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
+
+#include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/filelocation/PathBytes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace UnixPlatform {
+
+OwnedDescriptor::~OwnedDescriptor() {
+    if (descriptor_ != -1) ::close(descriptor_);
+}
+
+int OpenFolderAt(int folder, const char* name) {
+    int descriptor;
+    do
+        descriptor = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (descriptor == -1 && errno == EINTR);
+    return descriptor;
+}
+
+std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location) {
+    // The listing reads through a descriptor of its own, which closedir closes.
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed == -1) ThrowFileError(location, errno);
+    DIR* const listing = ::fdopendir(listed);
+    if (!listing) {
+        const int error = errno;
+        ::close(listed);
+        ThrowFileError(location, error);
+    }
+    ::rewinddir(listing);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    ThrowFileError(location, error);
+    return names;
+}
+
+FileLocation EntryLocation(const FileLocation& folder, const std::string& name) {
+    const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(name.data());
+    const UStringRef<Binary8Bit> view(bytes, bytes + name.size());
+    if (!folder.IsBinary() && IsWellFormedUTF8(view)) return folder.Child(AsUTF8(view));
+    return FileLocation::CreateBinaryLocation(folder, view);
+}
+
+} // namespace UnixPlatform

@@ -1,0 +1,44 @@
+// Walking folders by descriptor rather than by path. Each folder is opened relative to the open
+// folder that holds it, with O_NOFOLLOW | O_DIRECTORY, and every entry is looked at, read,
+// created or removed relative to its folder's descriptor (the *at system calls). A name swapped
+// for a symbolic link while a walk runs is therefore never followed into another part of the
+// file system: the walk finds a link where it expected a folder, and fails or treats it as the
+// link it is.
+#pragma once
+
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <string>
+#include <vector>
+
+namespace UnixPlatform {
+
+// An open descriptor, closed on destruction; -1 when none.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int descriptor = -1) noexcept : descriptor_(descriptor) {}
+    ~OwnedDescriptor();
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+
+    int Get() const noexcept { return descriptor_; }
+    bool IsOpen() const noexcept { return descriptor_ != -1; }
+
+private:
+    int descriptor_;
+};
+
+// Opens the folder `name` of the open folder `folder` (AT_FDCWD: `name` is a path) to read its
+// entries, never through a symbolic link at `name`. -1 with errno on failure: ELOOP or ENOTDIR
+// for a link, ENOTDIR for anything else that is not a folder.
+int OpenFolderAt(int folder, const char* name);
+
+// The names in the open folder `folder` ("." and ".." left out), in the order the system lists
+// them. A failure throws the mapped file error naming `location`, the folder's location.
+std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location);
+
+// The location of the entry `name` of the folder at `folder`, for messages: a text location when
+// the name is UTF-8, a binary one otherwise.
+FileLocation EntryLocation(const FileLocation& folder, const std::string& name);
+
+} // namespace UnixPlatform

@@ -1,0 +1,138 @@
+// LoopbackRelay: a test fixture that runs the loopback relay (testing/relay/zelrelay) as a
+// child process on 127.0.0.1 with an ephemeral port, makes a signed test deployment for that
+// port with the build's test CA (testing/deployment/zeldeploy), and talks to the relay's control
+// port: queued poll commands, notification datagrams, faults, answer settings and the request
+// log. Destroying it stops the child by its process id; a relay that exited on its own or that
+// logged an error of its own code fails the running test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Testing {
+
+class ChildProcess;
+class TemporaryFolder;
+
+// One record of the relay's log: a request, or a connection that ended before one was whole.
+struct RelayRequest {
+    std::uint64_t number = 0;
+    // "request", "bad-request", "client-gone", "tls-refused", "plain-refused", "tls-error",
+    // "fault" (a connection reset as it was accepted) or "relay-error".
+    std::string event;
+    bool tls = false;
+    std::string method, target, requestType;
+    std::string path;    // the request path, percent-decoded
+    std::string rawHead; // the request head, byte for byte, with its empty line
+    std::vector<std::pair<std::string, std::string>> headers; // in order, as sent
+    int status = 0;
+    std::string replyHead;
+    std::string fault, error;
+    std::string bodySha256, bodyFile; // the body's SHA-256 (hex) and the file holding a copy
+    std::uint64_t bodyLength = 0;
+
+    // The value of the first header of that name (letter case ignored).
+    std::optional<std::string> Header(std::string_view name) const;
+    // The request body, read from its copy (empty when there was none).
+    std::string Body() const;
+};
+
+// A control command the relay refused; the message is the relay's.
+class RelayControlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LoopbackRelayOptions {
+    std::string tls = "auto";                // "auto", "off" or "only"
+    std::vector<std::string> makeArguments;  // more `zeldeploy make` arguments
+    std::vector<std::string> serveArguments; // more `zelrelay serve` arguments
+    std::string locale = "C.UTF-8";          // LC_ALL of both programs, which run without LANG
+    std::string folderName = "relay";        // the work folder's name, inside a temporary folder
+};
+
+class LoopbackRelay {
+public:
+    // Starts the relay, waits (at most 30 seconds) for its state file and makes the deployment
+    // for its port. Throws std::runtime_error, with the programs' output, when either fails.
+    explicit LoopbackRelay(LoopbackRelayOptions options = {});
+    ~LoopbackRelay();
+    LoopbackRelay(const LoopbackRelay&) = delete;
+    LoopbackRelay& operator=(const LoopbackRelay&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // A UDP port on 127.0.0.1 that was free when the relay started; the relay gives it in the
+    // registration reply and sends notifications to it.
+    std::uint16_t AgentUdpPort() const { return agentUdpPort_; }
+    pid_t Pid() const;
+    // "http://127.0.0.1:PORT" followed by `path`.
+    std::string Url(std::string_view path) const;
+    const std::string& WorkFolder() const { return work_; }
+    std::string DeploymentFolder() const { return work_ + "/deployment"; }
+    std::string MastheadPath() const { return DeploymentFolder() + "/actionsite.azqm"; }
+    std::string SettingsPath() const { return DeploymentFolder() + "/settings.json"; }
+    static std::string CaFolder();
+
+    // One control command with its key=value pairs (values as bytes); returns the reply lines,
+    // the "ok" line first. Throws RelayControlError when the relay refuses it.
+    std::vector<std::string>
+    Control(const std::string& command,
+            const std::vector<std::pair<std::string, std::string>>& pairs = {});
+    void Set(const std::string& key, const std::string& value);
+    // A line for the next command poll's reply: "both", "head" or "body".
+    void QueueCommand(const std::string& line, const std::string& where = "both");
+    // Datagrams to AgentUdpPort(); each returns the sequence number it carried (a new one
+    // unless `sequence` is given).
+    std::uint32_t Notify(std::uint32_t type, std::uint32_t argument,
+                         std::optional<std::uint32_t> sequence = {});
+    std::uint32_t NotifyTwo(std::uint32_t type, std::uint32_t first, std::uint32_t second,
+                            std::optional<std::uint32_t> sequence = {});
+    std::uint32_t NotifyText(std::uint32_t type, const std::string& text, const std::string& data,
+                             std::optional<std::uint32_t> sequence = {});
+    // Arms a fault (see `zelrelay ctl --help`): `match` is "*", "RequestType=NAME" or a path;
+    // `count` a number or "always"; `parameters` status=, ms= or bytes=. Returns its id.
+    std::uint32_t ArmFault(const std::string& match, const std::string& kind,
+                           const std::string& count = "1",
+                           const std::vector<std::pair<std::string, std::string>>& parameters = {});
+    void ClearFaults();
+    void SetSiteVersion(const std::string& site, std::uint32_t version);
+    // The log so far.
+    std::vector<RelayRequest> Requests();
+    // The first logged record that `match` accepts, waiting at most `timeout` for it.
+    std::optional<RelayRequest>
+    WaitForRequest(const std::function<bool(const RelayRequest&)>& match,
+                   std::chrono::milliseconds timeout);
+    // Where the relay keeps the upload of `name` in the folder `folder`.
+    std::string UploadPath(const std::string& folder, const std::string& name);
+    // The relay's errors of its own code (tests fail on any).
+    std::vector<std::string> Errors();
+
+private:
+    std::uint32_t SequenceOf(const std::vector<std::string>& reply);
+
+    std::unique_ptr<TemporaryFolder> folder_;
+    std::string work_;
+    std::string locale_;
+    std::unique_ptr<ChildProcess> child_;
+    std::uint16_t port_ = 0;
+    std::uint16_t controlPort_ = 0;
+    std::uint16_t agentUdpPort_ = 0;
+};
+
+// Sends `request` to 127.0.0.1:`port` and returns every byte received until the peer closes the
+// connection (or resets it, or `timeout` passes without a byte).
+std::string LoopbackExchange(std::uint16_t port, std::string_view request,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+} // namespace Testing

@@ -1,0 +1,237 @@
+"""The test certificate authority: every certificate and key that a test deployment signs with.
+
+`make_authority` writes a CA folder once (the build makes one per build tree, because RSA 4096
+key generation takes seconds); `Authority` reads it back. The folder holds, each as PEM (and the
+root and registrar also as DER), with its key as unencrypted PKCS#8 PEM readable by the owner
+only:
+
+  root             self-signed, RSA 4096, SHA-256, CA:TRUE
+  registrar        "ActionSite Registrar: Test", RSA 4096, SHA-256, issued by the root, CA:TRUE
+  owner            the site owner: organization, a serial number other than 0 and the subject
+                   entry "Server:127.0.0.1" (type name, 2.5.4.41); issued by the registrar, CA:TRUE
+  operator         an administrator certified by the owner ("Type:Administrator"); its serial
+                   number is the operator's sequence number in the masthead's operator list
+  relay-tls        the relay's TLS certificate, "ServerSigningCertificate 127.0.0.1" with the IP
+                   address 127.0.0.1 as subject alternative name, issued by the owner;
+                   relay-tls-chain.pem holds it followed by the owner and the registrar
+  test-registrar   "Test ActionSite Registrar: Test" under the root
+  test-owner       an owner like the owner above, issued by the test registrar: mastheads
+                   signed through it must be refused
+  foreign-*        a second, unrelated root, registrar and owner: a signer from another deployment
+
+None of them carries an extended key usage. equivalent-subjects.txt holds four pairs of site
+certificates issued by the registrar, one certificate a line as Base64 of its DER bytes, the two
+of a pair on consecutive lines: same issuer, serial number and start of validity, subjects that
+differ (common name; e-mail address; locality and organization; a trailing entry).
+
+ca.json describes the folder: for each role its files, subject, serial number, issuer role and
+key size."""
+
+import base64
+import datetime
+import ipaddress
+import json
+import os
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+
+from . import folders
+
+MARKER = "ca.json"
+ORGANIZATION = "ZEL Test Organization"
+REGISTRAR_NAME = "ActionSite Registrar: Test"
+TEST_REGISTRAR_NAME = "Test ActionSite Registrar: Test"
+FOREIGN_REGISTRAR_NAME = "ActionSite Registrar: Foreign"
+SERVER_ENTRY = "Server:127.0.0.1"
+OWNER_SERIAL = 4242
+OPERATOR_SERIAL = 1
+PAIRS_FILE = "equivalent-subjects.txt"
+
+# The subject attribute type "name" (2.5.4.41) that carries "Head:value" entries.
+NAME_OID = x509.ObjectIdentifier("2.5.4.41")
+
+NOT_BEFORE = datetime.datetime(2024, 1, 1, 0, 0, 0)
+NOT_AFTER = datetime.datetime(2049, 12, 31, 23, 59, 59)
+
+
+def _name(*entries):
+    return x509.Name([x509.NameAttribute(oid, value) for oid, value in entries])
+
+
+# (role, issuer role or None for a self-signed root, key bits, serial, subject entries, is a CA)
+_ROLES = [
+    ("root", None, 4096, 1,
+     [(NameOID.COMMON_NAME, "ZEL Test Root"), (NameOID.ORGANIZATION_NAME, ORGANIZATION)], True),
+    ("registrar", "root", 4096, 2,
+     [(NameOID.COMMON_NAME, REGISTRAR_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)], True),
+    ("owner", "registrar", 2048, OWNER_SERIAL,
+     [(NameOID.COMMON_NAME, "ZEL Test Site Owner"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, SERVER_ENTRY)], True),
+    ("operator", "owner", 2048, OPERATOR_SERIAL,
+     [(NameOID.COMMON_NAME, "ZEL Test Operator"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Type:Administrator")], False),
+    ("relay-tls", "owner", 2048, 2,
+     [(NameOID.COMMON_NAME, "ServerSigningCertificate 127.0.0.1"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+    ("test-registrar", "root", 2048, 3,
+     [(NameOID.COMMON_NAME, TEST_REGISTRAR_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],
+     True),
+    ("test-owner", "test-registrar", 2048, OWNER_SERIAL + 1,
+     [(NameOID.COMMON_NAME, "ZEL Test Site Owner"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, SERVER_ENTRY)], True),
+    ("foreign-root", None, 2048, 1,
+     [(NameOID.COMMON_NAME, "ZEL Foreign Root"), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")],
+     True),
+    ("foreign-registrar", "foreign-root", 2048, 2,
+     [(NameOID.COMMON_NAME, FOREIGN_REGISTRAR_NAME), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")],
+     True),
+    ("foreign-owner", "foreign-registrar", 2048, OWNER_SERIAL,
+     [(NameOID.COMMON_NAME, "ZEL Test Site Owner"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, SERVER_ENTRY)], True),
+]
+
+# Four pairs of one site certificate issued twice; the second subject of each pair differs from
+# the first as its comment says.
+_PAIR_SERIALS = [101, 102, 103, 104]
+_PAIRS = [
+    # the common name
+    ([(NameOID.COMMON_NAME, "ZEL Pair Site One"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Sitename:pairone"), (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairone")],
+     [(NameOID.COMMON_NAME, "ZEL Pair Site One Renamed"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Sitename:pairone"), (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairone")]),
+    # the e-mail address
+    ([(NameOID.COMMON_NAME, "ZEL Pair Site Two"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NameOID.EMAIL_ADDRESS, "owner@two.example"),
+      (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairtwo")],
+     [(NameOID.COMMON_NAME, "ZEL Pair Site Two"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NameOID.EMAIL_ADDRESS, "publisher@two.example"),
+      (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairtwo")]),
+    # the locality and the organisation
+    ([(NameOID.COMMON_NAME, "ZEL Pair Site Three"), (NameOID.LOCALITY_NAME, "Emeryville"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairthree")],
+     [(NameOID.COMMON_NAME, "ZEL Pair Site Three"), (NameOID.LOCALITY_NAME, "Dublin"),
+      (NameOID.ORGANIZATION_NAME, "ZEL Test Organisation Ltd"),
+      (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairthree")]),
+    # one trailing entry more
+    ([(NameOID.COMMON_NAME, "ZEL Pair Site Four"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NameOID.ORGANIZATIONAL_UNIT_NAME, "Content"),
+      (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairfour")],
+     [(NameOID.COMMON_NAME, "ZEL Pair Site Four"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NameOID.ORGANIZATIONAL_UNIT_NAME, "Content"),
+      (NAME_OID, "GatherURL:http://127.0.0.1/sites/pairfour"),
+      (NAME_OID, "CustomActions:Enable")]),
+]
+
+
+def _build(subject, issuer_name, issuer_key, public_key, serial, is_ca, extra=()):
+    builder = (x509.CertificateBuilder()
+               .subject_name(subject).issuer_name(issuer_name).public_key(public_key)
+               .serial_number(serial).not_valid_before(NOT_BEFORE).not_valid_after(NOT_AFTER)
+               .add_extension(x509.BasicConstraints(ca=is_ca, path_length=None), critical=True)
+               .add_extension(x509.SubjectKeyIdentifier.from_public_key(public_key),
+                              critical=False)
+               .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
+                   issuer_key.public_key()), critical=False))
+    for extension in extra:
+        builder = builder.add_extension(extension, critical=False)
+    return builder.sign(issuer_key, hashes.SHA256())
+
+
+def _pem(certificate):
+    return certificate.public_bytes(serialization.Encoding.PEM)
+
+
+def _key_pem(key):
+    return key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                             serialization.NoEncryption())
+
+
+def make_authority(target):
+    """Makes a new CA folder at `target` (replacing an earlier CA folder)."""
+    with folders.whole_folder(target, MARKER) as folder:
+        certificates, keys, description = {}, {}, {}
+        for role, issuer, bits, serial, entries, is_ca in _ROLES:
+            key = rsa.generate_private_key(public_exponent=65537, key_size=bits)
+            subject = _name(*entries)
+            issuer_name = subject if issuer is None else certificates[issuer].subject
+            issuer_key = key if issuer is None else keys[issuer]
+            extra = []
+            if role == "relay-tls":
+                extra.append(x509.SubjectAlternativeName(
+                    [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]))
+            certificate = _build(subject, issuer_name, issuer_key, key.public_key(), serial,
+                                 is_ca, extra)
+            certificates[role], keys[role] = certificate, key
+            files = {"certificate": f"{role}.pem", "key": f"{role}.key"}
+            folders.write_file(os.path.join(folder, files["certificate"]), _pem(certificate))
+            folders.write_file(os.path.join(folder, files["key"]), _key_pem(key), 0o600)
+            if role in ("root", "registrar"):
+                files["der"] = f"{role}.der"
+                folders.write_file(os.path.join(folder, files["der"]),
+                                   certificate.public_bytes(serialization.Encoding.DER))
+            description[role] = {"files": files, "subject": subject.rfc4514_string(),
+                                 "serial": serial, "issuer": issuer or role, "bits": bits}
+        chain = b"".join(_pem(certificates[r]) for r in ("relay-tls", "owner", "registrar"))
+        folders.write_file(os.path.join(folder, "relay-tls-chain.pem"), chain)
+        description["relay-tls"]["files"]["chain"] = "relay-tls-chain.pem"
+        lines = []
+        for serial, (first, second) in zip(_PAIR_SERIALS, _PAIRS):
+            key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+            for entries in (first, second):
+                certificate = _build(_name(*entries), certificates["registrar"].subject,
+                                     keys["registrar"], key.public_key(), serial, False)
+                der = certificate.public_bytes(serialization.Encoding.DER)
+                lines.append(base64.b64encode(der).decode("ascii"))
+        folders.write_file(os.path.join(folder, PAIRS_FILE), ("\n".join(lines) + "\n").encode())
+        document = {"format": 1, "roles": description, "equivalent_subjects": PAIRS_FILE}
+        folders.write_file(os.path.join(folder, MARKER),
+                           (json.dumps(document, indent=2, sort_keys=True) + "\n").encode())
+
+
+class AuthorityError(Exception):
+    """A CA folder that cannot be read."""
+
+
+class Authority:
+    """A CA folder made by make_authority, read back."""
+
+    def __init__(self, folder):
+        self.folder = os.path.abspath(folder)
+        try:
+            with open(os.path.join(self.folder, MARKER), "rb") as stream:
+                self.description = json.loads(stream.read().decode("utf-8"))
+            self.roles = self.description["roles"]
+        except (OSError, ValueError, KeyError) as error:
+            raise AuthorityError(f"{folder!r} is not a test CA folder: {error}") from None
+        self._certificates = {}
+        self._keys = {}
+
+    def path(self, role, kind="certificate"):
+        return os.path.join(self.folder, self.roles[role]["files"][kind])
+
+    def certificate(self, role):
+        if role not in self._certificates:
+            with open(self.path(role), "rb") as stream:
+                self._certificates[role] = x509.load_pem_x509_certificate(stream.read())
+        return self._certificates[role]
+
+    def key(self, role):
+        if role not in self._keys:
+            with open(self.path(role, "key"), "rb") as stream:
+                self._keys[role] = serialization.load_pem_private_key(stream.read(), None)
+        return self._keys[role]
+
+    def issuers(self, role):
+        """The certificates above `role`, nearest first, without the root."""
+        chain = []
+        while True:
+            issuer = self.roles[role]["issuer"]
+            if issuer == role or self.roles[issuer]["issuer"] == issuer:
+                return chain
+            chain.append(self.certificate(issuer))
+            role = issuer

@@ -1,0 +1,258 @@
+"""The content of a test deployment: its sites, their versions and the files of each version.
+
+Content is given as a JSON list of sites (`--content`), as single files added to the action
+site's last version as they are (`--file`), or left to the built-in default. A site:
+
+  {"tag": "actionsite", "signer": "owner", "versions": [{"files": [FILE, ...]}, ...]}
+
+"tag" is the site's tag, the last component of its gather URL: "actionsite", "opsite" and the
+operator's number, "mailboxsite" (the computer id is appended) or "mailboxsite" and a number,
+"CustomSite_" and a name. "signer" signs the site's file lists: "owner" (the default),
+"operator", "foreign" (the foreign owner) or "none" (unsigned lists). Version n of the site is
+the n-th element of "versions" and lists all its files. A FILE has a "name" (one path component)
+and one of:
+  "text"      the content as UTF-8 text, taken as it stands;
+  "base64"    the content as Base64;
+  "path"      a file whose bytes are taken as they stand (relative to the JSON file's folder);
+  "messages"  a list of content messages, written as one multipart/digest content file; each
+              message has an "id", and optionally "subject", "relevance" (a text or a list),
+              "type" (its Content-Type, default "text/plain"), "headers" (a list of [name,
+              value] pairs) and "body" (text; line breaks become CR LF).
+Every version of the action site also holds "ActionSiteEpoch.txt" (the deployment's epoch date),
+unless the content gives one."""
+
+import base64
+import json
+import os
+import re
+from dataclasses import dataclass, field
+
+from . import archive, dates, mime
+
+EPOCH_FILE = "ActionSiteEpoch.txt"
+SIGNERS = {"owner": "owner", "operator": "operator", "foreign": "foreign-owner", "none": None}
+
+_TAG = re.compile(r"[A-Za-z0-9_-]{1,64}\Z")
+_HEADER_NAME = re.compile(r"[!-9;-~]+\Z")
+
+
+class ContentError(Exception):
+    """Content that cannot make a deployment: the message says where and why."""
+
+
+@dataclass
+class Site:
+    tag: str
+    signer: str = "owner"
+    versions: list = field(default_factory=list)  # each a dict: file name -> bytes
+
+    @property
+    def kind(self):
+        return site_kind(self.tag)
+
+
+def site_kind(tag):
+    """"action", "operator", "mailbox", "custom" or None for a tag outside the deployment's
+    sister sites."""
+    if not _TAG.match(tag):
+        return None
+    if tag == "actionsite":
+        return "action"
+    if re.match(r"opsite[1-9][0-9]*\Z", tag):
+        return "operator"
+    if re.match(r"mailboxsite[0-9]+\Z", tag):
+        return "mailbox"
+    if tag.startswith("CustomSite_") and len(tag) > len("CustomSite_"):
+        return "custom"
+    return None
+
+
+def check_file_name(name, where):
+    if not isinstance(name, str) or not name:
+        raise ContentError(f"{where}: a file needs a non-empty name")
+    try:
+        encoded = name.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ContentError(f"{where}: the name {name!r} is not valid text") from None
+    if (name in (".", "..") or any(c in name for c in "/\\\0") or
+            any(ord(c) < 32 or ord(c) == 127 for c in name)):
+        raise ContentError(f"{where}: {name!r} is not one file name")
+    if len(encoded) > 255 - len(archive.DIFFERENCE_PREFIX):
+        raise ContentError(f"{where}: the name {name!r} is longer than 249 bytes")
+
+
+def _text_lines(text):
+    """Text with every line break as CR LF and a final line break."""
+    lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return b"".join(line.encode("utf-8") + mime.CRLF for line in lines)
+
+
+def _message(message, where):
+    if not isinstance(message, dict) or not isinstance(message.get("id"), int) or \
+            message["id"] <= 0:
+        raise ContentError(f"{where}: a message needs a positive integer \"id\"")
+    fields = [("x-dravin-id", str(message["id"]))]
+    if "subject" in message:
+        fields.append(("subject", _string(message["subject"], where)))
+    relevance = message.get("relevance", [])
+    for clause in [relevance] if isinstance(relevance, str) else relevance:
+        fields.append(("x-relevant-when", _string(clause, where)))
+    for pair in message.get("headers", []):
+        if (not isinstance(pair, list) or len(pair) != 2 or
+                not isinstance(pair[0], str) or not _HEADER_NAME.match(pair[0])):
+            raise ContentError(f"{where}: a header must be a [name, value] pair")
+        fields.append((pair[0], _string(pair[1], where)))
+    fields.append(("content-type", _string(message.get("type", "text/plain"), where)))
+    try:
+        return mime.entity(fields, _text_lines(_string(message.get("body", ""), where)))
+    except ValueError as error:
+        raise ContentError(f"{where}: {error}") from None
+
+
+def _string(value, where):
+    if not isinstance(value, str):
+        raise ContentError(f"{where}: {value!r} is not a text")
+    return value
+
+
+def message_file(messages, where="messages"):
+    """A content file of the given messages: a multipart/digest whose parts have no headers of
+    their own, each part's body being one message."""
+    if not isinstance(messages, list) or not messages:
+        raise ContentError(f"{where}: \"messages\" must be a non-empty list")
+    parts = [mime.CRLF + _message(m, f"{where}[{i}]") for i, m in enumerate(messages)]
+    boundary = mime.new_boundary(*parts)
+    fields = [("Content-Type", f'multipart/digest; boundary="{boundary}"')]
+    return mime.entity(fields, mime.multipart_body(parts, boundary)) + mime.CRLF
+
+
+def _file_content(given, folder, where):
+    kinds = [k for k in ("text", "base64", "path", "messages") if k in given]
+    if len(kinds) != 1:
+        raise ContentError(f"{where}: a file needs one of text, base64, path or messages")
+    kind = kinds[0]
+    if kind == "text":
+        return _string(given["text"], where).encode("utf-8")
+    if kind == "base64":
+        try:
+            return base64.b64decode(_string(given["base64"], where), validate=True)
+        except ValueError:
+            raise ContentError(f"{where}: the base64 text does not decode") from None
+    if kind == "path":
+        path = os.path.join(folder, _string(given["path"], where))
+        try:
+            with open(path, "rb") as stream:
+                return stream.read()
+        except OSError as error:
+            raise ContentError(f"{where}: cannot read {path!r}: {error.strerror}") from None
+    return message_file(given["messages"], where)
+
+
+def _version(given, folder, where):
+    if not isinstance(given, dict) or not isinstance(given.get("files"), list):
+        raise ContentError(f"{where}: a version needs a \"files\" list")
+    files, folded = {}, set()
+    for index, file_entry in enumerate(given["files"]):
+        here = f"{where}.files[{index}]"
+        if not isinstance(file_entry, dict):
+            raise ContentError(f"{here}: a file must be an object")
+        name = file_entry.get("name")
+        check_file_name(name, here)
+        _add(files, folded, name, _file_content(file_entry, folder, here), here)
+    return files
+
+
+def _add(files, folded, name, content, where):
+    # Names differ in more than letter case: a relay may look them up without regard to case.
+    if name.lower() in folded:
+        raise ContentError(f"{where}: a second file named {name!r} (letter case aside)")
+    folded.add(name.lower())
+    files[name] = content
+
+
+def load(path, computer_id):
+    """The sites of the JSON content file at `path`."""
+    try:
+        with open(path, "rb") as stream:
+            document = json.loads(stream.read().decode("utf-8"))
+    except OSError as error:
+        raise ContentError(f"cannot read {path!r}: {error.strerror}") from None
+    except ValueError as error:
+        raise ContentError(f"{path}: not JSON: {error}") from None
+    if not isinstance(document, list) or not document:
+        raise ContentError(f"{path}: the content must be a non-empty JSON list of sites")
+    folder = os.path.dirname(os.path.abspath(path))
+    sites = []
+    for index, given in enumerate(document):
+        where = f"{path}[{index}]"
+        if not isinstance(given, dict) or not isinstance(given.get("tag"), str):
+            raise ContentError(f"{where}: a site needs a \"tag\"")
+        tag = given["tag"] + (str(computer_id) if given["tag"] == "mailboxsite" else "")
+        if site_kind(tag) is None:
+            raise ContentError(f"{where}: {given['tag']!r} is not a site tag of the deployment")
+        signer = given.get("signer", "owner")
+        if signer not in SIGNERS:
+            raise ContentError(f"{where}: the signer must be one of {', '.join(SIGNERS)}")
+        versions = given.get("versions")
+        if not isinstance(versions, list) or not versions:
+            raise ContentError(f"{where}: a site needs a non-empty \"versions\" list")
+        site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]")
+                                  for i, v in enumerate(versions)])
+        sites.append(site)
+    return sites
+
+
+def default_sites(computer_id):
+    """The built-in content: an action site of two versions, operator site 1 and the mailbox
+    site of the computer id."""
+    def fxf(*messages):
+        return message_file([{"id": i, "subject": s, "relevance": "true", "body": b}
+                             for i, s, b in messages])
+    first = {"ZELTest.fxf": fxf((1, "ZEL test message one", "First version.")),
+             "Readme.txt": b"A test deployment.\r\n"}
+    second = {"ZELTest.fxf": fxf((1, "ZEL test message one", "Second version."),
+                                 (2, "ZEL test message two", "New in the second version.")),
+              "Readme.txt": b"A test deployment.\r\n",
+              "ZELTest2.fxf": fxf((3, "ZEL test message three", "Another file."))}
+    return [Site("actionsite", "owner", [first, second]),
+            Site("opsite1", "owner", [{"Operator.fxf": fxf((1, "Operator message", "Op."))}]),
+            Site(f"mailboxsite{computer_id}", "owner",
+                 [{"Mailbox.fxf": fxf((1, "Mailbox message", "Mine."))}])]
+
+
+def add_given_files(sites, paths):
+    """Adds each file at `paths`, as it stands and under its own name, to the last version of
+    the action site."""
+    action = action_site(sites)
+    last = action.versions[-1]
+    folded = {name.lower() for name in last}
+    for path in paths:
+        name = os.path.basename(path)
+        check_file_name(name, path)
+        try:
+            with open(path, "rb") as stream:
+                _add(last, folded, name, stream.read(), path)
+        except OSError as error:
+            raise ContentError(f"cannot read {path!r}: {error.strerror}") from None
+
+
+def action_site(sites):
+    for site in sites:
+        if site.kind == "action":
+            return site
+    raise ContentError("the content has no actionsite")
+
+
+def finish(sites):
+    """Checks the site set and adds the epoch file to every version of the action site."""
+    tags = set()
+    for site in sites:
+        if site.tag.lower() in tags:
+            raise ContentError(f"the site {site.tag!r} is given twice")
+        tags.add(site.tag.lower())
+    for version in action_site(sites).versions:
+        if not any(name.lower() == EPOCH_FILE.lower() for name in version):
+            version[EPOCH_FILE] = dates.epoch().encode("ascii") + mime.CRLF
+    return sites

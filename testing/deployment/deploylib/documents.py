@@ -1,0 +1,75 @@
+"""The signed documents of a test deployment: the action site's masthead and the site file lists.
+
+Masthead: a multipart/signed document (mime.signed_message) whose signed entity carries the
+masthead's header fields, named in lower case as the agent's vocabulary names them, and a
+multipart/related body (type "Application/x-Dravin-Site-Masthead") of two text/plain parts: the
+description, and the operator list with the Content-ID "Operator-List" (without angle brackets)
+whose lines all end in CR LF.
+
+File list: a multipart/x-directory2 entity whose header carries the list's fields ("Version",
+"FullSiteURL", "FullSiteURLSize", "SiteDiffBaseURL", "SiteDiffList", "ActionSiteEpoch" on the
+action site, "SiteDisplayName") and whose parts are text/plain entries of upper-case fields
+("URL", "NAME", "UTF8NAME", "SIZE", "TYPE", "MODIFIED", "HASH", "HASHINFO", "HAURLNAME"). It is
+signed like the masthead, or left unsigned, and may be wrapped in the compressed-file form."""
+
+import hashlib
+import urllib.parse
+
+from . import mime
+
+MASTHEAD_TYPE = "Application/x-Dravin-Site-Masthead"
+OPERATOR_LIST_ID = "Operator-List"
+
+
+def operator_list(operators):
+    """The operator-list text of (sequence, common name, type, database name) entries, every
+    operator allowed to take actions."""
+    lines = [b"version=2"]
+    for sequence, common_name, kind, database in operators:
+        lines.append(f":seq={sequence}:cn={common_name}:type={kind}:dbname={database}"
+                     f":actions=Enable:".encode("utf-8"))
+    return b"".join(line + mime.CRLF for line in lines)
+
+
+def masthead_entity(fields, description, operators):
+    """The signed entity of a masthead: `fields` as header lines, then the body parts."""
+    parts = [mime.entity([("Content-Type", "text/plain")], description),
+             mime.entity([("Content-Type", "text/plain"), ("Content-ID", OPERATOR_LIST_ID)],
+                         operator_list(operators))]
+    boundary = mime.new_boundary(*parts)
+    content_type = f'multipart/related; type="{MASTHEAD_TYPE}"; boundary="{boundary}"'
+    return mime.entity(list(fields) + [("Content-Type", content_type)],
+                       mime.multipart_body(parts, boundary))
+
+
+def percent_encoded(data):
+    return urllib.parse.quote(data, safe="")
+
+
+def list_entry(name, content, url, modified, name_charset):
+    """The fields of one file-list entry for the file `name` (text) with the bytes `content`."""
+    return [("URL", url),
+            ("NAME", percent_encoded(name.encode(name_charset))),
+            ("UTF8NAME", percent_encoded(name.encode("utf-8"))),
+            ("SIZE", str(len(content))),
+            ("TYPE", "FILE"),
+            ("MODIFIED", modified),
+            ("HASH", hashlib.sha1(content).hexdigest()),
+            ("HASHINFO", "sha256," + hashlib.sha256(content).hexdigest()),
+            ("HAURLNAME", percent_encoded(name.encode("utf-8")))]
+
+
+def file_list_entity(fields, entries):
+    """The multipart/x-directory2 entity of list header fields and entries (lists of fields);
+    every entry part's lines end in CR LF."""
+    parts = [mime.entity([("Content-Type", "text/plain")], mime.header_lines(entry))
+             for entry in entries]
+    boundary = mime.new_boundary(*parts, mime.header_lines(fields))
+    return mime.entity([("Content-Type", f'multipart/x-directory2; boundary="{boundary}"')] +
+                       list(fields), mime.multipart_body(parts, boundary))
+
+
+def swap_case_after(document, prefix):
+    """`document` with the letter case of the byte after the first `prefix` swapped: content
+    altered after it was signed, its length unchanged."""
+    return mime.alter(document, document.index(prefix) + len(prefix))

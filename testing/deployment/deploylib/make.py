@@ -1,0 +1,301 @@
+"""`zeldeploy make`: a whole test deployment for a relay on 127.0.0.1 at one port.
+
+Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P plus the path):
+
+  actionsite.azqm                 the action site's masthead (not served)
+  settings.json                   client settings for the agent's "-setSettings" (not served)
+  manifest.json                   what the relay serves and answers (not served)
+  relay/tls-chain.pem, tls.key    the relay's TLS certificate chain and key (not served)
+  sites/TAG/V/list                /sites/TAG/V/list          the signed file list of version V
+  sites/TAG/V/fullsite            /sites/TAG/V/fullsite      the full archive of version V
+  sites/TAG/V/diff/N              /sites/TAG/V/diff/N        difference archive from N to V
+  sites/TAG/V/files/NAME          /sites/TAG/V/files/NAME    the files of version V (NAME
+                                                             percent-encoded in the URL)
+
+The gather URL of site TAG is /sites/TAG (a directory request there answers the list of the
+site's current version); the masthead also names /cgi-bin/vavoravozovu/clientregister.exe as
+registration URL and /cgi-bin/vavoravozovu/PostResults.exe as report URL.
+
+manifest.json:
+  {"format": 1, "host", "port", "computer_id", "action_site": TAG, "masthead", "settings",
+   "registration_url", "report_url", "tls": {"chain", "key"},
+   "sites": {TAG: {"kind", "url", "path", "current": V,
+                   "versions": {V: {"list", "fullsite", "fullsite_size", "files",
+                                    "diffs": {N: {"url", "size"}}}}}},
+   "files": {URL path: relative file path},
+   "faults": [{"kind", "site", "version", "file"}]}
+URL paths in "files" and "sites" are decoded (a file name as it stands); the relay serves those
+and nothing else. Relative file paths use "/" and stay inside the deployment folder."""
+
+import codecs
+import json
+import os
+import shutil
+
+from . import archive, ca, content, dates, documents, folders, mime
+
+MARKER = "manifest.json"
+MASTHEAD = "actionsite.azqm"
+SETTINGS = "settings.json"
+HOST = "127.0.0.1"
+CGI = "/cgi-bin/vavoravozovu/"
+REGISTRATION_PATH = CGI + "clientregister.exe"
+REPORT_PATH = CGI + "PostResults.exe"
+OPERATOR = (ca.OPERATOR_SERIAL, "ZEL Test Operator", "Administrator", "zeloperator")
+
+# Faults of the masthead (no target) and of one site version (target TAG/V, by default the
+# action site's last version).
+MASTHEAD_FAULTS = {
+    "altered-masthead": "the masthead's content is changed after signing",
+    "foreign-masthead": "the masthead is signed by the foreign owner",
+    "test-registrar": 'the masthead is signed through "Test ActionSite Registrar: Test"',
+    "operator-masthead": "the masthead is signed by the operator (a chain of 4)",
+}
+VERSION_FAULTS = {
+    "altered-list": "the list's content is changed after signing",
+    "foreign-list": "the list is signed by the foreign owner",
+    "unsigned-list": "the list is not signed",
+    "archive-dotdot": 'the archives hold an extra entry named "x/../../etc/f"',
+    "archive-nul": "the archives hold an extra entry whose name holds a NUL byte",
+    "wrong-size": "the list gives the first file's SIZE one byte too large",
+    "wrong-hashinfo": "the list gives the first file's HASHINFO a wrong SHA-256 digest",
+}
+FAULT_ENTRY_NAMES = {"archive-dotdot": b"x/../../etc/f", "archive-nul": b"evil\x00name.txt"}
+
+
+class Fault:
+    def __init__(self, text, sites):
+        kind, _, target = text.partition("@")
+        self.kind, self.site, self.version, self.file = kind, None, None, None
+        if kind in MASTHEAD_FAULTS:
+            if target:
+                raise content.ContentError(f"the fault {kind} takes no target")
+            return
+        if kind not in VERSION_FAULTS:
+            raise content.ContentError(f"unknown fault {kind!r}")
+        tag, _, version = target.partition("/")
+        site = _find_site(sites, tag) if tag else content.action_site(sites)
+        self.site = site.tag
+        self.version = len(site.versions)
+        if version:
+            if not version.isdigit() or not 1 <= int(version) <= len(site.versions):
+                raise content.ContentError(f"{text}: {tag} has no version {version}")
+            self.version = int(version)
+        if kind in ("wrong-size", "wrong-hashinfo"):
+            self.file = sorted(site.versions[self.version - 1])[0]
+
+    def applies(self, kind, site=None, version=None):
+        return self.kind == kind and (site, version) == (self.site, self.version)
+
+    def description(self):
+        return {"kind": self.kind, "site": self.site, "version": self.version, "file": self.file}
+
+
+def _find_site(sites, tag):
+    for site in sites:
+        if site.tag == tag:
+            return site
+    raise content.ContentError(f"the deployment has no site {tag!r}")
+
+
+def _modified_dates(versions):
+    """For each version, the date of each of its files: that of the version since which the
+    file has its content."""
+    result, since = [], {}
+    for number, files in enumerate(versions, start=1):
+        previous = versions[number - 2] if number > 1 else {}
+        for name, data in files.items():
+            if previous.get(name) != data:
+                since[name] = number
+        result.append({name: dates.version_date(since[name]) for name in files})
+    return result
+
+
+class Builder:
+    """Writes one deployment into `folder` (a fresh temporary folder)."""
+
+    def __init__(self, folder, authority, options, sites, faults):
+        self.folder, self.authority, self.options = folder, authority, options
+        self.sites, self.faults = sites, faults
+        self.base = f"http://{HOST}:{options.port}"
+        self.files = {}
+
+    def fault(self, kind, site=None, version=None):
+        return any(f.applies(kind, site, version) for f in self.faults)
+
+    def write(self, relative, data, served_path=None):
+        folders.write_file(os.path.join(self.folder, *relative.split("/")), data)
+        if served_path is not None:
+            self.files[served_path] = relative
+        return relative
+
+    def build(self):
+        masthead = self.write(MASTHEAD, self.masthead())
+        settings = self.write(SETTINGS, self.settings())
+        tls = {"chain": "relay/tls-chain.pem", "key": "relay/tls.key"}
+        for name, source in (("chain", self.authority.path("relay-tls", "chain")),
+                             ("key", self.authority.path("relay-tls", "key"))):
+            os.makedirs(os.path.join(self.folder, "relay"), exist_ok=True)
+            shutil.copyfile(source, os.path.join(self.folder, *tls[name].split("/")))
+        os.chmod(os.path.join(self.folder, "relay", "tls.key"), 0o600)
+        sites = {site.tag: self.site(site) for site in self.sites}
+        manifest = {
+            "format": 1, "host": HOST, "port": self.options.port,
+            "computer_id": self.options.computer_id,
+            "action_site": content.action_site(self.sites).tag,
+            "masthead": masthead, "settings": settings,
+            "registration_url": self.base + REGISTRATION_PATH,
+            "report_url": self.base + REPORT_PATH,
+            "tls": tls, "sites": sites, "files": self.files,
+            "faults": [f.description() for f in self.faults],
+        }
+        self.write(MARKER, (json.dumps(manifest, indent=1, sort_keys=True,
+                                       ensure_ascii=False) + "\n").encode("utf-8"))
+
+    def gather_url(self, tag):
+        return f"{self.base}/sites/{tag}"
+
+    def masthead(self):
+        owner = self.authority.certificate("owner")
+        fields = [
+            ("date", dates.epoch()),
+            ("from", "zel-test@127.0.0.1"),
+            ("subject", "ZEL test deployment"),
+            ("organization", ca.ORGANIZATION),
+            ("x-organization-common-name", ca.ORGANIZATION),
+            ("x-dravin-site-masthead-version", "2"),
+            ("x-dravin-site-name", "actionsite"),
+            ("x-dravin-site-gather-url", self.gather_url(content.action_site(self.sites).tag)),
+            ("x-dravin-site-registration-url", self.base + REGISTRATION_PATH),
+            ("x-dravin-site-report-url", self.base + REPORT_PATH),
+            ("x-dravin-site-serial-number", str(owner.serial_number)),
+            ("x-dravin-site-update-frequency", "hour"),
+            ("x-relevant-when", "true"),
+            ("x-zel-zqv-charset", self.options.zqv_charset),
+            ("x-zel-report-charset", self.options.report_charset),
+        ]
+        if self.options.min_relay_level:
+            fields.append(("x-zel-minimum-supported-relay-level", self.options.min_relay_level))
+        entity = documents.masthead_entity(
+            fields, b"The action site of a ZEL test deployment." + mime.CRLF, [OPERATOR])
+        role = ("foreign-owner" if self.fault("foreign-masthead") else
+                "test-owner" if self.fault("test-registrar") else
+                "operator" if self.fault("operator-masthead") else "owner")
+        document = mime.signed_message(entity, mime.Signer.of(self.authority, role))
+        if self.fault("altered-masthead"):
+            document = documents.swap_case_after(document, b"\r\norganization: ")
+        return document
+
+    def settings(self):
+        client = [("_ZELClient_Resource_StartupSleepSeconds", "0"),
+                  ("_ZELClient_Comm_CommandPollEnable", "1"),
+                  ("_ZELClient_EMsg_Detail", "10")]
+        if self.options.debug_log:
+            client.append(("_ZELClient_EMsg_File", self.options.debug_log))
+        document = {"global_settings": [],
+                    "client_settings": [{"key": k, "value": v} for k, v in client]}
+        return (json.dumps(document, indent=1, ensure_ascii=False) + "\n").encode("utf-8")
+
+    def site(self, site):
+        description = {"kind": site.kind, "url": self.gather_url(site.tag),
+                       "path": f"/sites/{site.tag}", "current": len(site.versions),
+                       "versions": {}}
+        modified = _modified_dates(site.versions)
+        for number, files in enumerate(site.versions, start=1):
+            description["versions"][str(number)] = self.version(
+                site, number, files, modified[number - 1])
+        return description
+
+    def version(self, site, number, files, modified):
+        prefix = f"sites/{site.tag}/{number}"
+        files_path = f"/{prefix}/files/"
+        extra = [(name, dates.version_date(number), b"not a site file" + mime.CRLF)
+                 for kind, name in FAULT_ENTRY_NAMES.items()
+                 if self.fault(kind, site.tag, number)]
+        full = archive.compressed(archive.archive(
+            [(name, modified[name], files[name]) for name in sorted(files)] + extra))
+        self.write(f"{prefix}/fullsite", full, f"/{prefix}/fullsite")
+        diffs = {}
+        for older in range(1, number):
+            data = archive.compressed(archive.archive(archive.difference_entries(
+                site.versions[older - 1], files, modified.get) + extra))
+            url = f"/{prefix}/diff/{older}"
+            self.write(f"{prefix}/diff/{older}", data, url)
+            diffs[str(older)] = {"url": url, "size": len(data)}
+        entries = []
+        for name in sorted(files):
+            self.write(f"{prefix}/files/{name}", files[name], files_path + name)
+            url = self.base + files_path + documents.percent_encoded(name.encode("utf-8"))
+            entries.append(documents.list_entry(name, files[name], url, modified[name],
+                                                self.options.zqv_charset))
+        self.break_entries(site, number, sorted(files), entries)
+        fields = [("Version", str(number)),
+                  ("FullSiteURL", f"{self.base}/{prefix}/fullsite"),
+                  ("FullSiteURLSize", str(len(full)))]
+        if number > 1:
+            fields += [("SiteDiffBaseURL", f"{self.base}/{prefix}/diff/"),
+                       ("SiteDiffList", "1" * (number - 1))]
+        if site.kind == "action":
+            fields.append(("ActionSiteEpoch", dates.epoch()))
+        fields.append(("SiteDisplayName", site.tag))
+        self.write(f"{prefix}/list", self.list_document(site, number, fields, entries),
+                   f"/{prefix}/list")
+        return {"list": f"{prefix}/list", "fullsite": f"/{prefix}/fullsite",
+                "fullsite_size": len(full), "files": files_path, "diffs": diffs}
+
+    def break_entries(self, site, number, names, entries):
+        """Applies the SIZE and HASHINFO faults to the first file's entry."""
+        if not names:
+            return
+        first = dict(entries[0])
+        if self.fault("wrong-size", site.tag, number):
+            first["SIZE"] = str(int(first["SIZE"]) + 1)
+        if self.fault("wrong-hashinfo", site.tag, number):
+            digest = first["HASHINFO"]
+            first["HASHINFO"] = digest[:-1] + ("0" if digest[-1] != "0" else "1")
+        entries[0] = list(first.items())
+
+    def list_document(self, site, number, fields, entries):
+        entity = documents.file_list_entity(fields, entries)
+        role = content.SIGNERS[site.signer]
+        if self.fault("foreign-list", site.tag, number):
+            role = "foreign-owner"
+        if self.fault("unsigned-list", site.tag, number):
+            role = None
+        signer = mime.Signer.of(self.authority, role) if role else None
+        document = mime.signed_message(entity, signer) if signer else entity + mime.CRLF
+        if self.fault("altered-list", site.tag, number):
+            document = documents.swap_case_after(document, b"\r\nSiteDisplayName: ")
+        return archive.compressed(document) if self.options.compress_lists else document
+
+
+def make(options):
+    """Checks the options and content, then writes the deployment at options.out."""
+    authority = ca.Authority(options.ca)
+    folders.check_target(options.out, MARKER)
+    if options.content:
+        sites = content.load(options.content, options.computer_id)
+    else:
+        sites = content.default_sites(options.computer_id)
+    content.add_given_files(sites, options.file)
+    content.finish(sites)
+    faults = [Fault(text, sites) for text in options.fault]
+    for charset in (options.zqv_charset, options.report_charset):
+        _check_charset(charset)
+    for site in sites:
+        for files in site.versions:
+            for name in files:
+                try:
+                    name.encode(options.zqv_charset)
+                except UnicodeEncodeError:
+                    raise content.ContentError(
+                        f"the file name {name!r} has no form in {options.zqv_charset}") from None
+    with folders.whole_folder(options.out, MARKER) as folder:
+        Builder(folder, authority, options, sites, faults).build()
+
+
+def _check_charset(name):
+    try:
+        codecs.lookup(name)
+    except LookupError:
+        raise content.ContentError(f"unknown character set {name!r}") from None

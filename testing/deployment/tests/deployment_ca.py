@@ -1,0 +1,168 @@
+"""The test CA that the build makes: names, keys, serials, extensions, the chains openssl accepts,
+and the pairs of equivalent site certificates."""
+
+import base64
+import ipaddress
+import json
+import os
+import stat
+import unittest
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import ExtensionOID, NameOID
+
+from tests import support
+
+NAME = x509.ObjectIdentifier("2.5.4.41")
+
+
+def values(certificate, oid):
+    return [a.value for a in certificate.subject.get_attributes_for_oid(oid)]
+
+
+class AuthorityTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = support.ca_folder()
+        with open(os.path.join(cls.folder, "ca.json"), encoding="utf-8") as stream:
+            cls.roles = json.load(stream)["roles"]
+
+    def path(self, role, kind="certificate"):
+        return os.path.join(self.folder, self.roles[role]["files"][kind])
+
+    def certificate(self, role):
+        with open(self.path(role), "rb") as stream:
+            return x509.load_pem_x509_certificate(stream.read())
+
+    def verify(self, purpose, role, *untrusted, root="root"):
+        arguments = ["verify", "-purpose", purpose, "-CAfile", self.path(root)]
+        for issuer in untrusted:
+            arguments += ["-untrusted", self.path(issuer)]
+        return support.openssl(*arguments, self.path(role))
+
+    def test_root_and_registrar_are_rsa_4096_sha256_certificate_authorities(self):
+        for role in ("root", "registrar"):
+            with self.subTest(role=role):
+                certificate = self.certificate(role)
+                self.assertIsInstance(certificate.public_key(), rsa.RSAPublicKey)
+                self.assertEqual(certificate.public_key().key_size, 4096)
+                self.assertIsInstance(certificate.signature_hash_algorithm, hashes.SHA256)
+                with open(self.path(role, "der"), "rb") as stream:
+                    self.assertEqual(stream.read(),
+                                     certificate.public_bytes(serialization.Encoding.DER))
+        self.assertEqual(values(self.certificate("registrar"), NameOID.COMMON_NAME),
+                         ["ActionSite Registrar: Test"])
+        self.assertEqual(self.certificate("registrar").issuer, self.certificate("root").subject)
+
+    def test_chain_certificates_are_authorities_without_extended_key_usage(self):
+        for role in ("root", "registrar", "owner", "operator", "relay-tls", "test-registrar",
+                     "foreign-owner"):
+            with self.subTest(role=role):
+                certificate = self.certificate(role)
+                constraints = certificate.extensions.get_extension_for_class(
+                    x509.BasicConstraints)
+                self.assertEqual(constraints.value.ca,
+                                 role in ("root", "registrar", "owner", "test-registrar",
+                                          "foreign-owner"))
+                with self.assertRaises(x509.ExtensionNotFound):
+                    certificate.extensions.get_extension_for_oid(
+                        ExtensionOID.EXTENDED_KEY_USAGE)
+
+    def test_owner_carries_organization_serial_and_server_entry(self):
+        owner = self.certificate("owner")
+        self.assertEqual(values(owner, NameOID.ORGANIZATION_NAME), ["ZEL Test Organization"])
+        self.assertNotEqual(owner.serial_number, 0)
+        self.assertEqual(values(owner, NAME), ["Server:127.0.0.1"])
+        self.assertEqual(owner.issuer, self.certificate("registrar").subject)
+
+    def test_openssl_accepts_the_owner_for_signing_and_refuses_foreign_ones(self):
+        result = self.verify("smimesign", "owner", "registrar")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        result = self.verify("smimesign", "operator", "owner", "registrar")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for role, untrusted in (("foreign-owner", ("foreign-registrar",)),
+                                ("owner", ())):
+            with self.subTest(role=role, untrusted=untrusted):
+                self.assertNotEqual(self.verify("smimesign", role, *untrusted).returncode, 0)
+
+    def test_operator_is_an_administrator_certified_by_the_owner(self):
+        operator = self.certificate("operator")
+        self.assertEqual(values(operator, NAME), ["Type:Administrator"])
+        self.assertEqual(operator.serial_number, 1)
+        self.assertEqual(operator.issuer, self.certificate("owner").subject)
+
+    def test_relay_certificate_names_the_loopback_address_and_its_chain_verifies(self):
+        tls = self.certificate("relay-tls")
+        self.assertEqual(values(tls, NameOID.COMMON_NAME), ["ServerSigningCertificate 127.0.0.1"])
+        names = tls.extensions.get_extension_for_class(x509.SubjectAlternativeName).value
+        self.assertEqual(names.get_values_for_type(x509.IPAddress),
+                         [ipaddress.ip_address("127.0.0.1")])
+        with open(self.path("relay-tls", "chain"), "rb") as stream:
+            text = stream.read()
+        marker = b"-----END CERTIFICATE-----\n"
+        chain = [x509.load_pem_x509_certificate(piece + marker)
+                 for piece in text.split(marker) if piece.strip()]
+        self.assertEqual(chain, [tls, self.certificate("owner"), self.certificate("registrar")])
+        result = support.openssl("verify", "-purpose", "sslserver", "-CAfile", self.path("root"),
+                                 "-untrusted", self.path("owner"), "-untrusted",
+                                 self.path("registrar"), "-verify_ip", "127.0.0.1",
+                                 self.path("relay-tls"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_test_registrar_and_foreign_chain(self):
+        self.assertEqual(values(self.certificate("test-registrar"), NameOID.COMMON_NAME),
+                         ["Test ActionSite Registrar: Test"])
+        self.assertEqual(self.certificate("test-owner").issuer,
+                         self.certificate("test-registrar").subject)
+        self.assertEqual(values(self.certificate("foreign-owner"), NAME), ["Server:127.0.0.1"])
+        result = self.verify("smimesign", "foreign-owner", "foreign-registrar",
+                             root="foreign-root")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_keys_belong_to_their_certificates_and_only_the_owner_reads_them(self):
+        for role in self.roles:
+            with self.subTest(role=role):
+                with open(self.path(role, "key"), "rb") as stream:
+                    key = serialization.load_pem_private_key(stream.read(), None)
+                self.assertEqual(key.public_key().public_numbers(),
+                                 self.certificate(role).public_key().public_numbers())
+                mode = stat.S_IMODE(os.stat(self.path(role, "key")).st_mode)
+                self.assertEqual(mode & 0o077, 0)
+
+    def test_equivalent_subjects_are_four_pairs_of_one_certificate_issued_twice(self):
+        with open(os.path.join(self.folder, "equivalent-subjects.txt"), "rb") as stream:
+            lines = stream.read().decode("ascii").splitlines()
+        self.assertEqual(len(lines), 8)
+        certificates = []
+        for line in lines:
+            der = base64.b64decode(line, validate=True)
+            self.assertTrue(1492 <= len(line) <= 1872 and 1117 <= len(der) <= 1402, len(der))
+            certificates.append(x509.load_der_x509_certificate(der))
+        registrar = self.certificate("registrar").subject
+        serials = set()
+        for first, second in zip(certificates[0::2], certificates[1::2]):
+            with self.subTest(serial=first.serial_number):
+                self.assertEqual(first.issuer, registrar)
+                self.assertEqual(second.issuer, registrar)
+                self.assertEqual(first.serial_number, second.serial_number)
+                self.assertEqual(first.not_valid_before, second.not_valid_before)
+                self.assertNotEqual(first.subject, second.subject)
+                serials.add(first.serial_number)
+        self.assertEqual(len(serials), 4)
+        # The four kinds of difference: common name, e-mail address, locality and organization,
+        # one trailing entry more.
+        pairs = list(zip(certificates[0::2], certificates[1::2]))
+        self.assertNotEqual(values(pairs[0][0], NameOID.COMMON_NAME),
+                            values(pairs[0][1], NameOID.COMMON_NAME))
+        self.assertNotEqual(values(pairs[1][0], NameOID.EMAIL_ADDRESS),
+                            values(pairs[1][1], NameOID.EMAIL_ADDRESS))
+        self.assertNotEqual(values(pairs[2][0], NameOID.LOCALITY_NAME),
+                            values(pairs[2][1], NameOID.LOCALITY_NAME))
+        self.assertEqual(len(pairs[3][1].subject), len(pairs[3][0].subject) + 1)
+        self.assertEqual(list(pairs[3][1].subject)[:-1], list(pairs[3][0].subject))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,492 @@
+"""`zeldeploy make`: the signed masthead and lists as openssl and the format tables read them, the
+archives, dates and line breaks, the settings and manifest, content given as JSON or files, the
+generator's faults, and bad arguments."""
+
+import concurrent.futures
+import datetime
+import email.utils
+import glob
+import hashlib
+import json
+import os
+import re
+import tempfile
+import unittest
+import urllib.parse
+
+from tests import archives, support
+
+PORT = 48080
+BASE = f"http://127.0.0.1:{PORT}"
+DATE = re.compile(r"(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+                  r"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                  r"[0-2][0-9]:[0-5][0-9]:[0-5][0-9] \+0000\Z")
+
+
+def read(path):
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
+def verify(path, root):
+    return support.openssl("smime", "-verify", "-CAfile", root, "-in", path, "-out", os.devnull)
+
+
+def list_entries(document):
+    """(list header fields, entries as dicts) of a list document (signed or not)."""
+    if document.startswith(b"MIME-Version"):
+        document = support.split_signed(document)[0]
+    fields, body = support.parse_entity(document)
+    entries = []
+    for part in support.parts(body, support.field(fields, "content-type")):
+        part_fields, entry = support.parse_entity(part)
+        assert support.field(part_fields, "content-type") == "text/plain"
+        entries.append({name.upper(): value for name, value in support.parse_entity(
+            entry.rstrip(b"\r\n") + b"\r\n\r\n")[0]})
+    return fields, entries
+
+
+class DeploymentCase(unittest.TestCase):
+    """Tests that read one deployment, made once for the class."""
+    arguments = []
+
+    @classmethod
+    def setUpClass(cls):
+        cls._folder = tempfile.TemporaryDirectory(prefix="zeldeploy-test-")
+        cls.folder = cls._folder.name
+        cls.out = support.make_deployment(cls.folder, *cls.arguments, port=PORT)
+        cls.root = os.path.join(support.ca_folder(), "root.pem")
+        cls.manifest = json.loads(read(os.path.join(cls.out, "manifest.json")))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._folder.cleanup()
+
+    def path(self, relative):
+        return os.path.join(self.out, *relative.split("/"))
+
+    def site_file(self, tag, version, name):
+        return read(self.path(f"sites/{tag}/{version}/files/{name}"))
+
+    def lists(self):
+        for tag, site in self.manifest["sites"].items():
+            for version, description in site["versions"].items():
+                yield tag, int(version), self.path(description["list"])
+
+
+class SignedDocumentsTest(DeploymentCase):
+    def test_openssl_accepts_the_masthead_and_every_list_under_the_root(self):
+        for path in [self.path("actionsite.azqm")] + [p for _, _, p in self.lists()]:
+            with self.subTest(path=os.path.relpath(path, self.out)):
+                result = verify(path, self.root)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_message_digest_is_sha256_of_the_first_part_in_canonical_form(self):
+        for path in [self.path("actionsite.azqm"), self.path("sites/actionsite/2/list")]:
+            with self.subTest(path=os.path.relpath(path, self.out)):
+                document = read(path)
+                first, signature = support.split_signed(document)
+                self.assertEqual(support.bare_line_feeds(first), 0)
+                self.assertFalse(first.endswith(b"\r\n"))
+                self.assertEqual(support.message_digest(signature),
+                                 hashlib.sha256(first).digest())
+                self.assertIn(b"micalg=sha256", document.partition(b"\r\n\r\n")[0])
+
+    def test_masthead_fields_and_body_parts(self):
+        entity = support.split_signed(read(self.path("actionsite.azqm")))[0]
+        fields, body = support.parse_entity(entity)
+        expected = {
+            "x-dravin-site-masthead-version": "2",
+            "x-dravin-site-gather-url": f"{BASE}/sites/actionsite",
+            "x-dravin-site-registration-url": f"{BASE}/cgi-bin/vavoravozovu/clientregister.exe",
+            "x-dravin-site-report-url": f"{BASE}/cgi-bin/vavoravozovu/PostResults.exe",
+            "x-dravin-site-name": "actionsite",
+            "organization": "ZEL Test Organization",
+            "x-dravin-site-serial-number": "4242",
+            "x-zel-zqv-charset": "UTF-8",
+            "x-zel-report-charset": "UTF-8",
+            "x-relevant-when": "true",
+        }
+        for name, value in expected.items():
+            self.assertEqual(support.field(fields, name), value, name)
+        self.assertIn(b"\r\nx-relevant-when: true\r\n", entity)
+        self.assertNotIn("x-zel-minimum-supported-relay-level", dict(fields))
+        content_type = support.field(fields, "content-type")
+        self.assertIn('type="Application/x-Dravin-Site-Masthead"', content_type)
+        description, operators = support.parts(body, content_type)
+        self.assertEqual(support.parse_entity(operators)[1],
+                         b"version=2\r\n:seq=1:cn=ZEL Test Operator:type=Administrator"
+                         b":dbname=zeloperator:actions=Enable:\r\n")
+        self.assertEqual(support.field(support.parse_entity(operators)[0], "content-id"),
+                         "Operator-List")
+        self.assertEqual(support.parse_entity(description)[1],
+                         b"The action site of a ZEL test deployment.\r\n")
+
+    def test_every_document_line_ends_in_crlf(self):
+        paths = [self.path("actionsite.azqm")] + [p for _, _, p in self.lists()]
+        paths += glob.glob(self.path("sites/*/*/files/*"))
+        for path in paths:
+            with self.subTest(path=os.path.relpath(path, self.out)):
+                data = read(path)
+                self.assertEqual(support.bare_line_feeds(data), 0)
+                self.assertTrue(data.endswith(b"\r\n"))
+
+
+class ListsAndArchivesTest(DeploymentCase):
+    def test_entries_give_the_size_hashes_name_and_url_of_the_files(self):
+        files = self.manifest["files"]
+        for tag, version, path in self.lists():
+            fields, entries = list_entries(read(path))
+            self.assertEqual(support.field(fields, "version"), str(version))
+            names = sorted(self.manifest_names(tag, version))
+            self.assertEqual([urllib.parse.unquote(e["UTF8NAME"]) for e in entries], names)
+            for entry in entries:
+                with self.subTest(tag=tag, version=version, name=entry["NAME"]):
+                    name = urllib.parse.unquote(entry["UTF8NAME"])
+                    data = self.site_file(tag, version, name)
+                    self.assertEqual(entry["SIZE"], str(len(data)))
+                    self.assertEqual(entry["HASHINFO"],
+                                     "sha256," + hashlib.sha256(data).hexdigest())
+                    self.assertEqual(entry["HASH"], hashlib.sha1(data).hexdigest())
+                    self.assertEqual(entry["TYPE"], "FILE")
+                    url = urllib.parse.urlsplit(entry["URL"])
+                    self.assertEqual(f"{url.scheme}://{url.netloc}", BASE)
+                    served = files[urllib.parse.unquote(url.path)]
+                    self.assertEqual(read(self.path(served)), data)
+
+    def manifest_names(self, tag, version):
+        prefix = f"/sites/{tag}/{version}/files/"
+        return [p[len(prefix):] for p in self.manifest["files"] if p.startswith(prefix)]
+
+    def test_list_headers_name_the_archives(self):
+        fields, _ = list_entries(read(self.path("sites/actionsite/2/list")))
+        self.assertEqual(support.field(fields, "fullsiteurl"), f"{BASE}/sites/actionsite/2/fullsite")
+        self.assertEqual(support.field(fields, "fullsiteurlsize"),
+                         str(len(read(self.path("sites/actionsite/2/fullsite")))))
+        self.assertEqual(support.field(fields, "sitediffbaseurl"),
+                         f"{BASE}/sites/actionsite/2/diff/")
+        self.assertEqual(support.field(fields, "sitedifflist"), "1")
+        self.assertEqual(support.field(fields, "actionsiteepoch"),
+                         "Mon, 01 Jan 2024 12:00:00 +0000")
+        first, _ = list_entries(read(self.path("sites/actionsite/1/list")))
+        self.assertNotIn("sitedifflist", dict(first))
+
+    def test_full_archive_holds_the_files_of_its_version_with_their_dates(self):
+        for tag, version, path in self.lists():
+            _, listed = list_entries(read(path))
+            checksum, content = archives.uncompressed(
+                read(self.path(f"sites/{tag}/{version}/fullsite")))
+            self.assertEqual(checksum, support_crc(content))
+            read_back = archives.entries(content)
+            self.assertEqual([(urllib.parse.unquote(e["UTF8NAME"]).encode(), e["MODIFIED"])
+                              for e in listed], [(n, d) for n, d, _ in read_back])
+            for name, _, data in read_back:
+                self.assertEqual(data, self.site_file(tag, version, name.decode()))
+
+    def test_difference_archive_turns_each_earlier_version_into_the_current(self):
+        _, content = archives.uncompressed(read(self.path("sites/actionsite/2/diff/1")))
+        read_back = archives.entries(content)
+        self.assertTrue(any(name.startswith(b"__dif_") for name, _, _ in read_back))
+        rebuilt = {}
+        for name, _, data in read_back:
+            if name.startswith(b"__dif_"):
+                old = self.site_file("actionsite", 1, name[6:].decode())
+                rebuilt[name[6:].decode()] = archives.undifference(old, data)
+            else:
+                rebuilt[name.decode()] = data
+        for name in self.manifest_names("actionsite", 2):
+            with self.subTest(name=name):
+                expected = self.site_file("actionsite", 2, name)
+                before = self.manifest_names("actionsite", 1)
+                if name in before and self.site_file("actionsite", 1, name) == expected:
+                    self.assertNotIn(name, rebuilt)
+                else:
+                    self.assertEqual(rebuilt[name], expected)
+
+    def test_dates_are_rfc822_with_the_weekday_of_their_date(self):
+        texts = [support.field(support.parse_entity(
+            support.split_signed(read(self.path("actionsite.azqm")))[0])[0], "date")]
+        for _, _, path in self.lists():
+            fields, entries = list_entries(read(path))
+            texts += [e["MODIFIED"] for e in entries]
+        texts.append(self.site_file("actionsite", 1, "ActionSiteEpoch.txt").decode().strip())
+        for text in texts:
+            with self.subTest(text=text):
+                self.assertRegex(text, DATE)
+                moment = email.utils.parsedate_to_datetime(text)
+                self.assertEqual(moment.strftime("%w"), str((moment.isoweekday()) % 7))
+                self.assertEqual(text[:3], ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat",
+                                            "Sun")[moment.weekday()])
+        self.assertEqual(email.utils.parsedate_to_datetime(texts[0]),
+                         datetime.datetime(2024, 1, 1, 12, tzinfo=datetime.timezone.utc))
+
+    def test_settings_for_set_settings(self):
+        document = json.loads(read(self.path("settings.json")))
+        self.assertEqual(document["global_settings"], [])
+        self.assertEqual(document["client_settings"], [
+            {"key": "_ZELClient_Resource_StartupSleepSeconds", "value": "0"},
+            {"key": "_ZELClient_Comm_CommandPollEnable", "value": "1"},
+            {"key": "_ZELClient_EMsg_Detail", "value": "10"}])
+
+    def test_manifest_paths_stay_inside_and_no_temporary_folder_is_left(self):
+        for url, relative in self.manifest["files"].items():
+            self.assertTrue(url.startswith("/sites/"))
+            self.assertFalse(relative.startswith("/") or ".." in relative.split("/"))
+            self.assertTrue(os.path.isfile(self.path(relative)))
+        self.assertEqual(self.manifest["port"], PORT)
+        self.assertEqual(sorted(self.manifest["sites"]),
+                         ["actionsite", "mailboxsite12345", "opsite1"])
+        self.assertEqual(os.listdir(self.folder), ["deployment"])
+
+
+def support_crc(data):
+    from deploylib import archive
+    return archive.crc32_bzip2(data)
+
+
+class CompressedListsTest(DeploymentCase):
+    arguments = ["--compress-lists", "--min-relay-level", "9.5.0.0", "--debug-log",
+                 "/var/tmp/zel debug.log"]
+
+    def test_lists_are_compressed_signed_documents(self):
+        for _, _, path in self.lists():
+            with self.subTest(path=os.path.relpath(path, self.out)):
+                checksum, document = archives.uncompressed(read(path))
+                self.assertEqual(checksum, support_crc(document))
+                plain = os.path.join(self.folder, "plain.txt")
+                with open(plain, "wb") as stream:
+                    stream.write(document)
+                self.assertEqual(verify(plain, self.root).returncode, 0)
+
+    def test_minimum_relay_level_and_debug_log(self):
+        fields, _ = support.parse_entity(support.split_signed(read(
+            self.path("actionsite.azqm")))[0])
+        self.assertEqual(support.field(fields, "x-zel-minimum-supported-relay-level"), "9.5.0.0")
+        settings = json.loads(read(self.path("settings.json")))["client_settings"]
+        self.assertIn({"key": "_ZELClient_EMsg_File", "value": "/var/tmp/zel debug.log"},
+                      settings)
+
+
+class FaultsTest(support.Folder):
+    def make(self, *arguments):
+        out = support.make_deployment(self.folder, *arguments, port=PORT)
+        return out, json.loads(read(os.path.join(out, "manifest.json")))
+
+    def test_openssl_refuses_altered_and_foreign_documents(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        cases = [("altered-masthead", "actionsite.azqm"),
+                 ("foreign-masthead", "actionsite.azqm"),
+                 ("altered-list", "sites/actionsite/2/list"),
+                 ("foreign-list@opsite1", "sites/opsite1/1/list"),
+                 ("altered-list@actionsite/1", "sites/actionsite/1/list")]
+        for fault, relative in cases:
+            with self.subTest(fault=fault):
+                out, manifest = self.make("--fault", fault)
+                result = verify(os.path.join(out, relative), root)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(manifest["faults"][0]["kind"], fault.split("@")[0])
+                # Everything else is untouched.
+                self.assertEqual(verify(os.path.join(out, "sites/mailboxsite12345/1/list"),
+                                        root).returncode, 0)
+
+    def test_signer_faults_keep_a_valid_signature_by_another_chain(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        for fault, subject in (("test-registrar", b"Test ActionSite Registrar: Test"),
+                               ("operator-masthead", b"ZEL Test Operator")):
+            with self.subTest(fault=fault):
+                out, _ = self.make("--fault", fault)
+                masthead = os.path.join(out, "actionsite.azqm")
+                self.assertEqual(verify(masthead, root).returncode, 0)
+                _, signature = support.split_signed(read(masthead))
+                certificates = support.openssl("pkcs7", "-inform", "DER", "-print_certs",
+                                               data=signature).stdout
+                self.assertIn(subject, certificates)
+                if fault == "operator-masthead":
+                    self.assertEqual(certificates.count(b"subject="), 3)
+
+    def test_unsigned_list(self):
+        out, _ = self.make("--fault", "unsigned-list@opsite1")
+        document = read(os.path.join(out, "sites/opsite1/1/list"))
+        self.assertTrue(document.startswith(b"Content-Type: multipart/x-directory2;"))
+        self.assertEqual(len(list_entries(document)[1]), 1)
+
+    def test_archive_entry_names_and_list_entry_faults(self):
+        out, manifest = self.make("--fault", "archive-dotdot", "--fault", "archive-nul",
+                                  "--fault", "wrong-size", "--fault", "wrong-hashinfo")
+        for relative in ("sites/actionsite/2/fullsite", "sites/actionsite/2/diff/1"):
+            with self.subTest(archive=relative):
+                names = [n for n, _, _ in archives.entries(archives.uncompressed(
+                    read(os.path.join(out, relative)))[1])]
+                self.assertIn(b"x/../../etc/f", names)
+                self.assertTrue(any(b"\0" in n for n in names))
+        untouched = [n for n, _, _ in archives.entries(archives.uncompressed(
+            read(os.path.join(out, "sites/actionsite/1/fullsite")))[1])]
+        self.assertFalse(any(b"/" in n or b"\0" in n for n in untouched))
+        _, entries = list_entries(read(os.path.join(out, "sites/actionsite/2/list")))
+        first = entries[0]
+        name = urllib.parse.unquote(first["UTF8NAME"])
+        data = read(os.path.join(out, "sites/actionsite/2/files", name))
+        self.assertEqual(first["SIZE"], str(len(data) + 1))
+        self.assertNotEqual(first["HASHINFO"], "sha256," + hashlib.sha256(data).hexdigest())
+        self.assertEqual(first["HASH"], hashlib.sha1(data).hexdigest())
+        self.assertEqual({f["kind"]: f["file"] for f in manifest["faults"]}["wrong-size"], name)
+        second = entries[1]
+        data = read(os.path.join(out, "sites/actionsite/2/files",
+                                 urllib.parse.unquote(second["UTF8NAME"])))
+        self.assertEqual(second["SIZE"], str(len(data)))
+
+
+class ContentTest(support.Folder):
+    def test_content_from_json_and_given_files(self):
+        with open(os.path.join(self.folder, "given.bin"), "wb") as stream:
+            stream.write(b"\x00\x01binary")
+        with open(os.path.join(self.folder, "extra é.txt"), "wb") as stream:
+            stream.write("é\r\n".encode())
+        sites = [
+            {"tag": "actionsite", "versions": [
+                {"files": [{"name": "one.txt", "text": "un\r\n"}]},
+                {"files": [{"name": "one.txt", "text": "deux\r\n"},
+                           {"name": "bytes.bin", "base64": "AAEC"},
+                           {"name": "given.bin", "path": "given.bin"},
+                           {"name": "Fixlets.fxf", "messages": [
+                               {"id": 7, "subject": "Seven", "relevance": ["true", "false"],
+                                "headers": [["x-zel-extra", "1"]], "body": "a\nb"},
+                               {"id": 8, "type": "text/html"}]}]}]},
+            {"tag": "mailboxsite", "signer": "operator",
+             "versions": [{"files": [{"name": "mail.txt", "text": "m\r\n"}]}]},
+            {"tag": "CustomSite_Test", "signer": "none",
+             "versions": [{"files": [{"name": "c.txt", "text": "c\r\n"}]}]},
+        ]
+        path = os.path.join(self.folder, "content.json")
+        with open(path, "w", encoding="utf-8") as stream:
+            json.dump(sites, stream)
+        out = support.make_deployment(self.folder, "--content", path, "--computer-id", "777",
+                                      "--file", os.path.join(self.folder, "extra é.txt"))
+        manifest = json.loads(read(os.path.join(out, "manifest.json")))
+        self.assertEqual(sorted(manifest["sites"]),
+                         ["CustomSite_Test", "actionsite", "mailboxsite777"])
+        files = os.path.join(out, "sites/actionsite/2/files")
+        self.assertEqual(sorted(os.listdir(files)),
+                         ["ActionSiteEpoch.txt", "Fixlets.fxf", "bytes.bin", "extra é.txt",
+                          "given.bin", "one.txt"])
+        self.assertEqual(read(os.path.join(files, "bytes.bin")), b"\x00\x01\x02")
+        self.assertEqual(read(os.path.join(files, "given.bin")), b"\x00\x01binary")
+        self.assertEqual(read(os.path.join(files, "extra é.txt")), "é\r\n".encode())
+        _, entries = list_entries(read(os.path.join(out, "sites/actionsite/2/list")))
+        self.assertIn("extra%20%C3%A9.txt", [e["UTF8NAME"] for e in entries])
+        self.assertIn("/sites/actionsite/2/files/extra é.txt", manifest["files"])
+        self.assertTrue(read(os.path.join(out, "sites/CustomSite_Test/1/list")).startswith(
+            b"Content-Type: multipart/x-directory2;"))
+        fields, body = support.parse_entity(read(os.path.join(files, "Fixlets.fxf")))
+        content_type = support.field(fields, "content-type")
+        self.assertTrue(content_type.startswith("multipart/digest;"))
+        messages = support.parts(body.rstrip(b"\r\n"), content_type)
+        self.assertEqual(len(messages), 2)
+        self.assertTrue(messages[0].startswith(b"\r\n"))
+        first_fields, first_body = support.parse_entity(messages[0][2:])
+        self.assertEqual(first_fields, [("x-dravin-id", "7"), ("subject", "Seven"),
+                                        ("x-relevant-when", "true"),
+                                        ("x-relevant-when", "false"), ("x-zel-extra", "1"),
+                                        ("content-type", "text/plain")])
+        self.assertEqual(first_body, b"a\r\nb\r\n")
+        self.assertEqual(support.parse_entity(messages[1][2:])[0],
+                         [("x-dravin-id", "8"), ("content-type", "text/html")])
+
+    def test_a_second_make_replaces_the_earlier_deployment(self):
+        first = support.make_deployment(self.folder, port=1111)
+        second = support.make_deployment(self.folder, port=2222)
+        self.assertEqual(first, second)
+        self.assertEqual(json.loads(read(os.path.join(second, "manifest.json")))["port"], 2222)
+        self.assertEqual(os.listdir(self.folder), ["deployment"])
+
+
+class BadArgumentsTest(support.Folder):
+    def write(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as stream:
+            stream.write(data)
+        return path
+
+    def test_a_bad_argument_prints_a_message_exits_non_zero_and_writes_nothing(self):
+        ca = support.ca_folder()
+        out = os.path.join(self.folder, "out")
+        occupied = os.path.join(self.folder, "occupied")
+        os.mkdir(occupied)
+        self.write("occupied/keep.txt", b"keep")
+        good = ["make", "--ca", ca, "--out", out, "--port", "8080"]
+
+        written = []
+
+        def content(document):
+            written.append(f"content{len(written)}.json")
+            return ["--content", self.write(written[-1], json.dumps(document).encode())]
+
+        one = [{"tag": "actionsite", "versions": [{"files": [{"name": "a", "text": "a"}]}]}]
+        cases = {
+            "no command": [],
+            "unknown command": ["serve"],
+            "make without port": ["make", "--ca", ca, "--out", out],
+            "port 0": good[:-1] + ["0"],
+            "port 70000": good[:-1] + ["70000"],
+            "port text": good[:-1] + ["eighty"],
+            "unknown option": good + ["--colour"],
+            "not a CA": ["make", "--ca", self.folder, "--out", out, "--port", "1"],
+            "no parent": ["make", "--ca", ca, "--out", os.path.join(out, "x", "y"),
+                          "--port", "1"],
+            "occupied folder": ["make", "--ca", ca, "--out", occupied, "--port", "1"],
+            "unknown fault": good + ["--fault", "gremlins"],
+            "fault of no site": good + ["--fault", "altered-list@opsite9"],
+            "fault of no version": good + ["--fault", "altered-list@actionsite/3"],
+            "masthead fault target": good + ["--fault", "altered-masthead@actionsite"],
+            "missing content": good + ["--content", os.path.join(self.folder, "none.json")],
+            "content not JSON": good + ["--content", self.write("bad.json", b"[{")],
+            "content not a list": good + content({"tag": "actionsite"}),
+            "no action site": good + content([dict(one[0], tag="opsite1")]),
+            "site tag": good + content([dict(one[0], tag="other")]) + [],
+            "opsite with zero": good + content(one + [dict(one[0], tag="opsite01")]),
+            "file name with slash": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "a/b", "text": ""}]}]}]),
+            "file name dot dot": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "..", "text": ""}]}]}]),
+            "names differing in case": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "A", "text": ""}, {"name": "a", "text": ""}]}]}]),
+            "two kinds of content": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "a", "text": "", "base64": ""}]}]}]),
+            "bad base64": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "a", "base64": "!!"}]}]}]),
+            "message without id": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "a", "messages": [{"subject": "s"}]}]}]}]),
+            "header with line break": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "a", "messages": [{"id": 1, "subject": "a\nb"}]}]}]}]),
+            "unknown signer": good + content([dict(one[0], signer="nobody")]),
+            "site given twice": good + content(one + one),
+            "missing given file": good + ["--file", os.path.join(self.folder, "none")],
+            "unknown charset": good + ["--zqv-charset", "no-such-charset"],
+            "name outside the charset": good + ["--zqv-charset", "us-ascii"] + content(
+                [{"tag": "actionsite", "versions": [{"files": [{"name": "é", "text": ""}]}]}]),
+            "ca without folder": ["ca"],
+            "ca in a missing folder": ["ca", os.path.join(self.folder, "x", "y")],
+        }
+        before = sorted(os.listdir(self.folder))
+        # The cases run side by side (each is a program start); all must fail alike.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = dict(zip(cases, pool.map(lambda a: support.zeldeploy(*a), cases.values())))
+        for label, result in results.items():
+            with self.subTest(case=label):
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.strip())
+                self.assertEqual(result.stdout, b"")
+        self.assertFalse(os.path.exists(out))
+        self.assertEqual(os.listdir(occupied), ["keep.txt"])
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
+
+    def test_help_describes_faults_and_content(self):
+        result = support.zeldeploy("make", "--help")
+        self.assertEqual(result.returncode, 0)
+        for word in (b"archive-dotdot", b"wrong-hashinfo", b"test-registrar", b"--content",
+                     b"mailboxsite"):
+            self.assertIn(word, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,191 @@
+"""The relay's answers, by URL path (letter case ignored):
+
+  /cgi-bin/vavoravozovu/clientregister.exe?RequestType=...
+      RegisterMe, RegisterMe60, InvalidateAndReRegisterMe: the registration reply;
+      Version: x-tarnel-ridezevi-status and the action site's x-dravin-site-gather-url;
+      GetComputerID: x-tarnel-ridezevi-getcomputerid-result (the relay's own id);
+      IsDescendant: x-tarnel-ridezevi-isdescendant-result;
+      FetchCommands: x-tarnel-ridezevi-status and the queued command lines, each once;
+      any other type: the body "Error: unknown request type"; none: 400.
+  /relay-chain-version            x-tarnel-ridezevi-status
+  /cgi-bin/vavoravozovu/ZELGatherMirror.exe?url=SITEURL...
+                                  the directory of that site, with the relay's gather headers
+  /sites/TAG                      the directory of site TAG (its current version's file list)
+  /cgi-bin/vavoravozovu/PostResults.exe   (POST) a report: x-tarnel-ridezevi-status
+  /cgi-bin/vavoravozovu/postfile.exe?FOLDER=NAME&range=START,END,SIZE
+                                  (POST) an upload chunk: x-zel-upload-result:
+                                  Success=HELD,RATE,LIMIT
+  any path the manifest lists     the file
+  anything else                   404
+
+A directory request whose "x_tarnel_client_valid: true" comes with the current version as
+"x_tarnel_client_site_version" gets an empty body (the agent keeps its list). Directory replies
+carry x-tarnel-directory-server-date and x-tarnel-directory-server-site-version; through the
+mirror they also announce the full archive, the difference archive from the agent's version
+when there is one, and the relay's folder of the version's files (x-zel-http-local-addr), as a
+relay announces its copies."""
+
+import email.utils
+import re
+import time
+
+from . import deployment, http, state
+
+CGI = b"/cgi-bin/vavoravozovu/"
+REGISTRATION = deployment.key(CGI + b"clientregister.exe")
+MIRROR = deployment.key(CGI + b"ZELGatherMirror.exe")
+REPORT = deployment.key(CGI + b"PostResults.exe")
+UPLOAD = deployment.key(CGI + b"postfile.exe")
+CHAIN = b"/relay-chain-version"
+REGISTER_TYPES = ("RegisterMe", "RegisterMe60", "InvalidateAndReRegisterMe")
+DEFAULT_COMPUTER_ID = 12345
+
+_RANGE = re.compile(r"([0-9]{1,20}),([0-9]{1,20}),([0-9]{1,20})\Z")
+
+
+def date(settings, seconds=None):
+    """An HTTP date of now plus the skew setting."""
+    moment = (time.time() if seconds is None else seconds) + int(settings["skew"])
+    return email.utils.formatdate(moment, usegmt=True)
+
+
+class Handlers:
+    def __init__(self, relay):
+        self.relay = relay
+
+    @property
+    def settings(self):
+        return self.relay.settings
+
+    def answer(self, request):
+        path = deployment.key(request.path)
+        if request.method not in ("GET", "HEAD", "POST"):
+            return http.Reply(405, body=b"Method not allowed\r\n")
+        snapshot = self.relay.deployment.snapshot()
+        if path == REGISTRATION:
+            return self.relay_control(request, snapshot)
+        if path == CHAIN:
+            return http.Reply(headers=[("x-tarnel-ridezevi-status", self.settings["chain-status"])])
+        if path == REPORT:
+            return self.post(request, self.report)
+        if path == UPLOAD:
+            return self.post(request, self.upload)
+        if snapshot is None:
+            return http.Reply(404, body=b"No deployment yet\r\n")
+        if path == MIRROR:
+            url = request.raw_query_value("url")
+            tag = snapshot.site_of_url(url.split("&", 1)[0]) if url else None
+            return self.directory(request, snapshot, tag, mirror=True)
+        tag = snapshot.site_at(request.path)
+        if tag is not None:
+            return self.directory(request, snapshot, tag, mirror=False)
+        served = snapshot.file(request.path)
+        if served is None:
+            return http.Reply(404, body=b"Not found\r\n")
+        with open(served, "rb") as stream:
+            return http.Reply(headers=[("Content-Type", "application/octet-stream")],
+                              body=stream.read())
+
+    def post(self, request, handler):
+        if request.method != "POST":
+            return http.Reply(405, body=b"POST only\r\n")
+        return handler(request)
+
+    def relay_control(self, request, snapshot):
+        kind = request.query("RequestType")
+        s = self.settings
+        if kind is None:
+            raise http.BadRequest("a relay-control request without RequestType")
+        if kind in REGISTER_TYPES:
+            return self.registration(snapshot)
+        if kind == "Version":
+            headers = [("x-tarnel-ridezevi-status", s["version-status"])]
+            if snapshot is not None:
+                action = snapshot.sites[snapshot.manifest["action_site"]]
+                headers.append(("x-dravin-site-gather-url", action["url"]))
+            return http.Reply(headers=headers)
+        if kind == "GetComputerID":
+            return http.Reply(headers=[("x-tarnel-ridezevi-getcomputerid-result", s["relay-id"])])
+        if kind == "IsDescendant":
+            return http.Reply(headers=[("x-tarnel-ridezevi-isdescendant-result",
+                                        s["descendant"])])
+        if kind == "FetchCommands":
+            return self.commands()
+        return http.Reply(body=b"Error: unknown request type\r\n")
+
+    def registration(self, snapshot):
+        s = self.settings
+        identity = s["computer-id"] or (snapshot and snapshot.computer_id) or DEFAULT_COMPUTER_ID
+        value = s["computerid-value"] or f"{identity},4,{s['agent-udp-port']}"
+        if s["report-part"] and not s["computerid-value"]:
+            value += "," + s["report-part"]
+        headers = [("x-tarnel-ridezevi-computerid", value),
+                   ("x-tarnel-clientregister-version", s["version"]),
+                   ("x-tarnel-server", s["server"]),
+                   ("x-tarnel-localrelay-version", s["relay-version"] or s["version"]),
+                   ("x-tarnel-authenticating", s["authenticating"])]
+        for key, name in (("status", "x-tarnel-clientregister-status"),
+                          ("forcerefresh", "x-zel-command-forcerefresh"),
+                          ("persistent", "x-zel-persistent-connection"),
+                          ("relay-chain", "x-tarnel-ridezevi-relay-chain")):
+            if s[key]:
+                headers.append((name, s[key]))
+        marker = s["marker"]
+        return http.Reply(headers=headers, body=(marker + "\r\n").encode("utf-8", "surrogateescape") if marker else b"")
+
+    def commands(self):
+        reply = http.Reply(headers=[("x-tarnel-ridezevi-status", self.settings["poll-status"])])
+        body = []
+        for line, where in self.relay.queue.take():
+            if where in ("both", "head"):
+                reply.raw_lines.append(line)
+            if where in ("both", "body"):
+                body.append(line.encode("utf-8", "surrogateescape") + b"\r\n")
+        reply.body = b"".join(body)
+        return reply
+
+    def directory(self, request, snapshot, tag, mirror):
+        if tag is None:
+            return http.Reply(404, body=b"No such site\r\n")
+        site = snapshot.sites[tag]
+        current = self.relay.current_version(tag, site)
+        version = site["versions"][str(current)]
+        held = (request.header("x_tarnel_client_site_version") or "").strip()
+        valid = (request.header("x_tarnel_client_valid") or "").strip().lower() == "true"
+        headers = [("x-tarnel-directory-server-date", date(self.settings)),
+                   ("x-tarnel-directory-server-site-version", str(current))]
+        if mirror:
+            base = f"http://127.0.0.1:{self.relay.port}"
+            headers += [("x-zelgather-fullsite-url", base + version["fullsite"]),
+                        ("x-zelgather-fullsite-size", str(version["fullsite_size"]))]
+            difference = version["diffs"].get(held)
+            if difference:
+                headers += [("x-zelgather-diffsite-url", base + difference["url"]),
+                            ("x-zelgather-diffsite-size", str(difference["size"]))]
+            headers.append(("x-zel-http-local-addr", base + version["files"]))
+        if valid and held == str(current):
+            return http.Reply(headers=headers)
+        with open(snapshot.relative(version["list"]), "rb") as stream:
+            return http.Reply(headers=headers, body=stream.read())
+
+    def report(self, request):
+        return http.Reply(headers=[("x-tarnel-ridezevi-status", self.settings["report-status"])])
+
+    def upload(self, request):
+        pairs = [(k, v) for k, v in request.query_pairs if k != "range"]
+        limits = _RANGE.match(request.query("range") or "")
+        if not pairs or not limits:
+            raise http.BadRequest("an upload needs FOLDER=NAME and range=START,END,SIZE")
+        folder, name = pairs[0]
+        try:
+            self.relay.uploads.path(folder, name)
+        except state.StateError as error:
+            raise http.BadRequest(str(error)) from None
+        start, end, size = (int(n) for n in limits.groups())
+        if not start <= end < size or len(request.body) != end - start + 1:
+            raise http.BadRequest(f"the range {start},{end},{size} does not fit the body of "
+                                  f"{len(request.body)} bytes")
+        held = self.relay.uploads.receive(folder, name, start, end, size, request.body)
+        s = self.settings
+        result = f"Success={held},{s['upload-rate']},{s['upload-limit']}"
+        return http.Reply(headers=[("x-zel-upload-result", result)])

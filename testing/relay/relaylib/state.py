@@ -1,0 +1,179 @@
+"""What a running relay keeps: its answer settings, the poll commands waiting for the agent, the
+uploads it holds and the request log. Every piece is shared by the connection threads and the
+control port and guarded by its own lock."""
+
+import hashlib
+import json
+import os
+import re
+import threading
+import time
+
+_UPLOAD_NAME = re.compile(r"[A-Za-z0-9._-]{1,255}\Z")
+
+# Answer settings and their defaults; `set key=value` changes them.
+DEFAULTS = {
+    "computer-id": "",          # the computer id given at registration; empty: the manifest's
+    "computerid-value": "",     # when set, sent as the computer-id header value as it stands
+    "agent-udp-port": "52311",  # the port in the computer-id value, and the notification port
+    "report-part": "",          # appended to the computer-id value after a comma ("1,17")
+    "version": "8.5.594.0",     # x-tarnel-clientregister-version
+    "relay-version": "",        # x-tarnel-localrelay-version; empty: the same as version
+    "status": "",               # x-tarnel-clientregister-status (left out when empty)
+    "marker": "",               # text of the registration reply body ("Error: ...")
+    "skew": "0",                # seconds added to the Date header of every reply
+    "server": "1;main",         # x-tarnel-server
+    "authenticating": "false",  # x-tarnel-authenticating
+    "forcerefresh": "",         # x-zel-command-forcerefresh of the registration reply
+    "persistent": "",           # x-zel-persistent-connection of the registration reply
+    "relay-chain": "",          # x-tarnel-ridezevi-relay-chain of the registration reply
+    "relay-id": "1",            # x-tarnel-ridezevi-getcomputerid-result
+    "descendant": "false",      # x-tarnel-ridezevi-isdescendant-result
+    "version-status": "1",      # x-tarnel-ridezevi-status of a "Version" request
+    "chain-status": "1",        # x-tarnel-ridezevi-status of relay-chain-version
+    "poll-status": "1",         # x-tarnel-ridezevi-status of "FetchCommands"
+    "report-status": "1",       # x-tarnel-ridezevi-status of a report post
+    "upload-rate": "0",         # the rate in x-zel-upload-result
+    "upload-limit": "0",        # the chunk limit in x-zel-upload-result
+}
+NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit"}
+
+
+class StateError(Exception):
+    """A control request that cannot be carried out."""
+
+
+class Settings:
+    def __init__(self, initial=None):
+        self._lock = threading.Lock()
+        self._values = dict(DEFAULTS)
+        self.update(initial or {})
+
+    def update(self, pairs):
+        for key, value in pairs.items():
+            if key not in DEFAULTS:
+                raise StateError(f"unknown setting {key!r}")
+            if key in NUMBERS and value and not value.isdigit():
+                raise StateError(f"{key}={value!r} is not a number")
+            if key == "skew" and not value.lstrip("-").isdigit():
+                raise StateError(f"skew={value!r} is not a number of seconds")
+            if "\r" in value or "\n" in value:
+                raise StateError(f"{key} holds a line break")
+        with self._lock:
+            self._values.update(pairs)
+
+    def __getitem__(self, key):
+        with self._lock:
+            return self._values[key]
+
+
+class CommandQueue:
+    """Poll command lines for the next FetchCommands reply, each sent once: in the reply's head,
+    its body, or both."""
+
+    PLACES = ("both", "head", "body")
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._lines = []
+
+    def add(self, line, where):
+        if where not in self.PLACES:
+            raise StateError(f"where={where!r} is not one of {', '.join(self.PLACES)}")
+        if not line or "\r" in line or "\n" in line:
+            raise StateError("a command line must be one non-empty line")
+        if where != "body" and ":" not in line:
+            raise StateError("a command line sent in the head must be a header (name: value)")
+        with self._lock:
+            self._lines.append((line, where))
+
+    def take(self):
+        """The queued (line, where) pairs, which leave the queue."""
+        with self._lock:
+            lines, self._lines = self._lines, []
+            return lines
+
+
+class Uploads:
+    """The files agents upload in ranges: what the relay holds of each (folder, name)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self._lock = threading.Lock()
+        self._held = {}
+
+    @staticmethod
+    def check_name(part):
+        """Refuses a folder or file name that is not one plain component."""
+        if not _UPLOAD_NAME.match(part) or part in (".", ".."):
+            raise StateError(f"{part!r} is not an upload folder or file name")
+
+    def path(self, algorithm, name):
+        self.check_name(algorithm)
+        self.check_name(name)
+        return os.path.join(self.folder, algorithm, name)
+
+    def receive(self, algorithm, name, start, end, size, data):
+        """Takes bytes start..end of a file of `size` bytes and returns how many bytes of it
+        the relay holds afterwards. Bytes that do not continue what is held are not kept; the
+        answer tells the agent where to go on."""
+        with self._lock:
+            key = (algorithm, name)
+            held_size, held = self._held.get(key, (size, 0))
+            if held_size != size:
+                held = 0
+            path = self.path(algorithm, name)
+            if start == held and len(data) == end - start + 1:
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "r+b" if held else "wb") as stream:
+                    stream.seek(held)
+                    stream.write(data)
+                    stream.truncate()
+                held += len(data)
+            self._held[key] = (size, held)
+            return held
+
+
+class Log:
+    """The request log: one JSON line per request or connection event in the log file, each
+    non-empty request body copied to the bodies folder, and the records kept for the control
+    port. Texts taken from the wire are written with each byte as the character of that code
+    (ISO 8859-1), so that the log holds them byte for byte."""
+
+    def __init__(self, path):
+        self.path = path
+        self.bodies = path + ".bodies"
+        os.makedirs(self.bodies, exist_ok=True)
+        self._lock = threading.Lock()
+        self._records = []
+        self._errors = []
+        self._stream = open(path, "a", encoding="utf-8")
+
+    def add(self, record, body=b""):
+        with self._lock:
+            record = dict(record, number=len(self._records) + 1, time=round(time.time(), 3))
+            if body and not self._stream.closed:
+                copy = os.path.join(self.bodies, f"{record['number']}.body")
+                with open(copy, "wb") as stream:
+                    stream.write(body)
+                record.update(body_sha256=hashlib.sha256(body).hexdigest(), body_file=copy,
+                              body_length=len(body))
+            if record.get("relay_error"):
+                self._errors.append(record["relay_error"])
+            self._records.append(record)
+            if not self._stream.closed:  # not a connection that ended as the relay stopped
+                self._stream.write(json.dumps(record, ensure_ascii=False, sort_keys=True) + "\n")
+                self._stream.flush()
+            return record["number"]
+
+    def records(self):
+        with self._lock:
+            return list(self._records)
+
+    def errors(self):
+        with self._lock:
+            return list(self._errors)
+
+    def close(self):
+        with self._lock:
+            self._stream.close()

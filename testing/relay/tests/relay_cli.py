@@ -1,0 +1,123 @@
+"""zelrelay as a program: the state file, the deployment made after the start, ctl, stopping,
+the log file and bad arguments."""
+
+import json
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from relaylib import wire
+from tests import support
+
+
+def zelrelay(*arguments, timeout=60):
+    return subprocess.run([support.PYTHON, support.ZELRELAY, *arguments], capture_output=True,
+                          timeout=timeout)
+
+
+def wait_for(path, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{path} did not appear")
+        time.sleep(0.05)
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self._work = tempfile.TemporaryDirectory(prefix="zelrelay-cli-")
+        self.work = os.path.join(self._work.name, "relay é")
+        os.mkdir(self.work)
+        self.state = os.path.join(self.work, "state")
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self._work.cleanup()
+
+    def start(self, *arguments):
+        with open(os.path.join(self.work, "stderr"), "wb") as errors:
+            self.process = subprocess.Popen(
+                [support.PYTHON, support.ZELRELAY, "serve", "--deployment",
+                 os.path.join(self.work, "deployment"), "--state", self.state, *arguments],
+                stdout=subprocess.DEVNULL, stderr=errors)
+        wait_for(self.state)
+        with open(self.state, encoding="utf-8") as stream:
+            return {key: wire.decode_text(value) for key, value in
+                    (line.rstrip("\n").split("=", 1) for line in stream)}
+
+    def ctl(self, *arguments):
+        return zelrelay("ctl", "--state", self.state, *arguments)
+
+    def test_serve_writes_its_state_answers_a_later_deployment_and_stops_on_sigterm(self):
+        state = self.start("--set", "relay-id=99")
+        self.assertEqual(int(state["pid"]), self.process.pid)
+        self.assertEqual(state["tls"], "auto")
+        self.assertEqual(state["log"], self.state + ".log")
+        port = int(state["port"])
+        self.assertNotEqual(port, int(state["control_port"]))
+        early = support.request(port, "GET", "/sites/actionsite")
+        self.assertEqual(early.status, 404)
+        support.make_deployment(os.path.join(self.work, "deployment"), port)
+        self.assertEqual(support.request(port, "GET", "/sites/actionsite").status, 200)
+        self.assertEqual(support.request(
+            port, "GET", "/cgi-bin/vavoravozovu/clientregister.exe?RequestType=GetComputerID"
+        ).header("x-tarnel-ridezevi-getcomputerid-result"), "99")
+        result = self.ctl("requests")
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(b"ok count=3\n"))
+        self.assertEqual(self.ctl("errors").stdout, b"ok count=0\n")
+        self.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+        with open(self.state + ".log", encoding="utf-8") as stream:
+            records = [json.loads(line) for line in stream]
+        self.assertEqual([r["status"] for r in records], [404, 200, 200])
+
+    def test_ctl_commands_and_stop(self):
+        self.start("--tls", "off", "--control-port", "0")
+        self.assertEqual(self.ctl("ping").stdout, b"ok\n")
+        self.assertEqual(self.ctl("set", "marker=Error: (ForwardRegisterMe)").returncode, 0)
+        self.assertIn(b"marker=Error:%20(ForwardRegisterMe)", self.ctl("get").stdout)
+        self.assertEqual(self.ctl("queue", "line=x-zel-command-register: 5").returncode, 0)
+        refused = self.ctl("site-version", "site=actionsite", "version=1")
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertTrue(refused.stdout.startswith(b"error message="))
+        self.assertNotEqual(self.ctl("frobnicate").returncode, 0)
+        self.assertNotEqual(self.ctl("set", "novalue").returncode, 0)
+        self.assertEqual(self.ctl("stop").returncode, 0)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+    def test_bad_arguments_print_a_message_and_exit_non_zero(self):
+        missing = os.path.join(self.work, "no", "state")
+        cases = {
+            "no command": [],
+            "serve without state": ["serve", "--deployment", self.work],
+            "serve without deployment": ["serve", "--state", self.state],
+            "bad port": ["serve", "--deployment", self.work, "--state", self.state, "--port",
+                         "65536"],
+            "bad tls": ["serve", "--deployment", self.work, "--state", self.state, "--tls",
+                        "maybe"],
+            "bad setting": ["serve", "--deployment", self.work, "--state", self.state, "--set",
+                            "colour=blue"],
+            "state folder missing": ["serve", "--deployment", self.work, "--state", missing],
+            "ctl without relay": ["ctl", "--state", self.state, "ping"],
+        }
+        for label, arguments in cases.items():
+            with self.subTest(case=label):
+                result = zelrelay(*arguments)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.strip())
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(self.state))
+
+    def test_help_lists_settings_and_faults(self):
+        serve = zelrelay("serve", "--help")
+        self.assertEqual(serve.returncode, 0)
+        for word in (b"agent-udp-port", b"Content-Length", b"--tls"):
+            self.assertIn(word, serve.stdout)
+        self.assertIn(b"reset-accept", zelrelay("ctl", "--help").stdout)

@@ -1,0 +1,58 @@
+// The tests' own X server: it answers its clients with the cookie only, two servers run side by
+// side on displays of their own, and the server is gone with the object.
+#include "testing/XvfbServer.h"
+#include "testing/ChildProcess.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+std::vector<std::string> WithAuthority(std::vector<std::string> environment,
+                                       const std::string& authority) {
+    std::erase_if(environment,
+                  [](const std::string& entry) { return entry.starts_with("XAUTHORITY="); });
+    environment.push_back("XAUTHORITY=" + authority);
+    return environment;
+}
+
+TEST(XvfbServer, AnswersItsOwnClientsOnly) {
+    const std::string why = Testing::XvfbServer::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    Testing::TemporaryFolder folder;
+    std::string display;
+    {
+        Testing::XvfbServer server(folder.Path());
+        display = server.Display();
+        EXPECT_THAT(display, MatchesRegex(":[0-9]+"));
+        const Testing::ProgramRun info = server.Run({ZEL_XDPYINFO_PROGRAM});
+        EXPECT_EQ(info.status, 0) << info.errors;
+        EXPECT_THAT(info.output, HasSubstr("name of display:    " + display + "\n"));
+        EXPECT_THAT(info.output, HasSubstr("dimensions:    1024x768 pixels"));
+
+        const Testing::ProgramRun stranger = Testing::RunCapturing(
+            {ZEL_XDPYINFO_PROGRAM}, WithAuthority(server.ClientEnvironment("C"), "/nonexistent"),
+            std::chrono::seconds(60));
+        EXPECT_NE(stranger.status, 0);
+
+        Testing::TemporaryFolder otherFolder;
+        Testing::XvfbServer other(otherFolder.Path());
+        EXPECT_NE(other.Display(), display);
+        EXPECT_EQ(other.Run({ZEL_XDPYINFO_PROGRAM}).status, 0);
+    }
+    // Gone with the object: a client of its display finds no server.
+    std::vector<std::string> environment = Testing::ServiceEnvironment("C");
+    environment.push_back("DISPLAY=" + display);
+    const Testing::ProgramRun after =
+        Testing::RunCapturing({ZEL_XDPYINFO_PROGRAM}, environment, std::chrono::seconds(60));
+    EXPECT_NE(after.status, 0);
+}
+
+} // namespace

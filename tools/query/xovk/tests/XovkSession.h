@@ -1,0 +1,140 @@
+// Driving the built xovk under a test's own Xvfb, as a user would: the program runs in a private
+// namespace with test folders for /var/opt, /etc/opt and /tmp; the test moves the pointer,
+// clicks, types with xdotool and reads text back by selecting it with the mouse and asking
+// xclip for the selection. No window manager runs: keyboard input goes to the window under the
+// pointer.
+#pragma once
+
+#include "testing/ChildProcess.h"
+#include "testing/XvfbServer.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace XovkTesting {
+
+// Bound on waiting for a state of the window; only a failing test comes near it.
+constexpr auto cPatience = std::chrono::seconds(120);
+
+// A window's inside, in screen coordinates.
+struct Box {
+    long x = 0;
+    long y = 0;
+    long width = 0;
+    long height = 0;
+};
+
+// A window and the boxes of its children, two levels down (a shell's widget, and that widget's
+// children in the order xwininfo lists them).
+struct WindowTree {
+    std::string id;
+    Box box;
+    std::vector<Box> children;
+};
+
+// How to start the program.
+struct Start {
+    std::string locale = "C.UTF-8";
+    std::string program = XOVK_PROGRAM;
+    bool readOnlyTmp = false;
+    std::vector<std::string> arguments;   // after the test's own toolkit options
+    std::vector<std::string> environment; // "NAME=value" entries added to the program's
+};
+
+class XovkSession {
+public:
+    // The reason the session cannot run here, or empty.
+    static std::string Unavailable();
+
+    // Starts Xvfb, with its log, the program's output and the screenshots in `artefacts`.
+    explicit XovkSession(const std::string& artefacts);
+    // Stops the program when it still runs, then Xvfb, and removes the test folders.
+    ~XovkSession();
+
+    // Starts the program and waits until its window is there; false (with a failure recorded)
+    // when it does not come.
+    bool Launch(const Start& start);
+
+    // The test folders: the stand-ins of /var/opt, /etc/opt and /tmp, and the program's working
+    // folder.
+    const std::string& VarOpt() const { return varOpt_; }
+    const std::string& EtcOpt() const { return etcOpt_; }
+    const std::string& Tmp() const { return tmp_; }
+    const std::string& Work() const { return work_; }
+    // Writes a file in the working folder and returns its path.
+    std::string WriteWorkFile(const std::string& name, const std::string& content) const;
+
+    const std::string& MainWindow() const { return main_.id; }
+    Box Quit() const { return widgets_.at(0); }
+    Box Ovk() const { return widgets_.at(1); }
+    Box FileName() const { return widgets_.at(2); }
+    Box Open() const { return widgets_.at(3); }
+    Box Text() const { return text_; }
+
+    // A window tree as xwininfo shows it.
+    WindowTree Tree(const std::string& window) const;
+    // Moves a top-level window (there is no window manager to refuse).
+    void Move(const std::string& window, long x, long y) const;
+    // Moves the main window and finds its widgets again.
+    void MoveMainWindow(long x, long y);
+
+    void PointAt(const Box& box) const;
+    void Click(const Box& box, long dx, long dy, int button = 1) const;
+    void ClickCentre(const Box& box) const { Click(box, box.width / 2, box.height / 2); }
+    // Keys in xdotool's names ("ctrl+a", "Return").
+    void Key(const std::vector<std::string>& keys) const;
+    void Type(const std::string& text) const;
+    // Puts the pointer in the text area and the insertion point at the end of the text's last
+    // line.
+    void ToEndOfText() const;
+    // Types at the end of the file name field.
+    void TypeFileName(const std::string& text) const;
+    // The text area's text, or the file name field's: selected with the mouse and read with
+    // xclip. An empty text has no selection: reading it fails after cPatience.
+    std::string ReadText() const;
+    std::string ReadField() const;
+    // Replaces the text area's text by loading it from a file through the file name field.
+    void ReplaceText(const std::string& text);
+
+    // The message boxes open now (top-level windows of the program other than its main window).
+    std::vector<std::string> MessageBoxes() const;
+    // The window's title.
+    std::string Name(const std::string& window) const;
+    // Runs an X client of the session's display to its end; one still running after `timeout`
+    // is killed.
+    Testing::ProgramRun Run(const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds timeout = cPatience) const;
+
+    // Waits for the program's end; its wait status, or none when it still runs after cPatience.
+    std::optional<int> WaitForEnd();
+    // Whether the program still runs.
+    bool Running();
+    // The program's standard output and error so far.
+    std::string Output() const;
+
+    // Takes a screenshot of the whole screen as `name`.png among the artefacts and returns its
+    // size as identify reports it ("1024x768").
+    std::string Screenshot(const std::string& name) const;
+
+private:
+    bool ReadLayout(const std::string& window);
+    std::string ReadSelection(const Box& box, long fromX, long toX, long toY) const;
+
+    std::string artefacts_;
+    // The test folders, below the artefacts and not below /tmp, which the program does not see;
+    // removed with the session.
+    std::string root_;
+    std::string varOpt_, etcOpt_, tmp_, work_;
+    Testing::XvfbServer server_;
+    std::optional<Testing::ChildProcess> program_;
+    WindowTree main_;
+    std::vector<Box> widgets_;
+    Box text_;
+    int files_ = 0;
+    // When the last click was made.
+    mutable std::chrono::steady_clock::time_point lastClick_;
+};
+
+} // namespace XovkTesting
