@@ -4,11 +4,11 @@
 
 #include "foundation/formats/json/JSONParser.h"
 #include "foundation/formats/json/JSONValueMaker.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/ReadReader.h"
 #include "foundation/text/streams/TextEncodingDataLabeller.h"
-#include "foundation/io/fileio/FileReader.h"
-#include "foundation/io/fileio/FileReadingPath.h"
 
 SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
     JSONValueMaker maker;

@@ -7,8 +7,8 @@
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/threads/SharingPtr.h"
 #include "foundation/formats/json/JSONValue.h"
-#include "foundation/text/streams/DataReader.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/streams/DataReader.h"
 
 // Parses everything the reader delivers, as UTF-8.
 SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader);

@@ -5,8 +5,8 @@
 // Its what() stays the class name, as for every engine failure.
 #pragma once
 
-#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/formats/hashing/InspectorDefinedError.h"
 
 #include <string>

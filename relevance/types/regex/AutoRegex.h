@@ -11,11 +11,11 @@
 // compiled under.
 #pragma once
 
+#include "foundation/core/textview/UStringRef.h"
 #include "foundation/text/errors/ExceptionPL.h"
 #include "foundation/text/strings/AutoNullTerminated.h"
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
-#include "foundation/core/textview/UStringRef.h"
 
 #include <locale.h>
 #include <regex.h>

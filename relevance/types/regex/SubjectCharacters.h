@@ -7,9 +7,9 @@
 // counts as one. An offset inside a character counts that character.
 #pragma once
 
+#include "foundation/core/textview/UStringRef.h"
 #include "foundation/text/charset/CharacterSet.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
-#include "foundation/core/textview/UStringRef.h"
 
 #include <cstddef>
 #include <memory>

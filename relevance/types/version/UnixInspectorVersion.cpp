@@ -2,9 +2,9 @@
 // and the comparisons that choose between the dotted and the text order.
 #include "relevance/types/version/UnixInspectorVersion.h"
 
-#include "foundation/text/versions/LinuxCompareVersions.h"
 #include "foundation/text/transcoding/InvalidTextEncoding.h"
 #include "foundation/text/transcoding/Transcoder.h"
+#include "foundation/text/versions/LinuxCompareVersions.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <algorithm>

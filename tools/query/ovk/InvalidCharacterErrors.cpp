@@ -2,7 +2,6 @@
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 
 #include "foundation/text/charset/ICUResult.h"
-#include "foundation/text/transcoding/LocalString.h"
 #include "tools/query/dump/CoutLineReceiver.h"
 
 #include <cstring>

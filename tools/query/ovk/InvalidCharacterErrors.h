@@ -2,7 +2,6 @@
 // for an inspector catalogue path it cannot use. Each is one line, with no empty line after it.
 #pragma once
 
-#include "foundation/core/textview/UStringRef.h"
 #include <string_view>
 
 class CharacterSetResult;

@@ -12,7 +12,6 @@
 #include "foundation/io/readers/FileLineReader.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
-#include "foundation/text/transcoding/LocalString.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 #include "tools/query/ovk/LinuxOVK.h"
 #include "tools/query/ovk/OVKRun.h"

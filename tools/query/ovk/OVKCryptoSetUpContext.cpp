@@ -3,7 +3,6 @@
 
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
-#include "files/storage/StoragePath.h"
 #include "agent/settings/process/ExecutableLocation.h"
 
 FipsModeConfiguration

@@ -1,8 +1,6 @@
 // Reading ovk's command line.
 #include "tools/query/ovk/OVKOptions.h"
 
-#include "foundation/text/transcoding/UnixLocal8Bit.h"
-
 #include <string_view>
 
 OVKOptions ReadOVKOptions(int argc, const char* const* argv) {

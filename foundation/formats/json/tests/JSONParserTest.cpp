@@ -6,9 +6,9 @@
 #include "foundation/formats/json/JSONValueMaker.h"
 #include "foundation/formats/json/ParseJSONToTree.h"
 #include "foundation/formats/json/tests/JSONTestSupport.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/StreamTargetNotSet.h"
-#include "foundation/io/fileerrors/FileErrorKinds.h"
 
 #include "testing/TemporaryFolder.h"
 

@@ -3,10 +3,10 @@
 // thread changes nothing); every part of the current date records the dependency on it, so a
 // recorded fingerprint stops seeming unchanged once the date has moved and the caches are
 // cleared; the time of day is read afresh at every evaluation.
-#include "relevance/engine/registry/InspectorCacheRegistry.h"
 #include "foundation/core/threads/ThreadExit.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
+#include "relevance/engine/registry/InspectorCacheRegistry.h"
 #include "relevance/types/calendar/tests/CalendarAnswers.h"
 
 #include <string>

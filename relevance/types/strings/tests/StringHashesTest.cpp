@@ -4,8 +4,8 @@
 #include "relevance/types/strings/StringHashes.h"
 
 #include "foundation/formats/hashing/HashAlgorithmErrors.h"
-#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 #include "foundation/formats/hashing/tests/HashingTestSupport.h"
+#include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/types/core/tests/VocabularyChecks.h"

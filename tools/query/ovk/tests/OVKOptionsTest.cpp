@@ -2,7 +2,6 @@
 // its file, "-help" ending the reading; and the usage text.
 #include "tools/query/ovk/OVKOptions.h"
 
-#include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
