@@ -114,6 +114,8 @@ void ExpressionMessageMaker::HandleParsingSpecificExceptions() {
         Handle(e);
     } catch (const InspectorBlacklisted& e) {
         Handle(e);
+    } catch (const ExpressionTooDeeplyNested& e) {
+        Handle(e);
     }
 }
 
@@ -245,6 +247,10 @@ void ExpressionMessageMaker::Handle(const WordTooLong&) {
 }
 void ExpressionMessageMaker::Handle(const PhraseTooLong&) {
     Append("This expression has a very long phrase.");
+}
+
+void ExpressionMessageMaker::Handle(const ExpressionTooDeeplyNested&) {
+    Append("This expression is too deeply nested.");
 }
 void ExpressionMessageMaker::Handle(const StringConstantTooLong&) {
     Append("This expression has a very long string.");

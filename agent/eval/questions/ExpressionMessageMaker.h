@@ -33,6 +33,7 @@ class TupleIndexOutOfRange;
 class TupleIndexNotAnIntegerLiteral;
 class UnfinishedCommentError;
 class InspectorBlacklisted;
+class ExpressionTooDeeplyNested;
 class InspectorInterruption;
 class ArgumentDoesNotExist;
 class ArgumentNotUnique;
@@ -117,6 +118,7 @@ public:
     virtual void Handle(const ConversionHasWrongType& e);
     virtual void HandleOtherCoercionException(const std::exception&);
     virtual void HandleOtherCoercionException();
+    virtual void Handle(const ExpressionTooDeeplyNested&);
 
 protected:
     // Appends as much of the text as fits.
