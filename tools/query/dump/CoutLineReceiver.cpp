@@ -1,7 +1,9 @@
 // CoutLineReceiver: writing pieces of lines to a stdio stream.
 #include "tools/query/dump/CoutLineReceiver.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 CoutLineReceiver::CoutLineReceiver(const FileLocation& target) : target(target) {
     InitLineReceiver();
@@ -11,8 +13,47 @@ CoutLineReceiver::CoutLineReceiver(const UStringRef<UTF8>& path)
     : CoutLineReceiver(FileLocation(path)) {}
 
 CoutLineReceiver::~CoutLineReceiver() {
+    Close();
+}
+
+bool CoutLineReceiver::Close() {
+    if (closed) return !failed;
+    closed = true;
+    if (failed) return false;
     // Standard output stays open; flush it so that nothing written through us is left behind.
-    if (file == nullptr) std::fflush(stdout);
+    errno = 0;
+    const int error = toFile ? (std::fclose(file.release()) == 0 ? 0
+                                : errno != 0                     ? errno
+                                                                 : EIO)
+                             : StandardOutputError();
+    if (error != 0) Fail(error);
+    return !failed;
+}
+
+int CoutLineReceiver::StandardOutputError() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+bool CoutLineReceiver::FlushStandardOutput() {
+    const int error = StandardOutputError();
+    if (error != 0) std::fprintf(stderr, "standard output: %s\n", std::strerror(error));
+    return error == 0;
+}
+
+void CoutLineReceiver::Fail(int code) {
+    if (failed) return;
+    failed = true;
+    std::string name = "standard output";
+    if (toFile) {
+        try {
+            name = target.LibPath().begin();
+        } catch (...) {
+            name = "output file";
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(code));
 }
 
 void CoutLineReceiver::InitLineReceiver() {
@@ -20,6 +61,7 @@ void CoutLineReceiver::InitLineReceiver() {
     try {
         const auto path = target.LibPath();
         file.reset(std::fopen(path.begin(), "w"));
+        toFile = file != nullptr;
     } catch (...) {
         // A path the local code page cannot hold is a file that cannot be opened.
         file.reset();
@@ -36,12 +78,16 @@ void CoutLineReceiver::Receive(ConstData text) {
     }
     if (const void* zero = std::memchr(bytes, 0, size); zero != nullptr)
         size = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
-    if (size != 0) std::fwrite(bytes, 1, size, Stream());
     atLineStart = false;
+    if (size == 0 || failed || closed) return;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, Stream()) != size) Fail(errno != 0 ? errno : EIO);
 }
 
 void CoutLineReceiver::ReceiveLineBreak(Range<std::uint64_t>) {
-    std::fputc('\n', Stream());
-    std::fflush(Stream());
     atLineStart = true;
+    if (failed || closed) return;
+    errno = 0;
+    if (std::fputc('\n', Stream()) == EOF || std::fflush(Stream()) != 0)
+        Fail(errno != 0 ? errno : EIO);
 }

@@ -31,6 +31,13 @@ void OVKRun::FeedLine(ConstData text) {
     questioner.ReceiveLineBreak(Range<std::uint64_t>());
 }
 
+bool OVKRun::Close() {
+    const bool toStandardOutput = output.WritesToStandardOutput();
+    const bool written = output.Close();
+    // With an output file, standard output still gets the line end at the end of typed input.
+    return (toStandardOutput || CoutLineReceiver::FlushStandardOutput()) && written;
+}
+
 void RefreshUsageStatistics() {
     ProcessTable::TheProcessTable().RefreshConfigurationStatistics(
         StoragePath::GetGlobalLocation().Child(cRESERVED_USAGE_DIRECTORY_STATISTICS));

@@ -5,8 +5,10 @@
 #include "foundation/cryptoseam/CryptoLoadErrors.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +28,15 @@ void handle_sigchld(int) {
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
     errno = savedErrno;
+}
+
+void KeepStandardDescriptorsTaken() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is the one just found closed.
+        const int taken = ::open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
+        if (taken != descriptor && taken >= 0) ::close(taken);
+    }
 }
 
 void initSignals() {

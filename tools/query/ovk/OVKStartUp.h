@@ -1,9 +1,14 @@
-// The start-up steps of ovk that stand apart from its drivers: reaping children started by
-// inspectors, finding the action site's masthead, and setting up the crypto library in the FIPS
-// mode the configuration asks for.
+// The start-up steps of ovk that stand apart from its drivers: keeping the standard descriptors
+// taken, reaping children started by inspectors, finding the action site's masthead, and setting
+// up the crypto library in the FIPS mode the configuration asks for.
 #pragma once
 
 #include "foundation/filelocation/FileLocation.h"
+
+// Puts /dev/null, opened the wrong way round, on each of descriptors 0, 1 and 2 that was closed
+// when ovk started: no file opened later takes its number, and reading or writing it fails as
+// it would have, so that a closed standard output is still a failure to write the answers.
+void KeepStandardDescriptorsTaken();
 
 // Installs handle_sigchld for SIGCHLD (empty mask, no flags: a blocked read is interrupted and
 // the reader retries).

@@ -26,7 +26,8 @@ struct OvkInvocation {
     std::string etcOpt;
     std::string workFolder; // current folder of the program
     std::vector<std::string> arguments;
-    std::string input; // standard input
+    std::string input;                 // standard input
+    bool closedStandardOutput = false; // standard output closed instead of captured
     // Set in the program's environment; ovk's own variables are unset unless given here.
     std::vector<std::pair<std::string, std::string>> environment;
 };
