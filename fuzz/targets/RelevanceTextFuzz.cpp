@@ -167,10 +167,10 @@ void BindAndEvaluate(const std::string& text) {
     Require(first == second);
 }
 
-// The parenthesised form of a chain costs time in the square of its length. The fuzzer never
-// makes texts this long (it runs with -max_len 65536); saved inputs of long chains and deep
-// nesting are, and go to binding and evaluation without it.
-constexpr std::size_t longestFormChecked = 65536;
+// The parenthesised form of a chain costs time in the square of its length, so longer texts
+// (saved inputs of long chains and deep nesting, and the longest the fuzzer makes with its
+// -max_len of 16384) go to binding and evaluation without it.
+constexpr std::size_t longestFormChecked = 8192;
 
 } // namespace
 
