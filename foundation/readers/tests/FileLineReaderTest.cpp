@@ -121,8 +121,7 @@ TEST_F(FileLineReaderTest, PipesAndNamedPipesAreReadAsStreams) {
     ASSERT_EQ(::write(ends[1], content.data(), content.size()),
               static_cast<ssize_t>(content.size()));
     ::close(ends[1]);
-    EXPECT_EQ(ReadPath("/proc/self/fd/" + std::to_string(ends[0])),
-              (Lines{"one", "two", "last"}));
+    EXPECT_EQ(ReadPath("/proc/self/fd/" + std::to_string(ends[0])), (Lines{"one", "two", "last"}));
     ::close(ends[0]);
 
     const std::string fifo = folder.Child("fifo");
@@ -148,9 +147,9 @@ TEST_F(FileLineReaderTest, ALineLongerThanTheLimitIsRefused) {
     EXPECT_THROW(read("ok\n01234567890"), LineTooLong);
 
     // A line that never ends is refused once it passes the limit.
-    EXPECT_THROW(FileLineReader(FileLocation(U8("/dev/zero")), IANANamedTextEncoding("UTF-8"),
-                                1 << 20),
-                 LineTooLong);
+    EXPECT_THROW(
+        FileLineReader(FileLocation(U8("/dev/zero")), IANANamedTextEncoding("UTF-8"), 1 << 20),
+        LineTooLong);
 }
 
 } // namespace
