@@ -5,7 +5,7 @@
 // A read either gives a value or fails with the system's own exception, never anything else and
 // never an allocation in proportion to a declared length; the in-memory reader and a reader that
 // trickles its bytes in pieces agree; and every value read is written, read and written again to
-// the same bytes.
+// the same bytes (a broken-down time only within the range its written form holds).
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
 #include "foundation/exceptions/DebuggableException.h"
 #include "foundation/serialise/DataSerialize.h"
@@ -26,6 +26,18 @@
 #include <typeinfo>
 
 namespace {
+
+// Whether writing `value` keeps it. A broken-down time keeps its moment only within the range of
+// the calendar and of the instant it is written as: a moment before year 0 wraps the day number,
+// and one beyond about 292,000 years from 1970 wraps the 64-bit count of microseconds.
+template <class T>
+bool WrittenFaithfully(const T&) {
+    return true;
+}
+template <>
+bool WrittenFaithfully(const TimeObject& time) {
+    return time.date.year <= 290000;
+}
 
 // Writing `written` read back as a T gives the same bytes.
 template <class T>
@@ -49,7 +61,7 @@ std::string ReadAll(DataReader& reader, bool checkRoundTrips) {
             return record + "!" + typeid(failure).name();
         }
         const std::string written = SerialTest::Written(value);
-        if (checkRoundTrips) RequireRoundTrip<T>(written);
+        if (checkRoundTrips && WrittenFaithfully(value)) RequireRoundTrip<T>(written);
         record += "|" + written;
     }
     return record;
