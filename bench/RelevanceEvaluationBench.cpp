@@ -1,5 +1,5 @@
-// Relevance text end to end over the core types: each clause is parsed, bound, coerced to
-// strings and evaluated to its last value through the public evaluation functions, on one
+// Relevance text end to end over the core and string types: each clause is parsed, bound, coerced
+// to strings and evaluated to its last value through the public evaluation functions, on one
 // expression that is reset between clauses, as a host evaluating many clauses does. The counter
 // "per_clause" is the time per clause. There is no outside evaluator of this language to compare
 // with.
@@ -101,5 +101,63 @@ void BM_EvaluateLongestClauseInANewExpression(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EvaluateLongestClauseInANewExpression)->Unit(benchmark::kMicrosecond);
+
+// Iterating over the pieces of a long string: every character, every occurrence of a text,
+// every piece between delimiters and every position, over a text of n characters (a third of them
+// two bytes long). Each step must cost the same wherever it stands in the text: the time per
+// character must not grow with n.
+// The text as the concatenation of string constants of 1,000 characters (a constant alone may
+// not be that long), which costs time in proportion to the text.
+std::string LongText(std::int64_t characters) {
+    std::string text = "(concatenation of (\"\"";
+    for (std::int64_t n = 0; n < characters; ++n) {
+        if (n % 1000 == 0) text += "; \"";
+        text += n % 3 == 0 ? "\xC3\xA9" : n % 3 == 1 ? "a" : ",";
+        if (n % 1000 == 999 || n + 1 == characters) text += "\"";
+    }
+    return text + "))";
+}
+
+void IteratePieces(benchmark::State& state, const char* form) {
+    const std::string clause = std::string("number of ") + form + " " + LongText(state.range(0));
+    Evaluate(state, {clause});
+    state.SetComplexityN(state.range(0));
+    state.counters["per_character"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CharactersOf(benchmark::State& state) {
+    IteratePieces(state, "characters of");
+}
+void BM_SubstringsOf(benchmark::State& state) {
+    IteratePieces(state, "substrings \",\" of");
+}
+void BM_SubstringsSeparatedBy(benchmark::State& state) {
+    IteratePieces(state, "substrings separated by \",\" of");
+}
+void BM_PositionsOf(benchmark::State& state) {
+    IteratePieces(state, "positions of");
+}
+BENCHMARK(BM_CharactersOf)
+    ->RangeMultiplier(2)
+    ->Range(10000, 80000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstringsOf)
+    ->RangeMultiplier(2)
+    ->Range(10000, 80000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstringsSeparatedBy)
+    ->RangeMultiplier(2)
+    ->Range(10000, 80000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionsOf)
+    ->RangeMultiplier(2)
+    ->Range(10000, 80000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

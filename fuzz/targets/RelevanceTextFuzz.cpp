@@ -1,15 +1,15 @@
 // Fuzz target: arbitrary bytes as relevance text, through the lexer alone, through the lexer and
 // the parser, and, when the text parses, through the public evaluation functions: bound against
-// the core, byte-string and meta types and evaluated, with an interrupter that stops a long
-// evaluation and a cap on the values pulled.
+// every type family and evaluated, with an interrupter that stops a long evaluation and a cap on
+// the values pulled.
 //
 // The text must give a parse or one of the failures of bad text (a lexical error,
 // ParsingFailure, or the character-set error of an escape run that is not text), never a crash,
 // a hang or a leak; the outcome must not depend on how the text is cut into chunks; and the
 // parser must never run an action short of operands. Binding and evaluation may fail only with
 // the system's own exceptions, never with an internal fault (no allocator, no engine, a stale
-// binding) or a foreign exception, and evaluating the same expression twice gives the same
-// values.
+// binding) or a foreign exception, and evaluating the same expression twice gives as many values
+// and the same failure.
 #include "foundation/text/charset/ICUResult.h"
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
@@ -113,8 +113,8 @@ using ExpressionPtr = std::unique_ptr<InspectorExpression, DeleteExpression>;
 
 constexpr int maximumValues = 64;
 
-// The values of one evaluation (as text when the result is a string), then the failure that
-// ended it, if any.
+// The number of values of one evaluation (their texts, when the result is a string, are read
+// but not kept: the clock's inspectors answer anew each time), then the failure that ended it.
 std::string Evaluate(InspectorExpression* expression, bool strings, BoundedContext& context) {
     context.Rearm();
     std::string answer;
@@ -126,7 +126,7 @@ std::string Evaluate(InspectorExpression* expression, bool strings, BoundedConte
             answer += "|";
             if (!strings) continue;
             const ConstData bytes = static_cast<const inspector_string*>(value)->Bytes();
-            answer.append(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
+            Require(bytes.IsEmpty() || bytes.begin() != nullptr);
         }
     } catch (const std::exception& e) {
         RequireSoundFailure(e);
@@ -167,6 +167,11 @@ void BindAndEvaluate(const std::string& text) {
     Require(first == second);
 }
 
+// The parenthesised form of a chain costs time in the square of its length, so longer texts
+// (saved inputs of long chains and deep nesting, and the longest the fuzzer makes with its
+// -max_len of 16384) go to binding and evaluation without it.
+constexpr std::size_t longestFormChecked = 8192;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -176,6 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LexemeRecorder bytes = LexInPieces(text, 1);
     Require(whole.reports == bytes.reports && whole.ranges == bytes.ranges);
 
+    if (size > longestFormChecked) {
+        BindAndEvaluate(text);
+        return 0;
+    }
     const ParseOutcome parsed = CheckedParse(text, 0);
     Require(CheckedParse(text, 1) == parsed);
     Require(CheckedParse(text, 5) == parsed);

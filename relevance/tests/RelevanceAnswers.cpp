@@ -68,7 +68,7 @@ std::string Bind(const std::string& text, const InspectorContext* context,
         // The lexer finishes its last lexeme only when the text ends.
         bool parsing = false;
         for (const char* part : {"Pars", "Unfinished", "TooLarge", "TooLong", "Unexpected",
-                                 "InvalidOperator", "StringEncoding"})
+                                 "InvalidOperator", "StringEncoding", "TooDeeplyNested"})
             parsing = parsing || name.find(part) != std::string::npos;
         return Failure(parsing ? "parse" : "bind", e);
     }

@@ -40,6 +40,42 @@ const Case substrings[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Substrings, StringAnswers, testing::ValuesIn(substrings));
 
+// Characters of one to four bytes: each piece an iterator cuts is found by its byte place, which
+// must agree with its character place in the text it was cut from.
+#define MIXED "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80,b\xC3\xA9,\xE2\x82\xAC"
+const Case piecesOfMixedText[] = {
+    {"characters of \"" MIXED "\"",
+     "a; \xC3\xA9; \xE2\x82\xAC; \xF0\x9F\x98\x80; ,; b; \xC3\xA9; ,; \xE2\x82\xAC"},
+    {"following texts of characters of \"" MIXED "\"",
+     "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80,b\xC3\xA9,\xE2\x82\xAC; "
+     "\xE2\x82\xAC\xF0\x9F\x98\x80,b\xC3\xA9,"
+     "\xE2\x82\xAC; \xF0\x9F\x98\x80,b\xC3\xA9,\xE2\x82\xAC; ,b\xC3\xA9,\xE2\x82\xAC; "
+     "b\xC3\xA9,\xE2\x82\xAC; "
+     "\xC3\xA9,\xE2\x82\xAC; ,\xE2\x82\xAC; \xE2\x82\xAC; "},
+    {"starts of substrings \"\xC3\xA9\" of \"" MIXED "\"", "1; 6"},
+    {"preceding texts of substrings \"\xC3\xA9\" of \"" MIXED "\"",
+     "a; a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80,b"},
+    {"following texts of substrings \"\xE2\x82\xAC\" of \"" MIXED "\"",
+     "\xF0\x9F\x98\x80,b\xC3\xA9,\xE2\x82\xAC; "},
+    {"substrings separated by \",\" of \"" MIXED "\"",
+     "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80; b\xC3\xA9; \xE2\x82\xAC"},
+    {"starts of substrings separated by \",\" of \"" MIXED "\"", "0; 5; 8"},
+    {"ends of substrings after \",\" of \"" MIXED "\"", "7; 9"},
+    {"preceding texts of substrings between \",\" of \"" MIXED "\"",
+     "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80,"},
+    {"following texts of substrings before \",\" of \"" MIXED "\"",
+     ",b\xC3\xA9,\xE2\x82\xAC; ,\xE2\x82\xAC"},
+    {"preceding texts of positions of \"\xF0\x9F\x98\x80\xC3\xA9\"",
+     "\xF0\x9F\x98\x80; \xF0\x9F\x98\x80\xC3\xA9"},
+    // Pieces of a piece: the iterators work on the piece's own text.
+    {"characters of following text of first \",\" of \"" MIXED "\"",
+     "b; \xC3\xA9; ,; \xE2\x82\xAC"},
+    {"starts of substrings \",\" of following text of first \"\xE2\x82\xAC\" of \"" MIXED "\"",
+     "1; 4"},
+};
+#undef MIXED
+INSTANTIATE_TEST_SUITE_P(PiecesOfMixedText, StringAnswers, testing::ValuesIn(piecesOfMixedText));
+
 const Case indexedSubstrings[] = {
     {"first 0 of \"abc\" = \"\"", "True"},
     {"first 3 of \"abc\"", "abc"},

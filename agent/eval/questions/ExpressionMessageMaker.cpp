@@ -119,6 +119,8 @@ void ExpressionMessageMaker::HandleParsingSpecificExceptions() {
         Handle(e);
     } catch (const InspectorBlacklisted& e) {
         Handle(e);
+    } catch (const ExpressionTooDeeplyNested& e) {
+        Handle(e);
     }
 }
 
@@ -250,6 +252,10 @@ void ExpressionMessageMaker::Handle(const WordTooLong&) {
 }
 void ExpressionMessageMaker::Handle(const PhraseTooLong&) {
     Append("This expression has a very long phrase.");
+}
+
+void ExpressionMessageMaker::Handle(const ExpressionTooDeeplyNested&) {
+    Append("This expression is too deeply nested.");
 }
 void ExpressionMessageMaker::Handle(const StringConstantTooLong&) {
     Append("This expression has a very long string.");

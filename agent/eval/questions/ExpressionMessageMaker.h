@@ -34,6 +34,7 @@ class TupleIndexOutOfRange;
 class TupleIndexNotAnIntegerLiteral;
 class UnfinishedCommentError;
 class InspectorBlacklisted;
+class ExpressionTooDeeplyNested;
 class InspectorInterruption;
 class ArgumentDoesNotExist;
 class ArgumentNotUnique;
@@ -118,6 +119,7 @@ public:
     virtual void Handle(const ConversionHasWrongType& e);
     virtual void HandleOtherCoercionException(const std::exception&);
     virtual void HandleOtherCoercionException();
+    virtual void Handle(const ExpressionTooDeeplyNested&);
 
 protected:
     // Appends as much of the text as fits, in whole UTF-8 characters; once a text did not fit,

@@ -4,6 +4,13 @@
 #include "foundation/io/encodings/EncodingNames.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/io/fileio/ThrowFileError.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 
 namespace {
 
@@ -19,7 +26,11 @@ FileLineReader::FileLineReader(const FileLocation& location)
     : FileLineReader(location, GetLocalEncoding()) {}
 
 FileLineReader::FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding)
-    : path_(location, false), reader_(path_, 0), encoding_(encoding) {
+    : FileLineReader(location, encoding, std::numeric_limits<std::size_t>::max()) {}
+
+FileLineReader::FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding,
+                               std::size_t maximumLineBytes)
+    : path_(location, false), maximumLineBytes_(maximumLineBytes), encoding_(encoding) {
     EatByteOrderMark();
     carriageReturn_ = Encoded(encoding_, U8("\r"));
     lineFeed_ = Encoded(encoding_, U8("\n"));
@@ -28,14 +39,16 @@ FileLineReader::FileLineReader(const FileLocation& location, const IANANamedText
 
 bool FileLineReader::ReadMore() {
     if (endOfFile_) return false;
-    Buffer window(Data(buffer_.data(), buffer_.size()));
-    reader_ >> window;
-    const std::size_t count = static_cast<std::size_t>(window.Cursor() - buffer_.data());
-    if (count == 0 && reader_.Finished()) {
+    ssize_t count;
+    do {
+        count = ::read(path_.Descriptor(), buffer_.data(), buffer_.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) ThrowFileError(FileErrorMapping::Reader, path_.Location(), errno);
+    if (count == 0) {
         endOfFile_ = true;
         return false;
     }
-    pending_.append(reinterpret_cast<const char*>(buffer_.data()), count);
+    pending_.append(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(count));
     return true;
 }
 
@@ -68,13 +81,18 @@ bool FileLineReader::NextRawLine(std::string& raw) {
         for (; position + lookahead <= pending_.size(); position += unit) {
             const std::size_t ending = EndingAt(position);
             if (ending == 0) continue;
+            if (position > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
             raw.assign(pending_, 0, position);
             pending_.erase(0, position + ending);
             return true;
         }
         if (endOfFile_) break;
+        // Beyond the limit by more than a line ending's length: no ending can save the line.
+        if (pending_.size() - std::min(pending_.size(), 2 * unit) > maximumLineBytes_)
+            throw LineTooLong(maximumLineBytes_);
         ReadMore();
     }
+    if (pending_.size() > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
     if (pending_.empty()) return false;
     raw.swap(pending_);
     pending_.clear();

@@ -3,7 +3,8 @@
 //     for (FileLineReader reader(location); reader.Unfinished(); ++reader)
 //         Use(reader.Line());
 //
-// The file is read in chunks of 2048 bytes; a longer line still arrives whole. Its bytes are in
+// The file is read front to back as a stream, in chunks of 2048 bytes, so pipes and named pipes
+// are read as well as plain files; a longer line still arrives whole. Its bytes are in
 // the local character set unless another encoding is given or the file begins with a byte-order
 // mark, which then names the encoding (and is skipped). A line ends at CR LF, LF CR, CR or LF,
 // each encoded in the file's encoding; a final line ending adds no empty line, and a last line
@@ -16,10 +17,22 @@
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// A line was longer than the reader's limit.
+class LineTooLong : public DebuggableException {
+public:
+    explicit LineTooLong(std::size_t limit) : limit(limit) {}
+    std::size_t Limit() const { return limit; }
+
+private:
+    std::size_t limit;
+};
 
 class FileLineReader {
 public:
@@ -28,6 +41,10 @@ public:
     // converter's CharacterSetResult (here or from operator++).
     explicit FileLineReader(const FileLocation& location);
     FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding);
+    // The same refusing a line of more than `maximumLineBytes` bytes in the file (its ending
+    // not counted) with LineTooLong, once that many bytes have been read without an ending.
+    FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding,
+                   std::size_t maximumLineBytes);
     FileLineReader(const FileLineReader&) = delete;
     FileLineReader& operator=(const FileLineReader&) = delete;
 
@@ -54,7 +71,7 @@ private:
     std::size_t EndingAt(std::size_t position) const;
 
     FileReadingPath path_;
-    FileReader reader_;
+    std::size_t maximumLineBytes_;
     std::array<std::uint8_t, bufferSize> buffer_;
     IANANamedTextEncoding encoding_;
     std::string carriageReturn_;

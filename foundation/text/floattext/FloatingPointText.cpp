@@ -141,6 +141,13 @@ void WriteStandard(TextBuilder& out, double value, double resolution) {
     out << MakeAsciiDecimalNumeral64(integer) << ConstData(".0");
 }
 
+// A quotient by a power of ten (itself rounded) is off by an ulp or two: one that close to a
+// whole number is that number, lest the error count as a fraction that raises the last digit.
+double WithoutScalingError(double scaled) {
+    const double whole = std::round(scaled);
+    return std::fabs(scaled - whole) <= 4 * DBL_EPSILON * std::fabs(whole) ? whole : scaled;
+}
+
 void WriteScientific(TextBuilder& out, double value, double resolution) {
     if (!std::isfinite(value) || value == 0) {
         WriteStandard(out, value, resolution);
@@ -150,7 +157,7 @@ void WriteScientific(TextBuilder& out, double value, double resolution) {
     const long exponent =
         std::max(LastSignificantDigit(magnitude, resolution), DecimalExponent(magnitude));
     const double scale = PowerOfTen(exponent);
-    WriteStandard(out, value / scale, resolution / scale);
+    WriteStandard(out, WithoutScalingError(value / scale), resolution / scale);
     if (exponent == 0) return;
     out << ConstData(exponent < 0 ? "e-" : "e+")
         << MakeAsciiDecimalNumeral64(static_cast<std::uint64_t>(std::labs(exponent)));

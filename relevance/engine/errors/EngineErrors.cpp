@@ -5,9 +5,9 @@
 #include "relevance/engine/errors/ExceptionCopierRegistrations.h"
 
 namespace {
-const ExceptionCopierRegistrations<EvaluationPathsDontMatch,
-                                   GlobalDependencyRegistrationBlockTooSmall, NoEngineContext,
-                                   ArgumentDoesNotExist, ArgumentNotUnique>
+const ExceptionCopierRegistrations<
+    EvaluationPathsDontMatch, GlobalDependencyRegistrationBlockTooSmall, NoEngineContext,
+    ArgumentDoesNotExist, ArgumentNotUnique, ExpressionTooDeeplyNested>
     copiers;
 } // namespace
 
@@ -16,3 +16,4 @@ GlobalDependencyRegistrationBlockTooSmall::~GlobalDependencyRegistrationBlockToo
 NoEngineContext::~NoEngineContext() = default;
 ArgumentDoesNotExist::~ArgumentDoesNotExist() = default;
 ArgumentNotUnique::~ArgumentNotUnique() = default;
+ExpressionTooDeeplyNested::~ExpressionTooDeeplyNested() = default;

@@ -1,6 +1,6 @@
 // The engine's own small failures: a replayed evaluation that takes other branches than it
-// recorded, a global dependency given no room, no engine context, and a singular expression with
-// no value or with more than one.
+// recorded, a global dependency given no room, no engine context, a singular expression with no
+// value or with more than one, and an expression nested deeper than the engine walks.
 //
 // Each class has its destructor in EngineErrors.cpp, where its exception copier is registered:
 // any program that throws one of them links that file, and with it the copier.
@@ -47,4 +47,13 @@ public:
     ArgumentNotUnique() = default;
     ArgumentNotUnique(const ArgumentNotUnique&) = default;
     ~ArgumentNotUnique() override;
+};
+
+// An expression nests its operands deeper than the engine's limit (GuardAutomaton), which keeps
+// every walk over the tree well inside the stack of the thread that evaluates it.
+class ExpressionTooDeeplyNested : public DebuggableException {
+public:
+    ExpressionTooDeeplyNested() = default;
+    ExpressionTooDeeplyNested(const ExpressionTooDeeplyNested&) = default;
+    ~ExpressionTooDeeplyNested() override;
 };

@@ -3,6 +3,7 @@
 
 #include "foundation/text/strings/SharedUString.h"
 #include "foundation/text/textops/CharPositions.h"
+#include "relevance/engine/errors/EngineErrors.h"
 #include "relevance/engine/expressions/AndExpression.h"
 #include "relevance/engine/expressions/BarExpression.h"
 #include "relevance/engine/expressions/BinaryOperatorExpression.h"
@@ -32,6 +33,11 @@ bool PhraseIs(ConstData phrase, const char* word) {
 }
 
 } // namespace
+
+void GuardAutomaton::LimitNesting(Expression& node) {
+    node.ComputeNesting();
+    if (node.Nesting() > maximumNesting) throw ExpressionTooDeeplyNested();
+}
 
 GuardAutomaton::~GuardAutomaton() {
     EmptyStacks();

@@ -20,6 +20,12 @@
 
 class GuardAutomaton final : public GuardRPNSemantics {
 public:
+    // The deepest nesting that an expression may have (Expression::Nesting): every walk over a
+    // tree this deep stays well inside the smallest stack the agent gives a thread (512 KiB),
+    // also in a build with AddressSanitizer. Chains of one operator and runs of unary operators
+    // nest no deeper however long they are.
+    static constexpr std::uint32_t maximumNesting = 500;
+
     explicit GuardAutomaton(ExpressionHolder& holder) : holder(holder) {}
     ~GuardAutomaton() override;
     GuardAutomaton(const GuardAutomaton&) = delete;
@@ -61,16 +67,22 @@ public:
 private:
     // Places a node in the arena and registers it; the arena goes back to before the node when
     // its constructor throws.
+    // Throws ExpressionTooDeeplyNested when the new node nests deeper than the limit; the node
+    // stays registered and goes with the holder.
     template <class T, class... Arguments>
     T& Create(Arguments&&... arguments) {
         const void* mark = holder.Arena().Top();
+        T* node = nullptr;
         try {
-            return holder.Create<T>(std::forward<Arguments>(arguments)...);
+            node = &holder.Create<T>(std::forward<Arguments>(arguments)...);
         } catch (...) {
             holder.Arena().ReleaseTo(mark);
             throw;
         }
+        LimitNesting(*node);
+        return *node;
     }
+    static void LimitNesting(Expression& node);
 
     Expression& PopOperand();
     Expression& TopOperand() const { return *expressions.Top(); }

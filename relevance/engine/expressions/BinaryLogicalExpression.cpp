@@ -1,8 +1,11 @@
 // and / or: read the left operand's one boolean; when it is not the short-circuit value, read
 // the right operand's. Either way the operands are stopped before the node yields its value, so
-// the node holds no sub-evaluation while its value is current.
+// the node holds no sub-evaluation while its value is current. A chain ("a and b or c") is
+// walked in a loop over its nodes (OperandChain.h): the truth of each node passes to the node
+// above without the node holding it as its value.
 #include "relevance/engine/expressions/BinaryLogicalExpression.h"
 
+#include "relevance/engine/expressions/OperandChain.h"
 #include "relevance/engine/expressions/TentativeValue.h"
 #include "relevance/engine/expressions/WellKnownTypes.h"
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
@@ -14,6 +17,8 @@ namespace {
 // The separating constant added before the right operand (";").
 constexpr unsigned char rightOperandSeparator = 59;
 
+using Chain = OperandChain<BinaryLogicalExpression>;
+
 // Reads the one boolean of a singular operand and stops it (a second value is error 2).
 Expression::Error ReadBoolean(Expression& operand, const FingerprintRecording& recording,
                               std::uint8_t& truth) {
@@ -24,26 +29,41 @@ Expression::Error ReadBoolean(Expression& operand, const FingerprintRecording& r
     return value.Stop(recording);
 }
 
-// The value of `left op right`, reading the right operand only when the left one does not
-// decide; writes that choice to the recording's path.
-Expression::Error Decide(Expression& left, Expression& right, std::uint8_t shortCircuit,
-                         const FingerprintRecording& recording, std::uint8_t& result) {
-    Expression::Error error = ReadBoolean(left, recording, result);
-    if (error != Expression::noError) return error;
-    const bool evaluateRight = result != shortCircuit;
-    if (recording.Active()) recording.path->Write(evaluateRight);
-    if (!evaluateRight) return Expression::noError;
-    if (recording.Active()) recording.fingerprinter->AccumulateConstant(rightOperandSeparator);
-    return ReadBoolean(right, recording, result);
-}
-
 } // namespace
 
+BinaryLogicalExpression* BinaryLogicalExpression::Link(bool byPartsOnly) const {
+    if (leftChain == nullptr || (byPartsOnly && !leftChain->byParts)) return nullptr;
+    return leftChain;
+}
+
+// Reads the right operand only when the left one does not decide; writes that choice to the
+// recording's path.
+Expression::Error BinaryLogicalExpression::Decide(const FingerprintRecording& recording,
+                                                  std::uint8_t& truth) {
+    const bool evaluateRight = truth != shortCircuit;
+    if (recording.Active()) recording.path->Write(evaluateRight);
+    if (!evaluateRight) return noError;
+    if (recording.Active()) recording.fingerprinter->AccumulateConstant(rightOperandSeparator);
+    return ReadBoolean(*right, recording, truth);
+}
+
+Expression::Error BinaryLogicalExpression::Evaluate(const FingerprintRecording& recording) {
+    BinaryLogicalExpression& bottom = Chain::Bottom(*this, recording.Active());
+    Chain::EachDown(*this, bottom, [](BinaryLogicalExpression& node) { node.ClearValue(); });
+    std::uint8_t truth = 0;
+    Error error = ReadBoolean(bottom.Linked(), recording, truth);
+    for (BinaryLogicalExpression* node = &bottom; error == noError; node = node->chainParent) {
+        error = node->Decide(recording, truth);
+        if (node == this) break;
+    }
+    if (error != noError) return error;
+    result = truth;
+    PassValue(&result);
+    return noError;
+}
+
 Expression::Error BinaryLogicalExpression::GetFirst() {
-    ClearValue();
-    const Error error = Decide(*left, *right, shortCircuit, FingerprintRecording{}, result);
-    if (error == noError) PassValue(&result);
-    return error;
+    return Evaluate(FingerprintRecording{});
 }
 
 Expression::Error BinaryLogicalExpression::GetNext() {
@@ -59,11 +79,7 @@ Expression::Error BinaryLogicalExpression::Stop() {
 Expression::Error BinaryLogicalExpression::GetFirstWithFingerprint(Fingerprinter& fingerprint,
                                                                    EvaluationPathWriter& path) {
     if (!byParts) return Expression::GetFirstWithFingerprint(fingerprint, path);
-    ClearValue();
-    const Error error =
-        Decide(*left, *right, shortCircuit, FingerprintRecording{&fingerprint, &path}, result);
-    if (error == noError) PassValue(&result);
-    return error;
+    return Evaluate(FingerprintRecording{&fingerprint, &path});
 }
 
 Expression::Error BinaryLogicalExpression::GetNextWithFingerprint(Fingerprinter& fingerprint,
@@ -78,30 +94,35 @@ Expression::Error BinaryLogicalExpression::StopWithFingerprint(Fingerprinter&,
 }
 
 bool BinaryLogicalExpression::DependencyOnItKnown() const {
-    return left->DependencyOnItKnown() && right->DependencyOnItKnown();
+    return Chain::DependencyOnItKnown(*this);
+}
+
+void BinaryLogicalExpression::AddLaterDependency(Fingerprinter& fingerprint) const {
+    right->AddDependencyOnIt(fingerprint);
 }
 
 void BinaryLogicalExpression::AddDependencyOnIt(Fingerprinter& fingerprint) const {
-    left->AddDependencyOnIt(fingerprint);
-    right->AddDependencyOnIt(fingerprint);
+    Chain::AddDependencyOnIt(*this, fingerprint);
 }
 
 bool BinaryLogicalExpression::Fingerprintable() const {
     return byParts || Expression::Fingerprintable();
 }
 
-Expression::Error BinaryLogicalExpression::Fingerprint(Fingerprinter& fingerprint,
-                                                       EvaluationPathReader& path) {
-    if (!byParts) return Expression::Fingerprint(fingerprint, path);
-    const Error error = left->Fingerprint(fingerprint, path);
-    if (error != noError) return error;
+Expression::Error BinaryLogicalExpression::FingerprintLater(Fingerprinter& fingerprint,
+                                                            EvaluationPathReader& path) {
     if (!path.Read()) return noError;
     fingerprint.AccumulateConstant(rightOperandSeparator);
     return right->Fingerprint(fingerprint, path);
 }
 
-void BinaryLogicalExpression::Bind(const Expression* referentForIt, StackAllocatorBase& arena) {
-    left->Bind(referentForIt, arena);
+Expression::Error BinaryLogicalExpression::Fingerprint(Fingerprinter& fingerprint,
+                                                       EvaluationPathReader& path) {
+    if (!byParts) return Expression::Fingerprint(fingerprint, path);
+    return Chain::Fingerprint(*this, fingerprint, path);
+}
+
+void BinaryLogicalExpression::BindOver(const Expression* referentForIt, StackAllocatorBase& arena) {
     left->RequireSingularBoolean();
     right->Bind(referentForIt, arena);
     right->RequireSingularBoolean();
@@ -109,8 +130,16 @@ void BinaryLogicalExpression::Bind(const Expression* referentForIt, StackAllocat
     byParts = left->Fingerprintable() && right->Fingerprintable();
 }
 
+void BinaryLogicalExpression::Bind(const Expression* referentForIt, StackAllocatorBase& arena) {
+    Chain::Bind(*this, referentForIt, arena);
+}
+
+bool BinaryLogicalExpression::OwnStateIsValid() const {
+    return right->StateIsValid() && !left->HasValue() && !right->HasValue();
+}
+
 bool BinaryLogicalExpression::StateIsValid() const {
-    return left->StateIsValid() && right->StateIsValid() && !left->HasValue() && !right->HasValue();
+    return Chain::StateIsValid(*this);
 }
 
 void BinaryLogicalExpression::Accept(InspectorExpressionVisitor& visitor) const {

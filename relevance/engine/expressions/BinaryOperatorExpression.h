@@ -1,7 +1,8 @@
 // BinaryOperatorExpression: a registered binary operator or relation applied to two singular
 // operands. The operator is found on the most derived pair of the operands' types (and their
 // ancestors) that has one; the automaton has already swapped the operands of a reversed
-// operator and wrapped a negated one in a logical not.
+// operator and wrapped a negated one in a logical not. A left operand that is itself an
+// operator node continues a chain, which the node's walks follow in a loop (OperandChain.h).
 #pragma once
 
 #include "relevance/engine/expressions/Expression.h"
@@ -9,11 +10,16 @@
 
 struct BinaryAccessor;
 struct FingerprintRecording;
+template <class Node>
+struct OperandChain;
 
 class BinaryOperatorExpression : public Expression {
 public:
     BinaryOperatorExpression(Expression* left, Expression* right, BinaryOperatorID id)
-        : left(left), right(right), id(id) {}
+        : left(left), right(right), leftChain(dynamic_cast<BinaryOperatorExpression*>(left)),
+          id(id) {
+        if (leftChain != nullptr) leftChain->chainParent = this;
+    }
 
     BinaryOperatorID Id() const { return id; }
 
@@ -35,12 +41,33 @@ public:
     void Accept(InspectorExpressionVisitor& visitor) const override;
     std::vector<const Expression*> GetLeaf() const override;
     const char* GetExpressionName() const override { return "BinaryOperatorExpression"; }
+    const Expression* ChainedOperand() const override { return leftChain; }
 
 private:
-    Error Apply(const FingerprintRecording& recording);
+    template <class Node>
+    friend struct OperandChain;
+
+    // The chain's steps (OperandChain.h).
+    BinaryOperatorExpression* Link(bool byPartsOnly) const;
+    BinaryOperatorExpression* ChainParent() const { return chainParent; }
+    Expression& Linked() const { return *left; }
+    void BindOver(const Expression* referentForIt, StackAllocatorBase& arena);
+    bool OwnDependencyKnown() const;
+    void AddOwnDependency(Fingerprinter& fingerprint) const;
+    void AddLaterDependency(Fingerprinter& fingerprint) const;
+    bool OwnStateIsValid() const;
+    void FingerprintOwn(Fingerprinter& fingerprint);
+    Error FingerprintLater(Fingerprinter& fingerprint, EvaluationPathReader& path);
+    void Open(const FingerprintRecording& recording);
+    Error Finish(const FingerprintRecording& recording);
+    Error StopOwn(const FingerprintRecording& recording);
 
     Expression* left;
     Expression* right;
+    // The left operand when it is an operator node too, continuing the chain.
+    BinaryOperatorExpression* leftChain;
+    // The node whose first operand this node is, when it continues a chain.
+    BinaryOperatorExpression* chainParent = nullptr;
     const BinaryAccessor* accessor = nullptr;
     BinaryOperatorID id;
     bool byParts = false;

@@ -92,6 +92,25 @@ Expression::Error Expression::Fingerprint(Fingerprinter& fingerprint, Evaluation
 
 void Expression::Accept(InspectorExpressionVisitor&) const {}
 
+const Expression* Expression::ChainedOperand() const {
+    return nullptr;
+}
+
+void Expression::ComputeNesting() {
+    class DeepestOperand : public InspectorExpressionVisitor {
+    public:
+        explicit DeepestOperand(const Expression& node) : chained(node.ChainedOperand()) {}
+        void Visit(const Expression& operand) override {
+            const std::uint32_t depth = operand.Nesting() + (&operand == chained ? 0 : 1);
+            if (depth > deepest) deepest = depth;
+        }
+        const Expression* chained;
+        std::uint32_t deepest = 1;
+    } visitor(*this);
+    Accept(visitor);
+    nesting = visitor.deepest;
+}
+
 std::vector<const Expression*> Expression::GetLeaf() const {
     return {};
 }

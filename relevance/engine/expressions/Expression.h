@@ -81,6 +81,9 @@ public:
     virtual std::vector<const Expression*> GetLeaf() const;
     // The node's class name.
     virtual const char* GetExpressionName() const = 0;
+    // The operand that this node's walks follow in a loop rather than by recursion (the first
+    // operand of an operator chain, the operand of a unary run: OperandChain.h), or null.
+    virtual const Expression* ChainedOperand() const;
     // Adds the current value to `fingerprint` through the result type's fingerprint function.
     virtual void FingerprintValue(Fingerprinter& fingerprint) const;
 
@@ -90,6 +93,11 @@ public:
     // Makes the node plural so that its consumer reads it without the singular rule (the source
     // of a filter, the argument of an aggregate).
     void MarkPlural() { plural = true; }
+    // How deep the walks over the tree below this node recurse: 1 for a node without operands,
+    // otherwise one more than its deepest operand, except that a chained operand counts as the
+    // node's own level. Set by ComputeNesting from the operands' own nesting.
+    std::uint32_t Nesting() const { return nesting; }
+    void ComputeNesting();
     // The current value, null when there is none.
     const void* Value() const { return value.Object(); }
     bool HasValue() const { return value.HasObject(); }
@@ -124,6 +132,7 @@ private:
     ConstObjectHolder value;
     const GuardType* type = nullptr;
     bool plural = false;
+    std::uint32_t nesting = 1;
 };
 
 // Sets the content bit of `fingerprint` (the bit that accumulating bytes sets) without changing

@@ -51,8 +51,9 @@ void PropertyExpression::AddDependencyOnIt(Fingerprinter& fingerprint) const {
 }
 
 void PropertyExpression::Accept(InspectorExpressionVisitor& visitor) const {
-    visitor.Visit(*index);
-    if (object != index) visitor.Visit(*object);
+    // Before binding, one of the two may still be missing.
+    if (index != nullptr) visitor.Visit(*index);
+    if (object != nullptr && object != index) visitor.Visit(*object);
 }
 
 std::vector<const Expression*> PropertyExpression::GetLeaf() const {

@@ -17,9 +17,15 @@ inspector_string::inspector_string(const SharedUString<UTF8>& body, std::uint32_
     ComputeView();
 }
 
+inspector_string::inspector_string(const SharedUString<UTF8>& body, std::uint32_t first,
+                                   std::uint32_t last, std::size_t firstByte, std::size_t lastByte)
+    : body(body), first(first), last(std::max(first, last)) {
+    PlaceView(firstByte, std::max(firstByte, lastByte));
+}
+
 inspector_string::inspector_string(const inspector_string& other)
     : body(other.body), first(other.first), last(other.last) {
-    ComputeView();
+    PlaceView(other.FirstByte(), other.LastByte());
 }
 
 inspector_string& inspector_string::operator=(const inspector_string& other) {
@@ -27,7 +33,7 @@ inspector_string& inspector_string::operator=(const inspector_string& other) {
     body = other.body;
     first = other.first;
     last = other.last;
-    ComputeView();
+    PlaceView(other.FirstByte(), other.LastByte());
     return *this;
 }
 
@@ -38,10 +44,15 @@ inspector_string inspector_string::GetInspectorString() const {
 }
 
 void inspector_string::ComputeView() {
-    // A short body is copied rather than shared, so the addresses are found anew each time.
     const UStringRef<UTF8> whole = body.Ref();
-    viewBegin = whole.begin() + CharBytePosition(whole, first);
-    viewEnd = whole.begin() + CharBytePosition(whole, last);
+    PlaceView(CharBytePosition(whole, first), CharBytePosition(whole, last));
+}
+
+void inspector_string::PlaceView(std::size_t firstByte, std::size_t lastByte) {
+    // A short body is copied rather than shared, so the addresses are taken from this copy.
+    const UStringRef<UTF8> whole = body.Ref();
+    viewBegin = whole.begin() + firstByte;
+    viewEnd = whole.begin() + lastByte;
 }
 
 inspector_string InspectorStringOver(AutoUString<UTF8>&& text) {

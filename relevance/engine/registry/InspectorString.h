@@ -1,6 +1,8 @@
 // inspector_string: the relevance "string" value, a view in characters into a shared UTF-8 body.
 // Copies share the body instead of copying its bytes; the view (first and last character index,
-// and the byte addresses of those characters) is recomputed from the indices on every copy.
+// and the byte addresses of those characters) is found by counting characters when a view is
+// made from indices alone, and is carried over as byte offsets by copies and by makers that know
+// where their characters begin, so that neither costs more the further into the text they lie.
 // Characters are counted by UTF-8 lead byte (CharLength), so a body cut inside a character
 // still counts that character and no position lies behind the body's end.
 //
@@ -15,6 +17,7 @@
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/SharedUString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class inspector_string {
@@ -24,6 +27,10 @@ public:
     // A view of characters first..last (last excluded) of `body`, which it shares; indexes past
     // the body's last character stand for its end.
     inspector_string(const SharedUString<UTF8>& body, std::uint32_t first, std::uint32_t last);
+    // The same view for a caller that knows the byte offsets in the body at which characters
+    // `first` and `last` begin (what counting characters from the body's start would find).
+    inspector_string(const SharedUString<UTF8>& body, std::uint32_t first, std::uint32_t last,
+                     std::size_t firstByte, std::size_t lastByte);
     inspector_string(const inspector_string& other);
     inspector_string& operator=(const inspector_string& other);
     virtual ~inspector_string();
@@ -40,9 +47,15 @@ public:
     std::uint32_t First() const { return first; }
     std::uint32_t Last() const { return last; }
     const SharedUString<UTF8>& Body() const { return body; }
+    // The byte offsets of the view in the body.
+    std::size_t FirstByte() const {
+        return static_cast<std::size_t>(viewBegin - body.Ref().begin());
+    }
+    std::size_t LastByte() const { return static_cast<std::size_t>(viewEnd - body.Ref().begin()); }
 
 private:
     void ComputeView();
+    void PlaceView(std::size_t firstByte, std::size_t lastByte);
 
     SharedUString<UTF8> body;
     std::uint32_t first = 0;

@@ -6,6 +6,7 @@
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class substring : public inspector_string {
@@ -16,6 +17,10 @@ public:
     // Characters start..end (end excluded) of `body`, which it shares.
     substring(const SharedUString<UTF8>& body, std::uint32_t start, std::uint32_t end)
         : inspector_string(body, start, end) {}
+    // The same for a maker that knows the byte offsets of those characters in the body.
+    substring(const SharedUString<UTF8>& body, std::uint32_t start, std::uint32_t end,
+              std::size_t startByte, std::size_t endByte)
+        : inspector_string(body, start, end, startByte, endByte) {}
     // The same piece of the same body as `text`.
     explicit substring(const inspector_string& text) : inspector_string(text) {}
 

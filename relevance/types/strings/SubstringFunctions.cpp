@@ -23,6 +23,13 @@ substring PieceOf(const inspector_string& text, std::uint32_t a, std::uint32_t b
     return substring(text.Body(), text.First() + a, text.First() + b);
 }
 
+// The same for a caller that knows the byte offsets of a and b in T's view.
+substring PieceAt(const inspector_string& text, std::uint32_t a, std::uint32_t b, std::size_t aByte,
+                  std::size_t bByte) {
+    return substring(text.Body(), text.First() + a, text.First() + b, text.FirstByte() + aByte,
+                     text.FirstByte() + bByte);
+}
+
 // The piece of T at the occurrence found at `at`, which holds `pattern`.
 substring OccurrenceAt(const inspector_string& text, const std::uint8_t* at,
                        const inspector_string& pattern) {
@@ -106,6 +113,7 @@ void character_iterator::Start(Of, const inspector_string& object) {
     text = object.GetInspectorString();
     count = CharacterCount(text.Text());
     produced = 0;
+    byte = 0;
 }
 
 bool character_iterator::Finished(Of, const inspector_string&) {
@@ -115,25 +123,30 @@ bool character_iterator::Finished(Of, const inspector_string&) {
 substring character_iterator::Next(Of, const inspector_string&) {
     if (produced >= count) throw NoSuchObject();
     const std::uint32_t at = produced++;
-    return PieceOf(text, at, at + 1);
+    const std::size_t start = byte;
+    byte += CharBytePosition(UStringRef<UTF8>(text.begin() + start, text.End()), 1);
+    return PieceAt(text, at, at + 1, start, byte);
 }
 
 void substring_iterator::Start(const inspector_string&, Of, const inspector_string& object) {
     text = object.GetInspectorString();
     searchPosition = 0;
+    searchByte = 0;
 }
 
 bool substring_iterator::Finished(const inspector_string& pattern, Of, const inspector_string&) {
-    const std::size_t offset = CharBytePosition(text.Text(), searchPosition);
-    return text.Text().SizeInUnits() - offset < pattern.Text().SizeInUnits();
+    return text.Text().SizeInUnits() - searchByte < pattern.Text().SizeInUnits();
 }
 
 substring substring_iterator::Next(const inspector_string& pattern, Of, const inspector_string&) {
     const UStringRef<UTF8> view = text.Text();
-    const std::size_t offset = CharBytePosition(view, searchPosition);
-    const std::uint8_t* found = Find(view.Middle(offset, view.SizeInUnits()), pattern.Text());
+    const std::uint8_t* from = view.begin() + searchByte;
+    const std::uint8_t* found = Find(view.Middle(searchByte, view.SizeInUnits()), pattern.Text());
     if (found == view.end() || found == nullptr) throw NoSuchObject();
-    substring occurrence = OccurrenceAt(text, found, pattern);
-    searchPosition = occurrence.Last() - text.First();
-    return occurrence;
+    const std::uint32_t before = searchPosition + CharactersBetween(from, found);
+    const std::uint32_t after = before + CharacterCount(pattern.Text());
+    const auto foundByte = static_cast<std::size_t>(found - view.begin());
+    searchPosition = after;
+    searchByte = foundByte + pattern.Text().SizeInUnits();
+    return PieceAt(text, before, after, foundByte, searchByte);
 }

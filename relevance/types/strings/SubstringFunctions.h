@@ -13,6 +13,7 @@
 #include "relevance/types/core/StartAndLength.h"
 #include "relevance/types/strings/Substring.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The first and last n characters; no value when T has fewer.
@@ -34,7 +35,8 @@ inspector_string AsString(const substring& piece);
 // The cast to "substring": the same piece.
 substring AsSubString(const substring& piece);
 
-// The characters of a string, one substring each, in text order.
+// The characters of a string, one substring each, in text order. Like the iterator below, it
+// keeps its place in T as a byte offset too, so each step costs the same wherever it stands.
 class character_iterator {
 public:
     void Start(Of, const inspector_string& object);
@@ -45,6 +47,8 @@ private:
     inspector_string text;
     std::uint32_t count = 0;
     std::uint32_t produced = 0;
+    // Where the next character begins in T's view.
+    std::size_t byte = 0;
 };
 
 // The occurrences of a text in a string from left to right, without overlap: each search starts
@@ -57,6 +61,7 @@ public:
 
 private:
     inspector_string text;
-    // Counted from T's first character.
+    // Counted from T's first character, and the same place as a byte offset into T's view.
     std::uint32_t searchPosition = 0;
+    std::size_t searchByte = 0;
 };

@@ -44,6 +44,15 @@ void word_iterator::MoveBehind(const std::uint8_t* occurrence, std::uint32_t bef
         static_cast<std::size_t>(occurrence - text.begin()) + delimiter.Text().SizeInUnits();
 }
 
+substring word_iterator::PieceUpTo(const std::uint8_t* occurrence,
+                                   const inspector_string& delimiter) {
+    const std::uint32_t a = characterCursor;
+    const std::uint32_t b = a + CharactersTo(occurrence);
+    const std::size_t from = byteCursor;
+    MoveBehind(occurrence, b, delimiter);
+    return Piece(a, b, from, ByteOf(occurrence));
+}
+
 void word_iterator::Finish() {
     characterCursor = end + 1;
 }
@@ -59,13 +68,10 @@ substring word_separated_iterator::Next(const inspector_string& delimiter, Of,
     if (end < a) throw NoSuchObject();
     if (delimiterLength == 0) {
         Finish();
-        return Piece(a, end);
+        return Piece(a, end, byteCursor, text.Text().SizeInUnits());
     }
     // Without a further occurrence the piece runs to the end and the cursors pass it.
-    const std::uint8_t* occurrence = Search(delimiter);
-    const std::uint32_t b = a + CharactersTo(occurrence);
-    MoveBehind(occurrence, b, delimiter);
-    return Piece(a, b);
+    return PieceUpTo(Search(delimiter), delimiter);
 }
 
 void word_before_iterator::Start(const inspector_string& delimiter, Of,
@@ -75,13 +81,10 @@ void word_before_iterator::Start(const inspector_string& delimiter, Of,
 
 substring word_before_iterator::Next(const inspector_string& delimiter, Of,
                                      const inspector_string&) {
-    const std::uint32_t a = characterCursor;
-    if (end < a || ByteCursorBehindView()) throw NoSuchObject();
+    if (end < characterCursor || ByteCursorBehindView()) throw NoSuchObject();
     const std::uint8_t* occurrence = Search(delimiter);
     if (!Occurs(occurrence)) throw NoSuchObject();
-    const std::uint32_t b = a + CharactersTo(occurrence);
-    MoveBehind(occurrence, b, delimiter);
-    return Piece(a, b);
+    return PieceUpTo(occurrence, delimiter);
 }
 
 void word_after_iterator::Start(const inspector_string& delimiter, Of,
@@ -95,12 +98,8 @@ void word_after_iterator::Start(const inspector_string& delimiter, Of,
 
 substring word_after_iterator::Next(const inspector_string& delimiter, Of,
                                     const inspector_string&) {
-    const std::uint32_t a = characterCursor;
-    if (end < a || ByteCursorBehindView()) throw NoSuchObject();
-    const std::uint8_t* occurrence = Search(delimiter);
-    const std::uint32_t b = a + CharactersTo(occurrence);
-    MoveBehind(occurrence, b, delimiter);
-    return Piece(a, b);
+    if (end < characterCursor || ByteCursorBehindView()) throw NoSuchObject();
+    return PieceUpTo(Search(delimiter), delimiter);
 }
 
 void word_between_iterator::Start(const inspector_string& delimiter, Of,
@@ -113,11 +112,8 @@ void word_between_iterator::Start(const inspector_string& delimiter, Of,
 
 substring word_between_iterator::Next(const inspector_string& delimiter, Of,
                                       const inspector_string&) {
-    const std::uint32_t a = characterCursor;
-    if (end < a || byteCursor >= text.Text().SizeInUnits()) throw NoSuchObject();
+    if (end < characterCursor || byteCursor >= text.Text().SizeInUnits()) throw NoSuchObject();
     const std::uint8_t* occurrence = Search(delimiter);
     if (!Occurs(occurrence)) throw NoSuchObject();
-    const std::uint32_t b = a + CharactersTo(occurrence);
-    MoveBehind(occurrence, b, delimiter);
-    return Piece(a, b);
+    return PieceUpTo(occurrence, delimiter);
 }

@@ -32,9 +32,20 @@ protected:
     // occur there); `before` is the character position of `occurrence`.
     void MoveBehind(const std::uint8_t* occurrence, std::uint32_t before,
                     const inspector_string& delimiter);
+    // The piece from the cursors up to `occurrence` (the end of T's view when D does not occur),
+    // moving the cursors behind it.
+    substring PieceUpTo(const std::uint8_t* occurrence, const inspector_string& delimiter);
     // Sets the cursors so that the iteration is over.
     void Finish();
-    substring Piece(std::uint32_t a, std::uint32_t b) const { return substring(text.Body(), a, b); }
+    // The piece of characters a to b (T's positions), which begin at byte offsets `from` and `to`
+    // of T's view.
+    substring Piece(std::uint32_t a, std::uint32_t b, std::size_t from, std::size_t to) const {
+        return substring(text.Body(), a, b, text.FirstByte() + from, text.FirstByte() + to);
+    }
+    // The byte offset of `at` in T's view.
+    std::size_t ByteOf(const std::uint8_t* at) const {
+        return static_cast<std::size_t>(at - text.begin());
+    }
     bool ByteCursorBehindView() const { return byteCursor > text.Text().SizeInUnits(); }
 
     inspector_string text;

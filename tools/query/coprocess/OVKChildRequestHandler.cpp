@@ -32,6 +32,10 @@ OVKChildRequestHandler::~OVKChildRequestHandler() = default;
 
 void OVKChildRequestHandler::acceptRequestData(const unsigned char* data, unsigned length,
                                                bool last) {
+    if (length > cMaximumRequestBytes - request.size()) {
+        std::string().swap(request);
+        throw RequestTooLarge();
+    }
     request.append(reinterpret_cast<const char*>(data), length);
     if (!last) return;
 

@@ -12,6 +12,7 @@
 #include "agent/eval/childworker/RequestHandler.h"
 #include "agent/eval/questions/ExpressionMessageMaker.h"
 #include "agent/eval/questions/ovkGuardReceiver.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "tools/query/coprocess/NullInspectorBlacklistLog.h"
 
 #include <cstddef>
@@ -20,6 +21,9 @@
 
 class OVKEvalContext;
 struct FastQuestionEvaluationData;
+
+// The agent sent a request longer than OVKChildRequestHandler::cMaximumRequestBytes.
+class RequestTooLarge : public DebuggableException {};
 
 class OVKChildRequestHandler : public ChildWorker::RequestHandler {
 public:
@@ -32,6 +36,9 @@ public:
     };
 
     static constexpr std::size_t cMaxResponseChunk = 65536;
+    // The longest request taken: 16 MiB, thousands of times a real question, and a bound on
+    // what a confused or hostile sender can make the co-process hold.
+    static constexpr std::size_t cMaximumRequestBytes = 16 * 1024 * 1024;
 
     // `context` must outlive the handler.
     explicit OVKChildRequestHandler(OVKEvalContext* context);
@@ -40,7 +47,8 @@ public:
     OVKChildRequestHandler& operator=(const OVKChildRequestHandler&) = delete;
 
     // Collects the chunk; on the last one evaluates the request and prepares the response. A
-    // request that cannot be read throws (the worker reports it to the agent and ends).
+    // request that cannot be read, or that grows beyond cMaximumRequestBytes (RequestTooLarge),
+    // throws and is forgotten (the worker reports it to the agent and ends).
     void acceptRequestData(const unsigned char* data, unsigned length, bool last) override;
     // Moves the next part (at most 65536 bytes) of the response into the current chunk; true
     // when nothing of the response is left.

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 CoutLineReceiver::CoutLineReceiver(const FileLocation& target, Creation creation) : target(target) {
     InitLineReceiver(creation);
@@ -14,8 +16,47 @@ CoutLineReceiver::CoutLineReceiver(const UStringRef<UTF8>& path)
     : CoutLineReceiver(FileLocation(path)) {}
 
 CoutLineReceiver::~CoutLineReceiver() {
+    Close();
+}
+
+bool CoutLineReceiver::Close() {
+    if (closed) return !failed;
+    closed = true;
+    if (failed) return false;
     // Standard output stays open; flush it so that nothing written through us is left behind.
-    if (file == nullptr) std::fflush(stdout);
+    errno = 0;
+    const int error = toFile ? (std::fclose(file.release()) == 0 ? 0
+                                : errno != 0                     ? errno
+                                                                 : EIO)
+                             : StandardOutputError();
+    if (error != 0) Fail(error);
+    return !failed;
+}
+
+int CoutLineReceiver::StandardOutputError() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+bool CoutLineReceiver::FlushStandardOutput() {
+    const int error = StandardOutputError();
+    if (error != 0) std::fprintf(stderr, "standard output: %s\n", std::strerror(error));
+    return error == 0;
+}
+
+void CoutLineReceiver::Fail(int code) {
+    if (failed) return;
+    failed = true;
+    std::string name = "standard output";
+    if (toFile) {
+        try {
+            name = target.LibPath().begin();
+        } catch (...) {
+            name = "output file";
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(code));
 }
 
 void CoutLineReceiver::InitLineReceiver(Creation creation) {
@@ -24,15 +65,16 @@ void CoutLineReceiver::InitLineReceiver(Creation creation) {
         const auto path = target.LibPath();
         if (creation == Creation::CreateOrTruncate) {
             file.reset(std::fopen(path.begin(), "w"));
-            return;
+        } else {
+            // Created here or not at all: whatever is at the name already, a link planted there
+            // included, is neither followed nor written.
+            const int descriptor =
+                ::open(path.begin(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (descriptor == -1) return;
+            file.reset(::fdopen(descriptor, "w"));
+            if (file == nullptr) ::close(descriptor);
         }
-        // Created here or not at all: whatever is at the name already, a link planted there
-        // included, is neither followed nor written.
-        const int descriptor =
-            ::open(path.begin(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor == -1) return;
-        file.reset(::fdopen(descriptor, "w"));
-        if (file == nullptr) ::close(descriptor);
+        toFile = file != nullptr;
     } catch (...) {
         // A path the local code page cannot hold is a file that cannot be opened.
         file.reset();
@@ -49,12 +91,16 @@ void CoutLineReceiver::Receive(ConstData text) {
     }
     if (const void* zero = std::memchr(bytes, 0, size); zero != nullptr)
         size = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
-    if (size != 0) std::fwrite(bytes, 1, size, Stream());
     atLineStart = false;
+    if (size == 0 || failed || closed) return;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, Stream()) != size) Fail(errno != 0 ? errno : EIO);
 }
 
 void CoutLineReceiver::ReceiveLineBreak(Range<std::uint64_t>) {
-    std::fputc('\n', Stream());
-    std::fflush(Stream());
     atLineStart = true;
+    if (failed || closed) return;
+    errno = 0;
+    if (std::fputc('\n', Stream()) == EOF || std::fflush(Stream()) != 0)
+        Fail(errno != 0 ? errno : EIO);
 }

@@ -1,6 +1,8 @@
 // CoutLineReceiver: a line receiver that writes the text it is given to a file, or to standard
 // output when no file can be opened. ovk writes its answers through one, and the inspector
-// catalogue goes through another.
+// catalogue goes through another. Every write is checked: the first one that fails is reported on
+// standard error, as "<file name or 'standard output'>: <system text>", and the writes after it
+// are skipped.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -42,7 +44,15 @@ public:
     // Whether nothing has been written since the last line break.
     bool AtLineStart() const { return atLineStart; }
     // Whether the output is standard output (no file was opened).
-    bool WritesToStandardOutput() const { return file == nullptr; }
+    bool WritesToStandardOutput() const { return !toFile; }
+    // Whether a write has failed.
+    bool Failed() const { return failed; }
+    // Flushes what is written (and closes a file); answers whether everything reached the
+    // output. Nothing is written afterwards.
+    bool Close();
+    // Flushes standard output for what others wrote there; answers whether all of it was
+    // written, reporting a failure as "standard output: <system text>".
+    static bool FlushStandardOutput();
 
 private:
     struct FileCloser {
@@ -51,9 +61,16 @@ private:
 
     void InitLineReceiver(Creation creation);
     std::FILE* Stream() const { return file != nullptr ? file.get() : stdout; }
+    // Records a failed write with the system's error number and reports it once.
+    void Fail(int code);
+    // Flushes standard output; 0 when everything written there was written, else the error.
+    static int StandardOutputError();
 
     std::string promptPrefix;
     bool atLineStart = true;
+    bool toFile = false;
+    bool failed = false;
+    bool closed = false;
     FileLocation target;
     std::unique_ptr<std::FILE, FileCloser> file;
 };

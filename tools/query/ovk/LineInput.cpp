@@ -1,9 +1,9 @@
-// The plain line input: fgets in 1024-byte steps until a line end.
+// The plain line input: a line read byte by byte up to its line feed, with a limit on its length.
 #include "tools/query/ovk/LineInput.h"
 
-#include <array>
+#include "foundation/io/readers/FileLineReader.h"
+
 #include <cerrno>
-#include <cstring>
 
 bool InitLineInput() {
     return false;
@@ -19,13 +19,15 @@ namespace EditLine {
 
 namespace {
 
-// fgets, retried while a signal interrupts it; null at the end of input and at any other error
-// (retrying those would never end).
-char* ReadSome(std::FILE* input, char* buffer, int size) {
+// The next byte, or EOF at the end of input. A read interrupted by a signal is retried; another
+// read error throws LineInputError.
+int ReadByte(std::FILE* input) {
     for (;;) {
         errno = 0;
-        if (char* read = std::fgets(buffer, size, input)) return read;
-        if (std::feof(input) || errno != EINTR) return nullptr;
+        const int byte = getc_unlocked(input);
+        if (byte != EOF) return byte;
+        if (!std::ferror(input)) return EOF;
+        if (errno != EINTR) throw LineInputError(errno);
         std::clearerr(input);
     }
 }
@@ -36,24 +38,19 @@ std::string UseGetS(bool& eof) {
     return UseGetS(stdin, eof);
 }
 
-std::string UseGetS(std::FILE* input, bool& eof) {
+std::string UseGetS(std::FILE* input, bool& eof, std::size_t maximumBytes) {
     std::string line;
-    std::array<char, 1024> buffer{};
-    for (;;) {
-        if (ReadSome(input, buffer.data(), static_cast<int>(buffer.size())) == nullptr ||
-            buffer[0] == '\0') {
-            std::fputs("\n", stdout);
-            std::fflush(stdout);
-            eof = true;
-            return std::string();
-        }
-        line.append(buffer.data(), std::strlen(buffer.data()));
-        const char last = line.back();
-        if (last == '\n' || last == '\r') {
-            eof = false;
-            return line;
-        }
+    for (int byte = ReadByte(input); byte != EOF; byte = ReadByte(input)) {
+        line.push_back(static_cast<char>(byte));
+        if (byte == '\n') break;
+        if (line.size() > maximumBytes) throw LineTooLong(maximumBytes);
     }
+    eof = line.empty();
+    if (eof) {
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+    }
+    return line;
 }
 
 } // namespace EditLine

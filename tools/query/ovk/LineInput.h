@@ -2,8 +2,22 @@
 // standard input with the plain reader EditLine::UseGetS.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
+
+#include <cstddef>
 #include <cstdio>
 #include <string>
+
+// Reading standard input failed with the system error `code` (other than an interruption by a
+// signal, which is retried).
+class LineInputError : public DebuggableException {
+public:
+    explicit LineInputError(int code) : code(code) {}
+    int Code() const { return code; }
+
+private:
+    int code;
+};
 
 // Whether a line editor takes the input; always false (no line editor is loaded).
 bool InitLineInput();
@@ -15,12 +29,17 @@ void CloseLineInput();
 
 namespace EditLine {
 
-// Reads one whole line, whatever its length, with its line end (CR or LF). A read interrupted by
-// a signal is retried. At the end of input, at another read error, or when a read starts with a
-// zero byte, writes "\n" to standard output, sets eof and returns the empty text; bytes of an
-// unfinished last line are dropped.
+// The longest question line ovk takes, its line end not counted: 16 MiB, thousands of times any
+// real question, so that an endless line ends with an error instead of with the memory.
+inline constexpr std::size_t cMaximumLineBytes = 16 * 1024 * 1024;
+
+// Reads one whole line, with its line feed: every byte up to the next line feed, zero bytes
+// included (they are the question's business, not the end of the input). A last line without a
+// line feed comes as it is; the call after it, at the end of input, writes "\n" to standard
+// output, sets eof and returns the empty text. A read interrupted by a signal is retried; any
+// other read error throws LineInputError. A line of more than `maximumBytes` bytes throws
+// LineTooLong (FileLineReader.h) without reading further.
 std::string UseGetS(bool& eof);
-// The same on `input`.
-std::string UseGetS(std::FILE* input, bool& eof);
+std::string UseGetS(std::FILE* input, bool& eof, std::size_t maximumBytes = cMaximumLineBytes);
 
 } // namespace EditLine

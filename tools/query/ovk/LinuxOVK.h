@@ -18,10 +18,14 @@ public:
         : inputFiles(std::move(inputFiles)), showTypes(showTypes), timing(timing),
           outputFile(std::move(outputFile)) {}
 
-    // Interactive: one question per line of standard input until its end.
-    void Evaluate(EvalContext* context);
+    // Interactive: one question per line of standard input until its end. Answers whether
+    // all of standard input was read and every answer written; a failure is reported on
+    // standard error.
+    bool Evaluate(EvalContext* context);
     // The input files, in order; the arguments are not read (the object holds the file names).
-    void Evaluate(int argc, char** argv, EvalContext* context);
+    // Answers whether every file was read and every answer written; a file that cannot be read
+    // is reported on standard error and the others are still answered.
+    bool Evaluate(int argc, char** argv, EvalContext* context);
     // Serves the agent on descriptors 0 and 1 until it says goodbye, the protocol's idle time-out
     // expires or the conversation fails; never raises.
     void EvaluateAsCoprocess(OVKEvalContext* context);

@@ -1,5 +1,8 @@
 // LinuxOVK::Evaluate(argc, argv, context): the file driver. Each input file is one pass of the
-// questioner, so a question never runs on from one file into the next.
+// questioner, so a question never runs on from one file into the next. Files are read as
+// streams, so pipes and named pipes serve as well as plain files; a file that cannot be read, or
+// that holds a line longer than ovk takes, is reported on standard error, the next file is still
+// answered, and the run fails.
 //
 // A line that cannot be converted never reaches the questioner, which only learns that a
 // question is complete when the next line begins. So when the failing line begins a new line of
@@ -13,6 +16,7 @@
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
+#include "tools/query/ovk/LineInput.h"
 #include "tools/query/ovk/LinuxOVK.h"
 #include "tools/query/ovk/OVKRun.h"
 
@@ -43,7 +47,9 @@ void SendInvalidLine(OVKRun& run, const UStringRef<UTF8>& line, CharacterSetResu
 // Feeds one file's lines to the questioner and answers its last question.
 void EvaluateFile(OVKRun& run, const std::string& name) {
     const Transcoder<IANANamedTextEncoding, UTF8> toZqv(GetZQVNamedTextEncoding());
-    for (FileLineReader reader{CommandLineLocation(name)}; reader.Unfinished(); ++reader) {
+    for (FileLineReader reader{CommandLineLocation(name), GetLocalEncoding(),
+                               EditLine::cMaximumLineBytes};
+         reader.Unfinished() && !run.output.Failed(); ++reader) {
         AutoUString<IANANamedTextEncoding> text;
         try {
             text = toZqv(reader.Line(), CharacterSet::Stop);
@@ -58,19 +64,28 @@ void EvaluateFile(OVKRun& run, const std::string& name) {
 
 } // namespace
 
-void LinuxOVK::Evaluate(int, char**, EvalContext* context) {
+bool LinuxOVK::Evaluate(int, char**, EvalContext* context) {
     RefreshUsageStatistics();
     ProcessTable::TheProcessTable().BeginLoop();
     OVKRun run(outputFile, context);
     run.SwitchOnCatalogue();
     run.Bind(timing, showTypes);
+    bool readable = true;
     for (const std::string& name : inputFiles) {
+        if (run.output.Failed()) break;
         run.questioner.Start(0);
         try {
             EvaluateFile(run, name);
         } catch (const FileIOError& failure) {
             const int code = failure.GetCode() != 0 ? failure.GetCode() : errno;
+            EndOpenLine(run.output);
             std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(code));
+            readable = false;
+        } catch (const LineTooLong& failure) {
+            EndOpenLine(run.output);
+            std::fprintf(stderr, "%s: a line is longer than %zu bytes\n", name.c_str(),
+                         failure.Limit());
+            readable = false;
         } catch (CharacterSetResult& failure) {
             // The question in progress is left unanswered: the rest of the file is unknown.
             EndOpenLine(run.output);
@@ -78,4 +93,6 @@ void LinuxOVK::Evaluate(int, char**, EvalContext* context) {
             run.questioner.Start(0);
         }
     }
+    const bool written = run.Close();
+    return readable && written;
 }

@@ -1,13 +1,20 @@
 // LinuxOVK::Evaluate(context): the interactive driver. Each line typed on standard input is one
-// question; the prompt "Q: " goes to the output through the questioner, the answers follow.
+// question; the prompt "Q: " goes to the output through the questioner, the answers follow. The
+// process table is refreshed for a question only when the question reads it.
 #include "agent/eval/context/EvalContext.h"
 #include "agent/main/ProcessTable.h"
 #include "foundation/text/charset/CharacterSet.h"
 #include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/io/readers/FileLineReader.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 #include "tools/query/ovk/LineInput.h"
 #include "tools/query/ovk/LinuxOVK.h"
 #include "tools/query/ovk/OVKRun.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -18,9 +25,27 @@ UStringRef<IANANamedTextEncoding> LocalText(const std::string& line) {
     return UStringRef<IANANamedTextEncoding>(GetLocalEncoding(), bytes, bytes + line.size());
 }
 
+// The next line typed, or nothing at the end of standard input or when it cannot be read (which
+// is reported).
+std::optional<std::string> NextLine(bool& readable) {
+    try {
+        bool eof = false;
+        std::string line = GetLineInput(sPrompt, eof);
+        if (!eof) return line;
+    } catch (const LineTooLong& failure) {
+        std::fprintf(stderr, "standard input: a line is longer than %zu bytes\n", failure.Limit());
+        readable = false;
+    } catch (const LineInputError& failure) {
+        std::fprintf(stderr, "standard input: %s\n", std::strerror(failure.Code()));
+        readable = false;
+    }
+    CloseLineInput();
+    return std::nullopt;
+}
+
 } // namespace
 
-void LinuxOVK::Evaluate(EvalContext* context) {
+bool LinuxOVK::Evaluate(EvalContext* context) {
     OVKRun run(outputFile, context);
     run.SwitchOnCatalogue();
     // The user's typing is already on the terminal.
@@ -32,23 +57,21 @@ void LinuxOVK::Evaluate(EvalContext* context) {
 
     const CharacterSet local(GetLocalEncodingName(), CharacterSet::Stop, true);
     const CharacterSet zqv(GetZQVEncodingName(), CharacterSet::Stop, true);
-    for (;;) {
+    bool readable = true;
+    while (!run.output.Failed()) {
         // Ends the previous question, so that its answers are written now, and opens the next.
         run.questioner.Receive(ConstData(sPrompt));
-        bool eof = false;
-        const std::string line = GetLineInput(sPrompt, eof);
-        if (eof) {
-            CloseLineInput();
-            break;
-        }
+        const std::optional<std::string> line = NextLine(readable);
+        if (!line) break;
         AutoUString<IANANamedTextEncoding> converted;
         CharacterSetResult result;
         try {
-            result = local.Convert(LocalText(line), zqv, converted);
+            result = local.Convert(LocalText(*line), zqv, converted);
         } catch (const CharacterSetResult& failure) {
             result = failure;
         }
-        ProcessTable::TheProcessTable().BeginLoop();
+        // A fresh table for this question, read only if the question asks for it.
+        ProcessTable::TheProcessTable().RequestRefresh();
         // The time of the question excludes the wait for its text.
         run.asker.ResetTimer();
         if (result.IsFailure()) {
@@ -59,4 +82,6 @@ void LinuxOVK::Evaluate(EvalContext* context) {
         }
         run.FeedLine(ConstData(converted.Ref().begin(), converted.Ref().end()));
     }
+    const bool written = run.Close();
+    return readable && written;
 }

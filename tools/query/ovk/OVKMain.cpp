@@ -4,7 +4,8 @@
 // three drivers: interactive questions, question files, or the agent's co-process.
 //
 // Exit status: 0 after a driver returns, 1 after "-help", 255 when the storage folder is unset
-// or the crypto set-up fails, and 255 after any other failure that reaches this level.
+// or the crypto set-up fails, when "-o" lacks its file name, when an input could not be read or
+// an answer could not be written, and after any other failure that reaches this level.
 #include "agent/eval/context/EvalContext.h"
 #include "agent/eval/context/InspectorLibraryList.h"
 #include "agent/settings/NamedSettingStores.h"
@@ -37,16 +38,16 @@ void RunCoprocess(LinuxOVK& ovk) {
     ovk.EvaluateAsCoprocess(&context);
 }
 
-void RunQuestions(LinuxOVK& ovk, int argc, char** argv) {
+// Answers whether every input was read and every answer written.
+bool RunQuestions(LinuxOVK& ovk, int argc, char** argv) {
     EvalContext context(nullptr);
     SetEvalContext(context, true);
-    if (ovk.InputFiles().empty())
-        ovk.Evaluate(&context);
-    else
-        ovk.Evaluate(argc, argv, &context);
+    if (ovk.InputFiles().empty()) return ovk.Evaluate(&context);
+    return ovk.Evaluate(argc, argv, &context);
 }
 
 int RunOVK(int argc, char** argv) {
+    KeepStandardDescriptorsTaken();
     StoragePath::SetExecutableLocation(ExecutableLocation(argc, argv));
     initSignals();
 
@@ -54,6 +55,11 @@ int RunOVK(int argc, char** argv) {
     if (options.help) {
         WriteOVKUsage(stderr);
         return 1;
+    }
+    if (options.usageError) {
+        std::fputs("Error: -o needs the name of an output file.\n", stderr);
+        WriteOVKUsage(stderr);
+        return cFailureStatus;
     }
     ::umask(2);
 
@@ -75,11 +81,11 @@ int RunOVK(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
 
     LinuxOVK ovk = MakeLinuxOVK(options);
-    if (options.coprocess)
+    if (options.coprocess) {
         RunCoprocess(ovk);
-    else
-        RunQuestions(ovk, argc, argv);
-    return 0;
+        return 0;
+    }
+    return RunQuestions(ovk, argc, argv) ? 0 : cFailureStatus;
 }
 
 } // namespace

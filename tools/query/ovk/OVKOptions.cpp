@@ -17,7 +17,11 @@ OVKOptions ReadOVKOptions(int argc, const char* const* argv) {
             options.showTypes = true;
         } else if (argument == "-qc") {
             options.coprocess = true;
-        } else if (argument == "-o" && index + 1 < argc) {
+        } else if (argument == "-o") {
+            if (index + 1 == argc) {
+                options.usageError = true;
+                break;
+            }
             options.outputFile = argv[++index];
         } else {
             options.inputFiles.emplace_back(argument);

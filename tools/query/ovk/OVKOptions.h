@@ -4,7 +4,7 @@
 //   -t            a "T: " line after every question of a file
 //   -showtypes    an "I: " line with the result type after every question
 //   -o <file>     answers go to <file>; a later -o replaces an earlier one. As the last
-//                 argument "-o" is the name of an input file.
+//                 argument "-o" is a usage error.
 //   -qc           co-process mode (input and output files are ignored)
 //   -help         the usage text; reading stops there
 //
@@ -26,6 +26,8 @@ struct OVKOptions {
     bool coprocess = false;
     // "-help" was found; the arguments after it were not read.
     bool help = false;
+    // "-o" was the last argument, without its file name.
+    bool usageError = false;
 };
 
 // Reads argv[1] .. argv[argc - 1].

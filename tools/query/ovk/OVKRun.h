@@ -27,6 +27,9 @@ struct OVKRun {
     void Bind(bool timing, bool showTypes);
     // Gives the questioner one piece of text followed by a line break.
     void FeedLine(ConstData text);
+    // Flushes and closes the output, and flushes standard output when the answers went to a
+    // file; answers whether everything was written (a failure is reported on standard error).
+    bool Close();
 
     CoutLineReceiver output;
     ExpressionMessageMaker messages;

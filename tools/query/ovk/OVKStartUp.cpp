@@ -5,8 +5,11 @@
 #include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +20,15 @@ namespace {
 const char cDefaultMastheadPath[] = "/etc/opt/ZELClient/actionsite.azqm";
 
 } // namespace
+
+void KeepStandardDescriptorsTaken() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is the one just found closed.
+        const int taken = ::open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
+        if (taken != descriptor && taken >= 0) ::close(taken);
+    }
+}
 
 FileLocation FindMastheadLocation() {
     if (const char* configured = std::getenv("ZELClientActionMastheadPath")) {

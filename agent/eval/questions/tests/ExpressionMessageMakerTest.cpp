@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
              "The inspector 'file:size' is blacklisted."},
         Case{"UnfinishedComment", Phase::Parsing, Raise<UnfinishedCommentError>(),
              "A comment was not terminated."},
+        Case{"TooDeeplyNested", Phase::Parsing, Raise<ExpressionTooDeeplyNested>(),
+             "This expression is too deeply nested."},
         Case{"OtherParsingDebuggable", Phase::Parsing, Raise<ParsedOnly>(),
              "The expression could not be understood: odd parser state"},
         Case{"OtherParsingStandard", Phase::Parsing, Raise<std::runtime_error>("boom"),
@@ -242,6 +244,12 @@ TEST(ExpressionMessageMakerTest, WordsRealParserFailures) {
     EXPECT_EQ(ParseMessage("(1"), "This expression could not be parsed.");
     EXPECT_EQ(ParseMessage("\"abc"), "A string constant had no ending quotation mark.");
     EXPECT_EQ(ParseMessage("1 /* open"), "A comment was not terminated.");
+    const int levels = 100000;
+    std::string deep;
+    for (int level = 0; level < levels; ++level)
+        deep += "-(1+";
+    deep += "1" + std::string(levels, ')');
+    EXPECT_EQ(ParseMessage(deep), "This expression is too deeply nested.");
 }
 
 } // namespace

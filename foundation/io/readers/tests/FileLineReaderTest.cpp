@@ -13,7 +13,11 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +124,52 @@ TEST_F(FileLineReaderTest, AFileCutShortAfterOpeningEndsWithTheLinesAlreadyRead)
         if (lines.empty() || lines.front() != "line 0" || lines.size() >= 1000) std::abort();
     });
     EXPECT_TRUE(finished) << "the reader did not end, or read lines that were gone";
+// Every line of the file at `path`, read as UTF-8.
+Lines ReadPath(const std::string& path) {
+    Lines lines;
+    for (FileLineReader reader(FileLocation(EncodingCast<UStringRef<UTF8>>(path)),
+                               IANANamedTextEncoding("UTF-8"));
+         reader.Unfinished(); ++reader)
+        lines.push_back(EncodingCast<std::string>(reader.Line()));
+    return lines;
+}
+
+TEST_F(FileLineReaderTest, PipesAndNamedPipesAreReadAsStreams) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string content = "one\ntwo\r\nlast";
+    ASSERT_EQ(::write(ends[1], content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    ::close(ends[1]);
+    EXPECT_EQ(ReadPath("/proc/self/fd/" + std::to_string(ends[0])), (Lines{"one", "two", "last"}));
+    ::close(ends[0]);
+
+    const std::string fifo = folder.Child("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string long_(100000, 'x');
+    std::thread writer([&] { folder.WriteFile("fifo", long_ + "\n2\n"); });
+    EXPECT_EQ(ReadPath(fifo), (Lines{long_, "2"}));
+    writer.join();
+}
+
+TEST_F(FileLineReaderTest, ALineLongerThanTheLimitIsRefused) {
+    const auto read = [&](const std::string& content) {
+        Lines lines;
+        for (FileLineReader reader(Write(content), IANANamedTextEncoding("UTF-8"), 10);
+             reader.Unfinished(); ++reader)
+            lines.push_back(EncodingCast<std::string>(reader.Line()));
+        return lines;
+    };
+    // The limit counts the bytes of a line without its ending.
+    EXPECT_EQ(read("0123456789\r\nabc"), (Lines{"0123456789", "abc"}));
+    EXPECT_EQ(read("0123456789"), (Lines{"0123456789"}));
+    EXPECT_THROW(read("ok\n01234567890\n"), LineTooLong);
+    EXPECT_THROW(read("ok\n01234567890"), LineTooLong);
+
+    // A line that never ends is refused once it passes the limit.
+    EXPECT_THROW(
+        FileLineReader(FileLocation(U8("/dev/zero")), IANANamedTextEncoding("UTF-8"), 1 << 20),
+        LineTooLong);
 }
 
 } // namespace

@@ -157,6 +157,21 @@ TEST(FloatingPointText, LargeValuesBelow1e23AreWrittenInScientificNotation) {
     }
 }
 
+// Scaling by a power of ten is off by an ulp or two; that error is no fraction to raise the last
+// digit with: 6e120 read with its resolution of 10^120 is written "6.0e+120", not "7.0e+120".
+TEST(FloatingPointText, ScalingErrorsDoNotRaiseTheLastDigit) {
+    for (const char* text : {"6e120", "3e300", "7e-200", "-9e150", "25e40", "1.5e-100"}) {
+        const ReadAsciiFloatingPoint_Result read = ReadAsciiFloatingPoint(ConstData(text));
+        const std::string written = S(MakeAsciiFloatingPoint(read.value, read.resolution));
+        const ReadAsciiFloatingPoint_Result back = ReadAsciiFloatingPoint(ConstData(written));
+        EXPECT_LE(std::fabs(back.value - read.value), back.resolution) << text << " as " << written;
+    }
+    EXPECT_EQ(S(MakeAsciiFloatingPoint(ReadAsciiFloatingPoint(ConstData("6e120")).value, 1e120)),
+              "6.0e+120");
+    // A fraction that is really there still raises it.
+    EXPECT_EQ(S(ScientificNotation(6.4e120, 1e120)), "7.0e+120");
+}
+
 TEST(FloatingPointText, FineResolutionsSwitchToScientificNotation) {
     // The last digit would stand at 10^-23 or further right.
     EXPECT_EQ(S(MakeAsciiFloatingPoint(1e-10, 1e-30)), "1.0e-10");

@@ -67,7 +67,10 @@ TEST(TextToTime, MailHeaderForms) {
         {" \t3 jan 2003\r\n10:20 pdt ", {3, Jan, 2003, 10, 20, 0, -7 * kHour}},
         {"Sun , 05 Jan 2003 10:20 CST", {5, Jan, 2003, 10, 20, 0, -6 * kHour}},
         {"Tue, 29 Feb 2000 23:59:59 edt", {29, Feb, 2000, 23, 59, 59, -4 * kHour}},
+        // The zone's four digits are read as hours and minutes without a range check.
         {"03 Jan 2003 10:20:30 +0099", {3, Jan, 2003, 10, 20, 30, 99 * 60}},
+        {"03 Jan 2003 10:20:30 +2400", {3, Jan, 2003, 10, 20, 30, 24 * kHour}},
+        {"03 Jan 2003 10:20:30 -9999", {3, Jan, 2003, 10, 20, 30, -(99 * kHour + 99 * 60)}},
         {"03 Jan 2003 10:20 -1234", {3, Jan, 2003, 10, 20, 0, -(12 * kHour + 34 * 60)}},
         {"03 Jan 2003 00:00 UT", {3, Jan, 2003, 0, 0, 0, 0}},
     };

@@ -221,4 +221,28 @@ TEST_F(OVKChildRequestHandlerTest, ARequestThatCannotBeReadThrowsAndIsForgotten)
     }
 }
 
+TEST_F(OVKChildRequestHandlerTest, ARequestLongerThanTheLimitIsRefusedAndForgotten) {
+    const std::vector<unsigned char> chunk(65536, 'x');
+    const std::size_t allowed = OVKChildRequestHandler::cMaximumRequestBytes / chunk.size();
+    for (std::size_t n = 0; n < allowed; ++n)
+        handler.acceptRequestData(chunk.data(), static_cast<unsigned>(chunk.size()), false);
+    EXPECT_THROW(
+        handler.acceptRequestData(chunk.data(), static_cast<unsigned>(chunk.size()), false),
+        RequestTooLarge);
+    // The next request starts from nothing.
+    EXPECT_EQ(Ask(Request("1+1")), "\r\nA: 2\r\n");
+}
+
+TEST_F(OVKChildRequestHandlerTest, LongChainsAreAnsweredAndDeepNestingRefused) {
+    std::string sum = "1";
+    std::string nested;
+    for (int n = 0; n < 99999; ++n) {
+        sum += "+1";
+        nested += "1+(";
+    }
+    nested += "1" + std::string(99999, ')');
+    EXPECT_EQ(Ask(Request(sum)), "\r\nA: 100000\r\n");
+    EXPECT_EQ(Ask(Request(nested)), "\r\nE: This expression is too deeply nested.\r\n");
+}
+
 } // namespace

@@ -121,6 +121,23 @@ TEST_F(CoutLineReceiverTest, ANewFileOnlyReceiverNeverWritesThroughWhatIsThere) 
         Feed(out, {"catalogue", "\n"});
     }
     EXPECT_EQ(ReadFile(fresh), "catalogue\n");
+TEST_F(CoutLineReceiverTest, AFailedWriteIsReportedOnceAndLaterWritesAreSkipped) {
+    testing::internal::CaptureStderr();
+    CoutLineReceiver out(Ref("/dev/full"));
+    EXPECT_FALSE(out.WritesToStandardOutput());
+    Feed(out, {"A: 1", "\n"});
+    EXPECT_TRUE(out.Failed());
+    Feed(out, {"A: 2", "\n", "A: 3"});
+    EXPECT_FALSE(out.Close());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/dev/full: No space left on device\n");
+}
+
+TEST_F(CoutLineReceiverTest, CloseTellsWhetherEverythingWasWritten) {
+    CoutLineReceiver out(Ref(path));
+    Feed(out, {"last line without a break"});
+    EXPECT_TRUE(out.Close());
+    EXPECT_FALSE(out.Failed());
+    EXPECT_EQ(ReadFile(path), "last line without a break");
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 // The file driver: question files answered in order into an output file, with and without
-// times and types; a question never runs on into the next file; missing files, lines and files
-// the content exchange encoding cannot carry, and an unusable catalogue path.
+// times and types; a question never runs on into the next file; files that cannot be read, pipes
+// and named pipes, lines and files the content exchange encoding cannot carry, a line too long
+// to take, an output that cannot be written, and an unusable catalogue path.
 #include "tools/query/ovk/LinuxOVK.h"
 
 #include "tools/query/ovk/tests/DriverFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,11 +24,26 @@ protected:
     std::string Run(const std::vector<std::string>& names, bool showTypes, bool timing) {
         std::vector<std::string> paths;
         for (const std::string& name : names)
-            paths.push_back(folder.Child(name));
+            paths.push_back(name.front() == '/' ? name : folder.Child(name));
         LinuxOVK ovk(paths, showTypes, timing, outputPath);
-        ovk.Evaluate(0, nullptr, &context);
-        return MaskTimes(ReadFile(outputPath));
+        succeeded = ovk.Evaluate(0, nullptr, &context);
+        return outputPath == "/dev/full" ? "" : MaskTimes(ReadFile(outputPath));
     }
+
+    // The lines of standard error that `run` writes and that mention `mark`.
+    template <class Run>
+    static std::vector<std::string> ErrorLines(const std::string& mark, Run run) {
+        testing::internal::CaptureStderr();
+        run();
+        // The settings layer may also report its missing files there; only our lines are kept.
+        std::istringstream printed(testing::internal::GetCapturedStderr());
+        std::vector<std::string> ours;
+        for (std::string text; std::getline(printed, text);)
+            if (text.find(mark) != std::string::npos) ours.push_back(text);
+        return ours;
+    }
+
+    bool succeeded = false;
 };
 
 TEST_F(LinuxOVKFilesTest, AnswersWithTimesAndTypesOnlyWhenAsked) {
@@ -80,18 +100,56 @@ TEST_F(LinuxOVKFilesTest, AnErrorLineCutShortEndsOnAWholeCharacter) {
                                                 raw.substr(0, 234) + "\n\n");
 }
 
-TEST_F(LinuxOVKFilesTest, AMissingFileIsReportedOnStandardErrorAndTheOthersAnswered) {
+TEST_F(LinuxOVKFilesTest, AFileThatCannotBeReadIsReportedTheOthersAnsweredAndTheRunFails) {
     folder.WriteFile("good.txt", "Q: 6 * 7\n");
-    testing::internal::CaptureStderr();
-    const std::string output = Run({"missing.txt", "good.txt", "missing.txt"}, false, false);
-    const std::string line = folder.Child("missing.txt") + ": No such file or directory";
-    // The settings layer may also report its missing files there; only our lines are compared.
-    std::istringstream printed(testing::internal::GetCapturedStderr());
-    std::vector<std::string> ours;
-    for (std::string text; std::getline(printed, text);)
-        if (text.find(folder.Path()) != std::string::npos) ours.push_back(text);
-    EXPECT_EQ(ours, std::vector<std::string>({line, line}));
+    std::filesystem::create_directory(folder.Child("folder"));
+    std::string output;
+    const auto lines = ErrorLines(folder.Path(), [&] {
+        output = Run({"missing.txt", "good.txt", "folder", "missing.txt"}, false, false);
+    });
+    const std::string missing = folder.Child("missing.txt") + ": No such file or directory";
+    EXPECT_EQ(lines, std::vector<std::string>(
+                         {missing, folder.Child("folder") + ": Is a directory", missing}));
     EXPECT_EQ(output, "Q: 6 * 7\nA: 42\n\n");
+    EXPECT_FALSE(succeeded);
+
+    Run({"good.txt"}, false, false);
+    EXPECT_TRUE(succeeded);
+}
+
+TEST_F(LinuxOVKFilesTest, PipesAndNamedPipesAreRead) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string piped = "Q: 2 + 2\n";
+    ASSERT_EQ(::write(ends[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+    ::close(ends[1]);
+    const std::string fifo = folder.Child("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { folder.WriteFile("fifo", "Q: 3 * 3\n"); });
+    EXPECT_EQ(Run({"/proc/self/fd/" + std::to_string(ends[0]), "fifo"}, false, false),
+              "Q: 2 + 2\nA: 4\n\nQ: 3 * 3\nA: 9\n\n");
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(succeeded);
+}
+
+TEST_F(LinuxOVKFilesTest, ALineTooLongIsReportedAndTheNextFileAnswered) {
+    folder.WriteFile("good.txt", "Q: 6 * 7\n");
+    std::string output;
+    const auto lines = ErrorLines("/dev/zero", [&] {
+        output = Run({"/dev/zero", "good.txt"}, false, false);
+    });
+    EXPECT_EQ(lines, std::vector<std::string>({"/dev/zero: a line is longer than 16777216 bytes"}));
+    EXPECT_EQ(output, "Q: 6 * 7\nA: 42\n\n");
+    EXPECT_FALSE(succeeded);
+}
+
+TEST_F(LinuxOVKFilesTest, AnOutputThatCannotBeWrittenFailsTheRunWithOneMessage) {
+    folder.WriteFile("q.txt", "Q: 1\nQ: 2\nQ: 3\n");
+    outputPath = "/dev/full";
+    const auto lines = ErrorLines("/dev/full", [&] { Run({"q.txt", "q.txt"}, false, false); });
+    EXPECT_EQ(lines, std::vector<std::string>({"/dev/full: No space left on device"}));
+    EXPECT_FALSE(succeeded);
 }
 
 TEST_F(LinuxOVKFilesTest, ALineTheContentEncodingCannotCarryReplacesItsQuestion) {

@@ -1,14 +1,18 @@
 // The interactive driver with standard input replaced by a pipe: prompts and answers in the
 // output file, the line feed at the end of input on standard output, partial and blank lines,
-// and a line the content exchange encoding cannot carry.
+// zero bytes, a line the content exchange encoding cannot carry, a line too long to take, an
+// output that cannot be written, and the process table read only when a question needs it.
 #include "tools/query/ovk/LinuxOVK.h"
 
+#include "agent/main/ProcessTable.h"
+#include "tools/query/ovk/LineInput.h"
 #include "tools/query/ovk/tests/DriverFixture.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,19 +20,28 @@ namespace {
 // Makes the read end of a pipe holding `input` the process's standard input while it lives.
 class PipedStandardInput {
 public:
+    // The input is written by a thread of its own, so it may exceed a pipe's capacity.
     explicit PipedStandardInput(const std::string& input) {
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
-        EXPECT_EQ(::write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        ::close(ends[1]);
+        writer = std::thread([input, end = ends[1]] {
+            for (std::size_t at = 0; at < input.size();) {
+                const ssize_t written = ::write(end, input.data() + at, input.size() - at);
+                if (written <= 0) break;
+                at += static_cast<std::size_t>(written);
+            }
+            ::close(end);
+        });
         saved = ::dup(0);
         ::dup2(ends[0], 0);
         ::close(ends[0]);
         std::clearerr(stdin);
     }
     ~PipedStandardInput() {
+        // The reader may have stopped early: closing its end ends the writer.
         ::dup2(saved, 0);
         ::close(saved);
+        writer.join();
         std::clearerr(stdin);
     }
     PipedStandardInput(const PipedStandardInput&) = delete;
@@ -36,6 +49,7 @@ public:
 
 private:
     int saved = -1;
+    std::thread writer;
 };
 
 class LinuxOVKInteractiveTest : public DriverFixture {
@@ -43,17 +57,23 @@ protected:
     // Answers `input` typed on standard input; returns the output with times masked and keeps
     // what went to standard output.
     std::string Run(const std::string& input, bool showTypes) {
-        {
-            PipedStandardInput piped(input);
-            testing::internal::CaptureStdout();
-            LinuxOVK ovk({}, showTypes, false, outputPath);
-            ovk.Evaluate(&context);
-            printed = testing::internal::GetCapturedStdout();
-        }
+        Answer(input, showTypes);
         return MaskTimes(ReadFile(outputPath));
+    }
+    // The same without reading the output.
+    void Answer(const std::string& input, bool showTypes) {
+        PipedStandardInput piped(input);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        LinuxOVK ovk({}, showTypes, false, outputPath);
+        succeeded = ovk.Evaluate(&context);
+        printed = testing::internal::GetCapturedStdout();
+        errors = testing::internal::GetCapturedStderr();
     }
 
     std::string printed;
+    std::string errors;
+    bool succeeded = false;
 };
 
 TEST_F(LinuxOVKInteractiveTest, EachLineIsOneQuestion) {
@@ -67,7 +87,8 @@ TEST_F(LinuxOVKInteractiveTest, EachLineIsOneQuestion) {
         {"no input", "", false, "Q: "},
         {"one question, always timed", "1+1\n", false, "Q: A: 2\nT: <n>\n\nQ: "},
         {"types after the time", "1+1\n", true, "Q: A: 2\nT: <n>\nI: integer\n\nQ: "},
-        {"partial last line dropped", "1+1\n2+2", false, "Q: A: 2\nT: <n>\n\nQ: "},
+        {"last line without a line end", "1+1\n2+2", false,
+         "Q: A: 2\nT: <n>\n\nQ: A: 4\nT: <n>\n\nQ: "},
         // The field name is part of the question's text, so it does not parse.
         {"field names are question text", "Q: 1\n", false,
          "Q: E: This expression contained a character which is not allowed.\n\nQ: "},
@@ -77,6 +98,7 @@ TEST_F(LinuxOVKInteractiveTest, EachLineIsOneQuestion) {
         EXPECT_EQ(Run(c.input, c.showTypes), c.expected) << c.name;
         // The typed text is not echoed; only the line feed at the end of input reaches stdout.
         EXPECT_EQ(printed, "\n") << c.name;
+        EXPECT_TRUE(succeeded) << c.name;
     }
 }
 
@@ -92,6 +114,48 @@ TEST_F(LinuxOVKInteractiveTest, ALineTheContentEncodingCannotCarryGivesOneErrorL
               "Q: E: Relevance expressions are restricted to ZQV character set. "
               "Invalid character: \\x20AC\n"
               "Q: A: 1\nT: <n>\n\nQ: ");
+}
+
+TEST_F(LinuxOVKInteractiveTest, AZeroByteMakesOnlyItsOwnLineFail) {
+    const std::string refused = "Q: E: This expression contained a character which is not "
+                                "allowed.\n\n";
+    EXPECT_EQ(Run(std::string("1\0+5\n2+2\n\0003\n4\n", 14), false),
+              refused + "Q: A: 4\nT: <n>\n\n" + refused + "Q: A: 4\nT: <n>\n\nQ: ");
+    EXPECT_TRUE(succeeded);
+}
+
+TEST_F(LinuxOVKInteractiveTest, ALineLongerThanTheLimitEndsTheRunWithAnError) {
+    const std::string endless(EditLine::cMaximumLineBytes + 1, '1');
+    EXPECT_EQ(Run("2+2\n" + endless, false), "Q: A: 4\nT: <n>\n\nQ: ");
+    EXPECT_FALSE(succeeded);
+    EXPECT_NE(errors.find("standard input: a line is longer than 16777216 bytes\n"),
+              std::string::npos)
+        << errors;
+}
+
+TEST_F(LinuxOVKInteractiveTest, AnOutputThatCannotBeWrittenFailsTheRunWithOneMessage) {
+    outputPath = "/dev/full";
+    Answer("1\n2\n3\n", false);
+    EXPECT_FALSE(succeeded);
+    // Reported once, however many writes failed.
+    const std::string message = "/dev/full: No space left on device\n";
+    const std::size_t at = errors.find(message);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(message, at + 1), std::string::npos) << errors;
+}
+
+TEST_F(LinuxOVKInteractiveTest, TheProcessTableIsReadOnlyWhenAQuestionNeedsIt) {
+    ProcessTable& table = ProcessTable::TheProcessTable();
+    int walks = 0;
+    table.SetProcessLister([&](const auto&) { ++walks; });
+    Run("1\n2\n3\n", false);
+    EXPECT_EQ(walks, 0);
+    // Each question asks for a fresh table; the first inspector that reads it refreshes it.
+    EXPECT_TRUE(table.RefreshRequested());
+    ProcessTable::SGetInstance();
+    ProcessTable::SGetInstance();
+    EXPECT_EQ(walks, 1);
+    table.SetProcessLister({});
 }
 
 } // namespace

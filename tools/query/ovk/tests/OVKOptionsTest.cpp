@@ -37,9 +37,6 @@ TEST(OVKOptions, ArgumentsAreReadAsOptionsOrInputFiles) {
         {{"a", "-o", "out", "b"}, {"a", "b"}, "out", false, false, false, false},
         // The last -o wins.
         {{"-o", "x", "q", "-o", "y"}, {"q"}, "y", false, false, false, false},
-        // As the last argument -o is an input file.
-        {{"a", "-o"}, {"a", "-o"}, "", false, false, false, false},
-        {{"-o", "x", "-o"}, {"-o"}, "x", false, false, false, false},
         // Whatever follows -o is its file name, even an option.
         {{"-o", "-t"}, {}, "-t", false, false, false, false},
         // Exact, case-sensitive, whole-argument matching.
@@ -68,7 +65,22 @@ TEST(OVKOptions, ArgumentsAreReadAsOptionsOrInputFiles) {
         EXPECT_EQ(options.showTypes, expected.showTypes);
         EXPECT_EQ(options.coprocess, expected.coprocess);
         EXPECT_EQ(options.help, expected.help);
+        EXPECT_FALSE(options.usageError);
     }
+}
+
+TEST(OVKOptions, ALastDashOIsAUsageError) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-o"}, {"a", "-o"}, {"-o", "x", "-o"}, {"-t", "a", "-o"}};
+    for (const auto& arguments : commandLines) {
+        SCOPED_TRACE(arguments.size());
+        const OVKOptions options = Read(arguments);
+        EXPECT_TRUE(options.usageError);
+        for (const std::string& file : options.inputFiles)
+            EXPECT_NE(file, "-o");
+    }
+    // Reading stops at -help before it.
+    EXPECT_FALSE(Read({"-help", "-o"}).usageError);
 }
 
 TEST(OVKOptions, TheDriversObjectKeepsTheFilesInOrderAndTheFlags) {

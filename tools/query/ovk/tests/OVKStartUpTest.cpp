@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -22,6 +23,26 @@
 #include <thread>
 
 namespace {
+
+TEST(OVKStartUp, ClosedStandardDescriptorsStayTakenAndFailLikeClosedOnes) {
+    // In a child, whose descriptors the test may close.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(0);
+        ::close(1);
+        KeepStandardDescriptorsTaken();
+        char byte = 0;
+        errno = 0;
+        const bool writeFails = ::write(1, "x", 1) < 0 && errno == EBADF;
+        errno = 0;
+        const bool readFails = ::read(0, &byte, 1) < 0 && errno == EBADF;
+        const int next = ::open("/dev/null", O_RDONLY);
+        ::_exit(writeFails && readFails && next > 2 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 TEST(OVKStartUp, TheEnvironmentNamesTheMasthead) {
     Testing::ScopedEnvironment masthead("ZELClientActionMastheadPath", "/srv/site/masthead.azqm");

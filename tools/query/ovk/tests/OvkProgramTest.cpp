@@ -18,11 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -136,23 +138,24 @@ TEST_F(OvkProgramTest, HelpPrintsTheUsageAndExitsWithOneWhateverFollows) {
 TEST_F(OvkProgramTest, OptionsAreCaseSensitiveSoAnUpperCaseTIsAMissingInputFile) {
     WriteQuestions("q.txt", "Q: 1+1\n");
     const OvkRun run = Run({"-T", "q.txt"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, std::string(cNoMasthead) + "-T: No such file or directory\n");
     // No timing line: -T is not -t.
     EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
 }
 
-TEST_F(OvkProgramTest, ALastDashOIsAnInputFile) {
+TEST_F(OvkProgramTest, ALastDashOIsAUsageError) {
     WriteQuestions("q.txt", "Q: 1+1\n");
-    const OvkRun missing = Run({"q.txt", "-o"});
-    EXPECT_EQ(missing.status, 0);
-    EXPECT_THAT(missing.err, HasSubstr("-o: No such file or directory\n"));
-    EXPECT_EQ(missing.out, "Q: 1+1\nA: 2\n\n");
-
     WriteQuestions("-o", "Q: 2*3\n");
-    const OvkRun present = Run({"q.txt", "-o"});
-    EXPECT_EQ(present.status, 0);
-    EXPECT_EQ(present.out, "Q: 1+1\nA: 2\n\nQ: 2*3\nA: 6\n\n");
+    for (const auto& arguments :
+         {std::vector<std::string>{"q.txt", "-o"}, std::vector<std::string>{"-o", "x.txt", "-o"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const OvkRun run = Run(arguments);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, std::string("Error: -o needs the name of an output file.\n") + cUsage);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(work + "/x.txt"));
 }
 
 TEST_F(OvkProgramTest, TheLastOutputFileWins) {
@@ -349,7 +352,8 @@ TEST_F(OvkProgramTest, FilesGiveQuestionAnswerErrorTimeAndTypeLines) {
         std::vector<std::string> arguments = which.options;
         arguments.insert(arguments.end(), {"first.txt", "missing.txt", "second.txt"});
         const OvkRun run = Run(arguments);
-        EXPECT_EQ(run.status, 0);
+        // The missing file fails the run; the others are answered.
+        EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, std::string(cNoMasthead) + "missing.txt: No such file or directory\n");
         EXPECT_THAT(run.out, MatchesRegex(which.expected));
     }
@@ -376,6 +380,102 @@ TEST_F(OvkProgramTest, RopesAndHtmlAreAnsweredInEveryLocale) {
         const OvkRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, MatchesRegex(expected));
+TEST_F(OvkProgramTest, InputsThatCannotBeReadFailTheRunAndPipesAreRead) {
+    WriteQuestions("q.txt", "Q: 1+1\n");
+    std::filesystem::create_directory(work + "/folder");
+    ASSERT_EQ(::mkfifo((work + "/fifo").c_str(), 0600), 0);
+    // A writer for the named pipe, as a shell's process substitution would be. A reader that
+    // gives up without reading must fail the test, not end it by a broken pipe.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] { WriteFile(work + "/fifo", "Q: 2+2\n"); });
+    const OvkRun run = Run({"folder", "fifo", "q.txt", "/dev/zero", "q.txt"});
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, std::string(cNoMasthead) + "folder: Is a directory\n" +
+                           "/dev/zero: a line is longer than 16777216 bytes\n");
+    EXPECT_EQ(run.out, "Q: 2+2\nA: 4\n\nQ: 1+1\nA: 2\n\nQ: 1+1\nA: 2\n\n");
+}
+
+TEST_F(OvkProgramTest, AnswersThatCannotBeWrittenFailTheRunWithOneMessage) {
+    WriteQuestions("q.txt", "Q: 1+1\nQ: 2+2\nQ: 3+3\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        bool closedStandardOutput;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"full output file",
+         {"-o", "/dev/full", "q.txt"},
+         "",
+         false,
+         "/dev/full: No space left on device\n"},
+        {"full output file, interactive",
+         {"-o", "/dev/full"},
+         "1\n2\n",
+         false,
+         "/dev/full: No space left on device\n"},
+        {"closed standard output", {"q.txt"}, "", true, "standard output: Bad file descriptor\n"},
+        {"closed standard output, interactive",
+         {},
+         "1\n2\n",
+         true,
+         "standard output: Bad file descriptor\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvkInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = c.arguments;
+        invocation.input = c.input;
+        invocation.closedStandardOutput = c.closedStandardOutput;
+        const OvkRun run = RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, cNoMasthead + c.message);
+    }
+}
+
+TEST_F(OvkProgramTest, HostileInteractiveInputIsAnsweredOrRefused) {
+    struct Case {
+        const char* name;
+        std::string input;
+        int status;
+        std::string out; // a regular expression of the whole output
+        std::string err;
+    };
+    const std::string refused = "Q: E: This expression contained a character which is not "
+                                "allowed\\.\n\n";
+    std::string sum = "1";
+    for (int n = 0; n < 99999; ++n)
+        sum += "+1";
+    const Case cases[] = {
+        {"zero bytes", std::string("1\0+5\n2+2\n\0003\n4\n", 14), 0,
+         refused + "Q: A: 4\nT: [0-9]+\n\n" + refused + "Q: A: 4\nT: [0-9]+\n\nQ: \n", ""},
+        {"no line end at the end", "1+1", 0, "Q: A: 2\nT: [0-9]+\n\nQ: \n", ""},
+        {"a sum of 100,000 terms", sum + "\n", 0, "Q: A: 100000\nT: [0-9]+\n\nQ: \n", ""},
+        {"nesting too deep",
+         std::string(100000, '(') + "1" + std::string(100000, ')') + "+" +
+             [] {
+                 std::string deep;
+                 for (int n = 0; n < 100000; ++n)
+                     deep += "-(1+";
+                 return deep + "1" + std::string(100000, ')');
+             }() +
+             "\n",
+         0, "Q: E: This expression is too deeply nested\\.\n\nQ: \n", ""},
+        {"an endless line", std::string(16 * 1024 * 1024 + 1, '1'), 255,
+         "Q: ", "standard input: a line is longer than 16777216 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OvkRun run = Run({}, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_THAT(run.out, MatchesRegex(c.out));
+        EXPECT_EQ(run.err, cNoMasthead + c.err);
     }
 }
 
@@ -413,9 +513,34 @@ TEST_F(OvkCoprocessTest, AnswersQuestionsAndCutsOneThatRunsPastItsTime) {
 
     // The same co-process goes on answering.
     EXPECT_EQ(Ask("\"a\" & \"b\"", 10), "\r\nA: ab\r\n");
+    std::string sum = "1", deep;
+    for (int n = 0; n < 99999; ++n) {
+        sum += "+1";
+        deep += "-(1+";
+    }
+    EXPECT_EQ(Ask(sum, 60), "\r\nA: 100000\r\n");
+    EXPECT_EQ(Ask(deep + "1" + std::string(99999, ')'), 60),
+              "\r\nE: This expression is too deeply nested.\r\n");
     EXPECT_EQ(manager.childProcessId(), pid);
     manager.terminateChild();
     EXPECT_FALSE(std::filesystem::exists(work + "/out.txt"));
+}
+
+TEST_F(OvkCoprocessTest, ARequestPastTheLimitEndsTheConversationWithAnError) {
+    // Chunks that never end a request: the co-process refuses the request once it passes 16 MiB
+    // instead of holding all of it.
+    const std::string chunk(65536, 'x');
+    bool refused = false;
+    std::size_t sent = 0;
+    try {
+        for (; sent < 2000; ++sent)
+            manager.sendRequestData(chunk.data(), chunk.size(), false);
+    } catch (const ChildWorker::ErrorWithDebugInfo& failure) {
+        refused = failure.toString().find("RequestTooLarge") != std::string::npos;
+        EXPECT_TRUE(refused) << failure.toString();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(sent, 16u * 1024 * 1024 / chunk.size());
 }
 
 // --- What ovk leaves alone --------------------------------------------------------------------

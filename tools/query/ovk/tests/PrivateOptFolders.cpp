@@ -93,6 +93,7 @@ OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& i
         if (Redirect(input, O_RDONLY, 0) < 0 || Redirect(out, O_WRONLY | O_CREAT, 1) < 0 ||
             Redirect(err, O_WRONLY | O_CREAT, 2) < 0)
             FailInChild(Failed("redirecting the standard streams"));
+        if (invocation.closedStandardOutput) ::close(1);
         const std::string entered = EnterPrivateOptFolders(invocation.varOpt, invocation.etcOpt);
         if (!entered.empty()) FailInChild(entered);
         if (!invocation.workFolder.empty() && ::chdir(invocation.workFolder.c_str()) != 0)

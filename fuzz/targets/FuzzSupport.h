@@ -1,0 +1,51 @@
+// Small helpers shared by the fuzz targets: a check that ends the run on failure (the fuzzer
+// reports it as a crash), and a run of a streaming filter in the smallest steps a caller may take.
+#pragma once
+
+#include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/bytes/DataFilter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace Fuzz {
+
+inline void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+inline std::string Text(ConstData bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
+}
+
+// The output of `filter` fed one input byte at a time into an output window of one byte, then
+// flushed the same way: what a caller with the smallest buffers sees. Every call must take a
+// byte or give one; a filter that does neither has stalled.
+inline std::string FilterByteByByte(DataFilter& filter, ConstData input) {
+    std::string output;
+    std::uint8_t byte = 0;
+    const auto step = [&](auto&& run) {
+        Buffer window(Data(&byte, 1));
+        run(window);
+        if (!window.IsFull()) return false;
+        output.push_back(static_cast<char>(byte));
+        return true;
+    };
+    for (const std::uint8_t* at = input.begin(); at != input.end(); ++at) {
+        ConstBuffer in(ConstData(at, at + 1));
+        while (!in.IsEmpty()) {
+            const std::uint32_t before = in.Size();
+            const bool produced = step([&](Buffer& window) { filter(in, window); });
+            Require(produced || in.Size() < before);
+        }
+    }
+    for (int rounds = 0; !filter.Flushed(); ++rounds) {
+        Require(rounds < 64);
+        step([&](Buffer& window) { filter.Flush(window); });
+    }
+    return output;
+}
+
+} // namespace Fuzz
