@@ -98,8 +98,8 @@ const std::uint8_t* WholeCharactersEnd(const CharacterSet& set,
     throw ExpectedFileEncodingMismatch(text.Encoding());
 }
 
-UStringRef<IANANamedTextEncoding> TrimToWholeCharacters(
-    const CharacterSet& set, const UStringRef<IANANamedTextEncoding>& text) {
+UStringRef<IANANamedTextEncoding>
+TrimToWholeCharacters(const CharacterSet& set, const UStringRef<IANANamedTextEncoding>& text) {
     if (text.IsEmpty() || set.MaxCharSize() == 1) return text;
     if (set.IsUTF8()) return Cut(text, WholeUTF8End(text));
     return Cut(text, WholeCharactersEnd(set, text));
@@ -120,14 +120,9 @@ TrimEndCharIfIncomplete(const UStringRef<IANANamedTextEncoding>& text) {
 }
 
 FileLineLoop::FileLineLoop(Data buffer, const IANANamedTextEncoding& encoding, bool unchecked)
-    : bufferBegin_(buffer.begin()),
-      bufferEnd_(buffer.end()),
-      dataEnd_(buffer.begin()),
-      lineBegin_(buffer.begin()),
-      lineEnd_(buffer.begin()),
-      endingEnd_(buffer.begin()),
-      encoding_(encoding),
-      unchecked_(unchecked) {}
+    : bufferBegin_(buffer.begin()), bufferEnd_(buffer.end()), dataEnd_(buffer.begin()),
+      lineBegin_(buffer.begin()), lineEnd_(buffer.begin()), endingEnd_(buffer.begin()),
+      encoding_(encoding), unchecked_(unchecked) {}
 
 FileLineLoop::FileLineLoop(Data buffer, const UnixPlatform::FileReadingPath& path,
                            std::uint64_t offset, const IANANamedTextEncoding& encoding,
@@ -340,6 +335,6 @@ AutoUString<IANANamedTextEncoding> FileLineLoop::FromUTF8(const UStringRef<UTF8>
     const UStringRef<IANANamedTextEncoding> behindMark =
         BomEater(ConstData(out.begin(), out.end()), encoding_);
     if (behindMark.begin() == out.begin()) return out;
-    return MakeUString(UStringRef<IANANamedTextEncoding>(encoding_, behindMark.begin(),
-                                                         behindMark.end()));
+    return MakeUString(
+        UStringRef<IANANamedTextEncoding>(encoding_, behindMark.begin(), behindMark.end()));
 }

@@ -59,7 +59,8 @@ inline constexpr const char* fileLineLoopTranscodeLabel = "FileLineLoop::Transco
 // other encoding by decoding backwards from the end, one character size at a time (2 bytes for
 // UTF-16, 4 for UTF-32, 1 for the others). Throws ExpectedFileEncodingMismatch when no whole
 // character ends the text anywhere, and the converter's ICUResult for an unknown encoding.
-UStringRef<IANANamedTextEncoding> TrimEndCharIfIncomplete(const UStringRef<IANANamedTextEncoding>& text);
+UStringRef<IANANamedTextEncoding>
+TrimEndCharIfIncomplete(const UStringRef<IANANamedTextEncoding>& text);
 
 class FileLineLoop {
 public:

@@ -136,14 +136,10 @@ bool IsCandidate(const MountPointEntry& entry, const std::string& path) {
 
 } // namespace
 
-MountPointEntry::MountPointEntry(std::string device, std::string mountPoint,
-                                 std::string typeName, std::string options)
-    : mountPoint_(std::move(mountPoint)),
-      type_(DetermineMountPointType(typeName)),
-      found_(true),
-      device_(std::move(device)),
-      typeName_(std::move(typeName)),
-      options_(std::move(options)) {}
+MountPointEntry::MountPointEntry(std::string device, std::string mountPoint, std::string typeName,
+                                 std::string options)
+    : mountPoint_(std::move(mountPoint)), type_(DetermineMountPointType(typeName)), found_(true),
+      device_(std::move(device)), typeName_(std::move(typeName)), options_(std::move(options)) {}
 
 MountPointEntry::MountPointEntry(std::string mountPoint, Type type)
     : mountPoint_(std::move(mountPoint)), type_(type), found_(true) {}
@@ -200,8 +196,8 @@ std::string MountPointEntry::UUID() const {
     if (library.Get() == nullptr) throw FailedLoadLibblkid();
     using GetTagValue = char* (*)(void* cache, const char* tag, const char* device);
     ::dlerror();
-    const auto getTagValue = reinterpret_cast<GetTagValue>(::dlsym(library.Get(),
-                                                                   "blkid_get_tag_value"));
+    const auto getTagValue =
+        reinterpret_cast<GetTagValue>(::dlsym(library.Get(), "blkid_get_tag_value"));
     if (getTagValue == nullptr || ::dlerror() != nullptr) throw BlkIdDlsymFailure();
     char* value = getTagValue(nullptr, "UUID", device_.c_str());
     std::string uuid = value != nullptr ? value : "";

@@ -224,8 +224,7 @@ uid_t RealUserId() {
 }
 
 ScopedRealUserId::ScopedRealUserId(uid_t id)
-    : hadPrevious_(RealUserIdOverride().has_value()),
-      previous_(RealUserIdOverride().value_or(0)) {
+    : hadPrevious_(RealUserIdOverride().has_value()), previous_(RealUserIdOverride().value_or(0)) {
     RealUserIdOverride() = id;
 }
 
@@ -279,8 +278,8 @@ const Prop usedFileCount("used file count", "used file counts", Count(&usednodes
 const Prop type("type", "types", Text(&type_of_filesystem), DependsOnlyOnParameters);
 const Listing filesystems("filesystem", "filesystems", &filesystem_iterator::Start,
                           &filesystem_iterator::Finished, &filesystem_iterator::Next);
-const Listing drives("drive", "drives", &filesystem_iterator::Start,
-                     &filesystem_iterator::Finished, &filesystem_iterator::Next);
+const Listing drives("drive", "drives", &filesystem_iterator::Start, &filesystem_iterator::Finished,
+                     &filesystem_iterator::Next);
 const Prop mountPoint("mount point", "mount points", Text(&name_of_filesystem),
                       DependsOnlyOnParameters);
 const Prop deviceName("device name", "device names", Text(&device_name_of_filesystem),

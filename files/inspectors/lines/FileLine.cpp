@@ -2,6 +2,7 @@
 #include "files/inspectors/lines/FileLine.h"
 
 #include "foundation/charset/ProcessEncodings.h"
+#include "foundation/textops/CharPositions.h"
 #include "foundation/textops/TextSearch.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
@@ -18,15 +19,11 @@ Data DataOf(LineBuffer& buffer) {
     return Data(buffer.data(), buffer.data() + buffer.size());
 }
 
-inspector_string TextOf(const FileLineLoop& loop) {
-    const AutoUString<UTF8> text = loop.TextWithoutEnding<UTF8>();
-    return AsPlainInspectorString(ConstData(text.begin(), text.end()));
-}
-
 // The loop's current line, numbered `index`, beginning at `start`.
 file_line CurrentLine(const FileLineLoop& loop, std::int64_t index, std::uint64_t start,
                       const std::shared_ptr<FileReadingPath>& path) {
-    return file_line(TextOf(loop), index, {start, start + loop.LineLength()}, path);
+    return file_line(loop.TextWithoutEnding<UTF8>(), index, {start, start + loop.LineLength()},
+                     path);
 }
 
 const UnixPlatform::FileLocation& LocationOf(const file_line& line) {
@@ -38,6 +35,18 @@ const UnixPlatform::FileLocation& LocationOf(const file_line& line) {
 file_line::file_line(const inspector_string& text, std::int64_t index, LineRange range,
                      std::shared_ptr<FileReadingPath> path)
     : inspector_string(text), index_(index), range_(range), path_(std::move(path)) {}
+
+file_line::CountedText::CountedText(AutoUString<UTF8> text)
+    : count(static_cast<std::uint32_t>(CharLength(text.Ref()))), body(std::move(text)) {}
+
+file_line::file_line(AutoUString<UTF8> text, std::int64_t index, LineRange range,
+                     std::shared_ptr<FileReadingPath> path)
+    : file_line(CountedText(std::move(text)), index, range, std::move(path)) {}
+
+file_line::file_line(const CountedText& text, std::int64_t index, LineRange range,
+                     std::shared_ptr<FileReadingPath> path)
+    : inspector_string(text.body, 0, text.count), index_(index), range_(range),
+      path_(std::move(path)) {}
 
 Fingerprinter& operator<<(Fingerprinter& fingerprinter, const file_line& line) {
     return fingerprinter << static_cast<const inspector_string&>(line);

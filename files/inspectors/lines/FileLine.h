@@ -13,6 +13,7 @@
 #include "files/inspectors/objects/FilesystemObject.h"
 #include "files/lineloop/FileLineLoop.h"
 #include "foundation/fileio/FileReadingPath.h"
+#include "foundation/text/SharedUString.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/types/core/Integer.h"
@@ -33,12 +34,24 @@ public:
 
     file_line(const inspector_string& text, std::int64_t index, LineRange range,
               std::shared_ptr<FileReadingPath> path);
+    // The text taken over as the line's own body, not copied again.
+    file_line(AutoUString<UTF8> text, std::int64_t index, LineRange range,
+              std::shared_ptr<FileReadingPath> path);
 
     std::int64_t Index() const noexcept { return index_; }
     const LineRange& Range() const noexcept { return range_; }
     const std::shared_ptr<FileReadingPath>& Path() const noexcept { return path_; }
 
 private:
+    // A body with the number of characters it holds.
+    struct CountedText {
+        explicit CountedText(AutoUString<UTF8> text);
+        std::uint32_t count;
+        SharedUString<UTF8> body;
+    };
+    file_line(const CountedText& text, std::int64_t index, LineRange range,
+              std::shared_ptr<FileReadingPath> path);
+
     std::int64_t index_;
     LineRange range_;
     std::shared_ptr<FileReadingPath> path_;

@@ -11,8 +11,8 @@
 namespace {
 
 using Lines = IteratedPropertyOfObject<line_iterator, file_line, file>;
-using MatchingLines = IteratedPropertyByIndexOfObject<line_iterator, file_line, inspector_string,
-                                                      file>;
+using MatchingLines =
+    IteratedPropertyByIndexOfObject<line_iterator, file_line, inspector_string, file>;
 using Neighbour = file_line (*)(Of, const file_line&);
 using Numbered = file_line (*)(const integer&, Of, const file&);
 
@@ -20,8 +20,7 @@ const DerivedType<file_line, inspector_string, FingerprintingChoice::fingerprint
     make_file_line_type;
 
 const Prop lineNumber("line number", "line numbers", &LineNumber, DependsOnlyOnParameters);
-const Prop rawlineNumber("rawline number", "rawline numbers", &LineNumber,
-                         DependsOnlyOnParameters);
+const Prop rawlineNumber("rawline number", "rawline numbers", &LineNumber, DependsOnlyOnParameters);
 const Prop previousLine("previous line", "previous lines", Neighbour(&PreviousLine));
 const Prop previousRawline("previous rawline", "previous rawlines", Neighbour(&PreviousRawLine));
 const Prop nextLine("next line", "next lines", Neighbour(&NextLine));
@@ -41,11 +40,9 @@ const MatchingLines linesStartingWith("line starting with", "lines starting with
 const MatchingLines rawlinesStartingWith("rawline starting with", "rawlines starting with",
                                          &line_iterator::UncheckedStartMatching,
                                          &line_iterator::FinishedMatching,
-                                         &line_iterator::NextStartingWith,
-                                         DependsOnlyOnParameters);
+                                         &line_iterator::NextStartingWith, DependsOnlyOnParameters);
 const MatchingLines linesContaining("line containing", "lines containing",
-                                    &line_iterator::StartMatching,
-                                    &line_iterator::FinishedMatching,
+                                    &line_iterator::StartMatching, &line_iterator::FinishedMatching,
                                     &line_iterator::NextContaining, DependsOnlyOnParameters);
 const MatchingLines rawlinesContaining("rawline containing", "rawlines containing",
                                        &line_iterator::UncheckedStartMatching,
@@ -61,12 +58,10 @@ const Lines lockedLines("locked line", "locked lines", &line_iterator::StartLock
 const Lines lockedRawLines("locked rawline", "locked rawlines",
                            &line_iterator::UncheckedStartLocked, &line_iterator::Finished,
                            &line_iterator::Next, DependsOnlyOnParameters);
-const MatchingLines lockedLinesStartingWith("locked line starting with",
-                                            "locked lines starting with",
-                                            &line_iterator::StartLockedMatching,
-                                            &line_iterator::FinishedMatching,
-                                            &line_iterator::NextStartingWith,
-                                            DependsOnlyOnParameters);
+const MatchingLines
+    lockedLinesStartingWith("locked line starting with", "locked lines starting with",
+                            &line_iterator::StartLockedMatching, &line_iterator::FinishedMatching,
+                            &line_iterator::NextStartingWith, DependsOnlyOnParameters);
 const MatchingLines lockedRawLinesStartingWith("locked rawline starting with",
                                                "locked rawlines starting with",
                                                &line_iterator::UncheckedStartLockedMatching,
@@ -76,8 +71,7 @@ const MatchingLines lockedRawLinesStartingWith("locked rawline starting with",
 const MatchingLines lockedLinesContaining("locked line containing", "locked lines containing",
                                           &line_iterator::StartLockedMatching,
                                           &line_iterator::FinishedMatching,
-                                          &line_iterator::NextContaining,
-                                          DependsOnlyOnParameters);
+                                          &line_iterator::NextContaining, DependsOnlyOnParameters);
 const MatchingLines lockedRawLinesContaining("locked rawline containing",
                                              "locked rawlines containing",
                                              &line_iterator::UncheckedStartLockedMatching,

@@ -68,8 +68,7 @@ class SectionReader {
 public:
     SectionReader(const FileLocation& location, std::uint64_t offset,
                   const IANANamedTextEncoding& encoding)
-        : path_(location, false),
-          buffer_(std::make_unique<std::uint8_t[]>(sectionBufferSize)),
+        : path_(location, false), buffer_(std::make_unique<std::uint8_t[]>(sectionBufferSize)),
           loop_(Data(buffer_.get(), buffer_.get() + sectionBufferSize), path_, offset, encoding,
                 false) {}
 
@@ -120,8 +119,8 @@ inspector_string GetValueForKey(const UStringRef<UTF8>& key, const UStringRef<UT
     if (rest.IsEmpty() || (rest.begin()[0] != '=' && rest.begin()[0] != ':'))
         throw KeyNotFoundInLine();
     UStringRef<UTF8> value = WithoutLeadingWhitespace(Behind(rest, 1));
-    const auto* comment = static_cast<const std::uint8_t*>(
-        std::memchr(value.begin(), ';', value.SizeInUnits()));
+    const auto* comment =
+        static_cast<const std::uint8_t*>(std::memchr(value.begin(), ';', value.SizeInUnits()));
     if (comment != nullptr) value = UStringRef<UTF8>(value.begin(), comment);
     value = WithoutTrailingWhitespace(value);
     return AsPlainInspectorString(ConstData(value.begin(), value.end()));
@@ -169,8 +168,7 @@ file_section section_of_file(const inspector_string& name, Of, const file& value
 inspector_string key_of_section(const inspector_string& key, Of, const file_section& section) {
     SectionReader reader(section.Location(), section.Start(), section.Encoding());
     std::uint64_t position = section.Start();
-    for (FileLineLoop& loop = reader.Loop(); !loop.Finished() && position < section.End();
-         ++loop) {
+    for (FileLineLoop& loop = reader.Loop(); !loop.Finished() && position < section.End(); ++loop) {
         try {
             return GetValueForKey(key.Text(), reader.WithoutEnding().Ref());
         } catch (const KeyNotFoundInLine&) {

@@ -90,7 +90,8 @@ file descendant_iterator::First(Of, const folder& top) {
 }
 
 file descendant_iterator::Next(Of, const folder&) {
-    return Checked<file>(NextWithFilter(&DescendantFileFilter), &filesystem_object::PassesFileCheck);
+    return Checked<file>(NextWithFilter(&DescendantFileFilter),
+                         &filesystem_object::PassesFileCheck);
 }
 
 folder descendant_iterator::FirstFolder(Of, const folder& top) {

@@ -229,7 +229,8 @@ download_storage_folder DownloadStorageFolderOfWorld() {
         dynamic_cast<const InspectorStorageContext*>(Get_Generic_Inspector_Context());
     if (storage == nullptr) throw NoInspectorContext();
     if (storage->GetStorageLocation == nullptr) throw InspectorStorageContextError();
-    const FileLocation downloads = storage->GetStorageLocation().Child(cRESERVED_DIRECTORY_DOWNLOAD);
+    const FileLocation downloads =
+        storage->GetStorageLocation().Child(cRESERVED_DIRECTORY_DOWNLOAD);
     return FolderChecked(download_storage_folder(downloads));
 }
 

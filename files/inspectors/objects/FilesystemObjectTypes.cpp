@@ -43,11 +43,9 @@ const Prop folderOfFolderBinary("folder", "folders", &FolderOfFolderBinaryName);
 const Prop folderOfEncoding("folder", "folders", &FolderOfEncoding);
 const Prop folderOfEncodingBinary("folder", "folders", &FolderOfEncodingBinaryName);
 const Prop applicationOfWorld("application", "applications", &ApplicationOfWorld);
-const Prop applicationOfWorldBinary("application", "applications",
-                                    &ApplicationOfWorldBinaryName);
+const Prop applicationOfWorldBinary("application", "applications", &ApplicationOfWorldBinaryName);
 const Prop applicationOfFolder("application", "applications", &ApplicationOfFolder);
-const Prop applicationOfFolderBinary("application", "applications",
-                                     &ApplicationOfFolderBinaryName);
+const Prop applicationOfFolderBinary("application", "applications", &ApplicationOfFolderBinaryName);
 
 const Prop rootFolder("root folder", "root folders", &rootfolder_of_world);
 const Prop systemFolder("system folder", "system folders", &rootfolder_of_world);

@@ -28,12 +28,10 @@ const FilteredListing<FileItems, file> findFiles("find file", "find files",
                                                  &FileItems::FilteredNext);
 const Listing<FolderItems, folder> folders("folder", "folders", &FolderItems::Start,
                                            &FolderItems::Finished, &FolderItems::Next);
-const Listing<FolderItems, folder> stringNamedFolders("string named folder",
-                                                      "string named folders",
+const Listing<FolderItems, folder> stringNamedFolders("string named folder", "string named folders",
                                                       &FolderItems::StringStart,
                                                       &FolderItems::Finished, &FolderItems::Next);
-const Listing<FolderItems, folder> binaryNamedFolders("binary named folder",
-                                                      "binary named folders",
+const Listing<FolderItems, folder> binaryNamedFolders("binary named folder", "binary named folders",
                                                       &FolderItems::BinaryStart,
                                                       &FolderItems::Finished, &FolderItems::Next);
 const FilteredListing<FolderItems, folder> findFolders("find folder", "find folders",

@@ -23,8 +23,7 @@ T SpecialFileOf(const inspector_string& path, mode_t typeBits, mode_t otherTypeB
 
 } // namespace
 
-symbolic_link::symbolic_link(const FileLocation& location)
-    : location_(location), info_(location) {
+symbolic_link::symbolic_link(const FileLocation& location) : location_(location), info_(location) {
     info_.init(true, true);
     if (info_.State() != FileStats::link && info_.State() != FileStats::danglingLink)
         throw NoSuchObject();

@@ -5,8 +5,8 @@
 #include "foundation/charset/EncodingValidation.h"
 #include "foundation/csv/CSVWriter.h"
 #include "foundation/floattext/FloatingPointText.h"
-#include "foundation/textops/TextComparison.h"
 #include "foundation/sqlite/SQLiteStatement.h"
+#include "foundation/textops/TextComparison.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 
@@ -27,8 +27,8 @@ inspector_string PlainString(UStringRef<UTF8> text) {
 }
 
 UStringRef<UTF8> Terminated(const unsigned char* text) {
-    return text == nullptr ? UStringRef<UTF8>() : EncodingCast<UStringRef<UTF8>>(
-                                                      reinterpret_cast<const char*>(text));
+    return text == nullptr ? UStringRef<UTF8>()
+                           : EncodingCast<UStringRef<UTF8>>(reinterpret_cast<const char*>(text));
 }
 
 // A text value of the database: its UTF-8 up to the first NUL, which must be well formed.
@@ -109,9 +109,9 @@ sqlite_db SQLiteDBFromFile(Of, const file& value) {
 }
 
 inspector_string AsString(const sqlite_db& database) {
-    return PlainString("sqlite database: " + MakeString(ConstData(
-                                                 database.Location().PathRef().begin(),
-                                                 database.Location().PathRef().end())));
+    return PlainString("sqlite database: " +
+                       MakeString(ConstData(database.Location().PathRef().begin(),
+                                            database.Location().PathRef().end())));
 }
 
 inspector_string ShowEncoding(Of, const sqlite_db& database) {
@@ -134,13 +134,12 @@ inspector_string NameOfTable(Of, const sqlite_table& table) {
 
 inspector_string Schema(Of, const sqlite_table& table) {
     const UStringRef<UTF8> name = table.Name().Text();
-    const PreparedStatement query(table.Connection(),
-                                  "SELECT sql FROM sqlite_master WHERE type='table' AND name=?",
-                                  &name);
+    const PreparedStatement query(
+        table.Connection(), "SELECT sql FROM sqlite_master WHERE type='table' AND name=?", &name);
     if (!query.HasRow()) return inspector_string();
     const UStringRef<UTF8> local = Terminated(SQLite::column_text(query.Get(), 0));
-    const CopiedUString<UTF8> text = LocalBytesAsUTF8(
-        reinterpret_cast<const char*>(local.begin()), local.SizeInUnits());
+    const CopiedUString<UTF8> text =
+        LocalBytesAsUTF8(reinterpret_cast<const char*>(local.begin()), local.SizeInUnits());
     std::string oneLine;
     for (const std::uint8_t byte : text.Ref())
         if (byte != '\n' && byte != '\t') oneLine += static_cast<char>(byte);
@@ -149,8 +148,8 @@ inspector_string Schema(Of, const sqlite_table& table) {
 
 sqlite_table FindTable(const inspector_string& name, Of, const sqlite_db& database) {
     const UStringRef<UTF8> text = name.Text();
-    const PreparedStatement query(database.Connection(),
-                                  "SELECT * FROM sqlite_master WHERE name=?", &text);
+    const PreparedStatement query(database.Connection(), "SELECT * FROM sqlite_master WHERE name=?",
+                                  &text);
     if (!query.HasRow()) throw NoSuchObject();
     return sqlite_table(text, database);
 }
@@ -307,8 +306,7 @@ inspector_string sqlite_index_iterator::Next(Of, const sqlite_table&) {
     AutoUString<UTF8> name;
     const UStringRef<UTF8> local = Take(name);
     return PlainString(
-        LocalBytesAsUTF8(reinterpret_cast<const char*>(local.begin()), local.SizeInUnits())
-            .Ref());
+        LocalBytesAsUTF8(reinterpret_cast<const char*>(local.begin()), local.SizeInUnits()).Ref());
 }
 
 void sqlite_column_type_iterator::Start(Of, const sqlite_table& table) {

@@ -40,8 +40,7 @@ boolean AskBlob(Of, const sqlite_column_type& type);
 sqlite_column_type GetColumnTypeInt(const integer& n, Of, const sqlite_table& table);
 // The named column of the table's first row; NoSuchObject without rows, SQLite::Error for a
 // name that is no column of the table.
-sqlite_column_type GetColumnTypeString(const inspector_string& name, Of,
-                                       const sqlite_table& table);
+sqlite_column_type GetColumnTypeString(const inspector_string& name, Of, const sqlite_table& table);
 
 sqlite_statement Statement(const inspector_string& sql, Of, const sqlite_db& database);
 

@@ -42,7 +42,8 @@ int ProgressHandler(void*) {
 } // namespace
 
 SQLiteConnection OpenDatabase(const FileLocation& location) {
-    SQLite::AutoDatabase database = OpenSQLiteDatabase(location, TimeInterval::Greatest(), ReadOnly);
+    SQLite::AutoDatabase database =
+        OpenSQLiteDatabase(location, TimeInterval::Greatest(), ReadOnly);
     sqlite3_busy_handler(database.Get(), &BusyHandler, nullptr);
     sqlite3_progress_handler(database.Get(), progressInstructions, &ProgressHandler, nullptr);
     sqlite3_limit(database.Get(), SQLITE_LIMIT_ATTACHED, 0);

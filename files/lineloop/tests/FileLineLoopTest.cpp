@@ -45,8 +45,7 @@ protected:
     // The lines of a file holding `content`, as the file's own bytes.
     std::vector<Line> LinesOf(const std::string& content, std::size_t bufferSize = 2048,
                               const char* encoding = "UTF-8", std::uint64_t offset = 0) {
-        const UnixPlatform::FileReadingPath path(LocationOf(folder.WriteFile("f", content)),
-                                                 false);
+        const UnixPlatform::FileReadingPath path(LocationOf(folder.WriteFile("f", content)), false);
         std::vector<std::uint8_t> buffer(bufferSize);
         std::vector<Line> lines;
         for (FileLineLoop loop(Data(buffer.data(), buffer.data() + buffer.size()), path, offset,
@@ -81,17 +80,16 @@ TEST_F(FileLineLoopTest, GivesTheSameLinesWhateverTheBufferSizeWhenLinesFit) {
 TEST_F(FileLineLoopTest, CutsLongLinesIntoBufferSizedPieces) {
     const std::string content = std::string(5000, 'x') + "\nnext\n";
     EXPECT_EQ(LinesOf(content), (std::vector<Line>{{std::string(2048, 'x'), ""},
-                                                    {std::string(2048, 'x'), ""},
-                                                    {std::string(904, 'x'), "\n"},
-                                                    {"next", "\n"}}));
+                                                   {std::string(2048, 'x'), ""},
+                                                   {std::string(904, 'x'), "\n"},
+                                                   {"next", "\n"}}));
 }
 
 TEST_F(FileLineLoopTest, AnEndingCutByTheBufferFollowsAsAnEmptyLine) {
     for (std::size_t length : {2047u, 2048u}) {
         SCOPED_TRACE(length);
         const std::string line(length, 'x');
-        EXPECT_EQ(LinesOf(line + "\ny"),
-                  (std::vector<Line>{{line, ""}, {"", "\n"}, {"y", ""}}));
+        EXPECT_EQ(LinesOf(line + "\ny"), (std::vector<Line>{{line, ""}, {"", "\n"}, {"y", ""}}));
         EXPECT_EQ(LinesOf(line + "\r\ny"),
                   (std::vector<Line>{{line, ""}, {"", "\r\n"}, {"y", ""}}));
     }
@@ -102,7 +100,9 @@ TEST_F(FileLineLoopTest, AnEndingCutByTheBufferFollowsAsAnEmptyLine) {
 
 TEST_F(FileLineLoopTest, AUTF16CarriageReturnLineFeedCutByTheBufferStaysOneEnding) {
     // Behind the mark: a b c CR LF d in UTF-16LE; an 8-byte buffer ends inside the ending.
-    const std::string content("\xFF\xFE" "a\0b\0c\0\r\0\n\0d\0", 14);
+    const std::string content("\xFF\xFE"
+                              "a\0b\0c\0\r\0\n\0d\0",
+                              14);
     EXPECT_EQ(LinesOf(content, 8, "ISO-8859-1"),
               (std::vector<Line>{{std::string("a\0b\0c\0", 6), ""},
                                  {"", std::string("\r\0\n\0", 4)},
@@ -110,7 +110,9 @@ TEST_F(FileLineLoopTest, AUTF16CarriageReturnLineFeedCutByTheBufferStaysOneEndin
 }
 
 TEST_F(FileLineLoopTest, AByteOrderMarkNamesTheEncodingAndOffsetsCountBehindIt) {
-    const std::string content("\xFF\xFE" "a\0\r\0\n\0b\0", 10);
+    const std::string content("\xFF\xFE"
+                              "a\0\r\0\n\0b\0",
+                              10);
     const UnixPlatform::FileReadingPath path(LocationOf(folder.WriteFile("f", content)), false);
     std::uint8_t buffer[2048];
     FileLineLoop loop(Data(buffer, buffer + sizeof buffer), path, 0,
@@ -188,8 +190,8 @@ TEST_F(FileLineLoopTest, StrictLoopsRefuseInvalidTextAndLenientOnesKeepIt) {
     }
 
     std::uint8_t other[2048];
-    FileLineLoop lenient(Data(other, other + sizeof other), path, 3,
-                         IANANamedTextEncoding("UTF-8"), true);
+    FileLineLoop lenient(Data(other, other + sizeof other), path, 3, IANANamedTextEncoding("UTF-8"),
+                         true);
     EXPECT_EQ(Bytes(lenient.TextWithoutEnding<UTF8>()), "bad \xFF here");
 }
 
@@ -212,7 +214,8 @@ TEST_F(FileLineLoopTest, EveryByteArrivesInExactlyOneLine) {
     // 64 bytes, in UTF-8 and Latin-1.
     std::string content;
     std::uint32_t seed = 12345;
-    const char* pieces[] = {"\r", "\n", "\r\n", "\n\r", "ab", "\xC3\xA9", "\xE2\x82\xAC", "xyz01234"};
+    const char* pieces[] = {"\r", "\n",       "\r\n",         "\n\r",
+                            "ab", "\xC3\xA9", "\xE2\x82\xAC", "xyz01234"};
     for (int i = 0; i < 400; ++i) {
         seed = seed * 1103515245u + 12345u;
         content += pieces[(seed >> 16) % 8];

@@ -93,9 +93,9 @@ TEST_F(MountTable, AMissingTableIsAFileError) {
 
 TEST(MountPointTypes, ClassifyByExactName) {
     const std::pair<const char*, int> names[] = {
-        {"nfs4", 2}, {"nfs", 2},   {"NFS", 1},   {"nf", 1},       {"autofs", 4},  {"hsfs", 3},
-        {"cdfs", 3}, {"cdrfs", 3}, {"subfs", 3}, {"usbfs", 0},    {"pcsf", 0},    {"fd", 0},
-        {"msdos", 0}, {"usbdevfs", 0}, {"ext4", 1}, {"", 1},       {"Autofs", 1},
+        {"nfs4", 2},  {"nfs", 2},      {"NFS", 1},   {"nf", 1},    {"autofs", 4}, {"hsfs", 3},
+        {"cdfs", 3},  {"cdrfs", 3},    {"subfs", 3}, {"usbfs", 0}, {"pcsf", 0},   {"fd", 0},
+        {"msdos", 0}, {"usbdevfs", 0}, {"ext4", 1},  {"", 1},      {"Autofs", 1},
     };
     for (const auto& [name, type] : names)
         EXPECT_EQ(DetermineMountPointType(name), type) << name;
@@ -120,22 +120,22 @@ protected:
 };
 
 TEST_F(HoldingEntry, ARemoteEntryHoldsOnlyItsMountPointAndWhatLiesBelow) {
-    const std::string table = Line("disk", folder.Path(), "ext4") +
-                              Line("server:/x", folder.Child("share"), "nfs4");
+    const std::string table =
+        Line("disk", folder.Path(), "ext4") + Line("server:/x", folder.Child("share"), "nfs4");
     EXPECT_EQ(Holding(table, folder.Child("share/f")), "server:/x");
     EXPECT_EQ(Holding(table, folder.Child("share")), "server:/x");
     EXPECT_EQ(Holding(table, folder.Child("shareholder/f")), "disk");
 }
 
 TEST_F(HoldingEntry, OfTwoMatchesTheLaterWins) {
-    EXPECT_EQ(Holding(Line("first", folder.Path(), "ext4") + Line("second", folder.Child("other"),
-                                                                 "xfs"),
-                      folder.Child("share/f")),
-              "second");
-    EXPECT_EQ(Holding(Line("second", folder.Child("other"), "xfs") +
-                          Line("first", folder.Path(), "ext4"),
-                      folder.Child("share/f")),
-              "first");
+    EXPECT_EQ(
+        Holding(Line("first", folder.Path(), "ext4") + Line("second", folder.Child("other"), "xfs"),
+                folder.Child("share/f")),
+        "second");
+    EXPECT_EQ(
+        Holding(Line("second", folder.Child("other"), "xfs") + Line("first", folder.Path(), "ext4"),
+                folder.Child("share/f")),
+        "first");
 }
 
 TEST_F(HoldingEntry, OtherKindsAndOtherDevicesHoldNothing) {

@@ -45,11 +45,10 @@ public:
         BindSocket(folder.Child("socket"));
         const std::string& at = folder.Path();
         table = folder.WriteFile(
-            "mounts", "disk " + at + " ext4 rw,noatime,errors=remount-ro 0 0\n" +
-                          "server:/x " + at + "/share nfs4 rw,vers=4.2 0 0\n" +
-                          "/dev/sr0 " + at + "/cd hsfs ro 0 0\n" + "auto " + at +
-                          "/auto autofs rw 0 0\n" + "gone " + at + "/missing ext4 rw 0 0\n" +
-                          "proc /proc proc rw 0 0\n");
+            "mounts", "disk " + at + " ext4 rw,noatime,errors=remount-ro 0 0\n" + "server:/x " +
+                          at + "/share nfs4 rw,vers=4.2 0 0\n" + "/dev/sr0 " + at +
+                          "/cd hsfs ro 0 0\n" + "auto " + at + "/auto autofs rw 0 0\n" + "gone " +
+                          at + "/missing ext4 rw 0 0\n" + "proc /proc proc rw 0 0\n");
         empty = folder.WriteFile("empty-mounts", "");
     }
     ~Mounts() {
@@ -114,24 +113,14 @@ const Case answers[] = {
     {"mount options of filesystems whose (type of it = \"DRIVE_REMOTE\")", "rw,vers=4.2"},
 };
 
-class FilesystemAnswers : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() { mounts = std::make_unique<Mounts>(); }
-    static void TearDownTestSuite() { mounts.reset(); }
-    static inline std::unique_ptr<Mounts> mounts;
-};
+class FilesystemAnswers : public fileanswers::LocaleTable<Mounts> {};
 
 TEST_P(FilesystemAnswers, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    const ScopedMountTable table(LocationOf(mounts->table));
-    EXPECT_EQ(AnswerIn(mounts->Path(), row.text), row.answer) << row.text;
+    const ScopedMountTable table(LocationOf(fixture->table));
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Mounts, FilesystemAnswers,
-                         testing::Combine(testing::ValuesIn(answers),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Mounts, FilesystemAnswers, fileanswers::InEveryLocale(answers));
 
 TEST(Filesystems, APathNoEntryHoldsHasNoNameButItsCounts) {
     const Mounts mounts;
@@ -148,7 +137,8 @@ TEST(Filesystems, CountsAreThoseOfTheFileSystemStatistics) {
     const ScopedMountTable table(LocationOf(mounts.table));
     struct statvfs s {};
     ASSERT_EQ(::statvfs(mounts.Path().c_str(), &s), 0);
-    EXPECT_EQ(AnswerIn(mounts.Path(), "block size of filesystem \"@\""), std::to_string(s.f_frsize));
+    EXPECT_EQ(AnswerIn(mounts.Path(), "block size of filesystem \"@\""),
+              std::to_string(s.f_frsize));
     EXPECT_EQ(AnswerIn(mounts.Path(), "size of filesystem \"@\""),
               std::to_string(std::uint64_t(s.f_blocks) * s.f_frsize));
     EXPECT_EQ(AnswerIn(mounts.Path(), "file count of filesystem \"@\""), std::to_string(s.f_files));

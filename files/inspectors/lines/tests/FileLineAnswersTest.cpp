@@ -27,8 +27,11 @@ public:
         folder.WriteFile("empty", "");
         folder.WriteFile("long", std::string(5000, 'x') + "\nfour\n");
         folder.WriteFile("edge", std::string(2048, 'y') + "\nnext\n");
-        folder.WriteFile("utf16", std::string("\xFF\xFE" "a\0\r\0\n\0\xE9\0", 10));
-        folder.WriteFile("bad", "good\nb\xFF" "d\nafter\n");
+        folder.WriteFile("utf16", std::string("\xFF\xFE"
+                                              "a\0\r\0\n\0\xE9\0",
+                                              10));
+        folder.WriteFile("bad", "good\nb\xFF"
+                                "d\nafter\n");
         folder.WriteFile("words", "Alpha one\nbeta two\nALPHA three\n");
         folder.WriteFile("numbers", "1\n2\n3\n4\n5\n6\n");
         folder.WriteFile("junk", std::string(3000, '\x80'));
@@ -67,10 +70,14 @@ const Case lines[] = {
     {"line 1 of file \"@/bad\" of encoding \"UTF-8\"", "good"},
     {"line 2 of file \"@/bad\" of encoding \"UTF-8\"", "evaluate: CharacterSetResult"},
     {"lines of file \"@/bad\" of encoding \"UTF-8\"", "evaluate: CharacterSetResult"},
-    {"rawline 2 of file \"@/bad\" of encoding \"UTF-8\"", "b\xFF" "d"},
-    {"rawlines of file \"@/bad\" of encoding \"UTF-8\"", "good; b\xFF" "d; after"},
+    {"rawline 2 of file \"@/bad\" of encoding \"UTF-8\"", "b\xFF"
+                                                          "d"},
+    {"rawlines of file \"@/bad\" of encoding \"UTF-8\"", "good; b\xFF"
+                                                         "d; after"},
     {"line 2 of file \"@/bad\" of encoding \"US-ASCII\"", "evaluate: CharacterSetResult"},
-    {"rawline 2 of file \"@/bad\" of encoding \"US-ASCII\" = \"b\xEF\xBF\xBD" "d\"", "True"},
+    {"rawline 2 of file \"@/bad\" of encoding \"US-ASCII\" = \"b\xEF\xBF\xBD"
+     "d\"",
+     "True"},
     {"lines of file \"@/junk\" of encoding \"UTF-8\"", "evaluate: ExpectedFileEncodingMismatch"},
     {"rawlines of file \"@/junk\" of encoding \"UTF-8\"", "evaluate: ExpectedFileEncodingMismatch"},
     // Numbered, next and previous lines.
@@ -109,23 +116,13 @@ const Case lines[] = {
     {"locked rawlines containing \"one\" of file \"@/words\"", "Alpha one"},
 };
 
-class FileLines : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() { files = std::make_unique<TextFiles>(); }
-    static void TearDownTestSuite() { files.reset(); }
-    static inline std::unique_ptr<TextFiles> files;
-};
+class FileLines : public fileanswers::LocaleTable<TextFiles> {};
 
 TEST_P(FileLines, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    EXPECT_EQ(AnswerIn(files->Path(), row.text), row.answer) << row.text;
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, FileLines,
-                         testing::Combine(testing::ValuesIn(lines),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Lines, FileLines, fileanswers::InEveryLocale(lines));
 
 TEST(FileLinesInTheLocalEncoding, FollowTheLocale) {
     const TextFiles files;
@@ -134,7 +131,8 @@ TEST(FileLinesInTheLocalEncoding, FollowTheLocale) {
         EXPECT_EQ(AnswerIn(files.Path(), "line 2 of file \"@/utf16\""), "\xC3\xA9");
         EXPECT_EQ(AnswerIn(files.Path(), "line 2 of file \"@/bad\""),
                   "evaluate: CharacterSetResult");
-        EXPECT_EQ(AnswerIn(files.Path(), "rawline 2 of file \"@/bad\""), "b\xFF" "d");
+        EXPECT_EQ(AnswerIn(files.Path(), "rawline 2 of file \"@/bad\""), "b\xFF"
+                                                                         "d");
     }
     const fileanswers::ScopedLocalEncoding scoped("C");
     EXPECT_EQ(AnswerIn(files.Path(), "line 2 of file \"@/bad\""), "evaluate: CharacterSetResult");

@@ -26,9 +26,8 @@ public:
         folder.WriteFile("ends", "[Main]\nx=1\n(Other)\ny=2\n  [ not a header ]\nz=3\n");
         folder.WriteFile("adjacent", "[First]\n[Second]\nkey=v\n");
         folder.WriteFile("tail", "x=0\n[Last]\nkey = at the end");
-        folder.WriteFile("keys",
-                         "name2 = x\n  NAME=first\nname : second\n"
-                         "empty =\ncomment = ; only\n= nameless\nsemi = x;y\n");
+        folder.WriteFile("keys", "name2 = x\n  NAME=first\nname : second\n"
+                                 "empty =\ncomment = ; only\n= nameless\nsemi = x;y\n");
         folder.WriteFile("crlf", "[Win]\r\nkey = value\r\n[Next]\r\n");
         folder.WriteFile("utf16", std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xE9\0\n\0", 18));
     }
@@ -73,23 +72,13 @@ const Case sections[] = {
     {"exists section \"x\" of file \"/proc/kmsg\"", "False"},
 };
 
-class FileSections : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() { files = std::make_unique<ConfigurationFiles>(); }
-    static void TearDownTestSuite() { files.reset(); }
-    static inline std::unique_ptr<ConfigurationFiles> files;
-};
+class FileSections : public fileanswers::LocaleTable<ConfigurationFiles> {};
 
 TEST_P(FileSections, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    EXPECT_EQ(AnswerIn(files->Path(), row.text), row.answer) << row.text;
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sections, FileSections,
-                         testing::Combine(testing::ValuesIn(sections),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Sections, FileSections, fileanswers::InEveryLocale(sections));
 
 TEST(FileSectionBounds, AHeaderRightAfterAHeaderLeavesASectionWithoutLines) {
     const Testing::TemporaryFolder folder;

@@ -28,8 +28,8 @@ public:
     Trees() {
         for (const char* path : {"a/b", "walk/s", "empty", "links/d", "broken/deep/er"})
             std::filesystem::create_directories(folder.Child(path));
-        for (const char* name : {"a/b/c", "walk/x", "walk/s/y", "walk/z", "links/d/f", "links/g",
-                                 "broken/deep/ok"})
+        for (const char* name :
+             {"a/b/c", "walk/x", "walk/s/y", "walk/z", "links/d/f", "links/g", "broken/deep/ok"})
             folder.WriteFile(name, "");
         std::filesystem::create_symlink(folder.Child("links/g"), folder.Child("links/to-file"));
         std::filesystem::create_symlink(folder.Child("links/d"), folder.Child("links/to-folder"));
@@ -60,29 +60,18 @@ const Case walks[] = {
     {"pathnames of descendant folders of folder \"@/broken\"", "evaluate: FileNotFoundError"},
 };
 
-class Walks : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() { trees = std::make_unique<Trees>(); }
-    static void TearDownTestSuite() { trees.reset(); }
-    static inline std::unique_ptr<Trees> trees;
-};
+class Walks : public fileanswers::LocaleTable<Trees> {};
 
 TEST_P(Walks, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    EXPECT_EQ(AnswerIn(trees->Path(), row.text), row.answer) << row.text;
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, Walks,
-                         testing::Combine(testing::ValuesIn(walks),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Trees, Walks, fileanswers::InEveryLocale(walks));
 
 TEST(Ancestors, ClimbToTheRootAndStop) {
     const Trees trees;
     // The test folder's own ancestors end the list: "/" last.
-    const std::string answer =
-        AnswerIn(trees.Path(), "pathnames of ancestors of file \"@/a/b/c\"");
+    const std::string answer = AnswerIn(trees.Path(), "pathnames of ancestors of file \"@/a/b/c\"");
     EXPECT_EQ(answer.substr(0, 12), "@/a/b; @/a; ");
     EXPECT_EQ(answer.substr(answer.size() - 3), "; /");
 }

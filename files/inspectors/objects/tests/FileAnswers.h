@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace fileanswers {
 
@@ -66,5 +68,33 @@ public:
 private:
     std::optional<Testing::ScopedLocale> locale_;
 };
+
+// A table of cases over a fixture made once for the whole table (`Fixture` has Path(), the
+// folder "@" stands for), each case answered under each locale given:
+//
+//     class FileLookups : public fileanswers::LocaleTable<Tree> {};
+//     TEST_P(FileLookups, AnswerAlikeInEveryLocale) { ExpectTheAnswer(); }
+//     INSTANTIATE_TEST_SUITE_P(Files, FileLookups, fileanswers::InEveryLocale(cases));
+template <class Fixture>
+class LocaleTable : public testing::TestWithParam<std::tuple<Case, const char*>> {
+protected:
+    static void SetUpTestSuite() { fixture = std::make_unique<Fixture>(); }
+    static void TearDownTestSuite() { fixture.reset(); }
+
+    void ExpectTheAnswer(const InspectorContext* context = nullptr) {
+        const auto& [row, locale] = GetParam();
+        const ScopedLocalEncoding scoped(locale);
+        ASSERT_TRUE(scoped.Active()) << locale;
+        EXPECT_EQ(AnswerIn(fixture->Path(), row.text, context), row.answer) << row.text;
+    }
+
+    static inline std::unique_ptr<Fixture> fixture;
+};
+
+// The cases crossed with the locales "C" and "C.UTF-8".
+template <std::size_t N>
+auto InEveryLocale(const Case (&cases)[N]) {
+    return testing::Combine(testing::ValuesIn(cases), testing::Values("C", "C.UTF-8"));
+}
 
 } // namespace fileanswers

@@ -98,23 +98,13 @@ const Case lookups[] = {
     {"size of file \"@/empty\"", "0"},
 };
 
-class FileLookups : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() { tree = std::make_unique<Tree>(); }
-    static void TearDownTestSuite() { tree.reset(); }
-    static inline std::unique_ptr<Tree> tree;
-};
+class FileLookups : public fileanswers::LocaleTable<Tree> {};
 
 TEST_P(FileLookups, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    EXPECT_EQ(AnswerIn(tree->Path(), row.text), row.answer) << row.text;
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileLookups,
-                         testing::Combine(testing::ValuesIn(lookups),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Files, FileLookups, fileanswers::InEveryLocale(lookups));
 
 TEST(FileTypes, LookupsGiveTheirTypes) {
     EXPECT_EQ(RelevanceType("application \"/bin/sh\""), "application");
@@ -178,8 +168,7 @@ TEST(DownloadStorageFolder, IsTheDownloadFolderAndCountsEveryFileBelowIt) {
     storage.WriteFile("__Download/x", "abc");
     storage.WriteFile("__Download/sub/y", "defg");
     EXPECT_EQ(RelevanceAnswer("total size of download storage folder", &context), "7");
-    EXPECT_EQ(RelevanceAnswer("exists parent folder of download storage folder", &context),
-              "True");
+    EXPECT_EQ(RelevanceAnswer("exists parent folder of download storage folder", &context), "True");
 }
 
 } // namespace

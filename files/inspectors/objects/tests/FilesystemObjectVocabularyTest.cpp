@@ -49,8 +49,8 @@ TEST(FilesystemObjectVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"folder", "application", "applications", "binary_string", "application"},
         {"", "root folder", "root folders", "", "folder"},
         {"", "system folder", "system folders", "", "folder"},
-        {"", "download storage folder", "download storage folders", "",
-         "download storage folder", nullptr},
+        {"", "download storage folder", "download storage folders", "", "download storage folder",
+         nullptr},
         {"download storage folder", "total size", "total sizes", "", "integer", nullptr},
         {"file", "size", "sizes", "", "integer", parameters},
         // Listings of a folder, by its own name phrases and by pattern.

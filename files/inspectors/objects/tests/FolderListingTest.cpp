@@ -27,12 +27,12 @@ using fileanswers::Case;
 class Folders {
 public:
     Folders() {
-        for (const char* path : {"only/B", "only/a", "only/c", "mixed/sub", "mixed/.hidden-dir",
-                                 "dangling", "odd"})
+        for (const char* path :
+             {"only/B", "only/a", "only/c", "mixed/sub", "mixed/.hidden-dir", "dangling", "odd"})
             std::filesystem::create_directories(folder.Child(path));
-        for (const char* name : {"mixed/x.log", "mixed/abc", "mixed/abcd", "mixed/.profile",
-                                 "mixed/y.log", "mixed/a.log.txt", "dangling/a", "dangling/z",
-                                 "odd/plain"})
+        for (const char* name :
+             {"mixed/x.log", "mixed/abc", "mixed/abcd", "mixed/.profile", "mixed/y.log",
+              "mixed/a.log.txt", "dangling/a", "dangling/z", "odd/plain"})
             folder.WriteFile(name, "");
         folder.WriteFile("odd/caf\xE9", "");
         std::filesystem::create_symlink(folder.Child("mixed/abc"), folder.Child("mixed/link"));
@@ -74,23 +74,13 @@ const Case listings[] = {
     {"names of binary named files of folder \"@/odd\"", "evaluate: UnrepresentableBinaryStringU8"},
 };
 
-class FolderListings : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() { folders = std::make_unique<Folders>(); }
-    static void TearDownTestSuite() { folders.reset(); }
-    static inline std::unique_ptr<Folders> folders;
-};
+class FolderListings : public fileanswers::LocaleTable<Folders> {};
 
 TEST_P(FolderListings, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    EXPECT_EQ(AnswerIn(folders->Path(), row.text), row.answer) << row.text;
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, FolderListings,
-                         testing::Combine(testing::ValuesIn(listings),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Folders, FolderListings, fileanswers::InEveryLocale(listings));
 
 // The iterator driven as the engine drives it, so that the folder can change between steps.
 class ChangingFolder : public testing::Test {
@@ -99,9 +89,7 @@ protected:
         for (const char* name : {"a", "b", "c"})
             tree.WriteFile(name, name);
     }
-    folder Value() const {
-        return FolderOfWorld(AsPlainInspectorString(ConstData(tree.Path())));
-    }
+    folder Value() const { return FolderOfWorld(AsPlainInspectorString(ConstData(tree.Path()))); }
     static std::string NameOf(const filesystem_object& object) {
         const inspector_string name = Name(Of{}, object);
         return std::string(reinterpret_cast<const char*>(name.begin()), name.Bytes().Size());

@@ -79,36 +79,28 @@ const Case answers[] = {
      "evaluate: CharacterSetResult"},
     // Nothing is written, attached or made, not even temporarily.
     {"exists statement \"\" of " DB, "evaluate: SQLite::Error"},
-    {"exists statement \"insert into t values (2, 'x', 0, 0)\" of " DB,
-     "evaluate: SQLite::Error"},
+    {"exists statement \"insert into t values (2, 'x', 0, 0)\" of " DB, "evaluate: SQLite::Error"},
     {"exists statement \"create temp table x (y)\" of " DB, "evaluate: SQLite::Error"},
-    {"exists statement \"attach database '@/other' as other\" of " DB,
-     "evaluate: SQLite::Error"},
+    {"exists statement \"attach database '@/other' as other\" of " DB, "evaluate: SQLite::Error"},
     {"exists sqlite database of file \"@/not-a-database\"", "True"},
     {"tables of sqlite database of file \"@/not-a-database\"", "evaluate: SQLite::Error"},
     {"number of rows of statement \"select * from t\" of " DB, "1"},
 };
 
-class SQLiteAnswers : public testing::TestWithParam<std::tuple<Case, const char*>> {
-protected:
-    static void SetUpTestSuite() {
-        database = std::make_unique<TestDatabase>();
-        database->folder.WriteFile("not-a-database", std::string(2048, 'x'));
-    }
-    static void TearDownTestSuite() { database.reset(); }
-    static inline std::unique_ptr<TestDatabase> database;
+// The test database beside a file that is no database.
+class DatabaseFolder : public TestDatabase {
+public:
+    DatabaseFolder() { folder.WriteFile("not-a-database", std::string(2048, 'x')); }
+    const std::string& Path() const { return Folder(); }
 };
 
+class SQLiteAnswers : public fileanswers::LocaleTable<DatabaseFolder> {};
+
 TEST_P(SQLiteAnswers, AnswerAlikeInEveryLocale) {
-    const auto& [row, locale] = GetParam();
-    const fileanswers::ScopedLocalEncoding scoped(locale);
-    ASSERT_TRUE(scoped.Active()) << locale;
-    EXPECT_EQ(AnswerIn(database->Folder(), row.text), row.answer) << row.text;
+    ExpectTheAnswer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, SQLiteAnswers,
-                         testing::Combine(testing::ValuesIn(answers),
-                                          testing::Values("C", "C.UTF-8")));
+INSTANTIATE_TEST_SUITE_P(Databases, SQLiteAnswers, fileanswers::InEveryLocale(answers));
 
 inspector_string Text(const char* text) {
     return AsPlainInspectorString(ConstData(std::string_view(text)));
@@ -125,7 +117,8 @@ TEST(SQLiteValues, StatementsThatWouldWriteFailBeforeTheyRun) {
         Statement(Text("insert into t values (2, 'x', 0, 0)"), Of{}, db);
         ADD_FAILURE() << "no error";
     } catch (const SQLite::Error& error) {
-        EXPECT_EQ(std::string(error.what()), "attempt to write a readonly database (SQLite error 0-8)");
+        EXPECT_EQ(std::string(error.what()),
+                  "attempt to write a readonly database (SQLite error 0-8)");
     }
     const sqlite_statement count = Statement(Text("select count(*) from t"), Of{}, db);
     EXPECT_EQ(Bytes(AsString(sqlite_row(count))), "1");

@@ -98,8 +98,7 @@ TEST(SQLiteLocking, AnInterruptedWaitFailsAsBusy) {
     const InspectorContextMaintainer installed(&context);
     const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
     const ExclusiveLock lock(database.path, std::chrono::milliseconds(500));
-    const std::string error =
-        ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
+    const std::string error = ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
     EXPECT_NE(error.find("(SQLite error 0-5)"), std::string::npos) << error;
 }
 

@@ -26,16 +26,16 @@ inline void Run(const std::string& path, const char* sql) {
 class TestDatabase {
 public:
     TestDatabase() : path(folder.Child("db")) {
-        Run(path,
-            "CREATE TABLE t (a INTEGER, b TEXT, c, d BLOB);"
-            "INSERT INTO t VALUES (1, 'a,b', NULL, x'00ff');"
-            "CREATE INDEX idx_t_b ON t (b);"
-            "CREATE TABLE big (v INTEGER); INSERT INTO big VALUES (4294967297);"
-            "CREATE TABLE e (x, y);"
-            "CREATE TABLE f (v REAL); INSERT INTO f VALUES (2.5);"
-            "CREATE TABLE \"we\"\"ird name\" (x INTEGER); INSERT INTO \"we\"\"ird name\" VALUES (7);"
-            "CREATE TABLE ml (\n\tx INTEGER,\n\ty TEXT\n);"
-            "CREATE TABLE textbad (v); INSERT INTO textbad VALUES (CAST(x'ff' AS TEXT));");
+        Run(path, "CREATE TABLE t (a INTEGER, b TEXT, c, d BLOB);"
+                  "INSERT INTO t VALUES (1, 'a,b', NULL, x'00ff');"
+                  "CREATE INDEX idx_t_b ON t (b);"
+                  "CREATE TABLE big (v INTEGER); INSERT INTO big VALUES (4294967297);"
+                  "CREATE TABLE e (x, y);"
+                  "CREATE TABLE f (v REAL); INSERT INTO f VALUES (2.5);"
+                  "CREATE TABLE \"we\"\"ird name\" (x INTEGER); INSERT INTO \"we\"\"ird name\" "
+                  "VALUES (7);"
+                  "CREATE TABLE ml (\n\tx INTEGER,\n\ty TEXT\n);"
+                  "CREATE TABLE textbad (v); INSERT INTO textbad VALUES (CAST(x'ff' AS TEXT));");
     }
     const std::string& Folder() const { return folder.Path(); }
 
