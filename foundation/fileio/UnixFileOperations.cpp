@@ -14,7 +14,7 @@
 #include "foundation/fileio/UnixFileKinds.h"
 #include "foundation/fileio/UnixFileWriter.h"
 #include "foundation/fileio/UnixFileWritingPath.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/filelocation/UnixFileNameText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,8 +68,8 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
     CreateDirectoryTree(to);
     for (::FileLoop loop(from, U8(""), false); loop.Unfinished(); ++loop) {
         const std::string& name = loop.CurrentRawName();
-        const FileLocation destination =
-            to.Child(ToUTF8(UStringRef<Local8Bit>(name.data(), name.data() + name.size())).Ref());
+        const FileLocation destination = to.Child(
+            FileNameToUTF8(UStringRef<Local8Bit>(name.data(), name.data() + name.size())).Ref());
         const FileItem& entry = loop.Current();
         if (IsRealDirectory(entry))
             CopyDirectoryContents(entry.Location(), destination);

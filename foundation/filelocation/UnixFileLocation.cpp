@@ -5,9 +5,9 @@
 #include "foundation/filelocation/BadFileNameError.h"
 #include "foundation/filelocation/PathBytes.h"
 #include "foundation/filelocation/PathCompare.h"
+#include "foundation/filelocation/UnixFileNameText.h"
 #include "foundation/filelocation/UnrepresentableBinaryString.h"
 #include "foundation/transcoding/LocalString.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,7 +51,7 @@ FileLocation::FileLocation(AutoUString<UTF8>& path) {
 FileLocation::FileLocation(AutoUString<UTF8>&& path) : FileLocation(path) {}
 
 FileLocation::FileLocation(const char* localPath) {
-    AutoUString<UTF8> path = ToUTF8(EncodingCast<UStringRef<Local8Bit>>(localPath));
+    AutoUString<UTF8> path = FileNameToUTF8(EncodingCast<UStringRef<Local8Bit>>(localPath));
     static_cast<AutoUString<UTF8>&>(utf8Path_) = path;
 }
 
@@ -99,7 +99,7 @@ AutoUString<UTF8> FileLocation::GetDisplayPath() const {
 AutoNullTerminated<Local8Bit> FileLocation::LibPath() const {
     RequireNoNul(BinaryPathRef());
     if (IsBinary()) return MakeBinaryLocalString(binaryPath_.Ref());
-    return MakeLocalString(utf8Path_.Ref());
+    return AutoNullTerminated<Local8Bit>(FileNameToLocal8Bit(utf8Path_.Ref()), false);
 }
 
 int FileLocation::Compare(const FileLocation& other) const noexcept {

@@ -3,14 +3,14 @@
 
 #include "foundation/charset/EncodingValidation.h"
 #include "foundation/exceptions/DebuggableException.h"
-#include "foundation/transcoding/UnixLocal8Bit.h"
+#include "foundation/filelocation/UnixFileNameText.h"
 
 #include <cstdint>
 
 CopiedUString<UTF8> LocalBytesAsUTF8(const char* bytes, std::size_t length) {
     try {
         CopiedUString<UTF8> text(
-            UnixPlatform::ToUTF8(UStringRef<Local8Bit>(bytes, bytes + length)).Ref());
+            UnixPlatform::FileNameToUTF8(UStringRef<Local8Bit>(bytes, bytes + length)).Ref());
         // In a UTF-8 locale the bytes are copied unchecked.
         if (ValidateEncoding(text.Ref()).IsSuccess()) return text;
     } catch (const DebuggableException&) {

@@ -23,18 +23,22 @@ using fileanswers::AnswerIn;
 using fileanswers::Case;
 
 // @/only holds only folders; @/mixed files, folders, links and a fifo; @/dangling a dangling
-// link among files; @/odd a name that is not UTF-8.
+// link among files; @/odd a name that is not UTF-8; @/utf8 names beyond ASCII, which are text
+// also where the locale's code page is ASCII.
 class Folders {
 public:
     Folders() {
-        for (const char* path :
-             {"only/B", "only/a", "only/c", "mixed/sub", "mixed/.hidden-dir", "dangling", "odd"})
+        for (const char* path : {"only/B", "only/a", "only/c", "mixed/sub", "mixed/.hidden-dir",
+                                 "dangling", "odd", "utf8/na\xC3\xAFve/\xC3\xA9t\xC3\xA9"})
             std::filesystem::create_directories(folder.Child(path));
         for (const char* name :
              {"mixed/x.log", "mixed/abc", "mixed/abcd", "mixed/.profile", "mixed/y.log",
               "mixed/a.log.txt", "dangling/a", "dangling/z", "odd/plain"})
             folder.WriteFile(name, "");
         folder.WriteFile("odd/caf\xE9", "");
+        folder.WriteFile("utf8/caf\xC3\xA9", "");
+        folder.WriteFile("utf8/na\xC3\xAFve/\xC3\xA9t\xC3\xA9/plain", "");
+        std::filesystem::create_symlink("caf\xC3\xA9", folder.Child("utf8/lien"));
         std::filesystem::create_symlink(folder.Child("mixed/abc"), folder.Child("mixed/link"));
         std::filesystem::create_symlink(folder.Child("mixed/sub"), folder.Child("mixed/sublink"));
         ::mkfifo(folder.Child("mixed/pipe").c_str(), 0600);
@@ -72,6 +76,23 @@ const Case listings[] = {
     {"names of files of folder \"@/odd\"", "evaluate: FileIOError"},
     {"lengths of binary names of binary named files of folder \"@/odd\"", "4; 5"},
     {"names of binary named files of folder \"@/odd\"", "evaluate: UnrepresentableBinaryStringU8"},
+    // Names beyond ASCII are taken by their bytes, whatever the locale.
+    {"names of files of folder \"@/utf8\"", "caf\xC3\xA9; lien"},
+    {"names of string named files of folder \"@/utf8\"", "caf\xC3\xA9; lien"},
+    {"names of binary named files of folder \"@/utf8\"", "caf\xC3\xA9; lien"},
+    {"names of folders of folder \"@/utf8\"", "na\xC3\xAFve"},
+    {"names of find files \"caf*\" of folder \"@/utf8\"", "caf\xC3\xA9"},
+    {"names of find folders \"*\" of folder \"@/utf8\"", "na\xC3\xAFve"},
+    {"sizes of files of folder \"@/utf8\"", "0; 0"},
+    {"pathnames of descendants of folder \"@/utf8\"",
+     "@/utf8/caf\xC3\xA9; @/utf8/lien; @/utf8/na\xC3\xAFve/\xC3\xA9t\xC3\xA9/plain"},
+    {"(pathnames of ancestors of folder \"@/utf8/na\xC3\xAFve/\xC3\xA9t\xC3\xA9\") whose (it "
+     "starts "
+     "with \"@/\")",
+     "@/utf8/na\xC3\xAFve; @/utf8"},
+    {"name of file \"caf\xC3\xA9\" of folder \"@/utf8\"", "caf\xC3\xA9"},
+    {"exists file \"@/utf8/caf\xC3\xA9\"", "True"},
+    {"symlink \"@/utf8/lien\" as string", "@/utf8/lien"},
 };
 
 class FolderListings : public fileanswers::LocaleTable<Folders> {};
