@@ -8,15 +8,12 @@
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
 
+#include "bench/ToolComparison.h"
+
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,87 +21,41 @@ namespace {
 
 constexpr std::uint64_t fileSize = std::uint64_t{1} << 30;
 
-// A 1 GiB file of varied bytes in a new temporary folder, made once for the whole run.
-class BenchFile {
-public:
-    BenchFile() {
-        char folder[] = "/tmp/zel-hashing-bench-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("cannot make a temporary folder");
-        folder_ = folder;
-        path_ = folder_ + "/one-gibibyte";
-        std::ofstream out(path_, std::ios::binary);
-        std::vector<char> block(1 << 20);
-        for (std::uint64_t written = 0; written < fileSize; written += block.size()) {
-            for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
-            out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        }
-        if (!out.flush()) throw std::runtime_error("cannot write " + path_);
-    }
-    ~BenchFile() {
-        unlink(path_.c_str());
-        rmdir(folder_.c_str());
-    }
-    BenchFile(const BenchFile&) = delete;
-    BenchFile& operator=(const BenchFile&) = delete;
-
-    const std::string& Path() const { return path_; }
-    FileLocation Location() const { return FileLocation(EncodingCast<UStringRef<UTF8>>(path_)); }
-
-private:
-    std::string folder_;
-    std::string path_;
-};
-
-const BenchFile& TheFile() {
-    static const BenchFile file;
+// A 1 GiB file of varied bytes, made once for the whole run.
+const benchtools::TemporaryInputFile& TheFile() {
+    static const benchtools::TemporaryInputFile file(
+        "zel-hashing-bench", "one-gibibyte", [](std::ofstream& out) {
+            std::vector<char> block(1 << 20);
+            for (std::uint64_t written = 0; written < fileSize; written += block.size()) {
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
+                out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            }
+        });
     return file;
 }
 
-double Seconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
-
-// Mean seconds of `runs` runs of the tool on the file; negative when the tool fails.
-double TimeTool(const std::string& tool, const std::string& path, std::int64_t runs) {
-    const std::string command = tool + " '" + path + "' > /dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    for (std::int64_t i = 0; i < runs; ++i)
-        if (std::system(command.c_str()) != 0) return -1;
-    return Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(runs);
+FileLocation LocationOf(const benchtools::TemporaryInputFile& file) {
+    return FileLocation(EncodingCast<UStringRef<UTF8>>(file.Path()));
 }
 
 template <class HashOnce>
 void CompareWithTool(benchmark::State& state, const std::string& tool, HashOnce hashOnce) {
-    const BenchFile& file = TheFile();
-    hashOnce(file); // brings the file into the page cache
-    double ours = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(hashOnce(file));
-        ours += Seconds(std::chrono::steady_clock::now() - start);
-    }
-    const double oursMean = ours / static_cast<double>(state.iterations());
-    const double theirs = TimeTool(tool, file.Path(), state.iterations());
-    if (theirs < 0) {
-        state.SkipWithError((tool + " failed").c_str());
-        return;
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize));
-    state.counters["ours_s"] = oursMean;
-    state.counters[tool + "_s"] = theirs;
-    state.counters["ratio"] = theirs / oursMean;
+    const benchtools::TemporaryInputFile& file = TheFile();
+    benchtools::CompareWithTool(state, tool, file.Path(), static_cast<std::int64_t>(fileSize),
+                                [&] { return hashOnce(file); });
 }
 
 void HashThroughContext(benchmark::State& state, HashAlgorithm::Type type, std::string tool) {
     const OpenSSLCryptoInspectorContext context;
-    CompareWithTool(state, tool,
-                    [&](const BenchFile& file) { return context.HashFile(file.Location(), type); });
+    CompareWithTool(state, tool, [&](const benchtools::TemporaryInputFile& file) {
+        return context.HashFile(LocationOf(file), type);
+    });
 }
 
 void HashIn64KiBReads(benchmark::State& state, HashAlgorithm::Type type, std::string tool) {
-    CompareWithTool(state, tool, [&](const BenchFile& file) {
-        const FileReadingPath path(file.Location(), false);
+    CompareWithTool(state, tool, [&](const benchtools::TemporaryInputFile& file) {
+        const FileReadingPath path(LocationOf(file), false);
         std::vector<std::uint8_t> block(64 * 1024);
         OpenSSLHashReceiver receiver;
         receiver(HashAlgorithmDigest(type));

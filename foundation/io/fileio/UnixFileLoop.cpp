@@ -5,6 +5,7 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixWildcardMatch.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
+#include "foundation/filelocation/UnixFileNameText.h"
 
 #include <dirent.h>
 
@@ -52,15 +53,10 @@ UStringRef<Binary8Bit> BinaryView(const std::string& raw) {
     return UStringRef<Binary8Bit>(bytes, bytes + raw.size());
 }
 
-// The name as UTF-8 text, or nothing when it is not text in the local code page (in a UTF-8
-// locale: not valid UTF-8).
+// The name as UTF-8 text, or nothing when it is not text in the names' encoding
+// (UnixFileNameText.h).
 std::optional<AutoUString<UTF8>> TextName(const std::string& raw) {
-    try {
-        ToUTF16(LocalView(raw));
-        return ToUTF8(LocalView(raw));
-    } catch (...) {
-        return std::nullopt;
-    }
+    return FileNameText(LocalView(raw));
 }
 
 } // namespace
@@ -103,7 +99,7 @@ bool FileLoop::Keeps(const std::string& name, const UStringRef<UTF8>& pattern) c
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
         return Match(ConstData(bytes, bytes + name.size()), patternBytes);
     }
-    if (!inspectorMode_) return Match(ToUTF8(LocalView(name)).Ref(), pattern);
+    if (!inspectorMode_) return Match(FileNameToUTF8(LocalView(name)).Ref(), pattern);
     const std::optional<AutoUString<UTF8>> text = TextName(name);
     return text && Match(text->Ref(), pattern);
 }
@@ -115,7 +111,7 @@ FileLocation FileLoop::ChildOf(const std::string& name) const {
         if (!checkNames_ || !allowBinaryNames_) throw FileIOError(0);
         return FileLocation::CreateBinaryLocation(folder_, BinaryView(name));
     }
-    return folder_.Child(ToUTF8(LocalView(name)).Ref());
+    return folder_.Child(FileNameToUTF8(LocalView(name)).Ref());
 }
 
 void FileLoop::SetCurrentItem() {

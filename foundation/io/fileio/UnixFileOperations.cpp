@@ -19,7 +19,7 @@
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
-#include "foundation/text/transcoding/UnixLocal8Bit.h"
+#include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,8 +254,8 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
     CreateDirectoryTree(to);
     for (::FileLoop loop(from, U8(""), false); loop.Unfinished(); ++loop) {
         const std::string& name = loop.CurrentRawName();
-        const FileLocation destination =
-            to.Child(ToUTF8(UStringRef<Local8Bit>(name.data(), name.data() + name.size())).Ref());
+        const FileLocation destination = to.Child(
+            FileNameToUTF8(UStringRef<Local8Bit>(name.data(), name.data() + name.size())).Ref());
         const FileItem& entry = loop.Current();
         if (IsRealDirectory(entry))
             CopyDirectoryContents(entry.Location(), destination);

@@ -8,6 +8,7 @@
 #include "foundation/io/filelocation/UnrepresentableBinaryString.h"
 #include "foundation/text/transcoding/LocalString.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
+#include "foundation/filelocation/UnixFileNameText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,7 +52,7 @@ FileLocation::FileLocation(AutoUString<UTF8>& path) {
 FileLocation::FileLocation(AutoUString<UTF8>&& path) : FileLocation(path) {}
 
 FileLocation::FileLocation(const char* localPath) {
-    AutoUString<UTF8> path = ToUTF8(EncodingCast<UStringRef<Local8Bit>>(localPath));
+    AutoUString<UTF8> path = FileNameToUTF8(EncodingCast<UStringRef<Local8Bit>>(localPath));
     static_cast<AutoUString<UTF8>&>(utf8Path_) = path;
 }
 
@@ -99,7 +100,7 @@ AutoUString<UTF8> FileLocation::GetDisplayPath() const {
 AutoNullTerminated<Local8Bit> FileLocation::LibPath() const {
     RequireNoNul(BinaryPathRef());
     if (IsBinary()) return MakeBinaryLocalString(binaryPath_.Ref());
-    return MakeLocalString(utf8Path_.Ref());
+    return AutoNullTerminated<Local8Bit>(FileNameToLocal8Bit(utf8Path_.Ref()), false);
 }
 
 int FileLocation::Compare(const FileLocation& other) const noexcept {

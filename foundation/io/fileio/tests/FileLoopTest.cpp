@@ -187,6 +187,26 @@ TEST_F(FileLoopTest, InspectorModeTurnsNamesThatAreNotTextIntoBinaryNamesOrRefus
             << c.pattern << " " << c.checkNames << c.allowBinaryNames;
 }
 
+// Names beyond ASCII are UTF-8 text in the 7-bit "C" locale as in a UTF-8 one, in every mode, and
+// their locations reach the entries; bytes that are not UTF-8 stay binary.
+TEST_F(FileLoopTest, NamesBeyondASCIIAreTextInTheCLocaleToo) {
+    folder.WriteFile("caf\xC3\xA9", "");
+    folder.WriteFile("x\xE9", "");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Active()) << locale;
+        EXPECT_EQ(InspectorNames(At(folder.Path()), "", true, true),
+                  (NameList{"caf\xC3\xA9", "<x\xE9>"}))
+            << locale;
+        EXPECT_EQ(InspectorNames(At(folder.Path()), "caf*", true, false), (NameList{"caf\xC3\xA9"}))
+            << locale;
+        FileLoop loop(At(folder.Path()), U8("caf*"), false);
+        ASSERT_TRUE(loop.Unfinished()) << locale;
+        EXPECT_EQ(Text(loop->Location().PathRef()), folder.Child("caf\xC3\xA9")) << locale;
+        EXPECT_TRUE(loop->IsFile()) << locale;
+    }
+}
+
 TEST_F(FileLoopTest, AFolderWithABinaryNameMatchesRawBytesAndGivesBinaryChildren) {
     const std::string raw = folder.Child("d\xfe");
     ASSERT_EQ(::mkdir(raw.c_str(), 0777), 0);

@@ -7,6 +7,7 @@
 #include "foundation/io/filelocation/UnrepresentableBinaryString.h"
 #include "foundation/io/filelocation/tests/TextViews.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
+#include "foundation/filelocation/UnixFileNameText.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -16,8 +17,10 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 using namespace filelocationtest;
 
@@ -111,7 +114,8 @@ TEST(FileLocation, MovedFromLocationIsEmpty) {
     const FileLocation moved(std::move(source));
     EXPECT_EQ(Text(moved.PathRef()), "/etc/hosts");
     EXPECT_FALSE(moved.Encoding().IsNull());
-    EXPECT_TRUE(source.IsEmpty()); // NOLINT(bugprone-use-after-move): a moved-from location is empty
+    EXPECT_TRUE(
+        source.IsEmpty()); // NOLINT(bugprone-use-after-move): a moved-from location is empty
     EXPECT_TRUE(source.Encoding().IsNull());
 }
 
@@ -221,13 +225,58 @@ TEST(FileLocation, LibPathOfBinaryLocationIsTheBytesUnchanged) {
     EXPECT_EQ(Terminated(binary.LibPath()), "/tmp/\xE9\xFF");
 }
 
-TEST(FileLocation, LibPathConversionFailurePropagates) {
+// A service runs in the 7-bit "C" locale: names beyond ASCII are still their UTF-8 bytes there,
+// both ways, and the path reaches the file.
+TEST(FileLocation, PathsBeyondASCIIAreTheirUTF8BytesInTheCLocale) {
     Testing::ScopedLocale ascii("C");
     ASSERT_TRUE(ascii.Active());
     ASSERT_FALSE(UnixPlatform::Local8BitIsUTF8());
-    EXPECT_THROW(FileLocation(U("/tmp/\xC3\xA9")).LibPath(),
-                 UnixPlatform::WideToMultiByteConvertError);
+    EXPECT_TRUE(UnixPlatform::FileNamesAreUTF8());
+    Testing::TemporaryFolder folder;
+    const std::string path = folder.WriteFile("r\xC3\xA9sum\xC3\xA9.txt", "12345");
+    const AutoNullTerminated<Local8Bit> lib = FileLocation(U(path)).LibPath();
+    EXPECT_EQ(Terminated(lib), path);
+    struct stat status {};
+    ASSERT_EQ(::stat(lib.begin(), &status), 0);
+    EXPECT_EQ(status.st_size, 5);
+    EXPECT_EQ(Text(UnixPlatform::FileLocation(path.c_str()).PathRef()), path);
 }
+
+struct NameTextCase {
+    std::string bytes;
+    bool text;
+};
+
+void PrintTo(const NameTextCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.bytes);
+}
+
+class FileNameText : public testing::TestWithParam<std::tuple<NameTextCase, const char*>> {};
+
+// Well-formed UTF-8 is a text name in both locales; anything else is not (and stays binary).
+TEST_P(FileNameText, TextOnlyForWellFormedUTF8) {
+    const auto& [c, locale] = GetParam();
+    Testing::ScopedLocale scoped(locale);
+    ASSERT_TRUE(scoped.Active()) << locale;
+    const auto* begin = c.bytes.data();
+    const std::optional<AutoUString<UTF8>> text =
+        UnixPlatform::FileNameText(UStringRef<Local8Bit>(begin, begin + c.bytes.size()));
+    ASSERT_EQ(text.has_value(), c.text);
+    if (text) {
+        EXPECT_EQ(Text(text->Ref()), c.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileLocation, FileNameText,
+    testing::Combine(testing::Values(NameTextCase{"plain", true}, NameTextCase{"", true},
+                                     NameTextCase{"caf\xC3\xA9", true},
+                                     NameTextCase{"\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+                                     NameTextCase{"caf\xE9", false},
+                                     NameTextCase{"\xC0\xAF", false},
+                                     NameTextCase{"\xED\xA0\x80", false},
+                                     NameTextCase{"cut\xC3", false}),
+                     testing::Values("C", "C.UTF-8")));
 
 TEST(FileLocation, PathWithNulByteIsRefusedForSystemCalls) {
     // The system would stop at the NUL and act on "/var/opt" instead of the path named.

@@ -201,6 +201,26 @@ TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
         EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"),
                   "Q: 2+3\nA: 5\n\nQ: 4+4\nA: 8\n\n");
     }
+TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
+    WriteQuestions("data.txt", "one\ntwo\r\nthree");
+    WriteQuestions("data.ini", "[General]\nName = Alpha ; c\n[Other]\nName: Beta\n");
+    WriteQuestions("q.txt", "Q: number of lines of file \"" + work + "/data.txt\"\n" +
+                                "Q: line 2 of file \"" + work + "/data.txt\"\n" +
+                                "Q: key \"name\" of section \"Other\" of file \"" + work +
+                                "/data.ini\"\n" + "Q: sha256 of file \"" + work + "/data.txt\"\n" +
+                                "Q: names of find files \"data.*\" of folder \"" + work + "\"\n" +
+                                "Q: exists filesystem \"" + work + "\"\n" + "Q: sqlite version\n");
+    const OvkRun run = Run({"q.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        run.out,
+        "Q: number of lines of file \"" + work + "/data.txt\"\nA: 3\n\n" + "Q: line 2 of file \"" +
+            work + "/data.txt\"\nA: two\n\n" + "Q: key \"name\" of section \"Other\" of file \"" +
+            work + "/data.ini\"\nA: Beta\n\n" + "Q: sha256 of file \"" + work +
+            "/data.txt\"\nA: 6a5d032c2a5e691f918a2d8425a55a41853bb9968db887b207213f5df06e1783\n\n" +
+            "Q: names of find files \"data.*\" of folder \"" + work +
+            "\"\nA: data.ini\nA: data.txt\n\n" + "Q: exists filesystem \"" + work +
+            "\"\nA: True\n\n" + "Q: sqlite version\nA: 3.40.1\n\n");
 }
 
 // --- Storage folder ---------------------------------------------------------------------------

@@ -1,0 +1,93 @@
+// Ancestors and descendants: the walk up to "/", the depth-first walk down, links (cycles
+// included), special files, dangling links and entries that go while the walk runs.
+#include "files/inspectors/objects/Ancestry.h"
+#include "files/inspectors/objects/tests/FileAnswers.h"
+
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/types/core/StringFunctions.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using fileanswers::AnswerIn;
+using fileanswers::Case;
+
+// @/a/b/c; @/walk holding x, s/y, z (in that order); @/empty; @/links with a link to a file, a
+// link to a folder, a link back up (a cycle) and a fifo; @/broken with a dangling link deep down.
+class Trees {
+public:
+    Trees() {
+        for (const char* path : {"a/b", "walk/s", "empty", "links/d", "broken/deep/er"})
+            std::filesystem::create_directories(folder.Child(path));
+        for (const char* name :
+             {"a/b/c", "walk/x", "walk/s/y", "walk/z", "links/d/f", "links/g", "broken/deep/ok"})
+            folder.WriteFile(name, "");
+        std::filesystem::create_symlink(folder.Child("links/g"), folder.Child("links/to-file"));
+        std::filesystem::create_symlink(folder.Child("links/d"), folder.Child("links/to-folder"));
+        std::filesystem::create_symlink(folder.Child("links"), folder.Child("links/d/up"));
+        ::mkfifo(folder.Child("links/pipe").c_str(), 0600);
+        std::filesystem::create_symlink(folder.Child("nowhere"),
+                                        folder.Child("broken/deep/er/gone"));
+    }
+    const std::string& Path() const { return folder.Path(); }
+
+private:
+    Testing::TemporaryFolder folder;
+};
+
+const Case walks[] = {
+    {"number of ancestors of folder \"/\"", "0"},
+    {"pathnames of ancestors of folder \"/\"", "<none>"},
+    {"pathnames of descendants of folder \"@/walk\"", "@/walk/s/y; @/walk/x; @/walk/z"},
+    {"pathnames of descendant folders of folder \"@/walk\"", "@/walk/s"},
+    {"number of descendants of folder \"@/empty\"", "0"},
+    {"number of descendant folders of folder \"@/empty\"", "0"},
+    // Links count as what they lead to; a folder on the current path is never entered again.
+    {"pathnames of descendants of folder \"@/links\"",
+     "@/links/d/f; @/links/g; @/links/to-file; @/links/to-folder/f"},
+    {"pathnames of descendant folders of folder \"@/links\"",
+     "@/links/d; @/links/d/up; @/links/to-folder; @/links/to-folder/up"},
+    {"pathnames of descendants of folder \"@/broken\"", "evaluate: FileNotFoundError"},
+    {"pathnames of descendant folders of folder \"@/broken\"", "evaluate: FileNotFoundError"},
+};
+
+class Walks : public fileanswers::LocaleTable<Trees> {};
+
+TEST_P(Walks, AnswerAlikeInEveryLocale) {
+    ExpectTheAnswer();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, Walks, fileanswers::InEveryLocale(walks));
+
+TEST(Ancestors, ClimbToTheRootAndStop) {
+    const Trees trees;
+    // The test folder's own ancestors end the list: "/" last.
+    const std::string answer = AnswerIn(trees.Path(), "pathnames of ancestors of file \"@/a/b/c\"");
+    EXPECT_EQ(answer.substr(0, 12), "@/a/b; @/a; ");
+    EXPECT_EQ(answer.substr(answer.size() - 3), "; /");
+}
+
+TEST(Descendants, AnEntryGoneBeforeItsValueIsMadeIsSkipped) {
+    Testing::TemporaryFolder folder;
+    for (const char* name : {"a", "b"})
+        folder.WriteFile(name, "");
+    const class folder top = FolderOfWorld(AsPlainInspectorString(ConstData(folder.Path())));
+    descendant_iterator walk;
+    walk.Init();
+    walk.AddLocation(top.Location(), top.Info().Stats().targetStatus);
+    std::filesystem::remove(folder.Child("a"));
+    const file next = walk.Next(Of{}, top);
+    EXPECT_EQ(next.Location().Name().NameURef().SizeInUnits(), 1u);
+    EXPECT_THROW(walk.Next(Of{}, top), NoSuchObject);
+}
+
+} // namespace

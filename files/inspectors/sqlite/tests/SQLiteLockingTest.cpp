@@ -1,0 +1,118 @@
+// Databases that another connection holds locked, and statements that run long: waiting with a
+// pause between attempts, and giving up when the evaluation is interrupted.
+#include "files/inspectors/sqlite/SQLiteInspectors.h"
+#include "files/inspectors/sqlite/tests/SQLiteTestDatabase.h"
+
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "relevance/engine/registry/InspectorContext.h"
+#include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/types/core/StringFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace {
+
+using sqlitetest::TestDatabase;
+
+struct Interrupted {};
+
+// Counts the interruption checks and interrupts from the check `interruptAt` on (0: never).
+class CountingContext : public InspectorContext, public InspectorInterrupter {
+public:
+    explicit CountingContext(int interruptAt = 0) : interruptAt_(interruptAt) {}
+    bool TooSoon() const override {
+        ++checks;
+        return false;
+    }
+    void ThrowInterruptingEvent() const override {
+        if (interruptAt_ != 0 && checks >= interruptAt_) throw Interrupted();
+    }
+
+    mutable std::atomic<int> checks{0};
+
+private:
+    int interruptAt_;
+};
+
+// Holds an exclusive lock on the database from construction until `duration` has passed.
+class ExclusiveLock {
+public:
+    ExclusiveLock(const std::string& path, std::chrono::milliseconds duration) {
+        std::promise<void> locked;
+        std::future<void> held = locked.get_future();
+        holder_ = std::thread([path, duration, &locked] {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            locked.set_value();
+            std::this_thread::sleep_for(duration);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        held.wait();
+    }
+    ~ExclusiveLock() { holder_.join(); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    std::thread holder_;
+};
+
+inspector_string Text(const char* text) {
+    return AsPlainInspectorString(ConstData(std::string_view(text)));
+}
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const SQLite::Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(SQLiteLocking, ABusyDatabaseIsWaitedForWithPausesBetweenAttempts) {
+    const TestDatabase database;
+    const CountingContext context;
+    const InspectorContextMaintainer installed(&context);
+    const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
+    const auto started = std::chrono::steady_clock::now();
+    const ExclusiveLock lock(database.path, std::chrono::milliseconds(300));
+    const sqlite_statement count = Statement(Text("select count(*) from t"), Of{}, db);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+    EXPECT_EQ(MakeString(AsString(sqlite_row(count)).Bytes()), "1");
+    // A pause between attempts: tens of checks in 300 ms, not the thousands of a busy loop.
+    EXPECT_LT(context.checks.load(), 200);
+}
+
+TEST(SQLiteLocking, AnInterruptedWaitFailsAsBusy) {
+    const TestDatabase database;
+    const CountingContext context(3);
+    const InspectorContextMaintainer installed(&context);
+    const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
+    const ExclusiveLock lock(database.path, std::chrono::milliseconds(500));
+    const std::string error = ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
+    EXPECT_NE(error.find("(SQLite error 0-5)"), std::string::npos) << error;
+}
+
+TEST(SQLiteLocking, AnInterruptedStatementStops) {
+    const TestDatabase database;
+    const CountingContext context(50);
+    const InspectorContextMaintainer installed(&context);
+    const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
+    const std::string error = ErrorOf([&] {
+        Statement(Text("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                       "select count(*) from c"),
+                  Of{}, db);
+    });
+    EXPECT_NE(error.find("(SQLite error 0-9)"), std::string::npos) << error;
+}
+
+} // namespace
