@@ -3,7 +3,7 @@
 
 #include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/core/exceptions/DebuggableException.h"
-#include "foundation/filelocation/UnixFileNameText.h"
+#include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixWildcardMatch.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
-#include "foundation/filelocation/UnixFileNameText.h"
+#include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include <dirent.h>
 

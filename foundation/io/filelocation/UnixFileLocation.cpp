@@ -8,7 +8,7 @@
 #include "foundation/io/filelocation/UnrepresentableBinaryString.h"
 #include "foundation/text/transcoding/LocalString.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
-#include "foundation/filelocation/UnixFileNameText.h"
+#include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The encoding of file names: UTF-8 in the UTF-8 and 7-bit locales, else the locale's code page.
-#include "foundation/filelocation/UnixFileNameText.h"
+#include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include "foundation/io/filelocation/PathBytes.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"

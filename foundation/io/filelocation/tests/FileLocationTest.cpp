@@ -7,7 +7,7 @@
 #include "foundation/io/filelocation/UnrepresentableBinaryString.h"
 #include "foundation/io/filelocation/tests/TextViews.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
-#include "foundation/filelocation/UnixFileNameText.h"
+#include "foundation/io/filelocation/UnixFileNameText.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
