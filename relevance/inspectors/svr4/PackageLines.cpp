@@ -40,7 +40,10 @@ std::optional<std::vector<std::string_view>> SplitPatchList(std::string_view val
 }
 
 void LineBuffer::MakeRoomFor(std::uint64_t fileSize, std::size_t slack) {
-    if (fileSize > bytes.size()) bytes.assign(static_cast<std::size_t>(fileSize) + slack, '\0');
+    // fgets keeps one byte for the terminator: a buffer only as large as a file of one line
+    // without a line feed would leave its last byte for the next read, as a line of its own
+    if (fileSize < bytes.size()) return;
+    bytes.assign(static_cast<std::size_t>(fileSize) + 1 + slack, '\0');
 }
 
 std::optional<std::string_view> LineBuffer::ReadLine(FILE* file) {

@@ -40,8 +40,8 @@ std::optional<std::vector<std::string_view>> SplitPatchList(std::string_view val
 struct LineBuffer {
     std::vector<char> bytes;
 
-    // Grows the buffer, when it is too small for a file of `fileSize` bytes, to that size plus
-    // `slack` (and the terminator).
+    // Grows the buffer, when it has no room for a file of `fileSize` bytes and the terminator,
+    // to that room plus `slack` bytes.
     void MakeRoomFor(std::uint64_t fileSize, std::size_t slack);
     // The next line of `file` as fgets reads it into the buffer (up to its first NUL); none at the
     // end of the file or on a read error.

@@ -126,3 +126,32 @@ TEST(PackageLines, AFileWithoutTheSixKeysGivesNoRecord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PackageLines, ABufferMadeRoomForAFileHoldsItAsOneLine) {
+    struct Case {
+        std::size_t firstFile; // the size the buffer was grown for before
+        std::size_t slack;
+        std::size_t file; // a file of one line without a line feed
+    };
+    // the second file is exactly as large as the buffer grew for the first one
+    const Case cases[] = {{100, 4096, 4196}, {0, 0, 8}, {8, 0, 8}, {1, 0, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        LineBuffer buffer;
+        buffer.MakeRoomFor(c.firstFile, c.slack);
+        buffer.MakeRoomFor(c.file, c.slack);
+        const std::string expected = ("NAME=" + std::string(c.file, 'x')).substr(0, c.file);
+        MemoryFile file(expected);
+        const std::optional<std::string_view> line = buffer.ReadLine(file.Get());
+        if (c.file == 0) {
+            EXPECT_EQ(line, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(line) << c.file;
+        EXPECT_EQ(line->size(), expected.size()) << c.file;
+        EXPECT_TRUE(*line == expected) << c.file;
+    }
+}
+
+} // namespace

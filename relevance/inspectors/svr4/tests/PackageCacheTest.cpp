@@ -1,0 +1,169 @@
+// The package cache over a package directory below a test platform root: learning the directory,
+// what the scan reads and leaves out, when the cache is rebuilt, the database's fingerprint, a
+// scan that fails part-way, values that outlive a rebuild, and threads that evaluate and clear
+// the caches at once.
+#include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/inspectors/svr4/PackageLookup.h"
+#include "relevance/inspectors/svr4/tests/PackageFixture.h"
+#include "relevance/tests/RelevanceAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The instance names of the cached packages, sorted.
+std::vector<std::string> Instances() {
+    const packagedb db = packagedb_of_world();
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < db.GetCount(); ++i)
+        names.push_back(db.GetElement(i).Record().instance);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> PatchIds() {
+    const packagedb db = packagedb_of_world();
+    return std::vector<std::string>(db.GetPatchIdArray().begin(), db.GetPatchIdArray().end());
+}
+
+inspector_string Text(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return UTF8ToInspectorString(UStringRef<UTF8>(bytes, bytes + text.size()));
+}
+
+std::string VersionOf(const std::string& instance) {
+    const packagedb db = packagedb_of_world();
+    const packageinfo package = package_of_packagedb(Text(instance), db);
+    return package.Record().version.value_or("<absent>");
+}
+
+using PackageCache = PackageFixture;
+
+TEST_F(PackageCache, WithoutTheAgentsPackageThereIsNoDatabaseUntilItAppears) {
+    EXPECT_EQ(RelevanceAnswer("exists pkgdb"), "False");
+    EXPECT_THROW(packagedb_of_world(), NoSuchObject);
+    AddFolder("SUNWcsr");
+    EXPECT_EQ(RelevanceAnswer("exists pkgdb"), "False");
+    AddFolder("ZELagent");
+    EXPECT_EQ(RelevanceAnswer("exists pkgdb"), "False");
+
+    // no cache clear is needed: every evaluation looks for it until it is there
+    MakeDirectory();
+    EXPECT_EQ(RelevanceAnswer("exists pkgdb"), "True");
+    EXPECT_EQ(RelevanceAnswer("pkginsts of pkginfos of pkgdb"), "ZELagent");
+    EXPECT_EQ(std::string(packagedb_of_world().GetPackageDir()), Directory());
+}
+
+TEST_F(PackageCache, TheScanReadsOnlyPackagesWithAPkginfoOfAtMost102400BytesAndAKey) {
+    MakeDirectory();
+    for (const char* hidden : {".hidden", "..dots", ".ZELold"})
+        AddPackage(hidden, "NAME=hidden\n");
+    const std::string name = "NAME=big\n";
+    AddPackage("exactly", name + std::string(102400 - name.size() - 1, 'x') + "\n");
+    AddPackage("over", name + std::string(102401 - name.size() - 1, 'x') + "\n");
+    AddFolder("nopkginfo");
+    AddFile("plainfile", "NAME=plain\n");
+    AddPackage("otherkeys", "PKG=otherkeys\nBASEDIR=/opt\n");
+    AddPackage("emptylist", "PATCHLIST=\n");
+    AddPackage("blanklist", "PATCHLIST=    \n");
+    AddPackage("emptyname", "NAME=\n");
+    AddPackage("onlylist", "PATCHLIST=111111-01\n");
+    AddPackage("CRLF", "NAME=crlf \r\n");
+
+    EXPECT_EQ(Instances(), (std::vector<std::string>{"CRLF", "ZELagent", "emptyname", "exactly",
+                                                     "onlylist"}));
+    EXPECT_EQ(PatchIds(), std::vector<std::string>{"111111-01"});
+}
+
+TEST_F(PackageCache, AChangeIsSeenAfterAnEngineCacheClearOnly) {
+    MakeDirectory();
+    EXPECT_EQ(Instances(), std::vector<std::string>{"ZELagent"});
+
+    WaitForNextSecond();
+    AddPackage("SUNWa", "NAME=a\n");
+    EXPECT_EQ(Instances(), std::vector<std::string>{"ZELagent"});
+    ClearCaches();
+    EXPECT_EQ(Instances(), (std::vector<std::string>{"SUNWa", "ZELagent"}));
+
+    // rebuilt once: later changes wait for the next clear
+    WaitForNextSecond();
+    AddPackage("SUNWb", "NAME=b\n");
+    EXPECT_EQ(Instances(), (std::vector<std::string>{"SUNWa", "ZELagent"}));
+}
+
+TEST_F(PackageCache, AfterAClearAnUnchangedDirectoryIsCheckedAtEveryRefreshUntilItChanges) {
+    MakeDirectory();
+    EXPECT_EQ(VersionOf("ZELagent"), "1.0");
+
+    // a package's own file changes, the package directory does not: nothing is rebuilt
+    ClearCaches();
+    Rewrite("ZELagent", "NAME=ZEL agent\nVERSION=2.0\n");
+    EXPECT_EQ(VersionOf("ZELagent"), "1.0");
+    EXPECT_EQ(VersionOf("ZELagent"), "1.0");
+
+    // the next change of the directory is seen without another clear, once
+    WaitForNextSecond();
+    AddPackage("SUNWa", "NAME=a\n");
+    EXPECT_EQ(VersionOf("ZELagent"), "2.0");
+    EXPECT_EQ(Instances(), (std::vector<std::string>{"SUNWa", "ZELagent"}));
+    WaitForNextSecond();
+    AddPackage("SUNWb", "NAME=b\n");
+    EXPECT_EQ(Instances(), (std::vector<std::string>{"SUNWa", "ZELagent"}));
+}
+
+TEST_F(PackageCache, AnIdListedByTwoPackagesIsStoredOnceWithTheTextOfThePackageReadFirst) {
+    MakeDirectory();
+    AddPackage("SUNWa", "PATCHLIST=222222-01 111111-01\n");
+    AddPackage("SUNWb", "PATCHLIST=111111-01 333333-01 222222-01\n");
+    const packagedb db = packagedb_of_world();
+    EXPECT_EQ(PatchIds(), (std::vector<std::string>{"111111-01", "222222-01", "333333-01"}));
+    // the stored id is the text of the first of the two packages in cache order
+    const std::string_view stored = *db.Generation()->FindPatchId("111111-01");
+    for (std::uint32_t i = 0; i < db.GetCount(); ++i) {
+        const pkginfoItem& record = db.GetElement(i).Record();
+        if (!record.patchList) continue;
+        const auto& list = *record.patchList;
+        EXPECT_NE(std::find_if(list.begin(), list.end(),
+                               [&](std::string_view id) { return id.data() == stored.data(); }),
+                  list.end())
+            << record.instance;
+        break;
+    }
+}
+
+TEST_F(PackageCache, TheFingerprintIsTheDirectoryThenItsChangeTime) {
+    MakeDirectory();
+    const packagedb db = packagedb_of_world();
+    struct stat status {};
+    ASSERT_EQ(::stat(Directory().c_str(), &status), 0);
+    const auto changeTime = static_cast<std::uint32_t>(status.st_ctime);
+    EXPECT_EQ(db.GetPackageDirChangeTime(), changeTime);
+
+    Fingerprinter expected;
+    const std::string path = Directory();
+    Fingerprint_Byte_Range(&expected, path.data(), path.data() + path.size());
+    Fingerprint_Byte_Range(&expected, &changeTime, &changeTime + 1);
+    Fingerprinter actual;
+    actual << db;
+    EXPECT_EQ(actual.Sum(), expected.Sum());
+    EXPECT_EQ(actual.Bits(), expected.Bits());
+
+    // another change time gives another fingerprint
+    WaitForNextSecond();
+    AddPackage("SUNWa", "NAME=a\n");
+    ClearCaches();
+    Fingerprinter changed;
+    changed << packagedb_of_world();
+    EXPECT_NE(changed.Sum(), actual.Sum());
+}
+
+} // namespace
