@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -34,7 +35,8 @@ struct CacheState {
     bool firstTime = true;
     std::optional<std::string> packageinfoDir;
     std::uint32_t packageinfoDirChangeTime = 0;
-    PackageCacheGeneration cache;
+    // The last generation that a build completed; none before.
+    PackageCacheShare cache;
 };
 
 CacheState& State() {
@@ -88,8 +90,15 @@ void PackageCacheGeneration::AddPatchId(std::string_view id) {
 PackageCacheBuilder::PackageCacheBuilder() : lock(State().mutex) {
     // The flag is taken now and given back on every way out but a completed build, so that an
     // engine cache clear that comes while this refresh runs is kept for the next one.
-    if (!enableBuild.exchange(false)) return;
-    BuildStaysEnabled stayEnabled;
+    if (enableBuild.exchange(false)) {
+        BuildStaysEnabled stayEnabled;
+        if (Refresh()) stayEnabled.Dismiss();
+    }
+    current = State().cache;
+    if (!current) throw NoSuchObject();
+}
+
+bool PackageCacheBuilder::Refresh() {
     CacheState& state = State();
     if (state.firstTime) LearnPackageDirectory(state);
     if (!state.packageinfoDir) throw NoSuchObject();
@@ -101,26 +110,21 @@ PackageCacheBuilder::PackageCacheBuilder() : lock(State().mutex) {
         state.packageinfoDirChangeTime = changeTime;
     }
     // An unchanged directory leaves a build allowed: every refresh looks again until it changes.
-    if (!state.changed) return;
-    BuildPackageCache();
+    // So does a build that fails part-way: the change is still to be read.
+    if (!state.changed || !BuildPackageCache()) return false;
     state.changed = false;
-    stayEnabled.Dismiss();
+    return true;
 }
 
 PackageCacheBuilder::~PackageCacheBuilder() = default;
 
-PackageCacheShare PackageCacheBuilder::Generation() const {
-    return &State().cache;
-}
-
-void PackageCacheBuilder::BuildPackageCache() {
+bool PackageCacheBuilder::BuildPackageCache() {
     CacheState& state = State();
     const OwnedDirectory directory(::opendir(state.packageinfoDir->c_str()));
     if (!directory) throw NoSuchObject();
-    PackageCacheGeneration& generation = state.cache;
-    generation = PackageCacheGeneration();
-    generation.packageDir = *state.packageinfoDir;
-    generation.changeTime = state.packageinfoDirChangeTime;
+    auto generation = std::make_shared<PackageCacheGeneration>();
+    generation->packageDir = *state.packageinfoDir;
+    generation->changeTime = state.packageinfoDirChangeTime;
     try {
         for (unsigned entries = 1;; ++entries) {
             if (entries % entriesBetweenInterruptionChecks == 0) Check_For_Inspector_Interruption();
@@ -131,12 +135,16 @@ void PackageCacheBuilder::BuildPackageCache() {
                 break;
             }
             const std::string_view name(entry->d_name);
-            if (!name.starts_with('.')) ReadPackage(generation, name);
+            if (!name.starts_with('.')) ReadPackage(*generation, name);
         }
-    } catch (...) {
-        // what was read so far is the cache
+    } catch (const FileIOError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    std::sort(generation.patchIds.begin(), generation.patchIds.end(), PatchIdLess);
+    std::sort(generation->patchIds.begin(), generation->patchIds.end(), PatchIdLess);
+    state.cache = std::move(generation);
+    return true;
 }
 
 void PackageCacheBuilder::ReadPackage(PackageCacheGeneration& generation, std::string_view name) {
@@ -163,6 +171,6 @@ void ResetPackageCacheForTesting() {
     state.firstTime = true;
     state.packageinfoDir.reset();
     state.packageinfoDirChangeTime = 0;
-    state.cache = PackageCacheGeneration();
+    state.cache.reset();
     enableBuild.store(true);
 }

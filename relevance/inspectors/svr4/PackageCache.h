@@ -7,6 +7,15 @@
 // inspector caches since the last build (EnableClearPackageCache) and the package directory's
 // status-change time has moved since it was last looked at. The package directory is learned
 // from the package-administration lookup of the agent's own package, "ZELagent".
+//
+// Each build makes a new generation and puts it in place only when the whole directory has been
+// read; a build that fails part-way leaves the previous generation, and the next refresh tries
+// again. Values hold a share of the generation they were made from.
+//
+// Threads: the engine lets several threads evaluate at once and any of them clear the caches, so
+// the cache state is guarded by one mutex, held for a whole refresh, and the flag that a cache
+// clear sets is atomic (the clear does not wait for a refresh). A generation never changes once
+// it is in place, so values read it without a lock.
 #pragma once
 
 #include "foundation/time/Instant.h"
@@ -43,7 +52,9 @@ private:
     std::unordered_set<std::string_view> patchIdIndex;
 };
 
-using PackageCacheShare = const PackageCacheGeneration*;
+// A share of one generation: the values made from it keep it alive, so that a rebuild, which puts
+// a new generation in place, never frees what a value still reads.
+using PackageCacheShare = std::shared_ptr<const PackageCacheGeneration>;
 
 // A refresh of the cache for as long as it lives: its constructor brings the cache up to date
 // and its Generation is the cache to read.
@@ -57,17 +68,24 @@ public:
     PackageCacheBuilder& operator=(const PackageCacheBuilder&) = delete;
 
     // The cache as the refresh left it.
-    PackageCacheShare Generation() const;
+    PackageCacheShare Generation() const { return current; }
 
-    // Reads the package directory into the cache.
-    void BuildPackageCache();
+    // Reads the package directory into a new generation and puts it in place once the whole
+    // directory has been read; false, with the cache as it was, when reading it fails part-way.
+    // Throws NoSuchObject when the directory cannot be opened; an interruption of the
+    // evaluation passes through, the cache again as it was.
+    bool BuildPackageCache();
 
 private:
+    // Looks at the package directory and rebuilds the cache when it has changed; true when a
+    // build completed.
+    bool Refresh();
     // Reads the pkginfo file of the entry `name` of the package directory into `generation`.
     void ReadPackage(PackageCacheGeneration& generation, std::string_view name);
 
     std::unique_lock<std::mutex> lock;
     LineBuffer lineBuffer;
+    PackageCacheShare current;
 };
 
 // The cache-clearing callback registered with the engine: allows the next refresh to look at the

@@ -4,6 +4,7 @@
 // the caches at once.
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/inspectors/svr4/PackageInspectors.h"
 #include "relevance/inspectors/svr4/PackageLookup.h"
 #include "relevance/inspectors/svr4/tests/PackageFixture.h"
 #include "relevance/tests/RelevanceAnswers.h"
@@ -164,6 +165,80 @@ TEST_F(PackageCache, TheFingerprintIsTheDirectoryThenItsChangeTime) {
     Fingerprinter changed;
     changed << packagedb_of_world();
     EXPECT_NE(changed.Sum(), actual.Sum());
+}
+
+// The interruption of an evaluation that must stop.
+struct Interrupted : std::exception {};
+
+// A host context that stops every evaluation at its first check.
+class InterruptingContext : public InspectorContext, public InspectorInterrupter {
+public:
+    bool TooSoon() const override { return false; }
+    void ThrowInterruptingEvent() const override { throw Interrupted(); }
+};
+
+class PackageCacheScan : public PackageFixture {
+protected:
+    void AddMany(const std::string& prefix, int count) {
+        for (int i = 0; i < count; ++i)
+            AddPackage(prefix + std::to_string(i), "NAME=" + prefix + "\nVERSION=1\n");
+    }
+};
+
+TEST_F(PackageCacheScan, AnInterruptedFirstScanCachesNothingAndLetsTheInterruptionThrough) {
+    MakeDirectory();
+    AddMany("SUNWp", 40);
+    {
+        InterruptingContext context;
+        const InspectorContextMaintainer installed(&context);
+        EXPECT_THROW(packagedb_of_world(), Interrupted);
+        // nothing was put in place, and the next refresh tries again
+        EXPECT_THROW(packagedb_of_world(), Interrupted);
+    }
+    EXPECT_EQ(Instances().size(), 41u);
+}
+
+TEST_F(PackageCacheScan, AnInterruptedRebuildKeepsThePreviousCacheUntilARebuildCompletes) {
+    MakeDirectory();
+    AddMany("SUNWp", 40);
+    const packagedb before = packagedb_of_world();
+    ASSERT_EQ(before.GetCount(), 41u);
+
+    WaitForNextSecond();
+    AddMany("SUNWq", 40);
+    ClearCaches();
+    {
+        InterruptingContext context;
+        const InspectorContextMaintainer installed(&context);
+        EXPECT_THROW(packagedb_of_world(), Interrupted);
+    }
+    EXPECT_EQ(before.GetCount(), 41u);
+    EXPECT_EQ(VersionOf("SUNWp0"), "1");
+    // no further cache clear is needed: the change is still to be read
+    EXPECT_EQ(Instances().size(), 81u);
+}
+
+TEST_F(PackageCacheScan, AValueHeldAcrossARebuildReadsTheCacheItWasMadeFrom) {
+    MakeDirectory();
+    AddPackage("SUNWa", "NAME=a\nVERSION=1\nPATCHLIST=111111-01 111111-02\n");
+    packagedb_of_world();
+    // after a clear, an unchanged directory leaves the next refresh free to rebuild
+    ClearCaches();
+    const packagedb first = packagedb_of_world();
+    const packageinfo held = package_of_packagedb(Text("SUNWa"), first);
+    const patch heldPatch = patch_of_packagedb(Text("111111"), first);
+
+    WaitForNextSecond();
+    AddPackage("SUNWb", "NAME=b\n");
+    const packagedb second = packagedb_of_world();
+    EXPECT_EQ(second.GetCount(), 3u);
+
+    EXPECT_EQ(held.Record().instance, "SUNWa");
+    EXPECT_EQ(held.Record().version, "1");
+    EXPECT_EQ(heldPatch.Ids().size(), 2u);
+    EXPECT_EQ(heldPatch.First(), "111111-01");
+    EXPECT_EQ(first.GetCount(), 2u);
+    EXPECT_EQ(first.GetPatchId(1), "111111-02");
 }
 
 } // namespace
