@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-// The stored bytes `text` as a relevance string (UTF-8, not normalised).
+// The stored bytes `text` as a relevance string (UTF-8, not normalised), decoded in the process
+// locale; each byte that begins no character the locale can decode stands for U+FFFD.
 inspector_string LocalText(std::string_view text);
 
 // The UTF-8 text of `index` in the local character set.

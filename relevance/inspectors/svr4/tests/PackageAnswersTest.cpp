@@ -166,6 +166,35 @@ TEST_P(PackageAnswers, TheDatabaseListsEveryIdOnce) {
     });
 }
 
+// The replacement character U+FFFD, which stands for bytes the local set cannot decode.
+#define REPLACEMENT "\xEF\xBF\xBD"
+
+TEST_P(PackageAnswers, BytesTheLocalSetCannotDecodeAreReplaced) {
+    // UTF-8 text, and one byte of Latin-1 that is no UTF-8
+    AddPackage("SUNW\xC3\xA9", "NAME=Soci\xC3\xA9t\xC3\xA9\n"
+                               "VERSION=1\n"
+                               "VENDOR=\xE9" "diteur\n"
+                               "PATCHLIST=\xE9-01\n");
+    const bool utf8 = std::string(GetParam()) == "C.UTF-8";
+    // in the C locale's ASCII every byte above 127 is replaced
+    const std::string e = utf8 ? "\xC3\xA9" : REPLACEMENT REPLACEMENT;
+    const std::string p = " of pkginfo \"SUNW\xC3\xA9\" of pkgdb";
+    Expect({
+        {"pkginst" + p, "SUNW" + e},
+        {"name" + p, "Soci" + e + "t" + e},
+        {"vendor" + p, REPLACEMENT "diteur"},
+        {"param \"VENDOR\"" + p, REPLACEMENT "diteur"},
+        {"patch ids" + p, REPLACEMENT "-01"},
+        // an index is brought to the local set as it stands: the C locale cannot hold it
+        {"exists patch \"\xC3\xA9\"" + p,
+         utf8 ? "False" : "evaluate: UnixPlatform::WideToMultiByteConvertError"},
+        {"bases of patches" + p, REPLACEMENT},
+        {"pkginfo \"SUNW\xC3\xA9\" of pkgdb as string",
+         "\"SUNW" + e + "\" \"1\" \"Soci" + e + "t" + e + "\" \"" REPLACEMENT "diteur\""},
+        {"number of pkginfos whose (name of it = \"Soci" + e + "t" + e + "\") of pkgdb", "1"},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, PackageAnswers, testing::Values("C", "C.UTF-8"));
 
 } // namespace
