@@ -241,4 +241,54 @@ TEST_F(PackageCacheScan, AValueHeldAcrossARebuildReadsTheCacheItWasMadeFrom) {
     EXPECT_EQ(first.GetPatchId(1), "111111-02");
 }
 
+// The engine lets threads evaluate at once and any of them clear the caches: readers that hold
+// values while rebuilds come and go always see one whole generation.
+TEST_F(PackageCacheScan, ThreadsEvaluateWhileAnotherClearsTheCachesAndPackagesArrive) {
+    MakeDirectory();
+    AddMany("SUNWp", 50);
+    // the registry links on the main thread, as a host has it linked before workers evaluate
+    ASSERT_EQ(RelevanceAnswer("number of pkginfos of pkgdb"), "51");
+    std::atomic<bool> stop{false};
+    std::atomic<int> inconsistent{0};
+    std::atomic<int> evaluations{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            while (!stop.load()) {
+                if (t % 2 == 0) {
+                    // every package but the agent's has version 1
+                    const std::string answer = RelevanceAnswer(
+                        "(number of pkginfos of pkgdb, "
+                        "number of pkginfos whose (version of it = \"1\") of pkgdb)");
+                    const std::size_t comma = answer.find(", ");
+                    if (comma == std::string::npos ||
+                        std::stoi(answer.substr(0, comma)) < 51 ||
+                        std::stoi(answer.substr(comma + 2)) < 50) {
+                        if (inconsistent++ == 0) ADD_FAILURE() << answer;
+                    }
+                } else {
+                    const packagedb db = packagedb_of_world();
+                    std::uint32_t versions = 0;
+                    for (std::uint32_t i = 0; i < db.GetCount(); ++i)
+                        versions += db.GetElement(i).Record().version == "1" ? 1 : 0;
+                    if (versions + 1 != db.GetCount()) ++inconsistent;
+                }
+                ++evaluations;
+            }
+        });
+    }
+    for (int round = 0; round < 3; ++round) {
+        WaitForNextSecond();
+        AddMany("SUNWr" + std::to_string(round) + "x", 10);
+        ClearCaches();
+    }
+    WaitForNextSecond();
+    stop.store(true);
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(inconsistent.load(), 0);
+    EXPECT_GT(evaluations.load(), 0);
+    EXPECT_EQ(Instances().size(), 81u);
+}
+
 } // namespace
