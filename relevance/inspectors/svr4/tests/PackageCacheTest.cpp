@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,8 +82,8 @@ TEST_F(PackageCache, TheScanReadsOnlyPackagesWithAPkginfoOfAtMost102400BytesAndA
     AddPackage("onlylist", "PATCHLIST=111111-01\n");
     AddPackage("CRLF", "NAME=crlf \r\n");
 
-    EXPECT_EQ(Instances(), (std::vector<std::string>{"CRLF", "ZELagent", "emptyname", "exactly",
-                                                     "onlylist"}));
+    EXPECT_EQ(Instances(),
+              (std::vector<std::string>{"CRLF", "ZELagent", "emptyname", "exactly", "onlylist"}));
     EXPECT_EQ(PatchIds(), std::vector<std::string>{"111111-01"});
 }
 
@@ -241,6 +243,77 @@ TEST_F(PackageCacheScan, AValueHeldAcrossARebuildReadsTheCacheItWasMadeFrom) {
     EXPECT_EQ(first.GetPatchId(1), "111111-02");
 }
 
+// A host context whose first interruption check, which a scan makes, holds that scan until the
+// test lets it go or half a second has passed, so that another thread acts while a build runs.
+class PausingContext : public InspectorContext, public InspectorInterrupter {
+public:
+    bool TooSoon() const override {
+        if (!paused.exchange(true)) {
+            inside.set_value();
+            released.wait_for(std::chrono::milliseconds(500));
+        }
+        return true;
+    }
+    void ThrowInterruptingEvent() const override {}
+
+    // Waits until the scan is held.
+    void WaitUntilInside() { inside.get_future().wait(); }
+    void Release() { release.set_value(); }
+
+private:
+    mutable std::atomic<bool> paused{false};
+    mutable std::promise<void> inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+// Runs a refresh on a thread of its own whose scan PausingContext holds; the count it saw, once
+// joined.
+class HeldBuild {
+public:
+    HeldBuild()
+        : thread([this] {
+              const InspectorContextMaintainer installed(&context);
+              count = packagedb_of_world().GetCount();
+          }) {
+        context.WaitUntilInside();
+    }
+    std::uint32_t Finish() {
+        context.Release();
+        thread.join();
+        return count;
+    }
+
+private:
+    PausingContext context;
+    std::uint32_t count = 0;
+    std::thread thread;
+};
+
+TEST_F(PackageCacheScan, ARefreshWaitsForTheBuildThatAnotherThreadIsRunning) {
+    MakeDirectory();
+    AddMany("SUNWp", 40);
+    HeldBuild first;
+    // the first build is under way on the other thread: this refresh waits for it instead of
+    // finding no cache
+    std::uint32_t seen = 0;
+    EXPECT_NO_THROW(seen = packagedb_of_world().GetCount());
+    EXPECT_EQ(first.Finish(), 41u);
+    EXPECT_EQ(seen, 41u);
+}
+
+TEST_F(PackageCacheScan, ACacheClearDuringABuildIsKeptForTheNextRefresh) {
+    MakeDirectory();
+    AddMany("SUNWp", 40);
+    HeldBuild first;
+    ClearCaches();
+    EXPECT_EQ(first.Finish(), 41u);
+    // the clear came after the build had begun: the next refresh looks at the directory again
+    WaitForNextSecond();
+    AddPackage("SUNWlate", "NAME=late\n");
+    EXPECT_EQ(Instances().size(), 42u);
+}
+
 // The engine lets threads evaluate at once and any of them clear the caches: readers that hold
 // values while rebuilds come and go always see one whole generation.
 TEST_F(PackageCacheScan, ThreadsEvaluateWhileAnotherClearsTheCachesAndPackagesArrive) {
@@ -261,8 +334,7 @@ TEST_F(PackageCacheScan, ThreadsEvaluateWhileAnotherClearsTheCachesAndPackagesAr
                         "(number of pkginfos of pkgdb, "
                         "number of pkginfos whose (version of it = \"1\") of pkgdb)");
                     const std::size_t comma = answer.find(", ");
-                    if (comma == std::string::npos ||
-                        std::stoi(answer.substr(0, comma)) < 51 ||
+                    if (comma == std::string::npos || std::stoi(answer.substr(0, comma)) < 51 ||
                         std::stoi(answer.substr(comma + 2)) < 50) {
                         if (inconsistent++ == 0) ADD_FAILURE() << answer;
                     }
