@@ -41,8 +41,8 @@ bool IsStored(const PatchIdStore& ids, std::string_view id) {
 }
 
 void CheckRecord(const pkginfoItem& record, const PatchIdStore& ids) {
-    for (const auto* value : {&record.name, &record.arch, &record.version, &record.vendor,
-                              &record.category}) {
+    for (const auto* value :
+         {&record.name, &record.arch, &record.version, &record.vendor, &record.category}) {
         if (!*value) continue;
         Check((*value)->find('\n') == std::string::npos);
         Check((*value)->find('\0') == std::string::npos);
@@ -65,8 +65,10 @@ void ReadWhole(std::string& text) {
     buffer.MakeRoomFor(text.size(), 0);
     PatchIdStore ids;
     const auto record = ReadPkginfo(stream.file, buffer, "SUNWfuzz", ids);
-    if (record) CheckRecord(*record, ids);
-    else Check(ids.empty());
+    if (record)
+        CheckRecord(*record, ids);
+    else
+        Check(ids.empty());
 }
 
 // Lines longer than the buffer come in pieces, none longer than the buffer holds.

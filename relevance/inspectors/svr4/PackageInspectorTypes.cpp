@@ -21,11 +21,11 @@ const Type<patch, FingerprintingChoice::notFingerprinted> patchType;
 const GlobalProperty<packagedb> pkgdb("pkgdb", "pkgdbs", &packagedb_of_world, UnknownDependency);
 const Cast<packageinfo, Text> pkginfoAsString("string", &AsString, UnknownDependency);
 const IteratedProperty<packageinfo_iterator, packagedb, packageinfo> pkginfos("pkginfo",
-                                                                             "pkginfos");
+                                                                              "pkginfos");
 const NamedProperty<packagedb, packageinfo> pkginfoByName("pkginfo", "pkginfos",
                                                           &package_of_packagedb, parameters);
-const IteratedProperty<patch_id_of_db_iterator, packagedb, Text> dbPatchIds("patch id",
-                                                                            "patch ids", parameters);
+const IteratedProperty<patch_id_of_db_iterator, packagedb, Text> dbPatchIds("patch id", "patch ids",
+                                                                            parameters);
 const NamedProperty<packagedb, Text> dbPatchIdByName("patch id", "patch ids",
                                                      &patch_id_of_packagedb, parameters);
 const NamedProperty<packageinfo, Text> param("param", "params", &param_of_packageinfo, parameters);

@@ -28,7 +28,8 @@ bool PatchIdLess(std::string_view a, std::string_view b) {
 std::optional<std::vector<std::string_view>> SplitPatchList(std::string_view value) {
     std::string_view rest = SkipLeadingWhite(value);
     if (rest.empty()) return std::nullopt;
-    const std::size_t count = 1 + static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' '));
+    const std::size_t count =
+        1 + static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' '));
     std::vector<std::string_view> ids;
     ids.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -63,8 +64,8 @@ struct KeyedField {
 };
 
 constexpr KeyedField keyedFields[] = {
-    {"NAME=", &pkginfoItem::name},       {"ARCH=", &pkginfoItem::arch},
-    {"VERSION=", &pkginfoItem::version}, {"VENDOR=", &pkginfoItem::vendor},
+    {"NAME=", &pkginfoItem::name},         {"ARCH=", &pkginfoItem::arch},
+    {"VERSION=", &pkginfoItem::version},   {"VENDOR=", &pkginfoItem::vendor},
     {"CATEGORY=", &pkginfoItem::category},
 };
 

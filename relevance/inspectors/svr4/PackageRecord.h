@@ -20,7 +20,5 @@ struct pkginfoItem {
     std::optional<std::vector<std::string_view>> patchList;
 
     // Whether the file gave any of the five values or a patch list.
-    bool HasAnyValue() const {
-        return name || arch || version || vendor || category || patchList;
-    }
+    bool HasAnyValue() const { return name || arch || version || vendor || category || patchList; }
 };

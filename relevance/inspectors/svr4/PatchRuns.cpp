@@ -28,9 +28,8 @@ std::optional<std::span<const std::string_view>> FindRun(std::span<const std::st
         return ExtendsBase(id, text, baseLength);
     });
     if (begin == ids.end()) return std::nullopt;
-    const auto end = std::find_if(begin, ids.end(), [&](std::string_view id) {
-        return !ExtendsBase(id, text, baseLength);
-    });
+    const auto end = std::find_if(
+        begin, ids.end(), [&](std::string_view id) { return !ExtendsBase(id, text, baseLength); });
     const std::span<const std::string_view> run(begin, end);
     const bool exact = baseLength < text.size();
     if (exact && std::find(run.begin(), run.end(), text) == run.end()) return std::nullopt;

@@ -72,7 +72,8 @@ TEST_P(PackageAnswers, TheStringOfAPackageNeedsItsNameVersionAndVendor) {
     Expect({
         {"pkginfo \"SUNWx\" of pkgdb as string",
          "\"SUNWx\" \"11.10\" \"  Spaced name\" \"Tarnel Systems\""},
-        {"pkginfo \"ZELagent\" of pkgdb as string", "\"ZELagent\" \"1.0\" \"ZEL agent\" \"Tarnel\""},
+        {"pkginfo \"ZELagent\" of pkgdb as string",
+         "\"ZELagent\" \"1.0\" \"ZEL agent\" \"Tarnel\""},
         {"pkginfo \"SUNWnoname\" of pkgdb as string", "evaluate: ArgumentDoesNotExist"},
         {"pkginfo \"SUNWnover\" of pkgdb as string", "evaluate: ArgumentDoesNotExist"},
         {"pkginfo \"SUNWnovendor\" of pkgdb as string", "evaluate: ArgumentDoesNotExist"},
@@ -173,7 +174,8 @@ TEST_P(PackageAnswers, BytesTheLocalSetCannotDecodeAreReplaced) {
     // UTF-8 text, and one byte of Latin-1 that is no UTF-8
     AddPackage("SUNW\xC3\xA9", "NAME=Soci\xC3\xA9t\xC3\xA9\n"
                                "VERSION=1\n"
-                               "VENDOR=\xE9" "diteur\n"
+                               "VENDOR=\xE9"
+                               "diteur\n"
                                "PATCHLIST=\xE9-01\n");
     const bool utf8 = std::string(GetParam()) == "C.UTF-8";
     // in the C locale's ASCII every byte above 127 is replaced

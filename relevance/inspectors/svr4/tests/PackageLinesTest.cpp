@@ -13,8 +13,8 @@ namespace {
 class MemoryFile {
 public:
     explicit MemoryFile(std::string text) : bytes(std::move(text)) {
-        file = fmemopen(bytes.empty() ? nullptr : bytes.data(), bytes.empty() ? 1 : bytes.size(),
-                        "r");
+        file =
+            fmemopen(bytes.empty() ? nullptr : bytes.data(), bytes.empty() ? 1 : bytes.size(), "r");
     }
     ~MemoryFile() {
         if (file != nullptr) std::fclose(file);
@@ -49,7 +49,7 @@ TEST(PackageLines, ValuesAreTheRestOfALineThatBeginsWithTheKey) {
 
     EXPECT_TRUE(PatchIdLess("111111-01", "111111-03"));
     EXPECT_TRUE(PatchIdLess("111111", "111111-01"));
-    EXPECT_TRUE(PatchIdLess("Z", "\xE9"));  // bytes compare unsigned
+    EXPECT_TRUE(PatchIdLess("Z", "\xE9")); // bytes compare unsigned
     EXPECT_FALSE(PatchIdLess("a", "a"));
 }
 

@@ -1,8 +1,8 @@
 // Stored texts of the package cache as relevance strings under the C and a UTF-8 locale: text the
 // locale decodes is kept, every byte it cannot decode stands for U+FFFD, and the result is always
 // well-formed UTF-8.
-#include "foundation/charset/EncodingValidation.h"
 #include "relevance/inspectors/svr4/PackageText.h"
+#include "foundation/charset/EncodingValidation.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +46,8 @@ TEST(PackageText, WhatTheLocaleCannotDecodeIsReplacedByteByByte) {
         const bool utf8 = std::string(locale) == "C.UTF-8";
         for (const Case& c : cases) {
             const std::string text = Bytes(LocalText(c.stored));
-            EXPECT_FALSE(ValidateEncoding(UStringRef<UTF8>(
-                                              reinterpret_cast<const std::uint8_t*>(text.data()),
+            EXPECT_FALSE(ValidateEncoding(
+                             UStringRef<UTF8>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                               reinterpret_cast<const std::uint8_t*>(text.data()) +
                                                   text.size()))
                              .IsFailure())
