@@ -7,6 +7,7 @@
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileReadingPath.h"
+#include "bench/CommandComparison.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,9 @@
 
 namespace {
 
+using benchtools::BenchFolder;
+using benchtools::CompareWithCommand;
+
 constexpr int fileCount = 100000;
 constexpr std::uint64_t bigFileSize = std::uint64_t{1} << 30;
 
@@ -32,30 +36,9 @@ FileLocation At(const std::string& path) {
     return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
 }
 
-// A new folder under /tmp, removed with its contents at the end of the run.
-class BenchFolder {
-public:
-    BenchFolder() {
-        char folder[] = "/tmp/zel-files-bench-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("cannot make a temporary folder");
-        path_ = folder;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // The folder of 100,000 empty files.
 const std::string& ManyFiles() {
-    static const BenchFolder folder;
+    static const BenchFolder folder("zel-files-bench");
     static const std::string path = [] {
         const std::string many = folder.Path() + "/many";
         std::filesystem::create_directory(many);
@@ -72,7 +55,7 @@ const std::string& ManyFiles() {
 
 // The 1 GiB file of varied bytes.
 const std::string& BigFile() {
-    static const BenchFolder folder;
+    static const BenchFolder folder("zel-files-bench");
     static const std::string path = [] {
         const std::string big = folder.Path() + "/one-gibibyte";
         std::ofstream out(big, std::ios::binary);
@@ -86,39 +69,6 @@ const std::string& BigFile() {
         return big;
     }();
     return path;
-}
-
-double Seconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
-
-// Mean seconds of `runs` runs of `command`; negative when it fails.
-double TimeCommand(const std::string& command, std::int64_t runs) {
-    const auto start = std::chrono::steady_clock::now();
-    for (std::int64_t i = 0; i < runs; ++i)
-        if (std::system(command.c_str()) != 0) return -1;
-    return Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(runs);
-}
-
-template <class Once>
-void CompareWithCommand(benchmark::State& state, const std::string& tool,
-                        const std::string& command, Once once) {
-    once(); // warms the caches
-    double ours = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(once());
-        ours += Seconds(std::chrono::steady_clock::now() - start);
-    }
-    const double oursMean = ours / static_cast<double>(state.iterations());
-    const double theirs = TimeCommand(command, state.iterations());
-    if (theirs < 0) {
-        state.SkipWithError((tool + " failed").c_str());
-        return;
-    }
-    state.counters["ours_s"] = oursMean;
-    state.counters[tool + "_s"] = theirs;
-    state.counters["ratio"] = theirs / oursMean;
 }
 
 void BM_DirectoryLoopBesideFind(benchmark::State& state) {

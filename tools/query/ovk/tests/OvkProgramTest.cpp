@@ -499,6 +499,42 @@ TEST_F(OvkProgramTest, HostileInteractiveInputIsAnsweredOrRefused) {
     }
 }
 
+TEST_F(OvkProgramTest, Svr4PackagesAndPatchesAreAnsweredInEveryLocale) {
+    // A machine whose package directory holds the agent's own package and one with patches.
+    const std::string machine = root.Child("machine");
+    const std::string packages = machine + "/var/sadm/pkg";
+    std::filesystem::create_directories(packages + "/ZELagent");
+    std::filesystem::create_directories(packages + "/SUNWx");
+    WriteFile(packages + "/ZELagent/pkginfo",
+              "PKG=ZELagent\nNAME=ZEL agent\nVERSION=1.0\nVENDOR=Tarnel\n");
+    WriteFile(packages + "/SUNWx/pkginfo",
+              "PKG=SUNWx\nNAME=X\nPATCHLIST=111111-03 222222-01 111111-01\n");
+    WriteQuestions("q.txt", "Q: pkginfo \"ZELagent\" of pkgdb as string\n"
+                            "Q: patch ids of pkgdb\n"
+                            "Q: revisions of patch \"111111\" of pkgdb\n"
+                            "Q: param \"PKG\" of pkginfo \"SUNWx\" of pkgdb\n"
+                            "Q: exists pkginfo \"sunwx\" of pkgdb\n");
+    const std::string expected =
+        "Q: pkginfo \"ZELagent\" of pkgdb as string\n"
+        "A: \"ZELagent\" \"1.0\" \"ZEL agent\" \"Tarnel\"\n\n"
+        "Q: patch ids of pkgdb\nA: 111111-01\nA: 111111-03\nA: 222222-01\n\n"
+        "Q: revisions of patch \"111111\" of pkgdb\nA: 01\nA: 03\n\n"
+        "Q: param \"PKG\" of pkginfo \"SUNWx\" of pkgdb\nA: SUNWx\n\n"
+        "Q: exists pkginfo \"sunwx\" of pkgdb\nA: False\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+
+    // A machine without the agent's package has no package database.
+    WriteQuestions("none.txt", "Q: exists pkgdb\n");
+    const OvkRun none = Run({"none.txt"}, "", {{"ZEL_PLATFORM_ROOT", root.Child("empty")}});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "Q: exists pkgdb\nA: False\n\n");
+}
+
 // --- Co-process -------------------------------------------------------------------------------
 
 class OvkCoprocessTest : public OvkProgramTest {
