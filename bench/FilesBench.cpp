@@ -4,10 +4,10 @@
 // /dev/null. The data is made in a new folder under /tmp when the run starts and removed at its
 // end. The counters give the mean seconds of both and the ratio of their speeds (ours over the
 // tool's: 1 is as fast, above 1 faster).
+#include "bench/ToolComparison.h"
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileReadingPath.h"
-#include "bench/CommandComparison.h"
 
 #include <benchmark/benchmark.h>
 

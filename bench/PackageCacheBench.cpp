@@ -4,7 +4,7 @@
 // sort -u). The directory is made below a new platform root under /tmp when the run starts and
 // removed at its end; every build starts from an empty cache, as the first "pkgdb" of a process
 // does.
-#include "bench/CommandComparison.h"
+#include "bench/ToolComparison.h"
 #include "relevance/inspectors/svr4/PackageCache.h"
 #include "relevance/inspectors/svr4/PackageLookup.h"
 
