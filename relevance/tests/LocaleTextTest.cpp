@@ -1,6 +1,6 @@
 // Text that goes through the local character set, answered as a service started without LANG
 // answers it (the C locale, whose character set is ASCII) and as one started in a UTF-8 locale:
-// hexadecimal strings and versions. Each case runs under both.
+// hexadecimal strings, versions and site version lists. Each case runs under both.
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "testing/ScopedLocale.h"
@@ -39,6 +39,11 @@ const LocaleCase cases[] = {
     {"\"1.2\xC3\xA9\" as version", "1.2\xC3\xA9", "1.2\xC3\xA9"},
     {"unique values of (version \"\xC3\xA9\"; version \"1\")", "1; \xC3\xA9", "1; \xC3\xA9"},
     {"version \"\xC3\xA9\" = \"\xC3\xA9\"", "True", "True"},
+    // A site version list ends at the first byte that is no digit, comma or white space.
+    {"site version list \"1,2\xC3\xA9,3\"", "1,2", "1,2"},
+    {"\"\xC3\xA9"
+     "5\" as site version list as string = \"\"",
+     "True", "True"},
 };
 
 // The locale in force, with the local character set taken from it as at start-up; both are put

@@ -1,6 +1,9 @@
-// Copying the fields of a certificate out of the crypto library, one library call per field.
+// Copying the fields of a certificate out of the crypto library, one field at a time, in the
+// order the record lists them.
 #include "foundation/formats/hashing/InspectorCertificateData.h"
 
+#include "foundation/formats/hashing/ASN1Time.h"
+#include "foundation/formats/hashing/CertificateFields.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/formats/hashing/OpenSSLHashValue.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
@@ -14,14 +17,15 @@
 namespace {
 
 constexpr unsigned long nameFlags = 0x2031B;
+constexpr unsigned long commonNameFlags = 0x19;
+constexpr int nidUndefined = 0;
+constexpr int nidCommonName = 13;
 constexpr std::size_t longestAlgorithmName = 256;
 
-std::string Sha1Fingerprint(const CryptoFunctions& crypto, X509* certificate) {
-    unsigned char digest[OpenSSLHashValue::capacity];
-    unsigned int length = 0;
-    if (crypto.X509_digest(certificate, SHA1(), digest, &length) != 1 || length > sizeof digest)
-        throw CertificateDataError();
-    return OpenSSLHashValue(ConstData(digest, length), nidSHA1).AsHexString();
+std::int32_t Version(X509* certificate) {
+    const long version = GetVersion(certificate);
+    if (version < 1 || version > INT32_MAX) throw CertificateDataError();
+    return static_cast<std::int32_t>(version);
 }
 
 // The library's hexadecimal form of a big number ("-0A1B"), lower-cased, without leading zeros.
@@ -48,21 +52,63 @@ std::string SerialNumber(const CryptoFunctions& crypto, X509* certificate) {
     return LowerHexWithoutLeadingZeros(hex.get());
 }
 
-std::string OneLineName(const CryptoFunctions& crypto, const X509_NAME* name) {
-    if (!name) throw CertificateDataError();
-    AutoBIO memory = NewBIO(crypto.BIO_s_mem());
-    if (crypto.X509_NAME_print_ex(memory.Get(), name, 0, nameFlags) < 0)
-        throw CertificateDataError();
+// What has been printed into the memory BIO.
+std::string PrintedText(const CryptoFunctions& crypto, const AutoBIO& memory) {
     char* text = nullptr;
     const long length = crypto.BIO_ctrl(memory.Get(), cryptoBIOControlInfo, 0, &text);
     if (length < 0 || (length > 0 && !text)) throw CertificateDataError();
     return std::string(text ? text : "", static_cast<std::size_t>(length));
 }
 
-std::string SignatureAlgorithm(const CryptoFunctions& crypto, X509* certificate) {
-    const char* name = crypto.OBJ_nid2ln(crypto.X509_get_signature_nid(certificate));
+std::string OneLineName(const CryptoFunctions& crypto, const X509_NAME* name) {
+    if (!name) throw CertificateDataError();
+    AutoBIO memory = NewBIO(crypto.BIO_s_mem());
+    if (crypto.X509_NAME_print_ex(memory.Get(), name, 0, nameFlags) < 0)
+        throw CertificateDataError();
+    return PrintedText(crypto, memory);
+}
+
+// The long name of a known algorithm; CertificateDataError for one the library does not know.
+std::string AlgorithmName(const CryptoFunctions& crypto, int nid) {
+    if (nid == nidUndefined) throw CertificateDataError();
+    const char* name = crypto.OBJ_nid2ln(nid);
     if (!name) throw CertificateDataError();
     return std::string(name).substr(0, longestAlgorithmName);
+}
+
+int PublicKeyAlgorithmNID(const CryptoFunctions& crypto, X509* certificate) {
+    const X509_PUBKEY* key = crypto.X509_get_X509_PUBKEY(certificate);
+    ASN1_OBJECT* algorithm = nullptr;
+    if (!key || crypto.X509_PUBKEY_get0_param(&algorithm, nullptr, nullptr, nullptr, key) != 1 ||
+        !algorithm)
+        throw CertificateDataError();
+    return crypto.OBJ_obj2nid(algorithm);
+}
+
+// An algorithm's name, or empty when it cannot be named: an unknown algorithm does not make the
+// whole record fail.
+template <class Read>
+std::string NameOrEmpty(Read read) {
+    try {
+        return read();
+    } catch (const CertificateDataError&) {
+        return std::string();
+    }
+}
+
+// The first commonName entry of the subject, printed; false when there is none or it cannot be
+// printed.
+bool CommonName(const CryptoFunctions& crypto, const X509_NAME* subject, std::string& text) {
+    if (!subject) return false;
+    const int index = crypto.X509_NAME_get_index_by_NID(subject, nidCommonName, -1);
+    if (index < 0) return false;
+    const X509_NAME_ENTRY* entry = crypto.X509_NAME_get_entry(subject, index);
+    const ASN1_STRING* value = entry ? crypto.X509_NAME_ENTRY_get_data(entry) : nullptr;
+    if (!value) return false;
+    AutoBIO memory = NewBIO(crypto.BIO_s_mem());
+    if (crypto.ASN1_STRING_print_ex(memory.Get(), value, commonNameFlags) < 0) return false;
+    text = PrintedText(crypto, memory);
+    return true;
 }
 
 } // namespace
@@ -70,12 +116,17 @@ std::string SignatureAlgorithm(const CryptoFunctions& crypto, X509* certificate)
 InspectorCertificateData::InspectorCertificateData(X509* certificate) {
     if (!certificate) throw CertificateDataError();
     const CryptoFunctions& crypto = Crypto();
-    const long encodedVersion = crypto.X509_get_version(certificate);
-    if (encodedVersion < 0 || encodedVersion >= INT32_MAX) throw CertificateDataError();
-    version = static_cast<std::int32_t>(encodedVersion + 1);
-    sha1 = Sha1Fingerprint(crypto, certificate);
+    version = Version(certificate);
+    sha1 = SHA1Hash(certificate).AsHexString();
+    notBefore = Instant(ReadASN1_TIME(crypto.X509_get0_notBefore(certificate)));
+    notAfter = Instant(ReadASN1_TIME(crypto.X509_get0_notAfter(certificate)));
     serialNumber = SerialNumber(crypto, certificate);
-    subject = OneLineName(crypto, crypto.X509_get_subject_name(certificate));
+    const X509_NAME* subjectName = crypto.X509_get_subject_name(certificate);
+    subject = OneLineName(crypto, subjectName);
     issuer = OneLineName(crypto, crypto.X509_get_issuer_name(certificate));
-    signatureAlgorithm = SignatureAlgorithm(crypto, certificate);
+    signatureAlgorithm = NameOrEmpty(
+        [&] { return AlgorithmName(crypto, crypto.X509_get_signature_nid(certificate)); });
+    publicKeyAlgorithm = NameOrEmpty(
+        [&] { return AlgorithmName(crypto, PublicKeyAlgorithmNID(crypto, certificate)); });
+    hasCommonName = CommonName(crypto, subjectName, commonName);
 }

@@ -1,8 +1,10 @@
 // CryptoFunctions: the table of crypto-library functions this program calls, one typed pointer
 // per function, named exactly as the library's older interface names it (a newer library's
-// renamed or replaced functions are bound under these names, CryptoNameMapping.h). A bound table
-// (CryptoLibrary.h) has every pointer set; Crypto() (CryptoBinding.h) is the table every caller
-// goes through, so a call reads
+// renamed or replaced functions are bound under these names, CryptoNameMapping.h). What the older
+// interface reached only through macros over its structures (a certificate's validity times and
+// key algorithm) is bound by the function that replaced the macro (X509_get0_notBefore). A bound
+// table (CryptoLibrary.h) has every pointer set; Crypto() (CryptoBinding.h) is the table every
+// caller goes through, so a call reads
 //
 //     Crypto().RAND_bytes(buffer, size)
 //
@@ -76,6 +78,18 @@
     X(X509_NAME*, X509_get_issuer_name, (const X509*))                                             \
     X(int, X509_NAME_print_ex, (BIO*, const X509_NAME*, int, unsigned long))                       \
     X(int, X509_get_signature_nid, (const X509*))                                                  \
+    X(const ASN1_TIME*, X509_get0_notBefore, (const X509*))                                        \
+    X(const ASN1_TIME*, X509_get0_notAfter, (const X509*))                                         \
+    X(X509_PUBKEY*, X509_get_X509_PUBKEY, (const X509*))                                           \
+    X(int, X509_PUBKEY_get0_param,                                                                 \
+      (ASN1_OBJECT**, const unsigned char**, int*, X509_ALGOR**, const X509_PUBKEY*))              \
+    X(int, X509_NAME_get_index_by_NID, (const X509_NAME*, int, int))                               \
+    X(X509_NAME_ENTRY*, X509_NAME_get_entry, (const X509_NAME*, int))                              \
+    X(ASN1_STRING*, X509_NAME_ENTRY_get_data, (const X509_NAME_ENTRY*))                            \
+    X(int, ASN1_STRING_print_ex, (BIO*, const ASN1_STRING*, unsigned long))                        \
+    X(int, ASN1_STRING_length, (const ASN1_STRING*))                                               \
+    X(unsigned char*, ASN1_STRING_data, (ASN1_STRING*))                                            \
+    X(int, OBJ_obj2nid, (const ASN1_OBJECT*))                                                      \
     X(ASN1_INTEGER*, ASN1_INTEGER_new, ())                                                         \
     X(void, ASN1_INTEGER_free, (ASN1_INTEGER*))                                                    \
     X(int, ASN1_INTEGER_set, (ASN1_INTEGER*, long))                                                \

@@ -122,6 +122,10 @@ inspector_string asLocalString(const moment& at) {
     return TextIn(at, TimeZone::Local());
 }
 
+inspector_string asStringInZone(const moment& at, TimeZone zone) {
+    return TextIn(at, zone);
+}
+
 inspector_string asUniversalString(const moment& at) {
     return TextIn(at, TimeZone());
 }

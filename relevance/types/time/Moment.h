@@ -71,6 +71,9 @@ DateRecord DateOf(const moment& at, TimeZone zone);
 // time) or in universal time. The text of a year beyond 9999 is cut to 31 characters; a time
 // before the year 0 has no text (NoSuchObject).
 inspector_string asLocalString(const moment& at);
+// The same text in the zone `zone` (seconds east of Greenwich), for printing several times with
+// one offset.
+inspector_string asStringInZone(const moment& at, TimeZone zone);
 inspector_string asUniversalString(const moment& at);
 inspector_string asString(const moment& at);
 

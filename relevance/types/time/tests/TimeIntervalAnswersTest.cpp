@@ -96,4 +96,22 @@ const Case noValue[] = {
 };
 INSTANTIATE_TEST_SUITE_P(NoValue, TimeIntervalAnswers, testing::ValuesIn(noValue));
 
+// The sum is exact in microseconds and has one value; an overflow anywhere leaves it without
+// one, whatever follows.
+const Case sums[] = {
+    {"sum of (2 * day; -1 * day)", "1 day"},
+    {"sum of (hour; minute; second; microsecond)", "01:01:01.000001"},
+    {"sum of (second; minute) whose (false)", "00:00:00"},
+    {"number of sums of (second; minute) whose (false)", "1"},
+    {"number of sums of (second; minute)", "1"},
+    {"sum of (greatest time interval; microsecond)", "evaluate: ArgumentDoesNotExist"},
+    {"sum of (greatest time interval; microsecond; -1 * day)", "evaluate: ArgumentDoesNotExist"},
+    {"sum of (least time interval; -1 * microsecond; greatest time interval)",
+     "evaluate: ArgumentDoesNotExist"},
+    {"exists sum of (greatest time interval; greatest time interval)", "False"},
+    {"sum of (greatest time interval; least time interval)", "-00:00:00.000001"},
+    {"sum of (greatest time interval; -1 * day; day)", "106751991 days, 04:00:54.775807"},
+};
+INSTANTIATE_TEST_SUITE_P(Sums, TimeIntervalAnswers, testing::ValuesIn(sums));
+
 } // namespace

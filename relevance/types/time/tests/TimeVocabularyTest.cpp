@@ -49,6 +49,7 @@ TEST(TimeVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"time interval", "unique value", "unique values", "", "time interval with multiplicity",
          pure},
         {"time interval", "extrema", "extremas", "", "( time interval, time interval )", pure},
+        {"time interval", "sum", "sums", "", "time interval", pure},
         {"", "universal time zone", "universal time zones", "", "time zone", pure},
         {"", "local time zone", "local time zones", "", "time zone", localZone},
         {"", "time zone", "time zones", "string", "time zone", pure},

@@ -186,6 +186,42 @@ TEST_F(OvkProgramTest, TheCalendarTypesAnswer) {
               "Q: date \"31 Feb 2015\"\nE: The expression could not be evaluated: NoSuchDate\n\n");
 }
 
+TEST_F(OvkProgramTest, TimeRangesSiteVersionListsAndRandomNumbersAnswerInEveryLocale) {
+    WriteQuestions(
+        "q.txt",
+        "Q: (time \"1 Jan 2002 01:00 +0000\" & time \"1 Jan 2002 03:00 +0000\") * "
+        "(time \"1 Jan 2002 03:00 +0000\" & hour)\n"
+        "Q: item 1 of (5 * (time \"1 Jan 2002 01:00 +0000\" & hour))\n"
+        "Q: site version list \"1,10,0\" > site version list \"1,2\"\n"
+        "Q: site version list \"4,5x,6\"\n"
+        "Q: sum of (2 * day; -1 * day)\n"
+        "Q: random integer of 0\n"
+        "Q: random integer of 3 <= 3\n"
+        "Q: significance threshold of random floating point = \"1e-15\" as floating point\n"
+        "Q: (exists type \"mode\", exists type \"mode_mask\", exists type \"x509 "
+        "certificate\", exists type \"utf8 string\")\n");
+    const std::string expected =
+        "Q: (time \"1 Jan 2002 01:00 +0000\" & time \"1 Jan 2002 03:00 +0000\") * "
+        "(time \"1 Jan 2002 03:00 +0000\" & hour)\n"
+        "A: Tue, 01 Jan 2002 03:00:00 +0000 to Tue, 01 Jan 2002 03:00:00 +0000\n\n"
+        "Q: item 1 of (5 * (time \"1 Jan 2002 01:00 +0000\" & hour))\nA: 5\n\n"
+        "Q: site version list \"1,10,0\" > site version list \"1,2\"\nA: True\n\n"
+        "Q: site version list \"4,5x,6\"\nA: 4,5\n\n"
+        "Q: sum of (2 * day; -1 * day)\nA: 1 day\n\n"
+        "Q: random integer of 0\nA: 0\n\n"
+        "Q: random integer of 3 <= 3\nA: True\n\n"
+        "Q: significance threshold of random floating point = \"1e-15\" as floating point\n"
+        "A: True\n\n"
+        "Q: (exists type \"mode\", exists type \"mode_mask\", exists type \"x509 certificate\", "
+        "exists type \"utf8 string\")\nA: True, True, True, True\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}, {"TZ", "UTC"}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
     WriteQuestions("fr\xc3\xa5ga.txt", "Q: 2+3\n");
     WriteQuestions("raw\xff.txt", "Q: 4+4\n");
