@@ -37,8 +37,7 @@ json_value Document(UStringRef<UTF8> text) {
 void JSONPath(UStringRef<UTF8> path, UStringRef<UTF8> document) {
     const json_value root = Document(document);
     try {
-        const json_value found =
-            JSONFromPath(UTF8ToInspectorString(path), Of{}, root);
+        const json_value found = JSONFromPath(UTF8ToInspectorString(path), Of{}, root);
         Check(static_cast<bool>(found.Tree()));
         AsString(found);
     } catch (const InvalidJSONPath&) {

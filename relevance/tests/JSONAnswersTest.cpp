@@ -42,6 +42,7 @@ TEST_P(JSONAnswers, KindsAndCastsNeverConvertBetweenKinds) {
         {R"((json of "%22\u00e9\t%22") as string)", e + "\t"},
         {R"((json of "[%22\u00e9\t%22]") as string)", "[\"" + e + "\\t\"]"},
         {"(json of \"%22" + e + "%22\") as string", e},
+        {R"((json of "[%22%5c%5c%22, %22%5c%22%22]") as string)", R"(["\\","\""])"},
     });
 }
 
@@ -116,6 +117,10 @@ TEST_P(JSONAnswers, MalformedTextIsRefusedWithItsError) {
         {R"((json of "01"))", "evaluate: InvalidJSON"},
         {R"((json of "%22\x%22"))", "evaluate: InvalidJSON"},
         {R"(path "$['\u12']" of (json of "{}"))", "evaluate: InvalidJSON"},
+        {R"((json of "[%22%5c%22]") as string)", "evaluate: InvalidJSON"},
+        {R"((json of "1e999") as string)", "evaluate: InvalidJSON"},
+        // a number longer than the parser holds (128 bytes) is refused as such
+        {"(json of \"" + std::string(200, '1') + "\") as string", "evaluate: DataOverflow"},
         // the text that failed is still there to be asked about
         {R"(exists (json of "[1,") | true)", "True"},
     });
