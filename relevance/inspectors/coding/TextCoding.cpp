@@ -10,7 +10,10 @@
 #include "foundation/url/URLEncoder.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -54,7 +54,6 @@ format::format(const UStringRef<UTF8>& text, std::uint64_t required)
 
 format format::With(const UStringRef<UTF8>& text) const {
     format longer(Pattern(), required);
-    longer.arguments.reserve(arguments.size() + 1);
     longer.arguments = arguments;
     longer.arguments.emplace_back(text);
     return longer;

@@ -74,6 +74,8 @@ TEST_F(LocalSet, Base64CodesTheBytesOfTheLocalSet) {
     EXPECT_EQ(Decode("YeliYw=="), "a" + replacement + "bc");
     EXPECT_EQ(Decode("4oI="), replacement + replacement);
     EXPECT_EQ(Decode("7aCA"), replacement + replacement + replacement);
+    EXPECT_EQ(Decode("8J+YgA=="), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Decode("9JCAgA=="), replacement + replacement + replacement + replacement);
     // ASCII has no é: it becomes the set's substitute and does not come back
     ASSERT_TRUE(Use("C"));
     EXPECT_EQ(Encode(e), "Pw==");
