@@ -6,7 +6,7 @@
 // value, whatever follows. Mean and standard deviation (of the population: divided by the count)
 // are floating points that carry the flags of their computation; over no values they are NaN with
 // the invalid-operation flag. Rounding can make the variance of equal values come out a hair below
-// zero; it is taken as zero, so that the deviation of equal values is 0.
+// zero; it is taken as zero, so that their deviation is never NaN.
 #pragma once
 
 #include "relevance/engine/templates/RegistrationBasics.h"

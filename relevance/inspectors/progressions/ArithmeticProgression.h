@@ -1,8 +1,8 @@
 // arithmetic_progression: the iterator of "integers to" and "integers in", a run of integers from
 // a start towards a limit in steps of a fixed size. The limit is yielded when a step lands on it;
 // a step that jumps over it stops before it, and a step that points away from it yields nothing.
-// The run never leaves the signed 64-bit range: when the next step would
-// overflow, the value just yielded was the last.
+// The run never leaves the signed 64-bit range: when the next step would overflow, the value just
+// yielded was the last.
 #pragma once
 
 #include "foundation/errors/ExceptionPL.h"
