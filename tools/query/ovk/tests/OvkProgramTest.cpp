@@ -571,6 +571,54 @@ TEST_F(OvkProgramTest, Svr4PackagesAndPatchesAreAnsweredInEveryLocale) {
     EXPECT_EQ(none.out, "Q: exists pkgdb\nA: False\n\n");
 }
 
+TEST_F(OvkProgramTest, ThePortableInspectorsAnswerInEveryLocale) {
+    WriteQuestions("portable.txt", "Q: keys of json of \"{%22b%22:1,%22a%22:[1, 2]}\"\n"
+                                   "Q: path \"$.a[1]\" of json of \"{%22a%22:[5,6]}\"\n"
+                                   "Q: json of \"[1,\"\n"
+                                   "Q: format \"{1}{0}\" + \"a\" + \"b\"\n"
+                                   "Q: format \"{x}\"\n"
+                                   "Q: format \"{2}\" + \"a\" + \"b\"\n"
+                                   "Q: integers in (1, 10, 4)\n"
+                                   "Q: integers in (1, 10, 0)\n"
+                                   "Q: conjunction of (true; false)\n"
+                                   "Q: product of (2; 3)\n"
+                                   "Q: numeric value of \"-42\"\n"
+                                   "Q: base64 encode \"a\"\n"
+                                   "Q: percent encode \"a b%25c\"\n"
+                                   "Q: tuple string of (\"a\"; \"b, c\")\n"
+                                   "Q: fips mode of cryptography\n"
+                                   "Q: version of cryptography starts with \"OpenSSL 3.\"\n");
+    // Answer lines escape "%" themselves: the encoded "a b%25c" shows as "a b%2525c".
+    const std::string expected =
+        "Q: keys of json of \"{%22b%22:1,%22a%22:[1, 2]}\"\nA: a : [1,2]\nA: b : 1\n\n"
+        "Q: path \"$.a[1]\" of json of \"{%22a%22:[5,6]}\"\nA: 6\n\n"
+        "Q: json of \"[1,\"\nE: The expression could not be evaluated: InvalidJSON\n\n"
+        "Q: format \"{1}{0}\" + \"a\" + \"b\"\nA: ba\n\n"
+        "Q: format \"{x}\"\n"
+        "E: The expression could not be evaluated: Invalid non-numeric format key: x\n\n"
+        "Q: format \"{2}\" + \"a\" + \"b\"\n"
+        "E: The expression could not be evaluated: Invalid format argument count: expected 3, "
+        "found 2\n\n"
+        "Q: integers in (1, 10, 4)\nA: 1\nA: 5\nA: 9\n\n"
+        "Q: integers in (1, 10, 0)\n"
+        "E: The expression could not be evaluated: \"integers in\" step argument must not be "
+        "0\n\n"
+        "Q: conjunction of (true; false)\nA: False\n\n"
+        "Q: product of (2; 3)\nA: 6\n\n"
+        "Q: numeric value of \"-42\"\nA: 42\n\n"
+        "Q: base64 encode \"a\"\nA: YQ==\n\n"
+        "Q: percent encode \"a b%25c\"\nA: a b%2525c\n\n"
+        "Q: tuple string of (\"a\"; \"b, c\")\nA: a, ( b, c )\n\n"
+        "Q: fips mode of cryptography\nA: False\n\n"
+        "Q: version of cryptography starts with \"OpenSSL 3.\"\nA: True\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"portable.txt"}, "", {{"LC_ALL", locale}, {"TZ", "UTC"}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 // --- Co-process -------------------------------------------------------------------------------
 
 class OvkCoprocessTest : public OvkProgramTest {
