@@ -38,7 +38,8 @@ endfunction()
 # zel_add_registering_library(NAME name SOURCES ... DEPS ...)
 #   A library whose objects register types and inspectors from static objects. Nothing
 #   references those objects, so every program and test that links `name` links the whole
-#   archive (`name_objects`); otherwise the linker would drop the registrations.
+#   archive (`name_objects`); otherwise the linker would drop the registrations. Every such
+#   library is an inspector family: it joins the list that zel_link_inspector_families links.
 function(zel_add_registering_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
     add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES})
@@ -46,4 +47,13 @@ function(zel_add_registering_library)
     target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPS})
     add_library(${ARG_NAME} INTERFACE)
     target_link_libraries(${ARG_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_NAME}_objects>")
+    set_property(GLOBAL APPEND PROPERTY ZEL_INSPECTOR_FAMILIES ${ARG_NAME})
+endfunction()
+
+# zel_link_inspector_families(target)
+#   Links every inspector family defined so far (the folders that define them are added before
+#   the programs) into `target`: the query programs answer the whole language.
+function(zel_link_inspector_families target)
+    get_property(families GLOBAL PROPERTY ZEL_INSPECTOR_FAMILIES)
+    target_link_libraries(${target} PRIVATE ${families})
 endfunction()
