@@ -35,6 +35,8 @@ void OVKRun::FeedLine(ConstData text) {
 FileLocation CommandLineLocation(const std::string& name) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     return UnixPlatform::FileLocation(UStringRef<Binary8Bit>(bytes, bytes + name.size()));
+}
+
 bool OVKRun::Close() {
     const bool toStandardOutput = output.WritesToStandardOutput();
     const bool written = output.Close();

@@ -124,6 +124,8 @@ TEST_F(FileLineReaderTest, AFileCutShortAfterOpeningEndsWithTheLinesAlreadyRead)
         if (lines.empty() || lines.front() != "line 0" || lines.size() >= 1000) std::abort();
     });
     EXPECT_TRUE(finished) << "the reader did not end, or read lines that were gone";
+}
+
 // Every line of the file at `path`, read as UTF-8.
 Lines ReadPath(const std::string& path) {
     Lines lines;

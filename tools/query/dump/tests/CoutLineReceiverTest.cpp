@@ -121,6 +121,8 @@ TEST_F(CoutLineReceiverTest, ANewFileOnlyReceiverNeverWritesThroughWhatIsThere) 
         Feed(out, {"catalogue", "\n"});
     }
     EXPECT_EQ(ReadFile(fresh), "catalogue\n");
+}
+
 TEST_F(CoutLineReceiverTest, AFailedWriteIsReportedOnceAndLaterWritesAreSkipped) {
     testing::internal::CaptureStderr();
     CoutLineReceiver out(Ref("/dev/full"));

@@ -237,6 +237,8 @@ TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
         EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"),
                   "Q: 2+3\nA: 5\n\nQ: 4+4\nA: 8\n\n");
     }
+}
+
 TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
     WriteQuestions("data.txt", "one\ntwo\r\nthree");
     WriteQuestions("data.ini", "[General]\nName = Alpha ; c\n[Other]\nName: Beta\n");
@@ -436,6 +438,9 @@ TEST_F(OvkProgramTest, RopesAndHtmlAreAnsweredInEveryLocale) {
         const OvkRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, MatchesRegex(expected));
+    }
+}
+
 TEST_F(OvkProgramTest, InputsThatCannotBeReadFailTheRunAndPipesAreRead) {
     WriteQuestions("q.txt", "Q: 1+1\n");
     std::filesystem::create_directory(work + "/folder");

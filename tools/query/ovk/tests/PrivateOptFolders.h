@@ -28,7 +28,6 @@ struct OvkInvocation {
     std::vector<std::string> arguments;
     // The name the program is given as its first argument; its path when empty.
     std::string programName;
-    std::string input; // standard input
     std::string input;                 // standard input
     bool closedStandardOutput = false; // standard output closed instead of captured
     // Set in the program's environment; ovk's own variables are unset unless given here.
