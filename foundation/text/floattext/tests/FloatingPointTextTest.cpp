@@ -168,8 +168,9 @@ TEST(FloatingPointText, ScalingErrorsDoNotRaiseTheLastDigit) {
     }
     EXPECT_EQ(S(MakeAsciiFloatingPoint(ReadAsciiFloatingPoint(ConstData("6e120")).value, 1e120)),
               "6.0e+120");
-    // A fraction that is really there still raises it.
-    EXPECT_EQ(S(ScientificNotation(6.4e120, 1e120)), "7.0e+120");
+    // A fraction that is really there still counts: it rounds to the nearest step.
+    EXPECT_EQ(S(ScientificNotation(6.6e120, 1e120)), "7.0e+120");
+    EXPECT_EQ(S(ScientificNotation(6.4e120, 1e120)), "6.0e+120");
 }
 
 TEST(FloatingPointText, FineResolutionsSwitchToScientificNotation) {

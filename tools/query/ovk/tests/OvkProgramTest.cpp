@@ -228,11 +228,11 @@ TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
         // A name no locale can decode, of a file that is not there, is reported like any
-        // missing file and the run goes on.
+        // missing file, the run goes on, and its status tells that an input was not read.
         const OvkRun run =
             Run({"fr\xc3\xa5ga.txt", "gone\xff.txt", "raw\xff.txt", "-o", "sv\xc3\xa4r.txt"}, "",
                 {{"LC_ALL", locale}});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 255) << run.err;
         EXPECT_EQ(run.err, std::string(cNoMasthead) + "gone\xff.txt: No such file or directory\n");
         EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"),
                   "Q: 2+3\nA: 5\n\nQ: 4+4\nA: 8\n\n");
