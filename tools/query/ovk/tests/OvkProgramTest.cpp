@@ -25,6 +25,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -622,6 +623,38 @@ TEST_F(OvkProgramTest, ThePortableInspectorsAnswerInEveryLocale) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
+}
+
+TEST_F(OvkProgramTest, TheJSONOfFilesIsAnsweredInEveryLocale) {
+    WriteFile(work + "/caf\xc3\xa9.json", "{\"b\": [1, 2], \"\xc3\xa9\": \"x\"}");
+    WriteFile(work + "/null.json", "null");
+    WriteFile(work + "/bad.json", "{\"a\": }");
+    const std::string none = "E: Singular expression refers to nonexistent object.\n";
+    // The malformed file fails its own question only; the next one is answered.
+    const std::pair<std::string, std::string> questions[] = {
+        {"keys of json of file \"@/caf\xc3\xa9.json\"", "A: b : [1,2]\nA: \xc3\xa9 : x\n"},
+        {"exists json of file \"@/null.json\"", "A: False\n"},
+        {"json of file \"@/null.json\"", none},
+        {"json of file \"@/bad.json\"", "E: The expression could not be evaluated: InvalidJSON\n"},
+        {"json of file \"@/gone.json\"", none},
+        {"type of json of file \"@/caf\xc3\xa9.json\"", "A: json object\n"},
+    };
+    std::string asked;
+    std::string expected;
+    for (const auto& [question, answer] : questions) {
+        std::string placed = question;
+        placed.replace(placed.find('@'), 1, work);
+        asked += "Q: " + placed + "\n";
+        expected += "Q: " + placed + "\n" + answer + "\n";
+    }
+    WriteQuestions("q.txt", asked);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+    EXPECT_EQ(Testing::ReadWholeFile(work + "/bad.json"), "{\"a\": }");
 }
 
 // --- Co-process -------------------------------------------------------------------------------
