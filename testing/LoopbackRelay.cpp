@@ -62,13 +62,21 @@ void Connect(const Socket& socket, std::uint16_t port, std::chrono::milliseconds
                                  strerror(errno));
 }
 
-void SendAll(const Socket& socket, std::string_view data) {
+// Sends all of `data`; false when the peer reset or closed the connection before it was sent.
+bool SendUnlessReset(const Socket& socket, std::string_view data) {
     while (!data.empty()) {
         const ssize_t sent = send(socket.Get(), data.data(), data.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == ECONNRESET || errno == EPIPE)) return false;
         if (sent <= 0) throw std::runtime_error(std::string("send: ") + strerror(errno));
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
+}
+
+void SendAll(const Socket& socket, std::string_view data) {
+    if (!SendUnlessReset(socket, data))
+        throw std::runtime_error(std::string("send: ") + strerror(ECONNRESET));
 }
 
 std::uint16_t FreeUdpPort() {
@@ -379,7 +387,9 @@ std::string LoopbackExchange(std::uint16_t port, std::string_view request,
                              std::chrono::milliseconds timeout) {
     const Socket socket(SOCK_STREAM);
     Connect(socket, port, timeout);
-    SendAll(socket, request);
+    // A relay that resets the connection at once may do so before the request is out: what it
+    // sent (nothing) is still the answer.
+    SendUnlessReset(socket, request);
     std::string received;
     char buffer[65536];
     while (true) {
