@@ -182,6 +182,15 @@ TEST_F(SpecialFilesTest, AFolderRemovedAfterItsValueWasMadeListsNothing) {
     EXPECT_TRUE(links.Finished(Of{}, value));
 }
 
+TEST_F(SpecialFilesTest, ALinkOfALinkReadsTheLinkAgain) {
+    std::filesystem::create_symlink("first", folder.Child("l"));
+    const symbolic_link before(LocationOf(folder.Child("l")));
+    std::filesystem::remove(folder.Child("l"));
+    std::filesystem::create_symlink("second", folder.Child("l"));
+    EXPECT_EQ(Text(ValueOfSymlink(Of{}, SymlinkFromSymlink(before))), "second");
+    EXPECT_EQ(Text(ValueOfSymlink(Of{}, before)), "first");
+}
+
 TEST_F(SpecialFilesTest, AnUnknownGroupOfALinkHasNoName) {
     std::filesystem::create_symlink("x", folder.Child("l"));
     accountfakes::NoUsers users;
