@@ -1,0 +1,241 @@
+// The process vocabulary: every process of the process file system (in listing order, all of
+// them, or those whose name matches a pattern), the process of an id, and each process's name,
+// ids, users, executable file, command-line arguments and environment.
+#include "relevance/inspectors/solaris/processes/ProcessInspectors.h"
+
+#include "files/inspectors/objects/FilesystemObject.h"
+#include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/system/ProcessNames.h"
+#include "foundation/io/system/UnixProcFileSystem.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/engine/templates/IteratedPropertyRegistration.h"
+#include "relevance/engine/templates/PropertyRegistration.h"
+#include "relevance/engine/templates/TypeRegistration.h"
+#include "relevance/inspectors/sessions/SessionInfo.h"
+#include "relevance/inspectors/solaris/readers/ProcessEnvReaders.h"
+#include "relevance/inspectors/system/Environment.h"
+#include "relevance/inspectors/system/InspectorText.h"
+#include "relevance/inspectors/system/UserEntries.h"
+#include "relevance/types/binary/BinaryString.h"
+#include "relevance/types/core/Integer.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+process::process(std::string name, std::string idText, std::int64_t ppid, std::int64_t uid,
+                 std::int64_t euid)
+    : name(std::move(name)), idText(std::move(idText)), ppid(ppid), uid(uid), euid(euid),
+      arguments(std::make_shared<CmdLineArgSet>(stringToPID(this->idText))) {}
+
+long stringToPID(const std::string& idText) {
+    if (idText.empty()) return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(idText.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX) return -1;
+    return static_cast<long>(value);
+}
+
+namespace {
+
+constexpr std::uint32_t kNameBuffer = 1024;
+
+// The process of a "/proc" entry, "unnamed" when its record yields no name.
+process ProcessOfEntry(const std::string& entry) {
+    char name[kNameBuffer];
+    long long ppid = -1;
+    long long uid = -1;
+    long long euid = -1;
+    const auto pid = static_cast<std::uint32_t>(std::strtoul(entry.c_str(), nullptr, 10));
+    if (!ProcessIdToName(pid, name, sizeof name, ppid, uid, euid)) std::strcpy(name, "unnamed");
+    return process(name, entry, ppid, uid, euid);
+}
+
+// Whether a process name matches a pattern: a final "*" asks for a prefix, anything else for
+// the whole name, byte for byte.
+bool Matches(const std::string& name, const std::string& pattern) {
+    if (!pattern.empty() && pattern.back() == '*')
+        return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return name == pattern;
+}
+
+// One open listing of the process folder.
+class ProcessListing {
+public:
+    ProcessListing() = default;
+    ~ProcessListing() { Close(); }
+    ProcessListing(const ProcessListing&) = delete;
+    ProcessListing& operator=(const ProcessListing&) = delete;
+
+    void Open() {
+        if (Close() != 0) throw FileIOError(0);
+        root_ = UnixPlatform::ProcFileSystemRoot();
+        folder_ = ::opendir(root_.c_str());
+        if (folder_ == nullptr) throw FileIOError(0);
+    }
+    // The next process of the listing; NoSuchObject at its end.
+    process Next() {
+        if (folder_ == nullptr) throw NoSuchObject();
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(folder_);
+            if (entry == nullptr) {
+                if (errno != 0) throw FileIOError(0);
+                throw NoSuchObject();
+            }
+            if (std::atol(entry->d_name) == 0) continue;
+            struct stat status {};
+            const std::string path = root_ + "/" + entry->d_name;
+            if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+            return ProcessOfEntry(entry->d_name);
+        }
+    }
+
+private:
+    int Close() {
+        const int result = folder_ != nullptr ? ::closedir(folder_) : 0;
+        folder_ = nullptr;
+        return result;
+    }
+
+    std::string root_;
+    DIR* folder_ = nullptr;
+};
+
+class process_iterator {
+public:
+    process First() {
+        listing_.Open();
+        return Next();
+    }
+    process Next() { return listing_.Next(); }
+
+private:
+    ProcessListing listing_;
+};
+
+class namedprocess_iterator {
+public:
+    process First(const inspector_string& pattern) {
+        listing_.Open();
+        return Next(pattern);
+    }
+    process Next(const inspector_string& pattern) {
+        const std::string wanted = UTF8Bytes(pattern);
+        for (;;) {
+            process candidate = listing_.Next();
+            if (Matches(candidate.name, wanted)) return candidate;
+        }
+    }
+
+private:
+    ProcessListing listing_;
+};
+
+process numberedprocess_of_world_getter(const integer& id) {
+    return numberedprocess_of_world(static_cast<std::uint64_t>(id.Value()));
+}
+
+inspector_string name_of_process(Of, const process& p) {
+    return UTF8String(LocalTextAsUTF8(p.name.data(), p.name.size()));
+}
+
+integer pid_of_process(Of, const process& p) {
+    return integer(stringToPID(p.idText));
+}
+
+integer ppid_of_process(Of, const process& p) {
+    return integer(p.ppid);
+}
+
+qorb_user UserOfId(std::int64_t uid) {
+    return qorb_user(UTF8String(UserIdToName(uid)), inspector_string(), uid);
+}
+
+qorb_user user_of_process(Of, const process& p) {
+    return UserOfId(p.uid);
+}
+
+qorb_user euser_of_process(Of, const process& p) {
+    return UserOfId(p.euid);
+}
+
+file image_file_of_process(Of, const process& p) {
+    char path[kNameBuffer];
+    const long pid = stringToPID(p.idText);
+    if (pid < 0 || !ProcessIdToPath(static_cast<std::uint32_t>(pid), path, sizeof path))
+        throw NoSuchObject();
+    try {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(path);
+        return FileOfWorldBinaryName(
+            binary_string(UStringRef<Binary8Bit>(bytes, bytes + std::strlen(path))));
+    } catch (const NoSuchObject&) {
+        throw;
+    } catch (const DebuggableException&) {
+        throw NoSuchObject();
+    }
+}
+
+inspector_string ArgumentAt(const process& p, std::uint32_t index) {
+    return UTF8String((*p.arguments)[index]);
+}
+
+class cmd_line_arg_iterator {
+public:
+    inspector_string First(Of, const process& p) {
+        index_ = 0;
+        return Next(Of{}, p);
+    }
+    inspector_string Next(Of, const process& p) { return ArgumentAt(p, ++index_); }
+
+private:
+    std::uint32_t index_ = 0;
+};
+
+inspector_string cmd_line_arg_of_process(const integer& index, Of, const process& p) {
+    return ArgumentAt(p, static_cast<std::uint32_t>(index.Value()));
+}
+
+environment environment_of_process(Of, const process& p) {
+    return environment(stringToPID(p.idText));
+}
+
+constexpr FingerprintFunction pure = DependsOnlyOnParameters;
+
+const Type<process, FingerprintingChoice::notFingerprinted> processType;
+const Prop processById("process", "processes", &numberedprocess_of_world_getter);
+const IteratedPropertyOfWorld<process_iterator, process>
+    processes("process", "processes", &process_iterator::First, &process_iterator::Next);
+const IteratedPropertyByIndexOfWorld<namedprocess_iterator, process, inspector_string>
+    namedProcesses("process", "processes", &namedprocess_iterator::First,
+                   &namedprocess_iterator::Next);
+const Prop name("name", "names", &name_of_process, pure);
+const Prop pid("pid", "pids", &pid_of_process, pure);
+const Prop id("id", "ids", &pid_of_process, pure);
+const Prop processId("process id", "process ids", &pid_of_process, pure);
+const Prop ppid("ppid", "ppids", &ppid_of_process, pure);
+const Prop user("user", "users", &user_of_process, pure);
+const Prop effectiveUser("effective user", "effective users", &euser_of_process, pure);
+const Prop imageFile("image file", "image files", &image_file_of_process);
+const IteratedPropertyOfObject<cmd_line_arg_iterator, inspector_string, process>
+    arguments("command line argument", "command line arguments", &cmd_line_arg_iterator::First,
+              &cmd_line_arg_iterator::Next);
+const Prop argumentByIndex("command line argument", "command line arguments",
+                           &cmd_line_arg_of_process);
+const Prop environmentOfProcess("environment", "environments", &environment_of_process, pure);
+
+} // namespace
+
+process numberedprocess_of_world(std::uint64_t id) {
+    const auto pid = static_cast<std::uint32_t>(id);
+    char name[kNameBuffer];
+    long long ppid = -1;
+    long long uid = -1;
+    long long euid = -1;
+    if (!ProcessIdToName(pid, name, sizeof name, ppid, uid, euid)) throw NoSuchObject();
+    return process(name, std::to_string(pid), ppid, uid, euid);
+}

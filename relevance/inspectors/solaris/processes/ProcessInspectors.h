@@ -1,0 +1,33 @@
+// The relevance "process": a process's name and ids as its status record gave them when the
+// value was made, and its command-line arguments, read on first request and kept.
+#pragma once
+
+#include "relevance/inspectors/solaris/readers/CmdLineArgReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class process {
+public:
+    static constexpr const char* inspectorTypeName = "process";
+
+    // `name` in the local 8-bit encoding; `idText` the decimal process id.
+    process(std::string name, std::string idText, std::int64_t ppid, std::int64_t uid,
+            std::int64_t euid);
+
+    std::string name;
+    std::string idText;
+    std::int64_t ppid;
+    std::int64_t uid;
+    std::int64_t euid;
+    // Shared by the copies of one value, so that the arguments are read once.
+    std::shared_ptr<CmdLineArgSet> arguments;
+};
+
+// The id text as a signed 32-bit decimal number; -1 when it does not read as one.
+long stringToPID(const std::string& idText);
+
+// The process with that id (its low 32 bits); NoSuchObject when its status record yields no
+// name. Process 0 is found so too.
+process numberedprocess_of_world(std::uint64_t id);
