@@ -5,6 +5,7 @@
 // /etc/opt (PrivateOptFolders.h).
 #include "agent/eval/childworker/Manager.h"
 #include "agent/masthead/tests/MastheadFileText.h"
+#include "platform/logins/tests/LoginRecordFile.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
@@ -260,6 +261,42 @@ TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
             "Q: names of find files \"data.*\" of folder \"" + work +
             "\"\nA: data.ini\nA: data.txt\n\n" + "Q: exists filesystem \"" + work +
             "\"\nA: True\n\n" + "Q: sqlite version\nA: 3.40.1\n\n");
+}
+
+TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
+    logintests::FixtureMachine machine;
+    machine.WriteRecords({{7, "root", "pts/0", "host1", logintests::LivePid(), "ts/0", 0},
+                          {7, "daemon", "pts/1", ":0.0", 4242, "ts/1", 0},
+                          {1, "", "run-level 3", "", 0, "", 0}});
+    WriteQuestions("q.txt", "Q: pid of process 1\n"
+                            "Q: exists process whose (name of it = \"ovk\")\n"
+                            "Q: names of logged on users\n"
+                            "Q: remotes of logged on users\n"
+                            "Q: value of runlevel\n"
+                            "Q: exists current user\n"
+                            "Q: uuid \"{01234567-89AB-CDEF-0123-456789ABCDEF}\" as string\n"
+                            "Q: uuid \"x\"\n");
+    const std::string expected =
+        "Q: pid of process 1\nA: 1\n\n"
+        "Q: exists process whose (name of it = \"ovk\")\nA: True\n\n"
+        "Q: names of logged on users\nA: root\nA: daemon\n\n"
+        "Q: remotes of logged on users\nA: True\nA: False\n\n"
+        "Q: value of runlevel\nA: 3\n\n"
+        "Q: exists current user\nA: False\n\n"
+        "Q: uuid \"{01234567-89AB-CDEF-0123-456789ABCDEF}\" as string\n"
+        "A: 01234567-89ab-cdef-0123-456789abcdef\n\n"
+        "Q: uuid \"x\"\nE: Invalid UUID string specified. Expected format: "
+        "\"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx\", \"{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}\", "
+        "or \"xx xx xx xx xx xx xx xx-xx xx xx xx xx xx xx xx\", where 'x' represents a "
+        "hexadecimal digit.\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"q.txt"}, "",
+                               {{"LC_ALL", locale}, {"TZ", "UTC"},
+                                {"ZEL_PLATFORM_ROOT", machine.Path()}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
 }
 
 // --- Storage folder ---------------------------------------------------------------------------
