@@ -2,7 +2,7 @@
 // the registrations of "filesystem" and its alias "drive".
 #include "files/inspectors/filesystems/Filesystem.h"
 
-#include "files/inspectors/objects/LocalText.h"
+#include "foundation/io/system/LocalText.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "relevance/engine/registry/InspectorFunctions.h"
 #include "relevance/engine/registry/NoSuchObject.h"

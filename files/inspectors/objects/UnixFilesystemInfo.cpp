@@ -2,7 +2,7 @@
 // fingerprint.
 #include "files/inspectors/objects/UnixFilesystemInfo.h"
 
-#include "files/inspectors/objects/LocalText.h"
+#include "foundation/io/system/LocalText.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 

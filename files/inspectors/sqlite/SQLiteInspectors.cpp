@@ -1,7 +1,7 @@
 // The SQLite inspectors' getters and iterators.
 #include "files/inspectors/sqlite/SQLiteInspectors.h"
 
-#include "files/inspectors/objects/LocalText.h"
+#include "foundation/io/system/LocalText.h"
 #include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/formats/csv/CSVWriter.h"
 #include "foundation/text/floattext/FloatingPointText.h"

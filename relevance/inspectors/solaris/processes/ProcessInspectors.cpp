@@ -1,9 +1,9 @@
 // The process vocabulary: every process of the process file system (in listing order, all of
 // them, or those whose name matches a pattern), the process of an id, and each process's name,
-// ids, users, executable file, command-line arguments and environment.
+// ids, users, command-line arguments and environment. Its executable file is a file value, so the
+// file inspectors register that phrase (files/inspectors/objects/ProcessImageFile.cpp).
 #include "relevance/inspectors/solaris/processes/ProcessInspectors.h"
 
-#include "files/inspectors/objects/FilesystemObject.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/system/ProcessNames.h"
 #include "foundation/io/system/UnixProcFileSystem.h"
@@ -16,7 +16,6 @@
 #include "relevance/inspectors/system/Environment.h"
 #include "relevance/inspectors/system/InspectorText.h"
 #include "relevance/inspectors/system/UserEntries.h"
-#include "relevance/types/binary/BinaryString.h"
 #include "relevance/types/core/Integer.h"
 
 #include <dirent.h>
@@ -164,22 +163,6 @@ qorb_user euser_of_process(Of, const process& p) {
     return UserOfId(p.euid);
 }
 
-file image_file_of_process(Of, const process& p) {
-    char path[kNameBuffer];
-    const long pid = stringToPID(p.idText);
-    if (pid < 0 || !ProcessIdToPath(static_cast<std::uint32_t>(pid), path, sizeof path))
-        throw NoSuchObject();
-    try {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(path);
-        return FileOfWorldBinaryName(
-            binary_string(UStringRef<Binary8Bit>(bytes, bytes + std::strlen(path))));
-    } catch (const NoSuchObject&) {
-        throw;
-    } catch (const DebuggableException&) {
-        throw NoSuchObject();
-    }
-}
-
 inspector_string ArgumentAt(const process& p, std::uint32_t index) {
     return UTF8String((*p.arguments)[index]);
 }
@@ -220,7 +203,6 @@ const Prop processId("process id", "process ids", &pid_of_process, pure);
 const Prop ppid("ppid", "ppids", &ppid_of_process, pure);
 const Prop user("user", "users", &user_of_process, pure);
 const Prop effectiveUser("effective user", "effective users", &euser_of_process, pure);
-const Prop imageFile("image file", "image files", &image_file_of_process);
 const IteratedPropertyOfObject<cmd_line_arg_iterator, inspector_string, process>
     arguments("command line argument", "command line arguments", &cmd_line_arg_iterator::First,
               &cmd_line_arg_iterator::Next);

@@ -1,7 +1,7 @@
 // Environment readers over the process file system and over this process's environ array.
 #include "relevance/inspectors/solaris/readers/ProcessEnvReaders.h"
 
-#include "files/inspectors/objects/LocalText.h"
+#include "foundation/io/system/LocalText.h"
 #include "relevance/inspectors/solaris/readers/ProcPsinfoReader.h"
 
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Local text to UTF-8 for inspector values, with its fallbacks.
-#include "files/inspectors/objects/LocalText.h"
+#include "foundation/io/system/LocalText.h"
 
 #include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/core/exceptions/DebuggableException.h"
