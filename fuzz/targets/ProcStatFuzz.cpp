@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     UnixPlatform::ProcessStatusRecord record;
     if (UnixPlatform::ParseProcessStat(text, record))
-        Fuzz::Require(record.name.size() < size && text.find(record.name) != std::string_view::npos);
+        Fuzz::Require(record.name.size() < size &&
+                      text.find(record.name) != std::string_view::npos);
     UnixPlatform::ProcessStatusRecord users;
     if (UnixPlatform::ParseProcessStatus(text, users))
         Fuzz::Require(users.user >= 0 && users.effectiveUser >= 0);

@@ -2,8 +2,8 @@
 // the registrations of "filesystem" and its alias "drive".
 #include "files/inspectors/filesystems/Filesystem.h"
 
-#include "foundation/io/system/LocalText.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/system/LocalText.h"
 #include "relevance/engine/registry/InspectorFunctions.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"

@@ -1,11 +1,11 @@
 // The SQLite inspectors' getters and iterators.
 #include "files/inspectors/sqlite/SQLiteInspectors.h"
 
+#include "foundation/formats/csv/CSVWriter.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
 #include "foundation/io/system/LocalText.h"
 #include "foundation/text/charset/EncodingValidation.h"
-#include "foundation/formats/csv/CSVWriter.h"
 #include "foundation/text/floattext/FloatingPointText.h"
-#include "foundation/formats/sqlite/SQLiteStatement.h"
 #include "foundation/text/textops/TextComparison.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"

@@ -1,9 +1,9 @@
 // Local text to UTF-8 for inspector values, with its fallbacks.
 #include "foundation/io/system/LocalText.h"
 
-#include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/io/filelocation/UnixFileNameText.h"
+#include "foundation/text/charset/EncodingValidation.h"
 
 #include <cstdint>
 

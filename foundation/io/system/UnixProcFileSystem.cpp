@@ -242,8 +242,8 @@ ProcessFileStatus ReadProcessInfo(std::uint32_t pid, psinfo& out) {
         std::memcpy(record32.pr_psargs + at, argument.data(), n);
         at += n;
     }
-    record32.pr_argc = static_cast<std::int32_t>(
-        std::min<std::size_t>(arguments.strings.size(), INT32_MAX));
+    record32.pr_argc =
+        static_cast<std::int32_t>(std::min<std::size_t>(arguments.strings.size(), INT32_MAX));
     out = record32;
     return ProcessFileStatus::ok;
 }

@@ -47,7 +47,8 @@ TEST(LoginRecords, RunLevelRecordInBothForms) {
     logintests::FixtureMachine machine;
     EXPECT_FALSE(UnixPlatform::ReadRunLevelRecord());
 
-    machine.WriteRecords({{7, "bob", "pts/2", "", 5, "", 0}, {1, "", "run-level 3", "", 0, "", 77}});
+    machine.WriteRecords(
+        {{7, "bob", "pts/2", "", 5, "", 0}, {1, "", "run-level 3", "", 0, "", 77}});
     auto record = UnixPlatform::ReadRunLevelRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->line, "run-level 3");

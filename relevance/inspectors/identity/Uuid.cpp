@@ -52,8 +52,8 @@ std::size_t DigitsStart(std::string_view text) {
 
 uuid FromBytes(const Bytes& b) {
     uuid u;
-    u.time_low = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
-                 std::uint32_t(b[2]) << 8 | b[3];
+    u.time_low =
+        std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
     u.time_mid = static_cast<std::uint16_t>(b[4] << 8 | b[5]);
     u.time_hi_and_version = static_cast<std::uint16_t>(b[6] << 8 | b[7]);
     std::copy(b.begin() + 8, b.end(), u.clock_seq_and_node);
@@ -69,9 +69,14 @@ Bytes ToBytes(const uuid& u) {
                  static_cast<std::uint8_t>(u.time_mid),
                  static_cast<std::uint8_t>(u.time_hi_and_version >> 8),
                  static_cast<std::uint8_t>(u.time_hi_and_version),
-                 u.clock_seq_and_node[0], u.clock_seq_and_node[1], u.clock_seq_and_node[2],
-                 u.clock_seq_and_node[3], u.clock_seq_and_node[4], u.clock_seq_and_node[5],
-                 u.clock_seq_and_node[6], u.clock_seq_and_node[7]};
+                 u.clock_seq_and_node[0],
+                 u.clock_seq_and_node[1],
+                 u.clock_seq_and_node[2],
+                 u.clock_seq_and_node[3],
+                 u.clock_seq_and_node[4],
+                 u.clock_seq_and_node[5],
+                 u.clock_seq_and_node[6],
+                 u.clock_seq_and_node[7]};
 }
 
 template <class A, class B>

@@ -53,8 +53,7 @@ uuid StringAsUuid(const inspector_string& text);
 uuid BinaryStringAsUuid(const binary_string& bytes);
 
 // The digits in text order, lower case, with `separator` between the groups 8-4-4-4-12.
-inspector_string uuidToString(const uuid& u, const UStringRef<UTF8>& separator,
-                              bool littleEndian);
+inspector_string uuidToString(const uuid& u, const UStringRef<UTF8>& separator, bool littleEndian);
 // The 8-4-4-4-12 form with "-".
 inspector_string UuidAsString(const uuid& u);
 inspector_string UuidAsString(const uuid& u, bool hostOrder);

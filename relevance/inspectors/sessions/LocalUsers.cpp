@@ -85,8 +85,7 @@ std::vector<std::string> TokenizeLine(const std::string& line) {
     std::vector<std::string> fields;
     if (line.empty()) return fields;
     std::size_t start = 0;
-    for (std::size_t colon; (colon = line.find(':', start)) != std::string::npos;
-         start = colon + 1)
+    for (std::size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1)
         fields.push_back(line.substr(start, colon - start));
     std::string last = line.substr(start);
     const std::size_t lineEnd = last.rfind('\n');
@@ -120,8 +119,7 @@ bool EtcPasswdModified() {
 
 void ClearLocalUserCache(Instant& now, void*) {
     const bool wentBack = s_lastCleared > now;
-    const bool dayPassed =
-        !wentBack && (now - s_lastCleared).Microseconds() > kOneDay;
+    const bool dayPassed = !wentBack && (now - s_lastCleared).Microseconds() > kOneDay;
     if (!wentBack && !dayPassed && !EtcPasswdModified()) return;
     s_lastCleared = now;
     s_localUserCache.clear();

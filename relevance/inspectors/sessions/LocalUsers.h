@@ -30,8 +30,7 @@ public:
 // Appends the accounts of the password-file lines of `stream` (read in lines of at most 2047
 // bytes; a longer line continues as the next) to `users`. A read error is the file error for
 // `location`; the parse errors are those of ParseEtcPasswd.
-void ReadLocalUsers(std::FILE* stream, const FileLocation& location,
-                    std::vector<LocalUser>& users);
+void ReadLocalUsers(std::FILE* stream, const FileLocation& location, std::vector<LocalUser>& users);
 
 // Fills the cache when it is empty. File errors are the file-error exceptions; a malformed
 // line is EtcPasswdParseError, a bad uid or gid NotANumeral or NumeralTooLarge. A failed parse

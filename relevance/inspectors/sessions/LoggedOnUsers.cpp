@@ -26,8 +26,7 @@ logged_on_user::logged_on_user(const SessionInfo& s)
     : tty(named_user(UTF8String(s.GetUIUserName())).tty), session(s), remote(!s.IsConsole()) {}
 
 bool operator==(const logged_on_user& a, const logged_on_user& b) {
-    return UTF8Bytes(a.tty) == UTF8Bytes(b.tty) &&
-           a.session.SessionId() == b.session.SessionId() &&
+    return UTF8Bytes(a.tty) == UTF8Bytes(b.tty) && a.session.SessionId() == b.session.SessionId() &&
            a.session.GetUIUserName() == b.session.GetUIUserName();
 }
 

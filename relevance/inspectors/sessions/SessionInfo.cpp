@@ -200,8 +200,8 @@ std::string UserIdToName(std::int64_t uid) {
     const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(size)]);
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.get(),
-                     static_cast<std::size_t>(size), &found) != 0 ||
+    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.get(), static_cast<std::size_t>(size),
+                     &found) != 0 ||
         found == nullptr || found->pw_name == nullptr)
         throw NoSuchObject();
     return LocalTextAsUTF8(found->pw_name, std::strlen(found->pw_name));

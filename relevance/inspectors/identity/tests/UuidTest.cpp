@@ -92,8 +92,8 @@ TEST_P(UuidAnswers, ByteStringsAndComparisons) {
         {"unique values of (uuid \"" + kCanonical + "\"; uuid \"" + kCanonical +
              "\"; uuid \"00000000000000000000000000000000\")",
          "00000000-0000-0000-0000-000000000000; " + kCanonical},
-        {"multiplicities of unique values of (uuid \"" + kCanonical + "\"; uuid \"" +
-             kCanonical + "\")",
+        {"multiplicities of unique values of (uuid \"" + kCanonical + "\"; uuid \"" + kCanonical +
+             "\")",
          "2"},
         {"extrema of (uuid \"" + kCanonical + "\"; uuid \"00000000000000000000000000000000\")",
          "00000000-0000-0000-0000-000000000000, " + kCanonical},

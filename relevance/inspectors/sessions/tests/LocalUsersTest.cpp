@@ -84,9 +84,9 @@ void ExpectFailure(const MalformedCase& c) {
         ADD_FAILURE() << c.content << ": no failure";
     } catch (const EtcPasswdParseError& e) {
         EXPECT_STREQ(c.failure, "parse") << c.content;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.Message().begin()),
-                              e.Message().Size()),
-                  "Error parsing /etc/passwd");
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(e.Message().begin()), e.Message().Size()),
+            "Error parsing /etc/passwd");
     } catch (const NotANumeral&) {
         EXPECT_STREQ(c.failure, "numeral") << c.content;
     } catch (const NumeralTooLarge&) {

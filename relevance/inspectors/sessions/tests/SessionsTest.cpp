@@ -156,8 +156,7 @@ TEST_P(SessionAnswers, LoggedOnUsersInTheQueryTool) {
     EXPECT_EQ(Answer("names of logged on users"), "root; daemon; nobody");
     EXPECT_EQ(Answer("remotes of logged on users"), "False; True; False");
     EXPECT_EQ(Answer("ttys of logged on users"), "console; pts/1; pts/3");
-    EXPECT_EQ(Answer("process ids of logged on users"),
-              std::to_string(LivePid()) + "; 4242; 4343");
+    EXPECT_EQ(Answer("process ids of logged on users"), std::to_string(LivePid()) + "; 4242; 4343");
     EXPECT_EQ(Answer("actives of logged on users"), "True; True; True");
     EXPECT_EQ(Answer("ids of users of logged on users"), "0; 1; 65534");
     // The query tool never caches the console user: no session, no current user.
@@ -167,8 +166,8 @@ TEST_P(SessionAnswers, LoggedOnUsersInTheQueryTool) {
 
 TEST_P(SessionAnswers, ConsoleSessionComesFirstAndOnce) {
     machine.StartXServer();
-    machine.WriteRecords({{7, "daemon", "pts/1", "far", 4242, ""},
-                          {7, "root", "console", "", LivePid(), ""}});
+    machine.WriteRecords(
+        {{7, "daemon", "pts/1", "far", 4242, ""}, {7, "root", "console", "", LivePid(), ""}});
     UpdateLocalUserOnConsoleFromMainThread();
     EXPECT_EQ(Answer("names of logged on users"), "root; daemon");
     EXPECT_EQ(Answer("remotes of logged on users"), "False; True");
@@ -183,7 +182,8 @@ TEST_P(SessionAnswers, NothingLoggedOn) {
 
 TEST_P(SessionAnswers, Runlevel) {
     EXPECT_EQ(Answer("exists runlevel"), "False");
-    machine.WriteRecords({{7, "root", "pts/1", "", 1, "", 0}, {1, "", "run-level 3", "", 0, "", 86400}});
+    machine.WriteRecords(
+        {{7, "root", "pts/1", "", 1, "", 0}, {1, "", "run-level 3", "", 0, "", 86400}});
     EXPECT_EQ(Answer("value of runlevel"), "3");
     EXPECT_EQ(Answer("runlevel as string"), "3");
     EXPECT_EQ(Answer("effective time of runlevel"), "Fri, 02 Jan 1970 00:00:00 +0000");

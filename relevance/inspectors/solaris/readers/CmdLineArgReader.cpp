@@ -78,9 +78,9 @@ void CmdLineArgReaderImpl::init(long pid) {
 // The argument strings of this host: the strings of the process's cmdline file, taken as its
 // argument vector (at most `count`, as many as the status record counted).
 void CmdLineArgReaderImpl::getCmdLine(long pid, std::int32_t count) {
-    const UnixPlatform::ProcessStrings read = UnixPlatform::ReadProcessStrings(
-        static_cast<std::uint32_t>(pid), "cmdline", static_cast<std::uint32_t>(count),
-        characterLimit);
+    const UnixPlatform::ProcessStrings read =
+        UnixPlatform::ReadProcessStrings(static_cast<std::uint32_t>(pid), "cmdline",
+                                         static_cast<std::uint32_t>(count), characterLimit);
     switch (read.status) {
     case UnixPlatform::ProcessFileStatus::ok:
         break;

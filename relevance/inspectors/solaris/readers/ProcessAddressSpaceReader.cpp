@@ -35,8 +35,7 @@ ProcessAddressSpaceReader::~ProcessAddressSpaceReader() {
 void ProcessAddressSpaceReader::attach(long pid) {
     if (pid < 0 || pid > INT32_MAX) throw NoSuchProcess();
     if (pid == pid_) return;
-    const std::string path =
-        UnixPlatform::ProcessFilePath(static_cast<std::uint32_t>(pid), "mem");
+    const std::string path = UnixPlatform::ProcessFilePath(static_cast<std::uint32_t>(pid), "mem");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (UnixPlatform::OpenFailure(errno) == UnixPlatform::ProcessFileStatus::notPermitted)

@@ -26,8 +26,8 @@ using logintests::LivePid;
 TEST(UserEntries, FieldsOfEveryRecordAndIndexesOutside) {
     logintests::FixtureMachine machine;
     const std::string name32(32, 'u');
-    machine.WriteRecords({{8, "dead", "pts/0", "", 1, "", 0},
-                          {7, name32, "pts/1", "far.example", 42, "", 0}});
+    machine.WriteRecords(
+        {{8, "dead", "pts/0", "", 1, "", 0}, {7, name32, "pts/1", "far.example", 42, "", 0}});
     UserEntries entries;
     EXPECT_EQ(entries.Count(), 0);
     entries.Load();

@@ -291,9 +291,9 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
         "hexadecimal digit.\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"q.txt"}, "",
-                               {{"LC_ALL", locale}, {"TZ", "UTC"},
-                                {"ZEL_PLATFORM_ROOT", machine.Path()}});
+        const OvkRun run =
+            Run({"q.txt"}, "",
+                {{"LC_ALL", locale}, {"TZ", "UTC"}, {"ZEL_PLATFORM_ROOT", machine.Path()}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }

@@ -136,7 +136,8 @@ TEST_F(LiveChild, EveryPropertyOfTheChild) {
 
 TEST(LiveProcesses, InitsEnvironmentNeedsPrivileges) {
     const int outcome = proctests::RunWithoutRoot([] {
-        const std::string answer = RelevanceAnswer("number of variables of environment of process 1");
+        const std::string answer =
+            RelevanceAnswer("number of variables of environment of process 1");
         return answer == "evaluate: InsufficientPrivileges" ? 0 : 1;
     });
     if (outcome < 0) GTEST_SKIP() << "cannot give up root here";

@@ -95,8 +95,8 @@ TEST_F(AddressSpaceReaderTest, ReadsAcrossChunksWithFewerChunksThanTheRangeSpans
     proctests::ForkedChild patterned([](char) {});
     Reader reader(patterned.Pid(), 10, 2);
     std::vector<std::uint32_t> words(3 * kChunk / 4);
-    reader.read(ChunkAddress(0) + 512, reinterpret_cast<unsigned char*>(words.data()),
-                3 * kChunk, Reader::Cached);
+    reader.read(ChunkAddress(0) + 512, reinterpret_cast<unsigned char*>(words.data()), 3 * kChunk,
+                Reader::Cached);
     EXPECT_EQ(std::memcmp(words.data(), memory + 512, 3 * kChunk), 0);
 }
 

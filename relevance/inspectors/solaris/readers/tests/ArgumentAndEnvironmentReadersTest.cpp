@@ -101,9 +101,9 @@ TEST_P(ArgumentReaders, AtMost262144CharactersInAll) {
     try {
         set[1];
     } catch (const CmdLineArgsTooLarge& e) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.Message().begin()),
-                              e.Message().Size()),
-                  "process command line arguments are too large");
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(e.Message().begin()), e.Message().Size()),
+            "process command line arguments are too large");
     }
 }
 
@@ -155,8 +155,7 @@ Variables EnvironmentOf(long pid) {
 
 TEST_P(ArgumentReaders, EnvironmentEntriesAreSplitAtTheFirstEquals) {
     proc.Add({"50", "prog", 1, 0, 0, "prog", Z("A=1\0=x\0x\0a=b=c\0B=\0A=2\0")});
-    EXPECT_EQ(EnvironmentOf(50),
-              (Variables{{"A", "1"}, {"a", "b=c"}, {"B", ""}, {"A", "2"}}));
+    EXPECT_EQ(EnvironmentOf(50), (Variables{{"A", "1"}, {"a", "b=c"}, {"B", ""}, {"A", "2"}}));
     proc.Add({"51", "prog", 1, 0, 0, "prog", ""});
     EXPECT_EQ(EnvironmentOf(51), Variables{});
 }

@@ -49,7 +49,9 @@ public:
         folder_.WriteFile(name, content);
     }
     // A process folder without any file.
-    void AddEmpty(const std::string& pid) { std::filesystem::create_directories(folder_.Child(pid)); }
+    void AddEmpty(const std::string& pid) {
+        std::filesystem::create_directories(folder_.Child(pid));
+    }
     const std::string& Path() const { return folder_.Path(); }
 
 private:
