@@ -4,7 +4,6 @@
 #include "foundation/text/errors/ExceptionCopier.h"
 #include "relevance/engine/registry/InsufficientPrivileges.h"
 #include "relevance/engine/registry/NoSuchObject.h"
-#include "relevance/inspectors/solaris/readers/ProcPsinfoReader.h"
 
 namespace {
 
@@ -54,16 +53,7 @@ bool SpaceDelimitedCmdLineParser::next() {
 void CmdLineArgReaderImpl::init(long pid) {
     useText_ = false;
     psinfo record;
-    switch (ProcPsinfoReader::read(pid, record)) {
-    case ProcPsinfoReader::Ok:
-        break;
-    case ProcPsinfoReader::OperationNotPermitted:
-        throw OperationNotPermitted();
-    case ProcPsinfoReader::ReadError:
-        throw ReadError();
-    case ProcPsinfoReader::NoSuchProcess:
-        throw NoSuchProcess();
-    }
+    ThrowFor(ProcPsinfoReader::read(pid, record));
     if (record.pr_argc != 0) {
         try {
             getCmdLine(pid, record.pr_argc);
@@ -81,17 +71,7 @@ void CmdLineArgReaderImpl::getCmdLine(long pid, std::int32_t count) {
     const UnixPlatform::ProcessStrings read =
         UnixPlatform::ReadProcessStrings(static_cast<std::uint32_t>(pid), "cmdline",
                                          static_cast<std::uint32_t>(count), characterLimit);
-    switch (read.status) {
-    case UnixPlatform::ProcessFileStatus::ok:
-        break;
-    case UnixPlatform::ProcessFileStatus::notPermitted:
-        throw OperationNotPermitted();
-    case UnixPlatform::ProcessFileStatus::noSuchProcess:
-        throw NoSuchProcess();
-    case UnixPlatform::ProcessFileStatus::readError:
-        throw ReadError();
-    }
-    if (read.truncated) throw TooLarge();
+    ThrowFor(read);
     arguments_.assign(read.strings.begin(), read.strings.end());
     if (!arguments_.empty()) arguments_.pop_front();
     position_ = arguments_.begin();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/formats/hashing/InspectorDefinedError.h"
+#include "relevance/inspectors/solaris/readers/ProcPsinfoReader.h"
 
 #include <cstdint>
 #include <list>
@@ -24,16 +25,8 @@ public:
     ConstData Message() const override;
 };
 
-class CmdLineArgReader {
+class CmdLineArgReader : public ProcessReaderErrors<CmdLineArgReader> {
 public:
-    struct Error {
-        virtual ~Error() = default;
-    };
-    struct TooLarge : Error {};
-    struct NoSuchProcess : Error {};
-    struct ReadError : Error {};
-    struct OperationNotPermitted : Error {};
-
     // The greatest number of characters over all argument strings, the program name included.
     static constexpr std::uint32_t characterLimit = 0x40000;
 };

@@ -2,7 +2,6 @@
 #include "relevance/inspectors/solaris/readers/ProcessEnvReaders.h"
 
 #include "foundation/io/system/LocalText.h"
-#include "relevance/inspectors/solaris/readers/ProcPsinfoReader.h"
 
 #include <unistd.h>
 
@@ -26,29 +25,10 @@ bool SplitEnvironmentEntry(const char* entry, std::size_t length, std::string& n
 
 void OtherProcessEnvReaderImpl::load() {
     psinfo record;
-    switch (ProcPsinfoReader::read(pid_, record)) {
-    case ProcPsinfoReader::Ok:
-        break;
-    case ProcPsinfoReader::OperationNotPermitted:
-        throw OperationNotPermitted();
-    case ProcPsinfoReader::ReadError:
-        throw ReadError();
-    case ProcPsinfoReader::NoSuchProcess:
-        throw NoSuchProcess();
-    }
+    ThrowFor(ProcPsinfoReader::read(pid_, record));
     UnixPlatform::ProcessStrings read = UnixPlatform::ReadProcessStrings(
         static_cast<std::uint32_t>(pid_), "environ", UINT32_MAX, characterLimit);
-    switch (read.status) {
-    case UnixPlatform::ProcessFileStatus::ok:
-        break;
-    case UnixPlatform::ProcessFileStatus::notPermitted:
-        throw OperationNotPermitted();
-    case UnixPlatform::ProcessFileStatus::noSuchProcess:
-        throw NoSuchProcess();
-    case UnixPlatform::ProcessFileStatus::readError:
-        throw ReadError();
-    }
-    if (read.truncated) throw TooLarge();
+    ThrowFor(read);
     entries_.swap(read.strings);
     next_ = 0;
     loaded_ = true;

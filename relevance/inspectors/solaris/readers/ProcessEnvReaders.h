@@ -4,21 +4,15 @@
 // and give name and value as UTF-8 converted from the local 8-bit encoding.
 #pragma once
 
+#include "relevance/inspectors/solaris/readers/ProcPsinfoReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class OtherProcessEnvReader {
+class OtherProcessEnvReader : public ProcessReaderErrors<OtherProcessEnvReader> {
 public:
-    struct Error {
-        virtual ~Error() = default;
-    };
-    struct TooLarge : Error {};
-    struct NoSuchProcess : Error {};
-    struct ReadError : Error {};
-    struct OperationNotPermitted : Error {};
-
     static constexpr std::uint32_t characterLimit = 0x40000;
 };
 

@@ -162,16 +162,8 @@ TEST_F(AddressSpaceReaderTest, StringVectorWalkWithItsLimits) {
 }
 
 TEST(AddressSpacePermissions, AnotherUsersProcessIsNotPermitted) {
-    const int outcome = proctests::RunWithoutRoot([] {
-        try {
-            Reader reader(1);
-        } catch (const Reader::OperationNotPermitted&) {
-            return 0;
-        } catch (...) {
-            return 2;
-        }
-        return 1;
-    });
+    const int outcome =
+        proctests::ThrowsWithoutRoot<Reader::OperationNotPermitted>([] { Reader reader(1); });
     if (outcome < 0) GTEST_SKIP() << "cannot give up root here";
     EXPECT_EQ(outcome, 0);
 }

@@ -187,17 +187,8 @@ TEST(ThisProcessEnvironment, ReadsTheLiveArray) {
 }
 
 TEST(LiveProcesses, InitsEnvironmentIsNotPermittedWithoutRoot) {
-    const int outcome = proctests::RunWithoutRoot([] {
-        try {
-            OtherProcessEnvReaderImpl reader(1);
-            reader.next();
-        } catch (const OtherProcessEnvReader::OperationNotPermitted&) {
-            return 0;
-        } catch (...) {
-            return 2;
-        }
-        return 1;
-    });
+    const int outcome = proctests::ThrowsWithoutRoot<OtherProcessEnvReader::OperationNotPermitted>(
+        [] { OtherProcessEnvReaderImpl(1).next(); });
     if (outcome < 0) GTEST_SKIP() << "cannot give up root here";
     EXPECT_EQ(outcome, 0);
 }

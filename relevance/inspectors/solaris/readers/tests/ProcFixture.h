@@ -118,4 +118,20 @@ inline int RunWithoutRoot(const std::function<int()>& check) {
     return WEXITSTATUS(status);
 }
 
+// Runs `action` without root as above: 0 when it throws an E, 1 when it throws nothing, 2 when it
+// throws something else, -1 when root could not be given up.
+template <class E>
+int ThrowsWithoutRoot(const std::function<void()>& action) {
+    return RunWithoutRoot([&] {
+        try {
+            action();
+        } catch (const E&) {
+            return 0;
+        } catch (...) {
+            return 2;
+        }
+        return 1;
+    });
+}
+
 } // namespace proctests
