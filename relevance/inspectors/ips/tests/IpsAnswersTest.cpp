@@ -49,7 +49,8 @@ protected:
                         {{"network/ssh", "1.2,5.11:20120301T000000Z", {0}},
                          {"network/ssh", "1.0,5.11:20120101T000000Z", {0}},
                          {"network/ssh", "1.1,5.11:20120201T000000Z", {0, 2}},
-                         {"web/server/daemon", "2.4,5.11-0.175.3:20151112T210437Z", {0, 2, 9}}}));
+                         {"web/server/daemon", "2.4,5.11-0.175.3:20151112T210437Z", {0, 2, 9}},
+                         {"zz/nots", "1.0", {0}}}));
         WriteImageFile("state/known/catalog.dependency.C",
                        ActionCatalog("main", {{"network/ssh",
                                                "1.1,5.11:20120201T000000Z",
@@ -98,7 +99,8 @@ TEST_P(IpsAnswers, ImageAndSettings) {
 
 TEST_P(IpsAnswers, PackageLists) {
     Expect({
-        {"versions of packages of ips image", "1.0,5.11; 1.1,5.11; 1.2,5.11; 2.4,5.11-0.175.3"},
+        {"versions of packages of ips image",
+         "1.0,5.11; 1.1,5.11; 1.2,5.11; 2.4,5.11-0.175.3; 1.0"},
         {"versions of installed packages \"ssh\" of ips image", "1.1,5.11"},
         {"versions of earliest packages \"ssh\" of ips image", "1.0,5.11"},
         {"versions of latest packages \"network/ssh\" of ips image", "1.2,5.11"},
@@ -132,7 +134,11 @@ TEST_P(IpsAnswers, VersionsAndTheirParts) {
         {"version with time" + daemon + " = \"2.4,5.11-0.175.3:20151112T210437Z\"", "True"},
         {"version with time" + daemon + " < \"pkg:/a@2.4,5.11-0.175.3:20151112T210438Z\"", "True"},
         {"exists branch version" + ssh11, "False"},
-        {"exists time stamp of packages of ips image", "True"},
+        // Existence consults the FMRI: a part that is absent does not exist.
+        {"exists time stamp of package \"nots\" of ips image", "False"},
+        {"exists build version of package \"nots\" of ips image", "False"},
+        {"exists component version of package \"nots\" of ips image", "True"},
+        {"number of time stamps of packages of ips image", "4"},
         {"renamed" + daemon, "True"},
         {"renamed pkg" + daemon, "False"},
     });

@@ -63,6 +63,19 @@ TEST_F(IpsCatalogTest, VersionsAreOrderedAndNumberedPerPublisherAndStem) {
     EXPECT_EQ(&image.GetStateCatalogBase(repositoryCatalogFolder), &catalog);
 }
 
+TEST_F(IpsCatalogTest, VersionsThatCompareEqualKeepTheirFileOrder) {
+    std::string entries;
+    for (const char* signature : {"s1", "s2", "s3", "s4"})
+        entries += std::string(entries.empty() ? "" : ", ") + "{\"signature-sha-1\": \"" +
+                   signature + "\", \"version\": \"1.0\", \"metadata\": {\"states\": []}}";
+    MakeImage(settings, "{\"main\": {\"a\": [" + entries + "]}}");
+    const ips_image image{ConstData()};
+    std::string order;
+    for (const ips_package_share& p : Catalog(image).AllVersions())
+        order += p->signature + "=" + std::to_string(p->versionOrdinal) + " ";
+    EXPECT_EQ(order, "s1=1 s2=2 s3=3 s4=4 ");
+}
+
 struct MalformedCase {
     const char* name;
     std::string catalog;

@@ -2,6 +2,7 @@
 // versions with their time stamps, and the order of exact and partial FMRIs.
 #include "relevance/inspectors/ips/IpsFmri.h"
 #include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/inspectors/ips/IpsGetters.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,24 @@ TEST(IpsFmri, OrderOfFmris) {
     EXPECT_EQ(Order<false>("pkg://a/x@1:20120101T000000Z", "pkg://a/x@1:20120102T000000Z"), -1);
     EXPECT_EQ(Order<false>("pkg://a/x@1", "pkg://a/x@1:20120101T000000Z"), -1);
     EXPECT_THROW(Order<false>("pkg://a/x@1.a", "pkg://a/x@1.b"), NoSuchObject);
+}
+
+// Asked only whether a value exists (no result slot), the getters of the optional parts still
+// read the FMRI, so that an absent part does not exist.
+TEST(IpsFmri, ExistenceOfAPartReadsTheFmri) {
+    ips_fmri<false> fmri;
+    fmri.SetFmriString(std::string("pkg:/a@1.0"));
+    const InspectorResult<inspector_string> noText(nullptr);
+    EXPECT_THROW((IH_StrPropOfCD<ips_fmri<false>, &ips_fmri_base::TimeStamp>(noText, Of{}, fmri)),
+                 NoSuchObject);
+    EXPECT_TRUE((IH_StrPropOfCD<ips_fmri<false>, &ips_fmri_base::Version>(noText, Of{}, fmri)));
+    using Build = ips_ver_part<buildVersionPart>;
+    using Component = ips_ver_part<componentVersionPart>;
+    EXPECT_THROW((IH_OptPropOf<Build, ips_fmri<false>, &ips_fmri_base::BuildVersion>(
+                     InspectorResult<Build>(nullptr), Of{}, fmri)),
+                 NoSuchObject);
+    EXPECT_TRUE((IH_OptPropOf<Component, ips_fmri<false>, &ips_fmri_base::ComponentVersion>(
+        InspectorResult<Component>(nullptr), Of{}, fmri)));
 }
 
 } // namespace
