@@ -1,0 +1,50 @@
+// What the options manager reads and writes below it: the option cache's typed rows (by id, with
+// their defaults and bounds), the client settings read by name, and the global option store of
+// values that survive a restart. The agent's settings services implement it; tests use a double.
+#pragma once
+
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using NumericOptionId = std::uint32_t;
+using BooleanOptionId = std::uint32_t;
+using StringOptionId = std::uint32_t;
+using FileLocationOptionId = std::uint32_t;
+
+class OptionValues {
+public:
+    virtual ~OptionValues() = default;
+
+    // Marks the settings files for re-parsing and re-parses them now.
+    virtual void RefreshOptions() = 0;
+
+    // The option cache: the cached value, or the default when the setting is absent, within the
+    // row's bounds. An unknown id or a failing store raises the cache's exception.
+    virtual std::uint32_t GetOptionValueNumeric(NumericOptionId id) = 0;
+    virtual bool GetOptionValueBoolean(BooleanOptionId id) = 0;
+    virtual std::string GetOptionValueString(StringOptionId id) = 0;
+    // Whether the string setting is present in the store.
+    virtual bool IsOptionPresent(StringOptionId id) = 0;
+    virtual FileLocation GetOptionValueFileLocation(FileLocationOptionId id) = 0;
+    virtual void SetOptionValueBoolean(BooleanOptionId id, bool value) = 0;
+
+    // Client settings by name.
+    virtual bool GetSettingValueBoolean(std::string_view name, bool defaultValue) = 0;
+    virtual std::uint32_t GetSettingValueNumeric(std::string_view name, std::uint32_t minimum,
+                                                 std::uint32_t maximum,
+                                                 std::uint32_t defaultValue) = 0;
+
+    // The global option store.
+    virtual std::string GetGlobalText(std::string_view name, std::string_view defaultValue) = 0;
+    virtual void SetGlobalText(std::string_view name, std::string_view value) = 0;
+    virtual std::uint32_t GetGlobalUnsigned(std::string_view name, std::uint32_t minimum,
+                                            std::uint32_t maximum, std::uint32_t defaultValue) = 0;
+    virtual void SetGlobalUnsigned(std::string_view name, std::uint32_t value) = 0;
+
+    // Services above: an agent-log entry, and the computer id (decimal) of the persisted state.
+    virtual void LogEntry(std::string_view text) = 0;
+    virtual std::uint32_t ComputerId() = 0;
+};
