@@ -1,65 +1,11 @@
 // The options manager over an option-cache double: the action time budget, derived values, the
 // refreshes' change tracking, the once-per-run failure lines of password reads and proxy values.
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <stdexcept>
-
 namespace {
-
-struct FakeOptions : OptionValues {
-    std::map<NumericOptionId, std::uint32_t> numeric;
-    std::map<BooleanOptionId, bool> boolean;
-    std::map<StringOptionId, std::string> strings;
-    std::set<StringOptionId> failing;
-    std::map<std::string, std::string, std::less<>> global;
-    std::vector<std::string> log;
-    std::vector<std::pair<std::string, std::uint32_t>> numericSettingReads;
-    std::uint32_t computerId = 0;
-    int refreshes = 0;
-
-    void RefreshOptions() override { ++refreshes; }
-    std::uint32_t GetOptionValueNumeric(NumericOptionId id) override { return numeric[id]; }
-    bool GetOptionValueBoolean(BooleanOptionId id) override { return boolean[id]; }
-    std::string GetOptionValueString(StringOptionId id) override {
-        if (failing.count(id)) throw std::runtime_error("cannot unprotect");
-        return strings[id];
-    }
-    bool IsOptionPresent(StringOptionId id) override { return strings.count(id) != 0; }
-    FileLocation GetOptionValueFileLocation(FileLocationOptionId) override {
-        return FileLocation();
-    }
-    void SetOptionValueBoolean(BooleanOptionId id, bool value) override { boolean[id] = value; }
-    bool GetSettingValueBoolean(std::string_view, bool defaultValue) override {
-        return defaultValue;
-    }
-    std::uint32_t GetSettingValueNumeric(std::string_view name, std::uint32_t, std::uint32_t,
-                                         std::uint32_t defaultValue) override {
-        numericSettingReads.emplace_back(std::string(name), defaultValue);
-        return defaultValue;
-    }
-    std::string GetGlobalText(std::string_view name, std::string_view defaultValue) override {
-        const auto found = global.find(name);
-        return found == global.end() ? std::string(defaultValue) : found->second;
-    }
-    void SetGlobalText(std::string_view name, std::string_view value) override {
-        global[std::string(name)] = std::string(value);
-    }
-    std::uint32_t GetGlobalUnsigned(std::string_view name, std::uint32_t, std::uint32_t,
-                                    std::uint32_t defaultValue) override {
-        const auto found = global.find(name);
-        return found == global.end() ? defaultValue
-                                     : static_cast<std::uint32_t>(std::stoul(found->second));
-    }
-    void SetGlobalUnsigned(std::string_view name, std::uint32_t value) override {
-        global[std::string(name)] = std::to_string(value);
-    }
-    void LogEntry(std::string_view text) override { log.emplace_back(text); }
-    std::uint32_t ComputerId() override { return computerId; }
-};
 
 TEST(OptionsManagerTest, ActionTimeBudget) {
     struct Case {
@@ -77,7 +23,7 @@ TEST(OptionsManagerTest, ActionTimeBudget) {
         {static_cast<OptionsManager::EvaluationSpeed>(9), 50, 50, 500},
     };
     for (const Case& c : cases) {
-        FakeOptions options;
+        FakeOptionValues options;
         for (NumericOptionId id = 9; id <= 16; ++id)
             options.numeric[id] = (id - 7) / 2 * 100 * (id % 2 ? 1 : 10);
         options.numeric[19] = c.percent;
@@ -89,7 +35,7 @@ TEST(OptionsManagerTest, ActionTimeBudget) {
 }
 
 TEST(OptionsManagerTest, RealtimeRefreshReadsPowerSaveWithDefaults) {
-    FakeOptions options;
+    FakeOptionValues options;
     OptionsManager manager(options);
     EXPECT_EQ(options.refreshes, 1);
     ASSERT_EQ(options.numericSettingReads.size(), 6u);
@@ -100,7 +46,7 @@ TEST(OptionsManagerTest, RealtimeRefreshReadsPowerSaveWithDefaults) {
 }
 
 TEST(OptionsManagerTest, DerivedValues) {
-    FakeOptions options;
+    FakeOptionValues options;
     OptionsManager manager(options);
     options.numeric[35] = 30;
     options.numeric[36] = 60;
@@ -138,7 +84,7 @@ TEST(OptionsManagerTest, ReportEncryptionWords) {
         {"required ", OptionsManager::EncryptionNone},
         {"r\xc3\xa9quired", OptionsManager::EncryptionNone},
     };
-    FakeOptions options;
+    FakeOptionValues options;
     OptionsManager manager(options);
     for (const auto& [text, expected] : cases) {
         options.strings[23] = text;
@@ -147,7 +93,7 @@ TEST(OptionsManagerTest, ReportEncryptionWords) {
 }
 
 TEST(OptionsManagerTest, RefreshesTellWhetherAnythingChanged) {
-    FakeOptions options;
+    FakeOptionValues options;
     OptionsManager manager(options);
     options.numeric[82] = 5;
     options.strings[23] = "optional";
@@ -175,7 +121,7 @@ TEST(OptionsManagerTest, RefreshesTellWhetherAnythingChanged) {
 }
 
 TEST(OptionsManagerTest, PasswordFailuresLogOncePerRun) {
-    FakeOptions options;
+    FakeOptionValues options;
     OptionsManager manager(options);
     options.strings[1] = "user";
     options.failing = {2};
@@ -204,7 +150,7 @@ TEST(OptionsManagerTest, PasswordFailuresLogOncePerRun) {
 }
 
 TEST(OptionsManagerTest, ProxyConfiguration) {
-    FakeOptions options;
+    FakeOptionValues options;
     options.global["AutoProxyServer"] = "Proxy.Example";
     options.global["AutoProxyPort"] = "3128";
     OptionsManager manager(options);
