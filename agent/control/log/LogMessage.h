@@ -22,7 +22,8 @@ public:
 class LogMessageView {
 public:
     virtual ~LogMessageView() = default;
-    virtual LogSiteView& Site() const = 0;
+    // The site the message belongs to; null when it belongs to none.
+    virtual const LogSiteView* Site() const = 0;
     virtual std::string Subject() const = 0;
     virtual std::uint32_t Id() const = 0;
 };

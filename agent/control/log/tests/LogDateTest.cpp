@@ -64,10 +64,10 @@ struct Site : LogSiteView {
 };
 
 struct Message : LogMessageView {
-    LogSiteView& Site() const override { return site; }
+    const LogSiteView* Site() const override { return &site; }
     std::string Subject() const override { return "subject"; }
     std::uint32_t Id() const override { return 7; }
-    mutable struct Site site;
+    struct Site site;
 };
 
 struct Sink : LogEntrySink {
