@@ -7,6 +7,7 @@
 #include "agent/eval/locks/FileWriteLock.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,6 +148,8 @@ bool HasRequiredPermissions() {
         }
         ::closedir(folder);
         return writable;
+    } catch (const class FilePermissionError&) { // the class, not the debug-log message
+        return false;
     } catch (const std::exception&) {
         return true;
     }

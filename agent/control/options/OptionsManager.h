@@ -177,6 +177,12 @@ public:
     bool GetPowerSaveEnable() const { return m_enablePowerSaveMode; }
     bool GetPowerSaveDeepSleepEnable() const { return m_enablePowerSaveDeepSleepMode; }
     std::uint32_t GetPowerSaveTimeout(int level) const { return m_powerSaveTimeoutMinutes[level]; }
+    std::uint32_t GetPowerSaveTimeout0() const { return m_powerSaveTimeoutMinutes[0]; }
+    std::uint32_t GetPowerSaveTimeout1() const { return m_powerSaveTimeoutMinutes[1]; }
+    std::uint32_t GetPowerSaveTimeout2() const { return m_powerSaveTimeoutMinutes[2]; }
+    std::uint32_t GetPowerSaveTimeout3() const { return m_powerSaveTimeoutMinutes[3]; }
+    std::uint32_t GetPowerSaveTimeout4() const { return m_powerSaveTimeoutMinutes[4]; }
+    std::uint32_t GetPowerSaveTimeout5() const { return m_powerSaveTimeoutMinutes[5]; }
     std::uint32_t GetQCIdleTimeout() const { return queryIdleTimeout; }
     std::uint32_t GetQCSleepTime() const { return querySleepTime; }
     std::uint32_t GetQCWorkTime() const { return queryWorkTime; }

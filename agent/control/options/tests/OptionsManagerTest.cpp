@@ -41,7 +41,8 @@ TEST(OptionsManagerTest, RealtimeRefreshReadsPowerSaveWithDefaults) {
     ASSERT_EQ(options.numericSettingReads.size(), 6u);
     EXPECT_EQ(options.numericSettingReads[5], (std::pair<std::string, std::uint32_t>{
                                                   "_ZELClient_Resource_PowerSaveTimeout5", 2880}));
-    EXPECT_EQ(manager.GetPowerSaveTimeout(0), 10u);
+    EXPECT_EQ(manager.GetPowerSaveTimeout0(), 10u);
+    EXPECT_EQ(manager.GetPowerSaveTimeout3(), 720u);
     EXPECT_FALSE(manager.GetUseCpuTime()) << "read from boolean option 6";
 }
 
