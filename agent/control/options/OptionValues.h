@@ -3,9 +3,12 @@
 // values that survive a restart. The agent's settings services implement it; tests use a double.
 #pragma once
 
+#include "agent/control/options/GlobalOptionValues.h"
+#include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,20 +34,33 @@ public:
     virtual FileLocation GetOptionValueFileLocation(FileLocationOptionId id) = 0;
     virtual void SetOptionValueBoolean(BooleanOptionId id, bool value) = 0;
 
+    virtual void SetOptionValueString(StringOptionId id, std::string_view value) = 0;
+
     // Client settings by name.
     virtual bool GetSettingValueBoolean(std::string_view name, bool defaultValue) = 0;
     virtual std::uint32_t GetSettingValueNumeric(std::string_view name, std::uint32_t minimum,
                                                  std::uint32_t maximum,
                                                  std::uint32_t defaultValue) = 0;
+    virtual void SetSettingValueString(std::string_view name, std::string_view value) = 0;
+    // A setting's effective date as text; nothing when it has none.
+    virtual std::optional<std::string> GetSettingDateString(std::string_view name) = 0;
+    virtual void SetSettingDateString(std::string_view name, std::string_view date) = 0;
+    // Stores a value with its effective date in the settings section "Client"; answers whether
+    // it was stored.
+    virtual bool SetClientSetting(std::string_view name, std::string_view value,
+                                  Instant effective) = 0;
 
     // The global option store.
-    virtual std::string GetGlobalText(std::string_view name, std::string_view defaultValue) = 0;
-    virtual void SetGlobalText(std::string_view name, std::string_view value) = 0;
-    virtual std::uint32_t GetGlobalUnsigned(std::string_view name, std::uint32_t minimum,
-                                            std::uint32_t maximum, std::uint32_t defaultValue) = 0;
-    virtual void SetGlobalUnsigned(std::string_view name, std::uint32_t value) = 0;
+    virtual GlobalOptionValues& GlobalOptions() = 0;
 
-    // Services above: an agent-log entry, and the computer id (decimal) of the persisted state.
+    // The platform's default storage and library folders and the action site's masthead file.
+    virtual const FileLocation& DefaultStorageLocation() = 0;
+    virtual const FileLocation& DefaultLibLocation() = 0;
+    virtual const FileLocation& ActionMastheadLocation() = 0;
+
+    // Services above: an agent-log entry and debug-log lines (a label with an optional value;
+    // the relay-selection kind written only at its detail level).
     virtual void LogEntry(std::string_view text) = 0;
-    virtual std::uint32_t ComputerId() = 0;
+    virtual void DebugMessage(std::string_view text, std::string_view value) = 0;
+    virtual void RelaySelectMessage(std::string_view text, std::string_view value) = 0;
 };

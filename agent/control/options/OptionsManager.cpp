@@ -50,7 +50,8 @@ void OptionsManager::InstallOptionValues(OptionValues& values) {
     installedValues = &values;
 }
 
-OptionsManager::OptionsManager(OptionValues& values) : values(values) {
+OptionsManager::OptionsManager(OptionValues& values)
+    : values(values), global(values.GlobalOptions()) {
     SetEvaluationSpeed(Idle);
     RefreshRealtimeControls();
 }
@@ -211,7 +212,7 @@ std::uint8_t OptionsManager::GetPersistentConnectionRetries() {
 
 std::string OptionsManager::GetThrottleGroup() {
     if (values.IsOptionPresent(10)) return values.GetOptionValueString(10);
-    return std::to_string(values.ComputerId());
+    return std::to_string(ComputerId());
 }
 
 bool OptionsManager::GetActionLocale(std::string& out) {
@@ -244,9 +245,9 @@ void OptionsManager::SetQuarantineWhitelist(bool value) {
 }
 
 void OptionsManager::LoadAutoProxyServerAndPort() {
-    autoProxyServer = values.GetGlobalText("AutoProxyServer", "");
-    autoProxyPort =
-        static_cast<std::uint16_t>(values.GetGlobalUnsigned("AutoProxyPort", 0, 65535, 0));
+    autoProxyServer = global.GetString("AutoProxyServer").value_or("");
+    const std::uint32_t port = global.GetUInt32("AutoProxyPort").value_or(0);
+    autoProxyPort = static_cast<std::uint16_t>(port <= 65535 ? port : 0);
 }
 
 void OptionsManager::LockProxyConfiguration(std::string_view server, std::uint16_t port) {
@@ -255,8 +256,8 @@ void OptionsManager::LockProxyConfiguration(std::string_view server, std::uint16
     proxyConfigChanged = true;
     autoProxyServer = newServer;
     autoProxyPort = port;
-    values.SetGlobalText("AutoProxyServer", autoProxyServer);
-    values.SetGlobalUnsigned("AutoProxyPort", autoProxyPort);
+    global.SetString("AutoProxyServer", autoProxyServer);
+    global.SetUInt32("AutoProxyPort", autoProxyPort);
 }
 
 bool OptionsManager::GetProxyConfigChanged() {
@@ -264,13 +265,13 @@ bool OptionsManager::GetProxyConfigChanged() {
 }
 
 void OptionsManager::GetRawProxyLists(std::string& proxies, std::string& bypass) {
-    proxies = values.GetGlobalText("AutoProxyRawProxyList", "");
-    bypass = values.GetGlobalText("AutoProxyRawBypassList", "");
+    proxies = global.GetString("AutoProxyRawProxyList").value_or("");
+    bypass = global.GetString("AutoProxyRawBypassList").value_or("");
 }
 
 void OptionsManager::SetRawProxyLists(std::string_view proxies, std::string_view bypass) {
-    values.SetGlobalText("AutoProxyRawProxyList", proxies);
-    values.SetGlobalText("AutoProxyRawBypassList", bypass);
+    global.SetString("AutoProxyRawProxyList", proxies);
+    global.SetString("AutoProxyRawBypassList", bypass);
 }
 
 bool OptionsManager::GetRawProxyData(std::string& proxies, std::string& bypass,

@@ -5,11 +5,17 @@
 
 #include "agent/control/options/OptionValues.h"
 #include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/formats/url/URL.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The accessors that return one option unchanged: kind, name, option id (setting in comment).
 #define ZEL_OPTION_ACCESSORS(X)                                                                    \
@@ -122,6 +128,18 @@
 
 // OptionsManager::The() was called before an option cache was installed.
 class OptionCacheMissing : public DebuggableException {};
+// The computer id or the registration count could not be stored in the global option store.
+class GlobalOptionStoreError : public DebuggableException {};
+
+// What the locked-site rule needs to know of a site.
+class LockSiteView {
+public:
+    virtual ~LockSiteView() = default;
+    virtual URL SiteURL() const = 0;
+    // The action-site family: the master action site, an operator site or the mailbox site.
+    virtual bool IsActionSiteFamily() const = 0;
+    virtual bool IsCustomSite() const = 0;
+};
 
 class OptionsManager {
 public:
@@ -249,6 +267,174 @@ public:
     ZEL_OPTION_ACCESSORS(ZEL_DECLARE_ACCESSOR)
 #undef ZEL_DECLARE_ACCESSOR
 
+    // Persisted state, in the global option store unless said otherwise.
+    static constexpr std::uint16_t cDefaultListenPort = 6603;
+    static constexpr std::uint32_t cDefaultGatherManualOnly = 0;
+    static constexpr std::uint32_t cDefaultGatherOnlyDuringUserPeriod = 0;
+    static constexpr std::uint32_t cDefaultGatherUserPeriodStart = 21600;
+    static constexpr std::uint32_t cDefaultGatherUserPeriodEnd = 79200;
+    enum ActionLockController : std::uint8_t { Client = 0, Console = 1, Nobody = 2 };
+
+    // Read from the store while no id is known yet.
+    std::uint64_t ComputerId();
+    // Raises GlobalOptionStoreError when the id cannot be stored.
+    void SetComputerId(std::uint64_t id);
+    std::uint32_t GetRegistrationCount();
+    // Stored and flushed. Raises GlobalOptionStoreError when the value cannot be stored, or when
+    // the flush fails and either _ZELClient_Register_StopOnFlushError is on or the value reads
+    // back different; a failed flush that reads back equal is logged and accepted.
+    void SetRegistrationCount(std::uint32_t count);
+    // Default 1; the setters flush and never raise (failures go to the debug log).
+    std::uint32_t GetReportSequenceNumber();
+    void SetReportSequenceNumber(std::uint32_t number);
+    std::uint32_t GetLastFullReportSequenceNumber();
+    void SetLastFullReportSequenceNumber(std::uint32_t number);
+    // Kept in whole seconds: a shift is truncated toward zero when stored.
+    TimeInterval GetLastKnownClockShift();
+    void SetLastKnownClockShift(TimeInterval shift);
+    bool GetLastRelaySelectTime(Instant& out);
+    void SetLastRelaySelectTime(const Instant& at);
+    std::uint16_t ListenPort();
+    void SetListenPort(std::uint16_t port, std::string_view wakeOnLanNetInfo);
+    const std::string& GetWOLNetInfo() const {
+        return wakeOnLanNetInfo;
+    }
+    bool GatherManualOnly();
+    void SetGatherManualOnly(bool manualOnly);
+    bool GatherOnlyDuringUserPeriod();
+    std::uint32_t GatherUserPeriodStart();
+    std::uint32_t GatherUserPeriodEnd();
+    // The texts stay valid until the next call of the same getter.
+    const std::string& GetLastClientVersionString();
+    void SetLastClientVersionString(std::string_view version);
+    const std::string& GetRelayVersionString();
+    void SetLastRelayVersionString(std::string_view version);
+    const std::string& GetRegistrationServerVersionString();
+    void SetRegistrationServerVersionString(std::string_view version);
+    const std::string& GetServerName();
+    void SetServerName(std::string_view name);
+    std::uint32_t GetServerId();
+    void SetServerId(std::uint32_t id);
+    std::uint32_t GetPostponedActionRemindIntervalSeconds();
+    void SetPostponedActionRemindIntervalSeconds(std::uint32_t seconds);
+    bool GetPostponedActionRemindTime(Instant& out);
+    void SetPostponedActionRemindTime(const Instant& at);
+    bool GetActiveActionComplete();
+    void SetActiveActionComplete(bool complete);
+    std::uint64_t GetActiveActionId();
+    std::uint8_t GetActiveActionFailureReason();
+    void SetActiveActionId(std::uint64_t id, std::uint8_t failureReason);
+    bool GetActiveActionFailedState();
+    void SetActiveActionFailedState(bool failed);
+    std::int32_t GetActiveActionLastWaitExitCode();
+    bool GetActiveActionLastWaitExitCodeValid();
+    void SetActiveActionLastWaitExitCode(std::int32_t code, bool valid);
+    // Read again on every call.
+    bool GetIsQuarantined();
+    void SetIsQuarantined(bool quarantined);
+    bool GetRestartAttempted();
+    void SetRestartAttempted(bool attempted);
+    std::string GetBootTime();
+    void SetBootTime(std::string_view bootTime);
+    std::string GetActionPostponedBootTime();
+    void SetActionPostponedBootTime(std::string_view bootTime);
+
+    // Fixed after their first call; a missing storage or library path stores the default.
+    const FileLocation& StorageLocation();
+    const FileLocation& KeyStorageLocation();
+    const FileLocation& LibLocation();
+    FileLocation GetRevocationLocation();
+    // Read again on every call (empty when not set).
+    const FileLocation& GetCarbonCopyLocation();
+    const FileLocation& GetEncryptedCarbonCopyPath();
+    const FileLocation& GetRemoteQueryCarbonCopyLocation();
+
+    // The full-report marker in the global-data folder; failures are ignored.
+    bool GetFullReportNeeded();
+    void SetFullReportNeeded(bool needed);
+    // Copies `source` over the action site's masthead, replacing it whole (a flushed copy renamed
+    // over it); false, copying nothing, when it is missing or empty, and false on any failure.
+    bool SetActionMasthead(const FileLocation& source);
+
+    // Option-cache values of the last stop and of a failed relevance reset.
+    void SetShutdownReason(std::string_view reason);
+    void SetRelevanceResetFailed(std::string_view content);
+
+    // Process-lifetime values.
+    void SetAuthenticationRequired(bool value) {
+        authenticationRequired = value;
+    }
+    bool GetAuthenticationRequired() const {
+        return authenticationRequired;
+    }
+    void SetRequireTLS12(bool value) {
+        requireTLS12 = value;
+    }
+    bool GetRequireTLS12() const {
+        return requireTLS12;
+    }
+    void SetTranscodeRestartNeeded(bool value) {
+        transcodeRestartNeeded = value;
+    }
+    bool GetTranscodeRestartNeeded() const {
+        return transcodeRestartNeeded;
+    }
+    void SetArchiveAllowUTF8(bool value) {
+        archiveAllowUTF8 = value;
+    }
+    bool ArchiveAllowUTF8() const {
+        return archiveAllowUTF8;
+    }
+    void SetSavedProcessStackLimit(std::uint32_t value) {
+        savedProcessStackLimit = value;
+    }
+    std::uint32_t GetSavedProcessStackLimit() const {
+        return savedProcessStackLimit;
+    }
+    void SetLockAvailableSites(const std::set<URL>& sites) {
+        lockAvailSites = sites;
+    }
+    const std::set<URL>& GetLockAvailableSites() const {
+        return lockAvailSites;
+    }
+    void SetOldLockAvailableSites(const std::set<URL>& sites) {
+        oldAvailSites = sites;
+    }
+    const std::set<URL>& GetOldLockAvailableSites() const {
+        return oldAvailSites;
+    }
+
+    // The sites that stay available under an action lock: the set holding "ALL" takes in every
+    // custom site and the action-site family; otherwise a site's URL must be in the set.
+    bool IsLockedSite(const LockSiteView& site) const;
+    bool WasLockedSite(const LockSiteView& site) const;
+    bool IsLockedSiteEnabled() const {
+        return !lockAvailSites.empty();
+    }
+
+    // The action lock: "__LockState" holds "true" (locked with no end, the instant 0), "false"
+    // (unlocked, the instant 0 plus one microsecond) or the time the lock ends.
+    void SetActionLockController(std::string_view controller);
+    ActionLockController GetActionLockController() const {
+        return m_actionLockController;
+    }
+    void SetActionLockOmitSite(std::string_view site);
+    bool GetActionLockOmitSite(std::string_view site) const;
+    void ResetActionLockOmit() {
+        m_omitActionLockList.clear();
+    }
+    void SetActionLockInitialMastheadValue(std::string_view value) {
+        actionLockInitialMastheadValue = std::string(value);
+    }
+    bool SetActionLockExpireDate(const Instant& expire, const Instant& effective);
+    // False when there is no readable lock state; a value of 64 bytes or more is cleared. Never
+    // raises.
+    bool GetActionLockExpireDate(Instant& out);
+    // Stores the masthead's initial lock unless a lock state exists.
+    void SetActionLockInitial(const Instant& now);
+    // Takes over a lock kept in the global option store by older agents.
+    void TransferOldActionLock();
+
 private:
     std::uint32_t SelectedTime(bool work) const;
 
@@ -293,4 +479,25 @@ private:
     bool logProxyPasswordFailure = true;
     bool logObfuscatedKeysFailure = true;
     int sideLineOptimization = -1; // -1 until read
+
+    bool IsInLockSet(const std::set<URL>& set, const LockSiteView& site) const;
+    const std::string& RefreshedText(std::string_view name, std::string& kept);
+    const FileLocation& RememberedLocation(std::string_view name, const FileLocation& fallback,
+                                           std::optional<FileLocation>& kept);
+    GlobalOptionValues& global;
+    std::uint64_t lastComputerId = 0;
+    std::uint64_t lastRelaySelectTime = 0; // seconds since 1970
+    std::uint16_t listenPort = cDefaultListenPort;
+    std::string wakeOnLanNetInfo;
+    bool s_isQuarantined = false;
+    std::string lastClientVersion, lastRelayVersion, lastRegistrationServerVersion, m_serverName;
+    FileLocation carbonCopyLocation, encryptedCarbonCopyLocation, remoteQueryCarbonCopyLocation;
+    std::optional<FileLocation> storageLocation, keyStorageLocation, libLocation;
+    bool authenticationRequired = false, requireTLS12 = false, transcodeRestartNeeded = false,
+         archiveAllowUTF8 = false;
+    std::uint32_t savedProcessStackLimit = 0;
+    std::set<URL> lockAvailSites, oldAvailSites;
+    std::vector<std::string> m_omitActionLockList;
+    std::string actionLockInitialMastheadValue;
+    ActionLockController m_actionLockController = Nobody;
 };

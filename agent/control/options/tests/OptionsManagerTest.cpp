@@ -57,7 +57,7 @@ TEST(OptionsManagerTest, DerivedValues) {
     options.numeric[31] = 0x1FF;
     EXPECT_EQ(manager.GetRelaySelectMaximumTTLToPing(), 0xFF);
     EXPECT_EQ(manager.GetThrottleGroup(), "0");
-    options.computerId = 4711;
+    options.global["ComputerId"] = "4711";
     EXPECT_EQ(manager.GetThrottleGroup(), "4711");
     options.strings[10] = "lab";
     EXPECT_EQ(manager.GetThrottleGroup(), "lab");
