@@ -5,6 +5,7 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/LogErrors.h"
+#include "agent/control/options/OptionTexts.h"
 #include "agent/control/options/OptionsManager.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+
+using OptionTexts::SystemPath;
 
 namespace {
 
@@ -46,10 +49,6 @@ bool gPaused = false;
 
 std::string Text(std::string_view text) {
     return std::string(text);
-}
-
-std::string SystemPath(const FileLocation& location) {
-    return location.LibPath().begin();
 }
 
 std::string DisplayPath(const FileLocation& location) {

@@ -8,6 +8,7 @@
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLPath.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <cstdint>
@@ -435,8 +436,115 @@ public:
     // Takes over a lock kept in the global option store by older agents.
     void TransferOldActionLock();
 
+    // Placement: on the root server's machine, controlled through a relay or server on this
+    // machine, or under the parent at `addrPort`.
+    void SetConfigurationRoot();
+    void SetConfigurationMain(bool viaLocal);
+    void SetConfiguration(bool viaLocal, const URLPath& addrPort);
+    bool IsLocalRelayOrServer() const {
+        return rootServer || controlViaLocal;
+    }
+    bool IsControlledThroughLocalRelay() const {
+        return controlViaLocal && !rootServer;
+    }
+    // Takes the scheme, the port (kept when the URL names none) and the authority of the action
+    // site's URL.
+    void SetActionSiteInfo(const URL& url);
+    void GetRelaySelectAddrPort(std::string& out) const {
+        out = relaySelectAddrPort;
+    }
+    void GetActionSiteScheme(std::string& out) const {
+        out = actionSiteScheme;
+    }
+
+    // The URLs built from the placement. The builders check nothing; before a placement the
+    // parent's address is empty.
+    void GetRegistrationUrl(URL& out);
+    void GetBaseRelayUrl(URL& out);
+    void GetLastAttemptedRegistrationUrl(URL& out) const;
+    void BuildReportUrl(URL& out);
+    void BuildRegistrationUrl(URL& out);
+    // The gather program with "?url=" and the site URL, whose space, '#', '&', '+', control
+    // and non-ASCII bytes are percent-encoded so that the query stays one parameter; without a
+    // control server or mirror, the site URL itself.
+    void BuildGatherUrl(bool unused, const URLPath& siteUrl, URL& out);
+    void BuildUploadParentRelay(URL& out);
+    void BuildLocalDownloadRelayUrl(URL& out);
+    void BuildDynamicDownloadRequestUrl(URL& out);
+    void BuildDynamicDownloadFileUrl(URL& out);
+    void BuildManualRelayUrl(std::string_view host, URL& out);
+
+    // Kept values. A control server that is not empty always ends with "/".
+    void SetRelayControlServer(std::string_view server);
+    const std::string& RelayControlServer() const {
+        return relayControlServer;
+    }
+    void SetFallbackServer(std::string_view server) {
+        fallbackServer = std::string(server);
+    }
+    const std::string& FallbackServer() const {
+        return fallbackServer;
+    }
+    void SetRegistrationUrl(const URLPath& url) {
+        registrationUrl = Owned(url);
+    }
+    URLPath RegistrationUrl() const {
+        return View(registrationUrl);
+    }
+    void SetReportUrl(const URLPath& url) {
+        reportUrl = Owned(url);
+    }
+    URLPath ReportUrl() const {
+        return View(reportUrl);
+    }
+    void SetMirrorGatherUrl(const URLPath& url) {
+        mirrorGatherUrl = Owned(url);
+    }
+    URLPath MirrorGatherUrl() const {
+        return View(mirrorGatherUrl);
+    }
+    void SetMirrorDownloadUrl(const URLPath& url) {
+        mirrorDownloadUrl = Owned(url);
+    }
+    URLPath MirrorDownloadUrl() const {
+        return View(mirrorDownloadUrl);
+    }
+
+    // Relay settings in the option cache. The views stay valid until the copy next changes.
+    const std::string& PathToDownloadRelayUrl();
+    const std::string& PathToReportRelayCGI();
+    const std::string& PathToRegistrationRelayCGI();
+    const std::string& PathToGatherRelayCGI();
+    URLPath PrimaryDownloadRelayUrl();
+    URLPath SecondaryDownloadRelayUrl();
+    URLPath FailoverRelayUrl();
+    URLPath FailoverRelayUrlByAddr();
+    const std::string& ManualRelayList();
+    const std::string& ManualRelayListByAddr();
+    const std::string& FailoverRelayList();
+    const std::string& QuarantineModeRelayList();
+    // These four carry the effective date of __RelaySelect_Automatic over to what they write.
+    void SetPrimaryDownloadRelayUrl(const URLPath& url);
+    void SetSecondaryDownloadRelayUrl(const URLPath& url);
+    void SetManualRelayList(std::string_view list);
+    void SetManualRelayListByAddr(std::string_view list);
+    void SetFailoverRelayUrl(const URLPath& url);
+    void SetFailoverRelayUrlByAddr(const URLPath& url);
+    void SetFailoverRelayList(std::string_view list);
+    void SetQuarantineModeRelayList(std::string_view list);
+
+    const URL& GetTechSupportSite();
+
 private:
     std::uint32_t SelectedTime(bool work) const;
+    static std::string Owned(const URLPath& path);
+    static URLPath View(const std::string& text);
+    // S "://" L [":" P]: the loopback address of the preferred family with the site's port.
+    std::string LocalBase() const;
+    std::string ControlledOrMasthead(const std::string& program, const std::string& masthead);
+    const std::string& RefreshedOption(StringOptionId id, std::string& kept);
+    void WriteRelayOption(StringOptionId id, std::string& kept, std::string_view value,
+                          bool carryDate);
 
     OptionValues& values;
     EvaluationSpeed m_evaluationSpeed = Idle;
@@ -485,6 +593,18 @@ private:
     const FileLocation& RememberedLocation(std::string_view name, const FileLocation& fallback,
                                            std::optional<FileLocation>& kept);
     GlobalOptionValues& global;
+
+    bool rootServer = false, controlViaLocal = false;
+    std::string actionSiteScheme, actionSitePort, actionSiteAddrPort, relaySelectAddrPort;
+    std::string relayControlServer, fallbackServer;
+    std::string registrationUrl, reportUrl, mirrorGatherUrl, mirrorDownloadUrl;
+    std::string lastAttemptedRegisterUrl;
+    std::string pathToDownloadRelayUrl, pathToReportRelayCGI, pathToRegistrationRelayCGI,
+        pathToGatherRelayCGI;
+    std::string primaryDownloadRelayUrl, secondaryDownloadRelayUrl, failoverRelayUrl,
+        failoverRelayUrlByAddr;
+    std::string manualRelayList, manualRelayListByAddr, failoverRelayList, quarantineModeRelayList;
+    std::optional<URL> techSupportSite;
     std::uint64_t lastComputerId = 0;
     std::uint64_t lastRelaySelectTime = 0; // seconds since 1970
     std::uint16_t listenPort = cDefaultListenPort;

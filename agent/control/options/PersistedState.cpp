@@ -4,6 +4,8 @@
 // masthead copy, the sets of sites that stay available under an action lock and the lock state.
 #include "agent/control/options/OptionsManager.h"
 
+#include "agent/control/options/OptionTexts.h"
+
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
@@ -23,6 +25,10 @@
 #include <system_error>
 #include <unistd.h>
 
+using OptionTexts::Ref;
+using OptionTexts::SystemPath;
+using OptionTexts::Text;
+
 namespace {
 
 constexpr std::int64_t cMicrosecondsPerSecond = 1000000;
@@ -38,15 +44,6 @@ constexpr const char* cActionLockClientString = "client";
 constexpr const char* cActionLockConsoleString = "console";
 constexpr Instant cLockedIndefinitely = Instant(0);
 constexpr Instant cUnlocked = Instant(1);
-
-std::string SystemPath(const FileLocation& location) {
-    return location.LibPath().begin();
-}
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(begin, begin + text.size());
-}
 
 bool SameWithoutCase(std::string_view a, const char* b) {
     return a.size() == std::char_traits<char>::length(b) && strncasecmp(a.data(), b, a.size()) == 0;
