@@ -4,6 +4,7 @@
 #include "agent/control/log/LogDate.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "files/storage/StoragePath.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,31 @@ TEST_F(AgentLogTest, SiteEntriesGetTheirOwnHeading) {
     const std::string after = ReadAll(Today());
     EXPECT_EQ(after.find("Status Of Action"), std::string::npos);
     EXPECT_NE(after.find("   Relevant - Patch (dravin:1234)\n"), std::string::npos);
+}
+
+// A service runs without LANG: UTF-8 entries and site names reach the file as they are, whatever
+// the locale.
+TEST_F(AgentLogTest, Utf8TextIsWrittenUnchangedInEveryLocale) {
+    struct Cafe : LogSiteView {
+        std::string Name() const override { return "Caf\xC3\xA9 \xE2\x82\xAC"; }
+        std::string URL() const override { return "http://sync/caf\xC3\xA9"; }
+    };
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Active()) << locale;
+        Log::ResetForTest();
+        ::unlink(Today().c_str());
+        Log::MakeEntry("na\xC3\xAFve \xF0\x9F\x98\x80 entry");
+        Log::MakeEntry(Cafe(), "synced");
+        const std::string text = ReadAll(Today());
+        EXPECT_NE(text.find("\n   na\xC3\xAFve \xF0\x9F\x98\x80 entry\n"), std::string::npos)
+            << locale << "\n"
+            << text;
+        EXPECT_NE(text.find(" - Caf\xC3\xA9 \xE2\x82\xAC (http://sync/caf\xC3\xA9)\n   synced\n"),
+                  std::string::npos)
+            << locale << "\n"
+            << text;
+    }
 }
 
 TEST_F(AgentLogTest, OverflowMovesToBackupThenDeletes) {

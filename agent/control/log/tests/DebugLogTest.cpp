@@ -3,6 +3,7 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/log/LogRotation.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,21 @@ TEST_F(DebugLogTest, LineFormAtLevelTen) {
     EXPECT_TRUE(std::regex_match(Written(), line)) << Written();
     EXPECT_EQ(EMsg::GetLogFilePath(), folder.Child("debug.log"));
     EXPECT_TRUE(EMsg::GetUDPMessagesEnabled());
+}
+
+// The time stamp and UTF-8 text come out the same whatever the locale (a service has no LANG),
+// and a debug-log path outside ASCII is used by its bytes.
+TEST_F(DebugLogTest, LineFormInEveryLocale) {
+    const std::regex line(R"([A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4} )"
+                          "DebugMessage caf\xC3\xA9 \n");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Active()) << locale;
+        const std::string path = folder.Child(std::string("d\xC3\xA9") + locale + ".log");
+        Configure(10, 52428800, path);
+        DebugMessage("caf\xC3\xA9");
+        EXPECT_TRUE(std::regex_match(ReadAll(path), line)) << locale << ": " << ReadAll(path);
+    }
 }
 
 TEST_F(DebugLogTest, LevelsAndSwitches) {
