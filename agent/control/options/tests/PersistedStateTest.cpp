@@ -7,6 +7,7 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/text/timetext/TimeToText.h"
+#include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -19,17 +20,13 @@
 
 namespace {
 
+using Testing::ReadWholeFile;
 using Testing::ScopedLocale;
 using Testing::TemporaryFolder;
 
 std::string UtcText(Instant at) {
     const auto text = TimeToText(at, TimeZone());
     return text.CString();
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(PersistedStateTest, ComputerIdIsReadAgainWhileUnknown) {
@@ -437,9 +434,9 @@ TEST_F(PersistedStateFilesTest, ActionMastheadCopy) {
     scratch.WriteFile("actionsite.azqm", "current");
     EXPECT_FALSE(manager.SetActionMasthead(LocationOf(scratch.WriteFile("empty", ""))));
     EXPECT_FALSE(manager.SetActionMasthead(LocationOf(scratch.Child("missing"))));
-    EXPECT_EQ(ReadAll(masthead), "current") << "left in place";
+    EXPECT_EQ(ReadWholeFile(masthead), "current") << "left in place";
     EXPECT_TRUE(manager.SetActionMasthead(LocationOf(scratch.WriteFile("new", "new masthead"))));
-    EXPECT_EQ(ReadAll(masthead), "new masthead");
+    EXPECT_EQ(ReadWholeFile(masthead), "new masthead");
 }
 
 // A second process reads the masthead all the time while it is replaced again and again: it must
@@ -456,7 +453,7 @@ TEST_F(PersistedStateFilesTest, MastheadReplacedUnderAReader) {
     ASSERT_GE(reader, 0);
     if (reader == 0) {
         while (::access(stop.c_str(), F_OK) != 0) {
-            const std::string seen = ReadAll(masthead);
+            const std::string seen = ReadWholeFile(masthead);
             if (seen != first && seen != second) ::_exit(1);
         }
         ::_exit(0);
@@ -468,7 +465,7 @@ TEST_F(PersistedStateFilesTest, MastheadReplacedUnderAReader) {
     ASSERT_EQ(::waitpid(reader, &status, 0), reader);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the reader found no masthead or a part of one";
-    EXPECT_EQ(ReadAll(masthead), first);
+    EXPECT_EQ(ReadWholeFile(masthead), first);
 }
 
 } // namespace
