@@ -1,6 +1,8 @@
-// What the options manager reads and writes below it: the option cache's typed rows (by id, with
-// their defaults and bounds), the client settings read by name, and the global option store of
-// values that survive a restart. The agent's settings services implement it; tests use a double.
+// What the options manager reads and writes through the agent's settings services: the option
+// cache's typed rows (by id, with their defaults and bounds), client settings by name with their
+// effective dates, the global option store of values that survive a restart and the platform's
+// fixed locations; and the agent and debug logs it writes to. The settings services implement
+// it; tests use a double (tests/FakeOptionValues.h).
 #pragma once
 
 #include "agent/control/options/GlobalOptionValues.h"
