@@ -299,6 +299,11 @@ void Log::MakeEntry(const LogMessageView& message, std::string_view text) {
 
 void Log::ClientShutdown(std::string_view reason) {
     MakeEntry("Client shutdown (" + Text(reason) + ")");
+    try {
+        OptionsManager::The().SetShutdownReason(reason);
+    } catch (const std::exception&) {
+        // No option cache yet, or it cannot be written: the entry above is all there is.
+    }
 }
 
 void Log::CleanUp() {

@@ -59,7 +59,7 @@ public:
     static void MakeEntry(std::string_view text);
     static void MakeEntry(const LogSiteView& site, std::string_view text);
     static void MakeEntry(const LogMessageView& message, std::string_view text);
-    // "Client shutdown ({reason})".
+    // "Client shutdown ({reason})", and the reason kept as the last shutdown reason.
     static void ClientShutdown(std::string_view reason);
     // The entry sink that LogMessage writes through.
     static LogEntrySink& Sink();

@@ -2,6 +2,7 @@
 // entries; restarts, overflow to the backup, the retention sweep, message entries and echo lines.
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
+#include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "files/storage/StoragePath.h"
 #include "testing/ScopedLocale.h"
@@ -174,6 +175,15 @@ TEST_F(AgentLogTest, Utf8TextIsWrittenUnchangedInEveryLocale) {
             << locale << "\n"
             << text;
     }
+}
+
+TEST_F(AgentLogTest, ClientShutdownIsLoggedAndKeptAsTheLastShutdownReason) {
+    static FakeOptionValues options; // the options manager keeps the first values it is given
+    OptionsManager::InstallOptionValues(options);
+    Log::ClientShutdown("Service manager stop request");
+    EXPECT_NE(ReadAll(Today()).find("   Client shutdown (Service manager stop request)\n"),
+              std::string::npos);
+    EXPECT_EQ(options.strings[35], "Service manager stop request");
 }
 
 TEST_F(AgentLogTest, OverflowMovesToBackupThenDeletes) {
