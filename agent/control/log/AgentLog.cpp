@@ -351,6 +351,40 @@ void Log::SetLogDays(std::uint32_t days) {
     CleanUp();
 }
 
+void Log::LoadOptions(FileReader& reader) {
+    std::uint8_t bytes[4] = {};
+    try {
+        reader >> Data(bytes, bytes + 4);
+    } catch (const std::exception&) {
+        return;
+    }
+    m_logDays = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+void Log::SaveOptions(FileWriter& writer) {
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(m_logDays >> 24), static_cast<std::uint8_t>(m_logDays >> 16),
+        static_cast<std::uint8_t>(m_logDays >> 8), static_cast<std::uint8_t>(m_logDays)};
+    try {
+        writer << ConstData(bytes, bytes + 4);
+    } catch (const std::exception&) {
+        // Like every log operation, saving reports nothing.
+    }
+}
+
+void Log::BaseDefaults() {
+    m_logDays = 90;
+}
+
+void Log::BaseIncrementLogDays() {
+    if (m_logDays < 366) ++m_logDays;
+}
+
+void Log::BaseDecrementLogDays() {
+    if (m_logDays > 0) --m_logDays;
+}
+
 void Log::LogEcho(std::string_view prefix, std::string_view command, std::uint32_t index, int type,
                   int state) {
     std::string name;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "agent/control/log/LogMessage.h"
+#include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileWriter.h"
 
 #include <cstdint>
 #include <string>
@@ -74,6 +76,10 @@ public:
     static void TimestampStartMsg(std::string& out);
     static std::uint32_t LogDays();
     static void SetLogDays(std::uint32_t days);
+    // The retention as 4 bytes, unsigned 32-bit, big-endian. Failures report nothing; a short
+    // read leaves the retention as it was.
+    static void LoadOptions(FileReader& reader);
+    static void SaveOptions(FileWriter& writer);
 
     // Action-command echo lines; `index` all bits set means no running action, `state` 1
     // command-only logging.
@@ -94,6 +100,54 @@ public:
 
     // Forgets the open file and the per-process flags, as at a fresh start of the agent.
     static void ResetForTest();
+
+    // A log object for the action engine: each operation forwards to the static one of the same
+    // name; the object holds nothing.
+    virtual ~Log() = default;
+    virtual void BaseMakeEntry(std::string_view text) { MakeEntry(text); }
+    virtual void BaseClientShutdown(std::string_view reason) { ClientShutdown(reason); }
+    virtual void BaseLoadOptions(FileReader& reader) { LoadOptions(reader); }
+    virtual void BaseSaveOptions(FileWriter& writer) { SaveOptions(writer); }
+    // A retention of 90 days.
+    virtual void BaseDefaults();
+    virtual void BaseClose() { Close(); }
+    virtual std::uint32_t BaseLogDays() { return LogDays(); }
+    // One day more while below 366; one day less while above 0.
+    virtual void BaseIncrementLogDays();
+    virtual void BaseDecrementLogDays();
+    virtual void BaseLogDays(std::uint32_t days) { SetLogDays(days); }
+    virtual void BaseLogEcho(std::string_view prefix, std::string_view command, std::uint32_t index,
+                             int type, int state) {
+        LogEcho(prefix, command, index, type, state);
+    }
+    virtual void BaseLogEchoStarted(std::string_view command, std::uint32_t index, int type,
+                                    int state) {
+        LogEchoStarted(command, index, type, state);
+    }
+    virtual void BaseLogEchoSuccess(std::string_view command, std::uint32_t index, int type,
+                                    int state) {
+        LogEchoSuccess(command, index, type, state);
+    }
+    virtual void BaseLogEchoSuccess(std::string_view info, std::string_view command,
+                                    std::uint32_t index, int type, int state) {
+        LogEchoSuccess(info, command, index, type, state);
+    }
+    virtual void BaseLogEchoPaused(std::string_view command, std::uint32_t index, int type,
+                                   int state) {
+        LogEchoPaused(command, index, type, state);
+    }
+    virtual void BaseLogEchoNotPaused(std::string_view command, std::uint32_t index, int type,
+                                      int state) {
+        LogEchoNotPaused(command, index, type, state);
+    }
+    virtual void BaseLogEchoFailure(std::string_view info, std::string_view command,
+                                    std::uint32_t index, int type, int state) {
+        LogEchoFailure(info, command, index, type, state);
+    }
+    virtual void BaseLogEchoSubstitutionFailure(std::string_view command, std::uint32_t index,
+                                                int type, int state) {
+        LogEchoSubstitutionFailure(command, index, type, state);
+    }
 
 private:
     static void Write(std::string_view site, std::string_view subject, std::string_view text);

@@ -5,6 +5,8 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "files/storage/StoragePath.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/FileWritingPath.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -184,6 +186,40 @@ TEST_F(AgentLogTest, ClientShutdownIsLoggedAndKeptAsTheLastShutdownReason) {
     EXPECT_NE(ReadAll(Today()).find("   Client shutdown (Service manager stop request)\n"),
               std::string::npos);
     EXPECT_EQ(options.strings[35], "Service manager stop request");
+}
+
+TEST_F(AgentLogTest, RetentionIsSavedAsFourBigEndianBytes) {
+    Log object;
+    object.BaseLogDays(366);
+    const std::string saved = StorageFolder().Child("retention");
+    {
+        FileWritingPath path(LocationOf(saved), FileWritingPath::OpenNewFileOrAsNewFile());
+        FileWriter writer(path, 0);
+        object.BaseSaveOptions(writer);
+    }
+    EXPECT_EQ(ReadAll(saved), std::string("\0\0\x01\x6E", 4));
+    object.BaseIncrementLogDays();
+    EXPECT_EQ(object.BaseLogDays(), 366u) << "no more than 366";
+    object.BaseDefaults();
+    EXPECT_EQ(Log::LogDays(), 90u);
+    {
+        FileReadingPath path(LocationOf(saved), false);
+        FileReader reader(path, 0);
+        object.BaseLoadOptions(reader);
+    }
+    EXPECT_EQ(Log::LogDays(), 366u);
+
+    const std::string shortFile = StorageFolder().Child("short");
+    std::ofstream(shortFile, std::ios::binary) << std::string("\0\0\x01", 3);
+    FileReadingPath path(LocationOf(shortFile), false);
+    FileReader reader(path, 0);
+    EXPECT_NO_THROW(Log::LoadOptions(reader));
+    EXPECT_EQ(Log::LogDays(), 366u) << "a short file changes nothing";
+    Log::SetLogDays(0);
+    object.BaseDecrementLogDays();
+    EXPECT_EQ(Log::LogDays(), 0u) << "no less than 0";
+    ::unlink(saved.c_str());
+    ::unlink(shortFile.c_str());
 }
 
 TEST_F(AgentLogTest, OverflowMovesToBackupThenDeletes) {
