@@ -2,6 +2,7 @@
 // entries; restarts, overflow to the backup, the retention sweep, message entries and echo lines.
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
+#include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "files/storage/StoragePath.h"
@@ -24,13 +25,6 @@
 namespace {
 
 using Testing::TemporaryFolder;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 bool Exists(const std::string& path) {
     struct stat status {};

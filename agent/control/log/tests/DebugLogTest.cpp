@@ -2,6 +2,7 @@
 // process appending to the same file.
 #include "agent/control/log/EMsg.h"
 #include "agent/control/log/LogRotation.h"
+#include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
@@ -18,13 +19,6 @@
 namespace {
 
 using Testing::TemporaryFolder;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 struct DebugLogTest : ::testing::Test {
     void Configure(std::uint32_t detail, std::uint32_t size = 52428800, std::string path = "") {
