@@ -3,6 +3,7 @@
 #include "agent/control/log/AgentLog.h"
 
 #include "agent/control/log/EMsg.h"
+#include "agent/control/log/LocalText.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/LogErrors.h"
 #include "agent/control/options/OptionTexts.h"
@@ -295,6 +296,10 @@ void Log::MakeEntry(const LogMessageView& message, std::string_view text) {
         DebugMessage(entry);
     } catch (const std::exception&) {
     }
+}
+
+void Log::MakeL8BitEntry(std::string_view text) {
+    if (const auto converted = LocalTextToUTF8(text)) MakeEntry(*converted);
 }
 
 void Log::ClientShutdown(std::string_view reason) {

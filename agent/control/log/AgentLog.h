@@ -61,6 +61,8 @@ public:
     static void MakeEntry(std::string_view text);
     static void MakeEntry(const LogSiteView& site, std::string_view text);
     static void MakeEntry(const LogMessageView& message, std::string_view text);
+    // `text` is in the local 8-bit character set; text that does not convert is lost.
+    static void MakeL8BitEntry(std::string_view text);
     // "Client shutdown ({reason})", and the reason kept as the last shutdown reason.
     static void ClientShutdown(std::string_view reason);
     // The entry sink that LogMessage writes through.

@@ -1,6 +1,7 @@
 // The debug log's state, its line writer and its named messages.
 #include "agent/control/log/EMsg.h"
 
+#include "agent/control/log/LocalText.h"
 #include "agent/control/log/LogRotation.h"
 #include "foundation/io/platformhelpers/MainThread.h"
 #include "foundation/text/timetext/TimeToText.h"
@@ -172,6 +173,10 @@ void FileIOError() {
 void UnexpectedError() {
     Log("UnexpectedError", 1);
 }
+void DebugL8Message(std::string_view text) {
+    if (const auto converted = LocalTextToUTF8(text)) DebugMessage(*converted);
+}
+
 void DebugMessage(std::string_view text) {
     Log("DebugMessage", text, 10);
 }

@@ -62,6 +62,8 @@ void FormatError();
 void FileIOError();
 void UnexpectedError();
 void DebugMessage(std::string_view text);
+// `text` is in the local 8-bit character set; text that does not convert writes nothing.
+void DebugL8Message(std::string_view text);
 void DebugMessage(std::string_view text, std::string_view argument);
 void DebugMessage(std::string_view text, const FileLocation& location);
 void PostReportError(std::string_view text);

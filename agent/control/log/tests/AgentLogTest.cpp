@@ -216,6 +216,16 @@ TEST_F(AgentLogTest, RetentionIsSavedAsFourBigEndianBytes) {
     ::unlink(shortFile.c_str());
 }
 
+TEST_F(AgentLogTest, LocalEntriesAreConvertedOrLost) {
+    Testing::ScopedLocale scoped("C");
+    ASSERT_TRUE(scoped.Active());
+    Log::MakeL8BitEntry("Starting client version 10.0.16.61");
+    Log::MakeL8BitEntry("caf\xE9 has no meaning in US-ASCII");
+    const std::string text = ReadAll(Today());
+    EXPECT_NE(text.find("   Starting client version 10.0.16.61\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("US-ASCII"), std::string::npos) << text;
+}
+
 TEST_F(AgentLogTest, OverflowMovesToBackupThenDeletes) {
     services.maxSize = 10;
     Log::MakeEntry("one");

@@ -59,6 +59,32 @@ TEST_F(DebugLogTest, LineFormInEveryLocale) {
     }
 }
 
+// Text in the local 8-bit character set is written as UTF-8; text the local set cannot read is
+// dropped, in both kinds of log, and nothing is raised.
+TEST_F(DebugLogTest, LocalTextIsTranscodedOrDropped) {
+    struct Case {
+        const char* locale;
+        std::string text;
+        bool written;
+    };
+    const Case cases[] = {
+        {"C", "plain", true},
+        {"C", "caf\xE9", false},
+        {"C.UTF-8", "caf\xC3\xA9", true},
+        {"C.UTF-8", "bad \xFF", false},
+    };
+    for (const Case& c : cases) {
+        Testing::ScopedLocale scoped(c.locale);
+        ASSERT_TRUE(scoped.Active()) << c.locale;
+        ::unlink(folder.Child("debug.log").c_str());
+        Configure(10);
+        EXPECT_NO_THROW(DebugL8Message(c.text));
+        EXPECT_EQ(Written().find("DebugMessage " + c.text + " \n") != std::string::npos, c.written)
+            << c.locale << " " << c.text << ": " << Written();
+        EXPECT_EQ(Written().empty(), !c.written) << c.locale << " " << c.text;
+    }
+}
+
 TEST_F(DebugLogTest, LevelsAndSwitches) {
     struct Case {
         std::uint32_t detail, size;
