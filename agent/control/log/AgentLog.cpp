@@ -9,6 +9,7 @@
 #include "agent/control/options/OptionTexts.h"
 #include "agent/control/options/OptionsManager.h"
 #include "files/storage/StoragePath.h"
+#include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
 #include "foundation/io/platformhelpers/MainThread.h"
 #include "foundation/text/timetext/TimeToText.h"
@@ -222,12 +223,16 @@ void Log::Open() {
         if (today == m_logDate && OpenFileSize() < logMaxSize) return;
         Close();
         if (today == m_logDate) {
-            const std::string day = SystemPath(m_logDate.PathLocation());
-            const std::string backup = SystemPath(m_logDate.BackupPathLocation());
-            if (!Exists(backup))
-                ::rename(day.c_str(), backup.c_str());
-            else
-                ::unlink(day.c_str());
+            // The retries log nowhere: their log would be this one, half opened.
+            try {
+                if (!Exists(SystemPath(m_logDate.BackupPathLocation())))
+                    ForceMoveFileWithRetry(m_logDate.PathLocation(),
+                                           m_logDate.BackupPathLocation());
+                else
+                    ForceNonexistenceWithRetry(m_logDate.PathLocation());
+            } catch (const std::exception&) {
+                // The day's file goes on growing; the next open tries again.
+            }
         } else {
             ReadLimits();
             CleanUp();
@@ -344,7 +349,7 @@ void Log::CleanUpDirectoryByDate(const FileLocation& folder, std::string_view ex
     }
     ::closedir(directory);
     for (const std::string& file : doomed)
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw LogWriteFailed();
+        ForceNonexistenceWithRetry(FileLocation(UnixPlatform::FileLocation(file.c_str())));
 }
 
 std::uint32_t Log::LogDays() {
