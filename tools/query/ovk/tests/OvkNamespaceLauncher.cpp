@@ -2,7 +2,7 @@
 // the co-process tests, in which the child-worker manager starts the program itself:
 //
 //   ovk_test_launcher <folder for /var/opt> <folder for /etc/opt> <program> [arguments...]
-#include "tools/query/ovk/tests/PrivateOptFolders.h"
+#include "testing/PrivateOptFolders.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: ovk_test_launcher var-opt etc-opt program [arguments...]\n", stderr);
         return 127;
     }
-    const std::string entered = EnterPrivateOptFolders(argv[1], argv[2]);
+    const std::string entered = Testing::EnterPrivateOptFolders(argv[1], argv[2]);
     if (!entered.empty()) {
         std::fprintf(stderr, "ovk_test_launcher: %s\n", entered.c_str());
         return 127;

@@ -7,9 +7,9 @@
 #include "agent/masthead/tests/MastheadFileText.h"
 #include "platform/logins/tests/LoginRecordFile.h"
 #include "testing/Fixtures.h"
+#include "testing/PrivateOptFolders.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
-#include "tools/query/ovk/tests/PrivateOptFolders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ class OvkProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
         for (const std::string& folder : {varOpt, etcOpt, work, varOpt + "/ZELClient"})
             ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
     }
@@ -99,16 +99,16 @@ protected:
         return WriteFile(work + "/" + name, text);
     }
 
-    OvkRun Run(std::vector<std::string> arguments, std::string input = "",
-               std::vector<std::pair<std::string, std::string>> environment = {}) {
-        OvkInvocation invocation;
+    Testing::OptFoldersRun Run(std::vector<std::string> arguments, std::string input = "",
+                               std::vector<std::pair<std::string, std::string>> environment = {}) {
+        Testing::OptFoldersInvocation invocation;
         invocation.varOpt = varOpt;
         invocation.etcOpt = etcOpt;
         invocation.workFolder = work;
         invocation.arguments = std::move(arguments);
         invocation.input = std::move(input);
         invocation.environment = std::move(environment);
-        return RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        return Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
     }
 
     Testing::TemporaryFolder root;
@@ -128,7 +128,7 @@ TEST_F(OvkProgramTest, HelpPrintsTheUsageAndExitsWithOneWhateverFollows) {
     };
     for (const auto& arguments : commandLines) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
-        const OvkRun run = Run(arguments);
+        const Testing::OptFoldersRun run = Run(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, cUsage);
         EXPECT_EQ(run.out, "");
@@ -139,7 +139,7 @@ TEST_F(OvkProgramTest, HelpPrintsTheUsageAndExitsWithOneWhateverFollows) {
 
 TEST_F(OvkProgramTest, OptionsAreCaseSensitiveSoAnUpperCaseTIsAMissingInputFile) {
     WriteQuestions("q.txt", "Q: 1+1\n");
-    const OvkRun run = Run({"-T", "q.txt"});
+    const Testing::OptFoldersRun run = Run({"-T", "q.txt"});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, std::string(cNoMasthead) + "-T: No such file or directory\n");
     // No timing line: -T is not -t.
@@ -152,7 +152,7 @@ TEST_F(OvkProgramTest, ALastDashOIsAUsageError) {
     for (const auto& arguments :
          {std::vector<std::string>{"q.txt", "-o"}, std::vector<std::string>{"-o", "x.txt", "-o"}}) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
-        const OvkRun run = Run(arguments);
+        const Testing::OptFoldersRun run = Run(arguments);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, std::string("Error: -o needs the name of an output file.\n") + cUsage);
         EXPECT_EQ(run.out, "");
@@ -162,7 +162,7 @@ TEST_F(OvkProgramTest, ALastDashOIsAUsageError) {
 
 TEST_F(OvkProgramTest, TheLastOutputFileWins) {
     WriteQuestions("q.txt", "Q: 1+1\n");
-    const OvkRun run = Run({"-o", "first.txt", "q.txt", "-o", "second.txt"});
+    const Testing::OptFoldersRun run = Run({"-o", "first.txt", "q.txt", "-o", "second.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Testing::ReadWholeFile(work + "/second.txt"), "Q: 1+1\nA: 2\n\n");
@@ -171,7 +171,7 @@ TEST_F(OvkProgramTest, TheLastOutputFileWins) {
 
 TEST_F(OvkProgramTest, FileNamesAreLocalText) {
     WriteQuestions("fr\xc3\xa5ga.txt", "Q: 2+3\n");
-    const OvkRun run = Run({"fr\xc3\xa5ga.txt", "-o", "sv\xc3\xa4r.txt"});
+    const Testing::OptFoldersRun run = Run({"fr\xc3\xa5ga.txt", "-o", "sv\xc3\xa4r.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Testing::ReadWholeFile(work + "/sv\xc3\xa4r.txt"), "Q: 2+3\nA: 5\n\n");
 }
@@ -180,7 +180,7 @@ TEST_F(OvkProgramTest, TheCalendarTypesAnswer) {
     WriteQuestions("q.txt", "Q: first monday of september of 2015\n"
                             "Q: (march of 2024 - 27 * month) as string\n"
                             "Q: date \"31 Feb 2015\"\n");
-    const OvkRun run = Run({"q.txt"});
+    const Testing::OptFoldersRun run = Run({"q.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "Q: first monday of september of 2015\nA: Mon, 07 Sep 2015\n\n"
@@ -218,7 +218,7 @@ TEST_F(OvkProgramTest, TimeRangesSiteVersionListsAndRandomNumbersAnswerInEveryLo
         "exists type \"utf8 string\")\nA: True, True, True, True\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}, {"TZ", "UTC"}});
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}, {"TZ", "UTC"}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
@@ -231,7 +231,7 @@ TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
         SCOPED_TRACE(locale);
         // A name no locale can decode, of a file that is not there, is reported like any
         // missing file, the run goes on, and its status tells that an input was not read.
-        const OvkRun run =
+        const Testing::OptFoldersRun run =
             Run({"fr\xc3\xa5ga.txt", "gone\xff.txt", "raw\xff.txt", "-o", "sv\xc3\xa4r.txt"}, "",
                 {{"LC_ALL", locale}});
         EXPECT_EQ(run.status, 255) << run.err;
@@ -250,7 +250,7 @@ TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
                                 "/data.ini\"\n" + "Q: sha256 of file \"" + work + "/data.txt\"\n" +
                                 "Q: names of find files \"data.*\" of folder \"" + work + "\"\n" +
                                 "Q: exists filesystem \"" + work + "\"\n" + "Q: sqlite version\n");
-    const OvkRun run = Run({"q.txt"});
+    const Testing::OptFoldersRun run = Run({"q.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(
         run.out,
@@ -304,7 +304,7 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
     WriteClientSettings(GlobalOption("StoragePath", "\"\""));
     WriteQuestions("q.txt", "Q: 1+1\n");
-    const OvkRun run = Run({"q.txt"});
+    const Testing::OptFoldersRun run = Run({"q.txt"});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, "Error: Can't find data location.\n");
     EXPECT_EQ(run.out, "");
@@ -366,7 +366,7 @@ TEST_F(OvkProgramTest, TheStorageFolderIsTheSettingOrElseTheDefault) {
         FolderOpenWatch usedWatch(which.used);
         FolderOpenWatch unusedWatch(which.unused);
         ASSERT_TRUE(usedWatch.Watching() && unusedWatch.Watching());
-        const OvkRun run = Run({"q.txt"});
+        const Testing::OptFoldersRun run = Run({"q.txt"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
         EXPECT_GT(usedWatch.Opens(), 0);
@@ -377,7 +377,7 @@ TEST_F(OvkProgramTest, TheStorageFolderIsTheSettingOrElseTheDefault) {
 // --- Interactive ------------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, InteractiveQuestionsAreAnsweredWithTheirTime) {
-    const OvkRun run = Run({}, "1+1\n\"ab\" & \"cd\"\n");
+    const Testing::OptFoldersRun run = Run({}, "1+1\n\"ab\" & \"cd\"\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, cNoMasthead);
     // The typed text is not echoed; the line feed at the end of input ends the last prompt.
@@ -385,7 +385,7 @@ TEST_F(OvkProgramTest, InteractiveQuestionsAreAnsweredWithTheirTime) {
 }
 
 TEST_F(OvkProgramTest, InteractiveWithShowTypesAndAnOutputFile) {
-    const OvkRun run = Run({"-showtypes", "-o", "answers.txt"}, "1+1\n");
+    const Testing::OptFoldersRun run = Run({"-showtypes", "-o", "answers.txt"}, "1+1\n");
     EXPECT_EQ(run.status, 0);
     // Only the line feed written at the end of input goes to standard output.
     EXPECT_EQ(run.out, "\n");
@@ -414,7 +414,7 @@ TEST_F(OvkProgramTest, ACharacterOutsideTheContentEncodingIsReportedAndTheNextLi
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
         WriteClientSettings(which.settings);
-        const OvkRun run = Run({}, input);
+        const Testing::OptFoldersRun run = Run({}, input);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, MatchesRegex(which.expected));
     }
@@ -447,7 +447,7 @@ TEST_F(OvkProgramTest, FilesGiveQuestionAnswerErrorTimeAndTypeLines) {
         SCOPED_TRACE(::testing::PrintToString(which.options));
         std::vector<std::string> arguments = which.options;
         arguments.insert(arguments.end(), {"first.txt", "missing.txt", "second.txt"});
-        const OvkRun run = Run(arguments);
+        const Testing::OptFoldersRun run = Run(arguments);
         // The missing file fails the run; the others are answered.
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, std::string(cNoMasthead) + "missing.txt: No such file or directory\n");
@@ -473,7 +473,7 @@ TEST_F(OvkProgramTest, RopesAndHtmlAreAnsweredInEveryLocale) {
         "Q: br\nA: <br/>\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
+        const Testing::OptFoldersRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, MatchesRegex(expected));
     }
@@ -487,7 +487,7 @@ TEST_F(OvkProgramTest, InputsThatCannotBeReadFailTheRunAndPipesAreRead) {
     // gives up without reading must fail the test, not end it by a broken pipe.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] { WriteFile(work + "/fifo", "Q: 2+2\n"); });
-    const OvkRun run = Run({"folder", "fifo", "q.txt", "/dev/zero", "q.txt"});
+    const Testing::OptFoldersRun run = Run({"folder", "fifo", "q.txt", "/dev/zero", "q.txt"});
     writer.join();
     std::signal(SIGPIPE, previous);
     EXPECT_EQ(run.status, 255);
@@ -525,14 +525,14 @@ TEST_F(OvkProgramTest, AnswersThatCannotBeWrittenFailTheRunWithOneMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OvkInvocation invocation;
+        Testing::OptFoldersInvocation invocation;
         invocation.varOpt = varOpt;
         invocation.etcOpt = etcOpt;
         invocation.workFolder = work;
         invocation.arguments = c.arguments;
         invocation.input = c.input;
         invocation.closedStandardOutput = c.closedStandardOutput;
-        const OvkRun run = RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, cNoMasthead + c.message);
     }
@@ -571,7 +571,7 @@ TEST_F(OvkProgramTest, HostileInteractiveInputIsAnsweredOrRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const OvkRun run = Run({}, c.input);
+        const Testing::OptFoldersRun run = Run({}, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_THAT(run.out, MatchesRegex(c.out));
         EXPECT_EQ(run.err, cNoMasthead + c.err);
@@ -602,14 +602,16 @@ TEST_F(OvkProgramTest, Svr4PackagesAndPatchesAreAnsweredInEveryLocale) {
         "Q: exists pkginfo \"sunwx\" of pkgdb\nA: False\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
+        const Testing::OptFoldersRun run =
+            Run({"q.txt"}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
 
     // A machine without the agent's package has no package database.
     WriteQuestions("none.txt", "Q: exists pkgdb\n");
-    const OvkRun none = Run({"none.txt"}, "", {{"ZEL_PLATFORM_ROOT", root.Child("empty")}});
+    const Testing::OptFoldersRun none =
+        Run({"none.txt"}, "", {{"ZEL_PLATFORM_ROOT", root.Child("empty")}});
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out, "Q: exists pkgdb\nA: False\n\n");
 }
@@ -656,7 +658,8 @@ TEST_F(OvkProgramTest, ThePortableInspectorsAnswerInEveryLocale) {
         "Q: version of cryptography starts with \"OpenSSL 3.\"\nA: True\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"portable.txt"}, "", {{"LC_ALL", locale}, {"TZ", "UTC"}});
+        const Testing::OptFoldersRun run =
+            Run({"portable.txt"}, "", {{"LC_ALL", locale}, {"TZ", "UTC"}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
@@ -687,7 +690,7 @@ TEST_F(OvkProgramTest, TheJSONOfFilesIsAnsweredInEveryLocale) {
     WriteQuestions("q.txt", asked);
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
@@ -724,7 +727,7 @@ TEST_F(OvkProgramTest, FilesystemObjectsLinksSpecialFilesAndContentAnswerInEvery
     WriteQuestions("q.txt", asked);
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
@@ -812,7 +815,7 @@ TEST_F(OvkProgramTest, TheSettingsFilesAndTheAgentFoldersAreLeftAsTheyWere) {
     const Case cases[] = {{"files", {"-t", "q.txt"}, ""}, {"interactive", {}, "1+1\n"}};
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
-        const OvkRun run = Run(which.arguments, which.input);
+        const Testing::OptFoldersRun run = Run(which.arguments, which.input);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, HasSubstr("A: 2\n"));
         EXPECT_EQ(StateOf(varOpt), before);
@@ -840,7 +843,7 @@ TEST_F(OvkProgramTest, ADumpPathNamingAFolderIsReportedAndTheFolderKept) {
     std::filesystem::create_directories(dump + "/inner");
     WriteFile(dump + "/inner/kept.txt", "kept");
     WriteQuestions("q.txt", "Q: 1+1\nQ: \"x\"\n");
-    const OvkRun run = Run({"q.txt"}, "", {{"OVKDumpInspectorsFilePath", dump}});
+    const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"OVKDumpInspectorsFilePath", dump}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "E: Invalid inspectors dump file path: '" + dump +
                            "'\nQ: 1+1\nA: 2\n\nQ: \"x\"\nA: x\n\n");
@@ -881,7 +884,7 @@ TEST_F(OvkProgramTest, TheMastheadMessageTellsWhichMastheadIsUsed) {
             WriteFile(etcOpt + "/ZELClient/actionsite.azqm",
                       MastheadTesting::Signed(MastheadTesting::Entity("Subject: s\n")));
         }
-        const OvkRun run = Run({"q.txt"}, "", which.environment);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", which.environment);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, which.message);
         EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
@@ -924,7 +927,7 @@ TEST_F(OvkProgramTest, CryptoSetUpFailuresStopWithStatus255) {
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
         WriteClientSettings(which.settings);
-        const OvkRun run = Run({"q.txt"}, "", which.environment);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", which.environment);
         EXPECT_EQ(run.status, 255);
         EXPECT_THAT(run.err, MatchesRegex(std::string(cNoMasthead) + which.message));
         EXPECT_EQ(run.out, "");
@@ -939,13 +942,13 @@ TEST_F(OvkProgramTest, TheCryptoLibraryComesFromBesideTheProgramWhateverItsName)
     Dl_info libc{};
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &libc), 0);
     std::filesystem::create_symlink(libc.dli_fname, work + "/libZELcrypto.so");
-    OvkInvocation invocation;
+    Testing::OptFoldersInvocation invocation;
     invocation.varOpt = varOpt;
     invocation.etcOpt = etcOpt;
     invocation.workFolder = work;
     invocation.programName = "ovk";
     invocation.arguments = {"q.txt"};
-    const OvkRun run = RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+    const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
 }
@@ -976,7 +979,8 @@ TEST_F(OvkProgramTest, TheMastheadFileTakesPartInTheCryptoSetUp) {
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
         WriteFile(masthead, which.content);
-        const OvkRun run = Run({"q.txt"}, "", {{"ZELClientActionMastheadPath", masthead}});
+        const Testing::OptFoldersRun run =
+            Run({"q.txt"}, "", {{"ZELClientActionMastheadPath", masthead}});
         EXPECT_EQ(run.status, which.status) << run.err;
         EXPECT_THAT(run.err, MatchesRegex("ZELClientActionMastheadPath set, using " + masthead +
                                           "\n" + which.message));

@@ -3,8 +3,8 @@
 // display is left unnamed, so that a run that went on to the window would end with the
 // toolkit's "Can't open display" instead.
 #include "agent/masthead/tests/MastheadFileText.h"
+#include "testing/PrivateOptFolders.h"
 #include "testing/TemporaryFolder.h"
-#include "tools/query/ovk/tests/PrivateOptFolders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ class XovkStartUpTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         std::string why;
-        if (!CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
         for (const std::string& folder : {varOpt, etcOpt, work, varOpt + "/ZELClient"})
             ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
     }
@@ -54,15 +54,15 @@ protected:
         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     }
 
-    OvkRun Run(std::vector<std::pair<std::string, std::string>> environment = {}) {
-        OvkInvocation invocation;
+    Testing::OptFoldersRun Run(std::vector<std::pair<std::string, std::string>> environment = {}) {
+        Testing::OptFoldersInvocation invocation;
         invocation.varOpt = varOpt;
         invocation.etcOpt = etcOpt;
         invocation.workFolder = work;
         invocation.environment = std::move(environment);
         invocation.environment.emplace_back("DISPLAY", "");
         invocation.environment.emplace_back("LC_ALL", GetParam());
-        return RunInPrivateOptFolders(XOVK_PROGRAM, invocation);
+        return Testing::RunInPrivateOptFolders(XOVK_PROGRAM, invocation);
     }
 
     Testing::TemporaryFolder root;
@@ -73,7 +73,7 @@ protected:
 
 TEST_P(XovkStartUpTest, AnEmptyStorageSettingEndsWithStatus255BeforeAnyXCall) {
     WriteClientSettings(GlobalOption("StoragePath", "\"\""));
-    const OvkRun run = Run();
+    const Testing::OptFoldersRun run = Run();
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, "Error: Can't find data location.\n");
     EXPECT_EQ(run.out, "");
@@ -82,11 +82,11 @@ TEST_P(XovkStartUpTest, AnEmptyStorageSettingEndsWithStatus255BeforeAnyXCall) {
 TEST_P(XovkStartUpTest, TheDefaultMastheadIsToldOnlyWhenTheVariableIsUnset) {
     const std::string masthead = root.WriteFile(
         "site.azqm", MastheadTesting::Signed(MastheadTesting::Entity("Subject: s\n")));
-    const OvkRun unset = Run();
+    const Testing::OptFoldersRun unset = Run();
     EXPECT_THAT(unset.err, ::testing::StartsWith(cDefaultMastheadMessage));
     EXPECT_THAT(unset.err, HasSubstr(cNoDisplay));
 
-    const OvkRun set = Run({{"ZELClientActionMastheadPath", masthead}});
+    const Testing::OptFoldersRun set = Run({{"ZELClientActionMastheadPath", masthead}});
     EXPECT_THAT(set.err, Not(HasSubstr("ZELClientActionMastheadPath")));
     EXPECT_THAT(set.err, HasSubstr(cNoDisplay));
     // The toolkit's own failure, not one of xovk's.
@@ -96,13 +96,13 @@ TEST_P(XovkStartUpTest, TheDefaultMastheadIsToldOnlyWhenTheVariableIsUnset) {
 TEST_P(XovkStartUpTest, ACryptoSetUpThatFailsEndsWithStatus255WithoutAMessage) {
     // FIPS mode required by the setting, on a computer without a FIPS provider.
     WriteClientSettings(ClientSetting("_ZELClient_Cryptography_FipsMode", "required"));
-    const OvkRun unset = Run();
+    const Testing::OptFoldersRun unset = Run();
     EXPECT_EQ(unset.status, 255);
     EXPECT_EQ(unset.err, cDefaultMastheadMessage);
 
     const std::string masthead = root.WriteFile(
         "site.azqm", MastheadTesting::Signed(MastheadTesting::Entity("Subject: s\n")));
-    const OvkRun set = Run({{"ZELClientActionMastheadPath", masthead}});
+    const Testing::OptFoldersRun set = Run({{"ZELClientActionMastheadPath", masthead}});
     EXPECT_EQ(set.status, 255);
     EXPECT_EQ(set.err, "");
     EXPECT_EQ(set.out, "");
@@ -125,7 +125,7 @@ TEST_P(XovkStartUpTest, ACryptoSetUpThatRaisesIsReportedAndEndsWithStatus255) {
     };
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
-        const OvkRun run = Run(which.environment);
+        const Testing::OptFoldersRun run = Run(which.environment);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, "Unexpected exception from RefreshFipsModeFromConfiguration.\n");
         EXPECT_EQ(run.out, "");

@@ -3,7 +3,7 @@
 // other programs' files in the way. With "ro" the stand-in of /tmp is read-only.
 //
 //   xovk_test_launcher <var-opt> <etc-opt> <tmp> rw|ro <working folder> <program> [arguments...]
-#include "tools/query/ovk/tests/PrivateOptFolders.h"
+#include "testing/PrivateOptFolders.h"
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 127;
     }
-    const std::string entered = EnterPrivateOptFolders(argv[1], argv[2]);
+    const std::string entered = Testing::EnterPrivateOptFolders(argv[1], argv[2]);
     if (!entered.empty()) {
         std::fprintf(stderr, "xovk_test_launcher: %s\n", entered.c_str());
         return 127;

@@ -4,8 +4,8 @@
 // the other artefacts of each test in the build tree (xovk-artefacts/).
 #include "agent/eval/context/EvaluateFile.h"
 #include "files/storage/StoragePath.h"
+#include "testing/PrivateOptFolders.h"
 #include "testing/TemporaryFolder.h"
-#include "tools/query/ovk/tests/PrivateOptFolders.h"
 #include "tools/query/xovk/XOVKText.h"
 #include "tools/query/xovk/tests/XovkSession.h"
 
@@ -90,7 +90,7 @@ class XovkWindowTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         std::string why;
-        if (!CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
         why = XovkSession::Unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -1,5 +1,6 @@
-// The private-namespace launcher of the ovk program tests.
-#include "tools/query/ovk/tests/PrivateOptFolders.h"
+// The private mount namespace of the program tests: test folders bind-mounted over /var/opt,
+// /etc/opt and, when asked, /opt.
+#include "testing/PrivateOptFolders.h"
 
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
@@ -20,8 +21,8 @@ namespace {
 // Bounds a run that never ends; only a failing test ever gets near it.
 constexpr unsigned cRunPatienceSeconds = 300;
 
-const char* const cOvkVariables[] = {"ZELClientActionMastheadPath", "OVKDumpInspectorsFilePath",
-                                     "ZEL_LIBPATH"};
+const char* const cQueryToolVariables[] = {"ZELClientActionMastheadPath",
+                                           "OVKDumpInspectorsFilePath", "ZEL_LIBPATH"};
 
 std::string Failed(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -49,7 +50,10 @@ int Redirect(const std::string& path, int flags, int target) {
 
 } // namespace
 
-std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string& etcOpt) {
+namespace Testing {
+
+std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string& etcOpt,
+                                   const std::string& opt) {
     if (::unshare(CLONE_NEWNS) != 0) return Failed("unshare(CLONE_NEWNS)");
     // Keeps the bind mounts below from reaching the namespace of the rest of the computer.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -58,6 +62,8 @@ std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string&
         return Failed("bind-mounting over /var/opt");
     if (::mount(etcOpt.c_str(), "/etc/opt", nullptr, MS_BIND, nullptr) != 0)
         return Failed("bind-mounting over /etc/opt");
+    if (!opt.empty() && ::mount(opt.c_str(), "/opt", nullptr, MS_BIND, nullptr) != 0)
+        return Failed("bind-mounting over /opt");
     return "";
 }
 
@@ -65,9 +71,13 @@ bool CanUsePrivateOptFolders(std::string& why) {
     static const std::string failure = [] {
         MakeMountPoint("/var/opt");
         MakeMountPoint("/etc/opt");
-        Testing::TemporaryFolder folder;
+        MakeMountPoint("/opt");
+        TemporaryFolder folder;
         const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(EnterPrivateOptFolders(folder.Path(), folder.Path()).empty() ? 0 : 1);
+        if (pid == 0)
+            ::_exit(EnterPrivateOptFolders(folder.Path(), folder.Path(), folder.Path()).empty()
+                        ? 0
+                        : 1);
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
             return std::string("cannot start a child process");
@@ -79,8 +89,9 @@ bool CanUsePrivateOptFolders(std::string& why) {
     return failure.empty();
 }
 
-OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& invocation) {
-    Testing::TemporaryFolder streams;
+OptFoldersRun RunInPrivateOptFolders(const std::string& program,
+                                     const OptFoldersInvocation& invocation) {
+    TemporaryFolder streams;
     const std::string input = streams.WriteFile("in", invocation.input);
     const std::string out = streams.Child("out");
     const std::string err = streams.Child("err");
@@ -94,11 +105,12 @@ OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& i
             Redirect(err, O_WRONLY | O_CREAT, 2) < 0)
             FailInChild(Failed("redirecting the standard streams"));
         if (invocation.closedStandardOutput) ::close(1);
-        const std::string entered = EnterPrivateOptFolders(invocation.varOpt, invocation.etcOpt);
+        const std::string entered =
+            EnterPrivateOptFolders(invocation.varOpt, invocation.etcOpt, invocation.opt);
         if (!entered.empty()) FailInChild(entered);
         if (!invocation.workFolder.empty() && ::chdir(invocation.workFolder.c_str()) != 0)
             FailInChild(Failed("chdir"));
-        for (const char* name : cOvkVariables)
+        for (const char* name : cQueryToolVariables)
             ::unsetenv(name);
         for (const auto& [name, value] : invocation.environment)
             ::setenv(name.c_str(), value.c_str(), 1);
@@ -110,11 +122,13 @@ OvkRun RunInPrivateOptFolders(const std::string& program, const OvkInvocation& i
         ::execv(program.c_str(), argv.data());
         FailInChild(Failed("exec"));
     }
-    OvkRun run;
+    OptFoldersRun run;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = Testing::ReadWholeFile(out);
-    run.err = Testing::ReadWholeFile(err);
+    run.out = ReadWholeFile(out);
+    run.err = ReadWholeFile(err);
     return run;
 }
+
+} // namespace Testing

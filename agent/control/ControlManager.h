@@ -1,0 +1,92 @@
+// ControlManager: the agent's control singleton. It keeps the stop request of the running service
+// with its first reason, lets the main thread sleep in slices that a stop (and, when asked, pending
+// work) ends early, and is the evaluation engine's interrupter helper.
+//
+// Threads: everything runs on the main thread except SetStopRequestFromSignal, which the SIGTERM
+// and SIGINT handler calls. It only records the flag and the first reason (lock-free atomics) and
+// writes a byte to a pipe; a watcher thread then wakes the thread killer, and the main thread
+// saves the evaluation states at its next stop check (ServiceMessageLoop, Sleep).
+#pragma once
+
+#include "agent/control/ControlServices.h"
+#include "agent/control/StopReason.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+class ControlManager : public TimingInspectorInterrupterPortHelper {
+public:
+    // The process's control manager, built on the first call.
+    static ControlManager& The();
+
+    // A control manager of its own, for tests; `services` must outlive it (null: the defaults).
+    explicit ControlManager(ControlServices* services = nullptr);
+    ~ControlManager() override;
+    ControlManager(const ControlManager&) = delete;
+    ControlManager& operator=(const ControlManager&) = delete;
+
+    // Plugs in the services above this one (null: the defaults); the caller keeps them alive.
+    void SetServices(ControlServices* services);
+
+    // Records a stop: the flag, the reason unless one is recorded already, then saves the
+    // evaluation states and wakes the thread killer. Main thread only.
+    void SetStopRequest(StopReason reason);
+    // The part of SetStopRequest that is safe in a signal handler; the rest follows as above.
+    void SetStopRequestFromSignal(StopReason reason);
+    // Starts and ends the thread that wakes the thread killer after a signal's stop request.
+    void StartSignalWatcher();
+    void StopSignalWatcher();
+
+    bool GetStopRequest() const override { return stopRequested.load(); }
+    // True while no stop is requested.
+    bool ServiceMessageLoop();
+    // The recorded reason, except that the service manager's stop and shutdown read as 0.
+    StopReason GetStopReason() const;
+    // The text of the recorded reason (15 and 16 included).
+    std::string_view GetStopReasonDescription() const;
+
+    // Sleeps `total` milliseconds in slices of `slice` (not 0); returns the milliseconds not
+    // slept. A stop ends it before the next slice; with `wakeOnMessage` and the accelerate setting
+    // on, pending work does too. While sleep is bypassed it returns `total` at once.
+    std::uint32_t Sleep(std::uint32_t total, std::uint32_t slice, bool wakeOnMessage);
+    std::uint32_t DoSleep(std::uint32_t milliseconds) override;
+    void SetBypassSleep(bool bypass) { m_bypassSleep = bypass; }
+    void UpdateAccelerateForPendingMessage();
+
+    void SetAccelerateForUI(bool value);
+    bool GetAccelerateForUI() const { return accelerateForUI; }
+
+    // Raises ControlAction when a stop is requested, a command is pending or the UI asks to hurry.
+    void ThrowIfMessage() override;
+    [[noreturn]] void ThrowControlAction() override;
+
+    // Saves every changed site; a site that fails asks for a full report and the others go on.
+    void SaveChangedSites();
+
+    // Gather requests that the loop's gather step reads and clears.
+    bool gatherAllPending = false;
+    bool gatherActionPending = false;
+    bool gatherMailboxPending = false;
+    bool gatherSelectedPending = false;
+    bool a2aQuarantinePending = false;
+
+private:
+    // The main thread's share of a stop request: once per stop, saves the evaluation states.
+    void FinishStopRequest();
+    void WatchSignals();
+
+    ControlServices* services;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<std::int32_t> stopReason{NoStopReason};
+    std::atomic<bool> statesSaved{false};
+    bool accelerateForUI = false;
+    bool m_bypassSleep = false;
+    bool m_accelerateForPendingMessage = false;
+    std::atomic<int> wakeWriteDescriptor{-1};
+    int wakeReadDescriptor = -1;
+    std::thread watcher;
+};

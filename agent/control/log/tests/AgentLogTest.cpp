@@ -1,0 +1,307 @@
+// The agent log in a private storage folder: byte-order mark, banner, headings and indented
+// entries; restarts, overflow to the backup, the retention sweep, message entries and echo lines.
+#include "agent/control/log/AgentLog.h"
+#include "agent/control/log/LogDate.h"
+#include "agent/control/log/tests/ReadLogFile.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "testing/ScopedLocale.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using Testing::TemporaryFolder;
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+struct Services : AgentLogServices {
+    std::uint32_t days = 10, maxSize = 524288;
+    std::map<int, std::string> commands{{3, "download"}};
+    std::uint32_t LogDays() override { return days; }
+    std::uint32_t LogMaxSize() override { return maxSize; }
+    bool UseCpuTime() override { return true; }
+    std::uint32_t Entitlement() override { return 7; }
+    std::uint32_t WorkIdle() override { return 10; }
+    std::uint32_t SleepIdle() override { return 480; }
+    std::string HostName() override { return "testhost"; }
+    bool CommandName(int type, std::string& name) override {
+        const auto found = commands.find(type);
+        if (found == commands.end()) return false;
+        name = found->second;
+        return true;
+    }
+};
+
+struct Site : LogSiteView {
+    std::string Name() const override { return "BES Support"; }
+    std::string URL() const override { return "http://sync/cgi-bin/site"; }
+};
+
+struct Message : LogMessageView {
+    const LogSiteView* Site() const override { return site; }
+    std::string Subject() const override { return subject; }
+    std::uint32_t Id() const override { return 1234; }
+    const LogSiteView* site = nullptr;
+    std::string subject;
+};
+
+// The storage layout keeps the folders it derived first: one storage folder serves every test.
+const TemporaryFolder& StorageFolder() {
+    static const TemporaryFolder folder;
+    return folder;
+}
+
+struct AgentLogTest : ::testing::Test {
+    void SetUp() override {
+        StoragePath::SetStorageLocation(LocationOf(StorageFolder().Path()));
+        ASSERT_EQ(std::system(("rm -rf '" + Logs() + "'").c_str()), 0);
+        StoragePath::Create();
+        Log::SetServices(&services);
+        Log::ResetForTest();
+    }
+    void TearDown() override {
+        Log::ResetForTest();
+        Log::SetServices(nullptr);
+    }
+    std::string Logs() const {
+        return std::string(StoragePath::GetLogLocation().LibPath().begin());
+    }
+    std::string Today() const { return std::string(LogDate().PathLocation().LibPath().begin()); }
+    std::string TodayBackup() const {
+        return std::string(LogDate().BackupPathLocation().LibPath().begin());
+    }
+    Services services;
+};
+
+TEST_F(AgentLogTest, NewFileGetsMarkBannerHeadingAndEntry) {
+    Log::MakeEntry("first");
+    Log::MakeEntry("second");
+    const std::string text = ReadAll(Today());
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    const std::string stars(44, '*');
+    EXPECT_EQ(text.substr(3, 45), stars + "\n");
+    EXPECT_NE(text.find("\nCurrent Date: " + LogDate().PrettyName() + "\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("\n   Client version 10.0.16.61 built for Linux x86_64 running on sysname:"),
+        std::string::npos);
+    EXPECT_NE(text.find("\n   Current Balance Settings: Use CPU: True Entitlement: 7 WorkIdle: 10 "
+                        "SleepIdle: 480\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n   Host name: testhost\n"), std::string::npos);
+    EXPECT_NE(text.find("\n   ICU local character set: (not configured) - Transcoding Disabled\n"),
+              std::string::npos);
+    const std::regex tail(
+        R"(\*{44}\nAt \d{2}:\d{2}:\d{2} [+-]\d{4} - \n   first\n(At [^\n]* - \n)?   second\n$)");
+    EXPECT_TRUE(std::regex_search(text, tail)) << text;
+}
+
+TEST_F(AgentLogTest, RestartOnTheSameDayAppendsABannerWithoutASecondMark) {
+    Log::MakeEntry("before");
+    Log::ResetForTest(); // a new process
+    Log::MakeEntry("after");
+    const std::string text = ReadAll(Today());
+    EXPECT_EQ(Count(text, "\xEF\xBB\xBF"), 1u);
+    EXPECT_EQ(Count(text, "Current Date: "), 2u);
+    EXPECT_NE(text.find("   before\n\n" + std::string(44, '*')), std::string::npos);
+}
+
+TEST_F(AgentLogTest, SiteEntriesGetTheirOwnHeading) {
+    Site site;
+    Log::MakeEntry("plain");
+    Log::MakeEntry(site, "synced");
+    const std::string text = ReadAll(Today());
+    EXPECT_NE(text.find(" - BES Support (http://sync/cgi-bin/site)\n   synced\n"),
+              std::string::npos)
+        << text;
+    Message message;
+    message.site = &site;
+    message.subject = "Status Of Action 12";
+    Log::MakeEntry(message, "Relevant - ");
+    message.subject = "Patch";
+    Log::MakeEntry(message, "Relevant - ");
+    const std::string after = ReadAll(Today());
+    EXPECT_EQ(after.find("Status Of Action"), std::string::npos);
+    EXPECT_NE(after.find("   Relevant - Patch (dravin:1234)\n"), std::string::npos);
+}
+
+// A service runs without LANG: UTF-8 entries and site names reach the file as they are, whatever
+// the locale.
+TEST_F(AgentLogTest, Utf8TextIsWrittenUnchangedInEveryLocale) {
+    struct Cafe : LogSiteView {
+        std::string Name() const override { return "Caf\xC3\xA9 \xE2\x82\xAC"; }
+        std::string URL() const override { return "http://sync/caf\xC3\xA9"; }
+    };
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Active()) << locale;
+        Log::ResetForTest();
+        ::unlink(Today().c_str());
+        Log::MakeEntry("na\xC3\xAFve \xF0\x9F\x98\x80 entry");
+        Log::MakeEntry(Cafe(), "synced");
+        const std::string text = ReadAll(Today());
+        EXPECT_NE(text.find("\n   na\xC3\xAFve \xF0\x9F\x98\x80 entry\n"), std::string::npos)
+            << locale << "\n"
+            << text;
+        EXPECT_NE(text.find(" - Caf\xC3\xA9 \xE2\x82\xAC (http://sync/caf\xC3\xA9)\n   synced\n"),
+                  std::string::npos)
+            << locale << "\n"
+            << text;
+    }
+}
+
+TEST_F(AgentLogTest, ClientShutdownIsLoggedAndKeptAsTheLastShutdownReason) {
+    static FakeOptionValues options; // the options manager keeps the first values it is given
+    OptionsManager::InstallOptionValues(options);
+    Log::ClientShutdown("Service manager stop request");
+    EXPECT_NE(ReadAll(Today()).find("   Client shutdown (Service manager stop request)\n"),
+              std::string::npos);
+    EXPECT_EQ(options.strings[35], "Service manager stop request");
+}
+
+TEST_F(AgentLogTest, RetentionIsSavedAsFourBigEndianBytes) {
+    Log object;
+    object.BaseLogDays(366);
+    const std::string saved = StorageFolder().Child("retention");
+    {
+        FileWritingPath path(LocationOf(saved), FileWritingPath::OpenNewFileOrAsNewFile());
+        FileWriter writer(path, 0);
+        object.BaseSaveOptions(writer);
+    }
+    EXPECT_EQ(ReadAll(saved), std::string("\0\0\x01\x6E", 4));
+    object.BaseIncrementLogDays();
+    EXPECT_EQ(object.BaseLogDays(), 366u) << "no more than 366";
+    object.BaseDefaults();
+    EXPECT_EQ(Log::LogDays(), 90u);
+    {
+        FileReadingPath path(LocationOf(saved), false);
+        FileReader reader(path, 0);
+        object.BaseLoadOptions(reader);
+    }
+    EXPECT_EQ(Log::LogDays(), 366u);
+
+    const std::string shortFile = StorageFolder().Child("short");
+    std::ofstream(shortFile, std::ios::binary) << std::string("\0\0\x01", 3);
+    FileReadingPath path(LocationOf(shortFile), false);
+    FileReader reader(path, 0);
+    EXPECT_NO_THROW(Log::LoadOptions(reader));
+    EXPECT_EQ(Log::LogDays(), 366u) << "a short file changes nothing";
+    Log::SetLogDays(0);
+    object.BaseDecrementLogDays();
+    EXPECT_EQ(Log::LogDays(), 0u) << "no less than 0";
+    ::unlink(saved.c_str());
+    ::unlink(shortFile.c_str());
+}
+
+TEST_F(AgentLogTest, LocalEntriesAreConvertedOrLost) {
+    Testing::ScopedLocale scoped("C");
+    ASSERT_TRUE(scoped.Active());
+    Log::MakeL8BitEntry("Starting client version 10.0.16.61");
+    Log::MakeL8BitEntry("caf\xE9 has no meaning in US-ASCII");
+    const std::string text = ReadAll(Today());
+    EXPECT_NE(text.find("   Starting client version 10.0.16.61\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("US-ASCII"), std::string::npos) << text;
+}
+
+TEST_F(AgentLogTest, OverflowMovesToBackupThenDeletes) {
+    services.maxSize = 10;
+    Log::MakeEntry("one");
+    const std::string first = ReadAll(Today());
+    Log::MakeEntry("two");
+    EXPECT_EQ(ReadAll(TodayBackup()), first);
+    EXPECT_NE(ReadAll(Today()).find("   two\n"), std::string::npos);
+    EXPECT_EQ(ReadAll(Today()).substr(0, 3), "\xEF\xBB\xBF")
+        << "a new file starts with the mark and banner";
+    Log::MakeEntry("three");
+    EXPECT_EQ(ReadAll(TodayBackup()), first) << "the first overflow is kept";
+    EXPECT_EQ(ReadAll(Today()).find("   two\n"), std::string::npos);
+    EXPECT_NE(ReadAll(Today()).find("   three\n"), std::string::npos);
+}
+
+TEST_F(AgentLogTest, RetentionSweepDeletesOnlyDatedLogs) {
+    services.days = 0;
+    for (const char* name :
+         {"20000101.log", "20000101.bkg", "notes.log", "20001301.log", "20000101.txt"})
+        std::ofstream(Logs() + "/" + name) << "x";
+    ::mkdir((Logs() + "/20000102.log").c_str(), 0755);
+    Log::MakeEntry("sweep");
+    EXPECT_FALSE(Exists(Logs() + "/20000101.log"));
+    EXPECT_FALSE(Exists(Logs() + "/20000101.bkg"));
+    for (const char* kept : {"notes.log", "20001301.log", "20000101.txt", "20000102.log"})
+        EXPECT_TRUE(Exists(Logs() + "/" + kept)) << kept;
+    EXPECT_TRUE(Exists(Today())) << "today's file is not older than today";
+}
+
+TEST_F(AgentLogTest, EchoLines) {
+    Log::LogEchoPaused("http://x/f", Log::cNoAction, 3, 0);
+    Log::LogEchoPaused("http://x/f", Log::cNoAction, 3, 0);
+    Log::LogEchoPaused("http://x/f", Log::cNoAction, 3, 0);
+    std::string text = ReadAll(Today());
+    EXPECT_EQ(Count(text, "   Paused download http://x/f \n"), 1u) << text;
+    Log::LogEchoNotPaused("http://x/f", Log::cNoAction, 3, 0);
+    Log::LogEchoPaused("http://x/f", 5, 3, 0);
+    Log::LogEchoFailure("", "secret", 5, 3, 1);
+    Log::LogEchoSuccess("exit 0", "c", Log::cNoAction, 3, 0);
+    Log::LogEchoStarted("c", Log::cNoAction, 99, 0);
+    text = ReadAll(Today());
+    EXPECT_NE(text.find("   Paused download http://x/f (action:5)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("   Command failed download (action:5)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << "command-only logging";
+    EXPECT_NE(text.find("   Command succeeded (exit 0) download c \n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Command started"), std::string::npos) << "unknown command type";
+}
+
+TEST_F(AgentLogTest, ALogFolderThatIsAFileLosesTheLineSilently) {
+    ::rmdir(Logs().c_str());
+    std::ofstream(Logs()) << "not a folder";
+    EXPECT_NO_THROW(Log::MakeEntry("lost"));
+    EXPECT_EQ(ReadAll(Logs()), "not a folder");
+}
+
+TEST_F(AgentLogTest, TwoProcessesWritingKeepEveryEntryWhole) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Log::ResetForTest();
+        for (int i = 0; i < 200; ++i)
+            Log::MakeEntry(std::string(100, 'c'));
+        Log::Close();
+        ::_exit(0);
+    }
+    for (int i = 0; i < 200; ++i)
+        Log::MakeEntry(std::string(100, 'p'));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::istringstream lines(ReadAll(Today()));
+    int entries = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line == "   " + std::string(100, 'c') || line == "   " + std::string(100, 'p'))
+            ++entries;
+        else
+            EXPECT_EQ(line.find(std::string(10, 'c')), std::string::npos) << line;
+    EXPECT_EQ(entries, 400);
+}
+
+} // namespace
