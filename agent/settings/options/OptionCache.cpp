@@ -78,6 +78,13 @@ long FindRow(const Row (&rows)[N], std::string_view name) {
     return -1;
 }
 
+// The name of row `id`; throws InvalidOptionId beyond the table.
+template <class Row, std::size_t N>
+UStringRef<UTF8> NameAt(const Row (&rows)[N], std::uint32_t id) {
+    CheckId(id, N);
+    return View(rows[id].name);
+}
+
 template <class Row, std::size_t N>
 void CheckIds(const Row (&rows)[N]) {
     for (std::size_t i = 0; i < N; ++i)
@@ -288,23 +295,19 @@ bool OptionCache::SetValueFileLocation(FileLocationOptionId id, const FileLocati
 }
 
 UStringRef<UTF8> OptionCache::GetValueNumericName(NumericOptionId id) const {
-    CheckId(id, cNumericOptionCount);
-    return View(numericOptionRows[id].name);
+    return NameAt(numericOptionRows, id);
 }
 
 UStringRef<UTF8> OptionCache::GetValueBooleanName(BooleanOptionId id) const {
-    CheckId(id, cBooleanOptionCount);
-    return View(booleanOptionRows[id].name);
+    return NameAt(booleanOptionRows, id);
 }
 
 UStringRef<UTF8> OptionCache::GetValueStringName(StringOptionId id) const {
-    CheckId(id, cStringOptionCount);
-    return View(stringOptionRows[id].name);
+    return NameAt(stringOptionRows, id);
 }
 
 UStringRef<UTF8> OptionCache::GetValueFileLocationName(FileLocationOptionId id) const {
-    CheckId(id, cFileLocationOptionCount);
-    return View(fileLocationOptionRows[id].name);
+    return NameAt(fileLocationOptionRows, id);
 }
 
 std::uint32_t GetOptionValueNumeric(NumericOptionId id) {
