@@ -4,8 +4,8 @@
 
 #include "agent/settings/configfiles/ClientObfSettingMapping.h"
 #include "agent/settings/configfiles/ConfigObfuscator.h"
-#include "agent/settings/configfiles/SettingValueProtection.h"
 #include "agent/settings/configfiles/SettingsText.h"
+#include "agent/settings/configfiles/TextObfuscator.h"
 
 #include <vector>
 
@@ -16,7 +16,7 @@ namespace {
 bool StoreSecret(const UStringRef<UTF8>& name, const UStringRef<UTF8>& value) {
     try {
         const auto& mapping = ClientObfSettingMapping::The();
-        const AutoUString<UTF8> protectedValue = ProtectSettingValue(value);
+        const AutoUString<UTF8> protectedValue = textobfuscator::Obfuscate(value);
         return configobfuscator::UpdatePasswordFile(configobfuscator::ZELClientOBFFile,
                                                     mapping.GetObfKeyName(name), protectedValue);
     } catch (...) {

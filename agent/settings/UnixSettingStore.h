@@ -1,6 +1,6 @@
 // UnixPlatform::UnixSettingStore: the dated settings under one base key path, kept in the
 // configuration files (RegistrySimulator.h). Settings that ClientObfSettingMapping names keep no
-// value in the configuration file: their value is protected (SettingValueProtection.h) and
+// value in the configuration file: their value is protected (TextObfuscator.h) and
 // stored in the agent's password file (ConfigObfuscator.h), and the setting itself gets an empty
 // value with its date. Reads return the "value" text as stored.
 #pragma once

@@ -1,8 +1,9 @@
 // Fuzz target: arbitrary bytes taken as a settings (INI) file. Reading never fails; what was read
 // writes out in a form that reads back to the same values and, once written, writes out again
-// identically; and
-// the value coding round-trips whatever it decodes.
+// identically; the value coding round-trips whatever it decodes; and the same bytes taken as a
+// password file give every key name and value a decoding (possibly empty) without failing.
 #include "agent/settings/configfiles/ConfigFileFormat.h"
+#include "agent/settings/configfiles/ConfigObfuscator.h"
 #include "agent/settings/configfiles/FileFormatCoding.h"
 
 #include <cstddef>
@@ -48,11 +49,24 @@ void CheckValueCoding(std::string_view bytes) {
     if (coded && !decoded->empty()) Check(DecodeValueFromFile(*coded) == decoded);
 }
 
+// Bad escapes, missing values and bytes the content exchange set cannot hold decode to nothing.
+void CheckPasswordDecoding(const ConfigDictionary& read) {
+    for (const auto& entry : read.Entries()) {
+        const std::string value =
+            configobfuscator::DecodePasswordFromDictionary(entry.value ? &*entry.value : nullptr);
+        Check(entry.value || value.empty());
+        const std::string key = configobfuscator::DecodeSectionFromDictionary(entry.key);
+        Check(key.size() <= entry.key.size() * 3);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    CheckRewriteKeepsValues(ParseConfigText(bytes));
+    const ConfigDictionary read = ParseConfigText(bytes);
+    CheckRewriteKeepsValues(read);
+    CheckPasswordDecoding(read);
     CheckValueCoding(bytes.substr(0, 4000));
     return 0;
 }

@@ -1,10 +1,12 @@
-// Writing protected values into the password files.
+// The password files: cached reads, the start-up re-protection pass and the writes.
 #include "agent/settings/configfiles/ConfigObfuscator.h"
 
 #include "agent/settings/configfiles/ConfigFileFormat.h"
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/SettingsText.h"
+#include "agent/settings/configfiles/TextObfuscator.h"
 #include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/formats/url/PercentCoding.h"
 #include "foundation/io/platformhelpers/AccessLock.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -25,14 +27,18 @@ struct PasswordFile {
     std::optional<ConfigDictionary> cache;
 };
 
+// The relay's file, read only, follows the four writable ones.
+constexpr std::size_t cRelayFile = 4;
+
 struct PasswordFiles {
     PasswordFiles() { Assign(PasswordFilePaths()); }
     void Assign(const PasswordFilePaths& paths) {
         files = {PasswordFile{paths.server, {}}, PasswordFile{paths.reportsServer, {}},
-                 PasswordFile{paths.client, {}}, PasswordFile{paths.pluginPortal, {}}};
+                 PasswordFile{paths.client, {}}, PasswordFile{paths.pluginPortal, {}},
+                 PasswordFile{paths.relay, {}}};
     }
-    // By ConfigObfuscatorFile number.
-    std::array<PasswordFile, 4> files;
+    // By ConfigObfuscatorFile number, then the relay's.
+    std::array<PasswordFile, 5> files;
     AccessLock lock;
 };
 
@@ -41,9 +47,18 @@ PasswordFiles& ThePasswordFiles() {
     return passwordFiles;
 }
 
+bool IsWritableFile(int file) {
+    return file >= ZELServerOBFFile && file <= ZELPellmarchOBFFile;
+}
+
 bool IsAscii(const std::string& text) {
     return IsUSAscii(reinterpret_cast<const unsigned char*>(text.data()),
                      reinterpret_cast<const unsigned char*>(text.data() + text.size()));
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 // `text` in the content exchange character set, characters it lacks substituted.
@@ -53,10 +68,43 @@ std::string InExchangeCharacterSet(const UStringRef<UTF8>& text) {
     return std::string(reinterpret_cast<const char*>(converted.begin()), converted.SizeInUnits());
 }
 
+// The key name as a file keeps it.
+std::string StoredKeyName(const UStringRef<UTF8>& keyName) {
+    std::string key = UTF8ToStd(keyName);
+    return IsAscii(key) ? key : InExchangeCharacterSet(keyName);
+}
+
+// Bytes of the content exchange character set as UTF-8; throws when they do not convert.
+std::string ExchangeToUTF8(const std::string& bytes) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const UStringRef<IANANamedTextEncoding> text(GetZQVNamedTextEncoding(), begin,
+                                                 begin + bytes.size());
+    return UTF8ToStd(Transcoder<UTF8, IANANamedTextEncoding>()(text, CharacterSet::Stop));
+}
+
+// The stored value of `keyName` in `dictionary`, loaded from `path` when it is none. Called with
+// the lock held when `dictionary` is a cache.
+std::string GetPasswordFromFile(const std::string& path,
+                                std::optional<ConfigDictionary>& dictionary,
+                                const UStringRef<UTF8>& keyName) {
+    if (keyName.IsEmpty() || !Exists(path)) return {};
+    if (!dictionary) dictionary = LoadConfigFile(path);
+    if (!dictionary) return {};
+    return DecodePasswordFromDictionary(dictionary->Get(StoredKeyName(keyName) + ":value"));
+}
+
+std::string LookUp(PasswordFile& file, const UStringRef<UTF8>& keyName, bool freeAfter) {
+    if (freeAfter) {
+        std::optional<ConfigDictionary> fresh;
+        return GetPasswordFromFile(file.path, fresh, keyName);
+    }
+    AccessLocker locker(ThePasswordFiles().lock);
+    return GetPasswordFromFile(file.path, file.cache, keyName);
+}
+
 bool LoadOrCreate(PasswordFile& file) {
     if (file.cache) return true;
-    struct stat status {};
-    if (::stat(file.path.c_str(), &status) != 0) {
+    if (!Exists(file.path)) {
         const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return false;
         ::close(fd);
@@ -88,10 +136,29 @@ void UsePasswordFiles(const PasswordFilePaths& paths) {
     passwordFiles.Assign(paths);
 }
 
+std::string DecodePasswordFromDictionary(const std::string* text) {
+    if (!text) return {};
+    if (IsAscii(*text) && text->find('%') == std::string::npos) return *text;
+    try {
+        if (text->find('%') == std::string::npos) return ExchangeToUTF8(*text);
+        return UTF8ToStd(PercentDecodeToUTF8WithEncoding(
+            StdToUTF8Ref(*text), GetZQVNamedTextEncoding(), CharacterSet::Stop));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string DecodeSectionFromDictionary(const std::string& text) {
+    std::string decoded = DecodePasswordFromDictionary(&text);
+    const std::size_t cut = decoded.rfind(":value");
+    if (cut != std::string::npos) decoded.erase(cut);
+    return decoded;
+}
+
 bool UpdatePasswordFile(int file, const UStringRef<UTF8>& keyName, const UStringRef<UTF8>& value) {
     // The query tools must never change what the agent keeps.
     if (IsQueryToolSettingsBuild()) return false;
-    if (file < ZELServerOBFFile || file > ZELPellmarchOBFFile || keyName.IsEmpty()) return false;
+    if (!IsWritableFile(file) || keyName.IsEmpty()) return false;
     auto& passwordFiles = ThePasswordFiles();
     AccessLocker locker(passwordFiles.lock);
     auto& target = passwordFiles.files[static_cast<std::size_t>(file)];
@@ -105,6 +172,63 @@ bool UpdatePasswordFile(int file, const UStringRef<UTF8>& keyName, const UString
     target.cache->Set(key, std::nullopt);
     target.cache->Set(key + ":value", std::string_view(text));
     return WritePasswordFile(target);
+}
+
+AutoUString<UTF8> RetrievePasswordFromFile(const UStringRef<UTF8>& keyName, bool freeAfter) {
+    auto& files = ThePasswordFiles().files;
+    for (const std::size_t file : {std::size_t{ZELClientOBFFile}, std::size_t{ZELServerOBFFile},
+                                   cRelayFile, std::size_t{DashwellOBFFile}}) {
+        const std::string value = LookUp(files[file], keyName, freeAfter);
+        if (!value.empty()) return StdToUTF8(value);
+    }
+    return AutoUString<UTF8>();
+}
+
+bool ExistClientObfuscatedKey(const UStringRef<UTF8>& keyName) {
+    return !LookUp(ThePasswordFiles().files[ZELClientOBFFile], keyName, true).empty();
+}
+
+bool ExistsObfuscatorFile(int file) {
+    if (file < ZELServerOBFFile || file > ZELClientOBFFile) return false;
+    auto& passwordFiles = ThePasswordFiles();
+    AccessLocker locker(passwordFiles.lock);
+    return Exists(passwordFiles.files[static_cast<std::size_t>(file)].path);
+}
+
+bool UpdateComponentPasswordFile(const UStringRef<UTF8>&, const UStringRef<UTF8>&) {
+    return false;
+}
+
+void CheckAndRewritePasswordFile(int file, const PasswordRewrite& rewrite) {
+    if (!IsWritableFile(file)) return;
+    std::string path;
+    {
+        auto& passwordFiles = ThePasswordFiles();
+        AccessLocker locker(passwordFiles.lock);
+        path = passwordFiles.files[static_cast<std::size_t>(file)].path;
+    }
+    if (!Exists(path)) return;
+    const std::optional<ConfigDictionary> stored = LoadConfigFile(path);
+    if (!stored) return;
+    for (const ConfigDictionary::Entry& entry : stored->Entries()) {
+        // Only values are passed: a section line holds none.
+        if (!entry.value) continue;
+        const std::string current = DecodePasswordFromDictionary(&*entry.value);
+        const AutoUString<UTF8> replacement = rewrite(StdToUTF8Ref(current));
+        if (replacement.IsEmpty()) continue;
+        UpdatePasswordFile(file, StdToUTF8Ref(DecodeSectionFromDictionary(entry.key)), replacement);
+    }
+}
+
+void PurgeKeySourceHistory() {
+    if (IsQueryToolSettingsBuild()) return;
+    PurgeIVHistory();
+}
+
+void FixPermissionsOfSecuritySetup() {
+    if (IsQueryToolSettingsBuild()) return;
+    FixPermissionOfSaltFiles();
+    FixPermissionOfIVHistoryFiles();
 }
 
 } // namespace configobfuscator

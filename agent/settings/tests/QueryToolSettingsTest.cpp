@@ -3,9 +3,9 @@
 #include "agent/settings/NamedSettingStores.h"
 
 #include "agent/settings/PlatformOptions.h"
-#include "agent/settings/configfiles/SettingValueProtection.h"
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "agent/settings/configfiles/tests/FakeTextObfuscator.h"
 
 namespace {
 
@@ -63,13 +63,12 @@ TEST_F(QueryToolSettingsTest, ReadsWorkAndEveryWriteFailsWithoutEffect) {
 }
 
 TEST_F(QueryToolSettingsTest, SecretsAreNotWrittenToThePasswordFile) {
-    InstallSettingValueProtector(+[](const UStringRef<UTF8>& text) { return MakeUString(text); });
+    const FakeTextObfuscator obfuscator;
     Replace(paths.client, "");
     EXPECT_FALSE(UnixPlatform::ZELSettingStore().Set(U8("Client"), U8("_ZELClient_Comm_ProxyPass"),
                                                      U8("x"), Instant::Now(), nullptr));
     EXPECT_FALSE(configobfuscator::UpdatePasswordFile(2, U8("key"), U8("value")));
     EXPECT_FALSE(Exists(passwordPaths.client));
-    InstallSettingValueProtector(nullptr);
 }
 
 TEST_F(QueryToolSettingsTest, EveryReadSeesTheCurrentFiles) {

@@ -4,12 +4,13 @@
 
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/configfiles/ConfigFileFormat.h"
-#include "agent/settings/configfiles/SettingValueProtection.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "agent/settings/configfiles/tests/FakeTextObfuscator.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/text/timetext/TimeToText.h"
 #include "testing/ScopedEnvironment.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -20,9 +21,9 @@ class SettingStoreTest : public ConfigFilesFixture {
 protected:
     void SetUp() override {
         Replace(paths.client, "");
-        InstallSettingValueProtector(nullptr);
+        textobfuscator::InstallTextObfuscator(nullptr);
     }
-    void TearDown() override { InstallSettingValueProtector(nullptr); }
+    void TearDown() override { obfuscator.reset(); }
 
     bool SetClient(const char* name, const char* value, Instant date, bool* older = nullptr) {
         return store.Set(U8("Client"), EncodingCast<UStringRef<UTF8>>(name),
@@ -32,6 +33,8 @@ protected:
         return UnixSetting(0, U8("Base\\Client"), EncodingCast<UStringRef<UTF8>>(name));
     }
     std::string ValueOf(const char* name) { return UTF8ToStd(Setting(name).Value()); }
+    // The protection, installed by the tests that store secrets.
+    std::optional<FakeTextObfuscator> obfuscator;
     std::vector<std::string> Names(UnixSettingIterator settings) {
         std::vector<std::string> names;
         for (; !settings.AtEnd(); ++settings)
@@ -186,13 +189,8 @@ TEST_F(SettingStoreTest, ResetDatesTakesEveryDateAwayAndKeepsTheValues) {
     EXPECT_TRUE(SetClient("a", "old", Instant::Jan_1_1970_GMT()));
 }
 
-// A protector that marks the text, as the real one marks its protected form.
-AutoUString<UTF8> TestProtector(const UStringRef<UTF8>& text) {
-    return StdToUTF8("{test}" + UTF8ToStd(text));
-}
-
 TEST_F(SettingStoreTest, ASecretGoesProtectedToThePasswordFileAndTheSettingKeepsNoValue) {
-    InstallSettingValueProtector(&TestProtector);
+    obfuscator.emplace();
     ASSERT_TRUE(SetClient("_ZELClient_Comm_ProxyPass", "hunter 2", date));
     EXPECT_EQ(ValueOf("_ZELClient_Comm_ProxyPass"), "");
     EXPECT_EQ(Setting("_ZELClient_Comm_ProxyPass").Date(), date);
@@ -214,7 +212,7 @@ TEST_F(SettingStoreTest, ASecretThatCannotBeProtectedOrStoredIsNotWrittenAtAll) 
     EXPECT_FALSE(Setting("EmailServerPassword").Exists());
     EXPECT_FALSE(Exists(passwordPaths.client));
 
-    InstallSettingValueProtector(&TestProtector);
+    obfuscator.emplace();
     ASSERT_EQ(::mkdir(passwordPaths.client.c_str(), 0700), 0);
     EXPECT_FALSE(SetClient("EmailServerPassword", "secret", date));
     EXPECT_FALSE(store.Clear(U8("Client"), U8("EmailServerPassword"), date, nullptr));
@@ -222,7 +220,7 @@ TEST_F(SettingStoreTest, ASecretThatCannotBeProtectedOrStoredIsNotWrittenAtAll) 
 }
 
 TEST_F(SettingStoreTest, NonAsciiSecretsAreStored) {
-    InstallSettingValueProtector(&TestProtector);
+    obfuscator.emplace();
     ASSERT_TRUE(SetClient("EmailServerClientSecret", "caf\xC3\xA9", date));
     const auto stored = LoadConfigFile(passwordPaths.client);
     ASSERT_TRUE(stored);
@@ -232,7 +230,7 @@ TEST_F(SettingStoreTest, NonAsciiSecretsAreStored) {
 // The configuration file matches names without ASCII case: a case variant of a secret's name
 // writes to the secret's own section, so it must be kept out of the file just the same.
 TEST_F(SettingStoreTest, ACaseVariantOfASecretsNameIsTheSecret) {
-    InstallSettingValueProtector(&TestProtector);
+    obfuscator.emplace();
     ASSERT_TRUE(SetClient("_ZELClient_Comm_ProxyPass", "first", date));
     ASSERT_TRUE(SetClient("_zelclient_comm_proxypass", "hunter2", date));
     EXPECT_EQ(Read(paths.client).find("hunter2"), std::string::npos) << Read(paths.client);
@@ -247,7 +245,7 @@ TEST_F(SettingStoreTest, ACaseVariantOfASecretsNameIsTheSecret) {
 // The date decides before anything is written: an older secret leaves the password file as it
 // was, and so does an older clearing.
 TEST_F(SettingStoreTest, AnOlderSecretIsRefusedBeforeThePasswordFileIsWritten) {
-    InstallSettingValueProtector(&TestProtector);
+    obfuscator.emplace();
     ASSERT_TRUE(SetClient("EmailServerPassword", "current", date));
     const std::string before = Read(passwordPaths.client);
     const Instant earlier(date.Microseconds() - cSecond);
