@@ -291,7 +291,7 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
         "hexadecimal digit.\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const OvkRun run =
+        const Testing::OptFoldersRun run =
             Run({"q.txt"}, "",
                 {{"LC_ALL", locale}, {"TZ", "UTC"}, {"ZEL_PLATFORM_ROOT", machine.Path()}});
         EXPECT_EQ(run.status, 0) << run.err;
