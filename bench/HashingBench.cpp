@@ -2,7 +2,9 @@
 // after each), with SHA-256 and SHA-1 over a 1 GiB file, beside sha256sum and sha1sum on the same
 // file. The counters give the mean seconds of both and the ratio of their speeds (ours over the
 // tool's: 1 is as fast, above 1 faster). A second pair hashes the same file through the same
-// receiver in 64 KiB reads, to show what the piece size costs.
+// receiver in 64 KiB reads, to show what the piece size costs. A HashSet digests the file with
+// SHA-1 and SHA-256 in one pass, beside sha1sum followed by sha256sum.
+#include "foundation/formats/hashing/HashSet.h"
 #include "foundation/formats/hashing/OpenSSLHashReceiver.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileReadingPath.h"
@@ -68,8 +70,19 @@ void HashIn64KiBReads(benchmark::State& state, HashAlgorithm::Type type, std::st
     });
 }
 
+void HashSetOfSHA1AndSHA256(benchmark::State& state) {
+    // The tool's command runs sha1sum on the file, then sha256sum on it.
+    const std::string bothTools = "sha1sum '" + TheFile().Path() + "' > /dev/null && sha256sum";
+    CompareWithTool(state, bothTools, [&](const benchtools::TemporaryInputFile& file) {
+        HashSet hashes;
+        HashFile(LocationOf(file), HashAlgorithmSet(64, 672), hashes);
+        return hashes.Get(64)->Value().AsHexString() + hashes.Get(672)->Value().AsHexString();
+    });
+}
+
 } // namespace
 
+BENCHMARK(HashSetOfSHA1AndSHA256)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(HashThroughContext, SHA256, HashAlgorithm::sha256, "sha256sum")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

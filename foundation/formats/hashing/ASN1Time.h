@@ -5,12 +5,9 @@
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
-#include "foundation/io/cryptoseam/CryptoTypes.h"
-#include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/core/time/TimeObject.h"
-
-// A time value that is missing or not one of the two forms, or not a real date and time.
-class InvalidASN1_TIME : public OpenSSLError {};
+#include "foundation/io/cryptoseam/CryptoFailures.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 // The time in UTC. Throws InvalidASN1_TIME for null, for another length, for a last byte other
 // than Z, for a non-digit before it (so fractions and zone offsets are refused) and for a month,

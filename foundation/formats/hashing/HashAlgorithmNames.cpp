@@ -67,3 +67,7 @@ bool IsValidHashAlgorithmNID(std::int32_t nid) {
         if (algorithm.nid == nid) return true;
     return false;
 }
+
+bool IsValidHashAlgorithmName(const UStringRef<UTF8>& name) {
+    return LookupHashAlgorithmNID(name) != 0;
+}

@@ -23,4 +23,7 @@ inline constexpr std::int32_t nidSHA512 = 674;
 std::int32_t LookupHashAlgorithmNID(const UStringRef<UTF8>& name);
 // The canonical name of a NID of the table; any other NID throws InvalidHashAlgorithmNID.
 UStringRef<UTF8> LookupHashAlgorithmName(std::int32_t nid);
+// Whether LookupHashAlgorithmName accepts the NID. Never throws.
 bool IsValidHashAlgorithmNID(std::int32_t nid);
+// Whether LookupHashAlgorithmNID recognises the name. Never throws.
+bool IsValidHashAlgorithmName(const UStringRef<UTF8>& name);

@@ -1,19 +1,13 @@
 // Digesting a byte stream through a digest BIO.
 #include "foundation/formats/hashing/OpenSSLHashReceiver.h"
 
+#include "foundation/formats/hashing/EVPInitializer.h"
 #include "foundation/formats/hashing/HashValueMakers.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/text/streams/StreamTargetNotSet.h"
 
-#include <algorithm>
-
-namespace {
-
-// BIO_write takes an int count; larger ranges go in slices of this size.
-constexpr std::uint32_t largestWrite = 1u << 30;
-
-} // namespace
+#include <utility>
 
 DataReceiver& OpenSSLHashReceiver::operator()(const EVP_MD* digest) {
     digest_ = digest;
@@ -21,37 +15,26 @@ DataReceiver& OpenSSLHashReceiver::operator()(const EVP_MD* digest) {
     return *this;
 }
 
+DataReceiver& OpenSSLHashReceiver::operator()(std::int32_t nid) {
+    return (*this)(GetEVP_MD(nid));
+}
+
 void OpenSSLHashReceiver::Start() {
     value_ = OpenSSLHashValue();
-    chain_ = AutoBIO();
-    const CryptoFunctions& crypto = Crypto();
-    if (!digest_) throw NewDigestBIOFailed();
-    AutoBIO chain(crypto.BIO_new(crypto.BIO_f_md()));
-    if (!chain.Get()) throw NewDigestBIOFailed();
-    if (crypto.BIO_ctrl(chain.Get(), cryptoBIOControlSetMD, 0, const_cast<EVP_MD*>(digest_)) <= 0)
-        throw NewDigestBIOFailed();
-    AutoBIO sink = NewBIO(crypto.BIO_s_null());
-    crypto.BIO_push(chain.Get(), sink.Release());
+    chain_ = AutoBIODeque();
+    AutoBIODeque chain(NewDigestBIO(digest_));
+    chain.PushBack(NewBIO(Crypto().BIO_s_null()));
     chain_ = std::move(chain);
 }
 
 void OpenSSLHashReceiver::Receive(ConstData bytes) {
     value_ = OpenSSLHashValue();
-    BIO* chain = StartedChain();
-    const CryptoFunctions& crypto = Crypto();
-    while (!bytes.IsEmpty()) {
-        const std::uint32_t size = std::min(bytes.Size(), largestWrite);
-        if (crypto.BIO_write(chain, bytes.Start(), static_cast<int>(size)) !=
-            static_cast<int>(size))
-            throw BIOWriteFailed();
-        bytes = ConstData(bytes.Start() + size, bytes.End());
-    }
+    StartedChain() << bytes;
 }
 
 void OpenSSLHashReceiver::ReceiveEnd() {
     value_ = OpenSSLHashValue();
-    if (Crypto().BIO_ctrl(StartedChain(), cryptoBIOControlFlush, 0, nullptr) <= 0)
-        throw FlushBIOFailed();
+    FlushBIO(StartedChain());
 }
 
 const OpenSSLHashValue& OpenSSLHashReceiver::Value() const {
@@ -61,6 +44,6 @@ const OpenSSLHashValue& OpenSSLHashReceiver::Value() const {
 }
 
 BIO* OpenSSLHashReceiver::StartedChain() const {
-    if (!chain_.Get()) throw StreamTargetNotSet();
-    return chain_.Get();
+    if (chain_.IsEmpty()) throw StreamTargetNotSet();
+    return chain_.Front();
 }

@@ -10,10 +10,15 @@
 #include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/text/streams/DataReceiver.h"
 
+#include <cstdint>
+
 class OpenSSLHashReceiver : public DataReceiver {
 public:
     // Binds the digest and forgets any value; returns the receiver. Call before Start.
     DataReceiver& operator()(const EVP_MD* digest);
+    // The same with the digest of a NID of the table (EVPInitializer); a NID outside it binds no
+    // digest, and Start then throws NewDigestBIOFailed.
+    DataReceiver& operator()(std::int32_t nid);
 
     // Builds a new BIO chain for the bound digest, releasing the previous one. Throws
     // NewDigestBIOFailed (also when no digest is bound) and NewBIOFailed.
@@ -25,7 +30,7 @@ public:
     using DataReceiver::Receive;
 
     // The digest BIO at the head of the chain; null before the first Start.
-    BIO* Bio() const noexcept { return chain_.Get(); }
+    BIO* Bio() const noexcept { return chain_.Front(); }
     // The finished digest with its algorithm (MakeOpenSSLHashValue). Throws BIOReadFailed when
     // the library cannot finish it, StreamTargetNotSet before Start.
     const OpenSSLHashValue& Value() const;
@@ -34,6 +39,6 @@ private:
     BIO* StartedChain() const;
 
     const EVP_MD* digest_ = nullptr;
-    AutoBIO chain_;
+    AutoBIODeque chain_;
     mutable OpenSSLHashValue value_;
 };

@@ -6,10 +6,14 @@
 
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/strings/AutoUString.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+class DataReader;
+class DataWriter;
 
 class OpenSSLHashValue {
 public:
@@ -41,8 +45,12 @@ public:
     std::int32_t Size() const noexcept { return size_; }
     ConstData Bytes() const noexcept { return ConstData(bytes_.data(), bytes_.data() + size_); }
 
+    // The canonical name of the algorithm; InvalidHashAlgorithmNID(0) when there is none.
+    AutoUString<UTF8> GetAlgorithmName() const;
+
     // The digest bytes in lower-case hexadecimal, two digits per byte; "" for an empty value.
     std::string AsHexString() const;
+    AutoUString<UTF8> AsHexUString() const;
 
     // False when either value is empty or has no algorithm; otherwise equal bytes and algorithm.
     friend bool operator==(const OpenSSLHashValue& a, const OpenSSLHashValue& b);
@@ -52,3 +60,11 @@ private:
     std::int32_t size_ = 0;
     std::int32_t algorithm_ = 0;
 };
+
+// The binary form: a SHA-1 value is its length (unsigned 32-bit, little-endian) and its bytes;
+// any other value is the marker FF FF FF FF, the length, the bytes and the NID (signed 32-bit).
+// Writing a value without algorithm throws OpenSSLNoAlgorithm and writes nothing. Reading throws
+// FormatError for a length above 64 and OpenSSLBadHashValueAlgorithm for a marked NID outside the
+// table (0 included); `value` is unchanged when reading fails.
+void DataSerialize(DataWriter& out, const OpenSSLHashValue& value);
+void DataSerialize(DataReader& in, OpenSSLHashValue& value);

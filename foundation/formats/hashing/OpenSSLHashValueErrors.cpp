@@ -7,9 +7,13 @@
 
 namespace {
 
+AutoUString<UTF8> Message(const UStringRef<UTF8>& format, const UStringRef<UTF8>& argument) {
+    return MakeUString(UFormat(format, format) + argument);
+}
+
 AutoUString<UTF8> NIDMessage(const UStringRef<UTF8>& format, std::int32_t nid) {
     const std::string number = std::to_string(nid);
-    return MakeUString(UFormat(format, format) + EncodingCast<UStringRef<UTF8>>(number));
+    return Message(format, EncodingCast<UStringRef<UTF8>>(number));
 }
 
 } // namespace
@@ -22,3 +26,6 @@ OpenSSLNoAlgorithm::OpenSSLNoAlgorithm()
 
 InvalidHashAlgorithmNID::InvalidHashAlgorithmNID(std::int32_t nid)
     : ExceptionPL(NIDMessage(U8("Invalid hash algorithm NID ({nid})"), nid).Ref()) {}
+
+InvalidHashAlgorithmName::InvalidHashAlgorithmName(const UStringRef<UTF8>& name)
+    : ExceptionPL(Message(U8("Invalid hash algorithm name ({name})"), name).Ref()) {}

@@ -17,6 +17,13 @@ public:
     OpenSSLNoAlgorithm();
 };
 
+// "Invalid hash algorithm name ({name})": a list of algorithm names was asked to hold a name that
+// is not in the table.
+class InvalidHashAlgorithmName : public ExceptionPL {
+public:
+    explicit InvalidHashAlgorithmName(const UStringRef<UTF8>& name);
+};
+
 // "Invalid hash algorithm NID ({nid})": the name of a NID outside the table was asked.
 class InvalidHashAlgorithmNID : public ExceptionPL {
 public:

@@ -15,11 +15,8 @@ void DisposeX509(X509* certificate) noexcept {
 }
 
 AutoX509 ReadX509File(const FileLocation& location) {
-    const CryptoFunctions& crypto = Crypto();
-    const auto path = location.LibPath();
-    AutoBIO file(crypto.BIO_new_file(path.begin(), "r"));
-    if (!file.Get()) throw BIO_read_filenameFailed();
-    AutoX509 certificate(crypto.PEM_read_bio_X509(file.Get(), nullptr, nullptr, nullptr));
+    AutoBIO file = NewFileReadBIO(location);
+    AutoX509 certificate(Crypto().PEM_read_bio_X509(file.Get(), nullptr, nullptr, nullptr));
     if (!certificate.Get()) throw PEMReadX509Failed();
     return certificate;
 }

@@ -14,6 +14,8 @@
 #include "foundation/io/cryptoseam/CryptoTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 
 // X(result type, function name, parameter list): every function the binding requires. Adding a
 // function the program calls is one line here.
@@ -52,7 +54,21 @@
     X(BIO*, BIO_new, (const BIO_METHOD*))                                                          \
     X(BIO*, BIO_new_file, (const char*, const char*))                                              \
     X(void, BIO_free_all, (BIO*))                                                                  \
+    X(int, BIO_free, (BIO*))                                                                       \
     X(BIO*, BIO_push, (BIO*, BIO*))                                                                \
+    X(BIO*, BIO_pop, (BIO*))                                                                       \
+    X(BIO*, BIO_new_mem_buf, (const void*, int))                                                   \
+    X(int, BIO_read, (BIO*, void*, int))                                                           \
+    X(int, BIO_puts, (BIO*, const char*))                                                          \
+    X(BIO_METHOD*, BIO_meth_new, (int, const char*))                                               \
+    X(int, BIO_meth_set_write, (BIO_METHOD*, int (*)(BIO*, const char*, int)))                     \
+    X(int, BIO_meth_set_read, (BIO_METHOD*, int (*)(BIO*, char*, int)))                            \
+    X(int, BIO_meth_set_puts, (BIO_METHOD*, int (*)(BIO*, const char*)))                           \
+    X(int, BIO_meth_set_ctrl, (BIO_METHOD*, long (*)(BIO*, int, long, void*)))                     \
+    X(int, BIO_meth_set_destroy, (BIO_METHOD*, int (*)(BIO*)))                                     \
+    X(void, BIO_set_data, (BIO*, void*))                                                           \
+    X(void*, BIO_get_data, (BIO*))                                                                 \
+    X(void, BIO_set_init, (BIO*, int))                                                             \
     X(const BIO_METHOD*, BIO_f_md, ())                                                             \
     X(const BIO_METHOD*, BIO_s_null, ())                                                           \
     X(const BIO_METHOD*, BIO_s_mem, ())                                                            \
@@ -99,6 +115,117 @@
     X(BIGNUM*, ASN1_INTEGER_to_BN, (const ASN1_INTEGER*, BIGNUM*))                                 \
     X(char*, BN_bn2hex, (const BIGNUM*))                                                           \
     X(void, BN_free, (BIGNUM*))                                                                    \
+    X(EVP_PKEY*, EVP_PKEY_new, ())                                                                 \
+    X(void, EVP_PKEY_free, (EVP_PKEY*))                                                            \
+    X(int, EVP_PKEY_assign, (EVP_PKEY*, int, void*))                                               \
+    X(int, EVP_PKEY_size, (const EVP_PKEY*))                                                       \
+    X(int, EVP_PKEY_id, (const EVP_PKEY*))                                                         \
+    X(RSA*, RSA_generate_key, (int, unsigned long, RSAGenerateCallback*, void*))                   \
+    X(EVP_PKEY*, X509_get_pubkey, (X509*))                                                         \
+    X(EVP_PKEY*, PEM_read_bio_PrivateKey, (BIO*, EVP_PKEY**, pem_password_cb*, void*))             \
+    X(int, PEM_write_bio_PKCS8PrivateKey,                                                          \
+      (BIO*, const EVP_PKEY*, const EVP_CIPHER*, const char*, int, pem_password_cb*, void*))       \
+    X(EVP_PKEY*, PEM_read_bio_PUBKEY, (BIO*, EVP_PKEY**, pem_password_cb*, void*))                 \
+    X(int, PEM_write_bio_PUBKEY, (BIO*, const EVP_PKEY*))                                          \
+    X(void*, ASN1_dup, (i2d_of_void*, d2i_of_void*, const void*))                                  \
+    X(int, i2d_PrivateKey, (const EVP_PKEY*, unsigned char**))                                     \
+    X(EVP_PKEY*, d2i_AutoPrivateKey, (EVP_PKEY**, const unsigned char**, long))                    \
+    X(const EVP_CIPHER*, EVP_aes_256_cbc, ())                                                      \
+    X(EVP_MD_CTX*, EVP_MD_CTX_create, ())                                                          \
+    X(void, EVP_MD_CTX_destroy, (EVP_MD_CTX*))                                                     \
+    X(int, EVP_DigestInit_ex, (EVP_MD_CTX*, const EVP_MD*, ENGINE*))                               \
+    X(int, EVP_DigestUpdate, (EVP_MD_CTX*, const void*, std::size_t))                              \
+    X(int, EVP_SignFinal, (EVP_MD_CTX*, unsigned char*, unsigned int*, EVP_PKEY*))                 \
+    X(int, EVP_VerifyFinal, (EVP_MD_CTX*, const unsigned char*, unsigned int, EVP_PKEY*))          \
+    X(ASN1_OCTET_STRING*, ASN1_OCTET_STRING_new, ())                                               \
+    X(void, ASN1_OCTET_STRING_free, (ASN1_OCTET_STRING*))                                          \
+    X(ASN1_OCTET_STRING*, ASN1_OCTET_STRING_dup, (const ASN1_OCTET_STRING*))                       \
+    X(int, ASN1_OCTET_STRING_set, (ASN1_OCTET_STRING*, const unsigned char*, int))                 \
+    X(int, ASN1_OCTET_STRING_cmp, (const ASN1_OCTET_STRING*, const ASN1_OCTET_STRING*))            \
+    X(int, ASN1_STRING_type, (const ASN1_STRING*))                                                 \
+    X(ASN1_STRING*, ASN1_STRING_type_new, (int))                                                   \
+    X(int, ASN1_STRING_set, (ASN1_STRING*, const void*, int))                                      \
+    X(int, ASN1_STRING_to_UTF8, (unsigned char**, const ASN1_STRING*))                             \
+    X(ASN1_TIME*, X509_gmtime_adj, (ASN1_TIME*, long))                                             \
+    X(ASN1_TIME*, ASN1_TIME_set, (ASN1_TIME*, std::time_t))                                        \
+    X(void, ASN1_UTCTIME_free, (ASN1_TIME*))                                                       \
+    X(X509_ATTRIBUTE*, X509_ATTRIBUTE_new, ())                                                     \
+    X(void, X509_ATTRIBUTE_free, (X509_ATTRIBUTE*))                                                \
+    X(X509_ATTRIBUTE*, X509_ATTRIBUTE_create, (int, int, void*))                                   \
+    X(X509_ATTRIBUTE*, X509_ATTRIBUTE_dup, (const X509_ATTRIBUTE*))                                \
+    X(int, i2d_X509_ATTRIBUTE, (const X509_ATTRIBUTE*, unsigned char**))                           \
+    X(ASN1_OBJECT*, OBJ_nid2obj, (int))                                                            \
+    X(int, OBJ_cmp, (const ASN1_OBJECT*, const ASN1_OBJECT*))                                      \
+    X(int, ASN1_INTEGER_cmp, (const ASN1_INTEGER*, const ASN1_INTEGER*))                           \
+    X(X509*, X509_new, ())                                                                         \
+    X(X509*, X509_dup, (const X509*))                                                              \
+    X(int, X509_set_version, (X509*, long))                                                        \
+    X(int, X509_set_serialNumber, (X509*, ASN1_INTEGER*))                                          \
+    X(int, X509_set_issuer_name, (X509*, const X509_NAME*))                                        \
+    X(int, X509_set_subject_name, (X509*, const X509_NAME*))                                       \
+    X(int, X509_set_notBefore, (X509*, const ASN1_TIME*))                                          \
+    X(int, X509_set_notAfter, (X509*, const ASN1_TIME*))                                           \
+    X(int, X509_set_pubkey, (X509*, EVP_PKEY*))                                                    \
+    X(void*, X509_get_ext_d2i, (const X509*, int, int*, int*))                                     \
+    X(void, GENERAL_NAMES_free, (GENERAL_NAMES*))                                                  \
+    X(void, GENERAL_NAME_free, (GENERAL_NAME*))                                                    \
+    X(GENERAL_NAME*, GENERAL_NAME_new, ())                                                         \
+    X(int, X509_check_purpose, (X509*, int, int))                                                  \
+    X(const ASN1_OCTET_STRING*, X509_get0_subject_key_id, (X509*))                                 \
+    X(std::uint32_t, X509_get_key_usage, (X509*))                                                  \
+    X(int, i2d_X509_PUBKEY, (const X509_PUBKEY*, unsigned char**))                                 \
+    X(int, X509_NAME_cmp, (const X509_NAME*, const X509_NAME*))                                    \
+    X(int, X509_add_ext, (X509*, X509_EXTENSION*, int))                                            \
+    X(X509_EXTENSION*, X509V3_EXT_i2d, (int, int, void*))                                          \
+    X(void, X509_EXTENSION_free, (X509_EXTENSION*))                                                \
+    X(X509_EXTENSION*, X509_EXTENSION_dup, (const X509_EXTENSION*))                                \
+    X(int, X509V3_EXT_add, (X509V3_EXT_METHOD*))                                                   \
+    X(AUTHORITY_KEYID*, AUTHORITY_KEYID_new, ())                                                   \
+    X(void, AUTHORITY_KEYID_free, (AUTHORITY_KEYID*))                                              \
+    X(ASN1_BIT_STRING*, ASN1_BIT_STRING_new, ())                                                   \
+    X(void, ASN1_BIT_STRING_free, (ASN1_BIT_STRING*))                                              \
+    X(int, ASN1_BIT_STRING_set_bit, (ASN1_BIT_STRING*, int, int))                                  \
+    X(int, ASN1_BIT_STRING_get_bit, (const ASN1_BIT_STRING*, int))                                 \
+    X(X509_NAME*, X509_NAME_new, ())                                                               \
+    X(void, X509_NAME_free, (X509_NAME*))                                                          \
+    X(X509_NAME*, X509_NAME_dup, (const X509_NAME*))                                               \
+    X(int, X509_NAME_entry_count, (const X509_NAME*))                                              \
+    X(ASN1_OBJECT*, X509_NAME_ENTRY_get_object, (const X509_NAME_ENTRY*))                          \
+    X(int, X509_NAME_ENTRY_set, (const X509_NAME_ENTRY*))                                          \
+    X(int, X509_NAME_add_entry_by_NID,                                                             \
+      (X509_NAME*, int, int, const unsigned char*, int, int, int))                                 \
+    X(int, X509_sign, (X509*, EVP_PKEY*, const EVP_MD*))                                           \
+    X(int, X509_verify, (X509*, EVP_PKEY*))                                                        \
+    X(int, X509_check_private_key, (const X509*, const EVP_PKEY*))                                 \
+    X(int, PEM_write_bio_X509, (BIO*, const X509*))                                                \
+    X(int, X509_print_ex, (BIO*, X509*, unsigned long, unsigned long))                             \
+    X(RSA*, EVP_PKEY_get1_RSA, (EVP_PKEY*))                                                        \
+    X(int, RSA_size, (const RSA*))                                                                 \
+    X(int, RSA_public_encrypt, (int, const unsigned char*, unsigned char*, RSA*, int))             \
+    X(int, RSA_private_decrypt, (int, const unsigned char*, unsigned char*, RSA*, int))            \
+    X(void, RSA_free, (RSA*))                                                                      \
+    X(int, X509_check_issued, (X509*, X509*))                                                      \
+    X(const GENERAL_NAMES*, X509_get0_authority_issuer, (X509*))                                   \
+    X(int, X509_OBJECT_get_type, (const X509_OBJECT*))                                             \
+    X(X509*, X509_OBJECT_get0_X509, (const X509_OBJECT*))                                          \
+    X(X509_CRL*, X509_OBJECT_get0_X509_CRL, (const X509_OBJECT*))                                  \
+    X(int, X509_CRL_cmp, (const X509_CRL*, const X509_CRL*))                                       \
+    X(X509_VERIFY_PARAM*, X509_STORE_CTX_get0_param, (const X509_STORE_CTX*))                      \
+    X(unsigned long, X509_VERIFY_PARAM_get_flags, (const X509_VERIFY_PARAM*))                      \
+    X(void, X509_STORE_CTX_set_error, (X509_STORE_CTX*, int))                                      \
+    X(int, X509_STORE_CTX_get_error, (const X509_STORE_CTX*))                                      \
+    X(void, X509_STORE_CTX_set_current_cert, (X509_STORE_CTX*, X509*))                             \
+    X(X509VerifyCallback*, X509_STORE_CTX_get_verify_cb, (const X509_STORE_CTX*))                  \
+    X(void, X509_STORE_set_check_issued, (X509_STORE*, X509StoreCheckIssued*))                     \
+    X(X509_STORE*, X509_STORE_new, ())                                                             \
+    X(void, X509_STORE_free, (X509_STORE*))                                                        \
+    X(int, X509_STORE_add_cert, (X509_STORE*, X509*))                                              \
+    X(X509_STORE_CTX*, X509_STORE_CTX_new, ())                                                     \
+    X(void, X509_STORE_CTX_free, (X509_STORE_CTX*))                                                \
+    X(int, X509_STORE_CTX_init, (X509_STORE_CTX*, X509_STORE*, X509*, OPENSSL_STACK*))             \
+    X(int, X509_verify_cert, (X509_STORE_CTX*))                                                    \
+    X(OPENSSL_STACK*, X509_STORE_get0_objects, (const X509_STORE*))                                \
+    X(void*, sk_set_cmp_func, (OPENSSL_STACK*, int (*)(const void*, const void*)))                 \
     X(const char*, OBJ_nid2ln, (int))
 
 struct CryptoFunctions {

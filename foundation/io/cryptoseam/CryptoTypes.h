@@ -29,6 +29,34 @@ typedef struct pqueue_st* pqueue;
 typedef struct pitem_st pitem;
 typedef struct ASN1_ITEM_st ASN1_ITEM;
 typedef struct X509_extension_st X509_EXTENSION;
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct rsa_st RSA;
+typedef struct engine_st ENGINE;
+typedef struct asn1_string_st ASN1_OCTET_STRING;
+typedef struct asn1_string_st ASN1_BIT_STRING;
+typedef struct x509_attributes_st X509_ATTRIBUTE;
+typedef struct v3_ext_method X509V3_EXT_METHOD;
+typedef struct x509_store_st X509_STORE;
+typedef struct x509_store_ctx_st X509_STORE_CTX;
+typedef struct x509_object_st X509_OBJECT;
+typedef struct X509_VERIFY_PARAM_st X509_VERIFY_PARAM;
+typedef struct X509_crl_st X509_CRL;
+typedef OPENSSL_STACK GENERAL_NAMES;
+// The two structures of the library's public interface whose fields the program reads: one
+// general name (its type and the pointer to its value, whatever the type) and an authority key
+// identifier.
+typedef struct GENERAL_NAME_st {
+    int type;
+    void* value;
+} GENERAL_NAME;
+typedef struct AUTHORITY_KEYID_st {
+    ASN1_OCTET_STRING* keyid;
+    GENERAL_NAMES* issuer;
+    ASN1_INTEGER* serial;
+} AUTHORITY_KEYID;
+typedef int X509StoreCheckIssued(X509_STORE_CTX* context, X509* certificate, X509* issuer);
+typedef int X509VerifyCallback(int ok, X509_STORE_CTX* context);
+typedef void RSAGenerateCallback(int, int, void*);
 typedef OPENSSL_STACK X509_EXTENSIONS;
 typedef int pem_password_cb(char* buffer, int size, int rwflag, void* userdata);
 // The element coders and releaser that the set coders (d2i_ASN1_SET, i2d_ASN1_SET) apply.

@@ -44,5 +44,7 @@ class BIOReadFailed : public OpenSSLError {};
 class FlushBIOFailed : public OpenSSLError {};
 // A file could not be opened as a BIO for reading (BIO_new_file).
 class BIO_read_filenameFailed : public OpenSSLError {};
+// A file could not be opened as a BIO for writing (BIO_new_file).
+class BIO_write_filenameFailed : public OpenSSLError {};
 // No PEM certificate could be read (PEM_read_bio_X509).
 class PEMReadX509Failed : public OpenSSLError {};

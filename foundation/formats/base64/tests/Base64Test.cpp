@@ -3,6 +3,7 @@
 
 #include "foundation/formats/base64/VectorAppender.h"
 #include "foundation/formats/base64/tests/FilterRunner.h"
+#include "foundation/text/streams/StreamTargetNotSet.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,18 @@ TEST(Base64Test, VectorAppenderKeepsWhatTheVectorHeld) {
     appender << ConstData("") << ConstData("cd");
     appender.ReceiveEnd();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "xabcd");
+}
+
+TEST(Base64Test, AnUnboundVectorAppenderIsBoundForOneStreamAtATime) {
+    std::vector<unsigned char> bytes = {'x'};
+    VectorAppender appender;
+    EXPECT_THROW(appender.Receive(ConstData("a")), StreamTargetNotSet);
+    StartReceiveAndEnd(appender(bytes), ConstData("ab"));
+    StartReceiveAndEnd(appender(bytes), ConstData("cd"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "xabcd");
+    // The end of the stream forgot the vector.
+    EXPECT_THROW(appender.Receive(ConstData("e")), StreamTargetNotSet);
+    EXPECT_EQ(bytes.size(), 5u);
 }
 
 } // namespace
