@@ -127,7 +127,7 @@ const std::vector<std::string>& GeneratedClauses() {
             case 2:
                 clause = "(\"" + word() + "\" & (" + arithmetic(2) + " as string) & \"" + word() +
                          "\")" + (next(2) ? " as uppercase" : " as lowercase");
-                if (next(2)) clause = "length of " + clause;
+                if (next(2)) clause = "length of (" + clause + ")";
                 break;
             default: {
                 std::string list = number();
