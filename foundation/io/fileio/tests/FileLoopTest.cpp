@@ -141,9 +141,16 @@ TEST_F(FileLoopTest, EachItemIsWhatALookupByItsPathGives) {
             byPath.Lookup(loop.Current().Location());
             const std::string name = Text(loop.Current().Location().PathRef());
             EXPECT_EQ(loop.Current().Info().State(), byPath.Info().State()) << locale << name;
-            if (byPath.Info().State() != UnixPlatform::UnixFileInfo::danglingLink) {
-                EXPECT_TRUE(loop.Current().Info() == byPath.Info()) << locale << name;
-            }
+            // Following a link may set its access time, so the times of access are left out.
+            const auto same = [](const struct stat& a, const struct stat& b) {
+                return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+                       a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+                       a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+            };
+            EXPECT_TRUE(same(loop.Current().Info().EntryStatus(), byPath.Info().EntryStatus()))
+                << locale << name;
+            EXPECT_TRUE(same(loop.Current().Info().TargetStatus(), byPath.Info().TargetStatus()))
+                << locale << name;
         }
         EXPECT_EQ(items, 7u) << locale;
     }
