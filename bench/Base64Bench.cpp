@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,15 @@
 namespace {
 
 constexpr std::size_t dataSize = 64u << 20;
+
+// Freed memory stays with the process between iterations, as in the JSON benchmark: otherwise
+// glibc hands each 87 MiB result back to the system and every iteration pays again for the
+// first touch of its pages, which on virtual machines measures the host, not the code.
+const bool keepFreedMemory = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 const std::vector<unsigned char>& RandomBytes() {
     static const std::vector<unsigned char> bytes = [] {
