@@ -1,7 +1,9 @@
 // Base64 encoding and decoding through the streaming filters, beside coreutils `base64` on the
 // same 64 MiB of data (run as a child process on a temporary file; its time is measured by wall
-// clock). Compare the MB/s columns of the matching rows.
+// clock), with the ratio of the two speeds.
 #include "foundation/formats/base64/Base64.h"
+
+#include "bench/ToolComparison.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -17,6 +20,15 @@
 namespace {
 
 constexpr std::size_t dataSize = 64u << 20;
+
+// Freed memory stays with the process between iterations, as in the JSON benchmark: otherwise
+// glibc hands each 87 MiB result back to the system and every iteration pays again for the
+// first touch of its pages, which on virtual machines measures the host, not the code.
+const bool keepFreedMemory = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 const std::vector<unsigned char>& RandomBytes() {
     static const std::vector<unsigned char> bytes = [] {
@@ -54,46 +66,26 @@ private:
     std::string path_;
 };
 
-void RunTool(benchmark::State& state, const std::string& command, std::size_t bytes) {
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError(("command failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-
 } // namespace
 
-static void BM_Base64Encode(benchmark::State& state) {
-    const auto& bytes = RandomBytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Base64Encode(ConstData(bytes.data(), bytes.size())));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond);
-
-static void BM_Base64Decode(benchmark::State& state) {
-    const auto& text = EncodedText();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Base64Decode(ConstData(text)));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
-
-static void BM_CoreutilsBase64Encode(benchmark::State& state) {
+// Our filter and coreutils base64 on the same bytes, side by side in one run; "ratio" is the
+// speed of ours over the tool's (1 is as fast, above 1 faster). The tool's time includes its
+// start-up and reading the file, ours works in memory.
+static void BM_Base64EncodeBesideCoreutils(benchmark::State& state) {
     const auto& bytes = RandomBytes();
     TemporaryFile file(std::string(bytes.begin(), bytes.end()));
-    RunTool(state, "base64 -w0 " + file.Path() + " > /dev/null", bytes.size());
+    benchtools::CompareWithCommand(
+        state, "base64", "base64 -w0 " + file.Path() + " > /dev/null",
+        [&] { return Base64Encode(ConstData(bytes.data(), bytes.size())); });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_CoreutilsBase64Encode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64EncodeBesideCoreutils)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-static void BM_CoreutilsBase64Decode(benchmark::State& state) {
-    TemporaryFile file(EncodedText());
-    RunTool(state, "base64 -d " + file.Path() + " > /dev/null", EncodedText().size());
+static void BM_Base64DecodeBesideCoreutils(benchmark::State& state) {
+    const auto& text = EncodedText();
+    TemporaryFile file(text);
+    benchtools::CompareWithCommand(state, "base64", "base64 -d " + file.Path() + " > /dev/null",
+                                   [&] { return Base64Decode(ConstData(text)); });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_CoreutilsBase64Decode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64DecodeBesideCoreutils)->Unit(benchmark::kMillisecond)->Iterations(5);

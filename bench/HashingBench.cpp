@@ -1,9 +1,9 @@
-// File hashing through the crypto inspector context (2048-byte pieces with an interruption check
-// after each), with SHA-256 and SHA-1 over a 1 GiB file, beside sha256sum and sha1sum on the same
-// file. The counters give the mean seconds of both and the ratio of their speeds (ours over the
-// tool's: 1 is as fast, above 1 faster). A second pair hashes the same file through the same
-// receiver in 64 KiB reads, to show what the piece size costs. A HashSet digests the file with
-// SHA-1 and SHA-256 in one pass, beside sha1sum followed by sha256sum.
+// File hashing through the crypto inspector context, with SHA-256 and SHA-1 over a 1 GiB file,
+// beside sha256sum, `openssl dgst -sha256` and sha1sum on the same file. The counters give the mean
+// seconds of both and the ratio of their speeds (ours over the tool's: 1 is as fast, above 1
+// faster). A second pair hashes the same file through the same receiver in 64 KiB reads, to show
+// what the piece size costs. A HashSet digests the file with SHA-1 and SHA-256 in one pass, beside
+// sha1sum followed by sha256sum.
 #include "foundation/formats/hashing/HashSet.h"
 #include "foundation/formats/hashing/OpenSSLHashReceiver.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
@@ -84,6 +84,9 @@ void HashSetOfSHA1AndSHA256(benchmark::State& state) {
 
 BENCHMARK(HashSetOfSHA1AndSHA256)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(HashThroughContext, SHA256, HashAlgorithm::sha256, "sha256sum")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(HashThroughContext, SHA256_openssl, HashAlgorithm::sha256, "openssl dgst -sha256")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(HashThroughContext, SHA1, HashAlgorithm::sha1, "sha1sum")

@@ -7,6 +7,8 @@
 #include "foundation/formats/json/JSONTreeWriter.h"
 #include "foundation/formats/json/ParseJSONToTree.h"
 
+#include "bench/ToolComparison.h"
+
 #include <benchmark/benchmark.h>
 
 #if ZEL_HAVE_RAPIDJSON
@@ -15,6 +17,7 @@
 #include <rapidjson/writer.h>
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <malloc.h>
 #include <memory>
@@ -111,15 +114,15 @@ void BM_JSONParseEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_JSONParseEvents)->Unit(benchmark::kMillisecond);
 
-// The tree is freed outside the timed part, as RapidJSON's document is below.
+// The tree is made and freed inside the timed part, as RapidJSON's document is below: a tree
+// that is never freed hides what it costs.
 void BM_JSONParseToTree(benchmark::State& state) {
     const UStringRef<UTF8> text = DocumentText();
     ParseJSONToTree(text); // brings the heap to its working size
     for (auto _ : state) {
         SharingPtr<JSONValue> tree = ParseJSONToTree(text);
-        state.PauseTiming();
+        benchmark::DoNotOptimize(tree.Get());
         tree.Reset();
-        state.ResumeTiming();
     }
     CountBytes(state);
 }
@@ -148,13 +151,36 @@ void BM_RapidJSONParseDOM(benchmark::State& state) {
         auto document = std::make_unique<rapidjson::Document>();
         document->Parse(text.data(), text.size());
         if (document->HasParseError()) state.SkipWithError("RapidJSON could not parse");
-        state.PauseTiming();
         document.reset();
-        state.ResumeTiming();
     }
     CountBytes(state);
 }
 BENCHMARK(BM_RapidJSONParseDOM)->Unit(benchmark::kMillisecond);
+
+// Our tree and RapidJSON's document, each made and freed, the same number of times in one run;
+// "ratio" is the speed of ours over RapidJSON's (1 is as fast, above 1 faster).
+void BM_JSONParseToTreeBesideRapidJSON(benchmark::State& state) {
+    const UStringRef<UTF8> text = DocumentText();
+    const double ours = benchtools::TimeOurs(state, [&] {
+        SharingPtr<JSONValue> tree = ParseJSONToTree(text);
+        const bool made = static_cast<bool>(tree);
+        tree.Reset();
+        return made;
+    });
+    const std::string& bytes = Document();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < state.iterations(); ++i) {
+        auto document = std::make_unique<rapidjson::Document>();
+        document->Parse(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(document->HasParseError());
+        document.reset();
+    }
+    const double theirs = benchtools::Seconds(std::chrono::steady_clock::now() - start) /
+                          static_cast<double>(state.iterations());
+    benchtools::ReportTool(state, "rapidjson", theirs, ours);
+    CountBytes(state);
+}
+BENCHMARK(BM_JSONParseToTreeBesideRapidJSON)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RapidJSONParseAndWrite(benchmark::State& state) {
     const std::string& text = Document();

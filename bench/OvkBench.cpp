@@ -1,8 +1,12 @@
-// The ovk program started as a user starts it, with its output thrown away: the start-up cost
-// (one question from a file) and the throughput of a file of 10,000 questions over the core
-// language (arithmetic, comparisons, text concatenation and text properties). The program runs
-// against this computer's agent folders read-only; the default storage folder need not exist.
-// The time unit is milliseconds per run; the "questions/s" counter is the rate of questions.
+// The ovk program started as a user starts it, its answers read from a pipe as a script reading
+// them would: the start-up cost (one question from a file) and the throughput of a file of 10,000
+// questions over the core language (arithmetic, comparisons, text concatenation and text
+// properties), beside Python evaluating the equivalent expressions from a file into a pipe the
+// same way ("ratio" is the speed of ovk over Python's: 1 is as fast, above 1 faster). The program
+// runs against this computer's agent folders read-only; the default storage folder need not
+// exist. The time unit is milliseconds per run; "us_per_question" is ovk's time per question.
+#include "bench/ToolComparison.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -10,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,65 +49,105 @@ private:
     std::string path_;
 };
 
-std::string ManyQuestions() {
-    std::string text;
+// The questions, and the same expressions in Python for the peer.
+struct QuestionTexts {
+    std::string ovk;
+    std::string python;
+};
+
+QuestionTexts ManyQuestions() {
+    QuestionTexts texts;
     for (int i = 0; i < cManyQuestions; ++i) {
         const std::string n = std::to_string(i);
         switch (i % 4) {
         case 0:
-            text += "Q: " + n + " * 3 + " + n + " / 7 - 12\n";
+            texts.ovk += "Q: " + n + " * 3 + " + n + " / 7 - 12\n";
+            texts.python += n + " * 3 + " + n + " // 7 - 12\n";
             break;
         case 1:
-            text += "Q: " + n + " > 5000 and " + n + " < 7500\n";
+            texts.ovk += "Q: " + n + " > 5000 and " + n + " < 7500\n";
+            texts.python += n + " > 5000 and " + n + " < 7500\n";
             break;
         case 2:
-            text += "Q: \"item-" + n + "\" & \" of \" & \"questions\"\n";
+            texts.ovk += "Q: \"item-" + n + "\" & \" of \" & \"questions\"\n";
+            texts.python += "\"item-" + n + "\" + \" of \" + \"questions\"\n";
             break;
         default:
-            text += "Q: length of \"question number " + n + "\"\n";
+            texts.ovk += "Q: length of \"question number " + n + "\"\n";
+            texts.python += "len(\"question number " + n + "\")\n";
             break;
         }
     }
-    return text;
+    return texts;
 }
 
-// Runs ovk on the file with standard output and standard error on /dev/null.
-void RunOvk(const std::string& file) {
+// Reads a line of Python per question and prints its value as ovk prints an answer.
+const char cPythonEvaluator[] = "import sys\n"
+                                "out = sys.stdout\n"
+                                "for line in open(sys.argv[1]):\n"
+                                "    out.write('Q: ' + line)\n"
+                                "    out.write('A: ' + str(eval(line)) + '\\n')\n";
+
+// Runs the program with standard input and standard error on /dev/null and its standard output
+// into a pipe that is read to its end, then waits for it; throws when it fails.
+void RunIntoPipe(std::vector<std::string> arguments) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string program = OVK_PROGRAM;
-    std::string argument = file;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + program);
+    ::close(pipeEnds[1]);
+    if (failed != 0) {
+        ::close(pipeEnds[0]);
+        throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    char block[65536];
+    while (::read(pipeEnds[0], block, sizeof block) > 0) {
+    }
+    ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ovk failed on " + file);
+        throw std::runtime_error(arguments[0] + " failed");
 }
 
-void Measure(benchmark::State& state, const std::string& text, int questions) {
-    const QuestionFile file(text);
-    for (auto _ : state)
-        RunOvk(file.Path());
-    state.counters["questions/s"] =
-        benchmark::Counter(static_cast<double>(questions) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+void RunOvk(const std::string& file) {
+    RunIntoPipe({OVK_PROGRAM, file});
 }
 
 void BM_OvkStartUpOneQuestion(benchmark::State& state) {
-    Measure(state, "Q: 1+1\n", 1);
+    const QuestionFile file("Q: 1+1\n");
+    for (auto _ : state)
+        RunOvk(file.Path());
 }
 BENCHMARK(BM_OvkStartUpOneQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OvkTenThousandQuestions(benchmark::State& state) {
-    Measure(state, ManyQuestions(), cManyQuestions);
+    const QuestionTexts texts = ManyQuestions();
+    const QuestionFile ovkFile(texts.ovk);
+    const QuestionFile pythonFile(texts.python);
+    const QuestionFile evaluator(cPythonEvaluator);
+    const double ours = benchtools::TimeOurs(state, [&] {
+        RunOvk(ovkFile.Path());
+        return 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < state.iterations(); ++i)
+        RunIntoPipe({"/usr/bin/python3", evaluator.Path(), pythonFile.Path()});
+    const double theirs = benchtools::Seconds(std::chrono::steady_clock::now() - start) /
+                          static_cast<double>(state.iterations());
+    benchtools::ReportTool(state, "python3", theirs, ours);
+    state.counters["us_per_question"] = ours * 1e6 / cManyQuestions;
 }
-BENCHMARK(BM_OvkTenThousandQuestions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OvkTenThousandQuestions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,75 @@ void BM_EvaluateTypicalClauses(benchmark::State& state) {
     Evaluate(state, TypicalClauses());
 }
 BENCHMARK(BM_EvaluateTypicalClauses)->Unit(benchmark::kMicrosecond);
+
+// 10,000 different clauses made from a fixed seed: arithmetic of random depth, comparisons joined
+// by and/or, string concatenation and casts, and whose-filters over lists, with random numbers
+// and words, so that no clause repeats and nothing learnt from one text serves the next.
+const std::vector<std::string>& GeneratedClauses() {
+    static const std::vector<std::string> clauses = [] {
+        std::uint64_t state = 0x2545F4914F6CDD1Dull;
+        auto next = [&state](std::uint32_t below) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::uint32_t>(state >> 33) % below;
+        };
+        const char* words[] = {"alpha", "beta",   "gamma",   "delta", "agent",
+                               "site",  "fixlet", "Version", "HOST",  "x"};
+        auto number = [&] { return std::to_string(next(100000) + 1); };
+        auto digit = [&] { return std::to_string(next(9) + 1); };
+        auto word = [&] { return std::string(words[next(10)]) + std::to_string(next(1000)); };
+        // Sums and differences of any two terms; products, quotients and remainders by a digit
+        // only, so that no clause overflows or divides by zero.
+        std::function<std::string(int)> arithmetic = [&](int depth) -> std::string {
+            if (depth == 0 || next(4) == 0) return number();
+            const char* operators[] = {" + ", " - ", " * ", " / ", " mod "};
+            const std::uint32_t op = next(5);
+            const std::string right = op < 2 ? arithmetic(depth - 1) : digit();
+            return "(" + arithmetic(depth - 1) + operators[op] + right + ")";
+        };
+        auto comparison = [&] {
+            const char* relations[] = {" < ", " > ", " = ", " != ", " <= ", " >= "};
+            if (next(2) == 0) return arithmetic(2) + relations[next(6)] + number();
+            return "\"" + word() + "\"" + relations[next(6)] + "\"" + word() + "\"";
+        };
+        std::vector<std::string> made;
+        made.reserve(10000);
+        while (made.size() < 10000) {
+            std::string clause;
+            switch (next(4)) {
+            case 0:
+                clause = arithmetic(4);
+                break;
+            case 1:
+                clause = comparison();
+                for (std::uint32_t n = next(3) + 1; n > 0; --n)
+                    clause += (next(2) ? " and " : " or ") + comparison();
+                break;
+            case 2:
+                clause = "(\"" + word() + "\" & (" + arithmetic(2) + " as string) & \"" + word() +
+                         "\")" + (next(2) ? " as uppercase" : " as lowercase");
+                if (next(2)) clause = "length of (" + clause + ")";
+                break;
+            default: {
+                std::string list = number();
+                for (std::uint32_t n = next(8) + 2; n > 0; --n)
+                    list += ";" + number();
+                clause = "number of (" + list + ") whose (it mod " + std::to_string(next(9) + 2) +
+                         " = " + std::to_string(next(2)) + " or it > " + number() + ")";
+                break;
+            }
+            }
+            made.push_back(std::move(clause));
+        }
+        return made;
+    }();
+    return clauses;
+}
+
+// The generated clauses in turn: a cold mix, against the ten patterns repeated above.
+void BM_EvaluateColdMixOfGeneratedClauses(benchmark::State& state) {
+    Evaluate(state, GeneratedClauses());
+}
+BENCHMARK(BM_EvaluateColdMixOfGeneratedClauses)->Unit(benchmark::kMillisecond);
 
 // One clause at a time (the argument is its index), to see which kinds cost most.
 void BM_EvaluateClause(benchmark::State& state) {

@@ -6,10 +6,13 @@
 #include "foundation/text/transcoding/GenericTranscoder.h"
 #include "foundation/text/transcoding/Transcoder.h"
 
+#include "bench/ToolComparison.h"
+
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -187,5 +190,35 @@ void BM_WarmICUStringRoundTrip(benchmark::State& state) {
     CountBytes(state);
 }
 BENCHMARK(BM_WarmICUStringRoundTrip)->Unit(benchmark::kMillisecond);
+
+// Our fresh round trip and ICU's string functions, each allocating its results, the same
+// number of times in one run; "ratio" is the speed of ours over ICU's (1 is as fast, above 1
+// faster).
+void BM_FreshTranscodeBesideICUStrings(benchmark::State& state) {
+    const std::string& text = MixedScriptText();
+    const auto length = static_cast<std::int32_t>(text.size());
+    const double ours = benchtools::TimeOurs(state, [&] {
+        AutoUString<UTF16> units = Transcode<UTF16, UTF8>(View(text));
+        AutoUString<UTF8> back = Transcode<UTF8, UTF16>(units);
+        return back.SizeInUnits();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < state.iterations(); ++i) {
+        UErrorCode error = U_ZERO_ERROR;
+        std::unique_ptr<UChar[]> utf16(new UChar[text.size()]);
+        std::int32_t units = 0;
+        u_strFromUTF8(utf16.get(), length, &units, text.data(), length, &error);
+        std::unique_ptr<char[]> back(new char[text.size()]);
+        std::int32_t backBytes = 0;
+        u_strToUTF8(back.get(), length, &backBytes, utf16.get(), units, &error);
+        benchmark::DoNotOptimize(back.get());
+        if (U_FAILURE(error) || backBytes != length) state.SkipWithError(u_errorName(error));
+    }
+    const double theirs = benchtools::Seconds(std::chrono::steady_clock::now() - start) /
+                          static_cast<double>(state.iterations());
+    benchtools::ReportTool(state, "icu", theirs, ours);
+    CountBytes(state);
+}
+BENCHMARK(BM_FreshTranscodeBesideICUStrings)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -1,6 +1,6 @@
-// SharingLink: the thread-safe owner count behind SharingPtr and SharedUString. Every link of a
-// group points to one heap block holding the count and the mutex that guards it; copying a link
-// joins its group, destroying one leaves it, and the last to leave frees the block.
+// SharingLink: the thread-safe owner count behind SharingPtr and SharedUString. The links of a
+// group share one atomic count, made when a group of one is first copied; copying a link joins
+// its group, destroying one leaves it, and the last to leave frees the count.
 #pragma once
 
 class SharingLink {
@@ -10,10 +10,10 @@ public:
     // SharingPtr, a moved-from link), so that they need no allocation.
     struct NoGroup {};
 
-    // A new group of one.
+    // A new group of one; nothing is allocated until the link is first copied.
     SharingLink();
     explicit SharingLink(NoGroup) noexcept : block_(nullptr) {}
-    SharingLink(const SharingLink& other);
+    SharingLink(const SharingLink& other); // may allocate the count of a group of one
     // Takes over the other's membership; the other belongs to no group afterwards.
     SharingLink(SharingLink&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     ~SharingLink();
@@ -30,11 +30,11 @@ public:
     // or destroyed on another thread right after.
     bool Alone() const;
 
-    // Drops this link from its group under the group's mutex and reports whether it was the last
+    // Drops this link from its group in one atomic step and reports whether it was the last
     // member; the link then belongs to a new group of one. Testing and leaving in one step means
     // that of several owners leaving at once on different threads, exactly one is told it was
-    // the last. When the link cannot get a new group (allocation failure) it throws and stays in
-    // its group.
+    // the last. It never allocates or throws: the new group gets its count when it is first
+    // copied.
     bool Leave();
 
     // Leaves the group for good, as the destructor does, and reports whether this was the last

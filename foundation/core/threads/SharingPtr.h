@@ -66,7 +66,7 @@ private:
         return object ? SharingLink() : SharingLink(SharingLink::NoGroup{});
     }
 
-    // Testing and leaving the group is one step under the group's mutex, so of several last
+    // Testing and leaving the group is one atomic step, so of several last
     // owners dropping at once on different threads exactly one deletes the object.
     void Drop() noexcept {
         if (link_.LeaveForGood()) delete object_;

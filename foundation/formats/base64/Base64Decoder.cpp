@@ -3,6 +3,8 @@
 
 #include "foundation/core/bytes/Ascii.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<std::uint8_t, 256> MakeCharacterValues() {
@@ -18,8 +20,39 @@ constexpr std::array<std::uint8_t, 256> MakeCharacterValues() {
 
 constexpr std::array<std::uint8_t, 256> Base64Decoder::characterValues = MakeCharacterValues();
 
+namespace {
+
+// Decodes runs of four alphabet characters into three bytes while both windows hold a whole
+// group and nothing is pending; stops at the first group holding any other byte, which the
+// character-wise loop then handles.
+void DecodeWholeGroups(ConstBuffer& in, Buffer& out) {
+    const std::uint32_t groups = std::min(in.Size() / 4, out.RoomSize() / 3);
+    const std::uint8_t* source = in.Cursor();
+    std::uint8_t* target = out.Cursor();
+    std::uint32_t done = 0;
+    for (; done < groups; ++done, source += 4, target += 3) {
+        const auto& values = Base64Decoder::characterValues;
+        const std::uint32_t a = values[source[0]], b = values[source[1]], c = values[source[2]],
+                            d = values[source[3]];
+        // Values of the alphabet fit in six bits; notBase64 does not.
+        if (((a | b | c | d) & 0xC0) != 0) break;
+        const std::uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+        target[0] = static_cast<std::uint8_t>(bits >> 16);
+        target[1] = static_cast<std::uint8_t>(bits >> 8);
+        target[2] = static_cast<std::uint8_t>(bits);
+    }
+    in.Skip(done * 4);
+    out.Advance(done * 3);
+}
+
+} // namespace
+
 void Base64Decoder::operator()(ConstBuffer& in, Buffer& out) {
     while (!in.IsEmpty() && !out.IsFull()) {
+        if (pendingBits_ == 0) {
+            DecodeWholeGroups(in, out);
+            if (in.IsEmpty() || out.IsFull()) return;
+        }
         const std::uint8_t value = characterValues[in.Get()];
         if (value == notBase64) continue;
         accumulator_ = (accumulator_ << 6) | value;

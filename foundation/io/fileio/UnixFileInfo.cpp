@@ -3,6 +3,8 @@
 
 #include "foundation/io/fileio/UnixFileTime.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -45,10 +47,14 @@ bool operator==(const UnixFileInfo& a, const UnixFileInfo& b) noexcept {
 
 int UnixFileInfo::Set(const FileLocation& location) {
     const auto path = location.LibPath();
+    return Set(AT_FDCWD, path.begin());
+}
+
+int UnixFileInfo::Set(int folderDescriptor, const char* name) {
     state_ = noStatus;
     target_ = {};
     entry_ = {};
-    if (::lstat(path.begin(), &entry_) != 0) {
+    if (::fstatat(folderDescriptor, name, &entry_, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         entry_ = {};
         return error;
@@ -58,7 +64,7 @@ int UnixFileInfo::Set(const FileLocation& location) {
         state_ = entry;
         return 0;
     }
-    if (::stat(path.begin(), &target_) != 0) {
+    if (::fstatat(folderDescriptor, name, &target_, 0) != 0) {
         const int error = errno;
         target_ = {};
         state_ = danglingLink;

@@ -33,6 +33,9 @@ public:
     // error number of the failed call (the state then says which failed). Throws only when the
     // location cannot be rendered for system calls (LibPath).
     int Set(const FileLocation& location);
+    // The same for the entry `name` of the open folder `folderDescriptor` (AT_FDCWD: a path),
+    // which spares the system the walk along the folder's path.
+    int Set(int folderDescriptor, const char* name);
 
     std::int32_t State() const noexcept { return state_; }
     // Something is there: an entry, or a link, dangling or not.

@@ -16,6 +16,11 @@ int FileItem::Lookup(const FileLocation& location) {
     return info_.Set(location_);
 }
 
+int FileItem::Lookup(const FileLocation& location, int folderDescriptor, const char* name) {
+    location_ = location;
+    return info_.Set(folderDescriptor, name);
+}
+
 mode_t FileItem::TypeBits() const {
     if (info_.State() == UnixFileInfo::noStatus) throw FileItemError(location_, 0);
     return info_.Mode() & S_IFMT;

@@ -16,6 +16,9 @@ public:
 
     // Sets the location and looks it up (UnixFileInfo::Set); returns 0 or the error number.
     int Lookup(const FileLocation& location);
+    // Sets the location and looks up the same thing as the entry `name` of the open folder
+    // `folderDescriptor`, which holds it (UnixFileInfo::Set).
+    int Lookup(const FileLocation& location, int folderDescriptor, const char* name);
 
     // The kind of the target, following symbolic links. An item without status (state 3)
     // throws FileItemError naming its location; a dangling link is none of them.

@@ -4,10 +4,12 @@
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixWildcardMatch.h"
-#include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "foundation/io/filelocation/UnixFileNameText.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -79,16 +81,30 @@ void FileLoop::Start(const FileLocation& folder, const UStringRef<UTF8>& pattern
     Scan(pattern);
 }
 
+FileLoop::~FileLoop() {
+    CloseFolder();
+}
+
+void FileLoop::CloseFolder() noexcept {
+    if (folderDescriptor_ != -1) ::close(folderDescriptor_);
+    folderDescriptor_ = -1;
+}
+
 void FileLoop::Scan(const UStringRef<UTF8>& pattern) {
     names_.clear();
     index_ = 0;
+    CloseFolder();
     {
-        const ScannedEntries entries(folder_.LibPath().begin());
+        const auto path = folder_.LibPath();
+        const ScannedEntries entries(path.begin());
+        if (entries.Count() > 0)
+            folderDescriptor_ = ::open(path.begin(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (int i = 0; i < entries.Count(); ++i) {
             std::string name = entries.Name(i);
             if (Keeps(name, pattern)) names_.push_back(std::move(name));
         }
     }
+    if (!Unfinished()) CloseFolder();
     if (Unfinished()) SetCurrentItem();
 }
 
@@ -115,8 +131,12 @@ FileLocation FileLoop::ChildOf(const std::string& name) const {
 }
 
 void FileLoop::SetCurrentItem() {
-    const FileLocation location = ChildOf(names_[index_]);
-    item_.HandleGetError(item_.Lookup(location), allowDanglingLinks_);
+    const std::string& name = names_[index_];
+    const FileLocation location = ChildOf(name);
+    const int error = folderDescriptor_ == -1
+                          ? item_.Lookup(location)
+                          : item_.Lookup(location, folderDescriptor_, name.c_str());
+    item_.HandleGetError(error, allowDanglingLinks_);
 }
 
 FileLoop& FileLoop::operator++() {
@@ -126,6 +146,7 @@ FileLoop& FileLoop::operator++() {
     } else {
         names_.clear();
         index_ = 0;
+        CloseFolder();
     }
     return *this;
 }

@@ -29,7 +29,7 @@ public:
     class InvalidIteratorPosition : public DebuggableException {};
 
     FileLoop() = default;
-    virtual ~FileLoop() = default;
+    virtual ~FileLoop();
     FileLoop(const FileLoop&) = delete;
     FileLoop& operator=(const FileLoop&) = delete;
 
@@ -70,12 +70,17 @@ private:
     bool Keeps(const std::string& name, const UStringRef<UTF8>& pattern) const;
     FileLocation ChildOf(const std::string& name) const;
     void SetCurrentItem();
+    // Closes the folder opened for the listing, if any.
+    void CloseFolder() noexcept;
 
     FileItem item_;
     FileLocation folder_;
     // The kept entry names, raw bytes in the local code page, in their listed order.
     std::vector<std::string> names_;
     std::size_t index_ = 0;
+    // The listed folder, open while the loop runs, so that each entry's status is read relative
+    // to it; -1 when it could not be opened (the entries are then looked up by their paths).
+    int folderDescriptor_ = -1;
     bool allowDanglingLinks_ = false;
     bool checkNames_ = false;
     bool allowBinaryNames_ = false;

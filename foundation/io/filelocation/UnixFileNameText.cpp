@@ -5,6 +5,10 @@
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 
+#include <langinfo.h>
+
+#include <string>
+
 namespace UnixPlatform {
 
 namespace {
@@ -25,8 +29,16 @@ bool NamesASCII(const IANANamedTextEncoding& name) {
 } // namespace
 
 bool FileNamesAreUTF8() {
+    // Asked for every name a loop meets: the answer is kept for the code set it was found for.
+    thread_local std::string knownCodeSet;
+    thread_local bool known = false, answer = false;
+    const char* current = ::nl_langinfo(CODESET);
+    if (known && knownCodeSet == current) return answer;
     const IANANamedTextEncoding codeSet = IANAEncodingName(Local8Bit{});
-    return NamesUTF8(codeSet) || NamesASCII(codeSet);
+    answer = NamesUTF8(codeSet) || NamesASCII(codeSet);
+    knownCodeSet = current;
+    known = true;
+    return answer;
 }
 
 std::optional<AutoUString<UTF8>> FileNameText(const UStringRef<Local8Bit>& name) {

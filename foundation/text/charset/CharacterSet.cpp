@@ -4,6 +4,7 @@
 // once more at the size ICU reported. The caller's output is replaced only on success.
 #include "foundation/text/charset/CharacterSet.h"
 
+#include "foundation/text/charset/CharacterSetCache.h"
 #include "foundation/text/charset/CharacterSetNames.h"
 
 #include <unicode/ucnv_err.h>
@@ -69,6 +70,8 @@ CharacterSetResult ConvertWhole(UConverter* converter, FailedSide side, const ch
         result.SetErrorCode(U_INDEX_OUTOFBOUNDS_ERROR);
         return result;
     }
+    // A converter kept between conversions starts each whole text afresh.
+    ucnv_reset(converter);
     UStringBody<E> body(tag, std::min(capacity, kLargestICULength), capacity);
     // The body may hold more than asked for (its inline storage); ICU may use all of it.
     auto room =
@@ -244,7 +247,7 @@ CharacterSetResult CharacterSet::FromUTF8(const char* bytes, std::size_t size, c
                                     static_cast<std::int32_t>(size), status);
                             });
     }
-    CharacterSet utf8("UTF-8", action_, true);
+    const CharacterSet& utf8 = CachedCharacterSet(ConstData("UTF-8"), action_);
     AutoUString<UTF16> pivot;
     CharacterSetResult result = utf8.ToUTF16(bytes, size, pivot);
     if (result.IsFailure()) return result;
@@ -271,7 +274,7 @@ CharacterSetResult CharacterSet::ToUTF8(const char* bytes, std::size_t size, con
     AutoUString<UTF16> pivot;
     CharacterSetResult result = ToUTF16(bytes, size, pivot);
     if (result.IsFailure()) return result;
-    CharacterSet utf8("UTF-8", action_, true);
+    const CharacterSet& utf8 = CachedCharacterSet(ConstData("UTF-8"), action_);
     return utf8.FromUTF16(UChars(pivot.begin()), pivot.SizeInUnits(), tag, out);
 }
 

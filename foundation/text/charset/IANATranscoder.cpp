@@ -1,10 +1,12 @@
-// The named-set transcoders: each call opens a CharacterSet for the set's name with the caller's
-// action (malformed input always stops the conversion), converts, and closes the converter again.
+// The named-set transcoders: each call converts through the thread's CharacterSet for the set's
+// name with the caller's action (malformed input always stops the conversion).
 #include "foundation/text/charset/IANATranscoder.h"
+
+#include "foundation/text/charset/CharacterSetCache.h"
 
 AutoUString<IANANamedTextEncoding> Transcoder<IANANamedTextEncoding, UTF8>::operator()(
     const UStringRef<UTF8>& text, CharacterSet::InvalidCharacterAction action) const {
-    const CharacterSet set(target_.Name(), action, true);
+    const CharacterSet& set = CachedCharacterSet(target_.Name(), action);
     AutoUString<IANANamedTextEncoding> out;
     const CharacterSetResult result = set.ConvertFromUTF8(text, out);
     if (result.IsFailure()) throw result;
@@ -14,7 +16,7 @@ AutoUString<IANANamedTextEncoding> Transcoder<IANANamedTextEncoding, UTF8>::oper
 AutoUString<UTF8> Transcoder<UTF8, IANANamedTextEncoding>::operator()(
     const UStringRef<IANANamedTextEncoding>& text,
     CharacterSet::InvalidCharacterAction action) const {
-    const CharacterSet set(text.Encoding().Name(), action, true);
+    const CharacterSet& set = CachedCharacterSet(text.Encoding().Name(), action);
     AutoUString<UTF8> out;
     const CharacterSetResult result = set.ConvertToUTF8(text, out);
     if (result.IsFailure()) throw result;

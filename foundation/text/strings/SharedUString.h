@@ -4,7 +4,7 @@
 //
 // Copies may be made and destroyed on several threads at once. A heap text is never written
 // after it has been shared, and the decision that a member is the last of its group, which then
-// frees the block, is taken under the group's mutex (SharingLink::Leave), so exactly one member
+// frees the block, is one atomic step of its link (SharingLink::Leave), so exactly one member
 // frees it.
 #pragma once
 

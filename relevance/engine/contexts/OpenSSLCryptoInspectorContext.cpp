@@ -10,7 +10,7 @@
 #include "foundation/io/fileio/FileReadingPath.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 // Maps the type to its digest and binds a receiver to it (failures there pass through as they
 // are), then runs the digest: Start, `feed(receiver)`, ReceiveEnd and the hexadecimal value. A
@@ -40,25 +40,27 @@ std::string OpenSSLCryptoInspectorContext::HashFile(const FileLocation& location
                                                     HashAlgorithm::Type type) const {
     const FileReadingPath path(location, false);
     return Hash(type, [&](OpenSSLHashReceiver& receiver) {
-        std::array<std::uint8_t, pieceSize> block;
+        // Read in large blocks, hashed piece by piece between the checks.
+        std::vector<std::uint8_t> block(readSize);
         for (FileReadingLoop loop(Data(block.data(), block.size()), path, 0); loop.Unfinished();
-             ++loop) {
-            receiver.Receive(*loop);
-            CheckInterruption();
-        }
+             ++loop)
+            HashInPieces(receiver, *loop);
     });
 }
 
 std::string OpenSSLCryptoInspectorContext::HashConstData(const ConstData& bytes,
                                                          HashAlgorithm::Type type) const {
-    return Hash(type, [&](OpenSSLHashReceiver& receiver) {
-        for (ConstData rest = bytes; !rest.IsEmpty();) {
-            const std::uint32_t size = std::min(rest.Size(), pieceSize);
-            receiver.Receive(ConstData(rest.Start(), rest.Start() + size));
-            rest = ConstData(rest.Start() + size, rest.End());
-            CheckInterruption();
-        }
-    });
+    return Hash(type, [&](OpenSSLHashReceiver& receiver) { HashInPieces(receiver, bytes); });
+}
+
+void OpenSSLCryptoInspectorContext::HashInPieces(OpenSSLHashReceiver& receiver,
+                                                 const ConstData& bytes) const {
+    for (ConstData rest = bytes; !rest.IsEmpty();) {
+        const std::uint32_t size = std::min(rest.Size(), pieceSize);
+        receiver.Receive(ConstData(rest.Start(), rest.Start() + size));
+        rest = ConstData(rest.Start() + size, rest.End());
+        CheckInterruption();
+    }
 }
 
 InspectorCertificateData

@@ -1,13 +1,16 @@
 // OpenSSLCryptoInspectorContext: the crypto inspector context over the crypto library.
 //
-// Hashing reads its input in pieces of 2048 bytes and, after each piece, gives the evaluation's
-// interrupter (when there is one) the chance to stop it, so that a long hash can be interrupted;
-// a file is never held in memory whole. When hashing with MD5 fails while the library runs in
-// FIPS mode, where MD5 is not allowed, the failure is reported as InvalidHashFipsAlgorithm.
+// Hashing reads a file in blocks of 64 KiB, hashes its input in pieces of 2048 bytes and, after
+// each piece, gives the evaluation's interrupter (when there is one) the chance to stop it, so
+// that a long hash can be interrupted; a file is never held in memory whole. When hashing with MD5
+// fails while the library runs in FIPS mode, where MD5 is not allowed, the failure is reported as
+// InvalidHashFipsAlgorithm.
 #pragma once
 
 #include "relevance/engine/contexts/CryptoInspectorContext.h"
 #include "relevance/engine/contexts/InspectorInterrupterPort.h"
+
+class OpenSSLHashReceiver;
 
 class OpenSSLCryptoInspectorContext : public CryptoInspectorContext {
 public:
@@ -31,11 +34,15 @@ public:
 
     // The size of the pieces that are hashed between two interruption checks.
     static constexpr std::uint32_t pieceSize = 2048;
+    // The size of the blocks a file is read in.
+    static constexpr std::uint32_t readSize = 64 * 1024;
 
 private:
     template <class Feed>
     std::string Hash(HashAlgorithm::Type type, Feed feed) const;
     void CheckInterruption() const;
+    // Hashes the bytes in pieces of pieceSize with an interruption check after each.
+    void HashInPieces(OpenSSLHashReceiver& receiver, const ConstData& bytes) const;
 
     const InspectorInterrupterPort* interrupter_;
 };

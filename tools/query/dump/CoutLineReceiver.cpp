@@ -10,6 +10,9 @@
 
 CoutLineReceiver::CoutLineReceiver(const FileLocation& target, Creation creation) : target(target) {
     InitLineReceiver(creation);
+    // A reader at a terminal waits for each line, and a file shows each line as it is finished;
+    // a pipe or anything else behind standard output gets the output in blocks.
+    flushEachLine = toFile || ::isatty(STDOUT_FILENO) == 1;
 }
 
 CoutLineReceiver::CoutLineReceiver(const UStringRef<UTF8>& path)
@@ -101,6 +104,12 @@ void CoutLineReceiver::ReceiveLineBreak(Range<std::uint64_t>) {
     atLineStart = true;
     if (failed || closed) return;
     errno = 0;
-    if (std::fputc('\n', Stream()) == EOF || std::fflush(Stream()) != 0)
-        Fail(errno != 0 ? errno : EIO);
+    if (std::fputc('\n', Stream()) == EOF) Fail(errno != 0 ? errno : EIO);
+    if (flushEachLine) Flush();
+}
+
+void CoutLineReceiver::Flush() {
+    if (failed || closed) return;
+    errno = 0;
+    if (std::fflush(Stream()) != 0) Fail(errno != 0 ? errno : EIO);
 }

@@ -1,8 +1,9 @@
 // CoutLineReceiver: a line receiver that writes the text it is given to a file, or to standard
-// output when no file can be opened. ovk writes its answers through one, and the inspector
-// catalogue goes through another. Every write is checked: the first one that fails is reported on
-// standard error, as "<file name or 'standard output'>: <system text>", and the writes after it
-// are skipped.
+// output when no file can be opened. Lines reach a file or a terminal one by one; a pipe or other
+// standard output gets them in blocks, and whoever waits for its reader flushes (Flush). ovk writes
+// its answers through one, and the inspector catalogue goes through another. Every write is
+// checked: the first one that fails is reported on standard error, as "<file name or 'standard
+// output'>: <system text>", and the writes after it are skipped.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -35,8 +36,10 @@ public:
     // dropped, so that a prompt a line editor has shown already is not written a second time.
     void Receive(ConstData text) override;
     using LineReceiver::Receive;
-    // Writes "\n" and flushes.
+    // Writes "\n", and flushes unless the output is standard output and no terminal.
     void ReceiveLineBreak(Range<std::uint64_t>) override;
+    // Passes everything written so far on to the output, for a reader that waits for it.
+    void Flush();
     void ReceiveEnd(std::uint64_t) override {}
 
     void SetPromptPrefix(std::string prefix) { promptPrefix = std::move(prefix); }
@@ -71,6 +74,7 @@ private:
     bool toFile = false;
     bool failed = false;
     bool closed = false;
+    bool flushEachLine = false;
     FileLocation target;
     std::unique_ptr<std::FILE, FileCloser> file;
 };

@@ -31,6 +31,13 @@ void EndOpenLine(CoutLineReceiver& output) {
     if (!output.AtLineStart()) output.ReceiveLineBreak(Range<std::uint64_t>());
 }
 
+// Ends the open line and passes the answers so far on, so that a message on standard error
+// follows them where both outputs meet.
+void EndAnswersBeforeMessage(CoutLineReceiver& output) {
+    EndOpenLine(output);
+    output.Flush();
+}
+
 bool StartsWithBlank(const UStringRef<UTF8>& line) {
     return !line.IsEmpty() && (line.begin()[0] == ' ' || line.begin()[0] == '\t');
 }
@@ -62,11 +69,22 @@ void EvaluateFile(OVKRun& run, const std::string& name) {
     run.questioner.ReceiveEnd(0);
 }
 
+// A pass over the process table reads every running process. The run takes it at once only when
+// usage statistics are kept, which the pass records; otherwise the first question that reads
+// the table takes it.
+void PrepareProcessTable() {
+    ProcessTable& table = ProcessTable::TheProcessTable();
+    if (table.SummaryEnabled() || table.ServerStatisticsEnabled())
+        table.BeginLoop();
+    else
+        table.RequestRefresh();
+}
+
 } // namespace
 
 bool LinuxOVK::Evaluate(int, char**, EvalContext* context) {
     RefreshUsageStatistics();
-    ProcessTable::TheProcessTable().BeginLoop();
+    PrepareProcessTable();
     OVKRun run(outputFile, context);
     run.SwitchOnCatalogue();
     run.Bind(timing, showTypes);
@@ -78,11 +96,11 @@ bool LinuxOVK::Evaluate(int, char**, EvalContext* context) {
             EvaluateFile(run, name);
         } catch (const FileIOError& failure) {
             const int code = failure.GetCode() != 0 ? failure.GetCode() : errno;
-            EndOpenLine(run.output);
+            EndAnswersBeforeMessage(run.output);
             std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(code));
             readable = false;
         } catch (const LineTooLong& failure) {
-            EndOpenLine(run.output);
+            EndAnswersBeforeMessage(run.output);
             std::fprintf(stderr, "%s: a line is longer than %zu bytes\n", name.c_str(),
                          failure.Limit());
             readable = false;

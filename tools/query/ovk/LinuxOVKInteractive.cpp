@@ -3,9 +3,9 @@
 // process table is refreshed for a question only when the question reads it.
 #include "agent/eval/context/EvalContext.h"
 #include "agent/main/ProcessTable.h"
+#include "foundation/io/readers/FileLineReader.h"
 #include "foundation/text/charset/CharacterSet.h"
 #include "foundation/text/charset/ProcessEncodings.h"
-#include "foundation/io/readers/FileLineReader.h"
 #include "tools/query/ovk/InvalidCharacterErrors.h"
 #include "tools/query/ovk/LineInput.h"
 #include "tools/query/ovk/LinuxOVK.h"
@@ -61,6 +61,9 @@ bool LinuxOVK::Evaluate(EvalContext* context) {
     while (!run.output.Failed()) {
         // Ends the previous question, so that its answers are written now, and opens the next.
         run.questioner.Receive(ConstData(sPrompt));
+        // Whoever typed the question may be a program waiting for the answers before it writes
+        // the next one.
+        run.output.Flush();
         const std::optional<std::string> line = NextLine(readable);
         if (!line) break;
         AutoUString<IANANamedTextEncoding> converted;

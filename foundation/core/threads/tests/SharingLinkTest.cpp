@@ -52,6 +52,66 @@ TEST(SharingLink, LeaveReportsTheLastMemberAndStartsANewGroup) {
     EXPECT_FALSE(b.Alone());
 }
 
+TEST(SharingLink, MembersLeavingTogetherOnManyThreadsHaveOneLast) {
+    constexpr int kThreads = 16, kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> lasts = 0;
+        std::barrier start(kThreads + 1);
+        std::optional<SharingLink> original(std::in_place);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([copy = *original, &start, &lasts]() mutable {
+                start.arrive_and_wait();
+                if (copy.Leave()) ++lasts;
+                EXPECT_TRUE(copy.Alone());
+            });
+        start.arrive_and_wait();
+        const bool originalLast = original->LeaveForGood();
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_EQ(lasts + (originalLast ? 1 : 0), 1) << "round " << round;
+    }
+}
+
+TEST(SharingLink, CopiesOfOneLinkMadeTogetherOnManyThreadsJoinOneGroup) {
+    constexpr int kThreads = 16, kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        const SharingLink original;
+        std::barrier start(kThreads);
+        std::vector<std::optional<SharingLink>> copies(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                copies[t].emplace(original);
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_FALSE(original.Alone());
+        for (int t = 0; t + 1 < kThreads; ++t) {
+            copies[t].reset();
+            ASSERT_FALSE(original.Alone()) << "round " << round << ", copy " << t;
+        }
+        copies.back().reset();
+        ASSERT_TRUE(original.Alone()) << "round " << round;
+    }
+}
+
+TEST(SharingLink, LinksOfNoGroupStayOutOfGroupsWhenCopied) {
+    SharingLink none{SharingLink::NoGroup{}};
+    SharingLink copy(none);
+    EXPECT_TRUE(none.Alone());
+    EXPECT_TRUE(copy.Alone());
+    EXPECT_TRUE(copy.LeaveForGood());
+    // A moved-from link belongs to no group; leaving makes it a group of one that can be shared.
+    SharingLink moved(std::move(copy));
+    EXPECT_TRUE(copy.Leave());
+    SharingLink shared(copy);
+    EXPECT_FALSE(copy.Alone());
+    EXPECT_FALSE(shared.Leave());
+    EXPECT_TRUE(copy.Alone());
+}
+
 // Counts deletions.
 struct Tracked {
     explicit Tracked(std::atomic<int>& deleted) : deleted(deleted) {}

@@ -84,6 +84,27 @@ TEST(Base64DecoderTest, PiecesAtEverySplitAndSmallWindowsGiveTheSameBytes) {
     }
 }
 
+// Windows with room for whole groups take the group-at-a-time path between the odd bytes; a
+// one-byte window never does. Both must give the same bytes for text with junk in every place.
+TEST(Base64DecoderTest, WholeGroupsGiveWhatOneCharacterAtATimeGives) {
+    const std::string bytes = SampleBytes(3000, 5);
+    std::string text = Base64Encode(ConstData(bytes));
+    for (std::size_t at = 7; at < text.size(); at += 61)
+        text.insert(at, at % 3 == 0 ? "\r\n" : at % 3 == 1 ? "=" : " \xC3");
+    const std::string_view view(text);
+    Base64Decoder single;
+    const std::string expected = RunFilter(single, {view}, 1);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{1001}}) {
+        for (std::size_t window : {3U, 4U, 5U, 8U, 64U, 1024U}) {
+            Base64Decoder decoder;
+            EXPECT_EQ(RunFilter(decoder, {view.substr(0, cut), view.substr(cut)}, window), expected)
+                << cut << '/' << window;
+        }
+    }
+    Base64Decoder plain;
+    EXPECT_EQ(RunFilter(plain, {Base64Encode(ConstData(bytes))}, 1024), bytes);
+}
+
 TEST(Base64DecoderTest, FullWindowConsumesNothing) {
     Base64Decoder decoder;
     ConstBuffer in(ConstData("Zm9v"));

@@ -53,6 +53,24 @@ TEST(Base64EncoderTest, ByteAtATimeAndTinyWindowsGiveTheSameText) {
     }
 }
 
+// Windows with room for whole groups take the group-at-a-time path, also after pieces that end
+// inside a group; a one-byte window never does. Both must give the same text.
+TEST(Base64EncoderTest, WholeGroupsGiveWhatOneByteAtATimeGives) {
+    const std::string bytes = SampleBytes(5000, 11);
+    const std::string_view view(bytes);
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0, size = 1; at < view.size(); at += size, size = size % 97 + 1)
+        pieces.push_back(view.substr(at, size));
+    Base64Encoder single;
+    const std::string expected = RunFilter(single, {view}, 1);
+    for (std::size_t window : {4U, 6U, 7U, 64U, 1024U}) {
+        Base64Encoder whole;
+        EXPECT_EQ(RunFilter(whole, {view}, window), expected) << window;
+        Base64Encoder split;
+        EXPECT_EQ(RunFilter(split, pieces, window), expected) << window;
+    }
+}
+
 TEST(Base64EncoderTest, FlushIntoAOneByteWindowWritesTheGroupThenEachPad) {
     Base64Encoder encoder;
     std::uint8_t room[4] = {};

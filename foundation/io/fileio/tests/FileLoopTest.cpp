@@ -19,6 +19,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,66 @@ TEST_F(FileLoopTest, ThePlatformLoopCanAcceptDanglingLinks) {
     loop.Start(At(folder.Path()), true, U8(""));
     ASSERT_TRUE(loop.Unfinished());
     EXPECT_FALSE(loop.Current().IsFile());
+}
+
+// The loop reads each status relative to the folder it holds open; what it finds must be what a
+// lookup by the entry's full path finds, for every kind of entry and in the C locale too.
+TEST_F(FileLoopTest, EachItemIsWhatALookupByItsPathGives) {
+    folder.WriteFile("file", Pattern(10));
+    folder.WriteFile("caf\xC3\xA9", Pattern(3));
+    ASSERT_EQ(::mkdir(folder.Child("sub").c_str(), 0750), 0);
+    ASSERT_EQ(::mkfifo(folder.Child("fifo").c_str(), 0600), 0);
+    Link(folder.Child("file"), folder.Child("link-to-file"));
+    Link(folder.Child("sub"), folder.Child("link-to-sub"));
+    Link(folder.Child("nothing"), folder.Child("dangling"));
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        UnixPlatform::FileLoop loop;
+        loop.Start(At(folder.Path()), true, U8(""));
+        std::size_t items = 0;
+        for (; loop.Unfinished(); ++loop, ++items) {
+            UnixPlatform::FileItem byPath;
+            byPath.Lookup(loop.Current().Location());
+            const std::string name = Text(loop.Current().Location().PathRef());
+            EXPECT_EQ(loop.Current().Info().State(), byPath.Info().State()) << locale << name;
+            // Following a link may set its access time, so the times of access are left out.
+            const auto same = [](const struct stat& a, const struct stat& b) {
+                return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+                       a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+                       a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+            };
+            EXPECT_TRUE(same(loop.Current().Info().EntryStatus(), byPath.Info().EntryStatus()))
+                << locale << name;
+            EXPECT_TRUE(same(loop.Current().Info().TargetStatus(), byPath.Info().TargetStatus()))
+                << locale << name;
+        }
+        EXPECT_EQ(items, 7u) << locale;
+    }
+}
+
+// The folder is held open only while the loop runs, and closed however the loop ends.
+TEST_F(FileLoopTest, TheFolderIsOpenOnlyWhileTheLoopRuns) {
+    folder.WriteFile("a", "");
+    folder.WriteFile("b", "");
+    const auto openDescriptors = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            count += entry.is_symlink() ? 1 : 0;
+        return count;
+    };
+    const std::size_t before = openDescriptors();
+    {
+        FileLoop loop(At(folder.Path()), U8(""), false);
+        ++loop;
+        ++loop;
+        EXPECT_FALSE(loop.Unfinished());
+        EXPECT_EQ(openDescriptors(), before);
+        loop.Start(At(folder.Path()), U8("x*"), false);
+        EXPECT_EQ(openDescriptors(), before);
+        loop.Start(At(folder.Path()), U8(""), false);
+        EXPECT_TRUE(loop.Unfinished());
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(FileLoopTest, AfterTheLastEntryTheLoopStaysFinished) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,38 @@ TEST(IANATranscoderTest, TranscodeSubstitutes) {
     // A byte ISO-8859-3 leaves unassigned is substituted; an illegal one still fails.
     EXPECT_EQ(transcode("a\xA5", "ISO-8859-3"), "a\xEF\xBF\xBD");
     EXPECT_THROW(transcode("\xE9", "US-ASCII"), CharacterSetResult);
+}
+
+// The converters are kept between calls: a conversion that failed half-way, or one through a set
+// with shift states, must leave nothing behind for the next text, on any thread.
+TEST(IANATranscoderTest, EachTextIsConvertedAfreshWhateverCameBefore) {
+    const Transcoder<IANANamedTextEncoding, UTF8> toJIS(IANANamedTextEncoding("ISO-2022-JP"));
+    const std::string japanese = "a\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string first = BytesOf(toJIS(ViewOf(japanese), CharacterSet::Stop));
+    EXPECT_EQ(first, "a\x1B$BF|K\\\x1B(B");
+    EXPECT_THROW(toJIS(ViewOf(std::string("\xE6\x97\xA5\xC3(")), CharacterSet::Stop),
+                 CharacterSetResult);
+    EXPECT_THROW(toJIS(ViewOf(std::string("\xE6\x97\xA5\xF0\x9F\x98\x80")), CharacterSet::Stop),
+                 CharacterSetResult);
+    EXPECT_EQ(BytesOf(toJIS(ViewOf(japanese), CharacterSet::Stop)), first);
+
+    const Transcoder<UTF8, IANANamedTextEncoding> toUTF8;
+    EXPECT_THROW(toUTF8(Labelled("\x1B$BF", "ISO-2022-JP"), CharacterSet::Stop),
+                 CharacterSetResult);
+    EXPECT_EQ(BytesOf(toUTF8(Labelled("F|", "ISO-2022-JP"), CharacterSet::Stop)), "F|");
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (BytesOf(toJIS(ViewOf(japanese), CharacterSet::Stop)) != first) ++wrong;
+                if (BytesOf(toUTF8(Labelled("\x93\xFA", "Shift_JIS"))) != "\xE6\x97\xA5") ++wrong;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

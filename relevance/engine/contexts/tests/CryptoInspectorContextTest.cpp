@@ -123,6 +123,17 @@ TEST_F(CryptoInspectorContextTest, LongInputIsHashedInPiecesWithACheckAfterEach)
     EXPECT_EQ(early.checks, 0);
 }
 
+// A file is read in blocks far larger than a piece, yet the checks still come after every piece.
+TEST_F(CryptoInspectorContextTest, AFileLongerThanAReadBlockIsCheckedAfterEveryPiece) {
+    const std::string content = Pattern(3 * 65536 + 5000);
+    const std::string path = WriteFile("longer", content);
+    const CountingInterrupter interrupter;
+    const OpenSSLCryptoInspectorContext context(&interrupter);
+    EXPECT_EQ(context.HashFile(At(path), HashAlgorithm::sha256),
+              context_.HashConstData(ConstData(content), HashAlgorithm::sha256));
+    EXPECT_EQ(interrupter.checks, 3 * 32 + 3);
+}
+
 TEST_F(CryptoInspectorContextTest, InterruptionStopsTheHash) {
     const std::string content = Pattern(4 * 2048);
     const std::string path = WriteFile("long", content);

@@ -4,6 +4,8 @@
 // to take, an output that cannot be written, and an unusable catalogue path.
 #include "tools/query/ovk/LinuxOVK.h"
 
+#include "agent/main/ProcessTable.h"
+
 #include "tools/query/ovk/tests/DriverFixture.h"
 
 #include <sys/stat.h>
@@ -209,6 +211,21 @@ TEST_F(LinuxOVKFilesTest, TheCatalogueIsWrittenWhenTheRunEnds) {
     EXPECT_EQ(Run({"q.txt"}, false, false), "Q: 1 + 1\nA: 2\n\n");
     EXPECT_NE(ReadFile(catalogue).find("\t\t<integer> + <integer>, , BinaryOperator, <integer>\n"),
               std::string::npos);
+}
+
+TEST_F(LinuxOVKFilesTest, TheProcessTableIsReadOnlyWhenAQuestionNeedsIt) {
+    folder.WriteFile("q.txt", "Q: 1\nQ: 2\n");
+    ProcessTable& table = ProcessTable::TheProcessTable();
+    int walks = 0;
+    table.SetProcessLister([&](const auto&) { ++walks; });
+    EXPECT_EQ(Run({"q.txt"}, false, false), "Q: 1\nA: 1\n\nQ: 2\nA: 2\n\n");
+    EXPECT_EQ(walks, 0);
+    // The first inspector that reads the table refreshes it, once for the run.
+    EXPECT_TRUE(table.RefreshRequested());
+    ProcessTable::SGetInstance();
+    ProcessTable::SGetInstance();
+    EXPECT_EQ(walks, 1);
+    table.SetProcessLister({});
 }
 
 } // namespace

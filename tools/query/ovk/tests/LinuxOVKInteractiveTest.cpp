@@ -8,6 +8,8 @@
 #include "tools/query/ovk/LineInput.h"
 #include "tools/query/ovk/tests/DriverFixture.h"
 
+#include <poll.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -142,6 +144,60 @@ TEST_F(LinuxOVKInteractiveTest, AnOutputThatCannotBeWrittenFailsTheRunWithOneMes
     const std::size_t at = errors.find(message);
     EXPECT_NE(at, std::string::npos) << errors;
     EXPECT_EQ(errors.find(message, at + 1), std::string::npos) << errors;
+}
+
+// Standard output into a pipe is written in blocks, but a program that types a question and
+// waits for its answer before typing the next must get the answer first.
+TEST_F(LinuxOVKInteractiveTest, AProgramWaitingForEachAnswerGetsItBeforeTypingTheNext) {
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    std::fflush(stdout);
+    const int savedInput = ::dup(0), savedOutput = ::dup(1);
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    ::dup2(output[1], 1);
+    ::close(output[1]);
+    // What an earlier test left unread in the stream's buffer is not this test's typing.
+    __fpurge(stdin);
+    std::clearerr(stdin);
+    bool answeredFirst = false;
+    std::string seen;
+    std::thread typist([&, typed = input[1], answers = output[0]] {
+        const std::string first = "1+1\n", second = "2+2\n";
+        EXPECT_EQ(::write(typed, first.data(), first.size()), ssize_t(first.size()));
+        // Waits up to ten seconds for the answer to the first question.
+        for (int waited = 0; waited < 100 && seen.find("A: 2\n") == std::string::npos;) {
+            pollfd ready{answers, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) {
+                ++waited;
+                continue;
+            }
+            char block[256];
+            const ssize_t got = ::read(answers, block, sizeof block);
+            if (got <= 0) break;
+            seen.append(block, static_cast<std::size_t>(got));
+        }
+        answeredFirst = seen.find("A: 2\n") != std::string::npos;
+        EXPECT_EQ(::write(typed, second.data(), second.size()), ssize_t(second.size()));
+        ::close(typed);
+    });
+    LinuxOVK ovk({}, false, false, "");
+    succeeded = ovk.Evaluate(&context);
+    std::fflush(stdout);
+    typist.join();
+    ::dup2(savedOutput, 1);
+    ::close(savedOutput);
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    std::clearerr(stdin);
+    char block[256];
+    for (ssize_t got; (got = ::read(output[0], block, sizeof block)) > 0;)
+        seen.append(block, static_cast<std::size_t>(got));
+    ::close(output[0]);
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(answeredFirst) << seen;
+    EXPECT_EQ(MaskTimes(seen), "Q: A: 2\nT: <n>\n\nQ: A: 4\nT: <n>\n\nQ: \n");
 }
 
 TEST_F(LinuxOVKInteractiveTest, TheProcessTableIsReadOnlyWhenAQuestionNeedsIt) {
