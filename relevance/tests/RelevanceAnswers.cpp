@@ -99,16 +99,18 @@ std::string RelevanceAnswer(const std::string& text, const InspectorContext* con
     }
     const GuardType* rootType = expression->RootExpression().Type();
     std::string answer;
+    bool any = false;
     try {
         for (const void* value = First_Value_Of_Inspector_Expression(expression.get());
              value != nullptr; value = Next_Value_Of_Inspector_Expression(expression.get())) {
-            if (!answer.empty()) answer += "; ";
+            if (any) answer += "; ";
+            any = true;
             answer += rootType->IsTuple() ? MembersOf(value, rootType) : StringOf(value);
         }
     } catch (const std::exception& e) {
         return Failure("evaluate", e);
     }
-    return answer.empty() ? "<none>" : answer;
+    return any ? answer : "<none>";
 }
 
 std::string RelevanceType(const std::string& text, const InspectorContext* context) {
