@@ -166,17 +166,19 @@ void SiteMapHolder::ReleaseAll() {
 }
 
 SiteMap& SiteMapHolder::SiteAdded(const FileLocation& folder, const UStringRef<UTF8>& name,
-                                  const UStringRef<UTF8>& locator, const UStringRef<UTF8>& siteType,
-                                  std::uint32_t position, Instant startDate, Instant lastDate) {
-    if (SiteMap* existing = InternalSearchForSiteName(name)) DeleteSiteMapFromList(existing);
-    auto entry = std::make_unique<SiteMap>();
-    entry->folder = folder;
-    entry->name = name;
-    entry->SetSiteLocator(locator);
-    entry->siteType = siteType;
-    entry->position = position;
-    entry->startDate = startDate;
-    entry->lastDate = lastDate;
+                                  const UStringRef<UTF8>& locator, const SiteType& siteType,
+                                  std::uint32_t position, Instant startDate, Instant lastDate,
+                                  ScheduleOption option, std::uint32_t currentVersion,
+                                  ConstManyVersionRef manyVersion, std::uint32_t publisherRepeat,
+                                  std::uint32_t userRepeat) {
+    if (SiteMap* existing = InternalSearchForSiteName(name)) {
+        if (SameText(existing->siteLocator.Ref(), locator) && existing->siteType == siteType)
+            return *existing;
+        DeleteSiteMapFromList(existing);
+    }
+    auto entry =
+        std::make_unique<SiteMap>(folder, name, locator, siteType, position, startDate, lastDate,
+                                  option, currentVersion, manyVersion, publisherRepeat, userRepeat);
     SiteMap& added = *entry;
     AddSiteMapToList(entry.release());
     return added;
@@ -223,8 +225,8 @@ bool SiteMapHolder::FindAll(bool check, const FoundCallback& found, const LogCal
             if (check) DeleteSiteFolder(same->folder);
             DeleteSiteMapFromList(same);
         }
-        SiteAdded(folder, Ref(name), Ref(row.locator), Ref(row.siteType), row.position,
-                  row.startDate, row.lastDate);
+        SiteAdded(folder, Ref(name), Ref(row.locator), SiteType(Ref(row.siteType)), row.position,
+                  row.startDate, row.lastDate, 0, 0, ConstManyVersionRef(), 0, 0);
     }
     return result;
 }

@@ -26,10 +26,14 @@ public:
     // deleted and reported to the log as "MessageLoadSiteFailed".
     static bool FindAll(bool check, const FoundCallback& found, const LogCallback& log);
 
-    // Adds the entry of a site, or refreshes the one of the same name (ignoring case).
+    // Adds the entry of a site. An entry of the same name (ignoring case) with the same locator
+    // and type is returned unchanged; one that differs in either is replaced.
     static SiteMap& SiteAdded(const FileLocation& folder, const UStringRef<UTF8>& name,
-                              const UStringRef<UTF8>& locator, const UStringRef<UTF8>& siteType,
-                              std::uint32_t position, Instant startDate, Instant lastDate);
+                              const UStringRef<UTF8>& locator, const SiteType& siteType,
+                              std::uint32_t position, Instant startDate, Instant lastDate,
+                              ScheduleOption option, std::uint32_t currentVersion,
+                              ConstManyVersionRef manyVersion, std::uint32_t publisherRepeat,
+                              std::uint32_t userRepeat);
     // Removes the entry of that name (ignoring case); nothing when there is none.
     static void SiteDeleted(const UStringRef<UTF8>& name);
     static const SiteMap* SearchForSiteName(const UStringRef<UTF8>& name);

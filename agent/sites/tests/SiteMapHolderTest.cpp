@@ -116,9 +116,9 @@ TEST_F(SiteMapHolderTest, WithoutDatabaseOrDataFolderNothingIsLoaded) {
 }
 
 TEST_F(SiteMapHolderTest, RemovingTheCurrentSiteClearsIt) {
-    const SiteMap& site =
-        SiteMapHolder::SiteAdded(FileLocation(Ref(data + "/a")), Ref("a"), Ref("http://s/a"),
-                                 Ref("ExternalSite"), 0, Instant(), Instant());
+    const SiteMap& site = SiteMapHolder::SiteAdded(FileLocation(Ref(data + "/a")), Ref("a"),
+                                                   Ref("http://s/a"), SiteType(), 0, Instant(),
+                                                   Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
     SiteMapHolder::SetCurrentSite(&site);
     SiteMapHolder::SiteDeleted(Ref("A"));
     EXPECT_EQ(SiteMapHolder::GetCurrentSite(), nullptr);
@@ -130,9 +130,9 @@ FileLocation* Make(const FileLocation& folder, const UStringRef<UTF8>& child) {
 }
 
 TEST_F(SiteMapHolderTest, InspectorLocationsAreBuiltByTheMaker) {
-    const SiteMap& site =
-        SiteMapHolder::SiteAdded(FileLocation(Ref(data + "/s")), Ref("s"), Ref("http://s/s"),
-                                 Ref("ExternalSite"), 0, Instant(), Instant());
+    const SiteMap& site = SiteMapHolder::SiteAdded(FileLocation(Ref(data + "/s")), Ref("s"),
+                                                   Ref("http://s/s"), SiteType(), 0, Instant(),
+                                                   Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
     const auto check = [](FileLocation* made, const std::string& expected) {
         EXPECT_EQ(Text(made->PathRef()), expected);
         delete made;
