@@ -196,6 +196,9 @@ int PrimaryCode(sqlite3* db) {
     return sqlite3_extended_errcode(db) & 0xff;
 }
 
+// Whether the last GetSiteLocatorFromSiteDataFile failed on an SQLite error.
+bool lastReadFailedInDatabase = false;
+
 bool IsCorruption(int code) {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
@@ -314,8 +317,10 @@ bool SiteMapHolder::ReadLegacySiteData(ConstData bytes, SiteValues& values) {
 
 bool SiteMapHolder::GetSiteLocatorFromSiteDataFile(sqlite3* db, const UStringRef<UTF8>& name,
                                                    SiteValues& values) {
+    lastReadFailedInDatabase = false;
     if (db != nullptr) {
         const RowResult result = ReadSiteRow(db, name, values);
+        lastReadFailedInDatabase = result == RowResult::failed;
         if (result == RowResult::read) return true;
         if (result != RowResult::absent) return false;
     }
@@ -507,7 +512,7 @@ bool SiteMapHolder::FindAll(bool check, const FoundCallback& found, const LogCal
         databaseUsable = false;
     }
     // Without a usable database, sites that could not be read may be whole: keep their folders.
-    const bool deleteFolders = check && databaseUsable;
+    bool deleteFolders = check && databaseUsable;
     bool result = true;
     for (const std::string& name : SubfolderNames(dataFolder)) {
         const FileLocation folder = dataFolder.Child(Ref(name));
@@ -515,6 +520,10 @@ bool SiteMapHolder::FindAll(bool check, const FoundCallback& found, const LogCal
         SiteValues values;
         if (!GetSiteLocatorFromSiteDataFile(db, Ref(name), values)) {
             result = false;
+            if (lastReadFailedInDatabase && databaseUsable) {
+                Log(log, "SiteDataDb", "Error while reading the SQLite DB: left as it is.", 2);
+                databaseUsable = deleteFolders = false;
+            }
             if (!check) continue;
             Log(log, "MessageLoadSiteFailed", name, 2);
             if (deleteFolders) DeleteSiteFolder(folder);

@@ -6,11 +6,14 @@
 
 #include "files/storage/StoragePath.h"
 #include "foundation/formats/sqlite/AutoDatabase.h"
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -377,6 +380,76 @@ TEST_F(SiteMapHolderTest, AnUnopenableDatabaseIsNotReset) {
     EXPECT_EQ(lines[0].category, "SiteDataDb");
     EXPECT_EQ(lines[0].level, 2u);
     EXPECT_EQ(lines[0].message.rfind("Error while accessing the SQLite DB: ", 0), 0u);
+}
+
+// The clean-up rewrites the file (VACUUM) while another process reads it: the reader sees the
+// kept site's row throughout, and both finish without an error.
+TEST_F(SiteMapHolderTest, CleanUpWhileAnotherProcessReads) {
+    Folder("kept");
+    std::vector<Row> rows = {{"kept", ">Version 1.1.8", "http://s/kept", 0, 100}};
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({"gone" + std::to_string(i), ">Version 1.1.8", "http://s/g", 0, 1});
+    Database(rows);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            SQLite::AutoDatabase db = Site::OpenSiteDataDb(StoragePath::GetSiteDataDbLocation());
+            (void)!write(ready[1], "x", 1);
+            for (int i = 0; i < 300 && status == 0; ++i) {
+                sqlite3_stmt* statement = nullptr;
+                if (sqlite3_prepare_v2(db,
+                                       "SELECT COUNT(*) FROM SITEDATA_INFO WHERE SiteName = "
+                                       "'kept'",
+                                       -1, &statement, nullptr) != SQLITE_OK ||
+                    sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int(statement, 0) != 1)
+                    status = 1;
+                sqlite3_finalize(statement);
+            }
+        } catch (...) {
+            status = 2;
+        }
+        _exit(status);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_TRUE(SiteMapHolder::FindAll(true, nullptr, nullptr));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    SQLite::AutoDatabase db = Site::OpenSiteDataDb(StoragePath::GetSiteDataDbLocation());
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM SITEDATA_INFO", -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+}
+
+// A database whose rows cannot be read (a table of an unknown layout) counts as failing: the
+// folders stay and the rows of the sites not read are not cleaned up.
+TEST_F(SiteMapHolderTest, AnUnreadableTableLosesNothing) {
+    Folder("site");
+    {
+        SQLite::AutoDatabase db = OpenSQLiteDatabase(StoragePath::GetSiteDataDbLocation());
+        Exec(db, "CREATE TABLE SITEDATA_INFO (SiteName TEXT, SiteVersion TEXT);"
+                 "INSERT INTO SITEDATA_INFO VALUES ('site', '>Version 1.1.8');");
+    }
+    std::vector<LogLine> lines;
+    EXPECT_FALSE(SiteMapHolder::FindAll(true, nullptr, Collect(lines)));
+    EXPECT_TRUE(Exists("site"));
+    SQLite::AutoDatabase db = OpenSQLiteDatabase(StoragePath::GetSiteDataDbLocation());
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM SITEDATA_INFO", -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
 }
 
 TEST_F(SiteMapHolderTest, AllowedSites) {
