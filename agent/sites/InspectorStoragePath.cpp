@@ -2,18 +2,8 @@
 #include "agent/sites/InspectorStoragePath.h"
 
 #include "agent/sites/SiteMap.h"
+#include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
-
-#include <cstring>
-
-namespace {
-
-UStringRef<UTF8> Ref(const char* text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    return UStringRef<UTF8>(bytes, bytes + std::strlen(text));
-}
-
-} // namespace
 
 FileLocation* InspectorStoragePath::InspectorSiteAdviceLocation(LocationMaker maker,
                                                                 const UStringRef<UTF8>& siteName) {
@@ -22,17 +12,15 @@ FileLocation* InspectorStoragePath::InspectorSiteAdviceLocation(LocationMaker ma
 
 FileLocation* InspectorStoragePath::InspectorSiteDataLocation(LocationMaker maker,
                                                               const FileLocation& siteFolder) {
-    return maker(siteFolder, Ref("__Local"));
+    return maker(siteFolder, cRESERVED_DIRECTORY_LOCAL);
 }
 
 FileLocation* InspectorStoragePath::InspectorProfileLocation(LocationMaker maker,
                                                              const SiteMap& site) {
-    const FileLocation local =
-        StoragePath::GetDataLocation().Child(site.name.Ref()).Child(Ref("__Local"));
-    return maker(local, Ref("SiteVars"));
+    return maker(StoragePath::GetSiteLocalLocation(site.name.Ref()), cRESERVED_SITE_PROFILE);
 }
 
 FileLocation* InspectorStoragePath::InspectorProfileFileLocation(LocationMaker maker,
                                                                  const SiteMap& site) {
-    return maker(StoragePath::GetDataLocation().Child(site.name.Ref()), Ref("Profile.htm"));
+    return maker(StoragePath::SiteAdviceLocation(site.name.Ref()), cRESERVED_PROFILE_FILENAME);
 }

@@ -1,6 +1,7 @@
 // SiteMap: the locator and its decoded form.
 #include "agent/sites/SiteMap.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -13,6 +14,24 @@ int HexValue(std::uint8_t c) {
 }
 
 } // namespace
+
+SiteMap::SiteMap(const FileLocation& folder, const UStringRef<UTF8>& name,
+                 const UStringRef<UTF8>& locator, const SiteType& type, std::uint32_t position,
+                 Instant startDate, Instant lastDate, ScheduleOption option,
+                 std::uint32_t currentVersion, ConstManyVersionRef manyVersion,
+                 std::uint32_t publisherRepeat, std::uint32_t userRepeat)
+    : folder(folder), name(name), siteType(type), position(position), startDate(startDate),
+      lastDate(lastDate), scheduleOption(option), currentVersion(currentVersion),
+      publisherRepeat(publisherRepeat), userRepeat(userRepeat) {
+    SetSiteLocator(locator);
+    SetManyVersion(manyVersion);
+}
+
+void SiteMap::SetManyVersion(ConstManyVersionRef manyVersion) {
+    currentManyVersion = ManyVersion();
+    const std::size_t count = std::min<std::size_t>(manyVersion.size(), ManyVersion::partCount);
+    std::copy(manyVersion.begin(), manyVersion.begin() + count, currentManyVersion.begin());
+}
 
 void SiteMap::SetSiteLocator(const UStringRef<UTF8>& locator) {
     siteLocator = locator;

@@ -337,6 +337,157 @@ UStringRef<UTF8> StoragePath::ConditionNameComponent(const UStringRef<UTF8>& tex
     return name;
 }
 
+namespace {
+
+FileLocation SiteChild(const UStringRef<UTF8>& siteName, const UStringRef<UTF8>& child) {
+    return StoragePath::GetSiteLocalLocation(siteName).Child(child);
+}
+
+std::uint32_t tempHTMLCounter = 0;
+
+} // namespace
+
+FileLocation StoragePath::SiteAdviceLocation(const UStringRef<UTF8>& siteName) {
+    return GetDataLocation().Child(siteName);
+}
+
+FileLocation StoragePath::GetSiteLocalLocation(const UStringRef<UTF8>& siteName) {
+    return SiteDataLocation(SiteAdviceLocation(siteName));
+}
+
+FileLocation StoragePath::GetSiteDataFileLocation(const UStringRef<UTF8>& siteName) {
+    return SiteChild(siteName, cRESERVED_SITE_SITEDATA);
+}
+
+FileLocation StoragePath::GetSiteDataTempFileLocation(const UStringRef<UTF8>& siteName) {
+    return SiteChild(siteName, cRESERVED_SITE_SITEDATATEMP);
+}
+
+FileLocation StoragePath::GetSiteMastheadLocation(const UStringRef<UTF8>& siteName) {
+    return SiteChild(siteName, cRESERVED_SITE_MASTHEAD);
+}
+
+FileLocation StoragePath::GetSiteDeletedStoreLocation(const UStringRef<UTF8>& siteName) {
+    return SiteChild(siteName, cRESERVED_SITE_DELETED_STORE);
+}
+
+FileLocation StoragePath::SiteProfileLocationOfSite(const UStringRef<UTF8>& siteName) {
+    return SiteChild(siteName, cRESERVED_SITE_PROFILE);
+}
+
+FileLocation StoragePath::SiteProfileFileLocationOfSite(const UStringRef<UTF8>& siteName) {
+    return SiteProfileFileLocation(SiteAdviceLocation(siteName));
+}
+
+UStringRef<UTF8> StoragePath::GetTechSupportSiteName() {
+    return cRESERVED_TECH_SUPPRT_SITE_NAME;
+}
+
+FileLocation StoragePath::SiteDataLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_DIRECTORY_LOCAL);
+}
+
+FileLocation StoragePath::SiteNotationLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_DIRECTORY_NOTATIONS);
+}
+
+FileLocation StoragePath::SiteGatherLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_DIRECTORY_GATHERING);
+}
+
+FileLocation StoragePath::SiteDownloadLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_DIRECTORY_DOWNLOAD);
+}
+
+FileLocation StoragePath::SiteFileList(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_FILELIST);
+}
+
+FileLocation StoragePath::SiteFileListNew(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_FILELIST_NEW);
+}
+
+FileLocation StoragePath::SiteMastheadLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_MASTHEAD);
+}
+
+FileLocation StoragePath::SiteAlternateMastheadLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_ALTERNATE_MASTHEAD);
+}
+
+FileLocation StoragePath::SiteProfileLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_PROFILE);
+}
+
+FileLocation StoragePath::SiteProfileFileLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_PROFILE_FILENAME);
+}
+
+FileLocation StoragePath::SiteIconLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_ICONFILENAME);
+}
+
+FileLocation StoragePath::SiteSmallIconLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_ICONFILENAME_SMALL);
+}
+
+FileLocation StoragePath::SiteLargeIconLocation(const FileLocation& folder) {
+    return folder.Child(cRESERVED_SITE_ICONFILENAME_LARGE);
+}
+
+FileLocation StoragePath::SiteComplianceDoc(const FileLocation& folder,
+                                            const UStringRef<UTF8>& name) {
+    return folder.Child(cRESERVED_DIRECTORY_COMPLIANCE_DOCS).Child(name);
+}
+
+FileLocation StoragePath::LocalSiteFile(const FileLocation& folder, const FileName& name) {
+    return StageLocation(folder, name);
+}
+
+FileLocation StoragePath::SiteTempHTMLFileLocation(const FileLocation& folder) {
+    const std::string name = "__" + std::to_string(tempHTMLCounter++) + ".htm";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    return folder.Child(UStringRef<UTF8>(bytes, bytes + name.size()));
+}
+
+bool StoragePath::IsSiteIconFile(const FileLocation& location) {
+    const FileName name = location.Name();
+    for (const UStringRef<UTF8>& icon :
+         {cRESERVED_SITE_ICONFILENAME, cRESERVED_SITE_ICONFILENAME_LARGE,
+          cRESERVED_SITE_ICONFILENAME_SMALL})
+        if (name == FileName(icon)) return true;
+    return false;
+}
+
+bool StoragePath::IsValidFileNameCharacter(std::uint8_t byte) {
+    if (byte < 0x20 || byte > 0x7E) return false;
+    switch (byte) {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '<':
+    case '>':
+    case '|':
+        return false;
+    default:
+        return true;
+    }
+}
+
+AutoUString<UTF8> StoragePath::ConditionSiteName(const UStringRef<UTF8>& text) {
+    const std::uint8_t* begin = text.begin();
+    const std::uint8_t* firstDot = nullptr;
+    const std::uint8_t* p = text.end();
+    while (p != begin) {
+        if (p[-1] == '/' || p[-1] == '\\') break;
+        if (p[-1] == '.') firstDot = p - 1;
+        --p;
+    }
+    return MakeUString(UStringRef<UTF8>(p, firstDot != nullptr ? firstDot : text.end()));
+}
+
 void StoragePath::Reset() {
     Layout& layout = TheLayout();
     std::lock_guard lock(layout.mutex);

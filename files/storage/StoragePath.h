@@ -124,6 +124,50 @@ public:
     // would lead out of the folder it is joined to.
     static UStringRef<UTF8> ConditionNameComponent(const UStringRef<UTF8>& text);
 
+    // A site's locations by its name N, inside the data folder D: D/N, D/N/__Local and, in
+    // that, "SiteData", "SiteTemp", "Masthead" and "Deleted".
+    static FileLocation SiteAdviceLocation(const UStringRef<UTF8>& siteName);
+    static FileLocation GetSiteLocalLocation(const UStringRef<UTF8>& siteName);
+    static FileLocation GetSiteDataFileLocation(const UStringRef<UTF8>& siteName);
+    static FileLocation GetSiteDataTempFileLocation(const UStringRef<UTF8>& siteName);
+    static FileLocation GetSiteMastheadLocation(const UStringRef<UTF8>& siteName);
+    static FileLocation GetSiteDeletedStoreLocation(const UStringRef<UTF8>& siteName);
+    // D/N/__Local/SiteVars and D/N/Profile.htm (the site map's entries pass their name).
+    static FileLocation SiteProfileLocationOfSite(const UStringRef<UTF8>& siteName);
+    static FileLocation SiteProfileFileLocationOfSite(const UStringRef<UTF8>& siteName);
+    // "Tarnel".
+    static UStringRef<UTF8> GetTechSupportSiteName();
+
+    // Locations inside a given folder F: F/__Local (F a site folder), F/Tmp, F/Get, F/FileList,
+    // F/FileLNew, F/Masthead, F/masthead, F/SiteVars (F a local data folder), F/__Download,
+    // F/Profile.htm and the three icons (F a site folder).
+    static FileLocation SiteDataLocation(const FileLocation& folder);
+    static FileLocation SiteNotationLocation(const FileLocation& folder);
+    static FileLocation SiteGatherLocation(const FileLocation& folder);
+    static FileLocation SiteDownloadLocation(const FileLocation& folder);
+    static FileLocation SiteFileList(const FileLocation& folder);
+    static FileLocation SiteFileListNew(const FileLocation& folder);
+    static FileLocation SiteMastheadLocation(const FileLocation& folder);
+    static FileLocation SiteAlternateMastheadLocation(const FileLocation& folder);
+    static FileLocation SiteProfileLocation(const FileLocation& folder);
+    static FileLocation SiteProfileFileLocation(const FileLocation& folder);
+    static FileLocation SiteIconLocation(const FileLocation& folder);
+    static FileLocation SiteSmallIconLocation(const FileLocation& folder);
+    static FileLocation SiteLargeIconLocation(const FileLocation& folder);
+    // F/__Compliance/name.
+    static FileLocation SiteComplianceDoc(const FileLocation& folder, const UStringRef<UTF8>& name);
+    // F/name.
+    static FileLocation LocalSiteFile(const FileLocation& folder, const FileName& name);
+    // F/__<n>.htm with n a process-wide counter: 0 on the first call, then one more each call.
+    static FileLocation SiteTempHTMLFileLocation(const FileLocation& folder);
+
+    // Whether the last name is one of the three site icons.
+    static bool IsSiteIconFile(const FileLocation& location);
+    // The bytes 0x20 to 0x7E other than \ / : * ? < > |.
+    static bool IsValidFileNameCharacter(std::uint8_t byte);
+    // The last path component ('/' or '\\' separated) of the text, cut at its first '.'.
+    static AutoUString<UTF8> ConditionSiteName(const UStringRef<UTF8>& text);
+
     // Forgets every base and derived location, as at process exit. For tests.
     static void Reset();
 };

@@ -127,7 +127,8 @@ TEST(EvalContext, LoadingSiteMapsReadsTheDataFolder) {
     StoragePath::Reset();
     StoragePath::SetStorageLocation(FileLocation(Ref(storage.Path())));
     SiteMapHolder::SiteAdded(FileLocation(Ref("/nowhere")), Ref("stale"), Ref("http://x/"),
-                             Ref("ExternalSite"), 0, Instant(), Instant());
+                             SiteType(), 0, Instant(), Instant(), 0, 0, ConstManyVersionRef(), 0,
+                             0);
     EvalContext context(nullptr);
     SetEvalContext(context, true);
     // The data folder holds no site: the stale entry is gone.

@@ -69,8 +69,8 @@ protected:
 
     static const SiteMap& Site(const std::string& name, std::uint32_t position) {
         return SiteMapHolder::SiteAdded(FileLocation(Ref(name)), Ref(name),
-                                        Ref("http://sites.example/" + name), Ref("ExternalSite"),
-                                        position, Instant(), Instant());
+                                        Ref("http://sites.example/" + name), SiteType(), position,
+                                        Instant(), Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
     }
 
     void Database(const std::vector<Row>& rows) const {
