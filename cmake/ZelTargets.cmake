@@ -13,6 +13,11 @@ function(zel_add_tests)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     target_compile_definitions(${ARG_NAME} PRIVATE
         ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
+        # anonymous namespace for one declared in a header. Builds of single files keep the check.
+        target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
     gtest_discover_tests(${ARG_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
@@ -43,6 +48,9 @@ endfunction()
 function(zel_add_registering_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
     add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES})
+    # Each file registers its types from static objects named after their role (the operators,
+    # the casts, the comparison), the same names in every file: they cannot share a unity batch.
+    set_target_properties(${ARG_NAME}_objects PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${ARG_NAME}_objects PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPS})
     add_library(${ARG_NAME} INTERFACE)
