@@ -15,12 +15,14 @@
 
 // Regular files, links to them included.
 struct file_visitor {
+    static constexpr bool listsDanglingLinks = false;
     static bool Qualifies(const FileItem& item) { return item.IsFile(); }
     static bool Passes(const filesystem_object& value) { return value.PassesFileCheck(); }
 };
 
 // Folders, links to them included.
 struct folder_visitor {
+    static constexpr bool listsDanglingLinks = false;
     static bool Qualifies(const FileItem& item) { return item.IsDirectory(); }
     static bool Passes(const filesystem_object& value) { return value.PassesFolderCheck(); }
 };
@@ -69,7 +71,8 @@ public:
 
 private:
     void Begin(const folder& parent, bool textNames, bool binaryNames) {
-        loop_.InspectorStart(parent.Location(), UStringRef<UTF8>(), textNames, binaryNames);
+        loop_.InspectorStart(parent.Location(), UStringRef<UTF8>(), textNames, binaryNames,
+                             Visitor::listsDanglingLinks);
     }
 
     FileLoop loop_;

@@ -13,9 +13,10 @@ void FileLoop::Start(const FileLocation& folder, const UStringRef<UTF8>& pattern
 }
 
 void FileLoop::InspectorStart(const FileLocation& folder, const UStringRef<UTF8>& pattern,
-                              bool checkNames, bool allowBinaryNames) {
+                              bool checkNames, bool allowBinaryNames, bool allowDanglingLinks) {
     if (StartsOn(folder))
-        UnixPlatform::FileLoop::Start(folder, pattern, checkNames, allowBinaryNames, false);
+        UnixPlatform::FileLoop::Start(folder, pattern, checkNames, allowBinaryNames,
+                                      allowDanglingLinks);
 }
 
 const FileItem& FileLoop::operator*() const {

@@ -34,9 +34,10 @@ public:
     }
     // Start in the platform loop's inspector mode (UnixFileLoop.h), for code that must meet
     // names that are not text: with `checkNames` and `allowBinaryNames` such a name comes as a
-    // binary location. Dangling links are errors, as with Start.
+    // binary location. Dangling links are errors, as with Start, unless `allowDanglingLinks`
+    // (then they are items whose target status is empty, for the listings of links).
     void InspectorStart(const FileLocation& folder, const UStringRef<UTF8>& pattern,
-                        bool checkNames, bool allowBinaryNames);
+                        bool checkNames, bool allowBinaryNames, bool allowDanglingLinks = false);
 
     // Whether there is a current item.
     bool Unfinished() const noexcept { return started_ && UnixPlatform::FileLoop::Unfinished(); }

@@ -1,4 +1,5 @@
-// ovk's start-up steps: the masthead's location and the crypto set-up.
+// ovk's start-up steps: keeping the standard descriptors taken, the masthead's location and the
+// crypto set-up.
 #include "tools/query/ovk/OVKStartUp.h"
 
 #include "agent/crypto/CryptoSetUp.h"

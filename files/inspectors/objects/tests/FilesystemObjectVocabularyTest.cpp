@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace corevocabulary;
 
 namespace {
@@ -66,12 +68,80 @@ TEST(FilesystemObjectVocabulary, EveryPropertyIsRegisteredWithItsTypes) {
         {"filesystem object", "ancestor", "ancestors", "", "folder", nullptr},
         {"folder", "descendant", "descendants", "", "file", nullptr},
         {"folder", "descendant folder", "descendant folders", "", "folder", nullptr},
-        // Links and special files by path.
-        {"", "symlink", "symlinks", "string", "symlink"},
-        {"", "device file", "device files", "string", "device file"},
-        {"", "fifo file", "fifo files", "string", "fifo file"},
-        {"", "socket file", "socket files", "string", "socket file"},
+        // The status of every filesystem object.
+        {"filesystem object", "modification time", "modification times", "", "time", nullptr},
+        {"filesystem object", "accessed time", "accessed times", "", "time", nullptr},
+        {"filesystem object", "change time", "change times", "", "time", nullptr},
+        {"filesystem object", "user name", "user names", "", "string", nullptr},
+        {"filesystem object", "group name", "group names", "", "string", nullptr},
+        {"filesystem object", "uid", "uids", "", "integer", nullptr},
+        {"filesystem object", "gid", "gids", "", "integer", nullptr},
+        {"filesystem object", "mode", "modes", "", "mode", nullptr},
+        {"filesystem object", "user read", "user reads", "", "boolean", nullptr},
+        {"filesystem object", "user write", "user writes", "", "boolean", nullptr},
+        {"filesystem object", "user execute", "user executes", "", "boolean", nullptr},
+        {"filesystem object", "group read", "group reads", "", "boolean", nullptr},
+        {"filesystem object", "group write", "group writes", "", "boolean", nullptr},
+        {"filesystem object", "group execute", "group executes", "", "boolean", nullptr},
+        {"filesystem object", "other read", "other reads", "", "boolean", nullptr},
+        {"filesystem object", "other write", "other writes", "", "boolean", nullptr},
+        {"filesystem object", "other execute", "other executes", "", "boolean", nullptr},
+        {"filesystem object", "setuid", "setuids", "", "boolean", nullptr},
+        {"filesystem object", "setgid", "setgids", "", "boolean", nullptr},
+        {"filesystem object", "user mask", "user masks", "", "integer", nullptr},
+        {"filesystem object", "group mask", "group masks", "", "integer", nullptr},
+        {"filesystem object", "other mask", "other masks", "", "integer", nullptr},
+        {"filesystem object", "link count", "link counts", "", "integer", parameters},
+        {"filesystem object", "has extended acl", "has extended acls", "", "boolean", nullptr},
+        // Links: lookups, what they lead to, their own status, listings and ancestors.
+        {"symlink", "name", "names", "", "string", nullptr},
+        {"symlink", "pathname", "pathnames", "", "string", nullptr},
+        {"symlink", "location", "locations", "", "string", nullptr},
+        {"symlink", "value", "values", "", "string", nullptr},
+        {"symlink", "value accessible", "values accessible", "", "boolean", nullptr},
+        {"symlink", "parent folder", "parent folders", "", "folder", nullptr},
+        {"", "symlink", "symlinks", "string", "symlink", nullptr},
+        {"", "symlink", "symlinks", "binary_string", "symlink", nullptr},
+        {"folder", "symlink", "symlinks", "string", "symlink", nullptr},
+        {"folder", "symlink", "symlinks", "binary_string", "symlink", nullptr},
+        {"encoding", "symlink", "symlinks", "string", "symlink", nullptr},
+        {"encoding", "symlink", "symlinks", "binary_string", "symlink", nullptr},
+        {"", "symlink", "symlinks", "filesystem object", "symlink", nullptr},
+        {"", "file", "files", "symlink", "file", nullptr},
+        {"", "folder", "folders", "symlink", "folder", nullptr},
+        {"", "symlink", "symlinks", "symlink", "symlink", nullptr},
+        {"symlink", "modification time", "modification times", "", "time", nullptr},
+        {"symlink", "accessed time", "accessed times", "", "time", nullptr},
+        {"symlink", "change time", "change times", "", "time", nullptr},
+        {"symlink", "user name", "user names", "", "string", nullptr},
+        {"symlink", "group name", "group names", "", "string", nullptr},
+        {"symlink", "uid", "uids", "", "integer", nullptr},
+        {"symlink", "gid", "gids", "", "integer", nullptr},
+        {"symlink", "link count", "link counts", "", "integer", parameters},
+        {"folder", "symlink", "symlinks", "", "symlink", nullptr},
+        {"symlink", "ancestor", "ancestors", "", "folder", nullptr},
+        // Special files.
+        {"device file", "device type", "device types", "", "string", nullptr},
+        {"device file", "major", "majors", "", "integer", nullptr},
+        {"device file", "minor", "minors", "", "integer", nullptr},
     });
+    for (const char* special : {"device file", "fifo file", "socket file"}) {
+        SCOPED_TRACE(special);
+        const std::string plural = std::string(special) + "s";
+        ExpectProperties({
+            {"", special, plural.c_str(), "filesystem object", special, nullptr},
+            {"", special, plural.c_str(), "string", special, nullptr},
+            {"folder", special, plural.c_str(), "string", special, nullptr},
+            {"folder", special, plural.c_str(), "", special, nullptr},
+        });
+        EXPECT_TRUE(PropertyOf("folder", plural.c_str()).iterated);
+        // By "symlink" there are two registrations (from a copy of the link's location and from
+        // its path text); the singular and the plural phrase may reach different ones.
+        for (const char* phrase : {special, plural.c_str()}) {
+            EXPECT_EQ(PropertyOf("", phrase, "symlink").resultType, &TypeNamed(special));
+            EXPECT_EQ(PropertyOf("", phrase, "symlink").indexType, &TypeNamed("symlink"));
+        }
+    }
     EXPECT_TRUE(PropertyOf("folder", "files").iterated);
     EXPECT_FALSE(PropertyOf("folder", "files", "string").iterated);
 }
@@ -81,6 +151,23 @@ TEST(FilesystemObjectVocabulary, CastsToStringDependOnlyOnTheValue) {
     ExpectCasts({
         {"filesystem object", "string", "string", parameters},
         {"symlink", "string", "string", parameters},
+        {"symlink", "binary_string", "binary_string", parameters},
+    });
+}
+
+TEST(FilesystemObjectVocabulary, LinksCastToWhatTheyLeadTo) {
+    const FingerprintFunction parameters = &DependsOnlyOnParameters;
+    ExpectCasts({
+        {"filesystem object", "symlink", "symlink", parameters},
+        {"symlink", "file", "file", parameters},
+        {"symlink", "folder", "folder", parameters},
+        {"symlink", "symlink", "symlink", parameters},
+        {"symlink", "device file", "device file", parameters},
+        {"symlink", "fifo file", "fifo file", parameters},
+        {"symlink", "socket file", "socket file", parameters},
+        {"filesystem object", "device file", "device file", parameters},
+        {"filesystem object", "fifo file", "fifo file", parameters},
+        {"filesystem object", "socket file", "socket file", parameters},
     });
 }
 

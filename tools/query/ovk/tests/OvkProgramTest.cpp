@@ -657,6 +657,42 @@ TEST_F(OvkProgramTest, TheJSONOfFilesIsAnsweredInEveryLocale) {
     EXPECT_EQ(Testing::ReadWholeFile(work + "/bad.json"), "{\"a\": }");
 }
 
+TEST_F(OvkProgramTest, FilesystemObjectsLinksSpecialFilesAndContentAnswerInEveryLocale) {
+    std::filesystem::create_directory(work + "/d");
+    ASSERT_EQ(::chmod((work + "/d").c_str(), 0755), 0);
+    std::filesystem::create_symlink("/nowhere", work + "/dangling");
+    WriteFile(work + "/v.ini", "x=1\n[Main]\n key = some value \n=skip\n[Bad\ny=2\n");
+    const std::string none = "E: Singular expression refers to nonexistent object.\n";
+    const std::pair<std::string, std::string> questions[] = {
+        {"user mask of folder \"@/d\"", "A: 7\n"},
+        {"(group mask of it, other mask of it, other write of it) of folder \"@/d\"",
+         "A: 5, 5, False\n"},
+        {"value of symlink \"@/dangling\"", "A: /nowhere\n"},
+        {"value accessible of symlink \"@/dangling\"", "A: False\n"},
+        {"file (symlink \"@/dangling\")", none},
+        {"(device type of it, major of it, minor of it) of device file \"/dev/null\"",
+         "A: char, 1, 3\n"},
+        {"variables of file \"@/v.ini\"", "A: .x=1\nA: [Main].key=some value\nA: [Main].y=2\n"},
+        {"content of file \"@/v.ini\" as uppercase contains \"KEY\"", "A: True\n"},
+        {"byte 0 of file \"@/v.ini\"", "A: 120\n"},
+    };
+    std::string asked;
+    std::string expected;
+    for (const auto& [question, answer] : questions) {
+        std::string placed = question;
+        if (const auto at = placed.find('@'); at != std::string::npos) placed.replace(at, 1, work);
+        asked += "Q: " + placed + "\n";
+        expected += "Q: " + placed + "\n" + answer + "\n";
+    }
+    WriteQuestions("q.txt", asked);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const OvkRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 // --- Co-process -------------------------------------------------------------------------------
 
 class OvkCoprocessTest : public OvkProgramTest {

@@ -1,0 +1,110 @@
+// File content and variables end to end under the C and C.UTF-8 locales: the line search as
+// stored and case-folded, single bytes, and the variables of INI-style files; and the variable
+// line rules on malformed lines.
+#include "files/inspectors/content/FileContent.h"
+#include "files/inspectors/content/FileVariables.h"
+
+#include "files/inspectors/objects/tests/FileAnswers.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/types/core/StringFunctions.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using fileanswers::Case;
+
+// @/abc ("abc"), @/lines ("one\ntwo\r\nlast"), @/one (a single byte 0xE9), @/ini (the variable
+// example), @/empty, @/big (a 40000-byte line of 'a' followed by "\nneedle\n").
+class Tree {
+public:
+    Tree() {
+        folder.WriteFile("abc", "abc");
+        folder.WriteFile("lines", "one\ntwo\r\nlast");
+        folder.WriteFile("one", "\xE9");
+        folder.WriteFile("ini", "x=1\n[Main]\n key = some value \n=skip\n[Bad\ny=2\n");
+        folder.WriteFile("empty", "");
+        folder.WriteFile("big", std::string(40000, 'a') + "\nneedle\n");
+        folder.WriteFile("comments", "#a=b\r\n  \t\n[S] trailing\nnoequals\n \t=x\nk=v=w\n");
+    }
+    const std::string& Path() const { return folder.Path(); }
+
+private:
+    Testing::TemporaryFolder folder;
+};
+
+const std::string longPattern(32769, 'a');
+
+const Case cases[] = {
+    {"content of file \"@/abc\" contains \"\"", "True"},
+    {"content of file \"@/abc\" contains \"b\"", "True"},
+    {"content of file \"@/abc\" contains \"B\"", "False"},
+    {"content of file \"@/abc\" as uppercase contains \"ABC\"", "True"},
+    {"content of file \"@/abc\" as uppercase contains \"abc\"", "False"},
+    {"content of file \"@/abc\" as lowercase contains \"abc\"", "True"},
+    {"(content of file \"@/abc\" as uppercase) as lowercase contains \"abc\"", "True"},
+    {"locked content of file \"@/abc\" contains \"bc\"", "True"},
+    {"content of file \"@/lines\" contains \"one%0a\"", "True"},
+    {"content of file \"@/lines\" contains \"two%0d%0a\"", "True"},
+    {"content of file \"@/lines\" contains \"last%0a\"", "False"},
+    {"content of file \"@/lines\" contains \"one%0atwo\"", "False"},
+    {"content of file \"@/big\" contains \"needle\"", "True"},
+    {"byte 0 of file \"@/one\"", "233"},
+    {"exists byte 1 of file \"@/one\"", "False"},
+    {"exists byte (-1) of file \"@/one\"", "False"},
+    {"bytes 1 of file \"@/abc\"", "98"},
+    {"variables of file \"@/ini\"", ".x=1; [Main].key=some value; [Main].y=2"},
+    {"number of variables of file \"@/empty\"", "0"},
+    {"variables of file \"@/comments\"", ".#a=b; [S].k=v=w"},
+};
+
+class ContentAnswers : public fileanswers::LocaleTable<Tree> {};
+TEST_P(ContentAnswers, AnswerAlikeInEveryLocale) {
+    ExpectTheAnswer();
+}
+INSTANTIATE_TEST_SUITE_P(Files, ContentAnswers, fileanswers::InEveryLocale(cases));
+
+TEST(ContentSearch, APatternLongerThanTheBufferHasNoAnswer) {
+    Testing::TemporaryFolder folder;
+    folder.WriteFile("f", "a");
+    const file source(FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child("f").c_str())));
+    const auto pattern = [](std::size_t length) {
+        return AsPlainInspectorString(ConstData(longPattern.data(), length));
+    };
+    EXPECT_THROW(Contains(content_of(Of{}, source), pattern(32769)), NoSuchObject);
+    EXPECT_FALSE(static_cast<bool>(Contains(content_of(Of{}, source), pattern(32768))));
+}
+
+TEST(ContentSearch, AnEmptyPatternIsFoundWithoutOpeningTheFile) {
+    Testing::TemporaryFolder folder;
+    const file absent(
+        false, FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child("missing").c_str())));
+    EXPECT_TRUE(static_cast<bool>(Contains(content_of(Of{}, absent), inspector_string())));
+    EXPECT_ANY_THROW(Contains(content_of(Of{}, absent), AsPlainInspectorString(ConstData("x"))));
+}
+
+TEST(VariableLines, MalformedLinesGiveNothingAndLoseNoSection) {
+    const struct {
+        const char* line;
+        const char* variable; // null: none
+    } rows[] = {
+        {"", nullptr},          {"\r\n", nullptr},   {"[", nullptr},      {"[x", nullptr},
+        {"=", nullptr},         {" \t= v", nullptr}, {"a=", "[S].a="},    {"a", nullptr},
+        {" a = b ", "[S].a=b"}, {"]=[", "[S].]=["},  {"a\0b=c", nullptr},
+    };
+    for (const auto& row : rows) {
+        std::string section = "[S]";
+        const std::string_view line(row.line, std::char_traits<char>::length(row.line));
+        const auto variable = VariableOfLine(line, section);
+        if (row.variable)
+            EXPECT_EQ(variable.value_or("<none>"), row.variable) << row.line;
+        else
+            EXPECT_FALSE(variable) << row.line;
+        EXPECT_EQ(section, "[S]") << row.line;
+    }
+}
+
+} // namespace
