@@ -17,7 +17,6 @@ set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
 set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
 set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
-option(ZEL_TEST_PCH "Compile the GoogleTest headers once and use them precompiled in every test" OFF)
 
 function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
@@ -32,9 +31,6 @@ function(zel_add_tests)
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
         target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
-    endif()
-    if(ZEL_TEST_PCH)
-        target_precompile_headers(${ARG_NAME} REUSE_FROM zel_testing)
     endif()
     if(ZEL_TEST_EACH_CASE)
         gtest_discover_tests(${ARG_NAME}
