@@ -3,6 +3,20 @@
 # zel_add_tests(NAME name SOURCES ... LIBS ...)
 #   One GoogleTest executable for a folder's tests/ directory, registered with CTest.
 #   ZEL_TEST_DATA_DIR points at that folder's tests/data fixtures.
+#
+#   Starting a process under the sanitizers costs more than most tests take, so CTest runs each
+#   executable as ZEL_TEST_SHARDS processes (GoogleTest's own sharding splits the tests among
+#   them): name.1-of-4 .. name.4-of-4. A failing test is named in its shard's output, a shard that
+#   hangs is stopped by its time-out with the test it was running last in its output. The tests
+#   of one executable therefore leave the process as they found it (the environment, the locale,
+#   the working folder, process-wide settings), so that they pass in any order in one process.
+#   With ZEL_TEST_EACH_CASE every test is a CTest test of its own, run in a process of its own,
+#   so that `ctest -R Suite.Test` picks one out.
+
+set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
+option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
+set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
+set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 
 function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
@@ -13,10 +27,27 @@ function(zel_add_tests)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     target_compile_definitions(${ARG_NAME} PRIVATE
         ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${ARG_NAME}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
+        # anonymous namespace for one declared in a header. Builds of single files keep the check.
+        target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(ZEL_TEST_EACH_CASE)
+        gtest_discover_tests(${ARG_NAME}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "${zel_test_environment}")
+        return()
+    endif()
+    foreach(index RANGE 1 ${ZEL_TEST_SHARDS})
+        set(test "${ARG_NAME}.${index}-of-${ZEL_TEST_SHARDS}")
+        math(EXPR shard "${index} - 1")
+        add_test(NAME "${test}" COMMAND ${ARG_NAME})
+        set_tests_properties("${test}" PROPERTIES
+            TIMEOUT ${ZEL_TEST_TIMEOUT}
+            ENVIRONMENT
+            "${zel_test_environment};GTEST_TOTAL_SHARDS=${ZEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()
 
 # zel_add_library(NAME name SOURCES ... DEPS ...)
@@ -43,6 +74,9 @@ endfunction()
 function(zel_add_registering_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
     add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES})
+    # Each file registers its types from static objects named after their role (the operators,
+    # the casts, the comparison), the same names in every file: they cannot share a unity batch.
+    set_target_properties(${ARG_NAME}_objects PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${ARG_NAME}_objects PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPS})
     add_library(${ARG_NAME} INTERFACE)

@@ -95,6 +95,13 @@ void InitializeEncoding(const std::string& zqvName, bool overrideToUTF8) {
     labels.local.Set(local);
 }
 
+SavedEncodingLabels::SavedEncodingLabels() : zqv(Labels().zqv.name), local(Labels().local.name) {}
+
+SavedEncodingLabels::~SavedEncodingLabels() {
+    Labels().zqv.Set(zqv);
+    Labels().local.Set(local);
+}
+
 const std::string& GetZQVEncodingName() {
     return Labels().zqv.name;
 }

@@ -21,6 +21,21 @@
 // Never throws for a bad name.
 void InitializeEncoding(const std::string& zqvName, bool overrideToUTF8);
 
+// Puts the content exchange and local labels back, when it ends, as they were when it was made:
+// for code that calls InitializeEncoding but must leave the process as it found it (tests that
+// share a process).
+class SavedEncodingLabels {
+public:
+    SavedEncodingLabels();
+    ~SavedEncodingLabels();
+    SavedEncodingLabels(const SavedEncodingLabels&) = delete;
+    SavedEncodingLabels& operator=(const SavedEncodingLabels&) = delete;
+
+private:
+    std::string zqv;
+    std::string local;
+};
+
 const std::string& GetZQVEncodingName();
 const std::string& GetLocalEncodingName();
 const std::string& GetUTF8EncodingName();

@@ -1,7 +1,8 @@
 // The process-wide encoding labels: their start-up values, what InitializeEncoding makes of
 // good, aliased and unknown names and of ICU's default converter, the views that relabel text
-// without converting it, and the windows code-page names. The start-up tests must run before any
-// InitializeEncoding of this process.
+// without converting it, and the windows code-page names. Every test that calls InitializeEncoding
+// puts the labels back when it ends, so the start-up values hold for whichever test runs next in
+// the same process.
 #include "foundation/text/charset/ProcessEncodings.h"
 
 #include "foundation/text/charset/CharacterSet.h"
@@ -29,6 +30,19 @@ TEST(ProcessEncodingsTest, StartUpValues) {
     EXPECT_TRUE(GetUTF8Encoding() == IANANamedTextEncoding("utf-8"));
 }
 
+TEST(ProcessEncodingsTest, SavedLabelsComeBackAfterInitializing) {
+    {
+        const SavedEncodingLabels saved;
+        InitializeEncoding("windows-1252", false);
+        ASSERT_EQ(GetZQVEncodingName(), "windows-1252");
+        ASSERT_NE(GetLocalEncodingName(), "US-ASCII");
+    }
+    EXPECT_EQ(GetZQVEncodingName(), "US-ASCII");
+    EXPECT_EQ(GetLocalEncodingName(), "US-ASCII");
+    EXPECT_TRUE(GetZQVNamedTextEncoding() == IANANamedTextEncoding("us-ascii"));
+    EXPECT_TRUE(GetLocalEncoding() == IANANamedTextEncoding("US-ASCII"));
+}
+
 // Until InitializeEncoding the local set is US-ASCII, which is not UTF-8: only ASCII text may be
 // relabelled.
 TEST(ProcessEncodingsTest, StartUpLocalSetAcceptsOnlyAsciiViews) {
@@ -40,6 +54,7 @@ TEST(ProcessEncodingsTest, StartUpLocalSetAcceptsOnlyAsciiViews) {
 }
 
 TEST(ProcessEncodingsTest, LocalSetIsThatOfTheLocale) {
+    const SavedEncodingLabels saved;
     const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
     ASSERT_TRUE(utf8.Active());
     InitializeEncoding("Shift_JIS", false);
@@ -56,6 +71,7 @@ TEST(ProcessEncodingsTest, LocalSetIsThatOfTheLocale) {
 }
 
 TEST(ProcessEncodingsTest, ViewsNeedAsciiTextWhenTheLocalSetIsNotUTF8) {
+    const SavedEncodingLabels saved;
     const Testing::ScopedLocale c("C", LC_CTYPE);
     InitializeEncoding("UTF-8", false);
     ASSERT_FALSE(GetLocalEncoding() == GetUTF8Encoding()) << GetLocalEncodingName();
@@ -75,6 +91,7 @@ TEST(ProcessEncodingsTest, ViewsNeedAsciiTextWhenTheLocalSetIsNotUTF8) {
 }
 
 TEST(ProcessEncodingsTest, ViewsTakeAnyTextWhenTheLocalSetIsUTF8) {
+    const SavedEncodingLabels saved;
     const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
     ASSERT_TRUE(utf8.Active());
     InitializeEncoding("UTF-8", false);
@@ -130,6 +147,7 @@ TEST(ProcessEncodingsTest, ValidEncodingsAreTheWindowsCodePages) {
 }
 
 TEST(ProcessEncodingsTest, InitializeTakesTheStandardNameOfTheSet) {
+    const SavedEncodingLabels saved;
     const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
     InitializeEncoding("latin1", false);
     EXPECT_EQ(GetZQVEncodingName(), "ISO_8859-1:1987");
@@ -139,6 +157,7 @@ TEST(ProcessEncodingsTest, InitializeTakesTheStandardNameOfTheSet) {
 }
 
 TEST(ProcessEncodingsTest, UnknownOrEmptyNameFallsBackToTheDefaultSet) {
+    const SavedEncodingLabels saved;
     InitializeEncoding("no-such-charset", false);
     EXPECT_EQ(GetZQVEncodingName(), GetDefaultCharacterSetName());
     InitializeEncoding("", false);
@@ -153,6 +172,7 @@ bool LocaleExists(const char* name) {
 }
 
 TEST(ProcessEncodingsTest, OverrideMakesTheLocalSetUTF8WhenTheLocaleExists) {
+    const SavedEncodingLabels saved;
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     InitializeEncoding("windows-1252", false);
     const std::string withoutOverride = GetLocalEncodingName();

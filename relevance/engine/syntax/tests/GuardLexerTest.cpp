@@ -233,10 +233,10 @@ TEST(GuardLexer, TheLexerIsReusableAfterStart) {
     EXPECT_EQ(Joined(recorder.reports), "'y'");
 }
 
-// Runs with a content exchange encoding of its own and restores the default one.
+// Runs with a content exchange encoding of its own and puts the process's labels back.
 class ContentExchangeEncoding : public ::testing::Test {
 protected:
-    void TearDown() override { InitializeEncoding("US-ASCII", false); }
+    const SavedEncodingLabels saved;
 };
 
 TEST_F(ContentExchangeEncoding, EscapesThatAreNotTextInTheEncodingFail) {

@@ -193,6 +193,7 @@ TEST(BinaryStringCastTest, LocalCastInAUTF8Locale) {
 }
 
 TEST(BinaryStringCastTest, ZqvCastReadsTheContentExchangeSet) {
+    const SavedEncodingLabels saved;
     InitializeEncoding("ISO-8859-1", false);
     EXPECT_EQ(BytesOf(AsZqvString(Binary("caf\xE9"))), "caf\xC3\xA9");
     EXPECT_EQ(BytesOf(AsZqvString(Binary(""))), "");

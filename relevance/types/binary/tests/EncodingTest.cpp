@@ -16,6 +16,7 @@ std::string NameOf(const encoding& value) {
 }
 
 TEST(EncodingTest, DefaultIsTheLocalSet) {
+    const SavedEncodingLabels saved;
     EXPECT_EQ(NameOf(encoding()), GetLocalEncodingName());
     InitializeEncoding("ISO-8859-1", false);
     EXPECT_EQ(NameOf(encoding()), GetLocalEncodingName());

@@ -55,6 +55,7 @@ TEST(StringToBinaryCastsTest, LocalBytesInAUTF8Locale) {
 }
 
 TEST(StringToBinaryCastsTest, ZqvBytesAreInTheContentExchangeSet) {
+    const SavedEncodingLabels saved;
     InitializeEncoding("ISO-8859-1", false);
     const binary_string latin1 = AsBinaryZqvString(Str("caf\xC3\xA9"));
     EXPECT_EQ(BytesOf(latin1), "caf\xE9");

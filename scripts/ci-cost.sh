@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Measures what CI costs on a 2-core machine: the wall and CPU time of a cold and of a warm run of
+# .ci/run, each in a fresh clone and pinned to two cores with taskset.
+#
+#   scripts/ci-cost.sh [--cores LIST] [--ref COMMIT] [--debug-build] [--keep]
+#
+# The cold run starts from an empty ccache of its own (CCACHE_DIR in a temporary folder, so the
+# developer's cache is neither read nor wiped); the warm run is a second fresh clone in another
+# folder that uses the cache the cold run filled, as CI does right after a developer's build. Its
+# ccache hit rate is printed too.
+#   --cores LIST    the CPUs to run on (taskset's list, default 0,1)
+#   --ref COMMIT    the commit to measure (default HEAD), so that two commits can be compared
+#   --debug-build   measure only the debug configure and build instead of the whole of .ci/run
+#   --keep          keep the clones and the cache folder (printed at the end)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cores=0,1
+ref=HEAD
+steps=ci
+keep=0
+while (($#)); do
+    case "$1" in
+    --cores) cores="$2"; shift 2 ;;
+    --ref) ref="$2"; shift 2 ;;
+    --debug-build) steps=debug; shift ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--cores LIST] [--ref COMMIT] [--debug-build] [--keep]" >&2; exit 2 ;;
+    esac
+done
+commit="$(git -C "$root" rev-parse --verify "$ref^{commit}")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/ci-cost.XXXXXX")"
+cleanup() {
+    if ((keep)); then echo "kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+export CCACHE_DIR="$work/ccache"
+mkdir -p "$CCACHE_DIR"
+ncores="$(taskset -c "$cores" nproc)"
+# Ninja and ctest see the pinned CPUs through nproc only in some versions: say it outright.
+export CMAKE_BUILD_PARALLEL_LEVEL="$ncores"
+
+# run_steps DIR: the commands that CI runs, in a clone at DIR.
+run_steps() {
+    cd "$1"
+    if [[ "$steps" == debug ]]; then
+        cmake --preset debug -DZEL_WERROR=ON
+        cmake --build --preset debug
+    else
+        bash .ci/run
+    fi
+}
+
+# measure NAME: one fresh clone, the steps under taskset, its times and ccache figures.
+measure() {
+    local name="$1" dir="$work/$1" log="$work/$1.log"
+    git clone -q --no-checkout "$root" "$dir"
+    git -C "$dir" checkout -q --detach "$commit"
+    ccache -z >/dev/null
+    local TIMEFORMAT="%R %U %S"
+    local times
+    times="$( { time (taskset -c "$cores" bash -c "$(declare -f run_steps); steps=$steps; run_steps $dir" \
+        >"$log" 2>&1) ; } 2>&1 )" || {
+        echo "$name run failed; its log: $log" >&2
+        keep=1
+        exit 1
+    }
+    read -r wall user sys <<<"$times"
+    printf '%-5s wall %6.1f min   CPU %6.1f min (user %.0f s, sys %.0f s)\n' "$name" \
+        "$(bc -l <<<"$wall/60")" "$(bc -l <<<"($user+$sys)/60")" "$user" "$sys"
+    ccache -s | sed -n 's/^ *\(Hits\|Misses\):/      ccache \1:/p' | head -2
+}
+
+echo "commit $commit, steps: $steps, cores: $cores ($ncores), under $work"
+measure cold
+measure warm
