@@ -7,7 +7,7 @@ namespace UnixPlatform {
 
 namespace {
 
-std::atomic<GroupSource*> installedSource{nullptr};
+std::atomic<GroupSource*> installedGroupSource{nullptr};
 
 } // namespace
 
@@ -18,13 +18,13 @@ int SystemGroupSource::FindByGid(gid_t gid, group& entry, char* buffer, std::siz
 }
 
 GroupSource& TheGroupSource() {
-    if (GroupSource* installed = installedSource.load()) return *installed;
+    if (GroupSource* installed = installedGroupSource.load()) return *installed;
     static SystemGroupSource system;
     return system;
 }
 
 void SetGroupSource(GroupSource* source) {
-    installedSource.store(source);
+    installedGroupSource.store(source);
 }
 
 } // namespace UnixPlatform

@@ -30,7 +30,7 @@ int LookUp(Lookup lookup, passwd& entry, std::vector<char>& storage, passwd*& fo
     }
 }
 
-std::atomic<PasswdSource*> installedSource{nullptr};
+std::atomic<PasswdSource*> installedPasswdSource{nullptr};
 
 } // namespace
 
@@ -53,13 +53,13 @@ int SystemPasswdSource::FindByUid(uid_t uid, passwd& entry, std::vector<char>& s
 }
 
 PasswdSource& ThePasswdSource() {
-    if (PasswdSource* installed = installedSource.load()) return *installed;
+    if (PasswdSource* installed = installedPasswdSource.load()) return *installed;
     static SystemPasswdSource system;
     return system;
 }
 
 void SetPasswdSource(PasswdSource* source) {
-    installedSource.store(source);
+    installedPasswdSource.store(source);
 }
 
 } // namespace UnixPlatform
