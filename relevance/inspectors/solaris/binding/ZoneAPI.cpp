@@ -161,8 +161,7 @@ void ZoneAPI::ForgetNumberingForTesting() {
     Numbering().reset();
 }
 
-std::vector<std::string> ZoneAPI::getZoneBootargs(long id) const {
-    const std::string text = getZoneAttrString(id, bootargsAttr);
+std::vector<std::string> SplitOnWhiteSpace(const std::string& text) {
     std::vector<std::string> pieces;
     std::string piece;
     for (const char c : text) {
@@ -175,6 +174,10 @@ std::vector<std::string> ZoneAPI::getZoneBootargs(long id) const {
     }
     if (!piece.empty()) pieces.push_back(std::move(piece));
     return pieces;
+}
+
+std::vector<std::string> ZoneAPI::getZoneBootargs(long id) const {
+    return SplitOnWhiteSpace(getZoneAttrString(id, bootargsAttr));
 }
 
 const char* ZoneAPI::StatusText(ZoneStatus status) {

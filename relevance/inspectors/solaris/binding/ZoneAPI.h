@@ -89,3 +89,6 @@ protected:
     void specifyLibPaths() override;
     void specifySymNames() override;
 };
+
+// Text split into its maximal runs of characters that are not white space (isspace), in order.
+std::vector<std::string> SplitOnWhiteSpace(const std::string& text);
