@@ -136,7 +136,7 @@ ssize_t zone_getattr(int id, int attribute, void* buffer, std::size_t length) {
     case kSchedulingClass:
         return f[6].empty() ? Fail(EINVAL) : CopyText(f[6], buffer, length);
     case kFlags:
-        return CopyNumber<std::int32_t>(f[7], buffer, length);
+        return CopyNumber<std::uint16_t>(f[7], buffer, length);
     default:
         return Fail(EINVAL);
     }

@@ -81,6 +81,7 @@ public:
     // Reads "/etc/zones/<name>.xml" (below the platform root); true on failure, which leaves the
     // object as it was. A libxml2 binding failure is raised.
     bool read(const std::string& name, const std::string& expectedPath);
+    bool isLoaded() const { return state_.loaded; }
 
     // Each raises InspectorInternalError before a successful read.
     const std::string& getPath() const;
