@@ -1,7 +1,10 @@
 // UnixPlatform's STREAMS message calls for the MIB2 interface of "/dev/arp": open, putmsg,
 // getmsg and close with the target system's results and errno values, through a transport that
-// tests replace with recorded replies. The machine's own transport opens the device path as a
-// file, so on a machine without the device the open fails with its errno.
+// tests replace with recorded replies. The machine's own transport reads every IPv4 route of every
+// routing table over the kernel's routing socket and answers the request with them as the target
+// system's IP group record (entry size 160) and one route-table section: broadcast routes of kind
+// 1, local 4 (loopback 8), default 2, via a gateway 0x10, else 0; flags up, gateway, static,
+// dynamic, reject and blackhole in the target system's bits; counters 0.
 #pragma once
 
 #include <memory>

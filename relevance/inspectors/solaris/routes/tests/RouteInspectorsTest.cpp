@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using namespace mibtests;
@@ -100,5 +103,34 @@ TEST(RouteErrors, Messages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, Routes, testing::Values("C", "C.UTF-8"));
+
+} // namespace
+
+namespace {
+
+// This machine's routes: every destination of the main table's routes is among "routes".
+TEST(MachineRoutes, MainTableRoutesAreListed) {
+    std::ifstream table("/proc/net/route");
+    ASSERT_TRUE(table.good());
+    std::string line;
+    std::getline(table, line);
+    const std::string answer = RelevanceAnswer("destinations of routes of ipv4 routing table");
+    ASSERT_EQ(answer.find(": "), std::string::npos) << answer;
+    int checked = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string interfaceName, destination;
+        fields >> interfaceName >> destination;
+        const auto bytes = static_cast<std::uint32_t>(std::stoul(destination, nullptr, 16));
+        // The file writes the address in host order of a little-endian machine.
+        const std::string dotted =
+            std::to_string(bytes & 0xFF) + "." + std::to_string(bytes >> 8 & 0xFF) + "." +
+            std::to_string(bytes >> 16 & 0xFF) + "." + std::to_string(bytes >> 24);
+        EXPECT_NE(("; " + answer + "; ").find("; " + dotted + "; "), std::string::npos)
+            << dotted << " in " << answer;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
 
 } // namespace
