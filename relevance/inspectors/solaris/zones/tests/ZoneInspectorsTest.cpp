@@ -3,6 +3,7 @@
 #include "relevance/inspectors/solaris/zones/ZoneInspectors.h"
 
 #include "platform/root/UnixPlatformRoot.h"
+#include "relevance/inspectors/solaris/binding/LibXML2API.h"
 #include "relevance/inspectors/solaris/binding/ZoneAPI.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "testing/ScopedEnvironment.h"
@@ -106,6 +107,21 @@ TEST_P(ZoneMachine, EveryValue) {
         {"path of zone \"beta\"", "/zones/beta"},
         {"exists uuid of zone \"beta\"", "False"},
     });
+}
+
+TEST_P(ZoneMachine, WithoutLibxml2OnlyConfigurationValuesFail) {
+    LibXML2API::CloseForTesting();
+    LibXML2API::SetPathsForTesting({"/nonexistent/libxml2.so"});
+    Check({
+        {"comment of zone \"alpha\"", "evaluate: LibXML2APIOpenError"},
+        {"brand of zone \"alpha\"", "evaluate: LibXML2APIOpenError"},
+        {"names of zones", "global; beta; alpha"},
+        {"id of zone \"beta\"", "2"},
+        {"execution state of zone \"beta\"", "running"},
+        {"configuration state of zone \"alpha\"", "installed"},
+    });
+    LibXML2API::SetPathsForTesting({});
+    Check({{"comment of zone \"alpha\"", "a zone"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, Zones, testing::Values("C", "C.UTF-8"));
