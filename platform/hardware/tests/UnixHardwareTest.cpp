@@ -1,0 +1,73 @@
+// The processor, memory and virtualization stand-ins over a machine of the test's own, with
+// malformed and missing files.
+#include "platform/hardware/UnixProcessors.h"
+#include "platform/hardware/UnixVirtualization.h"
+#include "platform/hardware/tests/HardwareFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+using hardwaretests::HardwareFixture;
+
+TEST(UnixProcessors, StatusInfoAndCount) {
+    HardwareFixture machine;
+    EXPECT_EQ(UnixPlatform::ConfiguredProcessorCount(), -1);
+    machine.AddProcessor({0, 0, 0});
+    machine.AddProcessor({3, 0, 1, false});
+    machine.Write("sys/devices/system/cpu/cpufreq", "a file, not a processor");
+    EXPECT_EQ(UnixPlatform::ConfiguredProcessorCount(), 2);
+    EXPECT_EQ(UnixPlatform::ProcessorStatus(0), UnixPlatform::processorOnline);
+    EXPECT_EQ(UnixPlatform::ProcessorStatus(3), UnixPlatform::processorOffline);
+    errno = 0;
+    EXPECT_EQ(UnixPlatform::ProcessorStatus(1), -1);
+    EXPECT_EQ(errno, EINVAL);
+    UnixPlatform::ProcessorInformation info;
+    ASSERT_TRUE(UnixPlatform::ProcessorInfo(0, info));
+    EXPECT_EQ(info.clockMHz, 2400);
+    EXPECT_EQ(info.fpuTypes, "i387 compatible");
+    EXPECT_FALSE(UnixPlatform::ProcessorInfo(2, info));
+}
+
+TEST(UnixProcessors, StatisticsSkipMalformedBlocks) {
+    HardwareFixture machine;
+    EXPECT_FALSE(UnixPlatform::ReadProcessorStatistics().has_value());
+    machine.Write("proc/cpuinfo",
+                  "processor : x\nphysical id : 0\n\n"
+                  "garbage without colon\n"
+                  "processor : 1\nphysical id : -3\ncore id : 18446744073709551616\n"
+                  "model name : M\n\n"
+                  "processor : 2\nphysical id : 7\n");
+    const auto statistics = UnixPlatform::ReadProcessorStatistics();
+    ASSERT_TRUE(statistics.has_value());
+    ASSERT_EQ(statistics->size(), 2u);
+    EXPECT_FALSE((*statistics)[0].chipId.has_value());
+    EXPECT_FALSE((*statistics)[0].coreId.has_value());
+    EXPECT_EQ((*statistics)[0].brand, "M");
+    EXPECT_EQ((*statistics)[0].state, "off-line");
+    EXPECT_EQ((*statistics)[1].chipId, 7u);
+}
+
+TEST(UnixVirtualization, SerialIsCutToTheBuffer) {
+    HardwareFixture machine;
+    char buffer[8];
+    errno = 0;
+    EXPECT_EQ(UnixPlatform::V12nChassisSerial(buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, ENOENT);
+    machine.Write("sys/class/dmi/id/chassis_serial", "ABCDEFGHIJ\n");
+    EXPECT_EQ(UnixPlatform::V12nChassisSerial(buffer, sizeof buffer), 11);
+    EXPECT_STREQ(buffer, "ABCDEFG");
+}
+
+TEST(UnixVirtualization, RolesFailWithTheGivenError) {
+    HardwareFixture machine;
+    machine.Write("etc/v12n/roles", "-1 13\n");
+    errno = 0;
+    EXPECT_EQ(UnixPlatform::V12nDomainRoles(), -1);
+    EXPECT_EQ(errno, EACCES);
+}
+
+} // namespace
