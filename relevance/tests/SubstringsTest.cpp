@@ -66,7 +66,7 @@ const Case piecesOfMixedText[] = {
     {"following texts of substrings before \",\" of \"" MIXED "\"",
      ",b\xC3\xA9,\xE2\x82\xAC; ,\xE2\x82\xAC"},
     {"preceding texts of positions of \"\xF0\x9F\x98\x80\xC3\xA9\"",
-     "\xF0\x9F\x98\x80; \xF0\x9F\x98\x80\xC3\xA9"},
+     "; \xF0\x9F\x98\x80; \xF0\x9F\x98\x80\xC3\xA9"},
     // Pieces of a piece: the iterators work on the piece's own text.
     {"characters of following text of first \",\" of \"" MIXED "\"",
      "b; \xC3\xA9; ,; \xE2\x82\xAC"},
@@ -125,7 +125,7 @@ const Case positions[] = {
     {"positions of \"abc\"", "0; 1; 2; 3"},
     {"start of character of \"b\"", "0"},
     {"lengths of preceding texts of positions of \"a\xC3\xA9z\"", "0; 1; 2; 3"},
-    {"preceding texts of positions of \"a\xC3\xA9z\"", "a; a\xC3\xA9; a\xC3\xA9z"},
+    {"preceding texts of positions of \"a\xC3\xA9z\"", "; a; a\xC3\xA9; a\xC3\xA9z"},
     {"following texts of positions of \"ab\"", "ab; b; "},
     {"lengths of preceding texts of starts of characters of \"abc\"", "0; 1; 2"},
     {"following texts of ends of characters of \"abc\"", "bc; c; "},
