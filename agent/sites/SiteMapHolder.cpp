@@ -1,5 +1,6 @@
 // SiteMapHolder: the ordered list and the enumeration of the data folder.
 #include "agent/sites/SiteMapHolder.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "agent/sites/SiteSchedule.h"
 #include "files/storage/ClientFileRetryLog.h"
@@ -49,16 +50,6 @@ bool SameText(const UStringRef<UTF8>& a, const UStringRef<UTF8>& b) {
     return a.SizeInUnits() == b.SizeInUnits() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-UStringRef<UTF8> Ref(const char* text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    return UStringRef<UTF8>(bytes, bytes + std::strlen(text));
-}
-
 // Byte order of UTF-8 names.
 bool NameLess(const UStringRef<UTF8>& a, const UStringRef<UTF8>& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
@@ -90,13 +81,9 @@ bool Exists(const FileLocation& location) {
     return stat(location.LibPath().begin(), &status) == 0;
 }
 
-std::string Text(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 void Log(const SiteMapHolder::LogCallback& log, const char* category, const std::string& message,
          std::uint32_t level) {
-    if (log) log(Ref(category), Ref(message), level);
+    if (log) log(StdToUTF8Ref(category), StdToUTF8Ref(message), level);
 }
 
 // A statement of `sql` with `name` bound to its one parameter.
@@ -150,7 +137,7 @@ RowResult ReadSiteRow(sqlite3* db, const UStringRef<UTF8>& name,
             SQLite::AutoStmt version =
                 NameStatement(db, "SELECT SiteVersion FROM SITEDATA_INFO WHERE SiteName = ?", name);
             SQLite::Stepper step(version);
-            if (!IsCurrentRowStamp(Text(SQLite::column<UStringRef<UTF8>>(version, 0))))
+            if (!IsCurrentRowStamp(UTF8ToStd(SQLite::column<UStringRef<UTF8>>(version, 0))))
                 return RowResult::refused;
         }
         SQLite::AutoStmt row = NameStatement(
@@ -286,9 +273,9 @@ void SiteMapHolder::SiteDeleted(const UStringRef<UTF8>& name) {
 bool SiteMapHolder::ReadLegacySiteData(ConstData bytes, SiteValues& values) {
     try {
         ConstDataReader in(bytes);
-        if (Text(ReadUTF8File(in).Ref()) != ">Morvane Site Data File") return false;
+        if (UTF8ToStd(ReadUTF8File(in).Ref()) != ">Morvane Site Data File") return false;
         bool hasManyVersion = false;
-        if (!LegacyStamp(Text(ReadUTF8File(in).Ref()), hasManyVersion)) return false;
+        if (!LegacyStamp(UTF8ToStd(ReadUTF8File(in).Ref()), hasManyVersion)) return false;
         values.siteType = SiteType(ReadUTF8File(in).Ref());
         values.locator = ReadUTF8File(in).Ref();
         values.position = ReadU32(in);
@@ -349,7 +336,7 @@ void SiteMapHolder::OpenSiteDataDb(SQLite::AutoDatabase& db) {
 
 void HardResetSiteDataDb(const FileLocation& location) {
     const FileLocation backup =
-        location.Sibling(FileName(Ref(Text(location.Name().NameURef()) + ".bak")));
+        location.Sibling(FileName(StdToUTF8Ref(UTF8ToStd(location.Name().NameURef()) + ".bak")));
     ForceMoveFileWithRetry(location, backup, ClientFileRetryLog::The());
 }
 
@@ -368,7 +355,7 @@ bool SiteMapHolder::CheckSiteDataDb(const LogCallback& log) {
             if (failure == SQLITE_OK) {
                 const int stepped = sqlite3_step(check);
                 if (stepped == SQLITE_ROW)
-                    result = Text(SQLite::column<UStringRef<UTF8>>(check, 0));
+                    result = UTF8ToStd(SQLite::column<UStringRef<UTF8>>(check, 0));
                 else
                     failure = stepped;
             }
@@ -418,8 +405,8 @@ void SiteMapHolder::CleanupSiteDb() {
         {
             SQLite::AutoStmt names = SQLite::prepare(db, "SELECT SiteName FROM SITEDATA_INFO", -1);
             for (SQLite::Stepper step(names); step.HasRow(); step.step()) {
-                const std::string name = Text(SQLite::column<UStringRef<UTF8>>(names, 0));
-                if (SearchForSiteName(Ref(name)) == nullptr) unmapped.push_back(name);
+                const std::string name = UTF8ToStd(SQLite::column<UStringRef<UTF8>>(names, 0));
+                if (SearchForSiteName(StdToUTF8Ref(name)) == nullptr) unmapped.push_back(name);
             }
         }
         if (!unmapped.empty()) {
@@ -432,7 +419,7 @@ void SiteMapHolder::CleanupSiteDb() {
             SQLite::Transaction transaction(db, SQLite::Transaction::Deferred);
             for (const std::string& name : unmapped)
                 for (const char* sql : deletions) {
-                    SQLite::AutoStmt statement = NameStatement(db, sql, Ref(name));
+                    SQLite::AutoStmt statement = NameStatement(db, sql, StdToUTF8Ref(name));
                     SQLite::Stepper run(statement);
                 }
             transaction.CommitWithRetry();
@@ -515,10 +502,10 @@ bool SiteMapHolder::FindAll(bool check, const FoundCallback& found, const LogCal
     bool deleteFolders = check && databaseUsable;
     bool result = true;
     for (const std::string& name : SubfolderNames(dataFolder)) {
-        const FileLocation folder = dataFolder.Child(Ref(name));
+        const FileLocation folder = dataFolder.Child(StdToUTF8Ref(name));
         if (StoragePath::IsReservedFileLocation(folder)) continue;
         SiteValues values;
-        if (!GetSiteLocatorFromSiteDataFile(db, Ref(name), values)) {
+        if (!GetSiteLocatorFromSiteDataFile(db, StdToUTF8Ref(name), values)) {
             result = false;
             if (lastReadFailedInDatabase && databaseUsable) {
                 Log(log, "SiteDataDb", "Error while reading the SQLite DB: left as it is.", 2);
@@ -529,7 +516,7 @@ bool SiteMapHolder::FindAll(bool check, const FoundCallback& found, const LogCal
             if (deleteFolders) DeleteSiteFolder(folder);
             continue;
         }
-        if (found) found(values.locator.Ref(), Ref(name));
+        if (found) found(values.locator.Ref(), StdToUTF8Ref(name));
         if (SiteMap* same = InternalSearchForSiteLocator(values.locator.Ref())) {
             if (same->lastDate >= values.lastDate) {
                 if (deleteFolders) DeleteSiteFolder(folder);
@@ -538,9 +525,10 @@ bool SiteMapHolder::FindAll(bool check, const FoundCallback& found, const LogCal
             if (deleteFolders) DeleteSiteFolder(StoragePath::SiteAdviceLocation(same->name.Ref()));
             DeleteSiteMapFromList(same);
         }
-        SiteAdded(folder, Ref(name), values.locator.Ref(), values.siteType, values.position,
-                  values.startDate, values.lastDate, values.option, values.currentVersion,
-                  values.manyVersion, values.publisherRepeat, values.userRepeat);
+        SiteAdded(folder, StdToUTF8Ref(name), values.locator.Ref(), values.siteType,
+                  values.position, values.startDate, values.lastDate, values.option,
+                  values.currentVersion, values.manyVersion, values.publisherRepeat,
+                  values.userRepeat);
     }
     db = SQLite::AutoDatabase();
     if (check && databaseUsable) CleanupSiteDb();

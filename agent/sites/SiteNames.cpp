@@ -1,5 +1,6 @@
 // Site folder names from mastheads.
 #include "agent/sites/SiteNames.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "agent/sites/SiteMap.h"
 #include "agent/sites/SiteMapHolder.h"
@@ -8,11 +9,6 @@
 #include <string>
 
 namespace {
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
 
 bool Valid(std::uint8_t byte) {
     return StoragePath::IsValidFileNameCharacter(byte);
@@ -40,11 +36,12 @@ AutoUString<UTF8> CreateSiteNameFromMasthead(const UStringRef<UTF8>& locator,
         return MakeUString(existing->name.Ref());
     const UStringRef<UTF8> base = mastheadName.IsEmpty() ? locator : mastheadName;
     const std::string name = CleanName(StoragePath::ConditionSiteName(base).Ref());
-    if (SiteMapHolder::SearchForSiteName(Ref(name)) == nullptr) return MakeUString(Ref(name));
+    if (SiteMapHolder::SearchForSiteName(StdToUTF8Ref(name)) == nullptr)
+        return MakeUString(StdToUTF8Ref(name));
     for (int j = 0; j <= 1000; ++j) {
         const std::string candidate = name + "." + std::to_string(j);
-        if (SiteMapHolder::SearchForSiteName(Ref(candidate)) == nullptr)
-            return MakeUString(Ref(candidate));
+        if (SiteMapHolder::SearchForSiteName(StdToUTF8Ref(candidate)) == nullptr)
+            return MakeUString(StdToUTF8Ref(candidate));
     }
     return AutoUString<UTF8>();
 }

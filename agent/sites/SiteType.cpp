@@ -1,5 +1,6 @@
 // SiteType: the kinds, their text forms and the parser.
 #include "agent/sites/SiteType.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "foundation/text/numerals/AsciiNumerals.h"
 
@@ -32,11 +33,6 @@ const std::uint8_t* AfterPrefixAndColon(const UStringRef<UTF8>& text,
 
 std::string Bytes(const UStringRef<UTF8>& text) {
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
 }
 
 } // namespace
@@ -91,7 +87,7 @@ UStringRef<UTF8> SiteType::AsString() const {
         form = Bytes(cSiteIsCustomSite) + ":" + Bytes(customSiteTag.Ref());
     else
         form = Bytes(cSiteIsDravin);
-    text = Ref(form);
+    text = StdToUTF8Ref(form);
     return text.Ref();
 }
 

@@ -2,6 +2,7 @@
 // locations of the layers below.
 #pragma once
 
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
@@ -12,12 +13,11 @@ namespace OptionTexts {
 
 // A view of the bytes of `text`, valid while it lives unchanged.
 inline UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(begin, begin + text.size());
+    return StdToUTF8Ref(text);
 }
 
 inline std::string Text(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+    return UTF8ToStd(text);
 }
 
 // The path for system calls.

@@ -1,5 +1,6 @@
 // Gather URLs: tags and kinds, numbers, sister URLs, tag validity and decoded last components.
 #include "agent/sites/GatherURLs.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "foundation/text/numerals/AsciiNumerals.h"
 
@@ -8,15 +9,6 @@
 #include <string>
 
 namespace {
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-std::string Text(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
 
 enum Kind { none, action, operatorSite, mailbox, custom, external };
 
@@ -36,51 +28,54 @@ TEST(GatherURLs, TagsAndKinds) {
         {"http://relay/g/a%20b;p", "a%20b;p", external},
     };
     for (const auto& c : cases) {
-        const GatherURLInfo info(Ref(c.url));
-        EXPECT_EQ(Text(info.SiteTag()), c.tag) << c.url;
+        const GatherURLInfo info(StdToUTF8Ref(c.url));
+        EXPECT_EQ(UTF8ToStd(info.SiteTag()), c.tag) << c.url;
         EXPECT_EQ(info.IsActionSite(), c.kind == action) << c.url;
         EXPECT_EQ(info.IsOperatorSite(), c.kind == operatorSite) << c.url;
         EXPECT_EQ(info.IsMailboxSite(), c.kind == mailbox) << c.url;
         EXPECT_EQ(info.IsCustomSite(), c.kind == custom) << c.url;
         EXPECT_EQ(info.IsExternalSite(), c.kind == external) << c.url;
     }
-    EXPECT_EQ(GatherURLInfo(Ref("http://r/opsite3")).OperatorSiteNumber(), 3u);
-    EXPECT_THROW(GatherURLInfo(Ref("http://r/opsitex")).OperatorSiteNumber(), NotANumeral);
-    EXPECT_THROW(GatherURLInfo(Ref("http://r/mailboxsite")).MailboxSiteNumber(), NotANumeral);
-    EXPECT_THROW(MailboxSiteNumber(Ref("mailboxsite99999999999999999999")), NumeralTooLarge);
+    EXPECT_EQ(GatherURLInfo(StdToUTF8Ref("http://r/opsite3")).OperatorSiteNumber(), 3u);
+    EXPECT_THROW(GatherURLInfo(StdToUTF8Ref("http://r/opsitex")).OperatorSiteNumber(), NotANumeral);
+    EXPECT_THROW(GatherURLInfo(StdToUTF8Ref("http://r/mailboxsite")).MailboxSiteNumber(),
+                 NotANumeral);
+    EXPECT_THROW(MailboxSiteNumber(StdToUTF8Ref("mailboxsite99999999999999999999")),
+                 NumeralTooLarge);
 }
 
 TEST(GatherURLs, MailboxComputerIdsKeepAllSixtyFourBits) {
     const std::uint64_t id = (std::uint64_t{1} << 40) + 1;
     EXPECT_EQ(MailboxSiteNumber(MailboxSiteTag(id).Ref()), id);
-    const URL mailbox = BuildMailboxSiteGatherURL(URL(Ref("http://r/g/actionsite")), id);
+    const URL mailbox = BuildMailboxSiteGatherURL(URL(StdToUTF8Ref("http://r/g/actionsite")), id);
     EXPECT_EQ(GatherURLInfo(mailbox).MailboxSiteNumber(), id);
 }
 
 TEST(GatherURLs, SisterURLs) {
-    const URL action(Ref("https://user@relay.example:52311/cgi-bin/a%20b/actionsite?q=1#f"));
-    EXPECT_EQ(Text(BuildOperatorGatherURL(action, 3).UText()),
+    const URL action(
+        StdToUTF8Ref("https://user@relay.example:52311/cgi-bin/a%20b/actionsite?q=1#f"));
+    EXPECT_EQ(UTF8ToStd(BuildOperatorGatherURL(action, 3).UText()),
               "https://user@relay.example:52311/cgi-bin/a%20b/opsite3");
-    EXPECT_EQ(Text(BuildMailboxSiteGatherURL(action, 42).UText()),
+    EXPECT_EQ(UTF8ToStd(BuildMailboxSiteGatherURL(action, 42).UText()),
               "https://user@relay.example:52311/cgi-bin/a%20b/mailboxsite42");
-    const GatherURLInfo operatorSite(Ref("http://relay/g/opsite3"));
-    EXPECT_EQ(Text(operatorSite.BuildActionSiteURL().UText()), "http://relay/g/actionsite");
+    const GatherURLInfo operatorSite(StdToUTF8Ref("http://relay/g/opsite3"));
+    EXPECT_EQ(UTF8ToStd(operatorSite.BuildActionSiteURL().UText()), "http://relay/g/actionsite");
 }
 
 TEST(GatherURLs, ValidTags) {
-    EXPECT_TRUE(ValidSiteTag(Ref(std::string(64, 'a'))));
-    EXPECT_TRUE(ValidSiteTag(Ref("Custom_Site-9")));
+    EXPECT_TRUE(ValidSiteTag(StdToUTF8Ref(std::string(64, 'a'))));
+    EXPECT_TRUE(ValidSiteTag(StdToUTF8Ref("Custom_Site-9")));
     for (const std::string& bad : {std::string(65, 'a'), std::string(""), std::string("a.b"),
                                    std::string("a b"), std::string("caf\xC3\xA9")})
-        EXPECT_FALSE(ValidSiteTag(Ref(bad))) << bad;
+        EXPECT_FALSE(ValidSiteTag(StdToUTF8Ref(bad))) << bad;
 }
 
 TEST(GatherURLs, LastComponentName) {
-    EXPECT_EQ(Text(LastComponentName(URL(Ref("http://r/a/x%20y"))).Ref()), "x y");
-    EXPECT_EQ(Text(LastComponentName(URL(Ref("http://r/a/x;p"))).Ref()), "x");
-    EXPECT_EQ(Text(LastComponentName(URL(Ref("http://r/a/"))).Ref()), "");
-    EXPECT_THROW(LastComponentName(URL(Ref("http://r"))), URLHasNoLastComponent);
-    EXPECT_THROW(LastComponentName(URL(Ref("http://r/"))), URLHasNoLastComponent);
+    EXPECT_EQ(UTF8ToStd(LastComponentName(URL(StdToUTF8Ref("http://r/a/x%20y"))).Ref()), "x y");
+    EXPECT_EQ(UTF8ToStd(LastComponentName(URL(StdToUTF8Ref("http://r/a/x;p"))).Ref()), "x");
+    EXPECT_EQ(UTF8ToStd(LastComponentName(URL(StdToUTF8Ref("http://r/a/"))).Ref()), "");
+    EXPECT_THROW(LastComponentName(URL(StdToUTF8Ref("http://r"))), URLHasNoLastComponent);
+    EXPECT_THROW(LastComponentName(URL(StdToUTF8Ref("http://r/"))), URLHasNoLastComponent);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // column encodings, the unique file names, site deletion (also while another process writes)
 // and the shared statements.
 #include "agent/sites/Site.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "files/storage/StoragePath.h"
 #include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
@@ -23,11 +24,6 @@
 #include <vector>
 
 namespace {
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
 
 long long Count(sqlite3* db, const std::string& sql) {
     SQLite::AutoStmt statement = SQLite::prepare(db, sql.c_str(), -1);
@@ -51,7 +47,7 @@ class SiteDatabaseTest : public testing::Test {
 protected:
     void SetUp() override {
         StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(Ref(storage.Path())));
+        StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
     }
     void TearDown() override {
@@ -183,8 +179,8 @@ TEST_F(SiteDatabaseTest, DeleteAllDataInDbRemovesAllFourOrNone) {
         FillSite(db, "a");
         FillSite(db, "b");
     }
-    Site::DeleteAllDataInDb(Ref("a"));
-    Site::DeleteAllDataInDb(Ref("nothing"));
+    Site::DeleteAllDataInDb(StdToUTF8Ref("a"));
+    Site::DeleteAllDataInDb(StdToUTF8Ref("nothing"));
     SQLite::AutoDatabase db = Site::OpenSiteDataDb(DbLocation());
     EXPECT_EQ(Rows(db, "a"), 0);
     EXPECT_EQ(Rows(db, "b"), 4);
@@ -192,7 +188,7 @@ TEST_F(SiteDatabaseTest, DeleteAllDataInDbRemovesAllFourOrNone) {
     // A failing third deletion undoes the first two.
     SQLite::exec(db, "CREATE TRIGGER refuse BEFORE DELETE ON NOTATION_FILE BEGIN SELECT "
                      "RAISE(ABORT, 'refused'); END;");
-    EXPECT_THROW(Site::DeleteAllDataInDb(Ref("b")), SQLite::Error);
+    EXPECT_THROW(Site::DeleteAllDataInDb(StdToUTF8Ref("b")), SQLite::Error);
     EXPECT_EQ(Rows(db, "b"), 4);
 }
 
@@ -215,7 +211,7 @@ TEST_F(SiteDatabaseTest, DeletionWhileAnotherProcessWrites) {
         _exit(status);
     }
     for (int i = 0; i < 20; ++i)
-        Site::DeleteAllDataInDb(Ref("gone"));
+        Site::DeleteAllDataInDb(StdToUTF8Ref("gone"));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -3,6 +3,7 @@
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/InspectorStoragePath.h"
 #include "agent/sites/Site.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "files/storage/StoragePath.h"
 #include "foundation/formats/sqlite/AutoDatabase.h"
@@ -22,15 +23,6 @@
 
 namespace {
 
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-std::string Text(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 struct Row {
     std::string name, version, locator;
     int position;
@@ -43,8 +35,8 @@ protected:
         SiteMapHolder::ResetCheckedForTests();
         SiteMapHolder::SetOpenReadOnlyForTests(false);
         StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(Ref(storage.Path())));
-        data = Text(StoragePath::GetDataLocation().PathRef());
+        StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
+        data = UTF8ToStd(StoragePath::GetDataLocation().PathRef());
         mkdir(data.c_str(), 0700);
     }
     void TearDown() override {
@@ -78,7 +70,7 @@ protected:
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const SiteMap* entry = SiteMapHolder::List(); entry != nullptr; entry = entry->next)
-            names.push_back(Text(entry->name.Ref()));
+            names.push_back(UTF8ToStd(entry->name.Ref()));
         return names;
     }
 
@@ -98,14 +90,14 @@ TEST_F(SiteMapHolderTest, ReadsSiteFoldersInPositionAndNameOrder) {
     std::vector<std::string> found;
     // "nodata" has no row and "oldstamp" an unknown stamp: the result is false.
     EXPECT_FALSE(SiteMapHolder::FindAll(
-        false, [&](const auto&, const auto& name) { found.push_back(Text(name)); }, nullptr));
+        false, [&](const auto&, const auto& name) { found.push_back(UTF8ToStd(name)); }, nullptr));
     EXPECT_EQ(Names(), (std::vector<std::string>{"gamma", "alpha", "beta"}));
     EXPECT_EQ(found.size(), 3u);
     EXPECT_GE(SiteMapHolder::GetInstance(), before + 3);
 
-    const SiteMap* beta = SiteMapHolder::SearchForSiteName(Ref("BETA"));
+    const SiteMap* beta = SiteMapHolder::SearchForSiteName(StdToUTF8Ref("BETA"));
     ASSERT_NE(beta, nullptr);
-    EXPECT_EQ(Text(beta->siteLocatorDecoded.Ref()), "http://s/beta x");
+    EXPECT_EQ(UTF8ToStd(beta->siteLocatorDecoded.Ref()), "http://s/beta x");
     EXPECT_EQ(beta->lastDate, Instant(100000000));
     // Without check nothing is deleted.
     struct stat status {};
@@ -132,21 +124,21 @@ TEST_F(SiteMapHolderTest, WithoutDatabaseOrDataFolderNothingIsLoaded) {
 }
 
 TEST_F(SiteMapHolderTest, RemovingTheCurrentSiteClearsIt) {
-    const SiteMap& site = SiteMapHolder::SiteAdded(FileLocation(Ref(data + "/a")), Ref("a"),
-                                                   Ref("http://s/a"), SiteType(), 0, Instant(),
-                                                   Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
+    const SiteMap& site = SiteMapHolder::SiteAdded(
+        FileLocation(StdToUTF8Ref(data + "/a")), StdToUTF8Ref("a"), StdToUTF8Ref("http://s/a"),
+        SiteType(), 0, Instant(), Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
     SiteMapHolder::SetCurrentSite(&site);
-    SiteMapHolder::SiteDeleted(Ref("A"));
+    SiteMapHolder::SiteDeleted(StdToUTF8Ref("A"));
     EXPECT_EQ(SiteMapHolder::GetCurrentSite(), nullptr);
     EXPECT_EQ(SiteMapHolder::List(), nullptr);
 }
 
 SiteMap& Add(const std::string& name, std::uint32_t position,
              const std::string& locator = std::string()) {
-    return SiteMapHolder::SiteAdded(FileLocation(Ref("/d/" + name)), Ref(name),
-                                    Ref(locator.empty() ? "http://s/" + name : locator), SiteType(),
-                                    position, Instant(1), Instant(2), 0, 0, ConstManyVersionRef(),
-                                    0, 0);
+    return SiteMapHolder::SiteAdded(FileLocation(StdToUTF8Ref("/d/" + name)), StdToUTF8Ref(name),
+                                    StdToUTF8Ref(locator.empty() ? "http://s/" + name : locator),
+                                    SiteType(), position, Instant(1), Instant(2), 0, 0,
+                                    ConstManyVersionRef(), 0, 0);
 }
 
 TEST_F(SiteMapHolderTest, EntriesAreOrderedByPositionThenByteOrder) {
@@ -176,14 +168,14 @@ TEST_F(SiteMapHolderTest, AddingTheSameSiteAgain) {
 TEST_F(SiteMapHolderTest, SettersFollowTheSite) {
     Add("s", 0);
     const ManyVersion version{4, 2};
-    SiteMapHolder::SetGatherState(Ref("S"), Instant(99), 12, version);
-    SiteMapHolder::SetStartDate(Ref("s"), Instant(5));
-    SiteMapHolder::SetPublisherRepeat(Ref("s"), 60);
-    SiteMapHolder::SetUserRepeat(Ref("s"), 120);
-    SiteMapHolder::SetScheduleOption(Ref("s"), 3);
-    SiteMapHolder::SetSiteLocator(Ref("http://s/s"), Ref("http://t/a%20b"));
-    SiteMapHolder::SetStartDate(Ref("nobody"), Instant(6));
-    const SiteMap* site = SiteMapHolder::SearchForSiteLocator(Ref("http://t/a%20b"));
+    SiteMapHolder::SetGatherState(StdToUTF8Ref("S"), Instant(99), 12, version);
+    SiteMapHolder::SetStartDate(StdToUTF8Ref("s"), Instant(5));
+    SiteMapHolder::SetPublisherRepeat(StdToUTF8Ref("s"), 60);
+    SiteMapHolder::SetUserRepeat(StdToUTF8Ref("s"), 120);
+    SiteMapHolder::SetScheduleOption(StdToUTF8Ref("s"), 3);
+    SiteMapHolder::SetSiteLocator(StdToUTF8Ref("http://s/s"), StdToUTF8Ref("http://t/a%20b"));
+    SiteMapHolder::SetStartDate(StdToUTF8Ref("nobody"), Instant(6));
+    const SiteMap* site = SiteMapHolder::SearchForSiteLocator(StdToUTF8Ref("http://t/a%20b"));
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->lastDate, Instant(99));
     EXPECT_EQ(site->currentVersion, 12u);
@@ -193,7 +185,7 @@ TEST_F(SiteMapHolderTest, SettersFollowTheSite) {
     EXPECT_EQ(site->publisherRepeat, 60u);
     EXPECT_EQ(site->userRepeat, 120u);
     EXPECT_EQ(site->scheduleOption, 3u);
-    EXPECT_EQ(Text(site->SiteLocatorDecoded()), "http://t/a b");
+    EXPECT_EQ(UTF8ToStd(site->SiteLocatorDecoded()), "http://t/a b");
 }
 
 TEST_F(SiteMapHolderTest, OnEqualDatesTheFirstFolderNameWins) {
@@ -244,7 +236,7 @@ TEST_F(SiteMapHolderTest, LegacySiteDataFiles) {
         ASSERT_TRUE(
             SiteMapHolder::ReadLegacySiteData(ConstData(bytes, bytes + file.size()), values))
             << c.stamp;
-        EXPECT_EQ(Text(values.locator.Ref()), "http://s/legacy");
+        EXPECT_EQ(UTF8ToStd(values.locator.Ref()), "http://s/legacy");
         EXPECT_EQ(values.siteType.GetSequenceNumber(), 3u);
         EXPECT_EQ(values.position, 4u);
         EXPECT_EQ(values.startDate, Instant(10000000));
@@ -296,7 +288,7 @@ struct LogLine {
 SiteMapHolder::LogCallback Collect(std::vector<LogLine>& lines) {
     return [&lines](const UStringRef<UTF8>& category, const UStringRef<UTF8>& message,
                     std::uint32_t level) {
-        lines.push_back({Text(category), Text(message), level});
+        lines.push_back({UTF8ToStd(category), UTF8ToStd(message), level});
     };
 }
 
@@ -455,12 +447,14 @@ TEST_F(SiteMapHolderTest, AnUnreadableTableLosesNothing) {
 TEST_F(SiteMapHolderTest, AllowedSites) {
     Database({});
     std::set<URL> previous;
-    SiteMapHolder::RefreshAllowedSites({URL(Ref("http://a/")), URL(Ref("http://b/"))}, previous);
+    SiteMapHolder::RefreshAllowedSites(
+        {URL(StdToUTF8Ref("http://a/")), URL(StdToUTF8Ref("http://b/"))}, previous);
     EXPECT_TRUE(previous.empty());
-    SiteMapHolder::RefreshAllowedSites({URL(Ref("http://c/"))}, previous);
-    EXPECT_EQ(previous, (std::set<URL>{URL(Ref("http://a/")), URL(Ref("http://b/"))}));
+    SiteMapHolder::RefreshAllowedSites({URL(StdToUTF8Ref("http://c/"))}, previous);
+    EXPECT_EQ(previous,
+              (std::set<URL>{URL(StdToUTF8Ref("http://a/")), URL(StdToUTF8Ref("http://b/"))}));
     SiteMapHolder::RefreshAllowedSites({}, previous);
-    EXPECT_EQ(previous, (std::set<URL>{URL(Ref("http://c/"))}));
+    EXPECT_EQ(previous, (std::set<URL>{URL(StdToUTF8Ref("http://c/"))}));
     SiteMapHolder::SetOpenReadOnlyForTests(true);
     EXPECT_ANY_THROW(SiteMapHolder::RefreshAllowedSites({}, previous));
 }
@@ -481,15 +475,16 @@ FileLocation* Make(const FileLocation& folder, const UStringRef<UTF8>& child) {
 }
 
 TEST_F(SiteMapHolderTest, InspectorLocationsAreBuiltByTheMaker) {
-    const SiteMap& site = SiteMapHolder::SiteAdded(FileLocation(Ref(data + "/s")), Ref("s"),
-                                                   Ref("http://s/s"), SiteType(), 0, Instant(),
-                                                   Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
+    const SiteMap& site = SiteMapHolder::SiteAdded(
+        FileLocation(StdToUTF8Ref(data + "/s")), StdToUTF8Ref("s"), StdToUTF8Ref("http://s/s"),
+        SiteType(), 0, Instant(), Instant(), 0, 0, ConstManyVersionRef(), 0, 0);
     const auto check = [](FileLocation* made, const std::string& expected) {
-        EXPECT_EQ(Text(made->PathRef()), expected);
+        EXPECT_EQ(UTF8ToStd(made->PathRef()), expected);
         delete made;
     };
-    check(InspectorStoragePath::InspectorSiteAdviceLocation(&Make, Ref("s")), data + "/s");
-    check(InspectorStoragePath::InspectorSiteDataLocation(&Make, FileLocation(Ref(data + "/s"))),
+    check(InspectorStoragePath::InspectorSiteAdviceLocation(&Make, StdToUTF8Ref("s")), data + "/s");
+    check(InspectorStoragePath::InspectorSiteDataLocation(&Make,
+                                                          FileLocation(StdToUTF8Ref(data + "/s"))),
           data + "/s/__Local");
     check(InspectorStoragePath::InspectorProfileLocation(&Make, site),
           data + "/s/__Local/SiteVars");

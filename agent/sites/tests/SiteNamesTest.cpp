@@ -3,6 +3,7 @@
 #include "agent/sites/SiteNames.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/SiteRecordEncodings.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "foundation/formats/serialise/SerialiseErrors.h"
 #include "foundation/text/streams/ConstDataReader.h"
@@ -15,22 +16,14 @@
 
 namespace {
 
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-std::string Text(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 std::vector<std::uint8_t> Bytes(ConstData data) {
     return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
 void AddSite(const std::string& name, const std::string& locator) {
-    SiteMapHolder::SiteAdded(FileLocation(Ref("/d/" + name)), Ref(name), Ref(locator), SiteType(),
-                             0, Instant(0), Instant(0), 0, 0, ConstManyVersionRef(), 0, 0);
+    SiteMapHolder::SiteAdded(FileLocation(StdToUTF8Ref("/d/" + name)), StdToUTF8Ref(name),
+                             StdToUTF8Ref(locator), SiteType(), 0, Instant(0), Instant(0), 0, 0,
+                             ConstManyVersionRef(), 0, 0);
 }
 
 class SiteNames : public testing::TestWithParam<const char*> {
@@ -59,18 +52,27 @@ TEST_P(SiteNames, FromMastheads) {
         {"http://x/mapped", "Other", "Kept"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Text(CreateSiteNameFromMasthead(Ref(c.locator), Ref(c.name)).Ref()), c.expected)
+        EXPECT_EQ(
+            UTF8ToStd(
+                CreateSiteNameFromMasthead(StdToUTF8Ref(c.locator), StdToUTF8Ref(c.name)).Ref()),
+            c.expected)
             << c.name;
 }
 
 TEST_P(SiteNames, AllCandidatesTaken) {
-    EXPECT_EQ(Text(CreateSiteNameFromMasthead(Ref("http://h/a"), Ref("*")).Ref()), "Unnamed");
+    EXPECT_EQ(
+        UTF8ToStd(CreateSiteNameFromMasthead(StdToUTF8Ref("http://h/a"), StdToUTF8Ref("*")).Ref()),
+        "Unnamed");
     AddSite("Unnamed", "http://x/u");
     for (int j = 0; j < 1000; ++j)
         AddSite("unnamed." + std::to_string(j), "http://x/u" + std::to_string(j));
-    EXPECT_EQ(Text(CreateSiteNameFromMasthead(Ref("http://h/a"), Ref("*")).Ref()), "Unnamed.1000");
+    EXPECT_EQ(
+        UTF8ToStd(CreateSiteNameFromMasthead(StdToUTF8Ref("http://h/a"), StdToUTF8Ref("*")).Ref()),
+        "Unnamed.1000");
     AddSite("Unnamed.1000", "http://x/last");
-    EXPECT_EQ(Text(CreateSiteNameFromMasthead(Ref("http://h/a"), Ref("*")).Ref()), "");
+    EXPECT_EQ(
+        UTF8ToStd(CreateSiteNameFromMasthead(StdToUTF8Ref("http://h/a"), StdToUTF8Ref("*")).Ref()),
+        "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SiteNames, testing::Values("C", "C.UTF-8"));

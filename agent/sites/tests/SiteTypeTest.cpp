@@ -2,6 +2,7 @@
 // decoded locators.
 #include "agent/sites/SiteType.h"
 #include "agent/sites/SiteMap.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "foundation/text/numerals/AsciiNumerals.h"
 
@@ -10,15 +11,6 @@
 #include <string>
 
 namespace {
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(bytes, bytes + text.size());
-}
-
-std::string Text(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
 
 TEST(SiteType, TextForms) {
     const struct {
@@ -43,34 +35,35 @@ TEST(SiteType, TextForms) {
         {"ExternalSite", false, false, false, false, 0, "", "", ">Dravin Remote Site"},
     };
     for (const auto& c : cases) {
-        const SiteType type(Ref(c.text));
+        const SiteType type(StdToUTF8Ref(c.text));
         EXPECT_EQ(type.IsActionSite(), c.action) << c.text;
         EXPECT_EQ(type.IsOperatorSite(), c.operatorSite) << c.text;
         EXPECT_EQ(type.IsCustomSite(), c.custom) << c.text;
         EXPECT_EQ(type.IsMailboxSite(), c.mailbox) << c.text;
         EXPECT_EQ(type.GetSequenceNumber(), c.number) << c.text;
-        EXPECT_EQ(Text(type.GetOperatorName()), c.name) << c.text;
-        EXPECT_EQ(Text(type.GetCustomSiteTag()), c.tag) << c.text;
-        EXPECT_EQ(Text(type.AsString()), c.printed.empty() ? c.text : c.printed) << c.text;
+        EXPECT_EQ(UTF8ToStd(type.GetOperatorName()), c.name) << c.text;
+        EXPECT_EQ(UTF8ToStd(type.GetCustomSiteTag()), c.tag) << c.text;
+        EXPECT_EQ(UTF8ToStd(type.AsString()), c.printed.empty() ? c.text : c.printed) << c.text;
     }
-    EXPECT_THROW(SiteType(Ref(">Operator Action Site:3x:ops")), NotANumeral);
-    EXPECT_THROW(SiteType(Ref(">Operator Action Site:99999999999:ops")), NumeralTooLarge);
+    EXPECT_THROW(SiteType(StdToUTF8Ref(">Operator Action Site:3x:ops")), NotANumeral);
+    EXPECT_THROW(SiteType(StdToUTF8Ref(">Operator Action Site:99999999999:ops")), NumeralTooLarge);
 }
 
 TEST(SiteType, FromPartsAndEquality) {
-    const SiteType remote(false, 5, Ref("op"), Ref("t"), false);
+    const SiteType remote(false, 5, StdToUTF8Ref("op"), StdToUTF8Ref("t"), false);
     EXPECT_FALSE(remote.IsActionSite() || remote.IsOperatorSite() || remote.IsCustomSite() ||
                  remote.IsMailboxSite());
-    EXPECT_EQ(Text(remote.AsString()), ">Dravin Remote Site");
-    const SiteType custom(true, 5, Ref("op"), Ref("t"), true);
-    EXPECT_EQ(Text(custom.AsString()), ">Custom Site:t");
+    EXPECT_EQ(UTF8ToStd(remote.AsString()), ">Dravin Remote Site");
+    const SiteType custom(true, 5, StdToUTF8Ref("op"), StdToUTF8Ref("t"), true);
+    EXPECT_EQ(UTF8ToStd(custom.AsString()), ">Custom Site:t");
     EXPECT_FALSE(custom.IsActionSite());
     EXPECT_FALSE(custom.IsMailboxSite());
-    EXPECT_EQ(Text(SiteType(true, 7, Ref("op"), Ref(""), false).AsString()),
+    EXPECT_EQ(UTF8ToStd(SiteType(true, 7, StdToUTF8Ref("op"), StdToUTF8Ref(""), false).AsString()),
               ">Operator Action Site:7:op");
-    EXPECT_EQ(Text(SiteType(true, 0, Ref(""), Ref(""), true).AsString()), ">Mailbox Site");
+    EXPECT_EQ(UTF8ToStd(SiteType(true, 0, StdToUTF8Ref(""), StdToUTF8Ref(""), true).AsString()),
+              ">Mailbox Site");
 
-    const SiteType printed(Ref(">Master Action Site"));
+    const SiteType printed(StdToUTF8Ref(">Master Action Site"));
     printed.AsString();
     SiteType master;
     master.SetMasterActionType();
@@ -80,16 +73,17 @@ TEST(SiteType, FromPartsAndEquality) {
 
 TEST(SiteMapEntry, VersionsAndDecodedLocator) {
     const ManyVersion version{2, 5};
-    SiteMap entry(FileLocation(Ref("/d/s")), Ref("s"), Ref("http://h/a%20b"), SiteType(), 1,
-                  Instant(0), Instant(0), 2, 9, version, 3600, 7200);
-    EXPECT_EQ(Text(entry.SiteLocatorDecoded()), "http://h/a b");
+    SiteMap entry(FileLocation(StdToUTF8Ref("/d/s")), StdToUTF8Ref("s"),
+                  StdToUTF8Ref("http://h/a%20b"), SiteType(), 1, Instant(0), Instant(0), 2, 9,
+                  version, 3600, 7200);
+    EXPECT_EQ(UTF8ToStd(entry.SiteLocatorDecoded()), "http://h/a b");
     EXPECT_EQ(entry.currentManyVersion[0], 2u);
     EXPECT_EQ(entry.currentManyVersion[1], 5u);
     EXPECT_EQ(entry.currentManyVersion[2], 0u);
     EXPECT_EQ(entry.next, nullptr);
     EXPECT_EQ(entry.unevaluatedCount, 0u);
-    entry.SetSiteLocator(Ref("http://h/c%2Fd"));
-    EXPECT_EQ(Text(entry.SiteLocatorDecoded()), "http://h/c/d");
+    entry.SetSiteLocator(StdToUTF8Ref("http://h/c%2Fd"));
+    EXPECT_EQ(UTF8ToStd(entry.SiteLocatorDecoded()), "http://h/c/d");
 }
 
 } // namespace
