@@ -2,6 +2,7 @@
 #include "relevance/inspectors/solaris/routes/SolarisMIB2.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,8 @@ constexpr std::uint32_t kErrorAck = 18;
 constexpr std::uint32_t kCurrent = 0x80;
 constexpr std::uint32_t kSuccess = 0x20;
 constexpr int kControlHeader = 16;
+// The control header and the section's level, name and length after it.
+constexpr int kSectionHeader = 28;
 constexpr std::uint32_t kMibIp = 260;
 constexpr std::uint32_t kIpRouteTable = 21;
 constexpr std::size_t kIpGroupSize = 168;
@@ -98,12 +101,17 @@ void SolarisMIB2Iterator::nextMIB() {
         Repeating([&] { return transport.Getmsg(descriptor_, &control, nullptr, &flags); });
     if (r == -1) throw FirstGetmsgReturnedError(errno);
     const bool header = control.len >= kControlHeader;
+    // The section's words are read only from a control part that brought them; the buffer's
+    // later bytes are left over from earlier messages.
+    const bool section = control.len >= kSectionHeader;
     const std::uint32_t primType = header ? Word(0) : 0;
     const std::uint32_t mgmtFlags = header ? Word(12) : 0;
-    if (r == 0 && header && primType == kOptMgmtAck && mgmtFlags == kSuccess && Word(24) == 0)
+    if (r == 0 && section && primType == kOptMgmtAck && mgmtFlags == kSuccess && Word(24) == 0)
         return;
     if (header && primType == kErrorAck) throw GetmsgSentErrorAck();
-    if (r != UnixPlatform::moreData || !header || primType != kOptMgmtAck || mgmtFlags != kSuccess)
+    // A length beyond what a data buffer's int can describe is no section either.
+    if (r != UnixPlatform::moreData || !section || primType != kOptMgmtAck ||
+        mgmtFlags != kSuccess || Word(24) > static_cast<std::uint32_t>(INT_MAX))
         throw GetmsgErrorResponse(r, control.len, primType, mgmtFlags);
     mib.level = Word(16);
     mib.name = Word(20);

@@ -163,4 +163,37 @@ TEST_F(MIB2, ShortDataPartIsAnErrorNotRoutes) {
     EXPECT_THROW(SolarisMIB2Iterator(260, 0, 1), SolarisMIB2Iterator::GetmsgErrorResponse);
 }
 
+TEST_F(MIB2, SectionHeaderMustBeWholeAndItsLengthReadable) {
+    // A control part that stops inside the section header, and one announcing more bytes than a
+    // data buffer can hold: neither is a section, and no data part is read for them.
+    struct Case {
+        std::vector<std::uint8_t> control;
+        int strbufLen;
+    };
+    const Case cases[] = {
+        {Words({22, 12, 16, 0x20}), 16},
+        {Words({22, 12, 16, 0x20, 260}), 20},
+        {Words({22, 12, 16, 0x20, 260, 0}), 24},
+        {Words({22, 12, 16, 0x20, 260, 21, 0x80000000u}), 28},
+        {Words({22, 12, 16, 0x20, 260, 21, 0xFFFFFFFFu}), 28},
+    };
+    for (const Case& c : cases) {
+        recorded->replies = {{2, c.control}, {0, std::vector<std::uint8_t>(1)}};
+        End(*recorded);
+        try {
+            SolarisMIB2Iterator reply(260, 0, 1);
+            ADD_FAILURE() << c.strbufLen << ": taken for a section";
+        } catch (const SolarisMIB2Iterator::GetmsgErrorResponse& response) {
+            EXPECT_EQ(response.getRet(), 2) << c.strbufLen;
+            EXPECT_EQ(response.getStrbufLen(), c.strbufLen);
+            EXPECT_EQ(response.getPrimType(), 22u);
+            EXPECT_EQ(response.getMgmtFlags(), 0x20u);
+        }
+        EXPECT_EQ(recorded->replies.size(), 2u) << c.strbufLen << ": a data part was read";
+    }
+    // Nor is a short control part the end of the reply.
+    recorded->replies = {{0, Words({22, 12, 16, 0x20, 0})}};
+    EXPECT_THROW(SolarisMIB2Iterator(260, 0, 0), SolarisMIB2Iterator::GetmsgErrorResponse);
+}
+
 } // namespace
