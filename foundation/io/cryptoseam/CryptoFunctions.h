@@ -226,7 +226,32 @@
     X(int, X509_verify_cert, (X509_STORE_CTX*))                                                    \
     X(OPENSSL_STACK*, X509_STORE_get0_objects, (const X509_STORE*))                                \
     X(void*, sk_set_cmp_func, (OPENSSL_STACK*, int (*)(const void*, const void*)))                 \
-    X(const char*, OBJ_nid2ln, (int))
+    X(const char*, OBJ_nid2ln, (int))                                                              \
+    X(void*, sk_pop, (OPENSSL_STACK*))                                                             \
+    X(void*, sk_shift, (OPENSSL_STACK*))                                                           \
+    X(int, sk_unshift, (OPENSSL_STACK*, const void*))                                              \
+    X(void*, sk_set, (OPENSSL_STACK*, int, const void*))                                           \
+    X(void, sk_free, (OPENSSL_STACK*))                                                             \
+    X(int, X509_up_ref, (X509*))                                                                   \
+    X(X509*, X509_find_by_issuer_and_serial, (OPENSSL_STACK*, X509_NAME*, ASN1_INTEGER*))          \
+    X(int, X509_STORE_add_crl, (X509_STORE*, X509_CRL*))                                           \
+    X(X509_OBJECT*, X509_OBJECT_new, ())                                                           \
+    X(void, X509_OBJECT_free, (X509_OBJECT*))                                                      \
+    X(int, X509_OBJECT_set1_X509, (X509_OBJECT*, X509*))                                           \
+    X(X509_OBJECT*, X509_OBJECT_retrieve_match, (OPENSSL_STACK*, X509_OBJECT*))                    \
+    X(int, X509_STORE_set1_param, (X509_STORE*, const X509_VERIFY_PARAM*))                         \
+    X(int, X509_STORE_CTX_set_purpose, (X509_STORE_CTX*, int))                                     \
+    X(OPENSSL_STACK*, X509_STORE_CTX_get1_chain, (const X509_STORE_CTX*))                          \
+    X(X509*, X509_STORE_CTX_get_current_cert, (const X509_STORE_CTX*))                             \
+    X(void, X509_STORE_set_verify_cb, (X509_STORE*, X509VerifyCallback*))                          \
+    X(void, X509_STORE_CTX_cleanup, (X509_STORE_CTX*))                                             \
+    X(int, X509_get_ext_by_OBJ, (const X509*, const ASN1_OBJECT*, int))                            \
+    X(X509_EXTENSION*, X509_get_ext, (const X509*, int))                                           \
+    X(ASN1_OCTET_STRING*, X509_EXTENSION_get_data, (X509_EXTENSION*))                              \
+    X(ASN1_OBJECT*, OBJ_txt2obj, (const char*, int))                                               \
+    X(void, ASN1_OBJECT_free, (ASN1_OBJECT*))                                                      \
+    X(X509_EXTENSION*, X509_EXTENSION_create_by_OBJ,                                             \
+      (X509_EXTENSION**, const ASN1_OBJECT*, int, ASN1_OCTET_STRING*))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;
