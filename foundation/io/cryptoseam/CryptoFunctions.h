@@ -251,7 +251,19 @@
     X(ASN1_OBJECT*, OBJ_txt2obj, (const char*, int))                                               \
     X(void, ASN1_OBJECT_free, (ASN1_OBJECT*))                                                      \
     X(X509_EXTENSION*, X509_EXTENSION_create_by_OBJ,                                             \
-      (X509_EXTENSION**, const ASN1_OBJECT*, int, ASN1_OCTET_STRING*))
+      (X509_EXTENSION**, const ASN1_OBJECT*, int, ASN1_OCTET_STRING*))                             \
+    X(PKCS7*, PKCS7_new, ())                                                                       \
+    X(void, PKCS7_free, (PKCS7*))                                                                  \
+    X(PKCS7*, PKCS7_dup, (PKCS7*))                                                                 \
+    X(int, PKCS7_content_new, (PKCS7*, int))                                                       \
+    X(OPENSSL_STACK*, PKCS7_get0_signers, (PKCS7*, OPENSSL_STACK*, int))                           \
+    X(int, PKCS7_set_type, (PKCS7*, int))                                                          \
+    X(long, PKCS7_ctrl, (PKCS7*, int, long, char*))                                                \
+    X(int, PKCS7_add_certificate, (PKCS7*, X509*))                                                 \
+    X(int, PKCS7_add_crl, (PKCS7*, X509_CRL*))                                                     \
+    X(PKCS7*, d2i_PKCS7_bio, (BIO*, PKCS7**))                                                      \
+    X(int, i2d_PKCS7_bio, (BIO*, PKCS7*))                                                          \
+    X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;
