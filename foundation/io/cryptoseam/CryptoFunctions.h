@@ -263,7 +263,32 @@
     X(int, PKCS7_add_crl, (PKCS7*, X509_CRL*))                                                     \
     X(PKCS7*, d2i_PKCS7_bio, (BIO*, PKCS7**))                                                      \
     X(int, i2d_PKCS7_bio, (BIO*, PKCS7*))                                                          \
-    X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))
+    X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))                       \
+    X(X509_CRL*, X509_CRL_new, ())                                                                 \
+    X(void, X509_CRL_free, (X509_CRL*))                                                            \
+    X(X509_CRL*, X509_CRL_dup, (X509_CRL*))                                                        \
+    X(void*, sk_delete_ptr, (OPENSSL_STACK*, const void*))                                         \
+    X(int, X509_CRL_set_issuer_name, (X509_CRL*, X509_NAME*))                                      \
+    X(int, X509_CRL_set1_lastUpdate, (X509_CRL*, const ASN1_TIME*))                                \
+    X(X509_REVOKED*, X509_REVOKED_new, ())                                                         \
+    X(void, X509_REVOKED_free, (X509_REVOKED*))                                                    \
+    X(int, X509_REVOKED_set_serialNumber, (X509_REVOKED*, ASN1_INTEGER*))                          \
+    X(int, X509_REVOKED_set_revocationDate, (X509_REVOKED*, ASN1_TIME*))                           \
+    X(int, X509_REVOKED_add_ext, (X509_REVOKED*, X509_EXTENSION*, int))                            \
+    X(int, X509_CRL_add0_revoked, (X509_CRL*, X509_REVOKED*))                                      \
+    X(int, X509_CRL_sort, (X509_CRL*))                                                             \
+    X(int, X509_CRL_sign, (X509_CRL*, EVP_PKEY*, const EVP_MD*))                                   \
+    X(int, X509_CRL_add_ext, (X509_CRL*, X509_EXTENSION*, int))                                    \
+    X(int, X509_CRL_verify, (X509_CRL*, EVP_PKEY*))                                                \
+    X(X509_NAME*, X509_CRL_get_issuer, (const X509_CRL*))                                          \
+    X(void*, X509_CRL_get_ext_d2i, (const X509_CRL*, int, int*, int*))                             \
+    X(const ASN1_TIME*, X509_CRL_get0_lastUpdate, (const X509_CRL*))                               \
+    X(int, X509_CRL_get_ext_by_critical, (const X509_CRL*, int, int))                              \
+    X(int, X509_REVOKED_get_ext_by_critical, (const X509_REVOKED*, int, int))                      \
+    X(OPENSSL_STACK*, X509_CRL_get_REVOKED, (X509_CRL*))                                           \
+    X(ASN1_INTEGER*, X509_REVOKED_get0_serialNumber, (const X509_REVOKED*))                        \
+    X(int, i2d_X509_CRL, (X509_CRL*, unsigned char**))                                             \
+    X(X509_CRL*, d2i_X509_CRL, (X509_CRL**, const unsigned char**, long))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;

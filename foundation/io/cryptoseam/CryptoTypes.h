@@ -41,6 +41,7 @@ typedef struct x509_store_ctx_st X509_STORE_CTX;
 typedef struct x509_object_st X509_OBJECT;
 typedef struct X509_VERIFY_PARAM_st X509_VERIFY_PARAM;
 typedef struct X509_crl_st X509_CRL;
+typedef struct x509_revoked_st X509_REVOKED;
 typedef struct pkcs7_st PKCS7;
 typedef struct pkcs7_signed_st PKCS7_SIGNED;
 typedef struct pkcs7_signer_info_st PKCS7_SIGNER_INFO;
