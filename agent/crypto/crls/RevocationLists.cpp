@@ -3,17 +3,14 @@
 
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/keys/Keys.h"
+#include "agent/crypto/stores/TaggedSets.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/formats/hashing/ASN1Time.h"
-#include "foundation/io/cryptoseam/CryptoASN1Sets.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 
 namespace {
 
-// The stack form's tag: [1], context-specific.
-constexpr int crlListTag = 1;
-constexpr int crlListClass = 0x80;
 // The authority key identifier extension.
 constexpr int authorityKeyIdentifierNID = 90;
 
@@ -65,7 +62,7 @@ AutoX509_CRLStack CreateX509_CRLStack() {
 }
 
 int X509_CRLStackCount(stack_st_X509_CRL* stack) {
-    return stack ? Crypto().sk_num(stack) : 0;
+    return CryptoStackCount(stack);
 }
 
 X509_CRL* X509_CRLStackAt(stack_st_X509_CRL* stack, int index) {
@@ -196,18 +193,11 @@ AutoX509_CRL ReadX509_CRL(const ConstBuffer& in) {
 }
 
 unsigned long X509_CRLStackWrittenSizeBound(stack_st_X509_CRL* stack) {
-    const int length = Crypto().i2d_ASN1_SET(stack, nullptr, EncodeRevocationListElement,
-                                             crlListTag, crlListClass, cryptoASN1IsSet);
-    return length > 0 ? static_cast<unsigned long>(length) : 0;
+    return TaggedSetSize(stack, EncodeRevocationListElement);
 }
 
 void WriteX509_CRLStack(Buffer& out, stack_st_X509_CRL* stack) {
-    if (out.RoomSize() < X509_CRLStackWrittenSizeBound(stack)) throw DataOverflow();
-    unsigned char* at = out.Cursor();
-    const int length = Crypto().i2d_ASN1_SET(stack, &at, EncodeRevocationListElement, crlListTag,
-                                             crlListClass, cryptoASN1IsSet);
-    if (length <= 0) throw WriteX509_CRLStackFailed();
-    out.Advance(static_cast<std::uint32_t>(length));
+    if (!WriteTaggedSet(out, stack, EncodeRevocationListElement)) throw WriteX509_CRLStackFailed();
 }
 
 std::string WriteX509_CRLStackString(stack_st_X509_CRL* stack) {
@@ -219,16 +209,6 @@ std::string WriteX509_CRLStackString(stack_st_X509_CRL* stack) {
 }
 
 void ReadX509_CRLStack(const ConstBuffer& in, stack_st_X509_CRL* stack) {
-    const unsigned char* at = in.Cursor();
-    AutoX509_CRLStack read(
-        Crypto().d2i_ASN1_SET(nullptr, &at, in.Size(), DecodeRevocationListElement,
-                              FreeRevocationListElement, crlListTag, crlListClass));
-    if (!read.Get()) throw ReadX509_CRLStackFailed();
-    while (X509_CRLStackCount(read.Get()) > 0) {
-        void* crl = Crypto().sk_shift(read.Get());
-        if (!Crypto().sk_push(stack, crl)) {
-            FreeRevocationListElement(crl);
-            throw ReadX509_CRLStackFailed();
-        }
-    }
+    if (!AppendTaggedSet(in, stack, DecodeRevocationListElement, FreeRevocationListElement))
+        throw ReadX509_CRLStackFailed();
 }

@@ -3,10 +3,9 @@
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/certificates/Certificates.h"
-#include "foundation/core/exceptions/DebuggableException.h"
+#include "agent/crypto/stores/TaggedSets.h"
 #include "foundation/formats/base64/Base64Decoder.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
-#include "foundation/io/cryptoseam/CryptoASN1Sets.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "foundation/io/encodings/WholeFiles.h"
@@ -17,9 +16,6 @@
 
 namespace {
 
-// The DER list's tag: [1], context-specific.
-constexpr int x509ListTag = 1;
-constexpr int x509ListClass = 0x80;
 // BIO_ctrl's end-of-file question.
 constexpr int bioControlEndOfFile = 2;
 
@@ -56,7 +52,7 @@ AutoX509Stack CreateX509Stack() {
 }
 
 int X509StackCount(stack_st_X509* stack) {
-    return stack ? Crypto().sk_num(stack) : 0;
+    return CryptoStackCount(stack);
 }
 
 X509* X509StackAt(stack_st_X509* stack, int index) {
@@ -157,32 +153,16 @@ X509* FindIssuerCertificate(stack_st_X509* stack, X509* subject) {
 }
 
 unsigned long X509StackWrittenSizeBound(stack_st_X509* stack) {
-    const int length = Crypto().i2d_ASN1_SET(stack, nullptr, EncodeCertificateElement, x509ListTag,
-                                             x509ListClass, cryptoASN1IsSet);
-    return length > 0 ? static_cast<unsigned long>(length) : 0;
+    return TaggedSetSize(stack, EncodeCertificateElement);
 }
 
 void WriteX509Stack(Buffer& out, stack_st_X509* stack) {
-    if (out.RoomSize() < X509StackWrittenSizeBound(stack)) throw DataOverflow();
-    unsigned char* at = out.Cursor();
-    const int length = Crypto().i2d_ASN1_SET(stack, &at, EncodeCertificateElement, x509ListTag,
-                                             x509ListClass, cryptoASN1IsSet);
-    if (length > 0) out.Advance(static_cast<std::uint32_t>(length));
+    WriteTaggedSet(out, stack, EncodeCertificateElement);
 }
 
 void ReadX509Stack(const ConstBuffer& in, stack_st_X509* stack) {
-    const unsigned char* at = in.Cursor();
-    AutoX509Stack read(Crypto().d2i_ASN1_SET(nullptr, &at, in.Size(), DecodeCertificateElement,
-                                             FreeCertificateElement, x509ListTag, x509ListClass));
-    if (!read.Get()) throw ReadX509StackFailed();
-    // The certificates move over with their references.
-    while (X509StackCount(read.Get()) > 0) {
-        void* certificate = Crypto().sk_shift(read.Get());
-        if (!Crypto().sk_push(stack, certificate)) {
-            FreeCertificateElement(certificate);
-            throw ReadX509StackFailed();
-        }
-    }
+    if (!AppendTaggedSet(in, stack, DecodeCertificateElement, FreeCertificateElement))
+        throw ReadX509StackFailed();
 }
 
 AutoX509ReferenceStack CreateX509ReferenceStack() {
