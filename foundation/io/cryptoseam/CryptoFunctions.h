@@ -226,7 +226,69 @@
     X(int, X509_verify_cert, (X509_STORE_CTX*))                                                    \
     X(OPENSSL_STACK*, X509_STORE_get0_objects, (const X509_STORE*))                                \
     X(void*, sk_set_cmp_func, (OPENSSL_STACK*, int (*)(const void*, const void*)))                 \
-    X(const char*, OBJ_nid2ln, (int))
+    X(const char*, OBJ_nid2ln, (int))                                                              \
+    X(void*, sk_pop, (OPENSSL_STACK*))                                                             \
+    X(void*, sk_shift, (OPENSSL_STACK*))                                                           \
+    X(int, sk_unshift, (OPENSSL_STACK*, const void*))                                              \
+    X(void*, sk_set, (OPENSSL_STACK*, int, const void*))                                           \
+    X(void, sk_free, (OPENSSL_STACK*))                                                             \
+    X(int, X509_up_ref, (X509*))                                                                   \
+    X(X509*, X509_find_by_issuer_and_serial, (OPENSSL_STACK*, X509_NAME*, ASN1_INTEGER*))          \
+    X(int, X509_STORE_add_crl, (X509_STORE*, X509_CRL*))                                           \
+    X(X509_OBJECT*, X509_OBJECT_new, ())                                                           \
+    X(void, X509_OBJECT_free, (X509_OBJECT*))                                                      \
+    X(int, X509_OBJECT_set1_X509, (X509_OBJECT*, X509*))                                           \
+    X(X509_OBJECT*, X509_OBJECT_retrieve_match, (OPENSSL_STACK*, X509_OBJECT*))                    \
+    X(int, X509_STORE_set1_param, (X509_STORE*, const X509_VERIFY_PARAM*))                         \
+    X(int, X509_STORE_CTX_set_purpose, (X509_STORE_CTX*, int))                                     \
+    X(OPENSSL_STACK*, X509_STORE_CTX_get1_chain, (const X509_STORE_CTX*))                          \
+    X(X509*, X509_STORE_CTX_get_current_cert, (const X509_STORE_CTX*))                             \
+    X(void, X509_STORE_set_verify_cb, (X509_STORE*, X509VerifyCallback*))                          \
+    X(void, X509_STORE_CTX_cleanup, (X509_STORE_CTX*))                                             \
+    X(int, X509_get_ext_by_OBJ, (const X509*, const ASN1_OBJECT*, int))                            \
+    X(X509_EXTENSION*, X509_get_ext, (const X509*, int))                                           \
+    X(ASN1_OCTET_STRING*, X509_EXTENSION_get_data, (X509_EXTENSION*))                              \
+    X(ASN1_OBJECT*, OBJ_txt2obj, (const char*, int))                                               \
+    X(void, ASN1_OBJECT_free, (ASN1_OBJECT*))                                                      \
+    X(X509_EXTENSION*, X509_EXTENSION_create_by_OBJ,                                             \
+      (X509_EXTENSION**, const ASN1_OBJECT*, int, ASN1_OCTET_STRING*))                             \
+    X(PKCS7*, PKCS7_new, ())                                                                       \
+    X(void, PKCS7_free, (PKCS7*))                                                                  \
+    X(PKCS7*, PKCS7_dup, (PKCS7*))                                                                 \
+    X(int, PKCS7_content_new, (PKCS7*, int))                                                       \
+    X(OPENSSL_STACK*, PKCS7_get0_signers, (PKCS7*, OPENSSL_STACK*, int))                           \
+    X(int, PKCS7_set_type, (PKCS7*, int))                                                          \
+    X(long, PKCS7_ctrl, (PKCS7*, int, long, char*))                                                \
+    X(int, PKCS7_add_certificate, (PKCS7*, X509*))                                                 \
+    X(int, PKCS7_add_crl, (PKCS7*, X509_CRL*))                                                     \
+    X(PKCS7*, d2i_PKCS7_bio, (BIO*, PKCS7**))                                                      \
+    X(int, i2d_PKCS7_bio, (BIO*, PKCS7*))                                                          \
+    X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))                       \
+    X(X509_CRL*, X509_CRL_new, ())                                                                 \
+    X(void, X509_CRL_free, (X509_CRL*))                                                            \
+    X(X509_CRL*, X509_CRL_dup, (X509_CRL*))                                                        \
+    X(void*, sk_delete_ptr, (OPENSSL_STACK*, const void*))                                         \
+    X(int, X509_CRL_set_issuer_name, (X509_CRL*, X509_NAME*))                                      \
+    X(int, X509_CRL_set1_lastUpdate, (X509_CRL*, const ASN1_TIME*))                                \
+    X(X509_REVOKED*, X509_REVOKED_new, ())                                                         \
+    X(void, X509_REVOKED_free, (X509_REVOKED*))                                                    \
+    X(int, X509_REVOKED_set_serialNumber, (X509_REVOKED*, ASN1_INTEGER*))                          \
+    X(int, X509_REVOKED_set_revocationDate, (X509_REVOKED*, ASN1_TIME*))                           \
+    X(int, X509_REVOKED_add_ext, (X509_REVOKED*, X509_EXTENSION*, int))                            \
+    X(int, X509_CRL_add0_revoked, (X509_CRL*, X509_REVOKED*))                                      \
+    X(int, X509_CRL_sort, (X509_CRL*))                                                             \
+    X(int, X509_CRL_sign, (X509_CRL*, EVP_PKEY*, const EVP_MD*))                                   \
+    X(int, X509_CRL_add_ext, (X509_CRL*, X509_EXTENSION*, int))                                    \
+    X(int, X509_CRL_verify, (X509_CRL*, EVP_PKEY*))                                                \
+    X(X509_NAME*, X509_CRL_get_issuer, (const X509_CRL*))                                          \
+    X(void*, X509_CRL_get_ext_d2i, (const X509_CRL*, int, int*, int*))                             \
+    X(const ASN1_TIME*, X509_CRL_get0_lastUpdate, (const X509_CRL*))                               \
+    X(int, X509_CRL_get_ext_by_critical, (const X509_CRL*, int, int))                              \
+    X(int, X509_REVOKED_get_ext_by_critical, (const X509_REVOKED*, int, int))                      \
+    X(OPENSSL_STACK*, X509_CRL_get_REVOKED, (X509_CRL*))                                           \
+    X(ASN1_INTEGER*, X509_REVOKED_get0_serialNumber, (const X509_REVOKED*))                        \
+    X(int, i2d_X509_CRL, (X509_CRL*, unsigned char**))                                             \
+    X(X509_CRL*, d2i_X509_CRL, (X509_CRL**, const unsigned char**, long))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;

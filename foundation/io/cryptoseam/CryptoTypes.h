@@ -41,6 +41,11 @@ typedef struct x509_store_ctx_st X509_STORE_CTX;
 typedef struct x509_object_st X509_OBJECT;
 typedef struct X509_VERIFY_PARAM_st X509_VERIFY_PARAM;
 typedef struct X509_crl_st X509_CRL;
+typedef struct x509_revoked_st X509_REVOKED;
+typedef struct pkcs7_st PKCS7;
+typedef struct pkcs7_signed_st PKCS7_SIGNED;
+typedef struct pkcs7_signer_info_st PKCS7_SIGNER_INFO;
+typedef struct pkcs7_issuer_and_serial_st PKCS7_ISSUER_AND_SERIAL;
 typedef OPENSSL_STACK GENERAL_NAMES;
 // The two structures of the library's public interface whose fields the program reads: one
 // general name (its type and the pointer to its value, whatever the type) and an authority key

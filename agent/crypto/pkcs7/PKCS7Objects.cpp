@@ -1,0 +1,108 @@
+// PKCS#7 objects through the crypto library.
+#include "agent/crypto/pkcs7/PKCS7Objects.h"
+
+#include "foundation/io/cryptoseam/AutoBIO.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/io/cryptoseam/CryptoFailures.h"
+
+namespace {
+
+// PKCS7_ctrl's command that sets a signed object detached.
+constexpr int pkcs7ControlSetDetached = 1;
+
+int TypeOf(PKCS7* object) {
+    return object && object->type ? Crypto().OBJ_obj2nid(object->type) : 0;
+}
+
+} // namespace
+
+void DisposePKCS7(PKCS7* object) noexcept {
+    if (object) Crypto().PKCS7_free(object);
+}
+
+AutoPKCS7 CreatePKCS7() {
+    AutoPKCS7 object(Crypto().PKCS7_new());
+    if (!object.Get()) throw CreatePKCS7Failed();
+    return object;
+}
+
+void ContentNew(PKCS7* object, int contentType) {
+    if (!Crypto().PKCS7_content_new(object, contentType)) throw PKCS7ContentNewFailed();
+}
+
+AutoPKCS7 DuplicatePKCS7(PKCS7* object) {
+    AutoPKCS7 copy(Crypto().PKCS7_dup(object));
+    if (!copy.Get()) throw DuplicatePKCS7Failed();
+    return copy;
+}
+
+AutoX509ReferenceStack GetSigners(PKCS7* object, stack_st_X509* certificates) {
+    return AutoX509ReferenceStack(Crypto().PKCS7_get0_signers(object, certificates, 0));
+}
+
+bool Matches(PKCS7_SIGNER_INFO* signer, X509* certificate) {
+    if (!signer || !signer->issuer_and_serial || !signer->issuer_and_serial->issuer ||
+        !signer->issuer_and_serial->serial || !certificate)
+        return false;
+    X509_NAME* issuer = Crypto().X509_get_issuer_name(certificate);
+    ASN1_INTEGER* serial = Crypto().X509_get_serialNumber(certificate);
+    if (!issuer || !serial) return false;
+    return Crypto().ASN1_INTEGER_cmp(signer->issuer_and_serial->serial, serial) == 0 &&
+           Crypto().X509_NAME_cmp(signer->issuer_and_serial->issuer, issuer) == 0;
+}
+
+void SetType(PKCS7* object, int type) {
+    if (!Crypto().PKCS7_set_type(object, type)) throw PKCS7SetTypeFailed();
+}
+
+void SetDetached(PKCS7* object, bool detached) {
+    Crypto().PKCS7_ctrl(object, pkcs7ControlSetDetached, detached ? 1 : 0, nullptr);
+}
+
+void AddCertificate(PKCS7* object, X509* certificate) {
+    if (!Crypto().PKCS7_add_certificate(object, certificate)) throw PKCS7AddCertificateFailed();
+}
+
+void AddCertificates(PKCS7* object, stack_st_X509* certificates) {
+    for (int i = 0; i < X509StackCount(certificates); ++i)
+        AddCertificate(object, X509StackAt(certificates, i));
+}
+
+void AddRevocationList(PKCS7* object, X509_CRL* crl) {
+    if (!Crypto().PKCS7_add_crl(object, crl)) throw PKCS7AddRevocationListFailed();
+}
+
+PKCS7_SIGNED* GetSigned(PKCS7* object) {
+    if (TypeOf(object) != pkcs7SignedNID || !object->d) throw WrongPKCS7Type();
+    return static_cast<PKCS7_SIGNED*>(object->d);
+}
+
+void* GetEnveloped(PKCS7* object) {
+    if (TypeOf(object) != pkcs7EnvelopedNID || !object->d) throw WrongPKCS7Type();
+    return object->d;
+}
+
+AutoPKCS7 ReadPKCS7(BIO* bio) {
+    AutoPKCS7 object(Crypto().d2i_PKCS7_bio(bio, nullptr));
+    if (!object.Get()) throw ReadPKCS7Failed();
+    return object;
+}
+
+void WritePKCS7(BIO* bio, PKCS7* object) {
+    if (Crypto().i2d_PKCS7_bio(bio, object) <= 0) throw WritePKCS7Failed();
+}
+
+std::string WritePKCS7(PKCS7* object) {
+    AutoBIO memory = NewBIO(Crypto().BIO_s_mem());
+    WritePKCS7(memory.Get(), object);
+    std::string bytes;
+    char chunk[4096];
+    for (int n; (n = Crypto().BIO_read(memory.Get(), chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+void SignatureVerify(BIO* digest, PKCS7* object, PKCS7_SIGNER_INFO* signer, X509* certificate) {
+    if (Crypto().PKCS7_signatureVerify(digest, object, signer, certificate) <= 0)
+        throw PKCS7SignatureVerifyFailed();
+}

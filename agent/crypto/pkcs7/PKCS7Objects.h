@@ -1,0 +1,77 @@
+// PKCS#7 objects: the owner of one library PKCS7, and the checked operations that create, type,
+// fill, copy, read, write and verify signed-data and enveloped-data objects. Each failure throws
+// the class named after its operation (CryptoFailures.h).
+#pragma once
+
+#include "agent/crypto/stores/CertificateStacks.h"
+#include "foundation/io/cryptoseam/CryptoOwner.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
+
+#include <string>
+
+// The parts of the library's PKCS#7 structures that are read here. Objects are only ever made and
+// freed by the library; these are the leading members of its own layouts.
+struct pkcs7_issuer_and_serial_st {
+    X509_NAME* issuer;
+    ASN1_INTEGER* serial;
+};
+struct pkcs7_signer_info_st {
+    ASN1_INTEGER* version;
+    PKCS7_ISSUER_AND_SERIAL* issuer_and_serial;
+};
+struct pkcs7_signed_st {
+    ASN1_INTEGER* version;
+    OPENSSL_STACK* md_algs;
+    OPENSSL_STACK* cert;
+    OPENSSL_STACK* crl;
+    OPENSSL_STACK* signer_info;
+    PKCS7* contents;
+};
+struct pkcs7_st {
+    unsigned char* asn1;
+    long length;
+    int state;
+    int detached;
+    ASN1_OBJECT* type;
+    // The signed part of a signed object, the enveloped part of an enveloped one.
+    void* d;
+};
+
+// The library's content types.
+inline constexpr int pkcs7DataNID = 21;
+inline constexpr int pkcs7SignedNID = 22;
+inline constexpr int pkcs7EnvelopedNID = 23;
+
+void DisposePKCS7(PKCS7* object) noexcept;
+
+class AutoPKCS7 : public CryptoOwner<PKCS7, DisposePKCS7> {
+public:
+    using CryptoOwner::CryptoOwner;
+};
+
+AutoPKCS7 CreatePKCS7();
+// Sets the inner content of a signed object to a new object of the type.
+void ContentNew(PKCS7* object, int contentType);
+AutoPKCS7 DuplicatePKCS7(PKCS7* object);
+// The signers among the object's and the given certificates, borrowed; null when the library
+// finds none.
+AutoX509ReferenceStack GetSigners(PKCS7* object, stack_st_X509* certificates);
+// The signer info names the certificate's issuer (library name comparison) and serial number.
+bool Matches(PKCS7_SIGNER_INFO* signer, X509* certificate);
+void SetType(PKCS7* object, int type);
+void SetDetached(PKCS7* object, bool detached);
+// The object takes its own reference.
+void AddCertificate(PKCS7* object, X509* certificate);
+void AddCertificates(PKCS7* object, stack_st_X509* certificates);
+void AddRevocationList(PKCS7* object, X509_CRL* crl);
+// The signed part; WrongPKCS7Type for another type or a signed object without it.
+PKCS7_SIGNED* GetSigned(PKCS7* object);
+// The enveloped part; WrongPKCS7Type for another type or an enveloped object without it.
+void* GetEnveloped(PKCS7* object);
+// One DER object from the BIO.
+AutoPKCS7 ReadPKCS7(BIO* bio);
+void WritePKCS7(BIO* bio, PKCS7* object);
+// The DER bytes.
+std::string WritePKCS7(PKCS7* object);
+// `digest` is the digest BIO the content went through.
+void SignatureVerify(BIO* digest, PKCS7* object, PKCS7_SIGNER_INFO* signer, X509* certificate);
