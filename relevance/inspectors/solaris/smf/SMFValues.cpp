@@ -1,0 +1,16 @@
+// Text helpers shared by the SMF inspector files.
+#include "relevance/inspectors/solaris/smf/SMFValues.h"
+
+#include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/inspectors/system/InspectorText.h"
+#include "relevance/types/core/StringFunctions.h"
+
+inspector_string SMFText(const std::string& bytes) {
+    return string_of(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::string SMFName(const inspector_string& key) {
+    std::string name = UTF8Bytes(key);
+    if (name.find('\0') != std::string::npos) throw NoSuchObject();
+    return name;
+}
