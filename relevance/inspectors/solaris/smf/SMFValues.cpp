@@ -14,3 +14,7 @@ std::string SMFName(const inspector_string& key) {
     if (name.find('\0') != std::string::npos) throw NoSuchObject();
     return name;
 }
+
+std::string smf_time::toString(std::int64_t seconds, std::int32_t nanoseconds) {
+    return std::to_string(seconds) + " seconds " + std::to_string(nanoseconds) + " nanoseconds";
+}

@@ -5,10 +5,18 @@
 #pragma once
 
 #include "relevance/engine/registry/InspectorString.h"
+#include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/inspectors/solaris/scf/SolSCF.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
+
+// A relevance string of repository text, taken as UTF-8 and brought to NFC.
+inspector_string SMFText(const std::string& bytes);
+// The bytes of a relevance string used as a repository name; NoSuchObject when they hold a NUL,
+// which no repository name has.
+std::string SMFName(const inspector_string& key);
 
 class smf {
 public:
@@ -38,8 +46,81 @@ public:
     std::string fmri;
 };
 
-// A relevance string of repository text, taken as UTF-8 and brought to NFC.
-inspector_string SMFText(const std::string& bytes);
-// The bytes of a relevance string used as a repository name; NoSuchObject when they hold a NUL,
-// which no repository name has.
-std::string SMFName(const inspector_string& key);
+class smf_instance {
+public:
+    static constexpr const char* inspectorTypeName = "smf instance";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    explicit smf_instance(SharingPtr<SolSCF::Instance>& wrapper) { instance.swap(wrapper); }
+    SharingPtr<SolSCF::Instance> instance;
+};
+
+class smf_property_group {
+public:
+    static constexpr const char* inspectorTypeName = "smf property group";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    explicit smf_property_group(SharingPtr<SolSCF::PropertyGroup>& wrapper) { group.swap(wrapper); }
+    // A group read from a snapshot level, which remembers its snapshot.
+    smf_property_group(SharingPtr<SolSCF::PropertyGroup>& wrapper,
+                       const SharingPtr<SolSCF::Snapshot>& from)
+        : snapshot(from) {
+        group.swap(wrapper);
+    }
+    SharingPtr<SolSCF::PropertyGroup> group;
+    SharingPtr<SolSCF::Snapshot> snapshot;
+};
+
+class smf_property {
+public:
+    static constexpr const char* inspectorTypeName = "smf property";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    explicit smf_property(SharingPtr<SolSCF::Property>& wrapper) { property.swap(wrapper); }
+    SharingPtr<SolSCF::Property> property;
+};
+
+class smf_value {
+public:
+    static constexpr const char* inspectorTypeName = "smf value";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    // Reads the value's type (ValueTypeError when invalid), then takes the wrapper over.
+    explicit smf_value(SharingPtr<SolSCF::Value>& wrapper) : type(SolSCF::getType(*wrapper)) {
+        value.swap(wrapper);
+    }
+    SharingPtr<SolSCF::Value> value;
+    scf_type_t type;
+};
+
+class smf_time {
+public:
+    static constexpr const char* inspectorTypeName = "smf time";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    // "7 seconds 5 nanoseconds": both numbers in decimal with their signs.
+    static std::string toString(std::int64_t seconds, std::int32_t nanoseconds);
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0;
+};
+
+// Walks the children of one parent value: each child a new library object under the walk's
+// scope, handed out as the relevance value V; NoSuchObject at the end.
+template <class Traits, class V>
+class SMFChildIterator : public SolSCF::IteratorWrapper<Traits> {
+public:
+    V Start(const SharingPtr<typename Traits::Parent>& parent) {
+        this->init(parent->localScope(), parent, true);
+        return Step();
+    }
+    V Step() {
+        auto child = Traits::Child::create(this->scope_, true);
+        if (!this->next(*child)) throw NoSuchObject();
+        return V(child);
+    }
+};
+
+// A child looked up by name under the parent's scope; NoSuchObject when absent.
+template <class Child, class Parent>
+SharingPtr<Child> SMFNamedChild(const SharingPtr<Parent>& parent, const inspector_string& key,
+                                bool (*lookup)(const Parent&, const char*, Child&)) {
+    const std::string name = SMFName(key);
+    auto child = Child::create(parent->localScope(), true);
+    if (lookup(*parent, name.c_str(), *child)) throw NoSuchObject();
+    return child;
+}

@@ -97,6 +97,121 @@ TEST_P(SMFInspectors, TwoWalksShareOneHandle) {
     EXPECT_EQ(SCFStandIn::Count("bind"), binds + 1);
 }
 
+std::string ObjectsRepository() {
+    return "service\tnetwork/ssh\n"
+           "pg\tgeneral\tframework\t0\n"
+           "property\tenabled\t1\ttrue\n"
+           "property\tentity_stability\t5\tUnstable\n"
+           "pg\tempty\tapplication\t2\n"
+           "instance\tdefault\n"
+           "pg\tstart\tmethod\t1\n"
+           "property\texec\t5\tonline\n"
+           "property\tcount\t2\t18446744073709551615\n"
+           "property\tsmall\t2\t42\n"
+           "property\tint\t3\t-17\n"
+           "property\tstamp\t4\t7.5\n"
+           "property\tbefore\t4\t-4294967296.1\n"
+           "property\tblob\t6\tdeadbeef\n"
+           "property\tlist\t5\tone\ttwo\tthree\n"
+           "property\tnone\t5\n"
+           "pg\tvolatile\tapplication\t3\n"
+           "instance\tother\n";
+}
+
+TEST_P(SMFInspectors, InstancesGroupsPropertiesAndValues) {
+    Repository(ObjectsRepository());
+    const std::string ssh = "service \"network/ssh\" of smf";
+    const std::string start = "property group \"start\" of instance \"default\" of " + ssh;
+    // A phrase about "it" is asked of the object in parentheses.
+    auto Of = [](const std::string& phrase, const std::string& object) {
+        if (phrase.find(" it") == std::string::npos) return phrase + " of " + object;
+        return "(" + phrase + ") of (" + object + ")";
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {Of("names of instances", ssh), "default; other"},
+        {Of("exists instance \"missing\"", ssh), "False"},
+        {Of("names of property groups", ssh), "general; empty"},
+        {Of("number of properties of property group \"empty\"", ssh), "0"},
+        {Of("exists property \"x\" of property group \"empty\"", ssh), "False"},
+        // An instance lists and finds only its own groups.
+        {Of("names of property groups of instance \"default\"", ssh), "start; volatile"},
+        {Of("exists property group \"general\" of instance \"default\"", ssh), "False"},
+        {"(it as string = name of it) of property groups of instances of " + ssh, "True; True"},
+        {"(it as string = name of it) of properties of property groups of " + ssh, "True; True"},
+        {Of("type of it", start), "method"},
+        {Of("fmri of it as string", start), "svc:/network/ssh:default/:properties/start"},
+        {Of("fmri of instance \"default\"", ssh) + " as string", "svc:/network/ssh:default"},
+        // Flags: odd words are non-persistent.
+        {"(name of it, nonpersistent flag of it) of property groups of " + ssh,
+         "general, False; empty, False"},
+        {Of("nonpersistent flags of property groups of instance \"default\"", ssh), "True; True"},
+        // Ways back up.
+        {Of("exists parent service of it", start), "False"},
+        {Of("name of parent instance of it", start), "default"},
+        {Of("exists parent instance of property group \"general\"", ssh), "False"},
+        {Of("name of parent service of property group \"general\"", ssh), "network/ssh"},
+        {Of("name of parent service of instance \"other\"", ssh), "network/ssh"},
+        // Properties and values.
+        {Of("names of properties of it", start),
+         "exec; count; small; int; stamp; before; blob; list; none"},
+        {Of("type of property \"exec\" of it", start), "SCF_TYPE_ASTRING"},
+        {Of("fmri of property \"exec\" of it", start) + " as string",
+         "svc:/network/ssh:default/:properties/start/exec"},
+        {Of("(it as string, type of it) of values of property \"exec\" of it", start),
+         "online, SCF_TYPE_ASTRING"},
+        {Of("values of property \"exec\" of it as integer", start), "evaluate: ValueNotConverted"},
+        {Of("values of property \"small\" of it as integer", start), "42"},
+        {Of("values of property \"small\" of it as string", start), "42"},
+        {Of("values of property \"int\" of it as string", start), "-17"},
+        {Of("values of property \"blob\" of it as string", start), ""},
+        {Of("types of values of property \"blob\" of it", start), "SCF_TYPE_OPAQUE"},
+        {Of("(seconds value of it, nanoseconds value of it, it as string) of (values of "
+            "property \"stamp\" of it as smf time)",
+            start),
+         "7, 5, 7 seconds 5 nanoseconds"},
+        {Of("values of property \"before\" of it as string", start),
+         "-4294967296 seconds 1 nanoseconds"},
+        {Of("values of property \"list\" of it as string", start), "one; two; three"},
+        {Of("number of values of property \"none\" of it", start), "0"},
+        {Of("values of property \"enabled\" of property group \"general\"", ssh) + " as boolean",
+         "True"},
+        {Of("values of property \"enabled\" of property group \"general\"", ssh) + " as string",
+         "True"},
+        {Of("values of property \"count\" of it as integer", start),
+         "evaluate: RequiredValueWouldOverflow"},
+        {Of("values of property \"count\" of it as string", start),
+         "evaluate: RequiredValueWouldOverflow"},
+    };
+    Testing::ScopedLocale locale(GetParam());
+    ASSERT_TRUE(locale.Active());
+    for (const auto& [text, answer] : cases)
+        EXPECT_EQ(RelevanceAnswer(text), answer) << text;
+    EXPECT_EQ(SolSCF::Handle::s_refcount, 0u);
+    EXPECT_EQ(SCFStandIn::Count("live"), 0);
+}
+
+TEST_P(SMFInspectors, RefusedNamesAndDeletedServices) {
+    Repository(ObjectsRepository());
+    Testing::ScopedLocale locale(GetParam());
+    SCFStandIn::FailCall("scf_service_get_instance", 1, 1006);
+    EXPECT_THROW(RelevanceAnswer("instance \"default\" of service \"network/ssh\" of smf"),
+                 SolSCF::ServiceGetInstanceError);
+    SCFStandIn::FailCall("scf_pg_get_flags", 1, 1006);
+    try {
+        RelevanceAnswer("nonpersistent flags of property groups of service \"network/ssh\" of smf");
+        ADD_FAILURE() << "no failure";
+    } catch (const SolSCF::PGGetFlagsError& error) {
+        EXPECT_EQ(error.code(), 1006);
+        const ConstData message = error.Message();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(message.begin()), message.Size()),
+                  "Error in SCF library call scf_pg_get_flags(): Invalid argument");
+    }
+    // A service deleted while a walk holds it.
+    SCFStandIn::DeleteService("network/ssh");
+    EXPECT_THROW(RelevanceAnswer("names of services of smf"), SolSCF::ServiceGetNameError);
+    EXPECT_EQ(SCFStandIn::Count("live"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, SMFInspectors, testing::Values("C", "C.UTF-8"));
 
 TEST(SMFWithoutLibrary, OpenErrorButSmfExists) {
