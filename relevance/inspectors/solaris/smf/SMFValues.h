@@ -69,6 +69,40 @@ public:
     SharingPtr<SolSCF::Snapshot> snapshot;
 };
 
+class smf_snapshot {
+public:
+    static constexpr const char* inspectorTypeName = "smf snapshot";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    // Takes the wrapper over; the parts are determined when first asked for.
+    explicit smf_snapshot(SharingPtr<SolSCF::Snapshot>& wrapper) { snapshot.swap(wrapper); }
+
+    // Reads the first two levels once: the instance level, then the service level.
+    void initParts() const;
+    // The level, or NoSuchObject when the snapshot has none there.
+    SharingPtr<SolSCF::Snaplevel> getInstanceSnaplevel() const;
+    SharingPtr<SolSCF::Snaplevel> getServiceSnaplevel() const;
+
+    SharingPtr<SolSCF::Snapshot> snapshot;
+
+private:
+    mutable SharingPtr<SolSCF::Snaplevel> instanceLevel;
+    mutable SharingPtr<SolSCF::Snaplevel> serviceLevel;
+    mutable bool partsDetermined = false;
+};
+
+class smf_snapshot_part {
+public:
+    static constexpr const char* inspectorTypeName = "smf snapshot part";
+    static constexpr const char* s_typeName = inspectorTypeName;
+    smf_snapshot_part(SharingPtr<SolSCF::Snaplevel>& wrapper,
+                      const SharingPtr<SolSCF::Snapshot>& from)
+        : snapshot(from) {
+        level.swap(wrapper);
+    }
+    SharingPtr<SolSCF::Snapshot> snapshot;
+    SharingPtr<SolSCF::Snaplevel> level;
+};
+
 class smf_property {
 public:
     static constexpr const char* inspectorTypeName = "smf property";

@@ -212,6 +212,88 @@ TEST_P(SMFInspectors, RefusedNamesAndDeletedServices) {
     EXPECT_EQ(SCFStandIn::Count("live"), 0);
 }
 
+TEST_P(SMFInspectors, SnapshotsAndTheirParts) {
+    Repository("service\tnetwork/ssh\n"
+               "pg\tgeneral\tframework\t0\n"
+               "instance\tdefault\n"
+               "pg\tstart\tmethod\t1\n"
+               "snapshot\tinitial\n"
+               "snapshot\trunning\n"
+               "level\n"
+               "pg\tstart\tmethod\t1\n"
+               "snapshot\tlast-import\n"
+               "level\n"
+               "pg\tstart\tmethod\t0\n"
+               "level\n"
+               "pg\tgeneral\tframework\t0\n"
+               "instance\tbare\n");
+    const std::string instance = "instance \"default\" of service \"network/ssh\" of smf";
+    auto Snap = [&](const char* name) {
+        return "snapshot \"" + std::string(name) + "\" of " + instance;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"names of snapshots of " + instance, "initial; running; last-import"},
+        {"(it as string = name of it) of snapshots of " + instance, "True; True; True"},
+        {"number of snapshots of instance \"bare\" of service \"network/ssh\" of smf", "0"},
+        {"exists snapshot \"never\" of " + instance, "False"},
+        {"name of parent instance of " + Snap("running"), "default"},
+        // Parts: none, the instance part only, both.
+        {"number of parts of " + Snap("initial"), "0"},
+        {"exists instance part of " + Snap("initial"), "False"},
+        {"number of parts of " + Snap("running"), "1"},
+        {"exists instance part of " + Snap("running"), "True"},
+        {"exists service part of " + Snap("running"), "False"},
+        {"names of property groups of parts of " + Snap("last-import"), "start; general"},
+        {"names of property groups of service part of " + Snap("last-import"), "general"},
+        {"exists property group \"general\" of instance part of " + Snap("last-import"), "False"},
+        {"nonpersistent flag of property group \"start\" of instance part of " + Snap("running"),
+         "True"},
+        // The ways back: a group of a part knows its part and snapshot, not an instance.
+        {"name of parent snapshot of parent snapshot part of property groups of instance part "
+         "of " +
+             Snap("running"),
+         "running"},
+        {"exists parent instance of property groups of instance part of " + Snap("running"),
+         "False"},
+        {"exists parent service of property groups of instance part of " + Snap("running"),
+         "False"},
+        {"exists parent snapshot part of property group \"start\" of " + instance, "False"},
+        {"name of parent snapshot of instance part of " + Snap("last-import"), "last-import"},
+    };
+    Testing::ScopedLocale locale(GetParam());
+    ASSERT_TRUE(locale.Active());
+    for (const auto& [text, answer] : cases)
+        EXPECT_EQ(RelevanceAnswer(text), answer) << text;
+    EXPECT_EQ(SolSCF::Handle::s_refcount, 0u);
+    EXPECT_EQ(SCFStandIn::Count("live"), 0);
+}
+
+TEST_P(SMFInspectors, SnapshotLevelsAreReadOnce) {
+    Repository("service\ts\ninstance\ti\nsnapshot\tboth\nlevel\nlevel\n");
+    auto scope = SolSCF::LocalScope::create(true);
+    auto service = SolSCF::Service::create(scope, true);
+    ASSERT_FALSE(SolSCF::getNamedService(*scope, "s", *service));
+    auto instance = SolSCF::Instance::create(scope, true);
+    ASSERT_FALSE(SolSCF::getNamedInstance(*service, "i", *instance));
+    auto wrapper = SolSCF::Snapshot::create(scope, true);
+    ASSERT_FALSE(SolSCF::getNamedSnapshot(*instance, "both", *wrapper));
+    const smf_snapshot snapshot(wrapper);
+    EXPECT_FALSE(wrapper);
+    snapshot.getInstanceSnaplevel();
+    snapshot.getServiceSnaplevel();
+    const smf_snapshot copy = snapshot;
+    copy.getServiceSnaplevel();
+    EXPECT_EQ(SCFStandIn::Count("scf_snapshot_get_base_snaplevel"), 1);
+    EXPECT_EQ(SCFStandIn::Count("scf_snaplevel_get_next_snaplevel"), 1);
+    // A failed read leaves the parts undetermined, so the next request reads again.
+    auto again = SolSCF::Snapshot::create(scope, true);
+    ASSERT_FALSE(SolSCF::getNamedSnapshot(*instance, "both", *again));
+    const smf_snapshot fresh(again);
+    SCFStandIn::FailCall("scf_snaplevel_get_next_snaplevel", 1, 1006);
+    EXPECT_THROW(fresh.getInstanceSnaplevel(), SolSCF::SnaplevelGetNextSnaplevelError);
+    EXPECT_NO_THROW(fresh.getServiceSnaplevel());
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, SMFInspectors, testing::Values("C", "C.UTF-8"));
 
 TEST(SMFWithoutLibrary, OpenErrorButSmfExists) {
