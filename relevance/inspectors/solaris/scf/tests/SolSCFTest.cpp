@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -232,6 +233,25 @@ TEST_F(SolSCFWrappers, ValuesOfAProperty) {
     } catch (const ValueTypeError& error) {
         EXPECT_EQ(error.code(), 1000);
     }
+}
+
+TEST_F(SolSCFWrappers, ThreadsShareTheHandleSafely) {
+    // Evaluations on several threads make and drop scopes at once: the handle is bound and
+    // unbound as a whole, and the count ends at zero.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this] {
+            for (int i = 0; i < 100; ++i) {
+                auto scope = LocalScope::create(true);
+                EXPECT_EQ(getName(*ServiceNamed(scope, "network/ssh")), "network/ssh");
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(Handle::s_refcount, 0u);
+    EXPECT_EQ(Handle::s_handle, nullptr);
+    EXPECT_EQ(SCFStandIn::Count("bind"), SCFStandIn::Count("unbind"));
+    EXPECT_EQ(SCFStandIn::Count("live"), 0);
 }
 
 TEST(SolSCFTypes, Names) {
