@@ -18,6 +18,7 @@
 #include "relevance/engine/registry/InspectorBlacklisted.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/syntax/SyntaxErrors.h"
+#include "relevance/inspectors/solaris/scf/SolSCFErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
              "The expression could not be understood for an unknown reason."},
         Case{"OtherParsingNotAnException", Phase::Parsing, [] { throw 42; },
              "The expression could not be understood for an unknown reason."},
+        // A failed service configuration library call is no system error.
+        Case{"LibraryCallFailure", Phase::Evaluation, Raise<SolSCF::ValueTypeError>(),
+             "The expression could not be evaluated for an unknown reason."},
         Case{"BadAllocInEvaluation", Phase::Evaluation, Raise<std::bad_alloc>(),
              "There's not enough memory."},
         Case{"Interrupted", Phase::Evaluation, Raise<InspectorInterruption>(),
