@@ -3,6 +3,7 @@
 // are checked under "C" and "C.UTF-8".
 #include "relevance/inspectors/system/OperatingSystem.h"
 
+#include "foundation/io/system/UnixProcFileSystem.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "platform/system/UnixSystemNames.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -175,6 +177,32 @@ TEST_P(OperatingSystemAnswers, HostAndDomainNames) {
 TEST_P(OperatingSystemAnswers, BootTimeBeforeNowAndUptimePositive) {
     EXPECT_EQ(Answer("boot time of operating system < now"), "True");
     EXPECT_EQ(Answer("uptime of operating system > 0 * second"), "True");
+}
+
+// The kernel's boot time in seconds is not cut to 32 bits: a boot after 2038 stays after 2038.
+TEST_P(OperatingSystemAnswers, BootTimeKeepsSixtyFourBitSeconds) {
+    TemporaryFolder proc;
+    proc.WriteFile("stat", "cpu  1 2 3\nbtime 4102444800\nprocesses 9\n");
+    UnixPlatform::SetProcFileSystemRoot(proc.Path());
+    const std::string boot = Answer("boot time of operating system");
+    const std::string uptime = Answer("uptime of operating system < 0 * second");
+    UnixPlatform::SetProcFileSystemRoot("/proc");
+    EXPECT_EQ(boot, "Fri, 01 Jan 2100 00:00:00 +0000");
+    EXPECT_EQ(uptime, "True");
+}
+
+// No kernel boot time and no login records: no boot time and no uptime, rather than 1970.
+TEST_P(OperatingSystemAnswers, NoBootRecordIsNoBootTime) {
+    TemporaryFolder proc;
+    proc.WriteFile("stat", "cpu  1 2 3\nbtime x\n");
+    UnixPlatform::SetProcFileSystemRoot(proc.Path());
+    ASSERT_EQ(::utmpname(folder.Child("no-utmp").c_str()), 0);
+    const std::string boot = Answer("boot time of operating system");
+    const std::string uptime = Answer("uptime of operating system");
+    ::utmpname(_PATH_UTMP);
+    UnixPlatform::SetProcFileSystemRoot("/proc");
+    EXPECT_EQ(boot, "evaluate: ArgumentDoesNotExist");
+    EXPECT_EQ(uptime, "evaluate: ArgumentDoesNotExist");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OperatingSystemAnswers, testing::Values("C", "C.UTF-8"));
