@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utmp.h>
 
 #include <cerrno>
@@ -223,6 +226,34 @@ TEST(OperatingSystemFingerprint, KeptFromTheFirstRequest) {
         EXPECT_EQ(OSFingerprint(), first);
     }
     EXPECT_EQ(OSFingerprint(), first);
+}
+
+std::uint32_t ComputerNameFingerprint() {
+    Fingerprinter fingerprinter;
+    FingerprintComputerName(fingerprinter);
+    return fingerprinter.Sum();
+}
+
+// In a child with a host name of its own: renaming the host after the first requests changes the
+// computer-name fingerprint and leaves the operating-system one as it was.
+TEST(OperatingSystemFingerprint, HostRenameChangesOnlyTheComputerName) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname("before", 6) != 0) ::_exit(77);
+        const std::uint32_t os = OSFingerprint();
+        const std::uint32_t host = ComputerNameFingerprint();
+        if (::sethostname("after-rename", 12) != 0) ::_exit(78);
+        int outcome = 0;
+        if (OSFingerprint() != os) outcome |= 1;
+        if (ComputerNameFingerprint() == host) outcome |= 2;
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no host name of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LocalText, AsInspectorStringFromLocal) {
