@@ -2,6 +2,8 @@
 // operations; inspectors raise their library-context error when the one they need is empty.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
+
 #include <cstdint>
 
 class InspectorLibraryInfo;
@@ -15,4 +17,12 @@ public:
                                               std::uint32_t length) = nullptr;
     // Library n in the order they were added; null when n is past the last.
     const InspectorLibraryInfo* (*FindByNumber)(std::uint32_t n) = nullptr;
+};
+
+// The library context offers no operation of the kind needed.
+class InspectorLibraryContextError : public DebuggableException {
+public:
+    InspectorLibraryContextError() = default;
+    InspectorLibraryContextError(const InspectorLibraryContextError&) = default;
+    ~InspectorLibraryContextError() override = default;
 };

@@ -82,6 +82,7 @@ constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<environment, FingerprintingChoice::notFingerprinted> environmentType;
 const Type<environment_variable, FingerprintingChoice::notFingerprinted> variableType;
+const Prop environmentOfWorld("environment", "environments", &Environment_of_world);
 const IteratedPropertyOfObject<environment_var_iterator, environment_variable, environment>
     variables("variable", "variables", &environment_var_iterator::First,
               &environment_var_iterator::Next);
@@ -91,6 +92,10 @@ const Prop value("value", "values", &value_of);
 const Cast<environment_variable, inspector_string> asString("string", &AsString, pure);
 
 } // namespace
+
+environment Environment_of_world() {
+    return environment();
+}
 
 ConstData ProcessEnvTooLarge::Message() const {
     return ConstData("process environment is too large");

@@ -48,5 +48,8 @@ public:
     inspector_string value;
 };
 
+// This process's own environment: the world's "environment".
+environment Environment_of_world();
+
 // The variable of that name, byte for byte; NoSuchObject when there is none.
 environment_variable variable_of(const inspector_string& name, Of, const environment& env);

@@ -5,6 +5,7 @@
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
 #include "platform/logins/tests/LoginRecordFile.h"
+#include "relevance/tests/RelevanceAnswers.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,20 @@ TEST(TokenizeLine, SplitsAtEveryColon) {
     EXPECT_EQ(TokenizeLine("\n"), std::vector<std::string>{""});
     EXPECT_EQ(TokenizeLine("a::b\n"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(TokenizeLine(" a :b\r\n"), (std::vector<std::string>{" a ", "b\r"}));
+}
+
+// Local users as relevance answers them: each account once, with the terminal of its last login.
+TEST_P(LocalUsers, LocalUsersWithTheirLatestTerminal) {
+    WritePasswd("root:x:0:0:Super-User:/:/sbin/sh\nzoe:x:1001:20::/home/zoe:\n");
+    machine.WriteRecords({{7, "root", "pts/1", "", 11, "", 0},
+                          {7, "zoe2", "pts/5", "", 12, "", 0},
+                          {7, "root", "pts/4", "", 14, "", 0}});
+    EXPECT_EQ(RelevanceAnswer("(name of it, tty of it | \"none\", id of it) of local users"),
+              "root, pts/4, 0; zoe, none, 1001");
+    EXPECT_EQ(RelevanceAnswer("number of local users \"ROOT\""), "0");
+    EXPECT_EQ(RelevanceAnswer("ids of local users \"zoe\""), "1001");
+    machine.WriteRecords({});
+    EXPECT_EQ(RelevanceAnswer("number of ttys of local users"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocalUsers, testing::Values("C", "C.UTF-8"));
