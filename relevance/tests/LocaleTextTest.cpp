@@ -50,6 +50,8 @@ const LocaleCase cases[] = {
 // back afterwards.
 class LocaleText : public testing::TestWithParam<std::tuple<LocaleCase, const char*>> {
 protected:
+    // Puts the process's encoding labels back as they were, after TearDown.
+    const SavedEncodingLabels savedLabels;
     void SetUp() override {
         if (!locale.Use(Locale())) GTEST_SKIP() << "no locale " << Locale();
         InitializeEncoding("", false);

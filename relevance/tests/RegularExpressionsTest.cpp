@@ -92,6 +92,7 @@ TEST_P(RegexCharacterAnswers, PositionsCountCharacters) {
          "1; 3"},
         {"\"\xC3\xA9\" = regex \"^.$\"", "True"},
     };
+    const SavedEncodingLabels savedLabels;
     for (const char* locale : {"C", "C.UTF-8"}) {
         const Testing::ScopedLocale scoped(locale);
         ASSERT_TRUE(scoped.Active()) << locale;

@@ -21,6 +21,8 @@ UStringRef<UTF8> Ref(const std::string& text) {
 
 class EvaluateFileTest : public testing::Test {
 protected:
+    // Puts the process's encoding labels back as they were, after TearDown.
+    const SavedEncodingLabels savedLabels;
     void SetUp() override {
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(Ref(folder.Path())));

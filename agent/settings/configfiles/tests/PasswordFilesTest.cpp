@@ -22,6 +22,8 @@ using namespace configobfuscator;
 class PasswordFilesTest : public ConfigFilesFixture,
                           public ::testing::WithParamInterface<const char*> {
 protected:
+    // Puts the process's encoding labels back as they were, after TearDown.
+    const SavedEncodingLabels savedLabels;
     void SetUp() override { ASSERT_TRUE(locale.Use(GetParam())) << GetParam(); }
     void TearDown() override { InitializeEncoding("US-ASCII", false); }
 

@@ -48,6 +48,9 @@ const std::string& MastheadPath() {
 class ClientTranscodeTest : public ConfigFilesFixture,
                             public ::testing::WithParamInterface<const char*> {
 protected:
+    // Puts the process's encoding labels back as they were, after TearDown.
+    const SavedEncodingLabels savedLabels;
+
     ClientTranscodeTest() : environment("LC_ALL", GetParam()) {}
 
     void SetUp() override {

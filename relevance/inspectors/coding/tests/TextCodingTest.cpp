@@ -32,6 +32,8 @@ std::string Decode(const std::string& text) {
 // The locale in force with the character sets taken from it as at start-up; both put back.
 class LocalSet : public testing::Test {
 protected:
+    // Puts the process's encoding labels back as they were, after TearDown.
+    const SavedEncodingLabels savedLabels;
     bool Use(const char* name, const char* exchange = "UTF-8") {
         if (!locale.Use(name)) return false;
         InitializeEncoding(exchange, false);

@@ -3,8 +3,8 @@
 // names and non-ASCII text under the C and a UTF-8 locale, and the vocabulary. No inspector of
 // this family makes a certificate, so the test registers "test certificate" of a fixture number.
 #include "relevance/types/certificate/X509Certificate.h"
-#include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/formats/hashing/tests/CertificateBuilder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/tests/AnswerTables.h"
@@ -103,6 +103,8 @@ const AnswerCase cases[] = {
 // Every case under the C locale (a service started without LANG) and a UTF-8 one.
 class X509CertificateAnswers : public testing::TestWithParam<std::tuple<AnswerCase, const char*>> {
 protected:
+    // Puts the process's encoding labels back as they were, after TearDown.
+    const SavedEncodingLabels savedLabels;
     void SetUp() override {
         if (!locale.Use(std::get<1>(GetParam()))) GTEST_SKIP() << "no locale";
         InitializeEncoding("", false);

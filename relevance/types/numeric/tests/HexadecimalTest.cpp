@@ -42,6 +42,9 @@ binary_string Bytes(const std::string& bytes) {
 // Sets the process locale and the local character set label from it for one test, and puts the
 // locale back afterwards (the label then follows the restored locale).
 class LocalCharacterSet {
+    // Puts the process's encoding labels back as they were, after the destructor.
+    const SavedEncodingLabels savedLabels;
+
 public:
     explicit LocalCharacterSet(const char* locale) : previous(std::setlocale(LC_ALL, nullptr)) {
         set = std::setlocale(LC_ALL, locale) != nullptr;
