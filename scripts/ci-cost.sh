@@ -28,7 +28,9 @@ while (($#)); do
     esac
 done
 commit="$(git -C "$root" rev-parse --verify "$ref^{commit}")"
-work="$(mktemp -d "${TMPDIR:-/tmp}/ci-cost.XXXXXX")"
+# The clones lie beside this checkout, not below /tmp: the xovk tests' launcher mounts a test
+# folder over /tmp, which would hide a program built there.
+work="$(mktemp -d "$(dirname "$root")/ci-cost.XXXXXX")"
 cleanup() {
     if ((keep)); then echo "kept: $work"; else rm -rf "$work"; fi
 }
