@@ -1,30 +1,19 @@
 // The thread killer's event and flag.
 #include "agent/control/ThreadKiller.h"
 
-#include <chrono>
-
-std::mutex ThreadKiller::eventMutex;
-std::condition_variable ThreadKiller::eventChanged;
-bool ThreadKiller::m_Event = false;
+UnixPlatform::Event ThreadKiller::m_Event;
 std::atomic<bool> ThreadKiller::m_kill{false};
 
 void ThreadKiller::Kill() {
-    {
-        std::lock_guard lock(eventMutex);
-        m_Event = true;
-    }
-    eventChanged.notify_all();
+    UnixPlatform::SetEvent(m_Event);
     m_kill.store(true);
 }
 
 bool ThreadKiller::WaitForKill(std::uint32_t milliseconds) {
-    std::unique_lock lock(eventMutex);
-    return eventChanged.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                 [] { return m_Event; });
+    return UnixPlatform::WaitForSingleEvent(m_Event, TimeInterval::Millisecond() * milliseconds);
 }
 
 void ThreadKiller::ResetForTest() {
-    std::lock_guard lock(eventMutex);
-    m_Event = false;
+    UnixPlatform::ResetEvent(m_Event);
     m_kill.store(false);
 }

@@ -2,10 +2,10 @@
 // the waits of threads that wait on it; its kill flag tells them not to start new work.
 #pragma once
 
+#include "agent/settings/process/UnixEvent.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 class ThreadKiller {
 public:
@@ -19,8 +19,6 @@ public:
     static void ResetForTest();
 
 private:
-    static std::mutex eventMutex;
-    static std::condition_variable eventChanged;
-    static bool m_Event;
+    static UnixPlatform::Event m_Event;
     static std::atomic<bool> m_kill;
 };
