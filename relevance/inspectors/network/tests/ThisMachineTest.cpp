@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,23 @@ TEST_P(ThisMachine, HardwareAddressesOfTheAdapters) {
               "False");
     EXPECT_EQ(RelevanceAnswer("cidr string of ((adapters of network) whose (name of it = \"lo\"))"),
               "127.0.0.0/8");
+}
+
+TEST(ThisMachineThreads, EnumerationsOnSeveralThreadsAreIndependent) {
+    const IFAddrList reference;
+    std::atomic<int> same{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                const IFAddrList list;
+                if (list.SameIPAddresses(reference) && list.Count() == reference.Count()) ++same;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(same.load(), 80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ThisMachine, testing::Values("C", "C.UTF-8"));
