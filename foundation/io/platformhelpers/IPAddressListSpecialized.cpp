@@ -6,20 +6,25 @@ IPAddressListSpecialized::IPAddressListSpecialized(bool refreshNow, bool include
                                                    bool /*reserved*/, InterfaceSource source)
     : includeLoopback_(includeLoopback), includeBroadcast_(includeBroadcast),
       includeIPv6_(includeIPv6), source_(std::move(source)) {
-    if (!source_) source_ = [](int) { return IFAddrList::System(); };
     if (refreshNow) UpdateIPList();
 }
 
+IPAddressListSpecialized::IPAddressListSpecialized(bool refreshNow, bool includeLoopback,
+                                                   bool includeBroadcast, bool includeIPv6,
+                                                   bool reserved, InterfaceEntrySource& source)
+    : IPAddressListSpecialized(refreshNow, includeLoopback, includeBroadcast, includeIPv6, reserved,
+                               [&source](int) { return InterfaceAddressList::Read(source); }) {}
+
 bool IPAddressListSpecialized::UpdateIPList() {
     changed_ = false;
-    const int kind = includeIPv6_ ? IFAddr::Both : IFAddr::IPv4;
-    IFAddrList list = source_(kind);
+    const int kind = includeIPv6_ ? InterfaceAddress::Both : InterfaceAddress::IPv4;
+    InterfaceAddressList list = source_(kind);
     std::size_t position = 0;
     bool appending = false;
-    for (const IFAddr* entry = list.GetFirstIPAddrWithParam(kind); entry;
+    for (const InterfaceAddress* entry = list.GetFirstIPAddrWithParam(kind); entry;
          entry = entry->NextIPAddrWithParam(kind)) {
-        if (!(entry->Flags() & IFAddr::up) || !entry->HasAddress()) continue;
-        if ((entry->Flags() & IFAddr::loopback) && !includeLoopback_) continue;
+        if (!(entry->Flags() & InterfaceAddress::up) || !entry->HasAddress()) continue;
+        if ((entry->Flags() & InterfaceAddress::loopback) && !includeLoopback_) continue;
         if (entry->Address().isAnyAddress()) continue;
         Take(entry->Address(), position, appending);
         if (includeBroadcast_ && entry->HasBroadcast())

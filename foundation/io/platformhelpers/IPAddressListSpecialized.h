@@ -6,21 +6,24 @@
 #pragma once
 
 #include "foundation/io/net/IPAddressUnified.h"
-#include "foundation/io/platformhelpers/IFAddrList.h"
+#include "foundation/io/platformhelpers/InterfaceAddressList.h"
 
 #include <functional>
 #include <vector>
 
 class IPAddressListSpecialized {
 public:
-    // Where the interface addresses come from: given the walk's kind (IFAddr::IPv4 or
-    // IFAddr::Both), a list of them. The default reads the system's (IFAddrList::System).
-    using InterfaceSource = std::function<IFAddrList(int kind)>;
+    // Where the interface addresses come from: given the walk's kind (InterfaceAddress::IPv4 or
+    // InterfaceAddress::Both), a list of them.
+    using InterfaceSource = std::function<InterfaceAddressList(int kind)>;
 
     // With `refreshNow`, the list is read at once (UpdateIPList). `reserved` is accepted for
-    // callers that pass it and used by nothing.
+    // callers that pass it and used by nothing. The addresses are read from `source`
+    // (InterfaceAddressList::Read), which must outlive the list.
     IPAddressListSpecialized(bool refreshNow, bool includeLoopback, bool includeBroadcast,
-                             bool includeIPv6, bool reserved = false, InterfaceSource source = {});
+                             bool includeIPv6, bool reserved, InterfaceEntrySource& source);
+    IPAddressListSpecialized(bool refreshNow, bool includeLoopback, bool includeBroadcast,
+                             bool includeIPv6, bool reserved, InterfaceSource source);
 
     // Reads the addresses again; the stored list then holds exactly the current ones. True when
     // they differ from the stored ones in any place (added, replaced or removed).
