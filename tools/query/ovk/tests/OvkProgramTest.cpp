@@ -299,6 +299,34 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
     }
 }
 
+// The client is ovk's own program; ovk's context has no character-set interface, so the local
+// set falls back to the process's own and the report set has no context.
+TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
+    WriteQuestions("q.txt", "Q: brand of client\n"
+                            "Q: build target of client\n"
+                            "Q: name of client\n"
+                            "Q: local character set of client\n"
+                            "Q: report character set of client\n"
+                            "Q: exists registration address of client\n"
+                            "Q: names of modules\n"
+                            "Q: number of default web browsers\n");
+    const std::string expected = "Q: brand of client\nA: Tarnel\n\n"
+                                 "Q: build target of client\nA: Solaris 11 Sparc\n\n"
+                                 "Q: name of client\nA: ovk\n\n"
+                                 "Q: local character set of client\nA: UTF-8\n\n"
+                                 "Q: report character set of client\nE: No inspector context.\n\n"
+                                 "Q: exists registration address of client\n"
+                                 "E: No inspector context.\n\n"
+                                 "Q: names of modules\nA: HostApplication\n\n"
+                                 "Q: number of default web browsers\nA: 0\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 // --- Storage folder ---------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
