@@ -327,6 +327,46 @@ TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
     }
 }
 
+// The services' programs and folders below /opt, with an /opt of the test's own.
+TEST_F(OvkProgramTest, ServiceFilesAndFoldersLiveBelowOpt) {
+    const std::string platform = root.Child("platform");
+    const std::string opt = root.Child("opt");
+    for (const std::string& folder :
+         {platform + "/var/sadm/pkg/ZELRelay", platform + "/var/sadm/pkg/ZELagent",
+          opt + "/ZELRelay", opt + "/ZELClient/ZELClient"})
+        std::filesystem::create_directories(folder);
+    WriteFile(platform + "/var/sadm/pkg/ZELRelay/pkginfo", "PKG=ZELRelay\nVERSION=9.5.2\n");
+    WriteFile(platform + "/var/sadm/pkg/ZELagent/pkginfo", "PKG=ZELagent\nVERSION=9.5.1\n");
+    WriteFile(opt + "/ZELRelay/ZELRelay", "relay");
+    WriteQuestions("q.txt", "Q: version of relay service\n"
+                            "Q: pathname of file of relay service\n"
+                            "Q: pathname of folder of relay service\n"
+                            "Q: exists file of service \"ZELClient\"\n"
+                            "Q: pathname of folder of service \"ZELClient\"\n"
+                            "Q: exists pellmarch service\n");
+    const std::string expected =
+        "Q: version of relay service\nA: 9.5.2\n\n"
+        "Q: pathname of file of relay service\nA: /opt/ZELRelay/ZELRelay\n\n"
+        "Q: pathname of folder of relay service\nA: /opt/ZELRelay\n\n"
+        "Q: exists file of service \"ZELClient\"\nA: False\n\n"
+        "Q: pathname of folder of service \"ZELClient\"\n"
+        "A: /opt/ZELClient\n\n"
+        "Q: exists pellmarch service\nA: False\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.opt = opt;
+        invocation.workFolder = work;
+        invocation.arguments = {"q.txt"};
+        invocation.environment = {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", platform}};
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 // --- Storage folder ---------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {
