@@ -174,3 +174,8 @@ void JSONWriter::Write(const UStringRef<UTF8>& text) {
 void JSONWriter::Write(ConstData bytes) {
     out_.Receive(ConstArrayOf<std::uint8_t>(bytes.begin(), bytes.end()));
 }
+
+void JSONSerialize(JSONWriter& writer, const UStringRef<UTF8>& key, const UStringRef<UTF8>& value) {
+    writer.AddKey(key);
+    writer.WriteString(value);
+}

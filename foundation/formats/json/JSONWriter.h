@@ -79,3 +79,6 @@ private:
     JSONEscaper escaper_;
     UTextAppender<UTF8> appender_;
 };
+
+// One member of an object: the key, then the value as a string.
+void JSONSerialize(JSONWriter& writer, const UStringRef<UTF8>& key, const UStringRef<UTF8>& value);

@@ -1,7 +1,6 @@
-// Boot time: the kernel's own record ("btime" in the process file system's "stat" file), which
-// holds 64-bit seconds; else the BOOT_TIME entry of utmp when there is one; otherwise the earliest
-// non-zero entry time before now, first in utmp, then in utmpx. The utmp databases keep 32-bit
-// seconds on this platform, so they only stand in for a kernel that does not tell.
+// Boot time: the BOOT_TIME entry of utmp when there is one; else the kernel's own record ("btime"
+// in the process file system's "stat" file), which holds 64-bit seconds; otherwise the earliest
+// non-zero entry time before now, first in utmp, then in utmpx. Every source is kept in 64 bits.
 #include "foundation/io/system/BootTime.h"
 
 #include "foundation/io/system/UnixProcFileSystem.h"
@@ -41,18 +40,22 @@ void TakeEarlier(std::int64_t seconds, std::int64_t now, std::int64_t& earliest)
     if (seconds != 0 && seconds < now && (earliest == 0 || seconds < earliest)) earliest = seconds;
 }
 
-std::int64_t BootEntryOrEarliestUtmp(std::int64_t now) {
+// The time of the BOOT_TIME entry of utmp; 0 when there is none.
+std::int64_t BootEntry() {
     std::int64_t result = 0;
     setutent();
     utmp query{};
     query.ut_type = BOOT_TIME;
-    if (const utmp* boot = getutid(&query)) {
-        result = boot->ut_tv.tv_sec;
-    } else {
-        setutent();
-        while (const utmp* entry = getutent())
-            TakeEarlier(entry->ut_tv.tv_sec, now, result);
-    }
+    if (const utmp* boot = getutid(&query)) result = boot->ut_tv.tv_sec;
+    endutent();
+    return result;
+}
+
+std::int64_t EarliestUtmp(std::int64_t now) {
+    std::int64_t result = 0;
+    setutent();
+    while (const utmp* entry = getutent())
+        TakeEarlier(entry->ut_tv.tv_sec, now, result);
     endutent();
     return result;
 }
@@ -69,8 +72,9 @@ std::int64_t EarliestUtmpx(std::int64_t now) {
 } // namespace
 
 std::int64_t BootSecondsSince1970() {
+    if (const std::int64_t boot = BootEntry(); boot != 0) return boot;
     if (const std::int64_t kernel = KernelBootSeconds(); kernel > 0) return kernel;
     const std::int64_t now = std::time(nullptr);
-    const std::int64_t result = BootEntryOrEarliestUtmp(now);
+    const std::int64_t result = EarliestUtmp(now);
     return result != 0 ? result : EarliestUtmpx(now);
 }

@@ -3,6 +3,7 @@
 // is to be freed when a thread ends.
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 
+#include "relevance/engine/contexts/InspectorYieldContext.h"
 #include "relevance/engine/registry/InspectorCacheRegistry.h"
 
 namespace {
@@ -51,6 +52,25 @@ const InspectorContext* Get_Generic_Inspector_Context() {
 void Check_For_Inspector_Interruption() {
     const InspectorInterrupter& interrupter = InspectorContextMaintainer::CurrentInterrupter();
     if (!interrupter.TooSoon()) interrupter.ThrowInterruptingEvent();
+}
+
+namespace {
+
+// Calls the current yield context's operation when there is one.
+void CallYieldOperation(void (*InspectorYieldContext::*operation)(const InspectorContext*)) {
+    const InspectorContext* context = Get_Generic_Inspector_Context();
+    const auto* yield = dynamic_cast<const InspectorYieldContext*>(context);
+    if (yield != nullptr && yield->*operation != nullptr) (yield->*operation)(context);
+}
+
+} // namespace
+
+void YieldTimeSlice() {
+    CallYieldOperation(&InspectorYieldContext::YieldTimeSlice);
+}
+
+void Trickle() {
+    CallYieldOperation(&InspectorYieldContext::Trickle);
 }
 
 void Clear_Inspector_Caches(const InspectorContext* context, bool all) {

@@ -42,5 +42,9 @@ const InspectorContext* Get_Generic_Inspector_Context();
 // Called by inspectors inside long loops: unless the current interrupter says it is too soon,
 // lets it throw its interruption (whatever it throws passes through to the evaluation's caller).
 void Check_For_Inspector_Interruption();
+// Called by inspectors between units of long work: when the current context is a yield context
+// whose yield (trickle) operation is filled, calls it with the context; otherwise does nothing.
+void YieldTimeSlice();
+void Trickle();
 // Runs ClearInspectorCaches(all) with `context` installed as the current inspector context.
 void Clear_Inspector_Caches(const InspectorContext* context, bool all);

@@ -31,9 +31,13 @@ bool NotAvailable(int error) {
     return error == ENOTSUP || error == ENOENT;
 }
 
+} // namespace
+
 hardware hardware_of_world() {
     return hardware();
 }
+
+namespace {
 
 boolean hardware_is_virtual(Of, const hardware&) {
     const int caps = UnixPlatform::V12nCapabilities();
@@ -45,6 +49,8 @@ boolean hardware_is_virtual(Of, const hardware&) {
     if (roles == -1) throw SparcVirtualizationError(errno);
     return boolean((roles & UnixPlatform::v12nRoleControl) == 0);
 }
+
+} // namespace
 
 inspector_string hardware_serial(Of, const hardware&) {
     char buffer[kSerialBuffer];
@@ -64,9 +70,13 @@ inspector_string hardware_serial(Of, const hardware&) {
                                   reinterpret_cast<const char*>(text.Ref().end())));
 }
 
+namespace {
+
 boolean hardware_is_proxied(Of, const hardware&) {
     return boolean(false);
 }
+
+} // namespace
 
 uuid hardware_uuid(Of, const hardware&) {
     std::uint8_t id[16] = {};
@@ -85,6 +95,8 @@ uuid hardware_uuid(Of, const hardware&) {
     std::memcpy(result.clock_seq_and_node, id + 8, 8);
     return result;
 }
+
+namespace {
 
 const Type<hardware, FingerprintingChoice::notFingerprinted> hardwareType;
 const Prop hardwareOfWorld("hardware", "hardwares", &hardware_of_world);

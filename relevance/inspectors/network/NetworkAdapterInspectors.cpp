@@ -5,8 +5,8 @@
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
-#include "relevance/inspectors/agent/IPSubnetText.h"
 #include "relevance/inspectors/network/NetworkValues.h"
+#include "relevance/inspectors/subnets/SubnetText.h"
 #include "relevance/types/core/Boolean.h"
 #include "relevance/types/core/StringFunctions.h"
 

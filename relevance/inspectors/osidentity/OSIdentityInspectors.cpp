@@ -1,5 +1,7 @@
 // The operating system's "uuid" (the UUID of the zone this process runs in) and the world's
 // "dns name", which the evaluating program's network context looks up.
+#include "relevance/inspectors/osidentity/OSIdentity.h"
+
 #include "relevance/engine/contexts/InspectorNetworkContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
@@ -15,8 +17,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 uuid Uuid_of(Of, const operating_system&) {
     const solaris_zone zone = ZoneOfProcPid(static_cast<long>(::getpid()));
     try {
@@ -25,6 +25,8 @@ uuid Uuid_of(Of, const operating_system&) {
         throw NoSuchObject();
     }
 }
+
+namespace {
 
 char* BufAllocator(unsigned long size) {
     return static_cast<char*>(Allocate_Inspector_Memory(static_cast<std::uint32_t>(size)));

@@ -46,6 +46,16 @@ TEST(JSONWriterTest, WritesCompactDocumentsWithCommasBetweenElementsOnly) {
     EXPECT_EQ(Written([](JSONWriter& w) { w.WriteInteger(1).WriteInteger(2); }), "1,2");
 }
 
+TEST(JSONWriterTest, SerializesNamedStringMembers) {
+    EXPECT_EQ(Written([](JSONWriter& w) {
+                  w.BeginObject();
+                  JSONSerialize(w, View("a"), View("x\"y"));
+                  JSONSerialize(w, View("b"), View(""));
+                  w.EndObject();
+              }),
+              "{\"a\":\"x\\\"y\",\"b\":\"\"}");
+}
+
 TEST(JSONWriterTest, WritesIntegersAtTheirLimits) {
     EXPECT_EQ(Written([](JSONWriter& w) {
                   w.BeginArray().WriteInteger(std::numeric_limits<long long>::min());

@@ -1,5 +1,6 @@
-// Boot time from login accounting files written by the test: the boot record wins; without one
-// the earliest usable entry does; an empty or missing database gives 0.
+// Boot time from login accounting files and kernel statistics written by the test: the boot
+// record wins; without one the kernel's count does; without both the earliest usable entry does;
+// nothing usable gives 0.
 #include "foundation/io/system/BootTime.h"
 
 #include "foundation/io/system/UnixProcFileSystem.h"
@@ -48,10 +49,18 @@ protected:
     Testing::TemporaryFolder proc_;
 };
 
-// The kernel's boot time has 64 bits: a time past 2038, which utmp's 32-bit seconds cannot
-// hold, comes through whole, and it wins over the utmp record.
-TEST_F(UtmpDatabaseTest, TheKernelsBootTimeComesFirst) {
-    Use(folder_.WriteFile("utmp", Records({Entry(BOOT_TIME, 1700000000, "~~")})));
+// The login accounting's boot record is the first source: it wins over the kernel's count.
+TEST_F(UtmpDatabaseTest, TheBootRecordComesFirst) {
+    Use(folder_.WriteFile("utmp", Records({Entry(USER_PROCESS, 1500000000, "u1"),
+                                           Entry(BOOT_TIME, 1700000000, "~~")})));
+    proc_.WriteFile("stat", "cpu  1 2 3 4\nintr 5\nbtime 1600000000\nprocesses 7\n");
+    EXPECT_EQ(BootSecondsSince1970(), 1700000000);
+}
+
+// Without a boot record the kernel's boot time comes before the walks over the entries; it has
+// 64 bits, so a time past 2038, which utmp's 32-bit seconds cannot hold, comes through whole.
+TEST_F(UtmpDatabaseTest, WithoutABootRecordTheKernelsBootTimeComesBeforeTheWalks) {
+    Use(folder_.WriteFile("utmp", Records({Entry(USER_PROCESS, 1500000000, "u1")})));
     proc_.WriteFile("stat", "cpu  1 2 3 4\nintr 5\nbtime 4102444800\nprocesses 7\n");
     EXPECT_EQ(BootSecondsSince1970(), 4102444800);
 }

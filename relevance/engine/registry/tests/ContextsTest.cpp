@@ -4,6 +4,7 @@
 #include "TestVocabulary.h"
 
 #include "foundation/core/stacks/StackAllocator.h"
+#include "relevance/engine/contexts/InspectorYieldContext.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/InspectorAllocatorProvider.h"
 #include "relevance/engine/registry/InspectorCacheRegistry.h"
@@ -95,6 +96,35 @@ TEST(InspectorContexts, EachThreadSeesOnlyItsOwnContext) {
         EXPECT_EQ(Get_Generic_Inspector_Context(), &theirs);
     });
     EXPECT_EQ(Get_Generic_Inspector_Context(), &mine);
+}
+
+struct YieldingContext : InspectorContext, InspectorYieldContext {};
+
+const InspectorContext* yieldedWith = nullptr;
+const InspectorContext* trickledWith = nullptr;
+
+TEST(InspectorContexts, YieldAndTrickleReachTheCurrentYieldContext) {
+    yieldedWith = trickledWith = nullptr;
+    // Without a context, with a context of another kind and with empty operations: nothing.
+    YieldTimeSlice();
+    Trickle();
+    PlainContext plain;
+    YieldingContext empty;
+    for (const InspectorContext* context : {static_cast<const InspectorContext*>(&plain),
+                                            static_cast<const InspectorContext*>(&empty)}) {
+        const InspectorContextMaintainer installed(context);
+        YieldTimeSlice();
+        Trickle();
+    }
+    YieldingContext yielding;
+    yielding.YieldTimeSlice = [](const InspectorContext* c) { yieldedWith = c; };
+    yielding.Trickle = [](const InspectorContext* c) { trickledWith = c; };
+    const InspectorContextMaintainer installed(&yielding);
+    YieldTimeSlice();
+    EXPECT_EQ(yieldedWith, &yielding);
+    EXPECT_EQ(trickledWith, nullptr);
+    Trickle();
+    EXPECT_EQ(trickledWith, &yielding);
 }
 
 TEST(InspectorContexts, CachesAreClearedWithTheContextInstalled) {

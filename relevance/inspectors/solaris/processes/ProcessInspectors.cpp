@@ -62,49 +62,6 @@ bool Matches(const std::string& name, const std::string& pattern) {
     return name == pattern;
 }
 
-// One open listing of the process folder.
-class ProcessListing {
-public:
-    ProcessListing() = default;
-    ~ProcessListing() { Close(); }
-    ProcessListing(const ProcessListing&) = delete;
-    ProcessListing& operator=(const ProcessListing&) = delete;
-
-    void Open() {
-        if (Close() != 0) throw FileIOError(0);
-        root_ = UnixPlatform::ProcFileSystemRoot();
-        folder_ = ::opendir(root_.c_str());
-        if (folder_ == nullptr) throw FileIOError(0);
-    }
-    // The next process of the listing; NoSuchObject at its end.
-    process Next() {
-        if (folder_ == nullptr) throw NoSuchObject();
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(folder_);
-            if (entry == nullptr) {
-                if (errno != 0) throw FileIOError(0);
-                throw NoSuchObject();
-            }
-            if (std::atol(entry->d_name) == 0) continue;
-            struct stat status {};
-            const std::string path = root_ + "/" + entry->d_name;
-            if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
-            return ProcessOfEntry(entry->d_name);
-        }
-    }
-
-private:
-    int Close() {
-        const int result = folder_ != nullptr ? ::closedir(folder_) : 0;
-        folder_ = nullptr;
-        return result;
-    }
-
-    std::string root_;
-    DIR* folder_ = nullptr;
-};
-
 class process_iterator {
 public:
     process First() {
@@ -117,23 +74,52 @@ private:
     ProcessListing listing_;
 };
 
-class namedprocess_iterator {
-public:
-    process First(const inspector_string& pattern) {
-        listing_.Open();
-        return Next(pattern);
-    }
-    process Next(const inspector_string& pattern) {
-        const std::string wanted = UTF8Bytes(pattern);
-        for (;;) {
-            process candidate = listing_.Next();
-            if (Matches(candidate.name, wanted)) return candidate;
-        }
-    }
+} // namespace
 
-private:
-    ProcessListing listing_;
-};
+void ProcessListing::Open() {
+    if (Close() != 0) throw FileIOError(0);
+    root_ = UnixPlatform::ProcFileSystemRoot();
+    folder_ = ::opendir(root_.c_str());
+    if (folder_ == nullptr) throw FileIOError(0);
+}
+
+process ProcessListing::Next() {
+    if (folder_ == nullptr) throw NoSuchObject();
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder_);
+        if (entry == nullptr) {
+            if (errno != 0) throw FileIOError(0);
+            throw NoSuchObject();
+        }
+        if (std::atol(entry->d_name) == 0) continue;
+        struct stat status {};
+        const std::string path = root_ + "/" + entry->d_name;
+        if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+        return ProcessOfEntry(entry->d_name);
+    }
+}
+
+int ProcessListing::Close() {
+    const int result = folder_ != nullptr ? ::closedir(folder_) : 0;
+    folder_ = nullptr;
+    return result;
+}
+
+process namedprocess_iterator::First(const inspector_string& pattern) {
+    listing_.Open();
+    return Next(pattern);
+}
+
+process namedprocess_iterator::Next(const inspector_string& pattern) {
+    const std::string wanted = UTF8Bytes(pattern);
+    for (;;) {
+        process candidate = listing_.Next();
+        if (Matches(candidate.name, wanted)) return candidate;
+    }
+}
+
+namespace {
 
 process numberedprocess_of_world_getter(const integer& id) {
     return numberedprocess_of_world(static_cast<std::uint64_t>(id.Value()));

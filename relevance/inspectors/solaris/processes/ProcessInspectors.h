@@ -2,7 +2,10 @@
 // value was made, and its command-line arguments, read on first request and kept.
 #pragma once
 
+#include "relevance/engine/registry/InspectorString.h"
 #include "relevance/inspectors/solaris/readers/CmdLineArgReader.h"
+
+#include <dirent.h>
 
 #include <cstdint>
 #include <memory>
@@ -31,3 +34,36 @@ long stringToPID(const std::string& idText);
 // The process with that id (its low 32 bits); NoSuchObject when its status record yields no
 // name. Process 0 is found so too.
 process numberedprocess_of_world(std::uint64_t id);
+
+// One open listing of the process folder.
+class ProcessListing {
+public:
+    ProcessListing() = default;
+    ~ProcessListing() { Close(); }
+    ProcessListing(const ProcessListing&) = delete;
+    ProcessListing& operator=(const ProcessListing&) = delete;
+
+    // Starts the listing again; FileIOError when the process folder cannot be opened.
+    void Open();
+    // The next process of the listing; NoSuchObject at its end, FileIOError when the folder
+    // cannot be read.
+    process Next();
+
+private:
+    int Close();
+
+    std::string root_;
+    DIR* folder_ = nullptr;
+};
+
+// The processes whose name equals a pattern byte for byte, or, when the pattern ends with "*",
+// starts with the text before it. First and Next throw NoSuchObject when no further process
+// matches, FileIOError when the process folder cannot be read.
+class namedprocess_iterator {
+public:
+    process First(const inspector_string& pattern);
+    process Next(const inspector_string& pattern);
+
+private:
+    ProcessListing listing_;
+};

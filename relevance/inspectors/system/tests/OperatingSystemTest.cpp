@@ -187,11 +187,30 @@ TEST_P(OperatingSystemAnswers, BootTimeKeepsSixtyFourBitSeconds) {
     TemporaryFolder proc;
     proc.WriteFile("stat", "cpu  1 2 3\nbtime 4102444800\nprocesses 9\n");
     UnixPlatform::SetProcFileSystemRoot(proc.Path());
+    ASSERT_EQ(::utmpname(folder.Child("no-utmp").c_str()), 0);
     const std::string boot = Answer("boot time of operating system");
     const std::string uptime = Answer("uptime of operating system < 0 * second");
+    ::utmpname(_PATH_UTMP);
     UnixPlatform::SetProcFileSystemRoot("/proc");
     EXPECT_EQ(boot, "Fri, 01 Jan 2100 00:00:00 +0000");
     EXPECT_EQ(uptime, "True");
+}
+
+// The boot record of the login accounting comes before the kernel's count.
+TEST_P(OperatingSystemAnswers, BootRecordComesBeforeTheKernelsCount) {
+    TemporaryFolder proc;
+    proc.WriteFile("stat", "cpu  1 2 3\nbtime 1600000000\nprocesses 9\n");
+    UnixPlatform::SetProcFileSystemRoot(proc.Path());
+    utmp boot{};
+    boot.ut_type = BOOT_TIME;
+    boot.ut_tv.tv_sec = 1700000000;
+    std::strncpy(boot.ut_id, "~~", sizeof boot.ut_id);
+    const std::string records(reinterpret_cast<const char*>(&boot), sizeof boot);
+    ASSERT_EQ(::utmpname(folder.WriteFile("utmp", records).c_str()), 0);
+    const std::string answer = Answer("boot time of operating system");
+    ::utmpname(_PATH_UTMP);
+    UnixPlatform::SetProcFileSystemRoot("/proc");
+    EXPECT_EQ(answer, "Tue, 14 Nov 2023 22:13:20 +0000");
 }
 
 // No kernel boot time and no login records: no boot time and no uptime, rather than 1970.

@@ -299,6 +299,74 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
     }
 }
 
+// The client is ovk's own program; ovk's context has no character-set interface, so the local
+// set falls back to the process's own and the report set has no context.
+TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
+    WriteQuestions("q.txt", "Q: brand of client\n"
+                            "Q: build target of client\n"
+                            "Q: name of client\n"
+                            "Q: local character set of client\n"
+                            "Q: report character set of client\n"
+                            "Q: exists registration address of client\n"
+                            "Q: names of modules\n"
+                            "Q: number of default web browsers\n");
+    const std::string expected = "Q: brand of client\nA: Tarnel\n\n"
+                                 "Q: build target of client\nA: Solaris 11 Sparc\n\n"
+                                 "Q: name of client\nA: ovk\n\n"
+                                 "Q: local character set of client\nA: UTF-8\n\n"
+                                 "Q: report character set of client\nE: No inspector context.\n\n"
+                                 "Q: exists registration address of client\n"
+                                 "E: No inspector context.\n\n"
+                                 "Q: names of modules\nA: HostApplication\n\n"
+                                 "Q: number of default web browsers\nA: 0\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+// The services' programs and folders below /opt, with an /opt of the test's own.
+TEST_F(OvkProgramTest, ServiceFilesAndFoldersLiveBelowOpt) {
+    const std::string platform = root.Child("platform");
+    const std::string opt = root.Child("opt");
+    for (const std::string& folder :
+         {platform + "/var/sadm/pkg/ZELRelay", platform + "/var/sadm/pkg/ZELagent",
+          opt + "/ZELRelay", opt + "/ZELClient/ZELClient"})
+        std::filesystem::create_directories(folder);
+    WriteFile(platform + "/var/sadm/pkg/ZELRelay/pkginfo", "PKG=ZELRelay\nVERSION=9.5.2\n");
+    WriteFile(platform + "/var/sadm/pkg/ZELagent/pkginfo", "PKG=ZELagent\nVERSION=9.5.1\n");
+    WriteFile(opt + "/ZELRelay/ZELRelay", "relay");
+    WriteQuestions("q.txt", "Q: version of relay service\n"
+                            "Q: pathname of file of relay service\n"
+                            "Q: pathname of folder of relay service\n"
+                            "Q: exists file of service \"ZELClient\"\n"
+                            "Q: pathname of folder of service \"ZELClient\"\n"
+                            "Q: exists pellmarch service\n");
+    const std::string expected =
+        "Q: version of relay service\nA: 9.5.2\n\n"
+        "Q: pathname of file of relay service\nA: /opt/ZELRelay/ZELRelay\n\n"
+        "Q: pathname of folder of relay service\nA: /opt/ZELRelay\n\n"
+        "Q: exists file of service \"ZELClient\"\nA: False\n\n"
+        "Q: pathname of folder of service \"ZELClient\"\n"
+        "A: /opt/ZELClient\n\n"
+        "Q: exists pellmarch service\nA: False\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.opt = opt;
+        invocation.workFolder = work;
+        invocation.arguments = {"q.txt"};
+        invocation.environment = {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", platform}};
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 // --- Storage folder ---------------------------------------------------------------------------
 
 TEST_F(OvkProgramTest, AnEmptyStorageSettingStopsWithStatus255) {

@@ -1,0 +1,15 @@
+// AuthenticationContext: whether the host authenticates to its relay with a client certificate,
+// and that certificate.
+#pragma once
+
+#include "foundation/formats/hashing/InspectorCertificateData.h"
+
+class AuthenticationContext {
+public:
+    virtual ~AuthenticationContext() = default;
+
+    virtual bool IsAuthenticating() const = 0;
+    virtual bool HasCertificate() const = 0;
+    // The fields of the client certificate; meaningful only when HasCertificate() is true.
+    virtual InspectorCertificateData GetAuthenticationCertificate() const = 0;
+};
