@@ -1,24 +1,58 @@
-// The client settings as typed values, over ZELClientSettingStore.
+// The client settings as typed values, over ZELClientSettingStore, and their effective dates,
+// over the section "Client" of the whole setting store.
 #include "agent/settings/options/SettingValueReaders.h"
 
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/configfiles/SettingsText.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/timeparse/TextToTime.h"
+#include "foundation/text/timetext/TimeToText.h"
 
-#include <algorithm>
 #include <string>
 
 namespace {
 
-bool IsDigit(char byte) {
-    return byte >= '0' && byte <= '9';
+UStringRef<UTF8> ClientSection() {
+    return U8("Client");
 }
 
-bool IsBlank(char byte) {
-    return byte == ' ' || byte == '\t';
+bool IsDecimalDigit(char byte) {
+    return byte >= '0' && byte <= '9';
 }
 
 bool WriteBack(const UStringRef<UTF8>& name, std::uint32_t value) {
     return ZELClientSettingStore().SetStringValueOnly(name, StdToUTF8Ref(std::to_string(value)));
+}
+
+// The stored number read as the numeric getter describes: the number (64 bits, so a long run of
+// digits stops at the first digit past `maximum` and never wraps), whether a digit was seen,
+// whether the text is malformed, whether the number was cut to `maximum`.
+struct ParsedNumber {
+    std::uint64_t value = 0;
+    bool sawDigit = false;
+    bool malformed = false;
+    bool cut = false;
+};
+
+ParsedNumber ParseStoredNumber(const std::string& text, std::uint32_t maximum) {
+    ParsedNumber parsed;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    for (; at < text.size() && text[at] != '\0'; ++at) {
+        if (!IsDecimalDigit(text[at])) {
+            parsed.malformed = true;
+            return parsed;
+        }
+        parsed.sawDigit = true;
+        parsed.value = parsed.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        if (parsed.value > maximum) {
+            parsed.value = maximum;
+            parsed.cut = true;
+            return parsed;
+        }
+    }
+    return parsed;
 }
 
 } // namespace
@@ -28,35 +62,18 @@ bool GetSettingValueNumeric(const UStringRef<UTF8>& name, std::uint32_t& value,
                             std::uint32_t defaultValue) {
     bool found = false;
     const std::string text = UTF8ToStd(ZELClientSettingStore().GetString(name, found));
-    const std::string_view digits(text.data(), std::min(text.size(), text.find('\0')));
-    if (!found || std::none_of(digits.begin(), digits.end(), IsDigit)) {
-        value = defaultValue;
-        return false;
-    }
-    std::size_t at = 0;
-    while (at < digits.size() && IsBlank(digits[at]))
-        ++at;
-    std::uint64_t number = 0;
-    bool corrected = false;
-    for (; at < digits.size(); ++at) {
-        if (!IsDigit(digits[at])) {
-            number = defaultValue;
-            corrected = true;
-            break;
-        }
-        number = number * 10 + static_cast<std::uint64_t>(digits[at] - '0');
-        if (number > maximum) {
-            number = maximum;
-            corrected = true;
-            break;
-        }
-    }
+    value = defaultValue;
+    if (!found) return false;
+    const ParsedNumber parsed = ParseStoredNumber(text, maximum);
+    if (!parsed.sawDigit && !parsed.malformed) return true;
+    std::uint64_t number = parsed.malformed ? defaultValue : parsed.value;
+    bool rewrite = parsed.malformed || parsed.cut;
     if (number < minimum) {
         number = minimum;
-        corrected = true;
+        rewrite = true;
     }
     value = static_cast<std::uint32_t>(number);
-    return corrected ? WriteBack(name, value) : true;
+    return rewrite ? WriteBack(name, value) : true;
 }
 
 bool GetSettingValueBoolean(const UStringRef<UTF8>& name, bool& value, bool defaultValue) {
@@ -76,6 +93,14 @@ bool GetSettingValueString(const UStringRef<UTF8>& name, AutoUString<UTF8>& valu
     return true;
 }
 
+bool GetSettingValueFileLocation(const UStringRef<UTF8>& name, FileLocation& location,
+                                 const FileLocation& defaultLocation) {
+    bool found = false;
+    FileLocation stored = ZELClientSettingStore().GetFileLocation(name, found);
+    location = found ? stored : defaultLocation;
+    return found;
+}
+
 bool SetSettingValueString(const UStringRef<UTF8>& name, const UStringRef<UTF8>& text) {
     return ZELClientSettingStore().SetString(name, text);
 }
@@ -90,4 +115,25 @@ bool SetSettingValueBoolean(const UStringRef<UTF8>& name, bool value) {
 
 bool SetSettingValueFileLocation(const UStringRef<UTF8>& name, const FileLocation& location) {
     return ZELClientSettingStore().SetFileLocation(name, location);
+}
+
+bool GetSettingDateString(const UStringRef<UTF8>& name, AutoUString<UTF8>& text, bool& found) {
+    found = false;
+    auto setting = UnixPlatform::ZELSettingStore().FindItem(ClientSection(), name);
+    if (setting.AtEnd()) return false;
+    found = true;
+    const Instant date = setting->Date();
+    if (date == Instant::First()) return false;
+    try {
+        text = MakeUString(NumeralText(TimeToText(date, TimeZone())));
+    } catch (const DebuggableException&) {
+        return false;
+    }
+    return true;
+}
+
+bool SetSettingDateString(const UStringRef<UTF8>& name, const UStringRef<UTF8>& text) {
+    const Instant date(TextToTime(text));
+    if (UnixPlatform::ZELSettingStore().FindItem(ClientSection(), name).AtEnd()) return false;
+    return UnixPlatform::ZELSettingStore().SetDateOnly(ClientSection(), name, date);
 }

@@ -100,7 +100,7 @@ TEST_P(OptionCacheTest, BooleansReadZeroOrOneWithTheSameCorrections) {
         const char* stored;
         bool read;
         const char* afterwards;
-    } cases[] = {{"1", true, "1"}, {"0", false, "0"}, {"2", true, "1"}, {"yes", true, "yes"}};
+    } cases[] = {{"1", true, "1"}, {"0", false, "0"}, {"2", true, "1"}, {"yes", true, "1"}};
     for (const auto& c : cases) {
         // Id 0, _ZELClient_Comm_ConnectedToZELNetwork, defaults to true.
         Settings({{"_ZELClient_Comm_ConnectedToZELNetwork", c.stored}});

@@ -1,0 +1,80 @@
+// BackgroundWorker: the base of the agent's long-running workers. Its thread calls DoWork again
+// after the delay DoWork returned, rounded up to a multiple of 100 ms, and serves the shutdown,
+// pause and resume requests that a controlling thread sets and waits on. Worker and controller
+// share only atomic flags: the worker looks at them every 100 ms, a controller every second.
+//
+// The worker object must outlive its thread: destroy it only after Shutdown has returned true.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// How workers and their controllers wait: the real clock unless a test gives its own.
+class WorkerSleep {
+public:
+    virtual ~WorkerSleep() = default;
+    virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
+};
+WorkerSleep& RealWorkerSleep();
+
+class BackgroundWorker {
+public:
+    // With `startPaused` the worker calls DoWork only after a Resume.
+    explicit BackgroundWorker(bool startPaused, WorkerSleep& sleep = RealWorkerSleep());
+    virtual ~BackgroundWorker() = default;
+    BackgroundWorker(const BackgroundWorker&) = delete;
+    BackgroundWorker& operator=(const BackgroundWorker&) = delete;
+
+    // Starts the worker thread. Throws ThreadPoolError when it cannot be made.
+    void Launch();
+
+    // Each request sets its flag and waits up to `seconds` (one test a second; 0: no wait) for
+    // the worker to act on it, answering whether it did. A request that runs out stays set, so
+    // the worker still acts on it later. Every Pause and Resume waits for its own
+    // acknowledgement, never for one of an earlier request.
+    virtual bool Shutdown(unsigned long seconds);
+    virtual bool Pause(unsigned long seconds);
+    bool Resume(unsigned long seconds);
+
+    bool IsFinished() const { return fFinished.load(); }
+    bool IsPaused() const { return fPaused.load(); }
+
+protected:
+    // One cycle of the work; answers the delay in milliseconds before the next.
+    virtual unsigned long DoWork() = 0;
+    // Wake whatever DoWork may be blocked on.
+    virtual void NotifyShutdownRequested() {}
+    virtual void NotifyPauseRequested() {}
+    // Stores the paused flag; subclasses stop or restart their own activity and call the base.
+    virtual void SetPausedFlag(bool paused);
+
+private:
+    static void ThreadRoutine(void* worker);
+    void Run();
+    void ServeRequests();
+    bool WaitFor(const std::atomic<bool>& flag, unsigned long seconds);
+
+    std::atomic<bool> fShutdownRequested{false};
+    std::atomic<bool> fFinished{false};
+    std::atomic<bool> fPauseRequested{false};
+    std::atomic<bool> fPauseAcknowledged{false};
+    std::atomic<bool> fResumeRequested{false};
+    std::atomic<bool> fResumeAcknowledged{false};
+    const bool fStartPaused;
+    std::atomic<bool> fPaused;
+    WorkerSleep& fSleep;
+};
+
+// Pauses a worker for its own lifetime: Pause(seconds) when made, Resume(seconds) when destroyed;
+// both results are ignored.
+class PauseBackgroundWorker {
+public:
+    PauseBackgroundWorker(BackgroundWorker& worker, unsigned long seconds);
+    ~PauseBackgroundWorker();
+    PauseBackgroundWorker(const PauseBackgroundWorker&) = delete;
+    PauseBackgroundWorker& operator=(const PauseBackgroundWorker&) = delete;
+
+private:
+    BackgroundWorker& fWorker;
+    unsigned long fSeconds;
+};

@@ -1,0 +1,192 @@
+// BackgroundWorker with an injected sleep: the cadence of DoWork, pausing, resuming and shutting
+// down, and that each request waits for its own acknowledgement.
+#include "foundation/threads/BackgroundWorker.h"
+
+#include "foundation/threads/tests/ThreadsGone.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each thread has its own pretend clock, moved on by its sleeps; a sleep really waits a
+// hundredth of its length, so that the threads take turns. The worker's cycles are counted.
+class FakeSleep final : public WorkerSleep {
+public:
+    void MilliSecondSleep(std::uint32_t milliseconds) override {
+        tNow += milliseconds;
+        if (milliseconds == 100) ++fCycles;
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+    }
+    static std::uint64_t Now() { return tNow; }
+    std::uint64_t Cycles() const { return fCycles; }
+    // Waits (really) until the worker has run `count` more cycles.
+    void AwaitCycles(std::uint64_t count) const {
+        const std::uint64_t target = fCycles + count;
+        while (fCycles < target)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    static thread_local std::uint64_t tNow;
+    std::atomic<std::uint64_t> fCycles{0};
+};
+thread_local std::uint64_t FakeSleep::tNow = 0;
+
+// A long controller wait: up to 1000 pretend seconds, ten real ones.
+constexpr unsigned long kPatience = 1000;
+
+// Records when DoWork ran on the worker's clock and answers a fixed delay; after `stopAfter`
+// calls it asks for its own shutdown. While `hold` is set, DoWork waits for Release.
+class RecordingWorker : public BackgroundWorker {
+public:
+    RecordingWorker(bool startPaused, WorkerSleep& sleep, unsigned long delay,
+                    std::size_t stopAfter = 0)
+        : BackgroundWorker(startPaused, sleep), fDelay(delay), fStopAfter(stopAfter) {}
+
+    std::vector<std::uint64_t> Times() {
+        std::lock_guard<std::mutex> guard(fMutex);
+        return fTimes;
+    }
+    std::size_t Calls() {
+        std::lock_guard<std::mutex> guard(fMutex);
+        return fTimes.size();
+    }
+    void Hold() { fHold = true; }
+    void AwaitHeld() {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fChanged.wait(lock, [this] { return fHeld; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(fMutex);
+        fHold = false;
+        fChanged.notify_all();
+    }
+
+protected:
+    unsigned long DoWork() override {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fTimes.push_back(FakeSleep::Now());
+        if (fStopAfter != 0 && fTimes.size() == fStopAfter) Shutdown(0);
+        fHeld = fHold;
+        fChanged.notify_all();
+        fChanged.wait(lock, [this] { return !fHold; });
+        fHeld = false;
+        return fDelay;
+    }
+
+private:
+    const unsigned long fDelay;
+    const std::size_t fStopAfter;
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::vector<std::uint64_t> fTimes;
+    std::atomic<bool> fHold{false};
+    bool fHeld = false;
+};
+
+// Waits (really, up to ten seconds) until the worker has left its loop.
+bool AwaitFinished(const BackgroundWorker& worker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!worker.IsFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return worker.IsFinished();
+}
+
+TEST(BackgroundWorker, DoWorkRunsAgainAfterItsDelayRoundedUpToCycles) {
+    const Testing::ThreadsGone threadsGone;
+    struct Case {
+        unsigned long delay;
+        std::uint64_t gap;
+    };
+    for (const Case& c :
+         {Case{0, 100}, Case{100, 100}, Case{101, 200}, Case{250, 300}, Case{1000, 1000}}) {
+        FakeSleep sleep;
+        RecordingWorker worker(false, sleep, c.delay, 4);
+        worker.Launch();
+        ASSERT_TRUE(AwaitFinished(worker)) << c.delay; // it shuts itself down
+        EXPECT_TRUE(worker.Shutdown(0));
+        const std::vector<std::uint64_t> times = worker.Times();
+        ASSERT_EQ(times.size(), 4u);
+        for (std::size_t i = 1; i < times.size(); ++i)
+            EXPECT_EQ(times[i] - times[i - 1], c.gap) << "delay " << c.delay;
+    }
+}
+
+TEST(BackgroundWorker, ShutdownWithoutWaitingAnswersAtOnce) {
+    const Testing::ThreadsGone threadsGone;
+    FakeSleep sleep;
+    RecordingWorker worker(false, sleep, 0);
+    worker.Launch();
+    sleep.AwaitCycles(2);
+    EXPECT_FALSE(worker.Shutdown(0));
+    ASSERT_TRUE(AwaitFinished(worker));
+    const std::size_t calls = worker.Calls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(worker.Calls(), calls);
+    EXPECT_TRUE(worker.Shutdown(0));
+}
+
+TEST(BackgroundWorker, StartedPausedWorksOnlyAfterResume) {
+    const Testing::ThreadsGone threadsGone;
+    FakeSleep sleep;
+    RecordingWorker worker(true, sleep, 0);
+    EXPECT_TRUE(worker.IsPaused());
+    worker.Launch();
+    sleep.AwaitCycles(10);
+    EXPECT_EQ(worker.Calls(), 0u);
+    EXPECT_TRUE(worker.IsPaused());
+    EXPECT_TRUE(worker.Resume(kPatience));
+    EXPECT_FALSE(worker.IsPaused());
+    sleep.AwaitCycles(3);
+    EXPECT_GT(worker.Calls(), 0u);
+    EXPECT_TRUE(worker.Shutdown(kPatience));
+}
+
+TEST(BackgroundWorker, PauseStopsTheWorkUntilResume) {
+    const Testing::ThreadsGone threadsGone;
+    FakeSleep sleep;
+    RecordingWorker worker(false, sleep, 0);
+    worker.Launch();
+    sleep.AwaitCycles(2);
+    {
+        PauseBackgroundWorker paused(worker, kPatience);
+        EXPECT_TRUE(worker.IsPaused());
+        const std::size_t calls = worker.Calls();
+        sleep.AwaitCycles(5);
+        EXPECT_EQ(worker.Calls(), calls);
+    }
+    EXPECT_FALSE(worker.IsPaused());
+    const std::size_t calls = worker.Calls();
+    sleep.AwaitCycles(3);
+    EXPECT_GT(worker.Calls(), calls);
+    EXPECT_TRUE(worker.Shutdown(kPatience));
+}
+
+TEST(BackgroundWorker, ALaterPauseWaitsForItsOwnAcknowledgement) {
+    const Testing::ThreadsGone threadsGone;
+    FakeSleep sleep;
+    RecordingWorker worker(false, sleep, 0);
+    worker.Launch();
+    ASSERT_TRUE(worker.Pause(kPatience));
+    ASSERT_TRUE(worker.Resume(kPatience));
+    worker.Hold();
+    worker.AwaitHeld(); // the worker is inside DoWork and serves nothing
+    EXPECT_FALSE(worker.Pause(0));
+    EXPECT_FALSE(worker.IsPaused());
+    worker.Release();
+    EXPECT_TRUE(worker.Pause(kPatience));
+    EXPECT_TRUE(worker.IsPaused());
+    EXPECT_TRUE(worker.Resume(kPatience));
+    EXPECT_FALSE(worker.IsPaused());
+    EXPECT_TRUE(worker.Shutdown(kPatience));
+}
+
+} // namespace
