@@ -4,10 +4,8 @@
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/exceptions/NonDumpableDebuggableException.h"
 #include "foundation/text/errors/ExceptionPL.h"
-
-// A failure that is expected in normal running and is not worth a diagnostic dump.
-class NonDumpableDebuggableException : public DebuggableException {};
 
 // "Socket Error: " and the system's text for the number.
 class SocketError : public ExceptionPL {
