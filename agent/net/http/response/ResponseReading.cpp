@@ -114,11 +114,17 @@ bool ReadAnswer(HttpRequestInfoWorker& worker, SocketReaderWriter& readerWriter,
     char buffer[answerBufferSize];
     CopiedUString<UTF8> unusedText;
     for (;;) {
-        int count = 0;
-        if (!ReadBlock(&worker, readerWriter, socket, buffer, answerBufferSize, count,
-                       worker.useTLS, sendBack))
+        // A failed read ends the loop; a read that finds the connection closed still counts as
+        // progress before it does.
+        std::memset(buffer, 0, sizeof buffer);
+        const int count =
+            readerWriter.Read(worker.useTLS, socket, buffer, answerBufferSize - 1, sendBack);
+        if (count < 0) {
+            RecordReceiveFailure(&worker);
             break;
+        }
         if (progressCount) ++*progressCount;
+        if (count == 0) break;
         char* rest = buffer;
         int restLength = count;
         if (pairPending && restLength > 0 && *rest == '\n') {

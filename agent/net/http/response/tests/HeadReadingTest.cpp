@@ -2,6 +2,7 @@
 // too), through the request engine's reading loop and through the GET engine's head parser: the
 // outputs and the body must not depend on the cut.
 #include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/net/http/records/GetStopFunctor.h"
 #include "agent/net/http/records/HttpRequestInfoWorker.h"
 #include "agent/net/http/records/RequestResults.h"
 #include "agent/net/http/response/GetEngineResponseReading.h"
@@ -231,6 +232,69 @@ TEST(HeadReadingTest, RequestEngineLoopWholeAndSplitAtEveryByte) {
         if (c.expected.result == RequestChunkedBody) bytewise.unread = c.expected.unread;
         EXPECT_EQ(bytewise, c.expected) << c.what << ", bytewise";
     }
+}
+
+bool refuseProgress = false;
+std::vector<std::string> stages;
+bool RecordStage(const UStringRef<UTF8>& stage) {
+    stages.push_back(Text(stage));
+    return !refuseProgress;
+}
+
+class StopNow : public GetStopFunctor {
+public:
+    bool GetStop() override { return true; }
+};
+
+// A connection whose reads fail after the given blocks.
+class FailingConnection : public ScriptedConnection {
+public:
+    using ScriptedConnection::ScriptedConnection;
+    int Read(char* buffer, int size) override {
+        return Unread() ? ScriptedConnection::Read(buffer, size) : -1;
+    }
+};
+
+TEST(HeadReadingTest, LoopResultsForProgressAndReadFailures) {
+    struct Case {
+        const char* what;
+        bool refuse;
+        bool failRead;
+        bool stop;
+        int result;
+        int progress;
+    };
+    const Case cases[] = {
+        {"body read to the end", false, false, false, 0, 3},
+        {"progress refused", true, false, false, RequestStopped, 1},
+        {"read failed", false, true, false, RequestReceiveFailed, 2},
+        {"read failed while stopping", false, true, true, RequestStopped, 2},
+    };
+    for (const Case& c : cases) {
+        refuseProgress = c.refuse;
+        stages.clear();
+        const std::vector<std::string> blocks{"HTTP/1.0 200 OK\r\n\r\nab", "cd"};
+        ScriptedConnection plain(blocks);
+        FailingConnection failing(blocks);
+        SocketReaderWriter readerWriter;
+        readerWriter.SetTlsConnection(c.failRead ? static_cast<TlsConnection*>(&failing) : &plain);
+        HeaderHandler handler(U8("a"));
+        StopNow stop;
+        GetStopFunctor never;
+        HttpRequestInfoWorker worker;
+        worker.useTLS = true;
+        worker.headerHandler = &handler;
+        worker.progress = RecordStage;
+        worker.stopCheck = c.stop ? static_cast<GetStopFunctor*>(&stop) : &never;
+        BodyText body;
+        std::atomic<int> progress{0};
+        ReadAnswer(worker, readerWriter, -1, &body, &progress);
+        EXPECT_EQ(worker.result, c.result) << c.what;
+        EXPECT_EQ(progress.load(), c.progress) << c.what;
+        EXPECT_EQ(stages.front(), "Receiving data") << c.what;
+        EXPECT_EQ(body.text, c.refuse ? "ab" : "abcd") << c.what;
+    }
+    refuseProgress = false;
 }
 
 TEST(HeadReadingTest, NextAnswerAfterADrainedBodyReadsRight) {
