@@ -40,6 +40,29 @@ AutoX509_STORE NewX509_STORE() {
     return store;
 }
 
+AutoX509_STORE DuplicateX509_STORE(X509_STORE* store) {
+    if (!store) return AutoX509_STORE();
+    // The library's object kinds.
+    constexpr int objectCertificate = 1;
+    constexpr int objectRevocationList = 2;
+    AutoX509_STORE copy(Crypto().X509_STORE_new());
+    if (!copy.Get()) throw DuplicateX509_STORE_Failed();
+    OPENSSL_STACK* objects = Crypto().X509_STORE_get0_objects(store);
+    const int count = objects ? Crypto().sk_num(objects) : 0;
+    for (int i = 0; i < count; ++i) {
+        const auto* object = static_cast<const X509_OBJECT*>(Crypto().sk_value(objects, i));
+        int added = 1;
+        if (Crypto().X509_OBJECT_get_type(object) == objectCertificate)
+            added =
+                Crypto().X509_STORE_add_cert(copy.Get(), Crypto().X509_OBJECT_get0_X509(object));
+        else if (Crypto().X509_OBJECT_get_type(object) == objectRevocationList)
+            added =
+                Crypto().X509_STORE_add_crl(copy.Get(), Crypto().X509_OBJECT_get0_X509_CRL(object));
+        if (!added) throw DuplicateX509_STORE_Failed();
+    }
+    return copy;
+}
+
 void AddToX509_STORE(X509_STORE* store, X509* certificate) {
     // Newer libraries accept a held certificate again; the store refuses it as it always has.
     if (X509_STOREContains(store, certificate) || !Crypto().X509_STORE_add_cert(store, certificate))

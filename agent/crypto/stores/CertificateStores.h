@@ -19,6 +19,9 @@ public:
 };
 
 AutoX509_STORE NewX509_STORE();
+// An independent store holding the certificates and revocation lists of `store`; null for null.
+// Throws DuplicateX509_STORE_Failed.
+AutoX509_STORE DuplicateX509_STORE(X509_STORE* store);
 // The store takes its own reference. A certificate the store already holds is refused.
 void AddToX509_STORE(X509_STORE* store, X509* certificate);
 void AddToX509_STORE(X509_STORE* store, X509_CRL* crl);

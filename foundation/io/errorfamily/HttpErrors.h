@@ -39,6 +39,8 @@ class Http_err_BAD_URL : public DebuggableException {};
 class Http_err_MEMORY : public DebuggableException {};
 // A redirection could not be followed.
 class Http_err_URL_REDIRECTION : public DebuggableException {};
+// A response other than 407 used chunked transfer coding, which is not read.
+class Http_err_CHUNKED_TRANSFER : public DebuggableException {};
 
 // A socket-layer failure with the layer's own error number, which is only carried along.
 class Http_err_SOCKET_WSOCK : public DebuggableException {

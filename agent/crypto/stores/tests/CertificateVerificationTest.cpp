@@ -126,6 +126,19 @@ TEST(CertificateVerificationTest, StoresRefuseAHeldCertificateUnlessAskedIfNeces
     EXPECT_TRUE(X509_STOREContains(store.Get(), CAcertificate("registrar").Get()));
 }
 
+TEST(CertificateVerificationTest, DuplicatedStoresHoldTheSameCertificatesIndependently) {
+    AutoX509_STORE store = RootStore();
+    AutoX509_STORE copy = DuplicateX509_STORE(store.Get());
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_NE(copy.Get(), store.Get());
+    EXPECT_TRUE(X509_STOREContains(copy.Get(), CAcertificate("root").Get()));
+    AddToX509_STORE(copy.Get(), CAcertificate("registrar").Get());
+    EXPECT_FALSE(X509_STOREContains(store.Get(), CAcertificate("registrar").Get()));
+    store = AutoX509_STORE();
+    EXPECT_TRUE(X509_STOREContains(copy.Get(), CAcertificate("root").Get()));
+    EXPECT_EQ(DuplicateX509_STORE(nullptr).Get(), nullptr);
+}
+
 TEST(CertificateVerificationTest, TimeErrorsAreToleratedExceptForVersionedClientCertificates) {
     struct Case {
         const char* name;

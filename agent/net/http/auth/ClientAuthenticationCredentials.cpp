@@ -1,0 +1,19 @@
+// Copying the client-authentication material.
+#include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+
+#include "agent/crypto/certificates/Certificates.h"
+
+ClientAuthenticationCredentials::ClientAuthenticationCredentials(
+    const ClientAuthenticationCredentials& other)
+    : privateKey(DuplicatePrivateKey(other.privateKey.Get())),
+      certificate(DuplicateX509(other.certificate.Get())),
+      caCertificate(DuplicateX509(other.caCertificate.Get())),
+      trustedStore(DuplicateX509_STORE(other.trustedStore.Get())), forceHttps(other.forceHttps),
+      authenticationRequired(other.authenticationRequired), checkServer(other.checkServer),
+      serverRecognised(other.serverRecognised) {}
+
+ClientAuthenticationCredentials&
+ClientAuthenticationCredentials::operator=(const ClientAuthenticationCredentials& other) {
+    if (this != &other) *this = ClientAuthenticationCredentials(other);
+    return *this;
+}
