@@ -1,6 +1,7 @@
 // Trust stores and chain verification through the crypto library.
 #include "agent/crypto/stores/CertificateStores.h"
 
+#include "agent/crypto/identifiers/ObjectIdentifiers.h"
 #include "agent/crypto/names/NameComparison.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr int verifyErrorNotYetValid = 9;
 constexpr int verifyErrorExpired = 10;
 constexpr int verifyErrorApplication = 50;
-// The client-certificate-version extension, 1.3.6.1.4.1.30517.13.
-constexpr const char* clientCertificateVersionOID = "1.3.6.1.4.1.30517.13";
 
 template <int... N>
 [[noreturn]] void ThrowVerifyErrorOf(int code, std::integer_sequence<int, N...>) {
@@ -124,10 +123,9 @@ bool ExpirationErrorAreValidFor(X509* certificate) {
 
 unsigned long GetZELClientCertificateVersion(X509* certificate) {
     if (!certificate) return 0;
-    ASN1_OBJECT* identifier = Crypto().OBJ_txt2obj(clientCertificateVersionOID, 1);
-    if (!identifier) return 0;
-    const int position = Crypto().X509_get_ext_by_OBJ(certificate, identifier, -1);
-    Crypto().ASN1_OBJECT_free(identifier);
+    const ASN1_OBJECT* identifier = Crypto().OBJ_nid2obj(ZELClientCertificateVersionNID());
+    const int position =
+        identifier ? Crypto().X509_get_ext_by_OBJ(certificate, identifier, -1) : -1;
     if (position < 0) return 0;
     ASN1_OCTET_STRING* data =
         Crypto().X509_EXTENSION_get_data(Crypto().X509_get_ext(certificate, position));
