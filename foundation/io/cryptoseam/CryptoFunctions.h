@@ -316,6 +316,12 @@
     X(PKCS7*, d2i_PKCS7_bio, (BIO*, PKCS7**))                                                      \
     X(int, i2d_PKCS7_bio, (BIO*, PKCS7*))                                                          \
     X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))                       \
+    X(int, PKCS7_set_cipher, (PKCS7*, const EVP_CIPHER*))                                          \
+    X(PKCS7_RECIP_INFO*, PKCS7_add_recipient, (PKCS7*, X509*))                                     \
+    X(int, PKCS7_add_signer, (PKCS7*, PKCS7_SIGNER_INFO*))                                         \
+    X(int, PKCS7_SIGNER_INFO_set, (PKCS7_SIGNER_INFO*, X509*, EVP_PKEY*, const EVP_MD*))           \
+    X(BIO*, PKCS7_dataInit, (PKCS7*, BIO*))                                                        \
+    X(BIO*, PKCS7_dataDecode, (PKCS7*, EVP_PKEY*, BIO*, X509*))                                    \
     X(X509_CRL*, X509_CRL_new, ())                                                                 \
     X(void, X509_CRL_free, (X509_CRL*))                                                            \
     X(X509_CRL*, X509_CRL_dup, (X509_CRL*))                                                        \
