@@ -24,6 +24,9 @@ struct pkcs7_issuer_and_serial_st {
 struct pkcs7_signer_info_st {
     ASN1_INTEGER* version;
     PKCS7_ISSUER_AND_SERIAL* issuer_and_serial;
+    X509_ALGOR* digest_alg;
+    // The signed attributes (X509_ATTRIBUTE), null when there are none.
+    OPENSSL_STACK* auth_attr;
 };
 struct pkcs7_signed_st {
     ASN1_INTEGER* version;

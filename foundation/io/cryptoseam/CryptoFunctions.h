@@ -322,6 +322,10 @@
     X(int, PKCS7_SIGNER_INFO_set, (PKCS7_SIGNER_INFO*, X509*, EVP_PKEY*, const EVP_MD*))           \
     X(BIO*, PKCS7_dataInit, (PKCS7*, BIO*))                                                        \
     X(BIO*, PKCS7_dataDecode, (PKCS7*, EVP_PKEY*, BIO*, X509*))                                    \
+    X(int, PKCS7_add_signed_attribute, (PKCS7_SIGNER_INFO*, int, int, void*))                      \
+    X(ASN1_OBJECT*, X509_ATTRIBUTE_get0_object, (X509_ATTRIBUTE*))                                 \
+    X(void, X509_ALGOR_get0, (const ASN1_OBJECT**, int*, const void**, const X509_ALGOR*))         \
+    X(const EVP_MD*, EVP_get_digestbyname, (const char*))                                          \
     X(X509_CRL*, X509_CRL_new, ())                                                                 \
     X(void, X509_CRL_free, (X509_CRL*))                                                            \
     X(X509_CRL*, X509_CRL_dup, (X509_CRL*))                                                        \
