@@ -209,6 +209,7 @@
     X(void, X509_VERIFY_PARAM_free, (X509_VERIFY_PARAM*))                                          \
     X(int, X509_VERIFY_PARAM_set_depth, (X509_VERIFY_PARAM*, int))                                 \
     X(int, X509_VERIFY_PARAM_get_depth, (const X509_VERIFY_PARAM*))                                \
+    X(const ASN1_OCTET_STRING*, X509_get0_authority_key_id, (X509*))                               \
     X(X509*, X509_new, ())                                                                         \
     X(X509*, X509_dup, (const X509*))                                                              \
     X(int, X509_set_version, (X509*, long))                                                        \
