@@ -51,6 +51,15 @@ inline constexpr int pkcs7DataNID = 21;
 inline constexpr int pkcs7SignedNID = 22;
 inline constexpr int pkcs7EnvelopedNID = 23;
 
+// One verified signer of a signature: its certificate, the certificates its chain is built from
+// and the signer info it signed with. All three point into objects owned elsewhere (by the
+// signature set that found the signer).
+struct X509Signer {
+    X509* certificate = nullptr;
+    stack_st_X509* certificates = nullptr;
+    PKCS7_SIGNER_INFO* signerInfo = nullptr;
+};
+
 void DisposePKCS7(PKCS7* object) noexcept;
 
 class AutoPKCS7 : public CryptoOwner<PKCS7, DisposePKCS7> {
