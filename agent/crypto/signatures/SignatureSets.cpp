@@ -52,6 +52,20 @@ const OpenSSLHashReceiver* GetHasher(const HashSet& hashes, PKCS7_SIGNER_INFO* s
     return nid ? hashes.Get(nid) : nullptr;
 }
 
+// Where a signer info sits: the index of its signature and its index among that signature's
+// signer infos; the signature count when no signature holds it.
+template <std::size_t N>
+std::pair<std::size_t, int> PlaceOf(const ExtensibleArray<AutoPKCS7, N>& signatures,
+                                    PKCS7_SIGNER_INFO* signer) {
+    for (std::size_t i = 0; i < signatures.Count(); ++i) {
+        OPENSSL_STACK* signers = SignerInfos(signatures[i].Get());
+        const int count = signers ? Crypto().sk_num(signers) : 0;
+        for (int s = 0; s < count; ++s)
+            if (Crypto().sk_value(signers, s) == signer) return {i, s};
+    }
+    return {signatures.Count(), 0};
+}
+
 template <class T, std::size_t N>
 void ReleaseAll(ExtensibleArray<T, N>& array) {
     array.ReleaseAll();
@@ -72,6 +86,56 @@ UStringRef<UTF8> NoAuthorizedDigestAlgorithm::uwhat() const noexcept {
 PKCS7SignatureSet::~PKCS7SignatureSet() {
     lastError_.reset();
     Clear();
+}
+
+PKCS7SignatureSet::PKCS7SignatureSet(const PKCS7SignatureSet& other) {
+    CopyFrom(other);
+}
+
+PKCS7SignatureSet& PKCS7SignatureSet::operator=(const PKCS7SignatureSet& other) {
+    if (this == &other) return *this;
+    Clear();
+    CopyFrom(other);
+    return *this;
+}
+
+void PKCS7SignatureSet::CopyFrom(const PKCS7SignatureSet& other) {
+    for (std::size_t i = 0; i < other.signatures_.Count(); ++i)
+        signatures_.Emplace(DuplicatePKCS7(other.signatures_[i].Get()));
+    contextual_ =
+        other.contextual_.Get() ? DuplicateX509Stack(other.contextual_.Get()) : AutoX509Stack();
+    for (std::size_t i = 0; i < other.supporting_.Count(); ++i)
+        supporting_.Emplace(DuplicateX509Stack(other.supporting_[i].Get()));
+    for (std::size_t i = 0; i < other.verified_.Count(); ++i) {
+        const X509Signer& signer = other.verified_[i];
+        stack_st_X509* certificates = nullptr;
+        for (std::size_t l = 0; l < other.supporting_.Count() && !certificates; ++l)
+            if (other.supporting_[l].Get() == signer.certificates)
+                certificates = supporting_[l].Get();
+        PKCS7_SIGNER_INFO* signerInfo = CorrespondingSigner(other, signer.signerInfo);
+        if (certificates && signerInfo)
+            verified_.Emplace(X509Signer{signer.certificate, certificates, signerInfo});
+    }
+    for (std::size_t i = 0; i < other.authorized_.Count(); ++i) {
+        authorized_.Emplace(DuplicateX509Stack(other.authorized_[i].Get()));
+        PKCS7* signature = nullptr;
+        for (std::size_t s = 0; s < other.signatures_.Count() && !signature; ++s)
+            if (other.signatures_[s].Get() == other.authorizedSignatures_[i])
+                signature = signatures_[s].Get();
+        authorizedSignatures_.Emplace(signature);
+    }
+}
+
+// The signer info of this set at the place that `signer` has in `other`; null when `other` holds
+// no such signer info.
+PKCS7_SIGNER_INFO* PKCS7SignatureSet::CorrespondingSigner(const PKCS7SignatureSet& other,
+                                                          PKCS7_SIGNER_INFO* signer) const {
+    const auto [signature, index] = PlaceOf(other.signatures_, signer);
+    if (signature >= signatures_.Count()) return nullptr;
+    OPENSSL_STACK* mine = SignerInfos(signatures_[signature].Get());
+    return mine && index < Crypto().sk_num(mine)
+               ? static_cast<PKCS7_SIGNER_INFO*>(Crypto().sk_value(mine, index))
+               : nullptr;
 }
 
 void PKCS7SignatureSet::Clear() {
@@ -206,13 +270,8 @@ void PKCS7SignatureSet::DropRevokedChains() {
 }
 
 PKCS7* PKCS7SignatureSet::SignatureOf(PKCS7_SIGNER_INFO* signer) const {
-    for (std::size_t i = 0; i < signatures_.Count(); ++i) {
-        OPENSSL_STACK* signers = SignerInfos(signatures_[i].Get());
-        const int count = signers ? Crypto().sk_num(signers) : 0;
-        for (int s = 0; s < count; ++s)
-            if (Crypto().sk_value(signers, s) == signer) return signatures_[i].Get();
-    }
-    return nullptr;
+    const std::size_t signature = PlaceOf(signatures_, signer).first;
+    return signature < signatures_.Count() ? signatures_[signature].Get() : nullptr;
 }
 
 void PKCS7SignatureSet::ThrowAuthorizationError() {

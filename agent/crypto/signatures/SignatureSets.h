@@ -36,9 +36,12 @@ class BadSignerIndex : public DebuggableException {};
 class PKCS7SignatureSet {
 public:
     PKCS7SignatureSet() = default;
-    // A set is not copied.
-    PKCS7SignatureSet(const PKCS7SignatureSet&) = delete;
-    PKCS7SignatureSet& operator=(const PKCS7SignatureSet&) = delete;
+    // A copy holds duplicates of the signatures and new stacks of the same certificates; each
+    // verified signer follows its supporting list and signer info into the copy (a signer whose
+    // list is the contextual certificates or the signature's own is left behind). The last
+    // failure is not copied: a copy has none, an assigned set keeps its own.
+    PKCS7SignatureSet(const PKCS7SignatureSet& other);
+    PKCS7SignatureSet& operator=(const PKCS7SignatureSet& other);
     ~PKCS7SignatureSet();
 
     // Drops the signatures, supporting lists, verified signers and authorised chains; the
@@ -82,6 +85,9 @@ private:
     // The signature that holds the signer info.
     PKCS7* SignatureOf(PKCS7_SIGNER_INFO* signer) const;
     void StoreAuthorizedRevocations();
+    void CopyFrom(const PKCS7SignatureSet& other);
+    PKCS7_SIGNER_INFO* CorrespondingSigner(const PKCS7SignatureSet& other,
+                                           PKCS7_SIGNER_INFO* signer) const;
     void DropRevokedChains();
 
     ExtensibleArray<AutoPKCS7, 8> signatures_;

@@ -310,3 +310,57 @@ TEST_F(SignatureSetsTest, ASignatureWhoseOwnCRLRevokesItsSignerIsRefused) {
     EXPECT_EQ(set.AuthorizedSignerCount(), 0u);
     EXPECT_EQ(Decision(set), "NoAuthorizedSignature (CertificateRevoked)");
 }
+
+TEST_F(SignatureSetsTest, ACopyCarriesTheSignersOfTheMergedListsAndNoFailure) {
+    auto copied = std::make_unique<SignatureSet>();
+    AutoX509Stack registrar = CreateX509Stack();
+    PushX509(registrar, CAcertificate("registrar").Get());
+    copied->AddContextualCertificates(registrar.Get());
+    // Merged with the contextual certificates: its signer follows into the copy.
+    copied->Add(Object(Signature("owner")));
+    Run(*copied);
+    const SignatureSet copy(*copied);
+    ASSERT_EQ(copy.VerifiedSignerCount(), 1u);
+    EXPECT_NE(copy.VerifiedSigner(0).signerInfo, copied->VerifiedSigner(0).signerInfo);
+    EXPECT_NE(copy.VerifiedSigner(0).certificates, copied->VerifiedSigner(0).certificates);
+    ASSERT_EQ(copy.AuthorizedSignerCount(), 1u);
+    EXPECT_NE(copy.AuthorizedSigner(0), copied->AuthorizedSigner(0));
+    copied.reset();
+    // Everything the copy points at is its own.
+    EXPECT_TRUE(Matches(copy.VerifiedSigner(0).signerInfo, copy.VerifiedSigner(0).certificate));
+    EXPECT_EQ(LeafSerial(copy.AuthorizedSigner(0)), 4242);
+    SignatureSet again = copy;
+    again = again;
+    EXPECT_EQ(Decision(again), "accepted");
+
+    // Its own certificates only: the signer stays behind, the chain comes along.
+    SignatureSet own;
+    own.Add(Object(Signature("owner")));
+    Run(own);
+    SignatureSet ownCopy;
+    ownCopy = own;
+    EXPECT_EQ(ownCopy.VerifiedSignerCount(), 0u);
+    EXPECT_EQ(ownCopy.AuthorizedSignerCount(), 1u);
+}
+
+TEST_F(SignatureSetsTest, TheLastFailureStaysWithItsSet) {
+    policy.refused = {4242};
+    SignatureSet refused;
+    AutoX509Stack registrar = CreateX509Stack();
+    PushX509(registrar, CAcertificate("registrar").Get());
+    refused.AddContextualCertificates(registrar.Get());
+    refused.Add(Object(Signature("owner")));
+    Run(refused);
+    SignatureSet copy(refused);
+    EXPECT_EQ(Decision(copy), "NoAuthorizedSignature");
+    EXPECT_EQ(Decision(refused), "NoAuthorizedSignature (signer 4242 refused)");
+
+    AllowOnlySHA256();
+    SignatureSet assigned;
+    assigned.Add(Object(Signature("owner", "sha1")));
+    Run(assigned);
+    assigned = copy;
+    EXPECT_EQ(assigned.VerifiedSignerCount(), 1u);
+    EXPECT_EQ(Decision(assigned),
+              "NoAuthorizedSignature (Digest Algorithm \"sha1\" not allowed or invalid)");
+}
