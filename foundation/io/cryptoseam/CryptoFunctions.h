@@ -323,6 +323,7 @@
     X(int, PKCS7_SIGNER_INFO_set, (PKCS7_SIGNER_INFO*, X509*, EVP_PKEY*, const EVP_MD*))           \
     X(BIO*, PKCS7_dataInit, (PKCS7*, BIO*))                                                        \
     X(BIO*, PKCS7_dataDecode, (PKCS7*, EVP_PKEY*, BIO*, X509*))                                    \
+    X(int, PKCS7_dataFinal, (PKCS7*, BIO*))                                                        \
     X(int, PKCS7_add_signed_attribute, (PKCS7_SIGNER_INFO*, int, int, void*))                      \
     X(ASN1_OBJECT*, X509_ATTRIBUTE_get0_object, (X509_ATTRIBUTE*))                                 \
     X(void, X509_ALGOR_get0, (const ASN1_OBJECT**, int*, const void**, const X509_ALGOR*))         \

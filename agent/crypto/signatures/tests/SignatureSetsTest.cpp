@@ -6,11 +6,13 @@
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/crls/tests/CRLTestSupport.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/crypto/envelopes/hashalgorithms/MultipleSignatures.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "foundation/text/errors/ExceptionPL.h"
+#include "foundation/text/streams/StringReceiver.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,42 @@ AutoPKCS7 WithCRLs(AutoPKCS7 signature, std::initializer_list<const X509_CRL*> c
     for (const X509_CRL* crl : crls)
         AddRevocationList(signature.Get(), const_cast<X509_CRL*>(crl));
     return signature;
+}
+
+// The owner's detached SHA-256 signature over the content, made here; with `linked`, its signer
+// info also carries a multiple-signatures attribute among its signed attributes.
+AutoPKCS7 SignedHere(bool linked) {
+    constexpr int objectType = 6, octetStringType = 4, contentTypeNID = 50;
+    AutoX509 owner = CAcertificate("owner");
+    AutoEVP_PKEY key = StoreTesting::CAKey("owner");
+    AutoPKCS7 object = CreatePKCS7();
+    SetType(object.Get(), pkcs7SignedNID);
+    ContentNew(object.Get(), pkcs7DataNID);
+    SetDetached(object.Get(), true);
+    AddCertificate(object.Get(), owner.Get());
+    AddCertificate(object.Get(), CAcertificate("registrar").Get());
+    AutoPKCS7SignerInfo signer(Crypto().PKCS7_SIGNER_INFO_new());
+    EXPECT_EQ(
+        Crypto().PKCS7_SIGNER_INFO_set(signer.Get(), owner.Get(), key.Get(), Crypto().EVP_sha256()),
+        1);
+    EXPECT_EQ(Crypto().PKCS7_add_signed_attribute(signer.Get(), contentTypeNID, objectType,
+                                                  Crypto().OBJ_nid2obj(pkcs7DataNID)),
+              1);
+    if (linked) {
+        ASN1_OCTET_STRING* value = Crypto().ASN1_OCTET_STRING_new();
+        const unsigned char bytes[] = {0x30, 0x00};
+        Crypto().ASN1_OCTET_STRING_set(value, bytes, sizeof bytes);
+        EXPECT_EQ(Crypto().PKCS7_add_signed_attribute(signer.Get(), MultipleSignaturesNID(),
+                                                      octetStringType, value),
+                  1);
+    }
+    AddSigner(object.Get(), std::move(signer));
+    std::string passedThrough;
+    StringReceiver sink(passedThrough);
+    AutoBIODeque chain = PKCS7DataInit(object.Get(), sink);
+    chain.Front() << ConstData(signedContent.data(), signedContent.size());
+    EXPECT_EQ(Crypto().PKCS7_dataFinal(object.Get(), chain.Front()), 1);
+    return object;
 }
 
 // The content digested with SHA-1 and SHA-256.
@@ -363,4 +401,17 @@ TEST_F(SignatureSetsTest, TheLastFailureStaysWithItsSet) {
     EXPECT_EQ(assigned.VerifiedSignerCount(), 1u);
     EXPECT_EQ(Decision(assigned),
               "NoAuthorizedSignature (Digest Algorithm \"sha1\" not allowed or invalid)");
+}
+
+TEST_F(SignatureSetsTest, ASignerCarryingAMultipleSignaturesAttributeIsRefused) {
+    SignatureSet plain;
+    plain.Add(SignedHere(false));
+    Run(plain);
+    EXPECT_EQ(Decision(plain), "accepted");
+
+    SignatureSet linked;
+    linked.Add(SignedHere(true));
+    Hashes hashes;
+    EXPECT_THROW(linked.VerifySigners(hashes.set), VerifyMultiSignaturesFailed);
+    EXPECT_EQ(linked.VerifiedSignerCount(), 0u);
 }
