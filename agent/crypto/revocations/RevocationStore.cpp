@@ -196,6 +196,7 @@ void X509RevocationStore::Add(X509_CRL* crl, stack_st_X509* certificates) {
 }
 
 bool X509RevocationStore::IsRevoked(X509* certificate, X509* issuer) const {
+    if (!certificate || !issuer) return false;
     const CriticalSectionTokenPL token = lock_.GetToken();
     CacheExtensions(issuer);
     CacheExtensions(certificate);
@@ -229,6 +230,7 @@ void X509RevocationStore::CheckIndirectRevocation(X509* certificate,
 }
 
 AutoX509_CRL X509RevocationStore::GetBestCRL(X509* issuer) const {
+    if (!issuer) return AutoX509_CRL();
     const CriticalSectionTokenPL token = lock_.GetToken();
     CacheExtensions(issuer);
     auto* keyID = const_cast<ASN1_OCTET_STRING*>(Crypto().X509_get0_subject_key_id(issuer));
@@ -350,20 +352,23 @@ void LoadRevocations(const FileLocation& file, X509RevocationStore& store) {
     store.Read(ConstBuffer(ConstData(bytes.data(), bytes.size())));
 }
 
+std::string RevocationFileContent(const X509RevocationStore& store) {
+    // The bound, the emptiness and the writing in one lock period: an Add on another thread
+    // cannot grow the stack between them.
+    const CriticalSectionTokenPL token = store.Lock();
+    const unsigned long bound = store.WrittenSizeBound();
+    if (bound == 0 || store.IsEmpty()) return {};
+    std::string bytes(bound, '\0');
+    Buffer out(Data(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    store.Write(out);
+    bytes.resize(
+        static_cast<std::size_t>(out.Cursor() - reinterpret_cast<std::uint8_t*>(bytes.data())));
+    return bytes;
+}
+
 void StoreRevocations(const FileLocation& file, X509RevocationStore& store) {
-    std::string bytes;
-    {
-        // The bound, the emptiness and the writing in one lock period: an Add on another thread
-        // cannot grow the stack between them.
-        const CriticalSectionTokenPL token = store.Lock();
-        const unsigned long bound = store.WrittenSizeBound();
-        if (bound == 0 || store.IsEmpty()) return;
-        bytes.assign(bound, '\0');
-        Buffer out(Data(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-        store.Write(out);
-        bytes.resize(
-            static_cast<std::size_t>(out.Cursor() - reinterpret_cast<std::uint8_t*>(bytes.data())));
-    }
+    const std::string bytes = RevocationFileContent(store);
+    if (bytes.empty()) return;
     UnixPlatform::FileReplacement replacement(file);
     UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData(bytes.data(), bytes.size());
     replacement.Commit();

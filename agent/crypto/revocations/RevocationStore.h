@@ -150,6 +150,9 @@ void CheckIndirectRevocation(stack_st_X509* chain, const IndirectRevocationPolic
 // ReadX509_CRLStackFailed (the store then keeps its CRLs).
 void LoadRevocations(const FileLocation& file,
                      X509RevocationStore& store = X509RevocationStore::The());
+// The bytes of the persistent file for the store, taken in one lock period; empty when the store
+// is empty and nothing is to be written.
+std::string RevocationFileContent(const X509RevocationStore& store);
 // Writes the store to the persistent file, replacing it in one step; an empty store writes
 // nothing and leaves an existing file alone. The content is taken in one lock period.
 void StoreRevocations(const FileLocation& file,

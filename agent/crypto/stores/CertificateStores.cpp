@@ -14,6 +14,9 @@ namespace {
 constexpr int verifyErrorNotYetValid = 9;
 constexpr int verifyErrorExpired = 10;
 constexpr int verifyErrorApplication = 50;
+// The kinds of a store's objects.
+constexpr int storeObjectCertificate = 1;
+constexpr int storeObjectCRL = 2;
 
 template <int... N>
 [[noreturn]] void ThrowVerifyErrorOf(int code, std::integer_sequence<int, N...>) {
@@ -47,6 +50,48 @@ void AddToX509_STORE(X509_STORE* store, X509* certificate) {
 
 void AddToX509_STORE(X509_STORE* store, X509_CRL* crl) {
     if (!Crypto().X509_STORE_add_crl(store, crl)) throw AddToX509_STORE_Failed();
+}
+
+void AddToX509_STORE(X509_STORE* store, X509_OBJECT* object) {
+    switch (object ? Crypto().X509_OBJECT_get_type(object) : 0) {
+    case storeObjectCertificate:
+        return AddToX509_STORE(store, Crypto().X509_OBJECT_get0_X509(object));
+    case storeObjectCRL:
+        return AddToX509_STORE(store, Crypto().X509_OBJECT_get0_X509_CRL(object));
+    default:
+        throw AddToX509_STORE_Failed();
+    }
+}
+
+void AddLookupToX509Store(X509_STORE* store, X509_LOOKUP_METHOD* method) {
+    if (!store || !method || !Crypto().X509_STORE_add_lookup(store, method))
+        throw AddLookupToX509StoreFailed();
+}
+
+void SetVerifyParam(X509_STORE* store, X509_VERIFY_PARAM* parameters) {
+    if (!store || !parameters || !Crypto().X509_STORE_set1_param(store, parameters))
+        throw SetVerifyParamFailed();
+}
+
+AutoX509_STORE DuplicateX509_STORE(X509_STORE* source) {
+    if (!source) throw DuplicateX509_STORE_Failed();
+    AutoX509_STORE copy = NewX509_STORE();
+    OPENSSL_STACK* objects = Crypto().X509_STORE_get0_objects(source);
+    for (int i = 0; objects && i < Crypto().sk_num(objects); ++i)
+        AddToX509_STORE(copy.Get(), static_cast<X509_OBJECT*>(Crypto().sk_value(objects, i)));
+    SetVerifyParam(copy.Get(), Crypto().X509_STORE_get0_param(source));
+    const CryptoFunctions& crypto = Crypto();
+    X509_STORE* to = copy.Get();
+    crypto.X509_STORE_set_verify(to, crypto.X509_STORE_get_verify(source));
+    crypto.X509_STORE_set_verify_cb(to, crypto.X509_STORE_get_verify_cb(source));
+    crypto.X509_STORE_set_get_issuer(to, crypto.X509_STORE_get_get_issuer(source));
+    crypto.X509_STORE_set_check_issued(to, crypto.X509_STORE_get_check_issued(source));
+    crypto.X509_STORE_set_check_revocation(to, crypto.X509_STORE_get_check_revocation(source));
+    crypto.X509_STORE_set_get_crl(to, crypto.X509_STORE_get_get_crl(source));
+    crypto.X509_STORE_set_check_crl(to, crypto.X509_STORE_get_check_crl(source));
+    crypto.X509_STORE_set_cert_crl(to, crypto.X509_STORE_get_cert_crl(source));
+    crypto.X509_STORE_set_cleanup(to, crypto.X509_STORE_get_cleanup(source));
+    return copy;
 }
 
 bool X509_STOREContains(X509_STORE* store, X509* certificate) {

@@ -182,6 +182,8 @@ TEST_F(RevocationStoreTest, ACRLThatVerifiesWithAnotherKeyRevokesNothing) {
               0);
     EXPECT_TRUE(store.IsRevoked(listed.Get(), owner.Get()));
     EXPECT_FALSE(store.IsRevoked(listed.Get(), sameName.Get()));
+    EXPECT_FALSE(store.IsRevoked(listed.Get(), nullptr));
+    EXPECT_EQ(store.GetBestCRL(nullptr).Get(), nullptr);
     EXPECT_THROW(store.CheckRevocation(listed.Get(), owner.Get()), CertificateRevoked);
     EXPECT_NO_THROW(store.CheckRevocation(listed.Get(), sameName.Get()));
     EXPECT_EQ(store.GetBestCRL(sameName.Get()).Get(), nullptr);
@@ -300,6 +302,22 @@ TEST_F(RevocationStoreTest, StoredThenLoadedEveryAnswerIsTheSame) {
     EXPECT_NE(answers.find('I'), std::string::npos);
     EXPECT_EQ(Answers(loaded), answers);
 
+    // The lists in another order than the written one: the same answers.
+    std::string reversed;
+    AutoX509_CRLStack lists = filled.store.GetRevocationStack();
+    for (int i = X509_CRLStackCount(lists.Get()) - 1; i >= 0; --i) {
+        AutoX509_CRLStack one = CreateX509_CRLStack();
+        AddX509_CRL(one, DuplicateX509_CRL(X509_CRLStackAt(lists.Get(), i)));
+        const std::string alone = WriteX509_CRLStackString(one.Get());
+        reversed += alone.substr(alone[1] & 0x80 ? 2 + (alone[1] & 0x7F) : 2);
+    }
+    ASSERT_LT(reversed.size(), 0x10000u);
+    const std::string form = std::string("\xA1\x82", 2) + char(reversed.size() >> 8) +
+                             char(reversed.size() & 0xFF) + reversed;
+    X509RevocationStore reordered;
+    reordered.Read(ConstBuffer(ConstData(form.data(), form.size())));
+    EXPECT_EQ(Answers(reordered), answers);
+
     // A missing file leaves the store as it was; an empty one empties it.
     LoadRevocations(At(folder.Child("missing")), loaded);
     EXPECT_EQ(Stored(loaded), 5);
@@ -351,9 +369,13 @@ TEST_F(RevocationStoreTest, ContentChangingDuringTheWritingNeverSpoilsIt) {
         }
     });
     int failures = 0;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         try {
-            StoreRevocations(file, store);
+            const std::string content = RevocationFileContent(store);
+            AutoX509_CRLStack read = CreateX509_CRLStack();
+            if (!content.empty())
+                ReadX509_CRLStack(ConstBuffer(ConstData(content.data(), content.size())),
+                                  read.Get());
         } catch (const std::exception&) {
             ++failures;
         }
@@ -361,6 +383,7 @@ TEST_F(RevocationStoreTest, ContentChangingDuringTheWritingNeverSpoilsIt) {
     writing = false;
     changer.join();
     EXPECT_EQ(failures, 0);
+    StoreRevocations(file, store);
     X509RevocationStore loaded;
     LoadRevocations(file, loaded);
     EXPECT_FALSE(loaded.IsEmpty());
