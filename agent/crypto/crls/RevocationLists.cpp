@@ -121,21 +121,52 @@ void AddExtension(X509_CRL* crl, X509_EXTENSION* extension) {
     if (!Crypto().X509_CRL_add_ext(crl, extension, -1)) throw AddCRLExtension_Failed();
 }
 
+void AddExtension(X509_CRL_INFO* info, X509_EXTENSION* extension) {
+    if (!info || !Crypto().X509v3_add_ext(&info->extensions, extension, -1))
+        throw AddCRL_INFOExtension_Failed();
+}
+
+AutoAuthorityKeyID KeyIDExtension(X509_CRL* crl) {
+    if (!crl) return AutoAuthorityKeyID();
+    return AutoAuthorityKeyID(static_cast<AUTHORITY_KEYID*>(
+        Crypto().X509_CRL_get_ext_d2i(crl, authorityKeyIdentifierNID, nullptr, nullptr)));
+}
+
+AutoAuthorityKeyID KeyIDExtension(X509_CRL_INFO* info) {
+    if (!info) return AutoAuthorityKeyID();
+    return AutoAuthorityKeyID(static_cast<AUTHORITY_KEYID*>(
+        Crypto().X509V3_get_d2i(info->extensions, authorityKeyIdentifierNID, nullptr, nullptr)));
+}
+
+void DeleteExtensionsByNID(X509_CRL* crl, int nid) {
+    const ASN1_OBJECT* object = Crypto().OBJ_nid2obj(nid);
+    if (!object) throw DeleteCRLExtensionsByNID_Failed();
+    // Backwards, so that the positions still to visit stay valid.
+    for (int i = Crypto().X509_CRL_get_ext_count(crl) - 1; i >= 0; --i) {
+        X509_EXTENSION* extension = Crypto().X509_CRL_get_ext(crl, i);
+        if (Crypto().OBJ_cmp(Crypto().X509_EXTENSION_get_object(extension), object) != 0) continue;
+        Crypto().X509_EXTENSION_free(Crypto().X509_CRL_delete_ext(crl, i));
+    }
+}
+
+void CacheExtensions(X509* certificate) {
+    if (certificate) Crypto().X509_check_purpose(certificate, -1, 0);
+}
+
 bool IsSignedBy(X509_CRL* crl, EVP_PKEY* key) {
     return key && Crypto().X509_CRL_verify(crl, key) > 0;
 }
 
 X509* FindIssuingCertificate(X509_CRL* crl, stack_st_X509* candidates) {
     X509_NAME* issuer = Crypto().X509_CRL_get_issuer(crl);
-    AutoAuthorityKeyID authority(static_cast<AUTHORITY_KEYID*>(
-        Crypto().X509_CRL_get_ext_d2i(crl, authorityKeyIdentifierNID, nullptr, nullptr)));
+    AutoAuthorityKeyID authority = KeyIDExtension(crl);
     ASN1_OCTET_STRING* keyID = authority.Get() ? authority.Get()->keyid : nullptr;
     for (int i = 0; i < X509StackCount(candidates); ++i) {
         X509* candidate = X509StackAt(candidates, i);
         if (!candidate || Crypto().X509_NAME_cmp(Crypto().X509_get_subject_name(candidate), issuer))
             continue;
         if (keyID) {
-            Crypto().X509_check_purpose(candidate, -1, 0);
+            CacheExtensions(candidate);
             const ASN1_OCTET_STRING* subjectKeyID = Crypto().X509_get0_subject_key_id(candidate);
             if (subjectKeyID && !SameOctets(keyID, subjectKeyID)) continue;
         }
@@ -159,18 +190,35 @@ bool RevocationHasUnhandledCriticalExtension(X509_REVOKED* entry) {
     return Crypto().X509_REVOKED_get_ext_by_critical(entry, 1, -1) >= 0;
 }
 
-bool RevokesSerialNumber(X509_CRL* crl, ASN1_INTEGER* serial) {
-    OPENSSL_STACK* entries = Crypto().X509_CRL_get_REVOKED(crl);
+bool CRLHasUnhandledCriticalExtension(X509_CRL_INFO* info) {
+    return info && Crypto().X509v3_get_ext_by_critical(info->extensions, 1, -1) >= 0;
+}
+
+namespace {
+
+// Whether the entries of a CRL or TBSCertList revoke the serial: its first entry decides.
+template <class List>
+bool FirstEntryRevokes(OPENSSL_STACK* entries, List* list, ASN1_INTEGER* serial) {
     const int count = entries ? Crypto().sk_num(entries) : 0;
     for (int i = 0; i < count; ++i) {
         auto* entry = static_cast<X509_REVOKED*>(Crypto().sk_value(entries, i));
         if (Crypto().ASN1_INTEGER_cmp(Crypto().X509_REVOKED_get0_serialNumber(entry), serial))
             continue;
         // No critical extension is understood: such a CRL or entry revokes nothing.
-        return !CRLHasUnhandledCriticalExtension(crl) &&
+        return !CRLHasUnhandledCriticalExtension(list) &&
                !RevocationHasUnhandledCriticalExtension(entry);
     }
     return false;
+}
+
+} // namespace
+
+bool RevokesSerialNumber(X509_CRL* crl, ASN1_INTEGER* serial) {
+    return FirstEntryRevokes(Crypto().X509_CRL_get_REVOKED(crl), crl, serial);
+}
+
+bool RevokesSerialNumber(X509_CRL_INFO* info, ASN1_INTEGER* serial) {
+    return info && FirstEntryRevokes(info->revoked, info, serial);
 }
 
 unsigned long X509_CRLWrittenSizeBound(X509_CRL* crl) {

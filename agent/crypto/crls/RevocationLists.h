@@ -4,6 +4,8 @@
 // (CryptoFailures.h).
 #pragma once
 
+#include "agent/crypto/certificates/Certificates.h"
+#include "agent/crypto/crls/RevocationListInfo.h"
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/io/cryptoseam/CryptoOwner.h"
@@ -52,6 +54,18 @@ void AddX509_REVOKED(X509_CRL* crl, AutoX509_REVOKED& entry);
 void Sort(X509_CRL* crl);
 void Sign(X509_CRL* crl, EVP_PKEY* key, const EVP_MD* digest);
 void AddExtension(X509_CRL* crl, X509_EXTENSION* extension);
+// Appends a copy to the TBSCertList's extensions. Throws AddCRL_INFOExtension_Failed.
+void AddExtension(X509_CRL_INFO* info, X509_EXTENSION* extension);
+// The decoded authority key identifier of the CRL (or TBSCertList); null when there is none, it
+// is there more than once, or it does not decode.
+AutoAuthorityKeyID KeyIDExtension(X509_CRL* crl);
+AutoAuthorityKeyID KeyIDExtension(X509_CRL_INFO* info);
+// Removes and frees every extension of the NID's object. Throws DeleteCRLExtensionsByNID_Failed
+// for a NID the library has no object for.
+void DeleteExtensionsByNID(X509_CRL* crl, int nid);
+// Makes the library compute a certificate's cached extension data (key identifiers, flags);
+// nothing for null.
+void CacheExtensions(X509* certificate);
 
 // Checks.
 bool IsSignedBy(X509_CRL* crl, EVP_PKEY* key);
@@ -63,7 +77,9 @@ X509* FindIssuingCertificate(X509_CRL* crl, stack_st_X509* candidates);
 bool ShouldReplace(X509_CRL* candidate, X509_CRL* existing);
 // The first entry for the serial revokes it unless it or the CRL carries a critical extension.
 bool RevokesSerialNumber(X509_CRL* crl, ASN1_INTEGER* serial);
+bool RevokesSerialNumber(X509_CRL_INFO* info, ASN1_INTEGER* serial);
 bool CRLHasUnhandledCriticalExtension(X509_CRL* crl);
+bool CRLHasUnhandledCriticalExtension(X509_CRL_INFO* info);
 bool RevocationHasUnhandledCriticalExtension(X509_REVOKED* entry);
 
 // The DER of one CRL and of the stack form.

@@ -4,11 +4,15 @@
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
+#include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
 
 // PKCS7_ctrl's command that sets a signed object detached.
 constexpr int pkcs7ControlSetDetached = 1;
+
+// A verification failure raised on a worker thread is rethrown on the thread that waits for it.
+const ExceptionCopierRegistration<PKCS7SignatureVerifyFailed> signatureVerifyFailedCopier;
 
 int TypeOf(PKCS7* object) {
     return object && object->type ? Crypto().OBJ_obj2nid(object->type) : 0;
@@ -59,6 +63,19 @@ void SetDetached(PKCS7* object, bool detached) {
     Crypto().PKCS7_ctrl(object, pkcs7ControlSetDetached, detached ? 1 : 0, nullptr);
 }
 
+void SetCipher(PKCS7* object, const EVP_CIPHER* cipher) {
+    if (!Crypto().PKCS7_set_cipher(object, cipher)) throw PKCS7SetCipherFailed();
+}
+
+void AddRecipient(PKCS7* object, X509* certificate) {
+    if (!Crypto().PKCS7_add_recipient(object, certificate)) throw PKCS7AddRecipientFailed();
+}
+
+void AddRecipients(PKCS7* object, stack_st_X509* certificates) {
+    for (int i = 0; i < X509StackCount(certificates); ++i)
+        AddRecipient(object, X509StackAt(certificates, i));
+}
+
 void AddCertificate(PKCS7* object, X509* certificate) {
     if (!Crypto().PKCS7_add_certificate(object, certificate)) throw PKCS7AddCertificateFailed();
 }
@@ -70,6 +87,17 @@ void AddCertificates(PKCS7* object, stack_st_X509* certificates) {
 
 void AddRevocationList(PKCS7* object, X509_CRL* crl) {
     if (!Crypto().PKCS7_add_crl(object, crl)) throw PKCS7AddRevocationListFailed();
+}
+
+void AddRevocationLists(PKCS7* object, stack_st_X509_CRL* crls) {
+    const int count = crls ? Crypto().sk_num(crls) : 0;
+    for (int i = 0; i < count; ++i)
+        AddRevocationList(object, static_cast<X509_CRL*>(Crypto().sk_value(crls, i)));
+}
+
+void AddSigner(PKCS7* object, AutoPKCS7SignerInfo signer) {
+    if (!Crypto().PKCS7_add_signer(object, signer.Get())) throw PKCS7AddSignerFailed();
+    signer.Release();
 }
 
 PKCS7_SIGNED* GetSigned(PKCS7* object) {
@@ -100,6 +128,23 @@ std::string WritePKCS7(PKCS7* object) {
     for (int n; (n = Crypto().BIO_read(memory.Get(), chunk, sizeof chunk)) > 0;)
         bytes.append(chunk, static_cast<std::size_t>(n));
     return bytes;
+}
+
+AutoBIODeque PKCS7DataInit(PKCS7* object, DataWriter& writer) {
+    AutoBIO sink = NewWritingBIO(writer);
+    BIO* front = Crypto().PKCS7_dataInit(object, sink.Get());
+    if (!front) throw PKCS7DataInitFailed();
+    // The chain ends in the sink and frees it with the rest.
+    sink.Release();
+    return AutoBIODeque(AutoBIO(front));
+}
+
+AutoBIODeque PKCS7DataDecode(PKCS7* object, EVP_PKEY* key, DataReader& reader, X509* certificate) {
+    AutoBIO source = NewReadingBIO(reader);
+    BIO* front = Crypto().PKCS7_dataDecode(object, key, source.Get(), certificate);
+    if (!front) throw PKCS7DataDecodeFailed();
+    source.Release();
+    return AutoBIODeque(AutoBIO(front));
 }
 
 void SignatureVerify(BIO* digest, PKCS7* object, PKCS7_SIGNER_INFO* signer, X509* certificate) {

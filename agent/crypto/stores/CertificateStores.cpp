@@ -1,6 +1,7 @@
 // Trust stores and chain verification through the crypto library.
 #include "agent/crypto/stores/CertificateStores.h"
 
+#include "agent/crypto/identifiers/ObjectIdentifiers.h"
 #include "agent/crypto/names/NameComparison.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
@@ -13,8 +14,9 @@ namespace {
 constexpr int verifyErrorNotYetValid = 9;
 constexpr int verifyErrorExpired = 10;
 constexpr int verifyErrorApplication = 50;
-// The client-certificate-version extension, 1.3.6.1.4.1.30517.13.
-constexpr const char* clientCertificateVersionOID = "1.3.6.1.4.1.30517.13";
+// The kinds of a store's objects.
+constexpr int storeObjectCertificate = 1;
+constexpr int storeObjectCRL = 2;
 
 template <int... N>
 [[noreturn]] void ThrowVerifyErrorOf(int code, std::integer_sequence<int, N...>) {
@@ -40,29 +42,6 @@ AutoX509_STORE NewX509_STORE() {
     return store;
 }
 
-AutoX509_STORE DuplicateX509_STORE(X509_STORE* store) {
-    if (!store) return AutoX509_STORE();
-    // The library's object kinds.
-    constexpr int objectCertificate = 1;
-    constexpr int objectRevocationList = 2;
-    AutoX509_STORE copy(Crypto().X509_STORE_new());
-    if (!copy.Get()) throw DuplicateX509_STORE_Failed();
-    OPENSSL_STACK* objects = Crypto().X509_STORE_get0_objects(store);
-    const int count = objects ? Crypto().sk_num(objects) : 0;
-    for (int i = 0; i < count; ++i) {
-        const auto* object = static_cast<const X509_OBJECT*>(Crypto().sk_value(objects, i));
-        int added = 1;
-        if (Crypto().X509_OBJECT_get_type(object) == objectCertificate)
-            added =
-                Crypto().X509_STORE_add_cert(copy.Get(), Crypto().X509_OBJECT_get0_X509(object));
-        else if (Crypto().X509_OBJECT_get_type(object) == objectRevocationList)
-            added =
-                Crypto().X509_STORE_add_crl(copy.Get(), Crypto().X509_OBJECT_get0_X509_CRL(object));
-        if (!added) throw DuplicateX509_STORE_Failed();
-    }
-    return copy;
-}
-
 void AddToX509_STORE(X509_STORE* store, X509* certificate) {
     // Newer libraries accept a held certificate again; the store refuses it as it always has.
     if (X509_STOREContains(store, certificate) || !Crypto().X509_STORE_add_cert(store, certificate))
@@ -71,6 +50,48 @@ void AddToX509_STORE(X509_STORE* store, X509* certificate) {
 
 void AddToX509_STORE(X509_STORE* store, X509_CRL* crl) {
     if (!Crypto().X509_STORE_add_crl(store, crl)) throw AddToX509_STORE_Failed();
+}
+
+void AddToX509_STORE(X509_STORE* store, X509_OBJECT* object) {
+    switch (object ? Crypto().X509_OBJECT_get_type(object) : 0) {
+    case storeObjectCertificate:
+        return AddToX509_STORE(store, Crypto().X509_OBJECT_get0_X509(object));
+    case storeObjectCRL:
+        return AddToX509_STORE(store, Crypto().X509_OBJECT_get0_X509_CRL(object));
+    default:
+        throw AddToX509_STORE_Failed();
+    }
+}
+
+void AddLookupToX509Store(X509_STORE* store, X509_LOOKUP_METHOD* method) {
+    if (!store || !method || !Crypto().X509_STORE_add_lookup(store, method))
+        throw AddLookupToX509StoreFailed();
+}
+
+void SetVerifyParam(X509_STORE* store, X509_VERIFY_PARAM* parameters) {
+    if (!store || !parameters || !Crypto().X509_STORE_set1_param(store, parameters))
+        throw SetVerifyParamFailed();
+}
+
+AutoX509_STORE DuplicateX509_STORE(X509_STORE* source) {
+    if (!source) throw DuplicateX509_STORE_Failed();
+    AutoX509_STORE copy = NewX509_STORE();
+    OPENSSL_STACK* objects = Crypto().X509_STORE_get0_objects(source);
+    for (int i = 0; objects && i < Crypto().sk_num(objects); ++i)
+        AddToX509_STORE(copy.Get(), static_cast<X509_OBJECT*>(Crypto().sk_value(objects, i)));
+    SetVerifyParam(copy.Get(), Crypto().X509_STORE_get0_param(source));
+    const CryptoFunctions& crypto = Crypto();
+    X509_STORE* to = copy.Get();
+    crypto.X509_STORE_set_verify(to, crypto.X509_STORE_get_verify(source));
+    crypto.X509_STORE_set_verify_cb(to, crypto.X509_STORE_get_verify_cb(source));
+    crypto.X509_STORE_set_get_issuer(to, crypto.X509_STORE_get_get_issuer(source));
+    crypto.X509_STORE_set_check_issued(to, crypto.X509_STORE_get_check_issued(source));
+    crypto.X509_STORE_set_check_revocation(to, crypto.X509_STORE_get_check_revocation(source));
+    crypto.X509_STORE_set_get_crl(to, crypto.X509_STORE_get_get_crl(source));
+    crypto.X509_STORE_set_check_crl(to, crypto.X509_STORE_get_check_crl(source));
+    crypto.X509_STORE_set_cert_crl(to, crypto.X509_STORE_get_cert_crl(source));
+    crypto.X509_STORE_set_cleanup(to, crypto.X509_STORE_get_cleanup(source));
+    return copy;
 }
 
 bool X509_STOREContains(X509_STORE* store, X509* certificate) {
@@ -147,10 +168,9 @@ bool ExpirationErrorAreValidFor(X509* certificate) {
 
 unsigned long GetZELClientCertificateVersion(X509* certificate) {
     if (!certificate) return 0;
-    ASN1_OBJECT* identifier = Crypto().OBJ_txt2obj(clientCertificateVersionOID, 1);
-    if (!identifier) return 0;
-    const int position = Crypto().X509_get_ext_by_OBJ(certificate, identifier, -1);
-    Crypto().ASN1_OBJECT_free(identifier);
+    const ASN1_OBJECT* identifier = Crypto().OBJ_nid2obj(ZELClientCertificateVersionNID());
+    const int position =
+        identifier ? Crypto().X509_get_ext_by_OBJ(certificate, identifier, -1) : -1;
     if (position < 0) return 0;
     ASN1_OCTET_STRING* data =
         Crypto().X509_EXTENSION_get_data(Crypto().X509_get_ext(certificate, position));

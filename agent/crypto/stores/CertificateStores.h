@@ -19,16 +19,25 @@ public:
 };
 
 AutoX509_STORE NewX509_STORE();
-// An independent store holding the certificates and revocation lists of `store`; null for null.
-// Throws DuplicateX509_STORE_Failed.
-AutoX509_STORE DuplicateX509_STORE(X509_STORE* store);
 // The store takes its own reference. A certificate the store already holds is refused.
 void AddToX509_STORE(X509_STORE* store, X509* certificate);
 void AddToX509_STORE(X509_STORE* store, X509_CRL* crl);
+// A certificate object (type 1) or a CRL object (type 2); any other throws
+// AddToX509_STORE_Failed.
+void AddToX509_STORE(X509_STORE* store, X509_OBJECT* object);
 // True when an equal certificate is held.
 bool X509_STOREContains(X509_STORE* store, X509* certificate);
 // Adds the certificate only when the store does not hold it yet.
 void AddToX509_STOREIfNecessary(X509_STORE* store, X509* certificate);
+// A look-up of that method (the store keeps one per method). Throws AddLookupToX509StoreFailed.
+void AddLookupToX509Store(X509_STORE* store, X509_LOOKUP_METHOD* method);
+// The store takes a copy of the parameters. Throws SetVerifyParamFailed.
+void SetVerifyParam(X509_STORE* store, X509_VERIFY_PARAM* parameters);
+// A new store with the same certificates and CRLs (its own references), verification parameters
+// and callbacks (verify, verify callback, issuer look-up and check, revocation check, CRL look-up,
+// check and use, clean-up). The library gives no access to a store's look-ups, cache flag or
+// application data, so those are not copied; no store of the system has any of its own.
+AutoX509_STORE DuplicateX509_STORE(X509_STORE* source);
 // Installs `callback` as the store's verify callback (IgnoreTimeErrorsWhenVerifying, say).
 void SetVerifyCallback(X509_STORE* store, X509VerifyCallback* callback);
 

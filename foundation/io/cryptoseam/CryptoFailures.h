@@ -179,6 +179,10 @@ class AddX509_CRLFailed : public OpenSSLError {};
 class RemoveX509_CRLFailed : public OpenSSLError {};
 // X509v3_add_ext.
 class AddCRL_INFOExtension_Failed : public OpenSSLError {};
+// ASN1_item_new of a TBSCertList.
+class CreateX509_CRL_INFO_Failed : public OpenSSLError {};
+// i2d_X509_CRL, or the TBSCertList inside does not decode.
+class GetX509_CRL_INFO_Failed : public OpenSSLError {};
 
 // PKCS#7 objects.
 // PKCS7_new.

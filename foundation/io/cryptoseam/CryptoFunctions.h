@@ -157,6 +157,59 @@
     X(ASN1_OBJECT*, OBJ_nid2obj, (int))                                                            \
     X(int, OBJ_cmp, (const ASN1_OBJECT*, const ASN1_OBJECT*))                                      \
     X(int, ASN1_INTEGER_cmp, (const ASN1_INTEGER*, const ASN1_INTEGER*))                           \
+    X(int, OBJ_new_nid, (int))                                                                     \
+    X(int, OBJ_add_object, (const ASN1_OBJECT*))                                                   \
+    X(ASN1_OBJECT*, ASN1_OBJECT_create, (int, unsigned char*, int, const char*, const char*))      \
+    X(int, i2d_ASN1_OBJECT, (const ASN1_OBJECT*, unsigned char**))                                 \
+    X(ASN1_TYPE*, PKCS7_get_signed_attribute, (const PKCS7_SIGNER_INFO*, int))                     \
+    X(int, ASN1_TYPE_get, (const ASN1_TYPE*))                                                      \
+    X(int, i2d_ASN1_TYPE, (const ASN1_TYPE*, unsigned char**))                                     \
+    X(int, ASN1_TYPE_get_octetstring, (const ASN1_TYPE*, unsigned char*, int))                     \
+    X(PKCS7_SIGNER_INFO*, PKCS7_SIGNER_INFO_new, ())                                               \
+    X(void, PKCS7_SIGNER_INFO_free, (PKCS7_SIGNER_INFO*))                                          \
+    X(int, PKCS7_set_signed_attributes, (PKCS7_SIGNER_INFO*, OPENSSL_STACK*))                      \
+    X(int, X509_CRL_get_ext_count, (const X509_CRL*))                                              \
+    X(X509_EXTENSION*, X509_CRL_get_ext, (const X509_CRL*, int))                                   \
+    X(X509_EXTENSION*, X509_CRL_delete_ext, (X509_CRL*, int))                                      \
+    X(ASN1_OBJECT*, X509_EXTENSION_get_object, (X509_EXTENSION*))                                  \
+    X(ASN1_VALUE*, ASN1_item_new, (const ASN1_ITEM*))                                              \
+    X(void, ASN1_item_free, (ASN1_VALUE*, const ASN1_ITEM*))                                       \
+    X(ASN1_VALUE*, ASN1_item_d2i, (ASN1_VALUE**, const unsigned char**, long, const ASN1_ITEM*))   \
+    X(int, ASN1_item_i2d, (const ASN1_VALUE*, unsigned char**, const ASN1_ITEM*))                  \
+    X(const ASN1_ITEM*, ASN1_INTEGER_it, ())                                                       \
+    X(const ASN1_ITEM*, X509_ALGOR_it, ())                                                         \
+    X(const ASN1_ITEM*, X509_NAME_it, ())                                                          \
+    X(const ASN1_ITEM*, ASN1_TIME_it, ())                                                          \
+    X(const ASN1_ITEM*, X509_REVOKED_it, ())                                                       \
+    X(const ASN1_ITEM*, X509_EXTENSION_it, ())                                                     \
+    X(void*, X509V3_get_d2i, (const OPENSSL_STACK*, int, int*, int*))                              \
+    X(OPENSSL_STACK*, X509v3_add_ext, (OPENSSL_STACK**, X509_EXTENSION*, int))                     \
+    X(int, X509v3_get_ext_by_critical, (const OPENSSL_STACK*, int, int))                           \
+    X(X509_VERIFY_PARAM*, X509_STORE_get0_param, (const X509_STORE*))                              \
+    X(X509_LOOKUP*, X509_STORE_add_lookup, (X509_STORE*, X509_LOOKUP_METHOD*))                     \
+    X(X509_LOOKUP_METHOD*, X509_LOOKUP_file, ())                                                   \
+    X(X509_LOOKUP_METHOD*, X509_LOOKUP_hash_dir, ())                                               \
+    X(X509StoreVerify*, X509_STORE_get_verify, (const X509_STORE*))                                \
+    X(void, X509_STORE_set_verify, (X509_STORE*, X509StoreVerify*))                                \
+    X(X509VerifyCallback*, X509_STORE_get_verify_cb, (const X509_STORE*))                          \
+    X(X509StoreGetIssuer*, X509_STORE_get_get_issuer, (const X509_STORE*))                         \
+    X(void, X509_STORE_set_get_issuer, (X509_STORE*, X509StoreGetIssuer*))                         \
+    X(X509StoreCheckIssued*, X509_STORE_get_check_issued, (const X509_STORE*))                     \
+    X(X509StoreVerify*, X509_STORE_get_check_revocation, (const X509_STORE*))                      \
+    X(void, X509_STORE_set_check_revocation, (X509_STORE*, X509StoreVerify*))                      \
+    X(X509StoreGetCRL*, X509_STORE_get_get_crl, (const X509_STORE*))                               \
+    X(void, X509_STORE_set_get_crl, (X509_STORE*, X509StoreGetCRL*))                               \
+    X(X509StoreCheckCRL*, X509_STORE_get_check_crl, (const X509_STORE*))                           \
+    X(void, X509_STORE_set_check_crl, (X509_STORE*, X509StoreCheckCRL*))                           \
+    X(X509StoreCertCRL*, X509_STORE_get_cert_crl, (const X509_STORE*))                             \
+    X(void, X509_STORE_set_cert_crl, (X509_STORE*, X509StoreCertCRL*))                             \
+    X(X509StoreCleanup*, X509_STORE_get_cleanup, (const X509_STORE*))                              \
+    X(void, X509_STORE_set_cleanup, (X509_STORE*, X509StoreCleanup*))                              \
+    X(X509_VERIFY_PARAM*, X509_VERIFY_PARAM_new, ())                                               \
+    X(void, X509_VERIFY_PARAM_free, (X509_VERIFY_PARAM*))                                          \
+    X(int, X509_VERIFY_PARAM_set_depth, (X509_VERIFY_PARAM*, int))                                 \
+    X(int, X509_VERIFY_PARAM_get_depth, (const X509_VERIFY_PARAM*))                                \
+    X(const ASN1_OCTET_STRING*, X509_get0_authority_key_id, (X509*))                               \
     X(X509*, X509_new, ())                                                                         \
     X(X509*, X509_dup, (const X509*))                                                              \
     X(int, X509_set_version, (X509*, long))                                                        \
@@ -250,7 +303,7 @@
     X(ASN1_OCTET_STRING*, X509_EXTENSION_get_data, (X509_EXTENSION*))                              \
     X(ASN1_OBJECT*, OBJ_txt2obj, (const char*, int))                                               \
     X(void, ASN1_OBJECT_free, (ASN1_OBJECT*))                                                      \
-    X(X509_EXTENSION*, X509_EXTENSION_create_by_OBJ,                                             \
+    X(X509_EXTENSION*, X509_EXTENSION_create_by_OBJ,                                               \
       (X509_EXTENSION**, const ASN1_OBJECT*, int, ASN1_OCTET_STRING*))                             \
     X(PKCS7*, PKCS7_new, ())                                                                       \
     X(void, PKCS7_free, (PKCS7*))                                                                  \
@@ -264,6 +317,17 @@
     X(PKCS7*, d2i_PKCS7_bio, (BIO*, PKCS7**))                                                      \
     X(int, i2d_PKCS7_bio, (BIO*, PKCS7*))                                                          \
     X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))                       \
+    X(int, PKCS7_set_cipher, (PKCS7*, const EVP_CIPHER*))                                          \
+    X(PKCS7_RECIP_INFO*, PKCS7_add_recipient, (PKCS7*, X509*))                                     \
+    X(int, PKCS7_add_signer, (PKCS7*, PKCS7_SIGNER_INFO*))                                         \
+    X(int, PKCS7_SIGNER_INFO_set, (PKCS7_SIGNER_INFO*, X509*, EVP_PKEY*, const EVP_MD*))           \
+    X(BIO*, PKCS7_dataInit, (PKCS7*, BIO*))                                                        \
+    X(BIO*, PKCS7_dataDecode, (PKCS7*, EVP_PKEY*, BIO*, X509*))                                    \
+    X(int, PKCS7_dataFinal, (PKCS7*, BIO*))                                                        \
+    X(int, PKCS7_add_signed_attribute, (PKCS7_SIGNER_INFO*, int, int, void*))                      \
+    X(ASN1_OBJECT*, X509_ATTRIBUTE_get0_object, (X509_ATTRIBUTE*))                                 \
+    X(void, X509_ALGOR_get0, (const ASN1_OBJECT**, int*, const void**, const X509_ALGOR*))         \
+    X(const EVP_MD*, EVP_get_digestbyname, (const char*))                                          \
     X(X509_CRL*, X509_CRL_new, ())                                                                 \
     X(void, X509_CRL_free, (X509_CRL*))                                                            \
     X(X509_CRL*, X509_CRL_dup, (X509_CRL*))                                                        \

@@ -42,10 +42,15 @@ typedef struct x509_object_st X509_OBJECT;
 typedef struct X509_VERIFY_PARAM_st X509_VERIFY_PARAM;
 typedef struct X509_crl_st X509_CRL;
 typedef struct x509_revoked_st X509_REVOKED;
+typedef struct asn1_type_st ASN1_TYPE;
+typedef struct ASN1_VALUE_st ASN1_VALUE;
+typedef struct x509_lookup_st X509_LOOKUP;
+typedef struct x509_lookup_method_st X509_LOOKUP_METHOD;
 typedef struct pkcs7_st PKCS7;
 typedef struct pkcs7_signed_st PKCS7_SIGNED;
 typedef struct pkcs7_signer_info_st PKCS7_SIGNER_INFO;
 typedef struct pkcs7_issuer_and_serial_st PKCS7_ISSUER_AND_SERIAL;
+typedef struct pkcs7_recip_info_st PKCS7_RECIP_INFO;
 typedef OPENSSL_STACK GENERAL_NAMES;
 // The two structures of the library's public interface whose fields the program reads: one
 // general name (its type and the pointer to its value, whatever the type) and an authority key
@@ -61,6 +66,13 @@ typedef struct AUTHORITY_KEYID_st {
 } AUTHORITY_KEYID;
 typedef int X509StoreCheckIssued(X509_STORE_CTX* context, X509* certificate, X509* issuer);
 typedef int X509VerifyCallback(int ok, X509_STORE_CTX* context);
+// The other callbacks of a store, as its accessors hand them out and take them back.
+typedef int X509StoreVerify(X509_STORE_CTX* context);
+typedef int X509StoreGetIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate);
+typedef int X509StoreGetCRL(X509_STORE_CTX* context, X509_CRL** crl, X509* certificate);
+typedef int X509StoreCheckCRL(X509_STORE_CTX* context, X509_CRL* crl);
+typedef int X509StoreCertCRL(X509_STORE_CTX* context, X509_CRL* crl, X509* certificate);
+typedef int X509StoreCleanup(X509_STORE_CTX* context);
 typedef void RSAGenerateCallback(int, int, void*);
 typedef OPENSSL_STACK X509_EXTENSIONS;
 typedef int pem_password_cb(char* buffer, int size, int rwflag, void* userdata);

@@ -1,11 +1,16 @@
 // PKCS#7 objects: a detached signature made by the openssl tool read, typed, searched for its
-// signer and written back; wrong types, malformed DER, and objects filled step by step.
+// signer, verified and written back; wrong types, malformed DER, objects filled step by step,
+// signer infos handed over, and enveloped content carried to its recipient.
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
 
 #include "agent/crypto/certificates/Certificates.h"
+#include "agent/crypto/keys/Keys.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
+#include "foundation/text/errors/ExceptionCopier.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/streams/StringReceiver.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
 
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +51,32 @@ std::string FileBytes(const std::string& path) {
     char chunk[4096];
     for (std::size_t n; file && (n = fread(chunk, 1, sizeof chunk, file.get())) > 0;)
         bytes.append(chunk, n);
+    return bytes;
+}
+
+AutoEVP_PKEY CAKey(const std::string& role) {
+    AutoBIO file = NewFileReadBIO(At(Testing::TestCAFile(role, ".key")));
+    return ReadPrivateKey(file.Get(), ConstData());
+}
+
+PKCS7_SIGNER_INFO* FirstSigner(PKCS7* object) {
+    return static_cast<PKCS7_SIGNER_INFO*>(Crypto().sk_value(GetSigned(object)->signer_info, 0));
+}
+
+// Verifies the object's first signer against `content` digested with SHA-256.
+void VerifyContent(PKCS7* object, const std::string& content, X509* certificate) {
+    AutoBIODeque digest(NewDigestBIO(Crypto().EVP_sha256()));
+    digest.PushBack(NewBIO(Crypto().BIO_s_null()));
+    digest.Front() << ConstData(content.data(), content.size());
+    SignatureVerify(digest.Front(), object, FirstSigner(object), certificate);
+}
+
+// Everything the chain yields.
+std::string ReadAll(BIO* bio) {
+    std::string bytes;
+    char chunk[512];
+    for (int n; (n = Crypto().BIO_read(bio, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, static_cast<std::size_t>(n));
     return bytes;
 }
 
@@ -113,4 +145,117 @@ TEST(PKCS7ObjectsTest, ADetachedSignedObjectFillsStepByStep) {
     EXPECT_EQ(X509StackCount(GetSigned(object.Get())->cert), 2);
     AutoPKCS7 read = Read(WritePKCS7(object.Get()));
     EXPECT_EQ(X509StackCount(GetSigned(read.Get())->cert), 2);
+}
+
+TEST(PKCS7ObjectsTest, SignatureVerifyAcceptsTheSignedContentAndSignerOnly) {
+    Testing::TemporaryFolder folder;
+    AutoPKCS7 object = Read(FileBytes(OwnerSignature(folder)));
+    AutoX509 owner = CAcertificate("owner");
+    VerifyContent(object.Get(), "signed content", owner.Get());
+    EXPECT_THROW(VerifyContent(object.Get(), "signed contenT", owner.Get()),
+                 PKCS7SignatureVerifyFailed);
+    EXPECT_THROW(VerifyContent(object.Get(), "", owner.Get()), PKCS7SignatureVerifyFailed);
+    EXPECT_THROW(VerifyContent(object.Get(), "signed content", CAcertificate("registrar").Get()),
+                 PKCS7SignatureVerifyFailed);
+    Crypto().ERR_clear_error();
+}
+
+TEST(PKCS7ObjectsTest, AVerificationFailureIsRethrownOnAnotherThreadWithItsClassAndText) {
+    Testing::TemporaryFolder folder;
+    AutoPKCS7 object = Read(FileBytes(OwnerSignature(folder)));
+    AutoPtr<CaughtException> copy;
+    std::string text;
+    try {
+        VerifyContent(object.Get(), "other content", CAcertificate("owner").Get());
+    } catch (const PKCS7SignatureVerifyFailed& failure) {
+        text = failure.what();
+        copy = CopyCurrentException();
+    }
+    ASSERT_TRUE(copy);
+    EXPECT_NE(text.find("(PKCS7SignatureVerifyFailed)"), std::string::npos) << text;
+    std::string rethrown;
+    std::thread waiter([&] {
+        try {
+            copy->ThrowACopy();
+        } catch (const PKCS7SignatureVerifyFailed& failure) {
+            rethrown = failure.what();
+        } catch (...) {
+        }
+    });
+    waiter.join();
+    EXPECT_EQ(rethrown, text);
+}
+
+TEST(PKCS7ObjectsTest, AddSignerHandsTheSignerInfoToASignedObjectOnly) {
+    AutoX509 owner = CAcertificate("owner");
+    AutoEVP_PKEY key = CAKey("owner");
+    const auto makeSigner = [&] {
+        AutoPKCS7SignerInfo signer(Crypto().PKCS7_SIGNER_INFO_new());
+        EXPECT_EQ(Crypto().PKCS7_SIGNER_INFO_set(signer.Get(), owner.Get(), key.Get(),
+                                                 Crypto().EVP_sha256()),
+                  1);
+        return signer;
+    };
+    AutoPKCS7 enveloped = CreatePKCS7();
+    SetType(enveloped.Get(), pkcs7EnvelopedNID);
+    // The signer info stays with the argument and is released with it.
+    EXPECT_THROW(AddSigner(enveloped.Get(), makeSigner()), PKCS7AddSignerFailed);
+    Crypto().ERR_clear_error();
+
+    AutoPKCS7 object = CreatePKCS7();
+    SetType(object.Get(), pkcs7SignedNID);
+    ContentNew(object.Get(), pkcs7DataNID);
+    SetDetached(object.Get(), true);
+    AutoPKCS7SignerInfo signer = makeSigner();
+    PKCS7_SIGNER_INFO* const handed = signer.Get();
+    AddSigner(object.Get(), std::move(signer));
+    ASSERT_EQ(Crypto().sk_num(GetSigned(object.Get())->signer_info), 1);
+    EXPECT_EQ(FirstSigner(object.Get()), handed);
+    AutoPKCS7 read = Read(WritePKCS7(object.Get()));
+    EXPECT_TRUE(Matches(FirstSigner(read.Get()), owner.Get()));
+}
+
+TEST(PKCS7ObjectsTest, AnEnvelopedObjectCarriesItsContentToItsRecipientOnly) {
+    AutoX509 owner = CAcertificate("owner");
+    AutoPKCS7 object = CreatePKCS7();
+    SetType(object.Get(), pkcs7EnvelopedNID);
+    // No cipher yet: nothing to encrypt with.
+    std::string encrypted;
+    StringReceiver sink(encrypted);
+    EXPECT_THROW(PKCS7DataInit(object.Get(), sink), PKCS7DataInitFailed);
+    Crypto().ERR_clear_error();
+
+    SetCipher(object.Get(), Crypto().EVP_aes_256_cbc());
+    AddRecipients(object.Get(), CreateX509Stack().Get());
+    AutoX509Stack recipients = CreateX509Stack();
+    PushX509(recipients, owner.Get());
+    AddRecipients(object.Get(), recipients.Get());
+    const std::string content = "the content, \xC3\xA9 and all";
+    {
+        AutoBIODeque chain = PKCS7DataInit(object.Get(), sink);
+        chain.Front() << ConstData(content.data(), content.size());
+        FlushBIO(chain.Front());
+    }
+    ASSERT_GE(encrypted.size(), content.size());
+    EXPECT_EQ(encrypted.find("the content"), std::string::npos);
+
+    ConstDataReader source(ConstData(encrypted.data(), encrypted.size()));
+    AutoBIODeque decoded = PKCS7DataDecode(object.Get(), CAKey("owner").Get(), source, owner.Get());
+    EXPECT_EQ(ReadAll(decoded.Front()), content);
+
+    ConstDataReader again(ConstData(encrypted.data(), encrypted.size()));
+    EXPECT_THROW(PKCS7DataDecode(object.Get(), CAKey("registrar").Get(), again,
+                                 CAcertificate("registrar").Get()),
+                 PKCS7DataDecodeFailed);
+    Crypto().ERR_clear_error();
+}
+
+TEST(PKCS7ObjectsTest, CiphersAndRecipientsBelongToEnvelopedObjects) {
+    AutoPKCS7 object = CreatePKCS7();
+    SetType(object.Get(), pkcs7SignedNID);
+    EXPECT_THROW(SetCipher(object.Get(), Crypto().EVP_aes_256_cbc()), PKCS7SetCipherFailed);
+    AutoX509Stack recipients = CreateX509Stack();
+    PushX509(recipients, CAcertificate("owner").Get());
+    EXPECT_THROW(AddRecipients(object.Get(), recipients.Get()), PKCS7AddRecipientFailed);
+    Crypto().ERR_clear_error();
 }

@@ -5,6 +5,7 @@
 
 #include "agent/crypto/asn1/ASN1Values.h"
 #include "agent/crypto/certificates/Certificates.h"
+#include "agent/crypto/names/NameComparison.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
@@ -136,7 +137,6 @@ TEST(CertificateVerificationTest, DuplicatedStoresHoldTheSameCertificatesIndepen
     EXPECT_FALSE(X509_STOREContains(store.Get(), CAcertificate("registrar").Get()));
     store = AutoX509_STORE();
     EXPECT_TRUE(X509_STOREContains(copy.Get(), CAcertificate("root").Get()));
-    EXPECT_EQ(DuplicateX509_STORE(nullptr).Get(), nullptr);
 }
 
 TEST(CertificateVerificationTest, TimeErrorsAreToleratedExceptForVersionedClientCertificates) {
@@ -168,4 +168,69 @@ TEST(CertificateVerificationTest, TimeErrorsAreToleratedExceptForVersionedClient
             << c.name;
     }
     EXPECT_EQ(GetZELClientCertificateVersion(nullptr), 0ul);
+}
+
+namespace {
+
+// A CRL of the root's name signed by the root's key.
+X509_CRL* NewRootCRL() {
+    AutoX509 root = CAcertificate("root");
+    X509_CRL* crl = Crypto().X509_CRL_new();
+    Crypto().X509_CRL_set_issuer_name(crl, Crypto().X509_get_subject_name(root.Get()));
+    Crypto().X509_CRL_set1_lastUpdate(crl, NewASN1UTCTime(-60).Get());
+    Crypto().X509_CRL_sign(crl, CAKey("root").Get(), Crypto().EVP_sha256());
+    return crl;
+}
+
+int ObjectCount(X509_STORE* store) {
+    return Crypto().sk_num(Crypto().X509_STORE_get0_objects(store));
+}
+
+} // namespace
+
+TEST(CertificateVerificationTest, ACopiedStoreHoldsTheSameObjectsParametersAndCallbacks) {
+    AutoX509_STORE source = RootStore();
+    AddToX509_STORE(source.Get(), CAcertificate("registrar").Get());
+    X509_CRL* crl = NewRootCRL();
+    AddToX509_STORE(source.Get(), crl);
+    Crypto().X509_CRL_free(crl);
+    SetVerifyCallback(source.Get(), IgnoreTimeErrorsWhenVerifying);
+    Crypto().X509_STORE_set_check_issued(source.Get(), ZEL_check_issued);
+    X509_VERIFY_PARAM* parameters = Crypto().X509_VERIFY_PARAM_new();
+    Crypto().X509_VERIFY_PARAM_set_depth(parameters, 4);
+    SetVerifyParam(source.Get(), parameters);
+    Crypto().X509_VERIFY_PARAM_free(parameters);
+
+    AutoX509_STORE copy = DuplicateX509_STORE(source.Get());
+    source = AutoX509_STORE();
+    EXPECT_EQ(ObjectCount(copy.Get()), 3);
+    EXPECT_TRUE(X509_STOREContains(copy.Get(), CAcertificate("root").Get()));
+    EXPECT_TRUE(X509_STOREContains(copy.Get(), CAcertificate("registrar").Get()));
+    EXPECT_EQ(Crypto().X509_STORE_get_verify_cb(copy.Get()), &IgnoreTimeErrorsWhenVerifying);
+    EXPECT_EQ(Crypto().X509_STORE_get_check_issued(copy.Get()), &ZEL_check_issued);
+    EXPECT_EQ(Crypto().X509_VERIFY_PARAM_get_depth(Crypto().X509_STORE_get0_param(copy.Get())), 4);
+    // The copy verifies on its own, its objects being its own references.
+    AutoX509 owner = CAcertificate("owner");
+    EXPECT_EQ(X509StackCount(BuildVerifiedChain(copy.Get(), owner.Get(), nullptr, 7).Get()), 3);
+    EXPECT_THROW(DuplicateX509_STORE(nullptr), DuplicateX509_STORE_Failed);
+}
+
+TEST(CertificateVerificationTest, StoreObjectsLookUpsAndParametersAreAddedOrRefused) {
+    AutoX509_STORE store = NewX509_STORE();
+    X509_OBJECT* certificate = Crypto().X509_OBJECT_new();
+    Crypto().X509_OBJECT_set1_X509(certificate, CAcertificate("root").Get());
+    AddToX509_STORE(store.Get(), certificate);
+    EXPECT_TRUE(X509_STOREContains(store.Get(), CAcertificate("root").Get()));
+    EXPECT_THROW(AddToX509_STORE(store.Get(), certificate), AddToX509_STORE_Failed);
+    Crypto().X509_OBJECT_free(certificate);
+    X509_OBJECT* empty = Crypto().X509_OBJECT_new();
+    EXPECT_THROW(AddToX509_STORE(store.Get(), empty), AddToX509_STORE_Failed);
+    Crypto().X509_OBJECT_free(empty);
+    EXPECT_THROW(AddToX509_STORE(store.Get(), static_cast<X509_OBJECT*>(nullptr)),
+                 AddToX509_STORE_Failed);
+    EXPECT_EQ(ObjectCount(store.Get()), 1);
+
+    EXPECT_NO_THROW(AddLookupToX509Store(store.Get(), Crypto().X509_LOOKUP_file()));
+    EXPECT_THROW(AddLookupToX509Store(store.Get(), nullptr), AddLookupToX509StoreFailed);
+    EXPECT_THROW(SetVerifyParam(store.Get(), nullptr), SetVerifyParamFailed);
 }

@@ -1,0 +1,111 @@
+// The allowed digest lists. Every read and write of the two lists, and the making of the one
+// object, holds one recursive lock made during static initialisation.
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+
+#include "foundation/core/threads/Mutex.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "foundation/text/textops/TextComparison.h"
+
+#include <string>
+
+namespace {
+
+Mutex& AccessLock() {
+    static Mutex accessLock;
+    return accessLock;
+}
+
+[[maybe_unused]] const bool accessLockMade = (AccessLock(), true);
+
+UStringRef<UTF8> Text(const char* text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
+
+} // namespace
+
+void HashAlgorithms::push_back(const UStringRef<UTF8>& name) {
+    if (LookupHashAlgorithmNID(name) == 0) throw InvalidHashAlgorithmName(name);
+    names_.emplace_back(name);
+}
+
+AutoUString<UTF8> HashAlgorithms::ToString() const {
+    AutoUString<UTF8> text;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (i > 0) text += Text(",");
+        text += names_[i].Ref();
+    }
+    return text;
+}
+
+bool operator==(const HashAlgorithms& a, const HashAlgorithms& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LookupHashAlgorithmNID(a[i]) != LookupHashAlgorithmNID(b[i])) return false;
+    return true;
+}
+
+AllowableHashAlgorithms::AllowableHashAlgorithms() {
+    PushDefaultAllowed(download_);
+    PushDefaultAllowed(signature_);
+}
+
+AllowableHashAlgorithms& AllowableHashAlgorithms::The() {
+    AutoMutexAquisition hold(AccessLock());
+    static AllowableHashAlgorithms* const theLists = new AllowableHashAlgorithms();
+    return *theLists;
+}
+
+void AllowableHashAlgorithms::PushDefaultAllowed(HashAlgorithms& list) {
+    list.clear();
+    list.push_back(Text("sha256"));
+    list.push_back(Text("sha1"));
+}
+
+void AllowableHashAlgorithms::SetAlgorithms(const HashAlgorithms& download,
+                                            const HashAlgorithms& signature) {
+    AutoMutexAquisition hold(AccessLock());
+    download_.clear();
+    signature_.clear();
+    for (std::size_t i = 0; i < download.size(); ++i)
+        if (IsValidHashAlgorithm(download[i])) download_.push_back(download[i]);
+    for (std::size_t i = 0; i < signature.size(); ++i)
+        if (IsValidHashAlgorithm(signature[i])) signature_.push_back(signature[i]);
+}
+
+HashAlgorithms AllowableHashAlgorithms::GetDownloadAlgorithms() const {
+    AutoMutexAquisition hold(AccessLock());
+    return download_;
+}
+
+HashAlgorithms AllowableHashAlgorithms::GetSignatureAlgorithms() const {
+    AutoMutexAquisition hold(AccessLock());
+    return signature_;
+}
+
+bool AllowableHashAlgorithms::IsDownloadAlgorithm(const UStringRef<UTF8>& name) const {
+    unsigned long index = 0;
+    return IsInWhiteList(GetDownloadAlgorithms(), name, index);
+}
+
+bool AllowableHashAlgorithms::IsSignatureAlgorithm(const UStringRef<UTF8>& name) const {
+    unsigned long index = 0;
+    return IsInWhiteList(GetSignatureAlgorithms(), name, index);
+}
+
+bool AllowableHashAlgorithms::IsInWhiteList(const HashAlgorithms& list,
+                                            const UStringRef<UTF8>& name, unsigned long& index) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (EqualIgnoringCase<UTF8>(list[i], name)) {
+            index = static_cast<unsigned long>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AllowableHashAlgorithms::IsValidHashAlgorithm(const UStringRef<UTF8>& name) {
+    const std::string text = EncodingCast<std::string>(name);
+    return Crypto().EVP_get_digestbyname(text.c_str()) != nullptr && IsValidHashAlgorithmName(name);
+}

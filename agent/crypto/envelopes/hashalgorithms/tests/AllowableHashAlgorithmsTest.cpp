@@ -1,0 +1,122 @@
+// The allowed digest lists: defaults, replacement with invalid names dropped, case-blind
+// membership, list equality by digest, and readers that always see one whole state while another
+// thread replaces the lists.
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+
+#include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+namespace {
+
+UStringRef<UTF8> U(const char* text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
+
+HashAlgorithms List(std::initializer_list<const char*> names) {
+    HashAlgorithms list;
+    for (const char* name : names)
+        list.push_back(U(name));
+    return list;
+}
+
+std::string Text(const HashAlgorithms& list) {
+    return EncodingCast<std::string>(list.ToString().Ref());
+}
+
+// Puts the process's lists back to their defaults whatever a test did to them.
+class AllowableHashAlgorithmsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        HashAlgorithms defaults;
+        AllowableHashAlgorithms::PushDefaultAllowed(defaults);
+        AllowableHashAlgorithms::The().SetAlgorithms(defaults, defaults);
+    }
+};
+
+} // namespace
+
+TEST_F(AllowableHashAlgorithmsTest, BothListsStartAsSha256ThenSha1) {
+    AllowableHashAlgorithms& lists = AllowableHashAlgorithms::The();
+    EXPECT_EQ(&lists, &AllowableHashAlgorithms::The());
+    EXPECT_EQ(Text(lists.GetSignatureAlgorithms()), "sha256,sha1");
+    EXPECT_EQ(Text(lists.GetDownloadAlgorithms()), "sha256,sha1");
+    HashAlgorithms list = List({"md5", "sha512"});
+    AllowableHashAlgorithms::PushDefaultAllowed(list);
+    EXPECT_EQ(Text(list), "sha256,sha1");
+    EXPECT_EQ(Text(HashAlgorithms()), "");
+}
+
+TEST_F(AllowableHashAlgorithmsTest, SetAlgorithmsKeepsTheValidNamesInTheirOrderAndCase) {
+    AllowableHashAlgorithms& lists = AllowableHashAlgorithms::The();
+    // "pgp-sha1" names SHA-1 to the system's table, but the crypto library has no such digest.
+    lists.SetAlgorithms(List({"sha512", "pgp-sha1"}), List({"SHA256", "pgp-sha1", "sha1"}));
+    EXPECT_EQ(Text(lists.GetDownloadAlgorithms()), "sha512");
+    EXPECT_EQ(Text(lists.GetSignatureAlgorithms()), "SHA256,sha1");
+    EXPECT_TRUE(lists.IsSignatureAlgorithm(U("sha256")));
+    EXPECT_TRUE(lists.IsSignatureAlgorithm(U("SHA1")));
+    EXPECT_FALSE(lists.IsSignatureAlgorithm(U("sha512")));
+    EXPECT_TRUE(lists.IsDownloadAlgorithm(U("SHA512")));
+    EXPECT_FALSE(lists.IsDownloadAlgorithm(U("sha256")));
+
+    lists.SetAlgorithms(HashAlgorithms(), HashAlgorithms());
+    EXPECT_TRUE(lists.GetSignatureAlgorithms().empty());
+    EXPECT_FALSE(lists.IsSignatureAlgorithm(U("sha256")));
+    EXPECT_FALSE(lists.IsDownloadAlgorithm(U("sha1")));
+}
+
+TEST_F(AllowableHashAlgorithmsTest, APushedNameMustNameADigest) {
+    HashAlgorithms list = List({"sha1"});
+    for (const char* name : {"bogus", "", "sha", "sha256 "}) {
+        EXPECT_THROW(list.push_back(U(name)), InvalidHashAlgorithmName) << name;
+        EXPECT_EQ(Text(list), "sha1") << name;
+    }
+    try {
+        list.push_back(U("bogus"));
+    } catch (const InvalidHashAlgorithmName& failure) {
+        EXPECT_STREQ(failure.what(), "Invalid hash algorithm name (bogus)");
+    }
+    EXPECT_TRUE(AllowableHashAlgorithms::IsValidHashAlgorithm(U("sha384")));
+    EXPECT_FALSE(AllowableHashAlgorithms::IsValidHashAlgorithm(U("pgp-sha1")));
+    EXPECT_FALSE(AllowableHashAlgorithms::IsValidHashAlgorithm(U("whirlpool")));
+}
+
+TEST_F(AllowableHashAlgorithmsTest, ListsAreEqualWhenTheyNameTheSameDigestsInOrder) {
+    EXPECT_TRUE(List({"SHA256", "sha1"}) == List({"sha256", "SHA-1"}));
+    EXPECT_FALSE(List({"sha1", "sha256"}) == List({"sha256", "sha1"}));
+    EXPECT_FALSE(List({"sha256"}) == List({"sha256", "sha1"}));
+    EXPECT_TRUE(HashAlgorithms() == HashAlgorithms());
+
+    unsigned long index = 99;
+    EXPECT_TRUE(AllowableHashAlgorithms::IsInWhiteList(List({"sha512", "SHA256", "sha256"}),
+                                                       U("sha256"), index));
+    EXPECT_EQ(index, 1u);
+    index = 99;
+    EXPECT_FALSE(AllowableHashAlgorithms::IsInWhiteList(List({"sha512"}), U("sha1"), index));
+    EXPECT_EQ(index, 99u);
+}
+
+TEST_F(AllowableHashAlgorithmsTest, ReadersSeeOneWholeStateWhileAnotherThreadSetsTheLists) {
+    AllowableHashAlgorithms& lists = AllowableHashAlgorithms::The();
+    const HashAlgorithms one = List({"sha512", "sha384", "sha256"});
+    const HashAlgorithms two = List({"sha1"});
+    lists.SetAlgorithms(one, one);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+            lists.SetAlgorithms(i % 2 ? one : two, i % 2 ? one : two);
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        const HashAlgorithms seen = lists.GetSignatureAlgorithms();
+        if (!(seen == one) && !(seen == two)) ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+}
