@@ -5,6 +5,7 @@
 
 #include "agent/crypto/identifiers/ObjectIdentifiers.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +91,13 @@ TEST(SignerAttributesTest, TheIntendedSiteMustMatchByteForByte) {
         {withInteger.get(), site, false, ""},
         {withInteger.get(), site, true, "IntendedSiteNotPresent"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SiteOutcome(c.signer, c.site, c.required), c.outcome)
-            << c.site << " required " << c.required;
+    // The names are compared by their bytes whatever the locale.
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        for (const Case& c : cases)
+            EXPECT_EQ(SiteOutcome(c.signer, c.site, c.required), c.outcome)
+                << locale << " " << c.site << " required " << c.required;
+    }
     EXPECT_THROW(CheckIntendedSite(nullptr, Text(site), false), GetZELIntendedSiteFailed);
 }
 

@@ -9,6 +9,7 @@
 #include "agent/crypto/crls/tests/CRLTestSupport.h"
 #include "agent/crypto/extensions/ProductExtensions.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,22 @@ TEST_F(RevocationStoreTest, ContentChangingDuringTheWritingNeverSpoilsIt) {
     X509RevocationStore loaded;
     LoadRevocations(file, loaded);
     EXPECT_FALSE(loaded.IsEmpty());
+}
+
+// The file is named by its UTF-8 bytes whatever the locale: a service runs without LANG.
+TEST_F(RevocationStoreTest, AFileOfANonASCIINameIsStoredAndLoadedUnderEitherLocale) {
+    X509RevocationStore store;
+    store.Add(CRLBuilder("registrar").WithKeyID().Revoke(9).Build().Get(), issuers.Get());
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        TemporaryFolder folder;
+        const std::string path = folder.Child("r\xC3\xA9vocations");
+        StoreRevocations(At(path), store);
+        EXPECT_EQ(ReadFile(path), store.Write()) << locale;
+        X509RevocationStore loaded;
+        LoadRevocations(At(path), loaded);
+        EXPECT_EQ(loaded.Write(), store.Write()) << locale;
+    }
 }
 
 // A second process loads the file again and again while this one replaces it with stores of one
