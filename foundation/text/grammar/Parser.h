@@ -1,9 +1,12 @@
-// Parser<L, RPN>: a table-free shift-reduce parser over a Grammar<L, RPN>. It keeps a stack of
-// states, one per symbol read, the top telling what the innermost open production expects. A
-// production is reduced as soon as its final state is on top and no earlier alternative expects
-// the incoming symbol; its action runs on the semantics object, which holds the values in
-// reverse-Polish order (each token's value is pushed when the token is shifted, each action pops
-// its operands and pushes its result). Ambiguities are settled by the order of attachment.
+// Parser<L, RPN>: a shift-reduce parser over a Grammar<L, RPN>. It keeps a stack of states, one
+// per symbol read, the top telling what the innermost open production expects. A production is
+// reduced as soon as its final state is on top and no earlier alternative expects the incoming
+// symbol; its action runs on the semantics object, which holds the values in reverse-Polish order
+// (each token's value is pushed when the token is shifted, each action pops its operands and
+// pushes its result). Ambiguities are settled by the order of attachment.
+//
+// The choices among alternatives come from the grammar's table, one look-up per state and
+// symbol, and the stack holds state numbers in one flat run.
 //
 // A front end calls, for every token, Append(symbol), then hands the token's value (if any) to
 // the semantics object, then Shift(); at the end of the input, Flush(). Append may run actions on
@@ -14,7 +17,7 @@
 // the heap beyond that, so nesting is limited only by memory.
 #pragma once
 
-#include "foundation/core/stacks/Stack.h"
+#include "foundation/core/stacks/FlatStack.h"
 #include "foundation/text/grammar/Grammar.h"
 #include "foundation/text/grammar/ParsingFailure.h"
 
@@ -36,7 +39,7 @@ public:
     void Append(PartOfSpeech symbol) {
         for (;;) {
             TryToExpect(symbol);
-            if (stack.IsEmpty() || !stack.Top()->IsFinal()) break;
+            if (stack.IsEmpty() || !Top().final) break;
             Reduce();
         }
         if (accepted) throw ParsingFailure();
@@ -46,10 +49,10 @@ public:
     // Pushes the symbol announced by Append and performs the reductions that become due. Throws
     // ParsingFailure when no symbol was announced.
     void Shift() {
-        if (!pending) throw ParsingFailure();
+        if (pending == noState) throw ParsingFailure();
         stack.Push(pending);
-        pending = nullptr;
-        while (!stack.IsEmpty() && stack.Top()->IsFinal())
+        pending = noState;
+        while (!stack.IsEmpty() && Top().final)
             Reduce();
     }
 
@@ -58,7 +61,7 @@ public:
     void Flush() {
         while (!accepted) {
             TryToExpect(L::sentenceSymbol);
-            if (stack.IsEmpty() || !stack.Top()->IsFinal()) throw ParsingFailure();
+            if (stack.IsEmpty() || !Top().final) throw ParsingFailure();
             Reduce();
         }
     }
@@ -66,7 +69,7 @@ public:
     // Ready for a new input: empty stack, nothing pending, no sentence.
     void Reset() {
         stack.PopAll();
-        pending = nullptr;
+        pending = noState;
         accepted = false;
     }
 
@@ -74,31 +77,36 @@ public:
     bool Accepted() const { return accepted; }
 
 private:
+    using StateNumber = typename Grammar<L, RPN>::StateNumber;
+    static constexpr StateNumber noState = Grammar<L, RPN>::noState;
+
+    const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
+
     // Replaces the top state by the first alternative at its point that is final or expects
     // `symbol`, when there is one.
     void TryToExpect(PartOfSpeech symbol) {
         if (stack.IsEmpty()) return;
-        if (const State* alternative = stack.Top()->AlternateExpecting(symbol))
-            stack.Top() = alternative;
+        const StateNumber alternative = grammar.Expecting(stack.Top(), symbol);
+        if (alternative != noState) stack.Top() = alternative;
     }
 
     // The state that taking `symbol` leads to: the next state of the open production when it
     // expects the symbol, otherwise the start of a new production beginning with it.
-    const State* Towards(PartOfSpeech symbol) const {
-        const State* target = nullptr;
-        if (!stack.IsEmpty() && stack.Top()->Expected() == symbol) {
-            target = stack.Top()->Next();
+    StateNumber Towards(PartOfSpeech symbol) const {
+        StateNumber target = noState;
+        if (!stack.IsEmpty() && Top().expected == symbol) {
+            target = Top().next;
         } else {
-            target = grammar.Root(symbol);
+            target = grammar.RootNumber(symbol);
         }
-        if (!target) throw ParsingFailure();
+        if (target == noState) throw ParsingFailure();
         return target;
     }
 
     // Reduces the production whose final state is on top, then takes its left-hand symbol as if
     // it had been read.
     void Reduce() {
-        const Production<L, RPN>& production = stack.Top()->GetProduction();
+        const Production<L, RPN>& production = *Top().production;
         stack.Pop(production.SymbolCount());
         if (const auto action = production.GetAction()) (semantics.*action)();
         const PartOfSpeech leftSide = production.LeftSide();
@@ -113,7 +121,7 @@ private:
 
     const Grammar<L, RPN>& grammar;
     RPN& semantics;
-    const State* pending = nullptr;
+    StateNumber pending = noState;
     bool accepted = false;
-    Stack<const State*, 100> stack;
+    FlatStack<StateNumber, 100> stack;
 };
