@@ -7,9 +7,10 @@
 //
 // Beside the linked states the grammar keeps the same choices as a table, brought up to date by
 // every attachment, so that a parser never walks a chain: every state a parser can meet gets a
-// number, and for each state number and symbol the table holds the number of the first state of
+// number, and for each state number and symbol the table holds a Transition: the first state of
 // the chain from that state on that is final or expects the symbol (what
-// GrammaticState::AlternateExpecting finds), or noState when there is none.
+// GrammaticState::AlternateExpecting finds), and the state that taking the symbol leads to from
+// there (the chosen state's next state when it expects the symbol, else the root of the symbol).
 #pragma once
 
 #include "foundation/text/grammar/GrammaticState.h"
@@ -30,6 +31,14 @@ public:
     // A row of the table has a column for each symbol below the sentence symbol and one for the
     // sentence symbol itself, which only final states take.
     static constexpr std::size_t columns = sentenceIndex<L> + 1;
+
+    // A cell of the table. `choice` is noState when no state of the chain takes the symbol (the
+    // state stays as it is, and `target` is reckoned from it); `target` is noState when nothing
+    // can take the symbol there.
+    struct Transition {
+        StateNumber choice;
+        StateNumber target;
+    };
 
     // What a parser needs of a numbered state.
     struct StateFacts {
@@ -54,6 +63,8 @@ public:
             Reserve(firstState);
             rootNumbers[index] = Number(firstState);
             roots[index] = &firstState;
+            for (StateNumber row = 0; row < states.size(); ++row)
+                Refresh(row, index);
             return;
         }
         State* chainHead = roots[index];
@@ -91,11 +102,16 @@ public:
         const std::size_t index = SymbolIndex<L>(symbol);
         return index < sentenceIndex<L> ? rootNumbers[index] : noState;
     }
-    // The number of the state that the walk from state `state` chooses for `symbol` (any symbol
-    // at or beyond the sentence symbol is one that only a final state takes), or noState.
-    StateNumber Expecting(StateNumber state, PartOfSpeech symbol) const {
+    // What the walk from state `state` chooses for `symbol`, and where taking the symbol leads
+    // from there. Any symbol at or beyond the sentence symbol is one that only a final state
+    // takes and that leads nowhere.
+    const Transition& Take(StateNumber state, PartOfSpeech symbol) const {
         const std::size_t index = SymbolIndex<L>(symbol);
         return table[state * columns + (index < columns ? index : sentenceIndex<L>)];
+    }
+    // Take(state, symbol).choice.
+    StateNumber Expecting(StateNumber state, PartOfSpeech symbol) const {
+        return Take(state, symbol).choice;
     }
     const StateFacts& Facts(StateNumber state) const { return facts[state]; }
     std::size_t StateCount() const { return states.size(); }
@@ -128,28 +144,48 @@ private:
             states.push_back(state);
             facts.push_back({state->production, state->expected, state->next ? number + 1 : noState,
                              state->IsFinal()});
-            table.resize(table.size() + columns, noState);
+            table.resize(table.size() + columns, Transition{noState, noState});
             Offer(number, *state, number);
         }
+        // Every cell of the new rows, the ones that took nothing too.
+        for (StateNumber row = firstNumber; row < states.size(); ++row)
+            for (std::size_t symbol = 0; symbol < columns; ++symbol)
+                Refresh(row, symbol);
         return firstNumber;
     }
 
     // `candidate` (numbered `number`) now ends the chain from state `row` on: it becomes the
     // choice for every symbol that nothing before it in the chain takes and that it takes.
     void Offer(StateNumber row, const State& candidate, StateNumber number) {
-        StateNumber* cells = &table[row * columns];
         if (candidate.IsFinal()) {
             for (std::size_t symbol = 0; symbol < columns; ++symbol)
-                if (cells[symbol] == noState) cells[symbol] = number;
+                OfferSymbol(row, symbol, number);
             return;
         }
-        StateNumber& cell = cells[SymbolIndex<L>(candidate.expected)];
-        if (cell == noState) cell = number;
+        OfferSymbol(row, SymbolIndex<L>(candidate.expected), number);
+    }
+    void OfferSymbol(StateNumber row, std::size_t symbol, StateNumber number) {
+        Transition& cell = table[row * columns + symbol];
+        if (cell.choice != noState) return;
+        cell.choice = number;
+        Refresh(row, symbol);
+    }
+
+    // Reckons the target of a cell from its choice (or its own state), once the states involved
+    // have their facts.
+    void Refresh(StateNumber row, std::size_t symbol) {
+        Transition& cell = table[row * columns + symbol];
+        if (symbol >= sentenceIndex<L>) {
+            cell.target = noState;
+            return;
+        }
+        const StateFacts& chosen = facts[cell.choice != noState ? cell.choice : row];
+        cell.target = SymbolIndex<L>(chosen.expected) == symbol ? chosen.next : rootNumbers[symbol];
     }
 
     std::array<State*, sentenceIndex<L>> roots{};
     std::array<StateNumber, sentenceIndex<L>> rootNumbers;
     std::vector<const State*> states;
     std::vector<StateFacts> facts;
-    std::vector<StateNumber> table;
+    std::vector<Transition> table;
 };

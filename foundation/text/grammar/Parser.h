@@ -37,13 +37,19 @@ public:
     // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
     // symbol.
     void Append(PartOfSpeech symbol) {
-        for (;;) {
-            TryToExpect(symbol);
-            if (stack.IsEmpty() || !Top().final) break;
+        StateNumber target = grammar.RootNumber(symbol);
+        while (!stack.IsEmpty()) {
+            const Transition& step = TryToExpect(symbol);
+            if (!Top().final) {
+                target = step.target;
+                break;
+            }
             Reduce();
+            target = grammar.RootNumber(symbol);
         }
         if (accepted) throw ParsingFailure();
-        pending = Towards(symbol);
+        if (target == noState) throw ParsingFailure();
+        pending = target;
     }
 
     // Pushes the symbol announced by Append and performs the reductions that become due. Throws
@@ -60,8 +66,9 @@ public:
     // empty or stops inside a production.
     void Flush() {
         while (!accepted) {
+            if (stack.IsEmpty()) throw ParsingFailure();
             TryToExpect(L::sentenceSymbol);
-            if (stack.IsEmpty() || !Top().final) throw ParsingFailure();
+            if (!Top().final) throw ParsingFailure();
             Reduce();
         }
     }
@@ -78,29 +85,18 @@ public:
 
 private:
     using StateNumber = typename Grammar<L, RPN>::StateNumber;
+    using Transition = typename Grammar<L, RPN>::Transition;
     static constexpr StateNumber noState = Grammar<L, RPN>::noState;
 
     const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
 
     // Replaces the top state by the first alternative at its point that is final or expects
-    // `symbol`, when there is one.
-    void TryToExpect(PartOfSpeech symbol) {
-        if (stack.IsEmpty()) return;
-        const StateNumber alternative = grammar.Expecting(stack.Top(), symbol);
-        if (alternative != noState) stack.Top() = alternative;
-    }
-
-    // The state that taking `symbol` leads to: the next state of the open production when it
-    // expects the symbol, otherwise the start of a new production beginning with it.
-    StateNumber Towards(PartOfSpeech symbol) const {
-        StateNumber target = noState;
-        if (!stack.IsEmpty() && Top().expected == symbol) {
-            target = Top().next;
-        } else {
-            target = grammar.RootNumber(symbol);
-        }
-        if (target == noState) throw ParsingFailure();
-        return target;
+    // `symbol`, when there is one; the stack must not be empty. Returns the table's cell, whose
+    // target is where taking `symbol` leads from the new top.
+    const Transition& TryToExpect(PartOfSpeech symbol) {
+        const Transition& step = grammar.Take(stack.Top(), symbol);
+        if (step.choice != noState) stack.Top() = step.choice;
+        return step;
     }
 
     // Reduces the production whose final state is on top, then takes its left-hand symbol as if
@@ -115,8 +111,12 @@ private:
             accepted = true;
             return;
         }
-        TryToExpect(leftSide);
-        stack.Push(Towards(leftSide));
+        // The left-hand symbol is taken as if it had been read: the next state of the open
+        // production when it expects the symbol, otherwise the start of a new production.
+        const StateNumber target =
+            stack.IsEmpty() ? grammar.RootNumber(leftSide) : TryToExpect(leftSide).target;
+        if (target == noState) throw ParsingFailure();
+        stack.Push(target);
     }
 
     const Grammar<L, RPN>& grammar;

@@ -98,7 +98,8 @@ private:
 };
 
 // Whether the grammar's table makes, for every numbered state and every symbol (those of the
-// language, the sentence symbol and two beyond it), the choice the chain walk makes, and whether
+// language, the sentence symbol, one beyond it and -1), the choice the chain walk makes and leads
+// where the walking parser's next step goes from there, and whether
 // its facts of each state and its roots are those of the linked states. Explains the first
 // difference through gtest.
 template <GrammarLanguage L, class RPN>
@@ -132,9 +133,16 @@ template <GrammarLanguage L, class RPN>
             return ::testing::AssertionFailure() << "facts of state " << n;
         for (const int value : symbols) {
             const auto symbol = static_cast<Symbol>(value);
-            if (grammar.Expecting(n, symbol) != numberOf(state.AlternateExpecting(symbol)))
+            const State* choice = state.AlternateExpecting(symbol);
+            if (grammar.Take(n, symbol).choice != numberOf(choice))
                 return ::testing::AssertionFailure()
                        << "state " << n << " chooses differently for symbol " << value;
+            // Where the walking parser's Towards goes from the chosen state.
+            const State* from = choice ? choice : &state;
+            const State* target = from->Expected() == symbol ? from->Next() : grammar.Root(symbol);
+            if (grammar.Take(n, symbol).target != numberOf(target))
+                return ::testing::AssertionFailure()
+                       << "state " << n << " leads elsewhere for symbol " << value;
         }
     }
     return ::testing::AssertionSuccess();
