@@ -40,9 +40,13 @@ public:
         StateNumber target;
     };
 
-    // What a parser needs of a numbered state.
+    // What a parser needs of a numbered state, its production's parts copied in so that a
+    // reduction reads one place.
     struct StateFacts {
         const Production<L, RPN>* production;
+        typename Production<L, RPN>::Action action;
+        std::uint16_t symbolCount;
+        PartOfSpeech leftSide;
         PartOfSpeech expected;
         StateNumber next; // noState for a final state
         bool final;
@@ -142,8 +146,10 @@ private:
             const auto number = static_cast<StateNumber>(states.size());
             state->number = number;
             states.push_back(state);
-            facts.push_back({state->production, state->expected, state->next ? number + 1 : noState,
-                             state->IsFinal()});
+            const Production<L, RPN>& production = *state->production;
+            facts.push_back({&production, production.GetAction(), production.SymbolCount(),
+                             production.LeftSide(), state->expected,
+                             state->next ? number + 1 : noState, state->IsFinal()});
             table.resize(table.size() + columns, Transition{noState, noState});
             Offer(number, *state, number);
         }

@@ -102,10 +102,10 @@ private:
     // Reduces the production whose final state is on top, then takes its left-hand symbol as if
     // it had been read.
     void Reduce() {
-        const Production<L, RPN>& production = *Top().production;
-        stack.Pop(production.SymbolCount());
-        if (const auto action = production.GetAction()) (semantics.*action)();
-        const PartOfSpeech leftSide = production.LeftSide();
+        const auto& production = Top();
+        stack.Pop(production.symbolCount);
+        if (const auto action = production.action) (semantics.*action)();
+        const PartOfSpeech leftSide = production.leftSide;
         if (SymbolIndex<L>(leftSide) == sentenceIndex<L>) {
             if (!stack.IsEmpty()) throw ParsingFailure();
             accepted = true;

@@ -128,7 +128,10 @@ template <GrammarLanguage L, class RPN>
     for (Number n = 0; n < grammar.StateCount(); ++n) {
         const State& state = grammar.StateAt(n);
         const auto& facts = grammar.Facts(n);
-        if (facts.production != &state.GetProduction() || facts.expected != state.Expected() ||
+        const auto& production = state.GetProduction();
+        if (facts.production != &production || facts.action != production.GetAction() ||
+            facts.symbolCount != production.SymbolCount() ||
+            facts.leftSide != production.LeftSide() || facts.expected != state.Expected() ||
             facts.final != state.IsFinal() || facts.next != numberOf(state.Next()))
             return ::testing::AssertionFailure() << "facts of state " << n;
         for (const int value : symbols) {
