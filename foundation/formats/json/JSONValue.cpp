@@ -2,8 +2,55 @@
 // takes a dying tree apart with a work list instead of recursing into it.
 #include "foundation/formats/json/JSONValue.h"
 
+#include "foundation/formats/json/JSONNodeArena.h"
+
 #include <algorithm>
+#include <new>
 #include <utility>
+
+namespace {
+
+// What stands in front of every node: where its memory came from (null: the heap). Its size keeps
+// the node behind it aligned as operator new would.
+struct alignas(JSONNodeArena::nodeAlignment) JSONNodeOrigin {
+    JSONNodeArena* arena;
+};
+
+void* PlaceNodeBehind(void* memory, JSONNodeArena* arena) {
+    auto* origin = new (memory) JSONNodeOrigin{arena};
+    return origin + 1;
+}
+
+JSONNodeOrigin* OriginOf(void* node) {
+    return static_cast<JSONNodeOrigin*>(node) - 1;
+}
+
+// The text of an empty string: a valid address, like any other text's.
+constexpr UTF8::Unit noText[1] = {0};
+
+} // namespace
+
+void* JSONValue::operator new(std::size_t size) {
+    return PlaceNodeBehind(::operator new(sizeof(JSONNodeOrigin) + size), nullptr);
+}
+
+void* JSONValue::operator new(std::size_t size, JSONNodeArena& arena) {
+    return PlaceNodeBehind(arena.AllocateNode(sizeof(JSONNodeOrigin) + size), &arena);
+}
+
+void JSONValue::operator delete(void* node) noexcept {
+    if (!node) return;
+    JSONNodeOrigin* origin = OriginOf(node);
+    if (origin->arena) {
+        origin->arena->Release();
+        return;
+    }
+    ::operator delete(origin);
+}
+
+void JSONValue::operator delete(void* node, JSONNodeArena&) noexcept {
+    JSONValue::operator delete(node);
+}
 
 void JSONValue::AddValue(SharingPtr<JSONValue>) {
     throw CannotAddJSONValue();
@@ -13,7 +60,20 @@ void JSONValue::AddPair(CopiedUString<UTF8>, SharingPtr<JSONValue>) {
     throw CannotAddJSONPair();
 }
 
-JSONString::JSONString(UStringRef<UTF8> text) : JSONValue(kind), text_(MakeUString(text)) {}
+JSONString::JSONString(UStringRef<UTF8> text)
+    : JSONValue(kind), begin_(noText), end_(noText), owned_(false) {
+    const std::size_t size = text.SizeInUnits();
+    if (size == 0) return;
+    auto* copy = new UTF8::Unit[size];
+    std::memcpy(copy, text.begin(), size);
+    begin_ = copy;
+    end_ = copy + size;
+    owned_ = true;
+}
+
+JSONString::~JSONString() {
+    if (owned_) delete[] begin_;
+}
 
 void JSONArray::AddValue(SharingPtr<JSONValue> value) {
     elements_.push_back(value);

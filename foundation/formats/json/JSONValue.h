@@ -1,6 +1,8 @@
 // The nodes of a JSON tree. A document is a tree of heap nodes held through SharingPtr handles:
 // one node class per JSON kind (integers split into a signed and an unsigned kind), the visitor
-// interface, the typed accessors (JSONValueGet) and deep equality.
+// interface, the typed accessors (JSONValueGet) and deep equality. Nodes made with new live on the
+// heap one by one; those of a parsed document live together in its JSONNodeArena, which lasts as
+// long as any of them.
 //
 // Trees may be arbitrarily deep: destruction and equality walk them with explicit work lists on
 // the heap, never by recursion, so a document nested a million levels deep costs memory, not
@@ -27,6 +29,7 @@ class JSONFloat;
 class JSONBool;
 class JSONNull;
 class JSONArray;
+class JSONNodeArena;
 class JSONObject;
 class JSONTreeDismantler;
 
@@ -73,6 +76,14 @@ public:
 
     JSONKind Kind() const { return kind_; }
 
+    // Nodes made with new come from the heap, one by one; the tree builder places them in its
+    // document's arena instead. Deleting a node gives its memory back to wherever it came from.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, JSONNodeArena& arena);
+    static void operator delete(void* node) noexcept;
+    // Used only when a constructor throws in the arena.
+    static void operator delete(void* node, JSONNodeArena& arena) noexcept;
+
 protected:
     explicit JSONValue(JSONKind kind) : kind_(kind) {}
 
@@ -86,11 +97,22 @@ public:
     static constexpr JSONKind kind = JSONKind::String;
     // A copy of `text`.
     explicit JSONString(UStringRef<UTF8> text);
+    ~JSONString() override;
     void Accept(JSONVisitor& visitor) const override { visitor.Visit(*this); }
-    UStringRef<UTF8> Text() const { return text_.Ref(); }
+    UStringRef<UTF8> Text() const { return UStringRef<UTF8>(begin_, end_); }
 
 private:
-    AutoUString<UTF8> text_;
+    friend class JSONValueMaker;
+    struct KeptElsewhere {};
+    // Refers to `text`, which the caller keeps alive as long as the node (the tree builder's
+    // arena does).
+    JSONString(KeptElsewhere, UStringRef<UTF8> text)
+        : JSONValue(kind), begin_(text.begin()), end_(text.end()), owned_(false) {}
+
+    const UTF8::Unit* begin_;
+    const UTF8::Unit* end_;
+    // Whether begin_ is a heap copy of this node's own.
+    bool owned_;
 };
 
 class JSONInteger final : public JSONValue {

@@ -4,6 +4,7 @@
 #include "foundation/formats/json/JSONValueMaker.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -18,6 +19,10 @@ struct NodeHandover {
 
 } // namespace
 
+JSONValueMaker::~JSONValueMaker() {
+    LeaveArena();
+}
+
 void JSONValueMaker::BeginDocument() {
     text_.clear();
     keys_.clear();
@@ -25,6 +30,17 @@ void JSONValueMaker::BeginDocument() {
     children_.clear();
     root_.Reset();
     complete_ = false;
+    LeaveArena();
+}
+
+JSONNodeArena& JSONValueMaker::Arena() {
+    if (!arena_) arena_ = JSONNodeArena::Create();
+    return *arena_;
+}
+
+void JSONValueMaker::LeaveArena() noexcept {
+    if (arena_) arena_->Release();
+    arena_ = nullptr;
 }
 
 void JSONValueMaker::Open(JSONKind kind) {
@@ -49,7 +65,7 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
     elements.reserve(children_.size() - firstChild);
     for (std::size_t i = firstChild; i < children_.size(); ++i)
         elements.emplace_back(NodeHandover{children_[i].node});
-    return std::make_unique<JSONArray>(std::move(elements));
+    return std::unique_ptr<JSONValue>(new (Arena()) JSONArray(std::move(elements)));
 }
 
 // The members are put in key order through a sorted list of child positions, so that each member
@@ -71,9 +87,10 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
     for (std::size_t i = 0; i < order_.size(); ++i) {
         if (i + 1 < order_.size() && repeated(order_[i], order_[i + 1])) continue;
         Child& child = children_[order_[i]];
-        members.emplace_back(CopiedUString<UTF8>(KeyOf(child)), NodeHandover{child.node});
+        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(KeyOf(child)),
+                             std::forward_as_tuple(NodeHandover{child.node}));
     }
-    return std::unique_ptr<JSONValue>(new JSONObject(std::move(members)));
+    return std::unique_ptr<JSONValue>(new (Arena()) JSONObject(std::move(members)));
 }
 
 UStringRef<UTF8> JSONValueMaker::KeyOf(const Child& child) const {
@@ -109,8 +126,11 @@ void JSONValueMaker::EndKey() {
 }
 
 void JSONValueMaker::EndString() {
-    const auto* bytes = reinterpret_cast<const UTF8::Unit*>(text_.data());
-    Add(std::make_unique<JSONString>(UStringRef<UTF8>(bytes, bytes + text_.size())));
+    JSONNodeArena& arena = Arena();
+    const auto* bytes =
+        arena.CopyText(reinterpret_cast<const UTF8::Unit*>(text_.data()), text_.size());
+    const UStringRef<UTF8> text(bytes, bytes + text_.size());
+    Add(std::unique_ptr<JSONValue>(new (arena) JSONString(JSONString::KeptElsewhere{}, text)));
 }
 
 void JSONValueMaker::Receive(const UStringRef<UTF8>& piece) {
@@ -119,23 +139,23 @@ void JSONValueMaker::Receive(const UStringRef<UTF8>& piece) {
 }
 
 void JSONValueMaker::ReceiveInteger(long long value) {
-    Add(std::make_unique<JSONInteger>(value));
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONInteger(value)));
 }
 
 void JSONValueMaker::ReceiveUnsignedInteger(unsigned long long value) {
-    Add(std::make_unique<JSONUnsignedInteger>(value));
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONUnsignedInteger(value)));
 }
 
 void JSONValueMaker::ReceiveFloatingPoint(long double value) {
-    Add(std::make_unique<JSONFloat>(value));
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONFloat(value)));
 }
 
 void JSONValueMaker::ReceiveBool(bool value) {
-    Add(std::make_unique<JSONBool>(value));
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONBool(value)));
 }
 
 void JSONValueMaker::ReceiveNull() {
-    Add(std::make_unique<JSONNull>());
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONNull()));
 }
 
 SharingPtr<JSONValue> JSONValueMaker::Result() const {

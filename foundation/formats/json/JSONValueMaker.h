@@ -3,9 +3,11 @@
 // Children of open containers wait in flat lists, and each container node is made in one go when
 // it closes, so building costs no call stack whatever the depth of the document. Keys follow the
 // object rules of JSONObject: a key given twice in one object keeps its last value, and members
-// come out in byte order of their keys.
+// come out in byte order of their keys. The nodes and string texts of a document are placed in
+// one JSONNodeArena, so that a document of many values costs a few large allocations.
 #pragma once
 
+#include "foundation/formats/json/JSONNodeArena.h"
 #include "foundation/formats/json/JSONReceiver.h"
 #include "foundation/formats/json/JSONValue.h"
 
@@ -18,6 +20,7 @@
 class JSONValueMaker : public JSONReceiver {
 public:
     JSONValueMaker() = default;
+    ~JSONValueMaker();
     JSONValueMaker(const JSONValueMaker&) = delete;
     JSONValueMaker& operator=(const JSONValueMaker&) = delete;
 
@@ -71,6 +74,9 @@ private:
     UStringRef<UTF8> KeyOf(const Child& child) const;
     // Places a finished value: as the root, or as the next child of the innermost container.
     void Add(std::unique_ptr<JSONValue> node);
+    // The arena of the document being built, made on first use.
+    JSONNodeArena& Arena();
+    void LeaveArena() noexcept;
 
     std::string text_;
     std::string keys_;
@@ -80,4 +86,7 @@ private:
     std::vector<std::size_t> order_;
     SharingPtr<JSONValue> root_;
     bool complete_ = false;
+    // Where this document's nodes live; each node holds the arena too, so a finished tree
+    // outlives the maker.
+    JSONNodeArena* arena_ = nullptr;
 };

@@ -4,19 +4,55 @@
 // production follows the states of an earlier one as long as they expect the same symbols, and a
 // production that is a prefix of a longer one must come after it or the longer one is never used.
 // A grammar is built once, by one thread, and only read afterwards.
+//
+// Beside the linked states the grammar keeps the same choices as a table, brought up to date by
+// every attachment, so that a parser never walks a chain: every state a parser can meet gets a
+// number, and for each state number and symbol the table holds a Transition: the first state of
+// the chain from that state on that is final or expects the symbol (what
+// GrammaticState::AlternateExpecting finds), and the state that taking the symbol leads to from
+// there (the chosen state's next state when it expects the symbol, else the root of the symbol).
 #pragma once
 
 #include "foundation/text/grammar/GrammaticState.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 template <GrammarLanguage L, class RPN>
 class Grammar {
 public:
     using PartOfSpeech = typename L::PartOfSpeech;
     using State = GrammaticState<L, RPN>;
+    using StateNumber = std::uint32_t;
+    static constexpr StateNumber noState = ~StateNumber{0};
+    // A row of the table has a column for each symbol below the sentence symbol and one for the
+    // sentence symbol itself, which only final states take.
+    static constexpr std::size_t columns = sentenceIndex<L> + 1;
 
-    Grammar() = default;
+    // A cell of the table. `choice` is noState when no state of the chain takes the symbol (the
+    // state stays as it is, and `target` is reckoned from it); `target` is noState when nothing
+    // can take the symbol there.
+    struct Transition {
+        StateNumber choice;
+        StateNumber target;
+    };
+
+    // What a parser needs of a numbered state, its production's parts copied in so that a
+    // reduction reads one place.
+    struct StateFacts {
+        const Production<L, RPN>* production;
+        typename Production<L, RPN>::Action action;
+        std::uint16_t symbolCount;
+        PartOfSpeech leftSide;
+        PartOfSpeech expected;
+        StateNumber next; // noState for a final state
+        bool final;
+    };
+
+    Grammar() { rootNumbers.fill(noState); }
     Grammar(const Grammar&) = delete;
     Grammar& operator=(const Grammar&) = delete;
 
@@ -28,21 +64,31 @@ public:
         const std::size_t index = SymbolIndex<L>(first);
         if (index >= sentenceIndex<L>) throw InvalidProduction();
         if (!roots[index]) {
+            Reserve(firstState);
+            rootNumbers[index] = Number(firstState);
             roots[index] = &firstState;
+            for (StateNumber row = 0; row < states.size(); ++row)
+                Refresh(row, index);
             return;
         }
-        State* current = roots[index];
+        State* chainHead = roots[index];
+        State* current = chainHead;
         State* node = &firstState;
         for (;;) {
             if (current->expected == node->expected) {
                 // Both final: the right-hand sides are equal.
                 if (current->IsFinal()) throw DuplicateProduction();
                 current = current->next;
+                chainHead = current;
                 node = node->next;
             } else if (current->alternate) {
                 current = current->alternate;
             } else {
+                Reserve(*node);
+                const StateNumber added = Number(*node);
                 current->alternate = node;
+                for (const State* state = chainHead; state != node; state = state->alternate)
+                    Offer(state->number, *node, added);
                 return;
             }
         }
@@ -55,6 +101,97 @@ public:
         return index < sentenceIndex<L> ? roots[index] : nullptr;
     }
 
+    // The table's side. The number of Root(symbol), or noState.
+    StateNumber RootNumber(PartOfSpeech symbol) const {
+        const std::size_t index = SymbolIndex<L>(symbol);
+        return index < sentenceIndex<L> ? rootNumbers[index] : noState;
+    }
+    // What the walk from state `state` chooses for `symbol`, and where taking the symbol leads
+    // from there. Any symbol at or beyond the sentence symbol is one that only a final state
+    // takes and that leads nowhere.
+    const Transition& Take(StateNumber state, PartOfSpeech symbol) const {
+        const std::size_t index = SymbolIndex<L>(symbol);
+        return table[state * columns + (index < columns ? index : sentenceIndex<L>)];
+    }
+    // Take(state, symbol).choice.
+    StateNumber Expecting(StateNumber state, PartOfSpeech symbol) const {
+        return Take(state, symbol).choice;
+    }
+    const StateFacts& Facts(StateNumber state) const { return facts[state]; }
+    std::size_t StateCount() const { return states.size(); }
+    const State& StateAt(StateNumber state) const { return *states[state]; }
+
 private:
+    // Makes room for the states from `first` on along their successors, so that numbering them
+    // cannot fail half-way (a failure here leaves the grammar as it was).
+    void Reserve(const State& first) {
+        std::size_t added = 0;
+        for (const State* state = &first; state; state = state->next)
+            ++added;
+        const std::size_t count = states.size() + added;
+        if (count <= states.capacity()) return;
+        const std::size_t room = std::max(count, 2 * states.capacity());
+        table.reserve(room * columns);
+        facts.reserve(room);
+        states.reserve(room);
+    }
+
+    // Numbers the states of a newly attached production from `first` on along their successors,
+    // each one above the one before; returns the number of `first`. Each is alone in its chain,
+    // so it takes exactly the symbol it expects, or every symbol when final. Reserve() has made
+    // room for them.
+    StateNumber Number(State& first) {
+        const auto firstNumber = static_cast<StateNumber>(states.size());
+        for (State* state = &first; state; state = state->next) {
+            const auto number = static_cast<StateNumber>(states.size());
+            state->number = number;
+            states.push_back(state);
+            const Production<L, RPN>& production = *state->production;
+            facts.push_back({&production, production.GetAction(), production.SymbolCount(),
+                             production.LeftSide(), state->expected,
+                             state->next ? number + 1 : noState, state->IsFinal()});
+            table.resize(table.size() + columns, Transition{noState, noState});
+            Offer(number, *state, number);
+        }
+        // Every cell of the new rows, the ones that took nothing too.
+        for (StateNumber row = firstNumber; row < states.size(); ++row)
+            for (std::size_t symbol = 0; symbol < columns; ++symbol)
+                Refresh(row, symbol);
+        return firstNumber;
+    }
+
+    // `candidate` (numbered `number`) now ends the chain from state `row` on: it becomes the
+    // choice for every symbol that nothing before it in the chain takes and that it takes.
+    void Offer(StateNumber row, const State& candidate, StateNumber number) {
+        if (candidate.IsFinal()) {
+            for (std::size_t symbol = 0; symbol < columns; ++symbol)
+                OfferSymbol(row, symbol, number);
+            return;
+        }
+        OfferSymbol(row, SymbolIndex<L>(candidate.expected), number);
+    }
+    void OfferSymbol(StateNumber row, std::size_t symbol, StateNumber number) {
+        Transition& cell = table[row * columns + symbol];
+        if (cell.choice != noState) return;
+        cell.choice = number;
+        Refresh(row, symbol);
+    }
+
+    // Reckons the target of a cell from its choice (or its own state), once the states involved
+    // have their facts.
+    void Refresh(StateNumber row, std::size_t symbol) {
+        Transition& cell = table[row * columns + symbol];
+        if (symbol >= sentenceIndex<L>) {
+            cell.target = noState;
+            return;
+        }
+        const StateFacts& chosen = facts[cell.choice != noState ? cell.choice : row];
+        cell.target = SymbolIndex<L>(chosen.expected) == symbol ? chosen.next : rootNumbers[symbol];
+    }
+
     std::array<State*, sentenceIndex<L>> roots{};
+    std::array<StateNumber, sentenceIndex<L>> rootNumbers;
+    std::vector<const State*> states;
+    std::vector<StateFacts> facts;
+    std::vector<Transition> table;
 };

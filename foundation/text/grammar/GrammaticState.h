@@ -7,6 +7,8 @@
 
 #include "foundation/text/grammar/Production.h"
 
+#include <cstdint>
+
 template <GrammarLanguage L, class RPN>
 class Grammar;
 
@@ -51,4 +53,6 @@ private:
     GrammaticState* next = nullptr;
     GrammaticState* alternate = nullptr;
     const ProductionType* production;
+    // The grammar's number for this state once it is attached (see Grammar's table).
+    std::uint32_t number = ~std::uint32_t{0};
 };

@@ -1,9 +1,12 @@
-// Parser<L, RPN>: a table-free shift-reduce parser over a Grammar<L, RPN>. It keeps a stack of
-// states, one per symbol read, the top telling what the innermost open production expects. A
-// production is reduced as soon as its final state is on top and no earlier alternative expects
-// the incoming symbol; its action runs on the semantics object, which holds the values in
-// reverse-Polish order (each token's value is pushed when the token is shifted, each action pops
-// its operands and pushes its result). Ambiguities are settled by the order of attachment.
+// Parser<L, RPN>: a shift-reduce parser over a Grammar<L, RPN>. It keeps a stack of states, one
+// per symbol read, the top telling what the innermost open production expects. A production is
+// reduced as soon as its final state is on top and no earlier alternative expects the incoming
+// symbol; its action runs on the semantics object, which holds the values in reverse-Polish order
+// (each token's value is pushed when the token is shifted, each action pops its operands and
+// pushes its result). Ambiguities are settled by the order of attachment.
+//
+// The choices among alternatives come from the grammar's table, one look-up per state and
+// symbol, and the stack holds state numbers in one flat run.
 //
 // A front end calls, for every token, Append(symbol), then hands the token's value (if any) to
 // the semantics object, then Shift(); at the end of the input, Flush(). Append may run actions on
@@ -14,7 +17,7 @@
 // the heap beyond that, so nesting is limited only by memory.
 #pragma once
 
-#include "foundation/core/stacks/Stack.h"
+#include "foundation/core/stacks/FlatStack.h"
 #include "foundation/text/grammar/Grammar.h"
 #include "foundation/text/grammar/ParsingFailure.h"
 
@@ -34,22 +37,28 @@ public:
     // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
     // symbol.
     void Append(PartOfSpeech symbol) {
-        for (;;) {
-            TryToExpect(symbol);
-            if (stack.IsEmpty() || !stack.Top()->IsFinal()) break;
+        StateNumber target = grammar.RootNumber(symbol);
+        while (!stack.IsEmpty()) {
+            const Transition& step = TryToExpect(symbol);
+            if (!Top().final) {
+                target = step.target;
+                break;
+            }
             Reduce();
+            target = grammar.RootNumber(symbol);
         }
         if (accepted) throw ParsingFailure();
-        pending = Towards(symbol);
+        if (target == noState) throw ParsingFailure();
+        pending = target;
     }
 
     // Pushes the symbol announced by Append and performs the reductions that become due. Throws
     // ParsingFailure when no symbol was announced.
     void Shift() {
-        if (!pending) throw ParsingFailure();
+        if (pending == noState) throw ParsingFailure();
         stack.Push(pending);
-        pending = nullptr;
-        while (!stack.IsEmpty() && stack.Top()->IsFinal())
+        pending = noState;
+        while (!stack.IsEmpty() && Top().final)
             Reduce();
     }
 
@@ -57,8 +66,9 @@ public:
     // empty or stops inside a production.
     void Flush() {
         while (!accepted) {
+            if (stack.IsEmpty()) throw ParsingFailure();
             TryToExpect(L::sentenceSymbol);
-            if (stack.IsEmpty() || !stack.Top()->IsFinal()) throw ParsingFailure();
+            if (!Top().final) throw ParsingFailure();
             Reduce();
         }
     }
@@ -66,7 +76,7 @@ public:
     // Ready for a new input: empty stack, nothing pending, no sentence.
     void Reset() {
         stack.PopAll();
-        pending = nullptr;
+        pending = noState;
         accepted = false;
     }
 
@@ -74,46 +84,44 @@ public:
     bool Accepted() const { return accepted; }
 
 private:
-    // Replaces the top state by the first alternative at its point that is final or expects
-    // `symbol`, when there is one.
-    void TryToExpect(PartOfSpeech symbol) {
-        if (stack.IsEmpty()) return;
-        if (const State* alternative = stack.Top()->AlternateExpecting(symbol))
-            stack.Top() = alternative;
-    }
+    using StateNumber = typename Grammar<L, RPN>::StateNumber;
+    using Transition = typename Grammar<L, RPN>::Transition;
+    static constexpr StateNumber noState = Grammar<L, RPN>::noState;
 
-    // The state that taking `symbol` leads to: the next state of the open production when it
-    // expects the symbol, otherwise the start of a new production beginning with it.
-    const State* Towards(PartOfSpeech symbol) const {
-        const State* target = nullptr;
-        if (!stack.IsEmpty() && stack.Top()->Expected() == symbol) {
-            target = stack.Top()->Next();
-        } else {
-            target = grammar.Root(symbol);
-        }
-        if (!target) throw ParsingFailure();
-        return target;
+    const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
+
+    // Replaces the top state by the first alternative at its point that is final or expects
+    // `symbol`, when there is one; the stack must not be empty. Returns the table's cell, whose
+    // target is where taking `symbol` leads from the new top.
+    const Transition& TryToExpect(PartOfSpeech symbol) {
+        const Transition& step = grammar.Take(stack.Top(), symbol);
+        if (step.choice != noState) stack.Top() = step.choice;
+        return step;
     }
 
     // Reduces the production whose final state is on top, then takes its left-hand symbol as if
     // it had been read.
     void Reduce() {
-        const Production<L, RPN>& production = stack.Top()->GetProduction();
-        stack.Pop(production.SymbolCount());
-        if (const auto action = production.GetAction()) (semantics.*action)();
-        const PartOfSpeech leftSide = production.LeftSide();
+        const auto& production = Top();
+        stack.Pop(production.symbolCount);
+        if (const auto action = production.action) (semantics.*action)();
+        const PartOfSpeech leftSide = production.leftSide;
         if (SymbolIndex<L>(leftSide) == sentenceIndex<L>) {
             if (!stack.IsEmpty()) throw ParsingFailure();
             accepted = true;
             return;
         }
-        TryToExpect(leftSide);
-        stack.Push(Towards(leftSide));
+        // The left-hand symbol is taken as if it had been read: the next state of the open
+        // production when it expects the symbol, otherwise the start of a new production.
+        const StateNumber target =
+            stack.IsEmpty() ? grammar.RootNumber(leftSide) : TryToExpect(leftSide).target;
+        if (target == noState) throw ParsingFailure();
+        stack.Push(target);
     }
 
     const Grammar<L, RPN>& grammar;
     RPN& semantics;
-    const State* pending = nullptr;
+    StateNumber pending = noState;
     bool accepted = false;
-    Stack<const State*, 100> stack;
+    FlatStack<StateNumber, 100> stack;
 };

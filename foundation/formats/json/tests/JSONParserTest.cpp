@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -364,6 +366,90 @@ TEST(JSONValueMakerTest, EventsThatDoNotFormADocumentAreRefused) {
     maker.ReceiveUnsignedInteger(5);
     maker.EndArray();
     EXPECT_EQ(Get<JSONUnsignedInteger>(*Get<JSONArray>(*maker.Result())[0]).Value(), 5u);
+}
+
+// A document of `records` objects holding every kind of value, an empty string and a string of
+// `longText` bytes, so that the builder's storage grows over several blocks.
+std::string ManyKinds(int records, std::size_t longText) {
+    std::string text = "[";
+    for (int i = 0; i < records; ++i) {
+        const std::string n = std::to_string(i);
+        text += "{\"s\":\"text " + n + "\",\"i\":-" + n + ",\"u\":18446744073709551615,\"f\":" + n +
+                ".5,\"b\":true,\"z\":null,\"e\":\"\",\"a\":[" + n + ",{}]},";
+    }
+    return text + "\"" + std::string(longText, 'L') + "\"]";
+}
+
+TEST(JSONValueMakerTest, PartsOfATreeOutliveTheTreeAndTheMaker) {
+    const std::string text = ManyKinds(3000, 200000);
+    SharingPtr<JSONValue> record;
+    SharingPtr<JSONValue> longString;
+    SharingPtr<JSONValue> emptyString;
+    {
+        JSONValueMaker maker;
+        JSONParser parser;
+        UTextReceiver<UTF8>& input = parser(maker);
+        input.Start(UTF8{});
+        Feed(input, text);
+        input.ReceiveEnd();
+        const JSONArray& all = Get<JSONArray>(maker.Result());
+        record = all[1234];
+        longString = all[all.size() - 1];
+        emptyString = Get<JSONObject>(*all[7]).find(U8("e"))->second;
+        // A second document from the same maker leaves the first one whole.
+        input.Start(UTF8{});
+        Feed(input, "[\"second\"]");
+        input.ReceiveEnd();
+        EXPECT_TRUE(maker.Result() == Parse("[\"second\"]"));
+    }
+    const JSONObject& object = Get<JSONObject>(*record);
+    EXPECT_EQ(Str(Get<JSONString>(object.find(U8("s"))->second).Text()), "text 1234");
+    EXPECT_EQ(Get<JSONInteger>(object.find(U8("i"))->second).Value(), -1234);
+    EXPECT_EQ(Get<JSONUnsignedInteger>(object.find(U8("u"))->second).Value(),
+              18446744073709551615ull);
+    EXPECT_EQ(Get<JSONFloat>(object.find(U8("f"))->second).Value(), 1234.5L);
+    EXPECT_TRUE(record == Get<JSONArray>(Parse(text))[1234]);
+    EXPECT_EQ(Str(Get<JSONString>(longString).Text()), std::string(200000, 'L'));
+    EXPECT_TRUE(Get<JSONString>(emptyString).Text().IsEmpty());
+}
+
+TEST(JSONValueMakerTest, NodesOfOneTreeDroppedOnManyThreadsAtOnceAreFreedOnce) {
+    constexpr int threads = 8;
+    for (int round = 0; round < 20; ++round) {
+        SharingPtr<JSONValue> tree = Parse(ManyKinds(200, 5000));
+        const JSONArray& all = Get<JSONArray>(tree);
+        // Each thread holds a record, a string inside another record and the tree itself.
+        std::vector<std::vector<SharingPtr<JSONValue>>> held(threads);
+        for (int t = 0; t < threads; ++t) {
+            held[t].push_back(all[t]);
+            held[t].push_back(Get<JSONObject>(*all[threads + t]).find(U8("s"))->second);
+            held[t].push_back(tree);
+        }
+        tree.Reset();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t) {
+            running.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < threads) {
+                }
+                held[t].clear();
+            });
+        }
+        for (std::thread& thread : running)
+            thread.join();
+    }
+}
+
+TEST(JSONStringTest, AStringMadeAloneKeepsItsOwnCopy) {
+    std::string text = "made alone";
+    const JSONString alone(View(text));
+    SharingPtr<JSONValue> onHeap(new JSONString(View(text)));
+    text.assign(text.size(), '#');
+    EXPECT_EQ(Str(alone.Text()), "made alone");
+    EXPECT_EQ(Str(Get<JSONString>(onHeap).Text()), "made alone");
+    EXPECT_TRUE(JSONString(View("")).Text().IsEmpty());
+    EXPECT_TRUE(onHeap == Parse("\"made alone\""));
 }
 
 TEST(ParseJSONToTreeTest, ReadsDocumentsLongerThanOneReadFromAReader) {

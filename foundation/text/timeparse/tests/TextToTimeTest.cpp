@@ -5,7 +5,9 @@
 
 #include "foundation/core/stacks/StackExceptions.h"
 #include "foundation/text/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/tests/WalkingParser.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
+#include "foundation/text/timeparse/IntervalLanguage.h"
 #include "foundation/text/timeparse/TimeAutomaton.h"
 #include "foundation/text/timeparse/TimeLexer.h"
 #include "foundation/text/timeparse/TimeParser.h"
@@ -358,4 +360,14 @@ TEST(TextToTime, ReadersStartAfreshForEachText) {
     EXPECT_EQ(FailureOf([&] { FeedInChunks(lexer, "03 Jan 2003 10:00 GMT", 4); }), "none");
     EXPECT_EQ(automaton.Date(), DateRecord(3, Jan, 2003));
     EXPECT_TRUE(automaton.ZoneSet());
+}
+
+// The parsers take their choices from each grammar's table, which must choose what the walk along
+// the chains of alternative states would.
+TEST(TimeGrammars, TablesChooseWhatTheWalkChooses) {
+    EXPECT_TRUE(TableMatchesTheWalk(TimeLanguage::TheGrammar()));
+    EXPECT_TRUE(TableMatchesTheWalk(TimeLanguage::DateGrammar()));
+    EXPECT_TRUE(TableMatchesTheWalk(TimeLanguage::TimeOfDayGrammar()));
+    EXPECT_TRUE(TableMatchesTheWalk(TimeLanguage::ZonedTimeOfDayGrammar()));
+    EXPECT_TRUE(TableMatchesTheWalk(IntervalLanguage::TheGrammar()));
 }

@@ -6,6 +6,8 @@
 
 #include "foundation/text/errors/ExceptionCopier.h"
 #include "foundation/text/grammar/ParsingFailure.h"
+#include "foundation/text/grammar/tests/WalkingParser.h"
+#include "relevance/engine/syntax/GuardLanguage.h"
 #include "relevance/engine/syntax/GuardLexer.h"
 #include "relevance/engine/syntax/SyntaxErrors.h"
 #include "relevance/engine/syntax/tests/ParseText.h"
@@ -259,6 +261,12 @@ TEST(GuardParser, ASemanticsFailureInFinishExpressionReachesTheCaller) {
     GuardLexer lexer(parser);
     // The premature end forced by "|" runs FinishExpression, whose error wins.
     EXPECT_THROW(LexInChunks(lexer, "x * y | z", 0), InvalidOperator);
+}
+
+// The parser takes its choices from the grammar's table, which must choose what the walk along the
+// chains of alternative states would, for every state and symbol.
+TEST(GuardParser, TheGrammarsTableChoosesWhatTheWalkChooses) {
+    EXPECT_TRUE(TableMatchesTheWalk(GuardLanguage::TheGrammar()));
 }
 
 } // namespace

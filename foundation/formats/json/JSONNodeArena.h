@@ -1,0 +1,51 @@
+// JSONNodeArena: bulk storage for the nodes and string texts of one parsed document. The tree
+// builder takes room from a few large blocks instead of asking the heap once per value, and
+// the blocks are given back together when the last node stored in them dies.
+//
+// Every node in the arena holds a reference to it, and so does the builder while it adds to it.
+// A node may outlive the rest of its tree (a handle to it kept after the root was dropped) and
+// die on any thread: the count is atomic and whoever takes it to zero frees every block, so a
+// single surviving node keeps the whole document's storage.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class JSONNodeArena {
+public:
+    // Alignment of every node (enough for a long double).
+    static constexpr std::size_t nodeAlignment = alignof(std::max_align_t);
+
+    // A new arena with one reference, its maker's. Throws std::bad_alloc.
+    static JSONNodeArena* Create();
+    JSONNodeArena(const JSONNodeArena&) = delete;
+    JSONNodeArena& operator=(const JSONNodeArena&) = delete;
+
+    // Room for a node of `size` bytes, aligned to nodeAlignment; the node holds a reference to
+    // the arena from now on and gives it back with Release(). Throws std::bad_alloc, changing
+    // nothing.
+    void* AllocateNode(std::size_t size);
+    // A copy of `size` bytes that lasts as long as the arena (for no bytes, an address inside
+    // it). Throws std::bad_alloc.
+    const std::uint8_t* CopyText(const std::uint8_t* bytes, std::size_t size);
+
+    // Gives back one reference; the last one frees every block, the arena included.
+    void Release() noexcept;
+
+private:
+    struct Block;
+
+    JSONNodeArena(Block* first, unsigned char* top, unsigned char* end);
+    ~JSONNodeArena() = default;
+
+    // `size` bytes at `alignment` (a power of two) from the current block, or from a new one.
+    void* Take(std::size_t size, std::size_t alignment);
+    void* TakeFromNewBlock(std::size_t size, std::size_t alignment);
+
+    std::atomic<std::size_t> references_{1};
+    Block* blocks_;
+    unsigned char* top_;
+    unsigned char* end_;
+    std::size_t nextBlockSize_;
+};
