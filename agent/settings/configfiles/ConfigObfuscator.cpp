@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
 
 namespace configobfuscator {
@@ -106,8 +107,9 @@ bool LoadOrCreate(PasswordFile& file) {
     if (file.cache) return true;
     if (!Exists(file.path)) {
         const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        ::close(fd);
+        // Another process may have made it since: then it is read as that process left it.
+        if (fd < 0 && errno != EEXIST) return false;
+        if (fd >= 0) ::close(fd);
     }
     file.cache = LoadConfigFile(file.path);
     return file.cache.has_value();

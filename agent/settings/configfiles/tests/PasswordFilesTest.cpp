@@ -200,8 +200,41 @@ TEST_P(PasswordFilesTest, AnotherProcesssWriteIsSeenByTheFreshCheck) {
     EXPECT_TRUE(ExistClientObfuscatedKey(U8("Theirs")));
 }
 
+// Two processes that find the file missing at the same moment both store their value: the one
+// whose creation comes second takes the file the other made.
+TEST_P(PasswordFilesTest, TwoProcessesCreatingTheFileAtOnceBothSucceed) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(passwordPaths.client);
+        UsePasswordFiles(passwordPaths); // no cache: the file is looked for afresh
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            char byte = 0;
+            bool ok = ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
+            ok = Update(ZELClientOBFFile, "Child", "c") && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(::write(go[1], &byte, 1), 1);
+        EXPECT_TRUE(Update(ZELClientOBFFile, "Parent", "p"));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
+    }
+}
+
 TEST_P(PasswordFilesTest, TwoProcessesRewritingOneFileLeaveOneWholeFile) {
     constexpr int cWrites = 60;
+    // Each process keeps what it read first and adds its own values: both read the file before
+    // the race, so that the last writer's file holds exactly that and its own values.
+    ASSERT_TRUE(Update(ZELClientOBFFile, "Before", "b"));
     const pid_t child = ::fork();
     if (child == 0) {
         bool ok = true;
@@ -226,7 +259,7 @@ TEST_P(PasswordFilesTest, TwoProcessesRewritingOneFileLeaveOneWholeFile) {
     const bool parentLast = last->Get("Parent" + std::to_string(cWrites - 1) + ":value") != nullptr;
     const bool childLast = last->Get("Child" + std::to_string(cWrites - 1) + ":value") != nullptr;
     EXPECT_TRUE(parentLast != childLast);
-    EXPECT_EQ(last->Size(), 2u * cWrites);
+    EXPECT_EQ(last->Size(), 2u * cWrites + 2u);
     EXPECT_EQ(FilesIn(folder.Path()), 1u) << "no temporary file is left behind";
 }
 
