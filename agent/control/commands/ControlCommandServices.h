@@ -85,6 +85,8 @@ public:
     virtual void RelaySelectLog(std::string_view) {}
     virtual bool RelaySelectMessagesEnabled() { return false; }
     virtual bool UDPMessagesEnabled() { return false; }
+    // The local time of day of `at`, as the relay-selection log shows it.
+    virtual std::string LocalTimeOfDayText(Instant at);
 
     // Options.
     virtual bool ListenEnable() { return true; }

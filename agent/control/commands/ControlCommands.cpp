@@ -220,11 +220,12 @@ void ControlCommands::RunUnregistered(bool withoutFailure) {
     ListenForCommands();
 }
 
-void ControlCommands::RelaySelected(const std::string&) {
+void ControlCommands::RelaySelected(const std::string& gatherUrl) {
     forceRelaySelect = false;
     lastRelaySelectedTime = services->Now();
     GetRetryTimer().MarkSuccess(lastRelaySelectedTime);
     services->SetLastRelaySelectTime(lastRelaySelectedTime);
+    SaveSelectedRelay(gatherUrl);
 }
 
 void ControlCommands::ForceRegister(RegisterOrRelaySelectReason reason) {

@@ -1,9 +1,13 @@
-// ControlCommands: the control manager's pending commands and registration triggers. Commands
+// ControlCommands: the control manager's pending commands, registration triggers and selected
+// relay. Commands
 // from the parent relay arrive through the listener queue and become at most one pending command
 // for the main loop; the loop asks here whether it must register or select a relay and why (a
 // forced request, a backward clock shift, an IP change, the registration interval, the relay
 // selection retry schedule). It also keeps the agent's own address list, the pending client
-// reset and the minimum versions that the server announces. Main thread only.
+// reset and the minimum versions that the server announces. The relay selection's result is kept
+// across restarts for the gather URL it was made for; the preferred-relay test, the relay's
+// affiliation, the address through which the agent reached it and the connection events that
+// follow a reconnection to the deployment's network live here too. Main thread only.
 #pragma once
 
 #include "agent/control/commands/ControlCommand.h"
@@ -11,8 +15,10 @@
 #include "agent/sites/RetryTimer.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
+#include "foundation/io/net/IPAddressUnified.h"
 #include "foundation/io/platformhelpers/IPAddressListSpecialized.h"
 #include "foundation/text/versions/WinVersion.h"
+#include "relevance/inspectors/relays/HostSelectorEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +86,28 @@ public:
     const WinVersion& MinimumSupportedClient() const { return minimumSupportedClient; }
     const WinVersion& MinimumSupportedRelay() const { return minimumSupportedRelay; }
 
+    // Selected relay. `folder` is not read. Restores the selection time and the selected relay
+    // saved for `gatherUrl`; returns whether a relay selection is needed now.
+    bool InitLastRelaySelectTime(const std::string& folder, const std::string& gatherUrl);
+    void SaveSelectedRelay(const std::string& gatherUrl);
+    // False, with an empty entry, when nothing was saved for exactly `gatherUrl` or the saved
+    // value cannot be read.
+    bool LoadSelectedRelay(HostSelectorEntry& entry, const std::string& gatherUrl);
+    // Forgets the selection; a new one is due at once.
+    void ClearSelectedRelay();
+    void SetAffilliatedTo(const std::string& affiliation) { s_affiliatedTo = affiliation; }
+    bool IsPreferredRelay();
+
+    // Connection events.
+    bool GetConnectedToZELNetwork(AuthenticationHandler* authentication);
+    // Going from not connected to connected triggers a connection event.
+    void SetConnectedToZELNetwork(bool connected, AuthenticationHandler* authentication);
+    bool GetConnectionTriggersEnabled();
+    void TriggerConnectionEvent(AuthenticationHandler* authentication);
+    // An IPv4-mapped IPv6 address is stored as the IPv4 address.
+    void SetConnectedAddress(const std::string& text);
+    IPAddressUnified GetConnectedAddress() const { return connectedAddress; }
+
 private:
     // Handles the command just read; the table of types that need no loop turn.
     void HandleReadCommand();
@@ -89,6 +117,8 @@ private:
     bool TakeIPChange(Instant now, std::optional<Instant>& lastSeen, bool& delayAfterIPChange);
     // Whether the adapter address of the stored wake-on-LAN text is still one of ours.
     bool AdapterAddressStillOurs();
+    bool AffiliationIsPreferred();
+    bool ManualRelayIsPreferred();
     void LogListenerConfiguration(UIListenConfigData& config);
 
     ControlCommandServices* services;
@@ -113,6 +143,9 @@ private:
     bool m_softClientResetPending = false;
     WinVersion minimumSupportedClient;
     WinVersion minimumSupportedRelay;
+    std::string s_affiliatedTo;
+    bool connectedToNetwork = true;
+    IPAddressUnified connectedAddress;
 
     // The last-now and last-changed instants of NeedToRegister and NeedToRelaySelect, set on the
     // first call of each.
@@ -123,8 +156,4 @@ private:
     std::unique_ptr<RetryTimer> retryTimer;
     std::uint32_t retryMin = 0, retryMax = 0, retryInterval = 0;
     Instant retryOptionsReadAt;
-
-protected:
-    ControlCommandServices& Services() { return *services; }
-    Instant& LastRelaySelectedTime() { return lastRelaySelectedTime; }
 };
