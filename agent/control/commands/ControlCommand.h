@@ -12,7 +12,7 @@
 struct ControlCommand {
     static constexpr std::size_t payloadSize = 384;
 
-    ClientCommandID type = NoCommand;
+    ClientCommandID type = ClientCommandID::NoCommand;
     std::uint32_t argument1 = 0;
     std::uint32_t argument2 = 0;
     std::uint32_t argument3 = 0;
@@ -22,7 +22,7 @@ struct ControlCommand {
     std::array<std::uint8_t, payloadSize> payload{};
 };
 
-enum RegisterOrRelaySelectReason : std::int32_t {
+enum class RegisterOrRelaySelectReason : std::int32_t {
     NoReasonSpecified = 0,
     UICommand = 1,
     ResendReportCommand = 2,
@@ -45,3 +45,7 @@ enum RegisterOrRelaySelectReason : std::int32_t {
 
 // The debug-log text of `reason`; "No reason specified" for a value without one.
 std::string_view GetRegisterOrRelaySelectReasonDescription(std::int32_t reason);
+inline std::string_view
+GetRegisterOrRelaySelectReasonDescription(RegisterOrRelaySelectReason reason) {
+    return GetRegisterOrRelaySelectReasonDescription(static_cast<std::int32_t>(reason));
+}

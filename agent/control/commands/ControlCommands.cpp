@@ -15,29 +15,29 @@ ControlCommandServices& DefaultCommandServices() {
 }
 
 struct ReasonEntry {
-    std::int32_t value;
+    RegisterOrRelaySelectReason value;
     std::string_view text;
 };
 
 constexpr ReasonEntry cReasonTable[] = {
-    {NoReasonSpecified, "No reason specified"},
-    {UICommand, "UI command"},
-    {ResendReportCommand, "Resend report command"},
-    {RegisterCommand, "Register command"},
-    {RelaySelectCommand, "Relay select command"},
-    {ConnectionEvent, "Trigger connection event"},
-    {ServerTimeSync, "Synchronize to server time"},
-    {ReportFailureLimit, "Report failure limit reached"},
-    {ServerIsUp, "Server is now up"},
-    {BackwardClockShift, "Backward clock shift"},
-    {IPAddressChanged, "IP address changed"},
-    {ConfiguredInterval, "Configured interval reached"},
-    {RelayNoLongerValid, "Current relay is no longer valid"},
-    {SettingChange, "Setting change"},
-    {ClientReset, "Client reset"},
-    {DuplicateActionSite, "Duplicate actionsite"},
-    {NeedAuthenticationCertificate, "Need authentication certificate"},
-    {EpochChanged, "Epoch changed"},
+    {RegisterOrRelaySelectReason::NoReasonSpecified, "No reason specified"},
+    {RegisterOrRelaySelectReason::UICommand, "UI command"},
+    {RegisterOrRelaySelectReason::ResendReportCommand, "Resend report command"},
+    {RegisterOrRelaySelectReason::RegisterCommand, "Register command"},
+    {RegisterOrRelaySelectReason::RelaySelectCommand, "Relay select command"},
+    {RegisterOrRelaySelectReason::ConnectionEvent, "Trigger connection event"},
+    {RegisterOrRelaySelectReason::ServerTimeSync, "Synchronize to server time"},
+    {RegisterOrRelaySelectReason::ReportFailureLimit, "Report failure limit reached"},
+    {RegisterOrRelaySelectReason::ServerIsUp, "Server is now up"},
+    {RegisterOrRelaySelectReason::BackwardClockShift, "Backward clock shift"},
+    {RegisterOrRelaySelectReason::IPAddressChanged, "IP address changed"},
+    {RegisterOrRelaySelectReason::ConfiguredInterval, "Configured interval reached"},
+    {RegisterOrRelaySelectReason::RelayNoLongerValid, "Current relay is no longer valid"},
+    {RegisterOrRelaySelectReason::SettingChange, "Setting change"},
+    {RegisterOrRelaySelectReason::ClientReset, "Client reset"},
+    {RegisterOrRelaySelectReason::DuplicateActionSite, "Duplicate actionsite"},
+    {RegisterOrRelaySelectReason::NeedAuthenticationCertificate, "Need authentication certificate"},
+    {RegisterOrRelaySelectReason::EpochChanged, "Epoch changed"},
 };
 
 constexpr TimeInterval cIPCheckInterval = TimeInterval::Second() * 60;
@@ -55,7 +55,7 @@ UStringRef<UTF8> AsUtf8(const std::string& text) {
 
 std::string_view GetRegisterOrRelaySelectReasonDescription(std::int32_t reason) {
     for (const ReasonEntry& entry : cReasonTable)
-        if (entry.value == reason) return entry.text;
+        if (static_cast<std::int32_t>(entry.value) == reason) return entry.text;
     return cReasonTable[0].text;
 }
 
@@ -67,6 +67,10 @@ ControlCommands::ControlCommands(ControlCommandServices* services)
     : services(services ? services : &DefaultCommandServices()),
       currentIPAddressList(false, true, true, true, true,
                            [this](int kind) { return this->services->ReadInterfaces(kind); }) {}
+
+void ControlCommands::SetCommandServices(ControlCommandServices* newServices) {
+    services = newServices ? newServices : &DefaultCommandServices();
+}
 
 bool ControlCommands::IsPendingCommand() {
     if (haveCommand) return true;
@@ -81,12 +85,12 @@ bool ControlCommands::IsPendingCommand() {
 
 void ControlCommands::HandleReadCommand() {
     switch (command.type) {
-    case NoCommand:
+    case ClientCommandID::NoCommand:
         return;
-    case GatherAction:
-    case GatherActionMV: {
+    case ClientCommandID::GatherAction:
+    case ClientCommandID::GatherActionMV: {
         if (!services->HasActionSite()) return;
-        const bool multiVersion = command.type == GatherActionMV;
+        const bool multiVersion = command.type == ClientCommandID::GatherActionMV;
         const std::uint32_t held =
             multiVersion ? services->ActionSiteVersionChecksum() : services->ActionSiteVersion();
         if (held != command.argument1) {
@@ -100,22 +104,22 @@ void ControlCommands::HandleReadCommand() {
                                  "skipped.");
         return;
     }
-    case GatherHash:
-    case GatherHashMV:
+    case ClientCommandID::GatherHash:
+    case ClientCommandID::GatherHashMV:
         LogGatherHash();
         return;
-    case DownloadAvailable: {
+    case ClientCommandID::DownloadAvailable: {
         const std::uint64_t id =
             (static_cast<std::uint64_t>(command.argument2) << 32) | command.argument1;
         services->AgentLog("DownloadPing command received (ID=" + std::to_string(id) + ")");
         services->ReceivedDownloadPing(id);
         return;
     }
-    case DownloadCRC:
+    case ClientCommandID::DownloadCRC:
         services->AgentLog("DownloadCRCPing command received");
         services->ReceivedDownloadCRCPing(command.argument1);
         return;
-    case WakeFromDeepSleep:
+    case ClientCommandID::WakeFromDeepSleep:
         services->AgentLog("WakeFromDeepSleep command received");
         services->ClearWakeFromDeepSleepCommand();
         return;
@@ -128,7 +132,7 @@ void ControlCommands::HandleReadCommand() {
 void ControlCommands::LogGatherHash() {
     bool found = false;
     std::string name, version;
-    const bool multiVersion = command.type == GatherHashMV;
+    const bool multiVersion = command.type == ClientCommandID::GatherHashMV;
     if (services->WouldGatherMatchingSites(found, name, version, command.argument1, multiVersion,
                                            command.argument2)) {
         NewMessageArrived();
@@ -144,10 +148,11 @@ void ControlCommands::LogGatherHash() {
 ControlCommand ControlCommands::GetPendingCommand() {
     if (!IsPendingCommand()) return ControlCommand();
     haveCommand = false;
-    services->DebugLog("New command used: " + std::to_string(command.type) + " " +
-                       std::to_string(command.argument1) + " " + std::to_string(command.argument2));
+    services->DebugLog(
+        "New command used: " + std::to_string(static_cast<std::uint32_t>(command.type)) + " " +
+        std::to_string(command.argument1) + " " + std::to_string(command.argument2));
     if (unregistered && !forceRegister) {
-        registrationReason = ServerIsUp;
+        registrationReason = RegisterOrRelaySelectReason::ServerIsUp;
         forceRegister = true;
     }
     return command;
@@ -155,8 +160,8 @@ ControlCommand ControlCommands::GetPendingCommand() {
 
 void ControlCommands::NewMessageArrived() {
     services->ResetTooSoonTimer();
-    services->CommandPollNewMessageArrived(command.type, command.argument3, command.argument1,
-                                           command.argument2);
+    services->CommandPollNewMessageArrived(static_cast<std::uint32_t>(command.type),
+                                           command.argument3, command.argument1, command.argument2);
     haveCommand = true;
 }
 
@@ -293,15 +298,15 @@ bool ControlCommands::NeedToRegister(const std::string&, bool& relaySelectNeeded
     const Instant now = services->Now();
     if (now < delayUntil && delayUntil - now < clockShiftGrace) return false;
     if (!forceRegister && registerLastNow && now + clockShiftGrace < *registerLastNow)
-        ForceRegister(BackwardClockShift);
+        ForceRegister(RegisterOrRelaySelectReason::BackwardClockShift);
     registerLastNow = now;
 
     const bool ipChanged = TakeIPChange(now, registerLastChanged, delayAfterIPChange);
     const TimeInterval interval = SecondsInterval(services->GetRegistrationIntervalSeconds());
     if (!forceRegister && ipChanged)
-        ForceRegister(IPAddressChanged);
+        ForceRegister(RegisterOrRelaySelectReason::IPAddressChanged);
     else if (!forceRegister && !unregistered && lastRegisteredTime + interval < now)
-        ForceRegister(ConfiguredInterval);
+        ForceRegister(RegisterOrRelaySelectReason::ConfiguredInterval);
 
     relaySelectNeeded = NeedToRelaySelect(delayAfterIPChange);
     if (forceRegister)
@@ -314,15 +319,15 @@ bool ControlCommands::NeedToRegister(const std::string&, bool& relaySelectNeeded
 bool ControlCommands::NeedToRelaySelect(bool& delayAfterIPChange) {
     const Instant now = services->Now();
     if (!forceRelaySelect && relaySelectLastNow && now + clockShiftGrace < *relaySelectLastNow)
-        ForceRelaySelect(BackwardClockShift);
+        ForceRelaySelect(RegisterOrRelaySelectReason::BackwardClockShift);
     relaySelectLastNow = now;
 
     const bool ipChanged = TakeIPChange(now, relaySelectLastChanged, delayAfterIPChange);
     if (!forceRelaySelect) {
         if (ipChanged)
-            ForceRelaySelect(IPAddressChanged);
+            ForceRelaySelect(RegisterOrRelaySelectReason::IPAddressChanged);
         else if (GetRetryTimer().NextTry() < now)
-            ForceRelaySelect(ConfiguredInterval);
+            ForceRelaySelect(RegisterOrRelaySelectReason::ConfiguredInterval);
     }
     return forceRelaySelect;
 }

@@ -30,6 +30,8 @@ public:
     // `services` must outlive this object (null: the defaults).
     explicit ControlCommands(ControlCommandServices* services = nullptr);
     ControlCommands(const ControlCommands&) = delete;
+    // Plugs in the services around this one (null: the defaults); the caller keeps them alive.
+    void SetCommandServices(ControlCommandServices* newServices);
     ControlCommands& operator=(const ControlCommands&) = delete;
 
     // Pending commands.
@@ -53,7 +55,9 @@ public:
     // The first reason stays until the request is consumed.
     void ForceRegister(RegisterOrRelaySelectReason reason);
     void ForceRelaySelect(RegisterOrRelaySelectReason reason);
-    void ForceRelaySelectCommand() { ForceRelaySelect(RelaySelectCommand); }
+    void ForceRelaySelectCommand() {
+        ForceRelaySelect(RegisterOrRelaySelectReason::RelaySelectCommand);
+    }
     bool IsForceRegister() const { return forceRegister; }
     bool IsForceRelaySelect() const { return forceRelaySelect; }
     RegisterOrRelaySelectReason GetRegistrationReason() const { return registrationReason; }
@@ -127,8 +131,8 @@ private:
     ControlCommand command;
     bool forceRegister = false;
     bool forceRelaySelect = false;
-    RegisterOrRelaySelectReason registrationReason = NoReasonSpecified;
-    RegisterOrRelaySelectReason relaySelectReason = NoReasonSpecified;
+    RegisterOrRelaySelectReason registrationReason = RegisterOrRelaySelectReason::NoReasonSpecified;
+    RegisterOrRelaySelectReason relaySelectReason = RegisterOrRelaySelectReason::NoReasonSpecified;
     bool unregistered = false;
     bool allowGather = false;
     Instant lastRegisteredTime = Instant::Jan_1_1970_GMT();

@@ -194,7 +194,7 @@ bool ControlCommands::GetConnectionTriggersEnabled() {
 void ControlCommands::TriggerConnectionEvent(AuthenticationHandler* authentication) {
     services->DebugLog("Connection event");
     if (!GetConnectionTriggersEnabled()) return;
-    if (unregistered) ForceRegister(ConnectionEvent);
+    if (unregistered) ForceRegister(RegisterOrRelaySelectReason::ConnectionEvent);
     services->SetRelaySelectorConnectionEvent();
     services->PollForCommands(authentication, true);
     services->TriggerNonTimerRetry();

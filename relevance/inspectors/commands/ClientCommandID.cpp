@@ -14,19 +14,19 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry cCommandTable[] = {
-    {"DownloadAvailable", DownloadAvailable},
-    {"DownloadCRC", DownloadCRC},
-    {"ForceRefresh", ForceRefresh},
-    {"ForceRefreshMV", ForceRefreshMV},
-    {"GatherAction", GatherAction},
-    {"GatherActionMV", GatherActionMV},
-    {"GatherHash", GatherHash},
-    {"GatherHashMV", GatherHashMV},
-    {"Register", Register},
-    {"ResendReport", ResendReport},
-    {"WakeOnLanForward", WakeOnLanForward},
-    {"WakeFromDeepSleep", WakeFromDeepSleep},
-    {"PushNotification", PushNotification},
+    {"DownloadAvailable", ClientCommandID::DownloadAvailable},
+    {"DownloadCRC", ClientCommandID::DownloadCRC},
+    {"ForceRefresh", ClientCommandID::ForceRefresh},
+    {"ForceRefreshMV", ClientCommandID::ForceRefreshMV},
+    {"GatherAction", ClientCommandID::GatherAction},
+    {"GatherActionMV", ClientCommandID::GatherActionMV},
+    {"GatherHash", ClientCommandID::GatherHash},
+    {"GatherHashMV", ClientCommandID::GatherHashMV},
+    {"Register", ClientCommandID::Register},
+    {"ResendReport", ClientCommandID::ResendReport},
+    {"WakeOnLanForward", ClientCommandID::WakeOnLanForward},
+    {"WakeFromDeepSleep", ClientCommandID::WakeFromDeepSleep},
+    {"PushNotification", ClientCommandID::PushNotification},
 };
 
 } // namespace
@@ -48,9 +48,9 @@ UStringRef<UTF8> CommandIDToText(ClientCommandID id) {
 }
 
 bool IsMVCommand(ClientCommandID id) {
-    return id == GatherAction || id == GatherHash;
+    return id == ClientCommandID::GatherAction || id == ClientCommandID::GatherHash;
 }
 
 bool IsSendRefreshCommand(ClientCommandID id) {
-    return id == ForceRefresh || id == ForceRefreshMV;
+    return id == ClientCommandID::ForceRefresh || id == ClientCommandID::ForceRefreshMV;
 }

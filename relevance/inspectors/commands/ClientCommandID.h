@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-enum ClientCommandID : std::uint32_t {
+enum class ClientCommandID : std::uint32_t {
     NoCommand = 0,
     GatherAction = 2,
     ForceRefresh = 4,

@@ -9,9 +9,9 @@
 
 namespace {
 
-ControlCommand Command(std::uint32_t type, std::uint32_t a1 = 0, std::uint32_t a2 = 0) {
+ControlCommand Command(ClientCommandID type, std::uint32_t a1 = 0, std::uint32_t a2 = 0) {
     ControlCommand command;
-    command.type = static_cast<ClientCommandID>(type);
+    command.type = type;
     command.argument1 = a1;
     command.argument2 = a2;
     return command;
@@ -40,11 +40,11 @@ struct ControlCommandsTest : ::testing::Test {
 
 TEST_F(ControlCommandsTest, GatherActionOfTheHeldVersionIsSkipped) {
     services.actionVersion = 42;
-    Queue(Command(GatherAction, 42));
+    Queue(Command(ClientCommandID::GatherAction, 42));
     EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(Logged("GatherAction command received.  Version up to date, gathering skipped."));
 
-    Queue(Command(GatherAction, 43));
+    Queue(Command(ClientCommandID::GatherAction, 43));
     EXPECT_TRUE(control.IsPendingCommand());
     EXPECT_EQ(control.GetPendingCommand().argument1, 43u);
     EXPECT_FALSE(control.IsPendingCommand());
@@ -53,37 +53,37 @@ TEST_F(ControlCommandsTest, GatherActionOfTheHeldVersionIsSkipped) {
 TEST_F(ControlCommandsTest, GatherActionMVComparesTheChecksum) {
     services.actionVersion = 7;
     services.actionChecksum = 0xDEADBEEF;
-    Queue(Command(GatherActionMV, 0xDEADBEEF));
+    Queue(Command(ClientCommandID::GatherActionMV, 0xDEADBEEF));
     EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(Logged("GatherActionMV command received.  Version up to date, gathering skipped."));
-    Queue(Command(GatherActionMV, 7));
+    Queue(Command(ClientCommandID::GatherActionMV, 7));
     EXPECT_TRUE(control.IsPendingCommand());
 }
 
 TEST_F(ControlCommandsTest, GatherActionWithoutActionSiteIsDroppedSilently) {
     services.actionSite = false;
-    Queue(Command(GatherAction, 1));
+    Queue(Command(ClientCommandID::GatherAction, 1));
     EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(services.agentLog.empty());
 }
 
 TEST_F(ControlCommandsTest, GatherHashWithoutMatchLogsWhy) {
-    Queue(Command(GatherHash, 5, 6));
+    Queue(Command(ClientCommandID::GatherHash, 5, 6));
     EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(Logged("GatherHash command received. No matching site"));
 }
 
 TEST_F(ControlCommandsTest, DownloadAvailableLogsTheSixtyFourBitId) {
-    Queue(Command(DownloadAvailable, 5, 1));
+    Queue(Command(ClientCommandID::DownloadAvailable, 5, 1));
     EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(Logged("DownloadPing command received (ID=4294967301)"));
     EXPECT_EQ(services.downloadPings, std::vector<std::uint64_t>{4294967301ull});
 }
 
 TEST_F(ControlCommandsTest, CommandsWithoutLoopTurn) {
-    Queue(Command(DownloadCRC, 9));
-    Queue(Command(WakeFromDeepSleep));
-    Queue(Command(NoCommand));
+    Queue(Command(ClientCommandID::DownloadCRC, 9));
+    Queue(Command(ClientCommandID::WakeFromDeepSleep));
+    Queue(Command(ClientCommandID::NoCommand));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(Logged("DownloadCRCPing command received"));
@@ -95,14 +95,14 @@ TEST_F(ControlCommandsTest, UnknownIdsBecomePendingAndUnreadableOnesAreDropped) 
     EXPECT_FALSE(control.IsPendingCommand());
     EXPECT_TRUE(services.queue.empty());
 
-    Queue(Command(0xFFFFFFFFu, 1, 2));
+    Queue(Command(static_cast<ClientCommandID>(0xFFFFFFFFu), 1, 2));
     EXPECT_TRUE(control.IsPendingCommand());
     EXPECT_EQ(control.GetPendingCommand().type, static_cast<ClientCommandID>(0xFFFFFFFFu));
     EXPECT_EQ(services.pollMessages, std::vector<std::uint32_t>{0xFFFFFFFFu});
 }
 
 TEST_F(ControlCommandsTest, AFullPayloadAndTheTextTravelWhole) {
-    ControlCommand command = Command(ForceRefresh, 3);
+    ControlCommand command = Command(ClientCommandID::ForceRefresh, 3);
     command.text = "Gr\xc3\xbc\xc3\x9f\x65 %41";
     for (std::size_t i = 0; i < command.payload.size(); ++i)
         command.payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -110,27 +110,27 @@ TEST_F(ControlCommandsTest, AFullPayloadAndTheTextTravelWhole) {
     const ControlCommand got = control.GetPendingCommand();
     EXPECT_EQ(got.text, command.text);
     EXPECT_EQ(got.payload, command.payload);
-    EXPECT_EQ(control.GetPendingCommand().type, NoCommand);
+    EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::NoCommand);
 }
 
 TEST_F(ControlCommandsTest, ACommandWhileUnregisteredForcesRegistration) {
     control.RunUnregistered(true);
-    Queue(Command(Register));
+    Queue(Command(ClientCommandID::Register));
     control.GetPendingCommand();
     EXPECT_TRUE(control.IsForceRegister());
-    EXPECT_EQ(control.GetRegistrationReason(), ServerIsUp);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::ServerIsUp);
 
     ControlCommands registered(&services);
     registered.Registered();
-    Queue(Command(Register));
+    Queue(Command(ClientCommandID::Register));
     registered.GetPendingCommand();
     EXPECT_FALSE(registered.IsForceRegister());
 }
 
 TEST_F(ControlCommandsTest, TheFirstForcedReasonStays) {
-    control.ForceRegister(SettingChange);
-    control.ForceRegister(ClientReset);
-    EXPECT_EQ(control.GetRegistrationReason(), SettingChange);
+    control.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
+    control.ForceRegister(RegisterOrRelaySelectReason::ClientReset);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::SettingChange);
     EXPECT_EQ(GetRegisterOrRelaySelectReasonDescription(control.GetRegistrationReason()),
               "Setting change");
     EXPECT_EQ(GetRegisterOrRelaySelectReasonDescription(18), "No reason specified");
@@ -159,7 +159,7 @@ TEST_F(ControlCommandsTest, ListenerConfiguration) {
 
 TEST_F(ControlCommandsTest, ShortDelayHoldsRegistrationBackForItsMinute) {
     Settle();
-    control.ForceRegister(SettingChange);
+    control.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
     control.DelayReRegistration(TimeInterval::Minute());
     services.now += TimeInterval::Second() * 59;
     EXPECT_FALSE(NeedToRegister());
@@ -169,7 +169,7 @@ TEST_F(ControlCommandsTest, ShortDelayHoldsRegistrationBackForItsMinute) {
 
 TEST_F(ControlCommandsTest, LongDelayIsNotHonouredInItsFirstFiveMinutes) {
     Settle();
-    control.ForceRegister(SettingChange);
+    control.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
     control.DelayReRegistration(TimeInterval::Minute() * 10);
     EXPECT_TRUE(NeedToRegister());
     services.now += TimeInterval::Minute() * 4;
@@ -185,8 +185,8 @@ TEST_F(ControlCommandsTest, ClockSetBackSixMinutesForcesBoth) {
     bool relay = false, delay = false;
     EXPECT_TRUE(control.NeedToRegister({}, relay, delay));
     EXPECT_TRUE(relay);
-    EXPECT_EQ(control.GetRegistrationReason(), BackwardClockShift);
-    EXPECT_EQ(control.GetRelaySelectReason(), BackwardClockShift);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::BackwardClockShift);
+    EXPECT_EQ(control.GetRelaySelectReason(), RegisterOrRelaySelectReason::BackwardClockShift);
     EXPECT_EQ(services.relaySelectLog.back(), "Registration triggered Backward clock shift");
 }
 
@@ -205,9 +205,9 @@ TEST_F(ControlCommandsTest, RegistrationIntervalAndRetryTimerForceTheirReason) {
     services.now += TimeInterval::Second() * 86401;
     bool relay = false, delay = false;
     EXPECT_TRUE(control.NeedToRegister({}, relay, delay));
-    EXPECT_EQ(control.GetRegistrationReason(), ConfiguredInterval);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::ConfiguredInterval);
     EXPECT_TRUE(relay);
-    EXPECT_EQ(control.GetRelaySelectReason(), ConfiguredInterval);
+    EXPECT_EQ(control.GetRelaySelectReason(), RegisterOrRelaySelectReason::ConfiguredInterval);
 }
 
 TEST_F(ControlCommandsTest, IPListIsRefreshedAtMostOnceAMinute) {
@@ -225,8 +225,8 @@ TEST_F(ControlCommandsTest, AnIPChangeForcesRegistrationWithDelay) {
     services.now += TimeInterval::Minute() * 2;
     bool relay = false, delay = false;
     EXPECT_TRUE(control.NeedToRegister({}, relay, delay));
-    EXPECT_EQ(control.GetRegistrationReason(), IPAddressChanged);
-    EXPECT_EQ(control.GetRelaySelectReason(), IPAddressChanged);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::IPAddressChanged);
+    EXPECT_EQ(control.GetRelaySelectReason(), RegisterOrRelaySelectReason::IPAddressChanged);
     EXPECT_TRUE(delay);
 }
 

@@ -200,7 +200,7 @@ TEST_F(SelectedRelayTest, ConnectionEventWhileUnregisteredForcesRegistration) {
     control.SetConnectedToZELNetwork(false, nullptr);
     control.SetConnectedToZELNetwork(true, nullptr);
     EXPECT_TRUE(control.IsForceRegister());
-    EXPECT_EQ(control.GetRegistrationReason(), ConnectionEvent);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::ConnectionEvent);
 
     services.booleans["_ZELClient_Comm_EnableConnectionTriggers"] = false;
     ControlCommands quiet(&services);

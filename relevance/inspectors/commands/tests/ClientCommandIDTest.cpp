@@ -16,10 +16,10 @@ std::string Text(ClientCommandID id) {
 }
 
 TEST(ClientCommandIDTest, TextInEitherCaseGivesItsId) {
-    EXPECT_EQ(TextToCommandID(Utf8("ForceRefresh")), ForceRefresh);
-    EXPECT_EQ(TextToCommandID(Utf8("forcerefresh")), ForceRefresh);
-    EXPECT_EQ(TextToCommandID(Utf8("FORCEREFRESH")), ForceRefresh);
-    EXPECT_EQ(TextToCommandID(Utf8("pushnotification")), PushNotification);
+    EXPECT_EQ(TextToCommandID(Utf8("ForceRefresh")), ClientCommandID::ForceRefresh);
+    EXPECT_EQ(TextToCommandID(Utf8("forcerefresh")), ClientCommandID::ForceRefresh);
+    EXPECT_EQ(TextToCommandID(Utf8("FORCEREFRESH")), ClientCommandID::ForceRefresh);
+    EXPECT_EQ(TextToCommandID(Utf8("pushnotification")), ClientCommandID::PushNotification);
 }
 
 TEST(ClientCommandIDTest, TextsWithoutEntryThrow) {
@@ -28,7 +28,7 @@ TEST(ClientCommandIDTest, TextsWithoutEntryThrow) {
 }
 
 TEST(ClientCommandIDTest, IdsWithoutTextThrow) {
-    EXPECT_EQ(Text(PushNotification), "PushNotification");
+    EXPECT_EQ(Text(ClientCommandID::PushNotification), "PushNotification");
     for (std::uint32_t id : {0u, 1u, 3u, 23u, 25u, 0xFFFFFFFFu})
         EXPECT_THROW(CommandIDToText(static_cast<ClientCommandID>(id)), UnknownClientCommand) << id;
 }
