@@ -85,6 +85,9 @@ public:
     virtual void RelaySelectLog(std::string_view) {}
     virtual bool RelaySelectMessagesEnabled() { return false; }
     virtual bool UDPMessagesEnabled() { return false; }
+    // The debug log's named messages for a command handed to the loop and a connection event.
+    virtual void NewCommandUsed(std::uint32_t, std::uint32_t, std::uint32_t) {}
+    virtual void ConnectionEventMessage() {}
     // The local time of day of `at`, as the relay-selection log shows it.
     virtual std::string LocalTimeOfDayText(Instant at);
 

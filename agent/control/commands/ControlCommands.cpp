@@ -148,9 +148,8 @@ void ControlCommands::LogGatherHash() {
 ControlCommand ControlCommands::GetPendingCommand() {
     if (!IsPendingCommand()) return ControlCommand();
     haveCommand = false;
-    services->DebugLog(
-        "New command used: " + std::to_string(static_cast<std::uint32_t>(command.type)) + " " +
-        std::to_string(command.argument1) + " " + std::to_string(command.argument2));
+    services->NewCommandUsed(static_cast<std::uint32_t>(command.type), command.argument1,
+                             command.argument2);
     if (unregistered && !forceRegister) {
         registrationReason = RegisterOrRelaySelectReason::ServerIsUp;
         forceRegister = true;

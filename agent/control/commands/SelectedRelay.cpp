@@ -192,7 +192,7 @@ bool ControlCommands::GetConnectionTriggersEnabled() {
 }
 
 void ControlCommands::TriggerConnectionEvent(AuthenticationHandler* authentication) {
-    services->DebugLog("Connection event");
+    services->ConnectionEventMessage();
     if (!GetConnectionTriggersEnabled()) return;
     if (unregistered) ForceRegister(RegisterOrRelaySelectReason::ConnectionEvent);
     services->SetRelaySelectorConnectionEvent();

@@ -99,6 +99,7 @@ TEST_F(ControlCommandsTest, UnknownIdsBecomePendingAndUnreadableOnesAreDropped) 
     EXPECT_TRUE(control.IsPendingCommand());
     EXPECT_EQ(control.GetPendingCommand().type, static_cast<ClientCommandID>(0xFFFFFFFFu));
     EXPECT_EQ(services.pollMessages, std::vector<std::uint32_t>{0xFFFFFFFFu});
+    EXPECT_EQ(services.usedCommands, std::vector<std::uint32_t>{0xFFFFFFFFu});
 }
 
 TEST_F(ControlCommandsTest, AFullPayloadAndTheTextTravelWhole) {

@@ -15,7 +15,8 @@ struct FakeControlCommandServices : ControlCommandServices {
     std::vector<UIListenConfigData> listenConfigs;
     std::vector<std::string> agentLog, debugLog, relaySelectLog;
     std::vector<std::uint64_t> downloadPings;
-    std::vector<std::uint32_t> pollMessages;
+    std::vector<std::uint32_t> pollMessages, usedCommands;
+    int connectionEvents = 0;
     int interfaceReads = 0;
     std::vector<IPAddressUnified> interfaceAddresses;
     bool actionSite = true;
@@ -65,6 +66,10 @@ struct FakeControlCommandServices : ControlCommandServices {
     void AgentLog(std::string_view text) override { agentLog.emplace_back(text); }
     void DebugLog(std::string_view text) override { debugLog.emplace_back(text); }
     void RelaySelectLog(std::string_view text) override { relaySelectLog.emplace_back(text); }
+    void NewCommandUsed(std::uint32_t type, std::uint32_t, std::uint32_t) override {
+        usedCommands.push_back(type);
+    }
+    void ConnectionEventMessage() override { ++connectionEvents; }
     std::string GetWOLNetInfo() override { return wolNetInfo; }
     bool BooleanOption(std::string_view name, bool byDefault) override {
         auto found = booleans.find(name);

@@ -207,6 +207,7 @@ TEST_F(SelectedRelayTest, ConnectionEventWhileUnregisteredForcesRegistration) {
     quiet.SetConnectedToZELNetwork(false, nullptr);
     quiet.SetConnectedToZELNetwork(true, nullptr);
     EXPECT_EQ(services.polls, 1);
+    EXPECT_EQ(services.connectionEvents, 2);
 }
 
 TEST_F(SelectedRelayTest, AMappedAddressIsStoredAsIPv4) {
