@@ -73,6 +73,28 @@ TEST_F(ControlCommandsTest, GatherHashWithoutMatchLogsWhy) {
     EXPECT_TRUE(Logged("GatherHash command received. No matching site"));
 }
 
+TEST_F(ControlCommandsTest, GatherHashNamesTheSiteAlreadyHeld) {
+    struct Held : FakeControlCommandServices {
+        bool due = false;
+        bool WouldGatherMatchingSites(bool& found, std::string& name, std::string& version,
+                                      std::uint32_t, bool multiVersion, std::uint32_t) override {
+            found = multiVersion;
+            name = "Gr\xc3\xbc\xc3\x9f\x65 site";
+            version = "12";
+            return due;
+        }
+    } held;
+    ControlCommands commands(&held);
+    held.queue.push_back(Command(ClientCommandID::GatherHashMV, 1, 2));
+    EXPECT_FALSE(commands.IsPendingCommand());
+    EXPECT_EQ(held.agentLog.back(),
+              "GatherHashMV command received. Already have site 'Gr\xc3\xbc\xc3\x9f\x65 site' "
+              "(version 12)");
+    held.due = true;
+    held.queue.push_back(Command(ClientCommandID::GatherHash, 1, 2));
+    EXPECT_TRUE(commands.IsPendingCommand());
+}
+
 TEST_F(ControlCommandsTest, DownloadAvailableLogsTheSixtyFourBitId) {
     Queue(Command(ClientCommandID::DownloadAvailable, 5, 1));
     EXPECT_FALSE(control.IsPendingCommand());
@@ -156,6 +178,27 @@ TEST_F(ControlCommandsTest, ListenerConfiguration) {
     control.RunUnregistered(true);
     EXPECT_EQ(services.agentLog.back(), "Configuring listener without wake-on-lan");
     EXPECT_FALSE(services.peerCacheMayAnswer);
+}
+
+TEST_F(ControlCommandsTest, ListenerAsWakeOnLanForwarder) {
+    struct Forwarding : FakeControlCommandServices {
+        bool GetWolForwardingEnabled() override { return true; }
+        std::uint32_t GetWolForwardingRate() override { return 25; }
+        std::string GetWolForwardingPassword() override { return "pw\xc3\xa9"; }
+    } forwarding;
+    forwarding.wolNetInfo = "00-11-22-33-44-55_10.1.2.0/24_10.1.2.3_0";
+    ControlCommands commands(&forwarding);
+    commands.ListenForCommands();
+    ASSERT_EQ(forwarding.listenConfigs.size(), 1u);
+    const UIListenConfigData& config = forwarding.listenConfigs[0];
+    EXPECT_TRUE(config.forwarding);
+    EXPECT_EQ(config.forwardingRate, 25u);
+    EXPECT_EQ(config.adapter.address, IPAddressUnified(10, 1, 2, 3));
+    const std::array<std::uint8_t, 8> password{'p', 'w', 0xc3, 0xa9, 0, 0, 0, 0};
+    EXPECT_EQ(config.password, password);
+    EXPECT_EQ(forwarding.agentLog.back(),
+              "Configuring listener as wake-on-lan forwarder(AdapterInfo="
+              "00-11-22-33-44-55_10.1.2.0/24_10.1.2.3_0).");
 }
 
 TEST_F(ControlCommandsTest, ShortDelayHoldsRegistrationBackForItsMinute) {
