@@ -10,6 +10,7 @@
 
 #include "agent/control/ControlServices.h"
 #include "agent/control/StopReason.h"
+#include "agent/control/commands/ControlCommands.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 
 #include <atomic>
@@ -18,7 +19,8 @@
 #include <string_view>
 #include <thread>
 
-class ControlManager : public TimingInspectorInterrupterPortHelper {
+// The pending commands, registration triggers and selected relay come from ControlCommands.
+class ControlManager : public TimingInspectorInterrupterPortHelper, public ControlCommands {
 public:
     // The process's control manager, built on the first call.
     static ControlManager& The();

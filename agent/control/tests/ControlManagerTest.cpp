@@ -239,3 +239,16 @@ TEST(ControlServicesTest, ASignalStormDoesNotShortenTheSleep) {
 }
 
 } // namespace
+
+namespace {
+
+// The control manager carries the pending commands and registration triggers.
+TEST(ControlManagerCommandsTest, ForcedRegistrationKeepsItsFirstReason) {
+    ControlManager manager;
+    manager.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
+    manager.ForceRegister(RegisterOrRelaySelectReason::ClientReset);
+    EXPECT_EQ(manager.GetRegistrationReason(), RegisterOrRelaySelectReason::SettingChange);
+    EXPECT_EQ(manager.GetPendingCommand().type, ClientCommandID::NoCommand);
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// Pending commands and registration triggers of the control manager.
+#include "agent/control/commands/ControlCommands.h"
+
+#include "foundation/core/textview/UStringRef.h"
+#include "platform/netif/UnixInterfaceEntries.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+ControlCommandServices& DefaultCommandServices() {
+    static ControlCommandServices defaults;
+    return defaults;
+}
+
+struct ReasonEntry {
+    RegisterOrRelaySelectReason value;
+    std::string_view text;
+};
+
+constexpr ReasonEntry cReasonTable[] = {
+    {RegisterOrRelaySelectReason::NoReasonSpecified, "No reason specified"},
+    {RegisterOrRelaySelectReason::UICommand, "UI command"},
+    {RegisterOrRelaySelectReason::ResendReportCommand, "Resend report command"},
+    {RegisterOrRelaySelectReason::RegisterCommand, "Register command"},
+    {RegisterOrRelaySelectReason::RelaySelectCommand, "Relay select command"},
+    {RegisterOrRelaySelectReason::ConnectionEvent, "Trigger connection event"},
+    {RegisterOrRelaySelectReason::ServerTimeSync, "Synchronize to server time"},
+    {RegisterOrRelaySelectReason::ReportFailureLimit, "Report failure limit reached"},
+    {RegisterOrRelaySelectReason::ServerIsUp, "Server is now up"},
+    {RegisterOrRelaySelectReason::BackwardClockShift, "Backward clock shift"},
+    {RegisterOrRelaySelectReason::IPAddressChanged, "IP address changed"},
+    {RegisterOrRelaySelectReason::ConfiguredInterval, "Configured interval reached"},
+    {RegisterOrRelaySelectReason::RelayNoLongerValid, "Current relay is no longer valid"},
+    {RegisterOrRelaySelectReason::SettingChange, "Setting change"},
+    {RegisterOrRelaySelectReason::ClientReset, "Client reset"},
+    {RegisterOrRelaySelectReason::DuplicateActionSite, "Duplicate actionsite"},
+    {RegisterOrRelaySelectReason::NeedAuthenticationCertificate, "Need authentication certificate"},
+    {RegisterOrRelaySelectReason::EpochChanged, "Epoch changed"},
+};
+
+constexpr TimeInterval cIPCheckInterval = TimeInterval::Second() * 60;
+constexpr TimeInterval cRetryOptionsInterval = TimeInterval::Second() * 60;
+
+TimeInterval SecondsInterval(std::uint32_t seconds) {
+    return TimeInterval::Second() * static_cast<long long>(seconds);
+}
+
+UStringRef<UTF8> AsUtf8(const std::string& text) {
+    return EncodingCast<UStringRef<UTF8>>(text);
+}
+
+} // namespace
+
+std::string_view GetRegisterOrRelaySelectReasonDescription(std::int32_t reason) {
+    for (const ReasonEntry& entry : cReasonTable)
+        if (static_cast<std::int32_t>(entry.value) == reason) return entry.text;
+    return cReasonTable[0].text;
+}
+
+InterfaceAddressList ControlCommandServices::ReadInterfaces(int) {
+    return InterfaceAddressList::Read(UnixPlatform::SystemInterfaceEntries());
+}
+
+ControlCommands::ControlCommands(ControlCommandServices* services)
+    : services(services ? services : &DefaultCommandServices()),
+      currentIPAddressList(false, true, true, true, true,
+                           [this](int kind) { return this->services->ReadInterfaces(kind); }) {}
+
+void ControlCommands::SetCommandServices(ControlCommandServices* newServices) {
+    services = newServices ? newServices : &DefaultCommandServices();
+}
+
+bool ControlCommands::IsPendingCommand() {
+    if (haveCommand) return true;
+    if (!services->PeekPendingCtrlCommand()) return false;
+    std::optional<ControlCommand> read = services->ReadCommand();
+    if (!read) return false;
+    command = std::move(*read);
+    services->SetLastCommandTime();
+    HandleReadCommand();
+    return haveCommand;
+}
+
+void ControlCommands::HandleReadCommand() {
+    switch (command.type) {
+    case ClientCommandID::NoCommand:
+        return;
+    case ClientCommandID::GatherAction:
+    case ClientCommandID::GatherActionMV: {
+        if (!services->HasActionSite()) return;
+        const bool multiVersion = command.type == ClientCommandID::GatherActionMV;
+        const std::uint32_t held =
+            multiVersion ? services->ActionSiteVersionChecksum() : services->ActionSiteVersion();
+        if (held != command.argument1) {
+            NewMessageArrived();
+            return;
+        }
+        services->AgentLog(multiVersion
+                               ? "GatherActionMV command received.  Version up to date, "
+                                 "gathering skipped."
+                               : "GatherAction command received.  Version up to date, gathering "
+                                 "skipped.");
+        return;
+    }
+    case ClientCommandID::GatherHash:
+    case ClientCommandID::GatherHashMV:
+        LogGatherHash();
+        return;
+    case ClientCommandID::DownloadAvailable: {
+        const std::uint64_t id =
+            (static_cast<std::uint64_t>(command.argument2) << 32) | command.argument1;
+        services->AgentLog("DownloadPing command received (ID=" + std::to_string(id) + ")");
+        services->ReceivedDownloadPing(id);
+        return;
+    }
+    case ClientCommandID::DownloadCRC:
+        services->AgentLog("DownloadCRCPing command received");
+        services->ReceivedDownloadCRCPing(command.argument1);
+        return;
+    case ClientCommandID::WakeFromDeepSleep:
+        services->AgentLog("WakeFromDeepSleep command received");
+        services->ClearWakeFromDeepSleepCommand();
+        return;
+    default:
+        NewMessageArrived();
+        return;
+    }
+}
+
+void ControlCommands::LogGatherHash() {
+    bool found = false;
+    std::string name, version;
+    const bool multiVersion = command.type == ClientCommandID::GatherHashMV;
+    if (services->WouldGatherMatchingSites(found, name, version, command.argument1, multiVersion,
+                                           command.argument2)) {
+        NewMessageArrived();
+        return;
+    }
+    std::string entry = multiVersion ? "GatherHashMV" : "GatherHash";
+    entry += " command received. ";
+    entry += found ? "Already have site '" + name + "' (version " + version + ")"
+                   : std::string("No matching site");
+    services->AgentLog(entry);
+}
+
+ControlCommand ControlCommands::GetPendingCommand() {
+    if (!IsPendingCommand()) return ControlCommand();
+    haveCommand = false;
+    services->NewCommandUsed(static_cast<std::uint32_t>(command.type), command.argument1,
+                             command.argument2);
+    if (unregistered && !forceRegister) {
+        registrationReason = RegisterOrRelaySelectReason::ServerIsUp;
+        forceRegister = true;
+    }
+    return command;
+}
+
+void ControlCommands::NewMessageArrived() {
+    services->ResetTooSoonTimer();
+    services->CommandPollNewMessageArrived(static_cast<std::uint32_t>(command.type),
+                                           command.argument3, command.argument1, command.argument2);
+    haveCommand = true;
+}
+
+void ControlCommands::ListenForCommands() {
+    haveCommand = false;
+    UIListenConfigData config;
+    config.listen = services->ListenEnable();
+    LogListenerConfiguration(config);
+    services->SetPeerCacheMayAnswer(!unregistered && config.listen);
+    config.port = services->ListenPort();
+    config.ipFamilyPreferred = services->GetIPFamilyPreferred();
+    services->WriteToIOMan(config);
+}
+
+void ControlCommands::LogListenerConfiguration(UIListenConfigData& config) {
+    if (!config.listen) {
+        services->AgentLog("Configuring listener disabled");
+        return;
+    }
+    const std::string adapterText = services->GetWOLNetInfo();
+    try {
+        if (!services->GetWolForwardingEnabled()) {
+            services->AgentLog("Configuring listener without wake-on-lan");
+            return;
+        }
+        UIListenConfigData forwarder = config;
+        forwarder.adapter = TextToWakeOnLANAdapterInfo(AsUtf8(adapterText));
+        forwarder.forwardingRate = services->GetWolForwardingRate();
+        forwarder.forwardingDebug =
+            services->GetWolDebugLogging() && services->UDPMessagesEnabled();
+        const std::string password = services->GetWolForwardingPassword();
+        std::copy_n(password.begin(), std::min(password.size(), forwarder.password.size()),
+                    forwarder.password.begin());
+        forwarder.forwarding = true;
+        config = forwarder;
+        services->AgentLog(
+            "Configuring listener as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").");
+    } catch (...) {
+        services->AgentLog("Configuring listener failed to initialize as wake-on-lan "
+                           "forwarder(AdapterInfo=" +
+                           adapterText + ").");
+    }
+}
+
+void ControlCommands::Registered() {
+    forceRegister = false;
+    unregistered = false;
+    allowGather = true;
+    lastRegisteredTime = services->Now();
+    ListenForCommands();
+}
+
+void ControlCommands::RunUnregistered(bool withoutFailure) {
+    forceRegister = false;
+    forceRelaySelect = false;
+    unregistered = true;
+    if (!withoutFailure) {
+        lastTriedToRegisterTime = services->Now();
+        GetRetryTimer().MarkFailure(lastTriedToRegisterTime);
+    }
+    ListenForCommands();
+}
+
+void ControlCommands::RelaySelected(const std::string& gatherUrl) {
+    forceRelaySelect = false;
+    lastRelaySelectedTime = services->Now();
+    GetRetryTimer().MarkSuccess(lastRelaySelectedTime);
+    services->SetLastRelaySelectTime(lastRelaySelectedTime);
+    SaveSelectedRelay(gatherUrl);
+}
+
+void ControlCommands::ForceRegister(RegisterOrRelaySelectReason reason) {
+    if (forceRegister) return;
+    registrationReason = reason;
+    forceRegister = true;
+}
+
+void ControlCommands::ForceRelaySelect(RegisterOrRelaySelectReason reason) {
+    if (forceRelaySelect) return;
+    relaySelectReason = reason;
+    forceRelaySelect = true;
+}
+
+void ControlCommands::DelayReRegistration(TimeInterval interval) {
+    delayUntil = services->Now() + interval;
+}
+
+Instant ControlCommands::IPChanged(Instant now) {
+    if (now - lastIPCheckTime < cIPCheckInterval) return lastChanged;
+    lastIPCheckTime = now;
+    bool changed = currentIPAddressList.UpdateIPList();
+    if (changed) {
+        services->DebugLog("IPList changed.");
+        if (!services->BooleanOption("_ZELClient_RelaySelect_AlwaysOnIPListChange", false) &&
+            !unregistered) {
+            services->DebugLog("Check if current IP is contained in IP Address List.");
+            if (AdapterAddressStillOurs()) {
+                services->DebugLog(
+                    "IP contained in IP Address List: not triggering a new relay select.");
+                changed = false;
+            }
+        }
+    }
+    if (changed) lastChanged = now;
+    return lastChanged;
+}
+
+bool ControlCommands::AdapterAddressStillOurs() {
+    try {
+        const WakeOnLANAdapterInfo adapter =
+            TextToWakeOnLANAdapterInfo(AsUtf8(services->GetWOLNetInfo()));
+        const auto& addresses = currentIPAddressList.Addresses();
+        return std::find(addresses.begin(), addresses.end(), adapter.address) != addresses.end();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ControlCommands::TakeIPChange(Instant now, std::optional<Instant>& lastSeen,
+                                   bool& delayAfterIPChange) {
+    const Instant changedAt = IPChanged(now);
+    if (!lastSeen) lastSeen = changedAt;
+    const bool ipChanged =
+        changedAt != *lastSeen &&
+        !services->BooleanOption("_ZELClient_RelaySelect_DisableIPChangeTrigger", false);
+    if (ipChanged && services->BooleanOption("_ZELClient_RelaySelect_DelayOnIPChange", true))
+        delayAfterIPChange = true;
+    lastSeen = changedAt;
+    return ipChanged;
+}
+
+bool ControlCommands::NeedToRegister(const std::string&, bool& relaySelectNeeded,
+                                     bool& delayAfterIPChange) {
+    const Instant now = services->Now();
+    if (now < delayUntil && delayUntil - now < clockShiftGrace) return false;
+    if (!forceRegister && registerLastNow && now + clockShiftGrace < *registerLastNow)
+        ForceRegister(RegisterOrRelaySelectReason::BackwardClockShift);
+    registerLastNow = now;
+
+    const bool ipChanged = TakeIPChange(now, registerLastChanged, delayAfterIPChange);
+    const TimeInterval interval = SecondsInterval(services->GetRegistrationIntervalSeconds());
+    if (!forceRegister && ipChanged)
+        ForceRegister(RegisterOrRelaySelectReason::IPAddressChanged);
+    else if (!forceRegister && !unregistered && lastRegisteredTime + interval < now)
+        ForceRegister(RegisterOrRelaySelectReason::ConfiguredInterval);
+
+    relaySelectNeeded = NeedToRelaySelect(delayAfterIPChange);
+    if (forceRegister)
+        services->RelaySelectLog(
+            "Registration triggered " +
+            std::string(GetRegisterOrRelaySelectReasonDescription(registrationReason)));
+    return forceRegister || relaySelectNeeded;
+}
+
+bool ControlCommands::NeedToRelaySelect(bool& delayAfterIPChange) {
+    const Instant now = services->Now();
+    if (!forceRelaySelect && relaySelectLastNow && now + clockShiftGrace < *relaySelectLastNow)
+        ForceRelaySelect(RegisterOrRelaySelectReason::BackwardClockShift);
+    relaySelectLastNow = now;
+
+    const bool ipChanged = TakeIPChange(now, relaySelectLastChanged, delayAfterIPChange);
+    if (!forceRelaySelect) {
+        if (ipChanged)
+            ForceRelaySelect(RegisterOrRelaySelectReason::IPAddressChanged);
+        else if (GetRetryTimer().NextTry() < now)
+            ForceRelaySelect(RegisterOrRelaySelectReason::ConfiguredInterval);
+    }
+    return forceRelaySelect;
+}
+
+RetryTimer& ControlCommands::GetRetryTimer() {
+    const Instant now = services->Now();
+    if (retryTimer && retryOptionsReadAt <= now &&
+        now <= retryOptionsReadAt + cRetryOptionsInterval)
+        return *retryTimer;
+    const std::uint32_t min =
+        services->NumericOption("_ZELClient_RelaySelect_MinRetryIntervalSeconds", 60);
+    const std::uint32_t max =
+        services->NumericOption("_ZELClient_RelaySelect_MaxRetryIntervalSeconds", 7200);
+    const std::uint32_t interval =
+        services->NumericOption("_ZELClient_RelaySelect_IntervalSeconds", 21600);
+    if (!retryTimer) {
+        retryTimer = std::make_unique<RetryTimer>(
+            SecondsInterval(min), SecondsInterval(max), SecondsInterval(interval), Instant::First(),
+            Instant::First(), [this] { return services->Now(); });
+    } else if (min != retryMin || max != retryMax || interval != retryInterval) {
+        retryTimer->SetRetryTimes(SecondsInterval(min), SecondsInterval(max),
+                                  SecondsInterval(interval));
+    }
+    retryMin = min;
+    retryMax = max;
+    retryInterval = interval;
+    retryOptionsReadAt = now;
+    return *retryTimer;
+}
+
+void ControlCommands::SetMinimumSupportedClient(const std::string& text) {
+    if (!text.empty()) minimumSupportedClient = WinVersionFromString(AsUtf8(text));
+}
+
+void ControlCommands::SetMinimumSupportedRelay(const std::string& text) {
+    minimumSupportedRelay = text.empty() ? WinVersion() : WinVersionFromString(AsUtf8(text));
+}

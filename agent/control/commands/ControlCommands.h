@@ -1,0 +1,163 @@
+// ControlCommands: the control manager's pending commands, registration triggers and selected
+// relay. Commands
+// from the parent relay arrive through the listener queue and become at most one pending command
+// for the main loop; the loop asks here whether it must register or select a relay and why (a
+// forced request, a backward clock shift, an IP change, the registration interval, the relay
+// selection retry schedule). It also keeps the agent's own address list, the pending client
+// reset and the minimum versions that the server announces. The relay selection's result is kept
+// across restarts for the gather URL it was made for; the preferred-relay test, the relay's
+// affiliation, the address through which the agent reached it and the connection events that
+// follow a reconnection to the deployment's network live here too. Main thread only.
+#pragma once
+
+#include "agent/control/commands/ControlCommand.h"
+#include "agent/control/commands/ControlCommandServices.h"
+#include "agent/sites/RetryTimer.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/io/net/IPAddressUnified.h"
+#include "foundation/io/platformhelpers/IPAddressListSpecialized.h"
+#include "foundation/text/versions/WinVersion.h"
+#include "relevance/inspectors/relays/HostSelectorEntry.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class ControlCommands {
+public:
+    // `services` must outlive this object (null: the defaults).
+    explicit ControlCommands(ControlCommandServices* services = nullptr);
+    ControlCommands(const ControlCommands&) = delete;
+    // Plugs in the services around this one (null: the defaults); the caller keeps them alive.
+    void SetCommandServices(ControlCommandServices* newServices);
+    ControlCommands& operator=(const ControlCommands&) = delete;
+
+    // Pending commands.
+    // Takes a command from the listener queue when none is held, handles those that need no loop
+    // turn, and tells whether one waits.
+    bool IsPendingCommand();
+    // The waiting command, which is then no longer waiting; an empty command when none waits.
+    // Any command while unregistered forces a registration (the server is up again).
+    ControlCommand GetPendingCommand();
+    void NewMessageArrived();
+    // Sends the listener configuration to the I/O-manager thread.
+    void ListenForCommands();
+
+    // Registration state.
+    void Registered();
+    void RunUnregistered(bool withoutFailure);
+    void RelaySelected(const std::string& gatherUrl);
+    bool IsUnregistered() const { return unregistered; }
+    bool AllowGather() const { return allowGather; }
+    void ClearAllowGather() { allowGather = false; }
+    // The first reason stays until the request is consumed.
+    void ForceRegister(RegisterOrRelaySelectReason reason);
+    void ForceRelaySelect(RegisterOrRelaySelectReason reason);
+    void ForceRelaySelectCommand() {
+        ForceRelaySelect(RegisterOrRelaySelectReason::RelaySelectCommand);
+    }
+    bool IsForceRegister() const { return forceRegister; }
+    bool IsForceRelaySelect() const { return forceRelaySelect; }
+    RegisterOrRelaySelectReason GetRegistrationReason() const { return registrationReason; }
+    RegisterOrRelaySelectReason GetRelaySelectReason() const { return relaySelectReason; }
+    // Holds registration back until now + `interval`; a hold-back of five minutes or more is only
+    // honoured once less than five minutes of it remain.
+    void DelayReRegistration(TimeInterval interval);
+    // `location` is not read. The out flags are only ever set, never cleared.
+    bool NeedToRegister(const std::string& location, bool& relaySelectNeeded,
+                        bool& delayAfterIPChange);
+    bool NeedToRelaySelect(bool& delayAfterIPChange);
+    // Refreshes the address list at most once a minute; returns the instant of the last counted
+    // change.
+    Instant IPChanged(Instant now);
+    void InitIPAddressList() { IPChanged(services->Now()); }
+    const IPAddressListSpecialized& GetCurrentIPAddressList() const { return currentIPAddressList; }
+    RetryTimer& GetRetryTimer();
+
+    // Client reset and versions.
+    void SetHardClientResetPending() { m_hardClientResetPending = true; }
+    void SetSoftClientResetPending() { m_softClientResetPending = true; }
+    void ClearClientResetPending() { m_hardClientResetPending = m_softClientResetPending = false; }
+    bool GetClientResetPending() const {
+        return m_hardClientResetPending || m_softClientResetPending;
+    }
+    bool GetHardClientResetPending() const { return m_hardClientResetPending; }
+    // An empty text leaves the client version unchanged and resets the relay version to zero.
+    void SetMinimumSupportedClient(const std::string& text);
+    void SetMinimumSupportedRelay(const std::string& text);
+    const WinVersion& MinimumSupportedClient() const { return minimumSupportedClient; }
+    const WinVersion& MinimumSupportedRelay() const { return minimumSupportedRelay; }
+
+    // Selected relay. `folder` is not read. Restores the selection time and the selected relay
+    // saved for `gatherUrl`; returns whether a relay selection is needed now.
+    bool InitLastRelaySelectTime(const std::string& folder, const std::string& gatherUrl);
+    void SaveSelectedRelay(const std::string& gatherUrl);
+    // False, with an empty entry, when nothing was saved for exactly `gatherUrl` or the saved
+    // value cannot be read.
+    bool LoadSelectedRelay(HostSelectorEntry& entry, const std::string& gatherUrl);
+    // Forgets the selection; a new one is due at once.
+    void ClearSelectedRelay();
+    void SetAffilliatedTo(const std::string& affiliation) { s_affiliatedTo = affiliation; }
+    bool IsPreferredRelay();
+
+    // Connection events.
+    bool GetConnectedToZELNetwork(AuthenticationHandler* authentication);
+    // Going from not connected to connected triggers a connection event.
+    void SetConnectedToZELNetwork(bool connected, AuthenticationHandler* authentication);
+    bool GetConnectionTriggersEnabled();
+    void TriggerConnectionEvent(AuthenticationHandler* authentication);
+    // An IPv4-mapped IPv6 address is stored as the IPv4 address.
+    void SetConnectedAddress(const std::string& text);
+    IPAddressUnified GetConnectedAddress() const { return connectedAddress; }
+
+private:
+    // Handles the command just read; the table of types that need no loop turn.
+    void HandleReadCommand();
+    void LogGatherHash();
+    // Whether an IP change counts for a trigger whose last seen change was `lastSeen`; updates it
+    // and sets `delayAfterIPChange` when the change asks for a delay.
+    bool TakeIPChange(Instant now, std::optional<Instant>& lastSeen, bool& delayAfterIPChange);
+    // Whether the adapter address of the stored wake-on-LAN text is still one of ours.
+    bool AdapterAddressStillOurs();
+    bool AffiliationIsPreferred();
+    bool ManualRelayIsPreferred();
+    void LogListenerConfiguration(UIListenConfigData& config);
+
+    ControlCommandServices* services;
+
+    bool haveCommand = false;
+    ControlCommand command;
+    bool forceRegister = false;
+    bool forceRelaySelect = false;
+    RegisterOrRelaySelectReason registrationReason = RegisterOrRelaySelectReason::NoReasonSpecified;
+    RegisterOrRelaySelectReason relaySelectReason = RegisterOrRelaySelectReason::NoReasonSpecified;
+    bool unregistered = false;
+    bool allowGather = false;
+    Instant lastRegisteredTime = Instant::Jan_1_1970_GMT();
+    Instant lastTriedToRegisterTime = Instant::Jan_1_1970_GMT();
+    Instant lastRelaySelectedTime = Instant::Jan_1_1970_GMT();
+    Instant delayUntil = Instant::Jan_1_1970_GMT();
+    TimeInterval clockShiftGrace = TimeInterval::Minute() * 5;
+    Instant lastIPCheckTime = Instant::Jan_1_1970_GMT();
+    Instant lastChanged = Instant::First();
+    IPAddressListSpecialized currentIPAddressList;
+    bool m_hardClientResetPending = false;
+    bool m_softClientResetPending = false;
+    WinVersion minimumSupportedClient;
+    WinVersion minimumSupportedRelay;
+    std::string s_affiliatedTo;
+    bool connectedToNetwork = true;
+    IPAddressUnified connectedAddress;
+
+    // The last-now and last-changed instants of NeedToRegister and NeedToRelaySelect, set on the
+    // first call of each.
+    std::optional<Instant> registerLastNow, registerLastChanged;
+    std::optional<Instant> relaySelectLastNow, relaySelectLastChanged;
+
+    // The relay-selection retry timer and the option values it was last built with.
+    std::unique_ptr<RetryTimer> retryTimer;
+    std::uint32_t retryMin = 0, retryMax = 0, retryInterval = 0;
+    Instant retryOptionsReadAt;
+};

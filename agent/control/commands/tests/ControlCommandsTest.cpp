@@ -1,0 +1,306 @@
+// Pending commands from the listener queue and the registration and relay-selection triggers,
+// with a queue double and a clock the tests move.
+#include "agent/control/commands/ControlCommands.h"
+#include "agent/control/commands/tests/FakeControlCommandServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+ControlCommand Command(ClientCommandID type, std::uint32_t a1 = 0, std::uint32_t a2 = 0) {
+    ControlCommand command;
+    command.type = type;
+    command.argument1 = a1;
+    command.argument2 = a2;
+    return command;
+}
+
+struct ControlCommandsTest : ::testing::Test {
+    FakeControlCommandServices services;
+    ControlCommands control{&services};
+
+    void Queue(const ControlCommand& command) { services.queue.push_back(command); }
+    bool Logged(const std::string& line) const {
+        return std::count(services.agentLog.begin(), services.agentLog.end(), line) == 1;
+    }
+    // Registered, relay just selected, triggers settled at the current time.
+    void Settle() {
+        control.Registered();
+        control.RelaySelected("http://relay.example:52311");
+        bool relay = false, delay = false;
+        control.NeedToRegister({}, relay, delay);
+    }
+    bool NeedToRegister() {
+        bool relay = false, delay = false;
+        return control.NeedToRegister({}, relay, delay);
+    }
+};
+
+TEST_F(ControlCommandsTest, GatherActionOfTheHeldVersionIsSkipped) {
+    services.actionVersion = 42;
+    Queue(Command(ClientCommandID::GatherAction, 42));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(Logged("GatherAction command received.  Version up to date, gathering skipped."));
+
+    Queue(Command(ClientCommandID::GatherAction, 43));
+    EXPECT_TRUE(control.IsPendingCommand());
+    EXPECT_EQ(control.GetPendingCommand().argument1, 43u);
+    EXPECT_FALSE(control.IsPendingCommand());
+}
+
+TEST_F(ControlCommandsTest, GatherActionMVComparesTheChecksum) {
+    services.actionVersion = 7;
+    services.actionChecksum = 0xDEADBEEF;
+    Queue(Command(ClientCommandID::GatherActionMV, 0xDEADBEEF));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(Logged("GatherActionMV command received.  Version up to date, gathering skipped."));
+    Queue(Command(ClientCommandID::GatherActionMV, 7));
+    EXPECT_TRUE(control.IsPendingCommand());
+}
+
+TEST_F(ControlCommandsTest, GatherActionWithoutActionSiteIsDroppedSilently) {
+    services.actionSite = false;
+    Queue(Command(ClientCommandID::GatherAction, 1));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(services.agentLog.empty());
+}
+
+TEST_F(ControlCommandsTest, GatherHashWithoutMatchLogsWhy) {
+    Queue(Command(ClientCommandID::GatherHash, 5, 6));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(Logged("GatherHash command received. No matching site"));
+}
+
+TEST_F(ControlCommandsTest, GatherHashNamesTheSiteAlreadyHeld) {
+    struct Held : FakeControlCommandServices {
+        bool due = false;
+        bool WouldGatherMatchingSites(bool& found, std::string& name, std::string& version,
+                                      std::uint32_t, bool multiVersion, std::uint32_t) override {
+            found = multiVersion;
+            name = "Gr\xc3\xbc\xc3\x9f\x65 site";
+            version = "12";
+            return due;
+        }
+    } held;
+    ControlCommands commands(&held);
+    held.queue.push_back(Command(ClientCommandID::GatherHashMV, 1, 2));
+    EXPECT_FALSE(commands.IsPendingCommand());
+    EXPECT_EQ(held.agentLog.back(),
+              "GatherHashMV command received. Already have site 'Gr\xc3\xbc\xc3\x9f\x65 site' "
+              "(version 12)");
+    held.due = true;
+    held.queue.push_back(Command(ClientCommandID::GatherHash, 1, 2));
+    EXPECT_TRUE(commands.IsPendingCommand());
+}
+
+TEST_F(ControlCommandsTest, DownloadAvailableLogsTheSixtyFourBitId) {
+    Queue(Command(ClientCommandID::DownloadAvailable, 5, 1));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(Logged("DownloadPing command received (ID=4294967301)"));
+    EXPECT_EQ(services.downloadPings, std::vector<std::uint64_t>{4294967301ull});
+}
+
+TEST_F(ControlCommandsTest, CommandsWithoutLoopTurn) {
+    Queue(Command(ClientCommandID::DownloadCRC, 9));
+    Queue(Command(ClientCommandID::WakeFromDeepSleep));
+    Queue(Command(ClientCommandID::NoCommand));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(Logged("DownloadCRCPing command received"));
+    EXPECT_TRUE(Logged("WakeFromDeepSleep command received"));
+}
+
+TEST_F(ControlCommandsTest, UnknownIdsBecomePendingAndUnreadableOnesAreDropped) {
+    services.queue.push_back(std::nullopt);
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(services.queue.empty());
+
+    Queue(Command(static_cast<ClientCommandID>(0xFFFFFFFFu), 1, 2));
+    EXPECT_TRUE(control.IsPendingCommand());
+    EXPECT_EQ(control.GetPendingCommand().type, static_cast<ClientCommandID>(0xFFFFFFFFu));
+    EXPECT_EQ(services.pollMessages, std::vector<std::uint32_t>{0xFFFFFFFFu});
+    EXPECT_EQ(services.usedCommands, std::vector<std::uint32_t>{0xFFFFFFFFu});
+}
+
+TEST_F(ControlCommandsTest, AFullPayloadAndTheTextTravelWhole) {
+    ControlCommand command = Command(ClientCommandID::ForceRefresh, 3);
+    command.text = "Gr\xc3\xbc\xc3\x9f\x65 %41";
+    for (std::size_t i = 0; i < command.payload.size(); ++i)
+        command.payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    Queue(command);
+    const ControlCommand got = control.GetPendingCommand();
+    EXPECT_EQ(got.text, command.text);
+    EXPECT_EQ(got.payload, command.payload);
+    EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::NoCommand);
+}
+
+TEST_F(ControlCommandsTest, ACommandWhileUnregisteredForcesRegistration) {
+    control.RunUnregistered(true);
+    Queue(Command(ClientCommandID::Register));
+    control.GetPendingCommand();
+    EXPECT_TRUE(control.IsForceRegister());
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::ServerIsUp);
+
+    ControlCommands registered(&services);
+    registered.Registered();
+    Queue(Command(ClientCommandID::Register));
+    registered.GetPendingCommand();
+    EXPECT_FALSE(registered.IsForceRegister());
+}
+
+TEST_F(ControlCommandsTest, TheFirstForcedReasonStays) {
+    control.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
+    control.ForceRegister(RegisterOrRelaySelectReason::ClientReset);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::SettingChange);
+    EXPECT_EQ(GetRegisterOrRelaySelectReasonDescription(control.GetRegistrationReason()),
+              "Setting change");
+    EXPECT_EQ(GetRegisterOrRelaySelectReasonDescription(18), "No reason specified");
+    EXPECT_EQ(GetRegisterOrRelaySelectReasonDescription(-1), "No reason specified");
+}
+
+TEST_F(ControlCommandsTest, ListenerConfiguration) {
+    struct Forwarding : FakeControlCommandServices {
+        bool GetWolForwardingEnabled() override { return true; }
+    } forwarding;
+    forwarding.wolNetInfo = "not an adapter";
+    ControlCommands withForwarding(&forwarding);
+    withForwarding.Registered();
+    ASSERT_EQ(forwarding.listenConfigs.size(), 1u);
+    EXPECT_TRUE(forwarding.listenConfigs[0].listen);
+    EXPECT_FALSE(forwarding.listenConfigs[0].forwarding);
+    EXPECT_EQ(forwarding.agentLog.back(),
+              "Configuring listener failed to initialize as wake-on-lan "
+              "forwarder(AdapterInfo=not an adapter).");
+    EXPECT_TRUE(forwarding.peerCacheMayAnswer);
+
+    control.RunUnregistered(true);
+    EXPECT_EQ(services.agentLog.back(), "Configuring listener without wake-on-lan");
+    EXPECT_FALSE(services.peerCacheMayAnswer);
+}
+
+TEST_F(ControlCommandsTest, ListenerAsWakeOnLanForwarder) {
+    struct Forwarding : FakeControlCommandServices {
+        bool GetWolForwardingEnabled() override { return true; }
+        std::uint32_t GetWolForwardingRate() override { return 25; }
+        std::string GetWolForwardingPassword() override { return "pw\xc3\xa9"; }
+    } forwarding;
+    forwarding.wolNetInfo = "00-11-22-33-44-55_10.1.2.0/24_10.1.2.3_0";
+    ControlCommands commands(&forwarding);
+    commands.ListenForCommands();
+    ASSERT_EQ(forwarding.listenConfigs.size(), 1u);
+    const UIListenConfigData& config = forwarding.listenConfigs[0];
+    EXPECT_TRUE(config.forwarding);
+    EXPECT_EQ(config.forwardingRate, 25u);
+    EXPECT_EQ(config.adapter.address, IPAddressUnified(10, 1, 2, 3));
+    const std::array<std::uint8_t, 8> password{'p', 'w', 0xc3, 0xa9, 0, 0, 0, 0};
+    EXPECT_EQ(config.password, password);
+    EXPECT_EQ(forwarding.agentLog.back(),
+              "Configuring listener as wake-on-lan forwarder(AdapterInfo="
+              "00-11-22-33-44-55_10.1.2.0/24_10.1.2.3_0).");
+}
+
+TEST_F(ControlCommandsTest, ShortDelayHoldsRegistrationBackForItsMinute) {
+    Settle();
+    control.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
+    control.DelayReRegistration(TimeInterval::Minute());
+    services.now += TimeInterval::Second() * 59;
+    EXPECT_FALSE(NeedToRegister());
+    services.now += TimeInterval::Second() * 2;
+    EXPECT_TRUE(NeedToRegister());
+}
+
+TEST_F(ControlCommandsTest, LongDelayIsNotHonouredInItsFirstFiveMinutes) {
+    Settle();
+    control.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
+    control.DelayReRegistration(TimeInterval::Minute() * 10);
+    EXPECT_TRUE(NeedToRegister());
+    services.now += TimeInterval::Minute() * 4;
+    EXPECT_TRUE(NeedToRegister());
+    services.now += TimeInterval::Minute() * 2;
+    EXPECT_FALSE(NeedToRegister());
+}
+
+TEST_F(ControlCommandsTest, ClockSetBackSixMinutesForcesBoth) {
+    Settle();
+    EXPECT_FALSE(NeedToRegister());
+    services.now -= TimeInterval::Minute() * 6;
+    bool relay = false, delay = false;
+    EXPECT_TRUE(control.NeedToRegister({}, relay, delay));
+    EXPECT_TRUE(relay);
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::BackwardClockShift);
+    EXPECT_EQ(control.GetRelaySelectReason(), RegisterOrRelaySelectReason::BackwardClockShift);
+    EXPECT_EQ(services.relaySelectLog.back(), "Registration triggered Backward clock shift");
+}
+
+TEST_F(ControlCommandsTest, ClockSetBackFourMinutesForcesNeither) {
+    Settle();
+    services.now -= TimeInterval::Minute() * 4;
+    bool relay = false, delay = false;
+    EXPECT_FALSE(control.NeedToRegister({}, relay, delay));
+    EXPECT_FALSE(relay);
+    EXPECT_FALSE(control.IsForceRegister());
+    EXPECT_FALSE(control.IsForceRelaySelect());
+}
+
+TEST_F(ControlCommandsTest, RegistrationIntervalAndRetryTimerForceTheirReason) {
+    Settle();
+    services.now += TimeInterval::Second() * 86401;
+    bool relay = false, delay = false;
+    EXPECT_TRUE(control.NeedToRegister({}, relay, delay));
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::ConfiguredInterval);
+    EXPECT_TRUE(relay);
+    EXPECT_EQ(control.GetRelaySelectReason(), RegisterOrRelaySelectReason::ConfiguredInterval);
+}
+
+TEST_F(ControlCommandsTest, IPListIsRefreshedAtMostOnceAMinute) {
+    const Instant start = services.now;
+    control.IPChanged(start);
+    control.IPChanged(start + TimeInterval::Second() * 30);
+    EXPECT_EQ(services.interfaceReads, 1);
+    control.IPChanged(start + TimeInterval::Second() * 60);
+    EXPECT_EQ(services.interfaceReads, 2);
+}
+
+TEST_F(ControlCommandsTest, AnIPChangeForcesRegistrationWithDelay) {
+    Settle();
+    services.interfaceAddresses = {IPAddressUnified(10, 1, 2, 3)};
+    services.now += TimeInterval::Minute() * 2;
+    bool relay = false, delay = false;
+    EXPECT_TRUE(control.NeedToRegister({}, relay, delay));
+    EXPECT_EQ(control.GetRegistrationReason(), RegisterOrRelaySelectReason::IPAddressChanged);
+    EXPECT_EQ(control.GetRelaySelectReason(), RegisterOrRelaySelectReason::IPAddressChanged);
+    EXPECT_TRUE(delay);
+}
+
+TEST_F(ControlCommandsTest, AnIPChangeKeepingTheAdapterAddressDoesNotCount) {
+    services.wolNetInfo = "00-11-22-33-44-55_10.1.2.0/24_10.1.2.3_0";
+    Settle();
+    services.interfaceAddresses = {IPAddressUnified(10, 1, 2, 3)};
+    services.now += TimeInterval::Minute() * 2;
+    EXPECT_FALSE(NeedToRegister());
+    EXPECT_NE(std::find(services.debugLog.begin(), services.debugLog.end(),
+                        "IP contained in IP Address List: not triggering a new relay select."),
+              services.debugLog.end());
+}
+
+TEST_F(ControlCommandsTest, MinimumVersions) {
+    control.SetMinimumSupportedClient("9.5.1");
+    control.SetMinimumSupportedRelay("9.5.2");
+    control.SetMinimumSupportedClient("");
+    control.SetMinimumSupportedRelay("");
+    EXPECT_EQ(control.MinimumSupportedClient().AsString(), "9.5.1");
+    EXPECT_EQ(control.MinimumSupportedRelay().AsString(), "0.0.0.0");
+}
+
+TEST_F(ControlCommandsTest, ClientResetFlags) {
+    control.SetSoftClientResetPending();
+    EXPECT_TRUE(control.GetClientResetPending());
+    EXPECT_FALSE(control.GetHardClientResetPending());
+    control.SetHardClientResetPending();
+    control.ClearClientResetPending();
+    EXPECT_FALSE(control.GetClientResetPending());
+}
+
+} // namespace
