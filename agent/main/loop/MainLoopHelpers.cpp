@@ -66,6 +66,11 @@ bool IfComputerNameChangedAndUpdate(CopiedUString<UTF8>& lastSeen) {
 
 void UpdateBootTimeAndUptime() {}
 
+MainLoopCacheRefresh& MainLoopCacheRefresh::The() {
+    static MainLoopCacheRefresh refresh;
+    return refresh;
+}
+
 void MainLoopCacheRefresh::CallFunctions() const {
     for (Function function : functions)
         function();

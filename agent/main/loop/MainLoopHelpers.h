@@ -53,6 +53,8 @@ void UpdateBootTimeAndUptime();
 class MainLoopCacheRefresh {
 public:
     using Function = void (*)();
+    // The process's list, made empty at the first call.
+    static MainLoopCacheRefresh& The();
     void Add(Function function) { functions.push_back(function); }
     void CallFunctions() const;
 

@@ -225,6 +225,10 @@ TEST(MainLoopCacheRefreshTest, CallsEveryFunctionOnceInOrder) {
     hooks.Add([] { refreshCalls += "b"; });
     hooks.CallFunctions();
     EXPECT_EQ(refreshCalls, "ab");
+    // Nothing of the system registers a function in the process's list.
+    EXPECT_EQ(&MainLoopCacheRefresh::The(), &MainLoopCacheRefresh::The());
+    MainLoopCacheRefresh::The().CallFunctions();
+    EXPECT_EQ(refreshCalls, "ab");
 }
 
 TEST(BusySetterTest, NestedGuardsKeepTheFlagUntilTheOuterEnds) {
