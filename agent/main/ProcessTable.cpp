@@ -10,6 +10,7 @@
 #include "foundation/io/measurelog/MeasureLogger.h"
 #include "foundation/text/textops/TextComparison.h"
 #include "relevance/engine/contexts/InspectorProcessTableContext.h"
+#include "relevance/engine/registry/InspectorActionContext.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -556,6 +557,46 @@ bool ProcessTable::SGetAppUsage(const UStringRef<UTF8>& identity, ProcessStatIma
     return Refreshed().GetAppUsage(identity, image, count, running, allocate);
 }
 
+bool ProcessTable::FindAppEvent(const UStringRef<UTF8>& identity, MeasureLogStream& stream) {
+    if (!serverStatisticsEnabled) throw auInspectorDefinedError();
+    if (measureLogger == nullptr) throw NoInspectorContext();
+    if (!stream.initialized) {
+        if (measureLogger->StartTime() == Instant()) measureLogger->SetStartTime(firstPassTime);
+        stream.Initialize(measureLogger->StartTime());
+    }
+    if (stream.needInitialCounts && !stream.initialCountsEstablished) {
+        stream.needInitialCounts = false;
+        std::uint64_t marker = 0;
+        Instant rangeStart, rangeEnd;
+        if (measureLogger->EstablishInitialCounts(marker, stream.marker, stream.Counts(), identity,
+                                                  rangeStart, rangeEnd)) {
+            stream.initialCountsEstablished = true;
+            if (rangeStart < measureLogger->StartTime()) rangeStart = measureLogger->StartTime();
+            stream.time = passTime;
+            for (const ProcessEntry& entry : entries)
+                if (entry.activeCount != 0 && SameText(entry.identity.Ref(), identity))
+                    stream.Counts().AddIdentify(entry.path.Ref(), entry.version.Ref(),
+                                                entry.modificationTime, entry.activeCount);
+            stream.PrepareForInitialCounts(rangeStart);
+        } else if (marker != 0) {
+            stream.PrepareEmptyRange(rangeStart, rangeEnd);
+            stream.marker = marker;
+            return measureLogger->FindAppEvent(identity, stream);
+        } else {
+            stream.PrepareForInitialCounts(rangeStart);
+        }
+    }
+    if (measureLogger->FindAppEvent(identity, stream)) return true;
+    if (stream.flushed) return false;
+    stream.flushed = true;
+    stream.PrepareForFlushCounts(passTime);
+    return measureLogger->FindAppEvent(identity, stream);
+}
+
+bool ProcessTable::SGetAppEvent(const UStringRef<UTF8>& identity, MeasureLoggerStream& stream) {
+    return Refreshed().FindAppEvent(identity, static_cast<MeasureLogStream&>(stream));
+}
+
 namespace {
 
 // The table as the query evaluation reaches it, registered during static initialisation of every
@@ -570,6 +611,7 @@ public:
         processes.GetProcessEntry = &ProcessTable::SGetProcessEntry;
         processes.GetProcessEntryByName = &ProcessTable::SGetProcessEntryByName;
         processes.GetAppUsage = &ProcessTable::SGetAppUsage;
+        processes.GetAppEvent = &ProcessTable::SGetAppEvent;
         processes.GetInstance = &ProcessTable::SGetInstance;
     }
     void Refresh(const FileLocation& statisticsFolder) const override {

@@ -27,6 +27,8 @@
 #include <memory>
 
 class MeasureLogger;
+class MeasureLoggerStream;
+class MeasureLogStream;
 class OwnedStatImage;
 
 class ProcessTable {
@@ -85,6 +87,13 @@ public:
                      std::uint32_t& count, std::uint32_t& running,
                      void* (*allocate)(unsigned)) const;
 
+    // The next application event of the program `identity` from the measure log into `stream`
+    // (the application-event inspector's iterator); false when there is none now. On its first
+    // call for a stream it establishes the program's counts at the start of the usage period; when
+    // the log is read to its end it delivers the flush of the current counts once. Throws
+    // auInspectorDefinedError when usage events are off, NoInspectorContext without a logger.
+    bool FindAppEvent(const UStringRef<UTF8>& identity, MeasureLogStream& stream);
+
     // The conflict queries of the evaluation scheduler. No source fills their tables, so they
     // answer empty and false.
     UStringRef<UTF8> HighPriorityProcessActive() const;
@@ -107,6 +116,8 @@ public:
     static bool SGetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImage*& image,
                              std::uint32_t& count, std::uint32_t& running,
                              void* (*allocate)(unsigned));
+    // `stream` must be a MeasureLogStream: the application-event inspector's stream.
+    static bool SGetAppEvent(const UStringRef<UTF8>& identity, MeasureLoggerStream& stream);
 
     // Replaces the /proc walk (tests describe the running processes with it); an empty lister
     // restores the walk.

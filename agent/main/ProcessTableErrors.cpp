@@ -9,3 +9,7 @@ ConstData ausNameInspectorDefinedError::Message() const {
     // "<name>" is part of the text, not a placeholder.
     return ConstData("application usage summary <name> not configured for tracking");
 }
+
+ConstData auInspectorDefinedError::Message() const {
+    return ConstData("application usage inspector is disabled");
+}

@@ -15,3 +15,9 @@ class ausNameInspectorDefinedError : public InspectorDefinedError {
 public:
     ConstData Message() const override;
 };
+
+// Application-usage events are switched off.
+class auInspectorDefinedError : public InspectorDefinedError {
+public:
+    ConstData Message() const override;
+};

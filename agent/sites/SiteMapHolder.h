@@ -103,6 +103,8 @@ public:
     static const SiteMap* GetCurrentSite() { return currentSite; }
     static void SetCurrentSite(const SiteMap* site) { currentSite = site; }
     static std::uint32_t GetInstance() { return instance; }
+    // Tells evaluation that the set of relevant content changed without an entry moving.
+    static void IncrementInstance() { ++instance; }
 
     static void AddSiteMapToList(SiteMap* entry);
     // Unlinks and destroys an entry of the list (clearing the current site when it is that one);

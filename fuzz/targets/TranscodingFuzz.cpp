@@ -7,9 +7,9 @@
 // when stopping at a bad character, and also when substituting for a character cut off at the
 // end. Valid UTF-8 converted into the set and back
 // is valid UTF-8 again. The line transcoder passes every line break on, whatever the lines hold,
-// and the conversion into the local character set either succeeds or leaves its output alone.
+// and the conversion into the local character set either succeeds or leaves its output empty.
 #include "agent/eval/context/LineTranscoder.h"
-#include "agent/eval/questions/ClientUTF8ToLocal.h"
+#include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ICUResult.h"
@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckIntoSet(set, text);
     CheckLineTranscoder(setName, data, size);
 
-    std::string local = "unchanged";
-    if (!ClientUTF8ToLocal(text, local, "fuzz")) Fuzz::Require(local == "unchanged");
+    // A failed hook holds what the converter produced: nothing, for the process encodings.
+    std::string local = "stale";
+    if (!ClientUTF8ToLocal(text, local, "fuzz")) Fuzz::Require(local.empty());
     return 0;
 }

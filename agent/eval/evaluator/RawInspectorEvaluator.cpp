@@ -69,6 +69,11 @@ ConstData RawInspectorEvaluator::PrecoercionTypeName() const {
     return name;
 }
 
+bool RawInspectorEvaluator::Plural() const {
+    const EngineContextMaintainer installed(engine);
+    return Is_Inspector_Expression_Plural(expression);
+}
+
 void RawInspectorEvaluator::ClearCaches(bool all) {
     const EngineContextMaintainer installed(engine);
     Clear_Inspector_Caches(context, all);

@@ -38,6 +38,8 @@ public:
     bool SeemsUnchanged(const InspectionFingerprint& fingerprint);
     // The name of the expression's type before any coercion.
     ConstData PrecoercionTypeName() const;
+    // Whether the expression may give more than one value.
+    bool Plural() const;
     // Clears the inspector caches of the evaluator's context: all of them, or the stale ones.
     void ClearCaches(bool all);
     // Lets the visitor walk the expression.

@@ -1,7 +1,7 @@
 // QuestionAsker: answering one question and writing its result lines.
 #include "agent/eval/questions/QuestionAsker.h"
 
-#include "agent/eval/questions/ClientUTF8ToLocal.h"
+#include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/eval/questions/ExpressionMessageMaker.h"
 #include "agent/eval/questions/OutputEncoded.h"
 #include "agent/eval/questions/ovkGuardReceiver.h"

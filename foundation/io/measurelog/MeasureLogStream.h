@@ -64,6 +64,20 @@ public:
     // The end of the sampling period has been delivered.
     bool flushed = false;
 
+    // The reader's progress across the process table's calls: whether the stream knows the start
+    // of the usage period, whether it still has to establish the program's counts at that start
+    // and whether it did, the log position the counts were taken at, and the time of the counts.
+    bool initialized = false;
+    Instant startTime;
+    bool needInitialCounts = true;
+    bool initialCountsEstablished = false;
+    std::uint64_t marker = 0;
+    Instant time;
+    void Initialize(const Instant& start) {
+        initialized = true;
+        startTime = start;
+    }
+
 private:
     void Queue(std::uint32_t kind, const Instant& at);
 

@@ -35,4 +35,11 @@ public:
     virtual bool EstablishInitialCounts(std::uint64_t& endOffset, std::uint64_t offset,
                                         ProcessCounts& counts, const UStringRef<UTF8>& fileName,
                                         Instant& firstTime, Instant& lastTime) = 0;
+
+    // The start of the usage period the readers see; 0 until the process table sets it.
+    const Instant& StartTime() const { return startTime_; }
+    void SetStartTime(const Instant& start) { startTime_ = start; }
+
+private:
+    Instant startTime_;
 };

@@ -1,7 +1,7 @@
 // Choosing the deployment's content encoding name for the query tools.
 #include "tools/query/contentlist/ClientGetDeploymentEncodingName.h"
 
-#include "agent/eval/questions/ClientUTF8ToLocal.h"
+#include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/MastheadEncodingNames.h"
 #include "foundation/text/charset/CharacterSetNames.h"
