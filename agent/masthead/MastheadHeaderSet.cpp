@@ -21,6 +21,9 @@ MastheadHeaderSet& MastheadHeaderSetMaker::Set() const {
 
 void MastheadHeaderSetMaker::Reset() {
     MastheadHeaderSet& set = Set();
+    set.organization.clear();
+    set.gatherURL.clear();
+    set.siteName.clear();
     set.zqvCharset.clear();
     set.reportCharset.clear();
     set.requireFIPSCryptography = 0;
@@ -29,6 +32,13 @@ void MastheadHeaderSetMaker::Reset() {
 DataReceiver& MastheadHeaderSetMaker::StartField(std::uint64_t, ConstData name) {
     const std::string_view field(reinterpret_cast<const char*>(name.begin()), name.Size());
     MastheadHeaderSet& set = Set();
+    const auto text = [&](std::string& target) -> DataReceiver& {
+        copy_.Bind(target, MastheadHeaderSet::textCapacity);
+        return copy_;
+    };
+    if (field == "organization") return text(set.organization);
+    if (field == "x-dravin-site-gather-url") return text(set.gatherURL);
+    if (field == "x-dravin-site-name") return text(set.siteName);
     if (field == "x-zel-zqv-charset") {
         copy_.Bind(set.zqvCharset, MastheadHeaderSet::charsetCapacity);
         return copy_;

@@ -12,9 +12,16 @@
 
 struct MastheadHeaderSet {
     static constexpr std::size_t charsetCapacity = 256;
+    static constexpr std::size_t textCapacity = 256;
 
     // Set when a maker is bound to the set.
     std::uint32_t supportedMastheadVersion = 0;
+    // "organization": the deployment's organisation.
+    std::string organization;
+    // "x-dravin-site-gather-url": the site's gather URL.
+    std::string gatherURL;
+    // "x-dravin-site-name": the site's name.
+    std::string siteName;
     // "x-zel-zqv-charset": the character set of the deployment's content.
     std::string zqvCharset;
     // "x-zel-report-charset": the character set of the agent's reports.

@@ -103,4 +103,25 @@ TEST(MastheadHeaderSetTest, TheResetClearsTheFieldsAndOtherNamesAreIgnored) {
     EXPECT_EQ(set.requireFIPSCryptography, 0u);
 }
 
+TEST(MastheadHeaderSetTest, SiteTextFieldsKeepTheirCapacityAndTheResetEmptiesThem) {
+    MastheadHeaderSet set;
+    MastheadHeaderSetMaker maker;
+    MastheadHeaderReceiver& receiver = maker(set, 2);
+    receiver.Reset();
+    const std::string long300(300, 'n');
+    Deliver(receiver, "x-dravin-site-name", {long300.substr(0, 100), long300.substr(100)});
+    Deliver(receiver, "organization", {"Dravin Test, Inc."});
+    Deliver(receiver, "x-dravin-site-gather-url", {"http://relay.example:52311/cgi-bin/gather"});
+    EXPECT_EQ(set.siteName, std::string(256, 'n'));
+    EXPECT_EQ(set.organization, "Dravin Test, Inc.");
+    EXPECT_EQ(set.gatherURL, "http://relay.example:52311/cgi-bin/gather");
+    // A later field replaces the earlier value.
+    Deliver(receiver, "x-dravin-site-name", {"Site"});
+    EXPECT_EQ(set.siteName, "Site");
+    receiver.Reset();
+    EXPECT_EQ(set.siteName, "");
+    EXPECT_EQ(set.organization, "");
+    EXPECT_EQ(set.gatherURL, "");
+}
+
 } // namespace
