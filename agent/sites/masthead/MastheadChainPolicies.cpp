@@ -12,23 +12,11 @@
 
 namespace {
 
-bool BeginsWith(ConstData text, ConstData prefix) {
-    return text.Size() >= prefix.Size() && std::equal(prefix.begin(), prefix.end(), text.begin());
-}
-
 bool SameBytes(ConstData a, const std::string& b) {
     return a.Size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 } // namespace
-
-ConstData ActionSiteRegistrarName() {
-    return ConstData("ActionSite Registrar:");
-}
-
-ConstData EnterpriseSiteRegistrarName() {
-    return ConstData("EnterpriseSite Registrar:");
-}
 
 ConstData ConsumerSiteRegistrarName() {
     return ConstData("Site Registration");
@@ -50,7 +38,7 @@ bool MastheadChainPolicy::IsCertificateChainAuthorized(stack_st_X509* chain) con
 }
 
 bool ActionMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
-    return BeginsWith(FirstCommonName(registrar), ActionSiteRegistrarName());
+    return MastheadTypeOfRegistrar(registrar) == MastheadType::ActionSite;
 }
 
 bool ActionMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
@@ -68,7 +56,7 @@ bool ActionMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
 }
 
 bool EnterpriseMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
-    return BeginsWith(FirstCommonName(registrar), EnterpriseSiteRegistrarName());
+    return MastheadTypeOfRegistrar(registrar) == MastheadType::EnterpriseSite;
 }
 
 bool EnterpriseMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
@@ -84,7 +72,7 @@ bool EnterpriseMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const
 bool ConsumerMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
     const ConstData name = FirstCommonName(registrar);
     const ConstData wanted = ConsumerSiteRegistrarName();
-    return name.Size() == wanted.Size() && BeginsWith(name, wanted);
+    return name.Size() == wanted.Size() && std::equal(name.begin(), name.end(), wanted.begin());
 }
 
 bool ConsumerMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {

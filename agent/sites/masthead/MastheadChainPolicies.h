@@ -11,12 +11,9 @@
 
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/sites/masthead/MastheadTypes.h"
 #include "foundation/core/bytes/ConstData.h"
 
-// The prefix of the registrar common name that may sign mastheads of action sites,
-// "ActionSite Registrar:", and of enterprise sites, "EnterpriseSite Registrar:".
-ConstData ActionSiteRegistrarName();
-ConstData EnterpriseSiteRegistrarName();
 // The exact common name of the registrar of plain site registrations, "Site Registration".
 ConstData ConsumerSiteRegistrarName();
 
