@@ -5,6 +5,8 @@
 #pragma once
 
 #include "agent/masthead/MastheadHeaderReceiver.h"
+#include "foundation/formats/mime/BoundedCopy.h"
+#include "foundation/formats/mime/IntegerMaker.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,39 +46,6 @@ public:
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
 
 private:
-    // Empties its text at Start and appends what fits within the capacity.
-    class BoundedCopy : public DataReceiver {
-    public:
-        void Bind(std::string& target, std::size_t capacity);
-        void Start() override;
-        void Receive(ConstData bytes) override;
-        void ReceiveEnd() override {}
-        using DataReceiver::Receive;
-
-    private:
-        std::string* target_ = nullptr;
-        std::size_t capacity_ = 0;
-    };
-
-    // Reads an unsigned 32-bit decimal number: digits accumulate, spaces and tabs are skipped
-    // anywhere; any other byte or a value above the 32-bit range makes the text no number. At
-    // ReceiveEnd the target takes the value only when a digit was seen and the text is a number;
-    // otherwise it keeps its value.
-    class IntegerMaker : public DataReceiver {
-    public:
-        void Bind(std::uint32_t& target) { target_ = &target; }
-        void Start() override;
-        void Receive(ConstData bytes) override;
-        void ReceiveEnd() override;
-        using DataReceiver::Receive;
-
-    private:
-        std::uint32_t* target_ = nullptr;
-        std::uint32_t value_ = 0;
-        bool digitSeen_ = false;
-        bool notANumber_ = false;
-    };
-
     MastheadHeaderSet& Set() const;
 
     MastheadHeaderSet* set_ = nullptr;

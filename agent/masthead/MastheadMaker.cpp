@@ -28,11 +28,17 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view lowerB) {
 
 } // namespace
 
+UStringRef<UTF8> NotASignedMastheadFile::uwhat() const noexcept {
+    const char* text = what();
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text);
+    return UStringRef<UTF8>(begin, begin + std::char_traits<char>::length(text));
+}
+
 MessageReceiver& MastheadMaker::operator()(MastheadHeaderReceiver& headers, LineReceiver& body) {
     headers_ = &headers;
     body_ = &body;
     headers.Reset();
-    contentType_ = MimeContentType::TextPlain();
+    contentType_.Reset(MIMEType::textPlain);
     layers_.clear();
     return *this;
 }
@@ -43,44 +49,42 @@ MastheadHeaderReceiver& MastheadMaker::Headers() const {
 }
 
 void MastheadMaker::Start(std::uint64_t) {
-    contentType_ = MimeContentType::TextPlain();
+    contentType_.Reset(MIMEType::textPlain);
     Headers().Reset();
 }
 
 DataReceiver& MastheadMaker::StartField(std::uint64_t position, ConstData name) {
     if (!IsContentType(name)) return Headers().StartField(position, name);
-    contentTypeMaker_.Bind(contentType_);
-    return contentTypeMaker_;
+    return contentTypeMaker_(contentType_);
 }
 
 LineReceiver& MastheadMaker::StartBody(std::uint64_t) {
     Headers();
-    if (contentType_.Is("multipart", "related")) {
-        if (!EqualsIgnoringCase(contentType_.typeParameter, mastheadType)) throw NotAMasthead();
+    if (contentType_.Type() == MIMEType::multipartRelated) {
+        if (!EqualsIgnoringCase(contentType_.TypeParameter(), mastheadType)) throw NotAMasthead();
         return *body_;
     }
-    if (!contentType_.Is("multipart", "signed") || contentType_.boundary.empty() ||
+    if (contentType_.Type() != MIMEType::multipartSigned || contentType_.Boundary().empty() ||
         layers_.size() >= maximumSignedLayers)
         throw NotAMasthead();
-    layers_.push_back(std::make_unique<SignedLayer>(*this, contentType_.boundary));
+    layers_.push_back(std::make_unique<SignedLayer>(*this, contentType_.Boundary()));
     return layers_.back()->firstPart;
 }
 
 void MultipartSignedSplitter::Start(std::uint64_t) {
-    contentType_ = MimeContentType::TextPlain();
+    contentType_.Reset(MIMEType::textPlain);
     signatureIgnorer_.reset();
 }
 
 DataReceiver& MultipartSignedSplitter::StartField(std::uint64_t, ConstData name) {
     if (!IsContentType(name)) return DataReceiver::Ignore();
-    contentTypeMaker_.Bind(contentType_);
-    return contentTypeMaker_;
+    return contentTypeMaker_(contentType_);
 }
 
 LineReceiver& MultipartSignedSplitter::StartBody(std::uint64_t) {
-    if (!contentType_.Is("multipart", "signed") || contentType_.boundary.empty())
-        throw NotASignedMessage();
-    signatureIgnorer_.emplace(contentType_.boundary, signedPart_);
+    if (contentType_.Type() != MIMEType::multipartSigned || contentType_.Boundary().empty())
+        throw NotASignedMastheadFile();
+    signatureIgnorer_.emplace(contentType_.Boundary(), signedPart_);
     return *signatureIgnorer_;
 }
 

@@ -6,16 +6,16 @@
 // NotAMasthead. So the header fields of the innermost signed entity are the masthead's.
 //
 // MultipartSignedSplitter is the MessageReceiver of the masthead file as a whole: it requires a
-// multipart/signed entity with a boundary (NotASignedMessage otherwise) and gives the lines of
+// multipart/signed entity with a boundary (NotASignedMastheadFile otherwise) and gives the lines of
 // its first part to a line receiver (usually a MessageMaker feeding a MastheadMaker).
 //
 // Nothing here verifies a signature: these readers serve probes of header values in mastheads
 // that were verified when they were stored.
 #pragma once
 
+#include "agent/masthead/FirstSignedPart.h"
 #include "agent/masthead/MastheadHeaderReceiver.h"
-#include "agent/masthead/MimeContentType.h"
-#include "agent/masthead/MultipartSignedSignatureIgnorer.h"
+#include "foundation/formats/mime/ContentType.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/messages/MessageReceiver.h"
@@ -48,18 +48,18 @@ private:
     // The readers of one nested signed layer: its first part's lines, parsed as a message for
     // this same maker.
     struct SignedLayer {
-        SignedLayer(MastheadMaker& maker, std::string boundary)
-            : message(maker), firstPart(std::move(boundary), message) {}
+        SignedLayer(MastheadMaker& maker, const std::string& boundary)
+            : message(maker), firstPart(boundary, message) {}
         MessageMaker message;
-        MultipartSignedSignatureIgnorer firstPart;
+        FirstSignedPart firstPart;
     };
 
     MastheadHeaderReceiver& Headers() const;
 
     MastheadHeaderReceiver* headers_ = nullptr;
     LineReceiver* body_ = nullptr;
-    MimeContentType contentType_ = MimeContentType::TextPlain();
-    ContentTypeMaker contentTypeMaker_;
+    ContentTypeReceiver contentType_;
+    StructuredFieldMaker contentTypeMaker_;
     std::vector<std::unique_ptr<SignedLayer>> layers_;
 };
 
@@ -75,9 +75,9 @@ public:
 
 private:
     LineReceiver& signedPart_;
-    MimeContentType contentType_ = MimeContentType::TextPlain();
-    ContentTypeMaker contentTypeMaker_;
-    std::optional<MultipartSignedSignatureIgnorer> signatureIgnorer_;
+    ContentTypeReceiver contentType_;
+    StructuredFieldMaker contentTypeMaker_;
+    std::optional<FirstSignedPart> signatureIgnorer_;
 };
 
 // Reads the masthead file at `location` and gives the header fields of its signed entity to

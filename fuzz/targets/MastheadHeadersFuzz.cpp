@@ -6,6 +6,7 @@
 #include "agent/masthead/MastheadErrors.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/masthead/MastheadMaker.h"
+#include "foundation/formats/mime/StructuredField.h"
 #include "foundation/io/readers/LineListMaker.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/streams/LineMaker.h"
@@ -40,8 +41,12 @@ std::string Outcome(ConstData input, std::size_t piece) {
             lines.Receive(ConstData(input.begin() + from, count));
         }
         lines.ReceiveEnd();
-    } catch (const NotASignedMessage&) {
+    } catch (const NotASignedMastheadFile&) {
         return "NotASignedMessage";
+    } catch (const InvalidMIMEData&) {
+        return "InvalidMIMEData";
+    } catch (const DataOverflow&) {
+        return "DataOverflow";
     } catch (const NotAMasthead&) {
         return "NotAMasthead";
     } catch (const MultipartFirstPartMissing&) {

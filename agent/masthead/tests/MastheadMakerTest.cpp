@@ -3,7 +3,6 @@
 #include "agent/masthead/MastheadMaker.h"
 #include "agent/masthead/MastheadErrors.h"
 #include "agent/masthead/MastheadHeaderSet.h"
-#include "agent/masthead/MimeContentType.h"
 #include "agent/masthead/tests/MastheadFileText.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -137,6 +136,9 @@ TEST_F(MastheadMakerTest, MalformedFilesGiveTheirError) {
         {Signed(wrongMastheadType), "NotAMasthead"},
         {Signed("Content-Type: multipart/signed\n\nbody"), "NotAMasthead"},
         {Signed(nested), "NotAMasthead"},
+        {"Content-Type: multipart/signed; boundary=x,y\n\n--x\n", "InvalidMIMEData"},
+        {Signed("Content-Type: multipart/related; type=a@b\n\nbody"), "InvalidMIMEData"},
+        {"Content-Type: multipart/signed; boundary=x\n\n--x\n--x--\n", "NotAMasthead"},
     };
     for (const Case& c : cases)
         ExpectFailure(c.content, c.error);
@@ -149,33 +151,6 @@ TEST_F(MastheadMakerTest, AMissingFileIsAFileError) {
                      FileLocation(EncodingCast<UStringRef<UTF8>>(folder.Child("absent.azqm"))),
                      maker(set, 2)),
                  DebuggableException);
-}
-
-TEST(MimeContentTypeTest, TypesAndParametersAreParsed) {
-    struct Case {
-        const char* value;
-        const char* type;
-        const char* subtype;
-        const char* boundary;
-        const char* typeParameter;
-    };
-    const Case cases[] = {
-        {"Multipart/Signed; Boundary=\"a b\"; micalg=sha1", "multipart", "signed", "a b", ""},
-        {"multipart/related;type=\"x/y\";boundary=zz", "multipart", "related", "zz", "x/y"},
-        {" text / plain ", "text", "plain", "", ""},
-        {"multipart/signed; boundary=\"q\\\"uote\" ; x=1", "multipart", "signed", "q\"uote", ""},
-        {"multipart/signed; boundary=\"unclosed", "multipart", "signed", "unclosed", ""},
-        {"multipart/signed; boundary; =v; boundary=", "multipart", "signed", "", ""},
-        {"nonsense", "", "", "", ""},
-        {"", "", "", "", ""},
-    };
-    for (const Case& c : cases) {
-        const MimeContentType parsed = MimeContentType::Parse(c.value);
-        EXPECT_EQ(parsed.type, c.type) << c.value;
-        EXPECT_EQ(parsed.subtype, c.subtype) << c.value;
-        EXPECT_EQ(parsed.boundary, c.boundary) << c.value;
-        EXPECT_EQ(parsed.typeParameter, c.typeParameter) << c.value;
-    }
 }
 
 } // namespace

@@ -94,6 +94,29 @@ bool AllowableHashAlgorithms::IsSignatureAlgorithm(const UStringRef<UTF8>& name)
     return IsInWhiteList(GetSignatureAlgorithms(), name, index);
 }
 
+bool AllowableHashAlgorithms::IsDownloadAlgorithm(const OpenSSLHashValue& value) const {
+    const AutoUString<UTF8> name = value.GetAlgorithmName();
+    return IsDownloadAlgorithm(name.Ref());
+}
+
+bool AllowableHashAlgorithms::IsSignatureAlgorithm(const OpenSSLHashValue& value) const {
+    const AutoUString<UTF8> name = value.GetAlgorithmName();
+    return IsSignatureAlgorithm(name.Ref());
+}
+
+const OpenSSLHashValue*
+AllowableHashAlgorithms::ChooseBestHash(const HashAlgorithms& list,
+                                        const std::vector<OpenSSLHashValue>& values) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!IsValidHashAlgorithm(list[i])) continue;
+        for (const OpenSSLHashValue& value : values) {
+            const AutoUString<UTF8> name = value.GetAlgorithmName();
+            if (EqualIgnoringCase<UTF8>(list[i], name.Ref())) return &value;
+        }
+    }
+    return nullptr;
+}
+
 bool AllowableHashAlgorithms::IsInWhiteList(const HashAlgorithms& list,
                                             const UStringRef<UTF8>& name, unsigned long& index) {
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/hashing/OpenSSLHashValue.h"
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/CopiedUString.h"
 
@@ -50,6 +51,15 @@ public:
     // The name is on the list, letter case ignored.
     bool IsDownloadAlgorithm(const UStringRef<UTF8>& name) const;
     bool IsSignatureAlgorithm(const UStringRef<UTF8>& name) const;
+    // The same for the name of the value's algorithm.
+    bool IsDownloadAlgorithm(const OpenSSLHashValue& value) const;
+    bool IsSignatureAlgorithm(const OpenSSLHashValue& value) const;
+
+    // The value to test with: for each name of `list` in order (strongest first), the first of
+    // `values` whose algorithm name equals it, letter case ignored, the name passing
+    // IsValidHashAlgorithm. Null when none does; the list order decides, not the values' order.
+    static const OpenSSLHashValue* ChooseBestHash(const HashAlgorithms& list,
+                                                  const std::vector<OpenSSLHashValue>& values);
 
     // The first position whose name equals `name` with letter case ignored goes to `index`, and
     // the answer is true; without one the answer is false and `index` is left alone.

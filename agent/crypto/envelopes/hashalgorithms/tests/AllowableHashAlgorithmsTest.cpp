@@ -3,6 +3,7 @@
 // thread replaces the lists.
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
 
 #include <gtest/gtest.h>
@@ -120,3 +121,33 @@ TEST_F(AllowableHashAlgorithmsTest, ReadersSeeOneWholeStateWhileAnotherThreadSet
     writer.join();
     EXPECT_EQ(torn, 0);
 }
+
+namespace {
+
+TEST_F(AllowableHashAlgorithmsTest, ChooseBestHashFollowsTheListOrderNotTheValues) {
+    const std::uint8_t bytes[] = {1, 2, 3};
+    const std::vector<OpenSSLHashValue> values = {
+        OpenSSLHashValue(ConstData(bytes, sizeof bytes), nidSHA1),
+        OpenSSLHashValue(ConstData(bytes, sizeof bytes), nidSHA256)};
+    EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(List({"sha256", "sha1"}), values),
+              &values[1]);
+    EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(List({"SHA1", "sha256"}), values),
+              &values[0]);
+    EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(List({"sha512"}), values), nullptr);
+    EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(HashAlgorithms(), values), nullptr);
+    EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(List({"sha256"}), {}), nullptr);
+}
+
+TEST_F(AllowableHashAlgorithmsTest, AValueIsTestedByItsAlgorithmsName) {
+    AllowableHashAlgorithms::The().SetAlgorithms(List({"sha256"}), List({"SHA256", "sha1"}));
+    const OpenSSLHashValue sha1(nidSHA1);
+    const OpenSSLHashValue sha256(nidSHA256);
+    EXPECT_FALSE(AllowableHashAlgorithms::The().IsDownloadAlgorithm(sha1));
+    EXPECT_TRUE(AllowableHashAlgorithms::The().IsDownloadAlgorithm(sha256));
+    EXPECT_TRUE(AllowableHashAlgorithms::The().IsSignatureAlgorithm(sha1));
+    EXPECT_TRUE(AllowableHashAlgorithms::The().IsSignatureAlgorithm(sha256));
+    EXPECT_THROW(AllowableHashAlgorithms::The().IsSignatureAlgorithm(OpenSSLHashValue()),
+                 DebuggableException);
+}
+
+} // namespace
