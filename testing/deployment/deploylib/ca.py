@@ -18,6 +18,15 @@ only:
   test-owner       an owner like the owner above, issued by the test registrar: mastheads
                    signed through it must be refused
   foreign-*        a second, unrelated root, registrar and owner: a signer from another deployment
+  legacy-root      the older kind of root: self-signed, RSA 1024, SHA-1, CA:TRUE
+  legacy-registrar "ActionSite Registrar: Legacy", RSA 1024, SHA-1, under the legacy root
+  legacy-owner     an owner like the owner above, issued by the legacy registrar
+  expired-registrar
+                   the registrar's twin (same subject, key and issuer) whose validity ended in
+                   2001: the owner's chain also verifies through it, time ignored
+  reissued-owner   the owner issued again: same subject, serial number and key, other validity
+  operator-typed   a signer certified by the owner with "Type:Operator" (serial 2)
+  operator-untyped a signer certified by the owner without any "Type:" entry (serial 3)
 
 None of them carries an extended key usage. equivalent-subjects.txt holds four pairs of site
 certificates issued by the registrar, one certificate a line as Base64 of its DER bytes, the two
@@ -32,6 +41,7 @@ import datetime
 import ipaddress
 import json
 import os
+import warnings
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
@@ -55,6 +65,18 @@ NAME_OID = x509.ObjectIdentifier("2.5.4.41")
 
 NOT_BEFORE = datetime.datetime(2024, 1, 1, 0, 0, 0)
 NOT_AFTER = datetime.datetime(2049, 12, 31, 23, 59, 59)
+LEGACY_REGISTRAR_NAME = "ActionSite Registrar: Legacy"
+
+# Roles that differ from the plain ones: the role whose key they share (and whose subject, when
+# they have no entries of their own), their signature digest and their validity.
+_SPECIAL = {
+    "legacy-root": {"digest": hashes.SHA1},
+    "legacy-registrar": {"digest": hashes.SHA1},
+    "expired-registrar": {"key_of": "registrar",
+                          "validity": (datetime.datetime(2000, 1, 1), datetime.datetime(2001, 1, 1))},
+    "reissued-owner": {"key_of": "owner",
+                       "validity": (datetime.datetime(2025, 6, 1), NOT_AFTER)},
+}
 
 
 def _name(*entries):
@@ -91,6 +113,23 @@ _ROLES = [
     ("foreign-owner", "foreign-registrar", 2048, OWNER_SERIAL,
      [(NameOID.COMMON_NAME, "ZEL Test Site Owner"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
       (NAME_OID, SERVER_ENTRY)], True),
+    ("legacy-root", None, 1024, 1,
+     [(NameOID.COMMON_NAME, "ZEL Test Legacy Root"), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],
+     True),
+    ("legacy-registrar", "legacy-root", 1024, 2,
+     [(NameOID.COMMON_NAME, LEGACY_REGISTRAR_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],
+     True),
+    ("legacy-owner", "legacy-registrar", 2048, OWNER_SERIAL + 2,
+     [(NameOID.COMMON_NAME, "ZEL Test Site Owner"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, SERVER_ENTRY)], True),
+    ("expired-registrar", "root", 4096, 2, None, True),
+    ("reissued-owner", "registrar", 2048, OWNER_SERIAL, None, True),
+    ("operator-typed", "owner", 2048, 2,
+     [(NameOID.COMMON_NAME, "ZEL Test Typed Operator"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Type:Operator")], False),
+    ("operator-untyped", "owner", 2048, 3,
+     [(NameOID.COMMON_NAME, "ZEL Test Untyped Operator"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
 ]
 
 # Four pairs of one site certificate issued twice; the second subject of each pair differs from
@@ -128,10 +167,12 @@ _PAIRS = [
 ]
 
 
-def _build(subject, issuer_name, issuer_key, public_key, serial, is_ca, extra=()):
+def _build(subject, issuer_name, issuer_key, public_key, serial, is_ca, extra=(),
+           digest=hashes.SHA256, validity=(NOT_BEFORE, NOT_AFTER)):
     builder = (x509.CertificateBuilder()
                .subject_name(subject).issuer_name(issuer_name).public_key(public_key)
-               .serial_number(serial).not_valid_before(NOT_BEFORE).not_valid_after(NOT_AFTER)
+               .serial_number(serial).not_valid_before(validity[0])
+               .not_valid_after(validity[1])
                .add_extension(x509.BasicConstraints(ca=is_ca, path_length=None), critical=True)
                .add_extension(x509.SubjectKeyIdentifier.from_public_key(public_key),
                               critical=False)
@@ -139,7 +180,10 @@ def _build(subject, issuer_name, issuer_key, public_key, serial, is_ca, extra=()
                    issuer_key.public_key()), critical=False))
     for extension in extra:
         builder = builder.add_extension(extension, critical=False)
-    return builder.sign(issuer_key, hashes.SHA256())
+    with warnings.catch_warnings():
+        # The legacy pair is SHA-1 on purpose: the agent still trusts such a root.
+        warnings.simplefilter("ignore")
+        return builder.sign(issuer_key, digest())
 
 
 def _pem(certificate):
@@ -156,8 +200,11 @@ def make_authority(target):
     with folders.whole_folder(target, MARKER) as folder:
         certificates, keys, description = {}, {}, {}
         for role, issuer, bits, serial, entries, is_ca in _ROLES:
-            key = rsa.generate_private_key(public_exponent=65537, key_size=bits)
-            subject = _name(*entries)
+            special = _SPECIAL.get(role, {})
+            twin = special.get("key_of")
+            key = (keys[twin] if twin else
+                   rsa.generate_private_key(public_exponent=65537, key_size=bits))
+            subject = certificates[twin].subject if entries is None else _name(*entries)
             issuer_name = subject if issuer is None else certificates[issuer].subject
             issuer_key = key if issuer is None else keys[issuer]
             extra = []
@@ -165,12 +212,13 @@ def make_authority(target):
                 extra.append(x509.SubjectAlternativeName(
                     [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]))
             certificate = _build(subject, issuer_name, issuer_key, key.public_key(), serial,
-                                 is_ca, extra)
+                                 is_ca, extra, special.get("digest", hashes.SHA256),
+                                 special.get("validity", (NOT_BEFORE, NOT_AFTER)))
             certificates[role], keys[role] = certificate, key
             files = {"certificate": f"{role}.pem", "key": f"{role}.key"}
             folders.write_file(os.path.join(folder, files["certificate"]), _pem(certificate))
             folders.write_file(os.path.join(folder, files["key"]), _key_pem(key), 0o600)
-            if role in ("root", "registrar"):
+            if role in ("root", "registrar", "legacy-root", "legacy-registrar"):
                 files["der"] = f"{role}.der"
                 folders.write_file(os.path.join(folder, files["der"]),
                                    certificate.public_bytes(serialization.Encoding.DER))

@@ -121,6 +121,48 @@ class AuthorityTest(unittest.TestCase):
                              root="foreign-root")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_legacy_pair_is_rsa_1024_sha1_with_an_owner(self):
+        for role in ("legacy-root", "legacy-registrar"):
+            with self.subTest(role=role):
+                certificate = self.certificate(role)
+                self.assertEqual(certificate.public_key().key_size, 1024)
+                self.assertIsInstance(certificate.signature_hash_algorithm, hashes.SHA1)
+        self.assertEqual(values(self.certificate("legacy-registrar"), NameOID.COMMON_NAME),
+                         ["ActionSite Registrar: Legacy"])
+        self.assertEqual(self.certificate("legacy-owner").issuer,
+                         self.certificate("legacy-registrar").subject)
+        # The default security level refuses RSA 1024 and SHA-1; level 0 checks the chain alone.
+        result = support.openssl("verify", "-auth_level", "0", "-purpose", "smimesign",
+                                 "-CAfile", self.path("legacy-root"), "-untrusted",
+                                 self.path("legacy-registrar"), self.path("legacy-owner"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_twins_share_subject_key_and_serial_and_differ_in_validity(self):
+        for twin, original in (("expired-registrar", "registrar"),
+                               ("reissued-owner", "owner")):
+            with self.subTest(twin=twin):
+                a, b = self.certificate(twin), self.certificate(original)
+                self.assertEqual(a.subject, b.subject)
+                self.assertEqual(a.issuer, b.issuer)
+                self.assertEqual(a.serial_number, b.serial_number)
+                self.assertEqual(a.public_key().public_numbers(),
+                                 b.public_key().public_numbers())
+                self.assertNotEqual(a.not_valid_before, b.not_valid_before)
+        self.assertEqual(self.certificate("expired-registrar").not_valid_after.year, 2001)
+        result = support.openssl("verify", "-no_check_time", "-purpose", "smimesign", "-CAfile",
+                                 self.path("root"), "-untrusted", self.path("expired-registrar"),
+                                 self.path("owner"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_typed_and_untyped_signers_under_the_owner(self):
+        self.assertEqual(values(self.certificate("operator-typed"), NAME), ["Type:Operator"])
+        self.assertEqual(values(self.certificate("operator-untyped"), NAME), [])
+        for role in ("operator-typed", "operator-untyped"):
+            with self.subTest(role=role):
+                self.assertEqual(self.certificate(role).issuer, self.certificate("owner").subject)
+                result = self.verify("smimesign", role, "owner", "registrar")
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
     def test_keys_belong_to_their_certificates_and_only_the_owner_reads_them(self):
         for role in self.roles:
             with self.subTest(role=role):

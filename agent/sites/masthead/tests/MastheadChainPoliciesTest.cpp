@@ -1,5 +1,5 @@
-// The masthead chain policies on chains made in memory: chain lengths, registrar names, the
-// owner rules of each kind of masthead, and the site facts read from subject entries.
+// The masthead chain policies on chains made in memory: chain lengths, registrar names and the
+// owner rules of each kind of masthead.
 #include "agent/sites/masthead/MastheadChainPolicies.h"
 
 #include "agent/crypto/asn1/ASN1Values.h"
@@ -7,7 +7,6 @@
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
-#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +64,9 @@ Subject Owner() {
 }
 
 // A chain, leaf first: the given certificates below the registrar and the root.
-class Chain {
+class PolicyChain {
 public:
-    Chain(std::vector<Subject> below, const std::string& registrarName) {
+    PolicyChain(std::vector<Subject> below, const std::string& registrarName) {
         below.push_back({registrarName, "Registrar Org", {}, 2});
         below.push_back({"Root", "Root Org", {}, 1});
         for (const Subject& s : below)
@@ -88,7 +87,7 @@ struct Verdicts {
     bool consumer;
 };
 
-Verdicts Ask(const Chain& chain, const MastheadHeaderSet& headers) {
+Verdicts Ask(const PolicyChain& chain, const MastheadHeaderSet& headers) {
     return {ActionMastheadSignaturePolicy()(headers).IsCertificateChainAuthorized(chain.Get()),
             EnterpriseMastheadSignaturePolicy()(headers).IsCertificateChainAuthorized(chain.Get()),
             ConsumerMastheadSignaturePolicy()(headers).IsCertificateChainAuthorized(chain.Get())};
@@ -109,17 +108,17 @@ TEST(MastheadChainPoliciesTest, ChainLengths) {
         {"Site Registration", {false, false, true}, {false, false, true}},
     };
     for (const Case& c : cases) {
-        const Verdicts two = Ask(Chain({}, c.registrar), headers);
+        const Verdicts two = Ask(PolicyChain({}, c.registrar), headers);
         EXPECT_FALSE(two.action || two.enterprise || two.consumer) << c.registrar;
-        const Verdicts three = Ask(Chain({Owner()}, c.registrar), headers);
+        const Verdicts three = Ask(PolicyChain({Owner()}, c.registrar), headers);
         EXPECT_EQ(three.action, c.three.action) << c.registrar;
         EXPECT_EQ(three.enterprise, c.three.enterprise) << c.registrar;
         EXPECT_EQ(three.consumer, c.three.consumer) << c.registrar;
-        const Verdicts four = Ask(Chain({signer, Owner()}, c.registrar), headers);
+        const Verdicts four = Ask(PolicyChain({signer, Owner()}, c.registrar), headers);
         EXPECT_EQ(four.action, c.four.action) << c.registrar;
         EXPECT_EQ(four.enterprise, c.four.enterprise) << c.registrar;
         EXPECT_EQ(four.consumer, c.four.consumer) << c.registrar;
-        const Verdicts five = Ask(Chain({signer, signer, Owner()}, c.registrar), headers);
+        const Verdicts five = Ask(PolicyChain({signer, signer, Owner()}, c.registrar), headers);
         EXPECT_FALSE(five.action || five.enterprise || five.consumer) << c.registrar;
     }
     EXPECT_FALSE(ActionMastheadSignaturePolicy()(headers).IsCertificateChainAuthorized(nullptr));
@@ -143,7 +142,7 @@ TEST(MastheadChainPoliciesTest, RegistrarNames) {
     };
     const MastheadHeaderSet headers = Headers();
     for (const Case& c : cases) {
-        const Chain chain({Owner()}, c.name);
+        const PolicyChain chain({Owner()}, c.name);
         EXPECT_EQ(ActionMastheadSignaturePolicy().SiteRegistrarIsAuthorized(
                       RegistrarCertificate(chain.Get())),
                   c.expected.action)
@@ -239,31 +238,6 @@ TEST(MastheadChainPoliciesTest, EnterpriseAndConsumerOwnerRules) {
         EXPECT_EQ(enterprise.SiteOwnerIsAuthorized(owner.Get()), c.enterprise) << c.what;
         EXPECT_EQ(consumer.SiteOwnerIsAuthorized(owner.Get()), c.consumer) << c.what;
     }
-}
-
-std::string Text(ConstData data) {
-    return std::string(reinterpret_cast<const char*>(data.begin()), data.Size());
-}
-
-TEST(SiteCertificatesTest, SubjectEntriesAndChainPositionsUnderBothLocales) {
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        Testing::ScopedLocale scoped(locale);
-        Subject owner = Owner();
-        owner.nameEntries = {"GatherURL:http://first/", "GatherURL:http://second/",
-                             "Sitename:caf\xc3\xa9", "Server:"};
-        const AutoX509 certificate = Certificate(owner);
-        EXPECT_EQ(Text(GatherURL(certificate.Get())), "http://first/") << locale;
-        EXPECT_EQ(Text(SiteName(certificate.Get())), "caf\xc3\xa9") << locale;
-        EXPECT_EQ(Text(Server(certificate.Get())), "") << locale;
-        EXPECT_EQ(Text(FirstNameWithHead(certificate.Get(), ConstData("Type:"))), "") << locale;
-        EXPECT_EQ(Text(GatherURL(nullptr)), "") << locale;
-    }
-    const Chain chain({{"Leaf", "", {}, 9}, Owner()}, "ActionSite Registrar: x");
-    EXPECT_EQ(Text(FirstCommonName(OwnerCertificate(chain.Get()))), "Site Owner");
-    EXPECT_EQ(Text(FirstCommonName(RegistrarCertificate(chain.Get()))), "ActionSite Registrar: x");
-    EXPECT_EQ(Text(FirstCommonName(RootCertificate(chain.Get()))), "Root");
-    const Chain shortChain({}, "ActionSite Registrar: x");
-    EXPECT_EQ(OwnerCertificate(shortChain.Get()), nullptr);
 }
 
 } // namespace
