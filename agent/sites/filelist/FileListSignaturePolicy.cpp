@@ -6,6 +6,7 @@
 #include "agent/crypto/extensions/SignerAttributes.h"
 #include "agent/crypto/stores/CertificateStores.h"
 #include "agent/sites/masthead/SiteCertificates.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/text/errors/ExceptionCopier.h"
 
 namespace {
@@ -37,6 +38,9 @@ void FileListSignaturePolicy::SetKeys(const PKCS7SignatureSet& keys) {
             if (anchor) AddTrustedCertificate(anchor);
     }
     IgnoreTimeErrors();
+    if (!actionSite_ || !Has1024ActionSiteMastheadSignatureOnly(keys)) return;
+    for (const AutoX509& builtIn : {ActionSiteRegistrar4096Certificate(), Tarnel4096Certificate()})
+        if (builtIn.Get()) AddTrustedCertificate(builtIn.Get());
 }
 
 void FileListSignaturePolicy::ClearKeys() {
@@ -44,9 +48,12 @@ void FileListSignaturePolicy::ClearKeys() {
     ClearTrustedCertificates();
 }
 
-// No 1024-bit action-site registrar is built in yet, so no masthead is signed only through it.
-bool FileListSignaturePolicy::Has1024ActionSiteMastheadSignatureOnly(const PKCS7SignatureSet&) {
-    return false;
+bool FileListSignaturePolicy::Has1024ActionSiteMastheadSignatureOnly(
+    const PKCS7SignatureSet& keys) {
+    if (keys.AuthorizedSignerCount() != 1) return false;
+    X509* registrar = RegistrarCertificate(keys.AuthorizedSigner(0));
+    const AutoX509 legacy = ActionSiteRegistrarCertificate();
+    return registrar && legacy.Get() && Crypto().X509_cmp(registrar, legacy.Get()) == 0;
 }
 
 AutoX509Stack FileListSignaturePolicy::BuildCertificateChain(X509_STORE* trusted,

@@ -2,6 +2,7 @@
 #include "agent/sites/masthead/MastheadSignaturePolicy.h"
 
 #include "agent/crypto/certificates/Certificates.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/masthead/MastheadChainPolicies.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "foundation/text/errors/ExceptionCopier.h"
@@ -48,8 +49,16 @@ MastheadType GetMastheadType(const PKCS7SignatureSet& signatures) {
     return MastheadType::None;
 }
 
+void MastheadSignaturePolicy::TrustBuiltIn(const AutoX509& certificate) {
+    // An unset built-in certificate is never trusted.
+    if (certificate.Get()) AddTrustedCertificate(certificate.Get());
+}
+
 SignatureAcceptancePolicy& MastheadSignaturePolicy::operator()(const MastheadHeaderSet& headers,
                                                                MastheadTypeSet types) {
+    if (AllowableHashAlgorithms::The().IsSignatureAlgorithm(EncodingCast<UStringRef<UTF8>>("sha1")))
+        TrustBuiltIn(TarnelCertificate());
+    TrustBuiltIn(Tarnel4096Certificate());
     IgnoreTimeErrors();
     headers_ = &headers;
     types_ = types;

@@ -31,6 +31,8 @@ public:
     void CheckAuthorization(const PKCS7SignaturePolicyParameter& parameter) const override;
 
 private:
+    void TrustBuiltIn(const AutoX509& certificate);
+
     const MastheadHeaderSet* headers_ = nullptr;
     MastheadTypeSet types_;
 };

@@ -80,16 +80,17 @@ struct Signer {
 // masthead policy.
 class MastheadKeys {
 public:
-    MastheadKeys() {
+    explicit MastheadKeys(const std::string& role = "owner",
+                          const std::string& registrar = "registrar") {
         const std::string content = "masthead entity";
         const std::string input = folder_.WriteFile("entity", content);
         const std::string certificates =
-            folder_.WriteFile("certs.pem", Testing::ReadTestCAFile("registrar.pem"));
+            folder_.WriteFile("certs.pem", Testing::ReadTestCAFile(registrar + ".pem"));
         const std::string output = folder_.Child("signature.der");
         const std::string command = std::string(ZEL_OPENSSL) +
                                     " smime -sign -binary -outform DER -md sha256 -in '" + input +
-                                    "' -signer '" + Testing::TestCAFile("owner", ".pem") +
-                                    "' -inkey '" + Testing::TestCAFile("owner", ".key") +
+                                    "' -signer '" + Testing::TestCAFile(role, ".pem") +
+                                    "' -inkey '" + Testing::TestCAFile(role, ".key") +
                                     "' -certfile '" + certificates + "' -out '" + output + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(output, std::ios::binary);
@@ -102,7 +103,6 @@ public:
         set.VerifySigners(hashes);
         headers_.gatherURL = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
         MastheadSignaturePolicy policy;
-        policy.AddTrustedCertificate(CAcertificate("root").Get());
         set.AuthorizeSigners(policy(headers_, MastheadTypeSet::EnterpriseAndActionSites()));
         EXPECT_EQ(set.AuthorizedSignerCount(), 1u);
     }
@@ -236,6 +236,21 @@ TEST_F(FileListSignaturePolicyTest, PublishingNeedsAChainOfThreeOrFourUnderAMast
         SignatureSet(), chainOf({owner.Get(), registrar.Get(), root.Get()}).Get()));
     EXPECT_THROW(CheckCertificateAuthorizedToPublish(SignatureSet(), nullptr),
                  CertificateNotAuthorizedToPublish);
+}
+
+TEST_F(FileListSignaturePolicyTest, ALegacyOnlyMastheadAlsoTrustsTheCurrentAnchorsOnActionSites) {
+    const MastheadKeys legacy("legacy-owner", "legacy-registrar");
+    const MastheadKeys current;
+    EXPECT_TRUE(FileListSignaturePolicy::Has1024ActionSiteMastheadSignatureOnly(legacy.set));
+    EXPECT_FALSE(FileListSignaturePolicy::Has1024ActionSiteMastheadSignatureOnly(current.set));
+    EXPECT_FALSE(FileListSignaturePolicy::Has1024ActionSiteMastheadSignatureOnly(SignatureSet()));
+    // A signer under the current registrar: its chain is built only where the current anchors
+    // were added; it then fails the publishing check, its owner not being the masthead's.
+    const Signer owner(CAcertificate("owner"), {});
+    EXPECT_EQ(Outcome(cMasterActionSite, &legacy.set, owner), "CertificateNotAuthorizedToPublish");
+    EXPECT_NE(Outcome(cExternalSite, &legacy.set, owner), "CertificateNotAuthorizedToPublish");
+    EXPECT_EQ(Outcome(cExternalSite, &legacy.set, Signer(CAcertificate("legacy-owner"), {})),
+              "accepted 3");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "agent/sites/masthead/MastheadSignaturePolicy.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
@@ -47,9 +48,10 @@ struct Signer {
 };
 
 // The outcome of authorising the signer: "accepted <chain length>" or the failure's class name.
-std::string Outcome(const MastheadHeaderSet& headers, MastheadTypeSet types, const Signer& signer) {
+std::string Outcome(const MastheadHeaderSet& headers, MastheadTypeSet types, const Signer& signer,
+                    bool trustTestRoot = true) {
     MastheadSignaturePolicy policy;
-    policy.AddTrustedCertificate(CAcertificate("root").Get());
+    if (trustTestRoot) policy.AddTrustedCertificate(CAcertificate("root").Get());
     policy(headers, types);
     try {
         AutoX509Stack chain = policy.AuthorizeSigner(signer.Get());
@@ -104,6 +106,30 @@ TEST_F(MastheadSignaturePolicyTest, WhichSignersEachKindAccepts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outcome(c.headers, c.types, c.signer), c.outcome) << c.what;
+}
+
+// The outcome under the built-in roots alone.
+std::string BuiltInOutcome(const Signer& signer) {
+    return Outcome(TestCAHeaders(), MastheadTypeSet::EnterpriseAndActionSites(), signer, false);
+}
+
+TEST_F(MastheadSignaturePolicyTest,
+       TheBuiltInRootsAndTheLegacyRootOnlyWhileSHA1SignaturesAreAllowed) {
+    const Signer owner("owner", {"registrar"});
+    const Signer legacy("legacy-owner", {"legacy-registrar"});
+    const Signer expiredRegistrar("owner", {"expired-registrar"});
+    EXPECT_EQ(BuiltInOutcome(owner), "accepted 3");
+    EXPECT_EQ(BuiltInOutcome(legacy), "accepted 3");
+    EXPECT_EQ(BuiltInOutcome(expiredRegistrar), "accepted 3");
+
+    HashAlgorithms only256;
+    only256.push_back(EncodingCast<UStringRef<UTF8>>("sha256"));
+    AllowableHashAlgorithms::The().SetAlgorithms(only256, only256);
+    EXPECT_EQ(BuiltInOutcome(owner), "accepted 3");
+    EXPECT_NE(BuiltInOutcome(legacy), "accepted 3");
+    HashAlgorithms defaults;
+    AllowableHashAlgorithms::PushDefaultAllowed(defaults);
+    AllowableHashAlgorithms::The().SetAlgorithms(defaults, defaults);
 }
 
 TEST_F(MastheadSignaturePolicyTest, AnUnconfiguredPolicyAcceptsNothing) {
