@@ -26,6 +26,11 @@ public:
     void ReceiveEnd() override;
     using DataReceiver::Receive;
 
+    // Whether the text read since Start is a number (a digit seen, nothing else but blanks, in
+    // range), and its value.
+    bool IsNumber() const { return digitSeen_ && !notANumber_; }
+    std::uint32_t Value() const { return value_; }
+
 private:
     bool digitSeen_ = false;
     bool notANumber_ = false;
