@@ -4,6 +4,7 @@
 #include "agent/sites/masthead/Masthead.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "foundation/io/fileutil/ReadFile.h"
@@ -176,6 +177,37 @@ TEST_F(MastheadTest, AcceptedVariants) {
     Masthead twice;
     EXPECT_EQ(Load(twice, Signed("x-dravin-site-name: outer\n" + innerText)), "Verified");
     EXPECT_EQ(twice.siteName, "actionsite");
+}
+
+TEST_F(MastheadTest, SignerVariants) {
+    const std::string entity =
+        MastheadEntity(cFullHeaders, MastheadPart("Content-Type: text/plain\n", "d"));
+    Masthead expired;
+    EXPECT_EQ(Load(expired, Signed(entity, "owner", "expired-registrar")), "Verified");
+    Masthead legacy;
+    const FileLocation legacyFile = Signed(entity, "legacy-owner", "legacy-registrar");
+    EXPECT_EQ(Load(legacy, legacyFile), "Verified");
+
+    HashAlgorithms only256;
+    only256.push_back(EncodingCast<UStringRef<UTF8>>("sha256"));
+    AllowableHashAlgorithms::The().SetAlgorithms(only256, only256);
+    Masthead withoutSHA1;
+    EXPECT_EQ(Load(withoutSHA1, legacyFile).rfind("NoAuthorizedSignature", 0), 0u);
+    EXPECT_FALSE(withoutSHA1.IsAuthorized());
+    HashAlgorithms defaults;
+    AllowableHashAlgorithms::PushDefaultAllowed(defaults);
+    AllowableHashAlgorithms::The().SetAlgorithms(defaults, defaults);
+
+    // Altered signed content.
+    std::string bytes;
+    StringReceiver receiver(bytes);
+    ReadFile(Signed(entity), receiver, 0, nullptr);
+    bytes.replace(bytes.find("actionsite\r\n"), 10, "otherplace");
+    const std::string altered = folder_.WriteFile("altered.azqm", bytes);
+    Masthead changed;
+    EXPECT_EQ(Load(changed, FileLocation(EncodingCast<UStringRef<UTF8>>(altered))),
+              "InvalidMastheadError");
+    EXPECT_FALSE(changed.IsAuthorized());
 }
 
 TEST_F(MastheadTest, RefusedMastheads) {
