@@ -113,4 +113,41 @@ TEST(TransferDecodingDataMaker, MalformedBase64DecodesLeniently) {
     EXPECT_EQ(decoded.events.back(), "End");
 }
 
+TEST(TransferDecodingDataMaker, DecodesQuotedPrintableWhateverThePieces) {
+    struct Case {
+        std::string encoded;
+        std::string decoded;
+    };
+    const std::vector<Case> cases = {
+        {"a=3Db", "a=b"},         {"x=\ny", "xy"},        {"x=  \ny", "xy"},
+        {"abc  \nd", "abc\r\nd"}, {"a b\t c", "a b\t c"}, {"=41=4a=4A", "AJJ"},
+        {"=G1 =4", "=G1 =4"},     {"=4G", "=4G"},         {"a==41", "a=A"},
+        {"end=", "end="},         {"end=\n", "end"},      {"", ""},
+    };
+    TransferDecodingDataMaker decoding;
+    for (const Case& c : cases) {
+        for (std::size_t piece : {0, 1, 2, 3}) {
+            RecordingDataReceiver decoded;
+            FeedLines(decoding("quoted-printable", decoded), c.encoded, piece);
+            EXPECT_EQ(decoded.Joined(), c.decoded) << c.encoded << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(QuotedPrintableLineMaker, AnEscapeSplitBetweenPiecesIsDecoded) {
+    RecordingLineReceiver lines;
+    QuotedPrintableLineMaker maker;
+    LineReceiver& receiver = maker(lines);
+    receiver.Start(0);
+    receiver.Receive(ConstData("=4"));
+    receiver.Receive(ConstData("1"));
+    receiver.Receive(ConstData("= "));
+    receiver.Receive(ConstData(" b"));
+    receiver.ReceiveEnd(7);
+    std::string text;
+    for (const std::string& event : lines.events)
+        if (event.starts_with("T:")) text += event.substr(2);
+    EXPECT_EQ(text, "A=  b");
+}
+
 } // namespace
