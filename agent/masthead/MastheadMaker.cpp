@@ -62,7 +62,7 @@ LineReceiver& MastheadMaker::StartBody(std::uint64_t) {
     Headers();
     if (contentType_.Type() == MIMEType::multipartRelated) {
         if (!EqualsIgnoringCase(contentType_.TypeParameter(), mastheadType)) throw NotAMasthead();
-        return *body_;
+        return parts_(*body_, contentType_.Boundary());
     }
     if (contentType_.Type() != MIMEType::multipartSigned || contentType_.Boundary().empty() ||
         layers_.size() >= maximumSignedLayers)

@@ -1,7 +1,7 @@
 // MastheadMaker: the MessageReceiver of a masthead's signed entity. It hands every header field
 // but Content-Type to a MastheadHeaderReceiver, which it resets at the start of every entity, and
-// checks the entity's type: multipart/related of the masthead type gives the body's lines (not
-// split into parts) to the body receiver; multipart/signed is a further signed layer whose first
+// checks the entity's type: multipart/related of the masthead type gives the body's parts, one
+// after the other, to the body receiver; multipart/signed is a further signed layer whose first
 // part is read again as a signed entity, its signature dropped unchecked; anything else throws
 // NotAMasthead. So the header fields of the innermost signed entity are the masthead's.
 //
@@ -61,6 +61,7 @@ private:
     ContentTypeReceiver contentType_;
     StructuredFieldMaker contentTypeMaker_;
     std::vector<std::unique_ptr<SignedLayer>> layers_;
+    MultipartSplitter parts_;
 };
 
 class MultipartSignedSplitter : public MessageReceiver {
