@@ -3,25 +3,19 @@
 // layers), in memory, fed whole and in pieces whose size the first byte chooses. The only
 // failures allowed are the reader's own errors, and both feeds must end alike: the same error,
 // or the same header values.
-#include "agent/masthead/MastheadErrors.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/masthead/MastheadMaker.h"
-#include "foundation/formats/mime/StructuredField.h"
 #include "foundation/io/readers/LineListMaker.h"
 #include "foundation/text/messages/MessageMaker.h"
-#include "foundation/text/streams/LineMaker.h"
+#include "fuzz/targets/MastheadFeed.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using Fuzz::Require;
 
 // The header values read, or the name of the reader's error.
 std::string Outcome(ConstData input, std::size_t piece) {
@@ -33,27 +27,8 @@ std::string Outcome(ConstData input, std::size_t piece) {
     MultipartSignedSplitter file(signedEntity);
     MessageMaker message(file);
     LineMaker lines(message);
-    try {
-        lines.Start();
-        const std::size_t step = piece ? piece : std::max<std::size_t>(input.Size(), 1);
-        for (std::size_t from = 0; from < input.Size(); from += step) {
-            const std::size_t count = std::min<std::size_t>(step, input.Size() - from);
-            lines.Receive(ConstData(input.begin() + from, count));
-        }
-        lines.ReceiveEnd();
-    } catch (const NotASignedMastheadFile&) {
-        return "NotASignedMessage";
-    } catch (const InvalidMIMEData&) {
-        return "InvalidMIMEData";
-    } catch (const DataOverflow&) {
-        return "DataOverflow";
-    } catch (const NotAMasthead&) {
-        return "NotAMasthead";
-    } catch (const MultipartFirstPartMissing&) {
-        return "MultipartFirstPartMissing";
-    } catch (const MultipartPartUnterminated&) {
-        return "MultipartPartUnterminated";
-    }
+    const std::string error = Fuzz::FeedMastheadFile(lines, input, piece);
+    if (!error.empty()) return error;
     Require(set.supportedMastheadVersion == 2);
     Require(set.zqvCharset.size() <= MastheadHeaderSet::charsetCapacity);
     Require(set.reportCharset.size() <= MastheadHeaderSet::charsetCapacity);

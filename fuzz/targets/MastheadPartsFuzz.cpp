@@ -3,25 +3,19 @@
 // and in pieces whose size the first byte chooses. The only failures allowed are the readers' own
 // errors; both feeds must end alike (the same error, or the same positions), and every position
 // recorded lies inside the input with its start not after its end.
-#include "agent/masthead/MastheadErrors.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/masthead/MastheadMaker.h"
 #include "agent/sites/masthead/MastheadPartLocator.h"
-#include "foundation/formats/mime/StructuredField.h"
 #include "foundation/text/messages/MessageMaker.h"
-#include "foundation/text/streams/LineMaker.h"
+#include "fuzz/targets/MastheadFeed.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using Fuzz::Require;
 
 std::string Positions(const MastheadPartSet::Range& range, std::size_t size) {
     Require(range.start <= range.end && range.end <= size);
@@ -39,27 +33,8 @@ std::string PartsOutcome(ConstData input, std::size_t piece) {
     MultipartSignedSplitter file(signedEntity);
     MessageMaker message(file);
     LineMaker lines(message);
-    try {
-        lines.Start();
-        const std::size_t step = piece ? piece : std::max<std::size_t>(input.Size(), 1);
-        for (std::size_t from = 0; from < input.Size(); from += step) {
-            const std::size_t count = std::min<std::size_t>(step, input.Size() - from);
-            lines.Receive(ConstData(input.begin() + from, count));
-        }
-        lines.ReceiveEnd();
-    } catch (const NotASignedMastheadFile&) {
-        return "NotASignedMastheadFile";
-    } catch (const InvalidMIMEData&) {
-        return "InvalidMIMEData";
-    } catch (const DataOverflow&) {
-        return "DataOverflow";
-    } catch (const NotAMasthead&) {
-        return "NotAMasthead";
-    } catch (const MultipartFirstPartMissing&) {
-        return "MultipartFirstPartMissing";
-    } catch (const MultipartPartUnterminated&) {
-        return "MultipartPartUnterminated";
-    }
+    const std::string error = Fuzz::FeedMastheadFile(lines, input, piece);
+    if (!error.empty()) return error;
     return Positions(parts.icon, input.Size()) + Positions(parts.description, input.Size()) +
            Positions(parts.operatorList, input.Size()) +
            Positions(parts.encryptionCertificate, input.Size());
