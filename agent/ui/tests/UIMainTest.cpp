@@ -109,6 +109,8 @@ TEST(UIMainTest, TheProcessQueuesAnswerThePeeksAndFlags) {
 
 TEST(UIMainTest, ChildUIActivityLastsSixtySeconds) {
     const Instant start = Instant::Jan_1_1970_GMT() + TimeInterval::Day() * 20000;
+    // The window is process-wide: a clock far behind ends one left by an earlier run of this test.
+    HasChildUIActive(start - TimeInterval::Day());
     EXPECT_FALSE(HasChildUIActive(start));
     GetIOManToCtrlManQueue().SetChildUIActiveOneShot();
     EXPECT_TRUE(HasChildUIActive(start));
