@@ -134,7 +134,7 @@ std::uint32_t ControlManager::Sleep(std::uint32_t total, std::uint32_t slice, bo
             break;
         }
         if (wakeOnMessage && m_accelerateForPendingMessage &&
-            (services->IsPendingCommand() || services->PeekPendingUIMainCommand() ||
+            (IsPendingCommand() || services->PeekPendingUIMainCommand() ||
              services->PeekPendingFastQMessage() || services->IsFastQueryBusy()))
             break;
         const std::uint32_t chunk = slice < total ? slice : total;
@@ -166,8 +166,7 @@ void ControlManager::SetAccelerateForUI(bool value) {
 }
 
 void ControlManager::ThrowIfMessage() {
-    if (stopRequested.load() || services->IsPendingCommand() || accelerateForUI)
-        throw ControlAction();
+    if (stopRequested.load() || IsPendingCommand() || accelerateForUI) throw ControlAction();
 }
 
 void ControlManager::ThrowControlAction() {

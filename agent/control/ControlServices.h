@@ -1,5 +1,5 @@
 // What the control manager asks of the services above it: the evaluation manager's time kinds and
-// saved states, the pending commands, the user-interface channel, the fast-query manager, the
+// saved states, the user-interface channel, the fast-query manager, the
 // sites, the debug log and the clock it sleeps on. Each service plugs in its own part when it
 // exists; until then the defaults answer "nothing pending" and do nothing.
 #pragma once
@@ -26,8 +26,7 @@ public:
     virtual int StartEvaluationTimeInterval(int kind) { return kind; }
     virtual void SaveEvaluationStates() {}
 
-    // Work that may end a sleep early.
-    virtual bool IsPendingCommand() { return false; }
+    // Work that may end a sleep early (besides the pending command the control manager holds).
     virtual bool HasChildUIActive() { return false; }
     virtual bool PeekPendingUIMainCommand() { return false; }
     virtual bool PeekPendingFastQMessage() { return false; }

@@ -3,6 +3,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ThreadKiller.h"
+#include "agent/control/commands/tests/FakeControlCommandServices.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ struct FakeServices : ControlServices {
     std::vector<int> timeKinds;
     int currentKind = 3;
     int savedStates = 0;
-    bool pendingCommand = false;
     bool accelerateSetting = false;
     bool childUI = false;
     int uiChecks = 0;
@@ -36,7 +36,6 @@ struct FakeServices : ControlServices {
         return std::exchange(currentKind, kind);
     }
     void SaveEvaluationStates() override { ++savedStates; }
-    bool IsPendingCommand() override { return pendingCommand; }
     bool HasChildUIActive() override { return childUI; }
     void ClientUICheck() override { ++uiChecks; }
     void ResetAllSkipForChildUI() override { ++skipResets; }
@@ -137,6 +136,8 @@ TEST_F(ControlManagerTest, BypassedSleepReturnsAtOnce) {
     EXPECT_TRUE(services.timeKinds.empty());
 }
 
+// The command waits in the listener queue; the control manager's own pending-command check finds
+// it there.
 TEST_F(ControlManagerTest, PendingCommandCutsOnlyWhenAccelerating) {
     struct Case {
         bool accelerate, wake;
@@ -144,12 +145,46 @@ TEST_F(ControlManagerTest, PendingCommandCutsOnlyWhenAccelerating) {
     };
     const Case cases[] = {{false, true, 0}, {true, false, 0}, {true, true, 500}};
     for (const Case& c : cases) {
+        FakeControlCommandServices commandServices;
+        ControlCommand pending;
+        pending.type = ClientCommandID::ForceRefresh;
+        commandServices.queue.push_back(pending);
+        control.SetCommandServices(&commandServices);
         services.slept.clear();
-        services.pendingCommand = true;
         services.accelerateSetting = c.accelerate;
         control.UpdateAccelerateForPendingMessage();
         EXPECT_EQ(control.Sleep(500, 250, c.wake), c.left) << c.accelerate << c.wake;
+        control.SetCommandServices(nullptr);
     }
+}
+
+// A command that arrives while the main thread sleeps ends the sleep after the slice it came in.
+TEST_F(ControlManagerTest, ACommandArrivingDuringTheSleepEndsIt) {
+    FakeControlCommandServices commandServices;
+    control.SetCommandServices(&commandServices);
+    services.accelerateSetting = true;
+    control.UpdateAccelerateForPendingMessage();
+    services.afterSlice = [&] {
+        if (services.slept.size() != 2) return;
+        ControlCommand pending;
+        pending.type = ClientCommandID::ForceRefresh;
+        commandServices.queue.push_back(pending);
+    };
+    EXPECT_EQ(control.Sleep(1000, 250, true), 500u);
+    EXPECT_TRUE(control.IsPendingCommand());
+    EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::ForceRefresh);
+    control.SetCommandServices(nullptr);
+}
+
+TEST_F(ControlManagerTest, APendingCommandRaisesControlAction) {
+    FakeControlCommandServices commandServices;
+    control.SetCommandServices(&commandServices);
+    EXPECT_NO_THROW(control.ThrowIfMessage());
+    ControlCommand pending;
+    pending.type = ClientCommandID::ForceRefresh;
+    commandServices.queue.push_back(pending);
+    EXPECT_THROW(control.ThrowIfMessage(), ControlAction);
+    control.SetCommandServices(nullptr);
 }
 
 TEST_F(ControlManagerTest, ChildUIAcceleration) {
@@ -166,8 +201,6 @@ TEST_F(ControlManagerTest, ChildUIAcceleration) {
     EXPECT_EQ(services.debugLines, (std::vector<std::string>{"Starting childUI acceleration.",
                                                              "Ending childUI acceleration."}));
     EXPECT_NO_THROW(control.ThrowIfMessage());
-    services.pendingCommand = true;
-    EXPECT_THROW(control.ThrowIfMessage(), ControlAction);
     EXPECT_THROW(control.ThrowControlAction(), ControlAction);
 }
 

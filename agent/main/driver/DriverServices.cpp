@@ -8,6 +8,7 @@
 #include "files/storage/StoragePath.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,8 @@ namespace {
 bool bPTStarted = false;
 HashAlgorithms m_downloadHashAlgorithmsFromMasthead;
 HashAlgorithms m_signatureHashAlgorithmsFromMasthead;
+// The client command an action asked the driver to carry out; id 0 when none waits.
+ControlCommand actionCommand;
 
 } // namespace
 
@@ -46,6 +49,17 @@ void UpdateAllowedHashAlgorithms() {
 void RefreshApplicationUsageConfiguration() {
     ProcessTable::TheProcessTable().RefreshConfigurationStatistics(
         StoragePath::GetGlobalLocation().Child(cRESERVED_USAGE_DIRECTORY_STATISTICS));
+}
+
+void SetActionCommand(ClientCommandID id, std::uint32_t argument1, std::uint32_t argument2) {
+    actionCommand = ControlCommand();
+    actionCommand.type = id;
+    actionCommand.argument1 = argument1;
+    actionCommand.argument2 = argument2;
+}
+
+ControlCommand TakeActionCommand() {
+    return std::exchange(actionCommand, ControlCommand());
 }
 
 bool GetInspectorSystemData(InspectorSystemData* data) {

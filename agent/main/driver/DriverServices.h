@@ -1,10 +1,14 @@
 // The driver's small services to the start-up, the service loop, the one-shot commands and the
 // agent's evaluation context: the process-table passes, the revocation file, the allowed hash
-// algorithms from the action masthead, the application-usage configuration, the system data for
-// inspectors and the command-line log callback. Main thread, except GetInspectorSystemData.
+// algorithms from the action masthead, the application-usage configuration, the client command an
+// action asked for, the system data for inspectors and the command-line log callback. Main thread,
+// except GetInspectorSystemData.
 #pragma once
 
+#include "agent/control/commands/ControlCommand.h"
 #include "agent/control/options/OptionsManager.h"
+
+#include <cstdint>
 
 class HashAlgorithms;
 
@@ -26,6 +30,12 @@ void UpdateAllowedHashAlgorithms();
 
 // Applies the application-usage settings, with the statistics folder in the storage folder.
 void RefreshApplicationUsageConfiguration();
+
+// Holds the client command that an action or an evaluation asked for, with an empty text, until
+// the service loop takes it; a later call replaces a command not yet taken.
+void SetActionCommand(ClientCommandID id, std::uint32_t argument1, std::uint32_t argument2);
+// The held command, which is then no longer held; an empty command (id 0) when none is.
+ControlCommand TakeActionCommand();
 
 // What the inspectors learn of the agent's system state.
 struct InspectorSystemData {

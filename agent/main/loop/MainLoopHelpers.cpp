@@ -82,6 +82,22 @@ void ClientBlacklistLog::LogBlacklistedInspector(ConstData name) {
     Log::MakeEntry(text);
 }
 
+void ClientUploadManagerLog::LogMessage(const UStringRef<UTF8>& text) {
+    Post(std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits()), false);
+}
+
+void ClientUploadManagerLog::LogDebugMessage(const UStringRef<UTF8>& text) {
+    std::string line = "UploadManager: ";
+    line.append(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+    Post(std::move(line), true);
+}
+
+void ClientUploadManagerLog::Post(std::string text, bool debug) {
+    std::unique_ptr<UIData> item =
+        std::make_unique<UILogData>(TimeObject::NowLocalTime(), std::move(text), debug);
+    queue.WriteMessage(item);
+}
+
 IdleInterruptor::IdleInterruptor() {
     if (idleEvaluation != nullptr) idleEvaluation->StopIdle();
 }

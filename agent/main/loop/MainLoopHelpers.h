@@ -1,8 +1,10 @@
 // The small pieces that the service loop and a few managers share: the registration throttle,
 // the evaluation-speed check against the user interface, the computer-name watch, the hook list
-// the loop calls once a pass, the blacklist log sink and the two scoped guards.
+// the loop calls once a pass, the blacklist and upload-worker log sinks and the two scoped guards.
 #pragma once
 
+#include "agent/main/loop/UploadManagerLog.h"
+#include "agent/ui/UIDataQueue.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
 #include "foundation/text/strings/CopiedUString.h"
@@ -66,6 +68,21 @@ private:
 class ClientBlacklistLog : public InspectorBlacklistLog {
 public:
     void LogBlacklistedInspector(ConstData name) override;
+};
+
+// Posts the upload worker's messages as log lines to `queue` (the queue toward the control
+// manager), stamped with the local time; the main thread writes them. Safe on any thread.
+class ClientUploadManagerLog : public UploadManagerLog {
+public:
+    explicit ClientUploadManagerLog(UIDataQueue& queue) : queue(queue) {}
+    void LogMessage(const UStringRef<UTF8>& text) override;
+    // Prefixes "UploadManager: " and marks the line for the debug log.
+    void LogDebugMessage(const UStringRef<UTF8>& text) override;
+
+private:
+    void Post(std::string text, bool debug);
+
+    UIDataQueue& queue;
 };
 
 // The advice pool's idle evaluation as the idle interruptor holds it off.

@@ -44,6 +44,23 @@ TEST(DriverServicesTest, NoProcessTablePassRunsBeforeTheStartUpAllowsThem) {
     SetProcessTableClock(nullptr);
 }
 
+// An action's client command waits for the loop with an empty text; the loop takes it once, and
+// a later command replaces one not yet taken.
+TEST(DriverServicesTest, AnActionsCommandWaitsForTheLoopOnce) {
+    EXPECT_EQ(TakeActionCommand().type, ClientCommandID::NoCommand);
+    SetActionCommand(ClientCommandID::ForceRefresh, 7, 8);
+    SetActionCommand(ClientCommandID::GatherAction, 4294967295u, 3);
+    const ControlCommand taken = TakeActionCommand();
+    EXPECT_EQ(taken.type, ClientCommandID::GatherAction);
+    EXPECT_EQ(taken.argument1, 4294967295u);
+    EXPECT_EQ(taken.argument2, 3u);
+    EXPECT_EQ(taken.argument3, 0u);
+    EXPECT_TRUE(taken.text.empty());
+    const ControlCommand again = TakeActionCommand();
+    EXPECT_EQ(again.type, ClientCommandID::NoCommand);
+    EXPECT_EQ(again.argument1, 0u);
+}
+
 TEST(DriverServicesTest, InspectorSystemDataNeedsSomewhereToGo) {
     EXPECT_FALSE(GetInspectorSystemData(nullptr));
 }

@@ -2,11 +2,13 @@
 // computer-name watch, the per-pass hooks and the scoped guards.
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/loop/SkipForChildUI.h"
+#include "agent/ui/UIMain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -264,6 +266,51 @@ TEST(IdleInterruptorTest, HoldsIdleEvaluationOffForItsScope) {
     EXPECT_EQ(pool.calls, "stop start ");
     IdleInterruptor::SetIdleEvaluation(nullptr);
     { IdleInterruptor guard; }
+}
+
+} // namespace
+
+namespace {
+
+struct RecordingUILog : UILogSink {
+    std::vector<std::string> agent, debug;
+    void AgentLogEntry(std::string_view text) override { agent.emplace_back(text); }
+    void DebugLogEntry(std::string_view text) override { debug.emplace_back(text); }
+};
+
+// The upload worker's lines reach the queue as log items, the debug ones prefixed; equal lines
+// are both kept, and the main thread writes them when it reads the queue.
+TEST(ClientUploadManagerLogTest, PostsLinesForTheMainThread) {
+    UIDataQueue queue;
+    ClientUploadManagerLog log(queue);
+    std::thread worker([&log] {
+        log.LogMessage(U8("Upload of 3 files done"));
+        log.LogDebugMessage(U8("retry in 60 s"));
+        log.LogDebugMessage(U8("retry in 60 s"));
+    });
+    worker.join();
+    UIDataList items;
+    queue.ReadMessages(items);
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& item : items) {
+        ASSERT_EQ(item->Type(), UILogData::messageType);
+        EXPECT_TRUE(static_cast<const UILogData&>(*item).time.Valid());
+    }
+    const auto& first = static_cast<const UILogData&>(*items[0]);
+    EXPECT_EQ(first.text, "Upload of 3 files done");
+    EXPECT_FALSE(first.debug);
+    const auto& second = static_cast<const UILogData&>(*items[1]);
+    EXPECT_EQ(second.text, "UploadManager: retry in 60 s");
+    EXPECT_TRUE(second.debug);
+
+    log.LogDebugMessage(U8("caf\xC3\xA9"));
+    RecordingUILog written;
+    ControlCommand command;
+    EXPECT_FALSE(ReadCommand(queue, command, written));
+    ASSERT_EQ(written.debug.size(), 1u);
+    EXPECT_TRUE(written.debug[0].starts_with("[ThreadTime:")) << written.debug[0];
+    EXPECT_TRUE(written.debug[0].ends_with("] UploadManager: caf\xC3\xA9")) << written.debug[0];
+    EXPECT_TRUE(written.agent.empty());
 }
 
 } // namespace

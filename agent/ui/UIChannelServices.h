@@ -1,0 +1,36 @@
+// The user-interface channel's part of the services around the control manager: the listener
+// queue toward the main thread, the listener configuration toward the user-interface manager,
+// the wake-from-deep-sleep flag, the peeks that cut a sleep short and the child-UI activity. The
+// agent's full services derive from these and add the parts of the other managers.
+#pragma once
+
+#include "agent/control/ControlServices.h"
+#include "agent/control/commands/ControlCommandServices.h"
+#include "agent/ui/UIData.h"
+
+// The listener configuration as an item for the user-interface manager.
+class UIListenConfigMessage : public UIData {
+public:
+    static constexpr std::uint32_t messageType = UIListenConfigData::messageType;
+
+    explicit UIListenConfigMessage(const UIListenConfigData& config) : config(config) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    UIListenConfigData config;
+};
+
+class UIChannelCommandServices : public ControlCommandServices {
+public:
+    bool PeekPendingCtrlCommand() override;
+    // The next command; log lines queued before it are written on the way.
+    std::optional<ControlCommand> ReadCommand() override;
+    void WriteToIOMan(const UIListenConfigData& config) override;
+    void ClearWakeFromDeepSleepCommand() override;
+};
+
+class UIChannelControlServices : public ControlServices {
+public:
+    bool HasChildUIActive() override;
+    bool PeekPendingUIMainCommand() override;
+    bool PeekPendingFastQMessage() override;
+};

@@ -1,0 +1,53 @@
+// UIData: one item that passes between the main thread and the user-interface manager thread,
+// with the two kinds the main thread reads back: a control command and a log line.
+#pragma once
+
+#include "foundation/core/time/TimeObject.h"
+#include "relevance/inspectors/commands/ClientCommandID.h"
+
+#include <cstdint>
+#include <string>
+
+class UIData {
+public:
+    virtual ~UIData() = default;
+    // The message type.
+    virtual std::uint32_t Type() const = 0;
+};
+
+// A command for the main thread (from the UDP listener).
+class UICommandData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 21;
+
+    UICommandData() = default;
+    UICommandData(ClientCommandID command, std::uint32_t argument1, std::uint32_t argument2,
+                  std::uint32_t argument3 = 0, std::string text = {})
+        : command(command), argument1(argument1), argument2(argument2), argument3(argument3),
+          text(std::move(text)) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    ClientCommandID command = ClientCommandID::NoCommand;
+    std::uint32_t argument1 = 0;
+    std::uint32_t argument2 = 0;
+    std::uint32_t argument3 = 0;
+    // UTF-8.
+    std::string text;
+};
+
+// A log line made on another thread, for the main thread to write.
+class UILogData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 22;
+
+    UILogData(TimeObject time, std::string text, bool debug)
+        : time(time), text(std::move(text)), debug(debug) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    // Local time when the line was made.
+    TimeObject time;
+    // UTF-8.
+    std::string text;
+    // The line goes to the debug log instead of the agent log.
+    bool debug = false;
+};

@@ -1,0 +1,52 @@
+// UIDataQueue: a first-in-first-out queue of owned items from one thread to another, with the
+// flags that the user-interface manager sets for the main thread beside it. Every operation is
+// safe from any thread; a duplicate control command is not queued twice.
+#pragma once
+
+#include "agent/ui/UIData.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+using UIDataList = std::deque<std::unique_ptr<UIData>>;
+
+class UIDataQueue {
+public:
+    UIDataQueue() = default;
+    UIDataQueue(const UIDataQueue&) = delete;
+    UIDataQueue& operator=(const UIDataQueue&) = delete;
+
+    // Appends `item` unless it is a command equal to one already queued; a duplicate stays with
+    // the caller (`item` keeps it). Returns whether the item was taken.
+    bool WriteMessage(std::unique_ptr<UIData>& item);
+    // Exchanges the whole queue with `items` (callers pass an empty list).
+    void ReadMessages(UIDataList& items);
+    // False when the queue is empty; else moves the first item into `item`.
+    bool ReadMessage(std::unique_ptr<UIData>& item);
+    bool IsPendingMessage() const;
+    // The same test as a hint, without waiting for the lock.
+    bool PeekPendingMessage() const { return pending.load(std::memory_order_relaxed); }
+
+    void SetWakeFromDeepSleepCommand(bool value) { wakeFromDeepSleep = value; }
+    bool HasWakeFromDeepSleepCommand() const { return wakeFromDeepSleep; }
+    void SetRestartCommand(bool value) { restartCommand = value; }
+    bool HasRestartCommand() const { return restartCommand; }
+    void SetChildUIActiveOneShot() { childUIActiveOneShot = true; }
+    // Returns the flag and clears it.
+    bool GetChildUIActiveOneShot() { return childUIActiveOneShot.exchange(false); }
+
+    // Whether `item` may join `items`: anything but a command equal to a queued one, by the rule
+    // of its id (the gather-action commands by id alone, the gather-hash commands by their second
+    // argument, the others by their first and second).
+    static bool IsUniqueCommand(const UIDataList& items, const UIData& item);
+
+private:
+    mutable std::recursive_mutex lock;
+    UIDataList items;
+    std::atomic<bool> pending{false};
+    std::atomic<bool> wakeFromDeepSleep{false};
+    std::atomic<bool> restartCommand{false};
+    std::atomic<bool> childUIActiveOneShot{false};
+};

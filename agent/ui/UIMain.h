@@ -1,0 +1,55 @@
+// The main thread's side of the user-interface channel: the four process-wide queues between the
+// main thread, the user-interface manager thread and the fast-query worker, and the functions
+// through which the main thread and the workers post items, take commands and log lines back,
+// and read the flags beside the queues. None of them touches a user-interface process.
+#pragma once
+
+#include "agent/control/commands/ControlCommand.h"
+#include "agent/ui/UIDataQueue.h"
+#include "foundation/core/time/Instant.h"
+
+#include <memory>
+#include <string_view>
+
+// Where ReadCommand writes the log lines it meets.
+class UILogSink {
+public:
+    virtual ~UILogSink() = default;
+    virtual void AgentLogEntry(std::string_view text) = 0;
+    virtual void DebugLogEntry(std::string_view text) = 0;
+};
+
+// Posts `item` to the user-interface manager; a duplicate command is dropped.
+void WriteToIOMan(std::unique_ptr<UIData> item);
+// Takes every item that the user-interface manager sent to the main thread.
+void ReadFromIOMan(UIDataList& items);
+
+// Takes items from the queue toward the control manager: writes each log line met on the way
+// ("[ThreadTime:{time of day}] {text}", to the debug log when the line says so, else to the
+// agent log), drops items of other kinds, and stops at the first command, which it copies into
+// `command`. False when the queue ran empty before a command.
+bool ReadCommand(ControlCommand& command);
+bool ReadCommand(ControlCommand& command, UILogSink& log);
+// The same from a given queue.
+bool ReadCommand(UIDataQueue& queue, ControlCommand& command, UILogSink& log);
+
+// Hints that an item waits, read without the queue's lock.
+bool PeekPendingFastQMessage();
+bool PeekPendingUIMainCommand();
+bool PeekPendingCtrlCommand();
+
+bool HasWakeFromDeepSleepCommand();
+void ClearWakeFromDeepSleepCommand();
+bool HasRestartCommand();
+void ClearRestartCommand();
+
+// Whether a user-interface process reported activity in the last 60 seconds; a clock set back
+// by more than that ends the window at once.
+bool HasChildUIActive();
+bool HasChildUIActive(Instant now);
+
+UIDataQueue& GetIOManToCtrlManQueue();
+UIDataQueue& GetIOManToFastQManQueue();
+// The queues toward the user-interface manager and toward the main thread, for the manager.
+UIDataQueue& GetUIMainToIOManQueue();
+UIDataQueue& GetIOManToUIMainQueue();

@@ -1,0 +1,81 @@
+// The control manager fed by the user-interface channel: a command posted by the manager thread
+// becomes its pending command and cuts its sleep short, the listener configuration reaches the
+// manager thread's queue, and the peeks see the other queues.
+#include "agent/ui/UIChannelServices.h"
+
+#include "agent/control/ControlManager.h"
+#include "agent/ui/UIMain.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct CountingControlServices : UIChannelControlServices {
+    int slices = 0;
+    bool ReadAccelerateForPendingMessage() override { return true; }
+    void MilliSecondSleep(std::uint32_t) override { ++slices; }
+};
+
+void PostTo(UIDataQueue& queue, std::unique_ptr<UIData> item) {
+    ASSERT_TRUE(queue.WriteMessage(item));
+}
+
+TEST(UIChannelServicesTest, APostedCommandIsPendingAndEndsTheSleep) {
+    CountingControlServices controlServices;
+    UIChannelCommandServices commandServices;
+    ControlManager control(&controlServices);
+    control.SetCommandServices(&commandServices);
+    control.UpdateAccelerateForPendingMessage();
+    EXPECT_FALSE(control.IsPendingCommand());
+
+    std::thread listener([] {
+        PostTo(GetIOManToCtrlManQueue(),
+               std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 1, 2, 3, "x"));
+    });
+    listener.join();
+    EXPECT_EQ(control.Sleep(1000, 250, true), 1000u);
+    EXPECT_EQ(controlServices.slices, 0);
+    const ControlCommand command = control.GetPendingCommand();
+    EXPECT_EQ(command.type, ClientCommandID::ForceRefresh);
+    EXPECT_EQ(command.argument3, 3u);
+    EXPECT_EQ(command.text, "x");
+    EXPECT_FALSE(control.IsPendingCommand());
+}
+
+TEST(UIChannelServicesTest, TheListenerConfigurationGoesToTheManagerThread) {
+    UIChannelCommandServices commandServices;
+    ControlCommands commands(&commandServices);
+    commands.ListenForCommands();
+    UIDataList posted;
+    GetUIMainToIOManQueue().ReadMessages(posted);
+    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted[0]->Type(), 20u);
+    const auto& message = static_cast<const UIListenConfigMessage&>(*posted[0]);
+    EXPECT_TRUE(message.config.listen);
+    EXPECT_EQ(message.config.port, 52311);
+}
+
+TEST(UIChannelServicesTest, ThePeeksSeeTheOtherQueues) {
+    UIChannelControlServices services;
+    EXPECT_FALSE(services.PeekPendingFastQMessage());
+    EXPECT_FALSE(services.PeekPendingUIMainCommand());
+    PostTo(GetIOManToFastQManQueue(),
+           std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 0, 0));
+    PostTo(GetIOManToUIMainQueue(), std::make_unique<UILogData>(TimeObject(), "answer", false));
+    EXPECT_TRUE(services.PeekPendingFastQMessage());
+    EXPECT_TRUE(services.PeekPendingUIMainCommand());
+    UIDataList fastQueries, answers;
+    GetIOManToFastQManQueue().ReadMessages(fastQueries);
+    ReadFromIOMan(answers);
+    EXPECT_FALSE(services.PeekPendingFastQMessage());
+    EXPECT_FALSE(services.PeekPendingUIMainCommand());
+
+    GetIOManToCtrlManQueue().SetWakeFromDeepSleepCommand(true);
+    UIChannelCommandServices commandServices;
+    commandServices.ClearWakeFromDeepSleepCommand();
+    EXPECT_FALSE(HasWakeFromDeepSleepCommand());
+}
+
+} // namespace
