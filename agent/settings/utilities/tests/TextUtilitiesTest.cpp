@@ -1,6 +1,7 @@
 // Lenient numbers, booleans as XML text and formatting into UTF-8.
 #include "agent/settings/utilities/TextUtilities.h"
 
+#include "foundation/formats/xml/XMLElement.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,23 @@ TEST(XMLBoolTest, OnlyZeroAndFalseReadAsFalse) {
     EXPECT_TRUE(XMLLoadBool(U8("")));
     EXPECT_TRUE(XMLLoadBool(U8("true")));
     EXPECT_TRUE(XMLLoadBool(U8("00")));
+}
+
+TEST(XMLBoolTest, ElementValuesAndAttributes) {
+    XMLElement element(U8("flag"));
+    element.SetAttribute(U8("off"), U8("false"));
+    element.SetAttribute(U8("on"), U8("yes"));
+    element.AppendCharacters(U8("0"));
+    bool value = true;
+    XMLLoad(element, value);
+    EXPECT_FALSE(value);
+    XMLLoadAttribute(element, "on", value);
+    EXPECT_TRUE(value);
+    XMLLoadAttribute(element, "off", value);
+    EXPECT_FALSE(value);
+    value = true;
+    XMLLoadAttribute(element, "missing", value);
+    EXPECT_FALSE(value);
 }
 
 TEST(MakeFormattedStringTest, LongTextsGrowTheBuffer) {
