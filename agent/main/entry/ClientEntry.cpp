@@ -7,7 +7,9 @@
 #include "agent/main/entry/ClientEntry.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/log/AgentLog.h"
 #include "agent/settings/process/ExecutableLocation.h"
+#include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/io/platformhelpers/ReapedChildren.h"
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -95,6 +98,10 @@ int InternalMain(ClientDriver& driver) {
     Install(SIGALRM, handle_sigalrm);
     Install(SIGCHLD, handle_sigchld);
     Install(SIGXFSZ, SIG_IGN);
+    // The file operations' retries go to the agent log from here on.
+    static const EntryWritingFileRetryLog retryLog(
+        static_cast<void (*)(std::string_view)>(&Log::MakeEntry));
+    ClientFileRetryLog::Install(&retryLog);
     {
         std::unique_ptr<PowerHistory> powerHistory = driver.CreatePowerHistory();
         std::string message;

@@ -1,32 +1,48 @@
-// Gathering received bytes into full buffers for the target receiver.
+// Gathering received bytes into full buffers for the downstream receiver.
 #include "foundation/formats/reportseq/DataBufferer.h"
 
-#include <algorithm>
+#include "foundation/text/streams/StreamTargetNotSet.h"
+
 #include <cstring>
+
+DataBuffererBase& DataBuffererBase::operator()(DataReceiver& next) {
+    next_ = &next;
+    filled_ = 0;
+    return *this;
+}
+
+DataReceiver& DataBuffererBase::Next() const {
+    if (!next_) throw StreamTargetNotSet();
+    return *next_;
+}
 
 void DataBuffererBase::Start() {
     filled_ = 0;
-    target_.Start();
+    Next().Start();
 }
 
 void DataBuffererBase::Receive(ConstData bytes) {
-    while (!bytes.IsEmpty()) {
-        const std::uint32_t count = std::min(bytes.Size(), storage_.Size() - filled_);
+    // A full buffer goes on only when more bytes follow it.
+    while (bytes.Size() > storage_.Size() - filled_) {
+        const std::uint32_t count = storage_.Size() - filled_;
         std::memcpy(storage_.begin() + filled_, bytes.begin(), count);
         filled_ += count;
         bytes = ConstData(bytes.begin() + count, bytes.end());
-        if (filled_ == storage_.Size()) Flush();
+        Flush();
     }
+    if (bytes.IsEmpty()) return;
+    std::memcpy(storage_.begin() + filled_, bytes.begin(), bytes.Size());
+    filled_ += bytes.Size();
 }
 
 void DataBuffererBase::ReceiveEnd() {
     Flush();
-    target_.ReceiveEnd();
+    Next().ReceiveEnd();
 }
 
 void DataBuffererBase::Flush() {
     if (filled_ == 0) return;
     const std::uint32_t count = filled_;
     filled_ = 0;
-    target_.Receive(ConstData(storage_.begin(), count));
+    Next().Receive(ConstData(storage_.begin(), count));
 }

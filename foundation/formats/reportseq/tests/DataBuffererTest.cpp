@@ -51,4 +51,51 @@ TEST(DataBufferer, AnEmptyStreamPassesNoBytes) {
     EXPECT_EQ(target.calls, (std::vector<std::string>{"start", "end"}));
 }
 
+TEST(DataBufferer, TenBytesThroughFourGiveFourFourAndTheLastTwoAtTheEnd) {
+    Recorder target;
+    DataBufferer<4> bufferer;
+    bufferer(target).Start();
+    bufferer.Receive(ConstData(std::string("0123456789")));
+    EXPECT_EQ(target.pieces, (std::vector<std::uint32_t>{4, 4}));
+    bufferer.ReceiveEnd();
+    EXPECT_EQ(target.pieces, (std::vector<std::uint32_t>{4, 4, 2}));
+    EXPECT_EQ(target.text, "0123456789");
+}
+
+TEST(DataBufferer, DataThatExactlyFillsTheBufferWaitsForTheNextReceiveOrTheEnd) {
+    Recorder target;
+    DataBufferer<4> bufferer;
+    bufferer(target).Start();
+    bufferer.Receive(ConstData(std::string("abcd")));
+    EXPECT_TRUE(target.pieces.empty());
+    bufferer.Receive(ConstData(std::string("")));
+    EXPECT_TRUE(target.pieces.empty());
+    bufferer.ReceiveEnd();
+    EXPECT_EQ(target.pieces, std::vector<std::uint32_t>{4});
+
+    Recorder second;
+    bufferer(second).Start();
+    bufferer.Receive(ConstData(std::string("ab")));
+    bufferer.Receive(ConstData(std::string("cd")));
+    EXPECT_TRUE(second.pieces.empty());
+    bufferer.Receive(ConstData(std::string("e")));
+    EXPECT_EQ(second.pieces, std::vector<std::uint32_t>{4});
+    bufferer.ReceiveEnd();
+    EXPECT_EQ(second.pieces, (std::vector<std::uint32_t>{4, 1}));
+    EXPECT_EQ(second.text, "abcde");
+}
+
+TEST(DataBufferer, BindingANewTargetEmptiesTheBuffer) {
+    Recorder first;
+    Recorder second;
+    DataBufferer<8> bufferer;
+    bufferer(first).Start();
+    bufferer.Receive(ConstData(std::string("old")));
+    bufferer(second).Start();
+    bufferer.Receive(ConstData(std::string("new")));
+    bufferer.ReceiveEnd();
+    EXPECT_TRUE(first.pieces.empty());
+    EXPECT_EQ(second.text, "new");
+}
+
 } // namespace
