@@ -10,11 +10,6 @@
 #include <string_view>
 #include <utility>
 
-const TimeInterval cDefaultClientCertificateValidity = TimeInterval::Day() * 398;
-const TimeInterval cLegacyClientCertificateValidity = TimeInterval::Year() * 10;
-const TimeInterval cDefaultClientCertificateRefreshBeforeExpirationPeriod =
-    TimeInterval::Day() * 45;
-
 const WinVersion MastheadParams::WinVersionZero = WinVersion::FromParts({0, 0, 0, 0});
 const WinVersion MastheadParams::WinVersionNineZero = WinVersion::FromParts({9, 0});
 const WinVersion MastheadParams::WinVersionNineOne = WinVersion::FromParts({9, 1});

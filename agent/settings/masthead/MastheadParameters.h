@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <string>
 
-extern const TimeInterval cDefaultClientCertificateValidity;
-extern const TimeInterval cLegacyClientCertificateValidity;
-extern const TimeInterval cDefaultClientCertificateRefreshBeforeExpirationPeriod;
+// The header set's client-certificate periods under the names the agent's settings use.
+inline constexpr TimeInterval cDefaultClientCertificateValidity = DefaultClientCertificateValidity;
+inline constexpr TimeInterval cLegacyClientCertificateValidity = LegacyClientCertificateValidity;
+inline constexpr TimeInterval cDefaultClientCertificateRefreshBeforeExpirationPeriod =
+    DefaultClientCertificateRefreshBeforeExpirationPeriod;
 
 // The period names of the gather interval, in index order.
 inline constexpr std::array<const char*, 11> gatherIntervalStrings = {
