@@ -8,6 +8,7 @@
 
 #include "files/inspectors/objects/FilesystemObject.h"
 #include "foundation/io/platformhelpers/OwnedFile.h"
+#include "foundation/text/textops/IniLines.h"
 #include "relevance/engine/registry/InspectorString.h"
 
 #include <optional>
@@ -16,10 +17,6 @@
 
 // The most bytes one read of a line gives, and the size of the read buffer.
 inline constexpr std::size_t variableLineBufferSize = 2048;
-
-// The variable that `line` (one read, its terminator excluded) states, or none; a section line
-// updates `section`.
-std::optional<std::string> VariableOfLine(std::string_view line, std::string& section);
 
 class variable_iterator {
 public:

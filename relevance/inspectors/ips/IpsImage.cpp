@@ -5,6 +5,7 @@
 // settings of a few known sections also fill the fields of the storage.
 #include "relevance/inspectors/ips/IpsImage.h"
 
+#include "foundation/text/textops/IniLines.h"
 #include "platform/root/UnixPlatformRoot.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 
@@ -37,38 +38,6 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
         names.push_back(entry->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    const ConstData trimmed = TrimAsciiWhitespace(ConstData(text));
-    return std::string_view(reinterpret_cast<const char*>(trimmed.begin()), trimmed.Size());
-}
-
-// The setting that one whole line states, as "[section].name=value" (section "" before the first
-// header), or none: a "[section]" line updates `section`; a line without "=", or with only
-// blanks before it, states nothing.
-std::optional<std::string> SettingOfLine(std::string_view line, std::string& section) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || IsBlank(line.back())))
-        line.remove_suffix(1);
-    if (line.empty()) return std::nullopt;
-    if (line.front() == '[') {
-        const std::size_t close = line.find(']');
-        if (close != std::string_view::npos) section.assign(line.substr(0, close + 1));
-        return std::nullopt;
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    if (line.find_first_not_of(" \t") == equals) return std::nullopt;
-    std::string setting = section;
-    setting += '.';
-    setting += Trimmed(line.substr(0, equals));
-    setting += '=';
-    setting += Trimmed(line.substr(equals + 1));
-    return setting;
 }
 
 std::string ImageRoot(std::string path) {
@@ -133,7 +102,7 @@ ips_image_settings_storage::ips_image_settings_storage(const std::string& path) 
     if (!in) throw NoSuchObject();
     std::string section;
     for (std::string line; std::getline(in, line);) {
-        const std::optional<std::string> variable = SettingOfLine(line, section);
+        const std::optional<std::string> variable = VariableOfLine(line, section);
         if (!variable) continue;
         settings.emplace_back().LoadFromString(*variable);
     }
