@@ -183,6 +183,7 @@ TEST(StringPL, Searching) {
     EXPECT_EQ(s.ReverseFind('A', 0), 6);
     EXPECT_EQ(s.ReverseFind('a', 4), 0);
     EXPECT_EQ(s.ReverseFind('a', 7), -1);
+    EXPECT_THROW(s.ReverseFind('a', -1), StringPLOutOfBoundsException); // would read past the end
     EXPECT_TRUE(s.Contains("cab"));
     EXPECT_FALSE(s.Contains("cb"));
     EXPECT_TRUE(s.Contains('A'));
