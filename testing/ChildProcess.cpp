@@ -1,5 +1,6 @@
 // Starting, polling and stopping a test's child program with posix_spawn and waitpid.
 #include "testing/ChildProcess.h"
+#include "testing/ScopedLocale.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -109,8 +110,8 @@ std::vector<std::string> ServiceEnvironment(const std::string& locale) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
         const std::string_view name = text.substr(0, text.find('='));
-        if (name == "LANG" || name == "LANGUAGE" || name.substr(0, 3) == "LC_" ||
-            name == "PYTHONPATH" || name == "PYTHONHOME" || name == "PYTHONDONTWRITEBYTECODE")
+        if (IsLocaleVariable(name) || name == "PYTHONPATH" || name == "PYTHONHOME" ||
+            name == "PYTHONDONTWRITEBYTECODE")
             continue;
         result.emplace_back(text);
     }

@@ -3,6 +3,7 @@
 #include "testing/PrivateOptFolders.h"
 
 #include "testing/Fixtures.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +25,18 @@ constexpr unsigned cRunPatienceSeconds = 300;
 
 const char* const cQueryToolVariables[] = {"ZELClientActionMastheadPath",
                                            "OVKDumpInspectorsFilePath", "ZEL_LIBPATH"};
+
+// Runs as a service starts: the locale of the shell that ran the tests stays behind.
+void UnsetLocaleVariables() {
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (Testing::IsLocaleVariable(name)) names.emplace_back(name);
+    }
+    for (const std::string& name : names)
+        ::unsetenv(name.c_str());
+}
 
 std::string Failed(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -112,6 +126,7 @@ OptFoldersRun RunInPrivateOptFolders(const std::string& program,
             FailInChild(Failed("chdir"));
         for (const char* name : cQueryToolVariables)
             ::unsetenv(name);
+        UnsetLocaleVariables();
         for (const auto& [name, value] : invocation.environment)
             ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;

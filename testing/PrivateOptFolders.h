@@ -35,8 +35,8 @@ struct OptFoldersInvocation {
     std::string programName;
     std::string input;                 // standard input
     bool closedStandardOutput = false; // standard output closed instead of captured
-    // Set in the program's environment; the query tools' own variables are unset unless given
-    // here.
+    // Set in the program's environment; the query tools' own variables and the locale variables
+    // (LANG, LANGUAGE, LC_*) are unset unless given here.
     std::vector<std::pair<std::string, std::string>> environment;
 };
 

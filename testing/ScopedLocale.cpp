@@ -19,4 +19,8 @@ bool ScopedLocale::Use(const char* name) {
     return active;
 }
 
+bool IsLocaleVariable(std::string_view name) {
+    return name == "LANG" || name == "LANGUAGE" || name.substr(0, 3) == "LC_";
+}
+
 } // namespace Testing

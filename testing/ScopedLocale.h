@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
 
 namespace Testing {
 
@@ -28,5 +29,9 @@ private:
     std::string previous;
     bool active = false;
 };
+
+// Whether an environment variable names a locale setting (LANG, LANGUAGE, LC_*): a program the
+// tests start as a service sees only those the test gives it.
+bool IsLocaleVariable(std::string_view name);
 
 } // namespace Testing

@@ -1,6 +1,7 @@
 // Programs run in the private namespace see the test's folders at /var/opt, /etc/opt and, when
 // asked, /opt; without a folder for /opt they see the computer's own.
 #include "testing/PrivateOptFolders.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,3 +55,19 @@ TEST_F(PrivateOptFoldersTest, TestFoldersStandInForTheOptFolders) {
 }
 
 } // namespace
+
+// A program runs as a service starts: without the locale of the shell that ran the tests, with
+// only the locale variables the test gives it.
+TEST_F(PrivateOptFoldersTest, TheLocaleOfTheTestsDoesNotReachTheProgram) {
+    Testing::ScopedEnvironment lang("LANG", "C.UTF-8");
+    Testing::ScopedEnvironment ctype("LC_CTYPE", "C.UTF-8");
+    OptFoldersInvocation invocation;
+    invocation.varOpt = varOpt.Path();
+    invocation.etcOpt = etcOpt.Path();
+    invocation.environment = {{"LC_ALL", "C"}};
+    const OptFoldersRun run = Testing::RunInPrivateOptFolders("/usr/bin/env", invocation);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("LANG="), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("LC_CTYPE="), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("LC_ALL=C\n"), std::string::npos) << run.out;
+}

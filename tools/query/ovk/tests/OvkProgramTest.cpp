@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -74,6 +75,38 @@ TreeState StateOf(const std::string& folder) {
             std::to_string(status.st_mtim.tv_nsec) + " " + std::to_string(status.st_mode);
     }
     return state;
+}
+
+// A locale a program runs in: the locale variables it is given and the character set they make.
+struct LocaleCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    const char* characterSet;
+};
+
+// A locale of "C" takes its character set from LANG when LANG names one; a service started
+// without LANG runs in ASCII.
+const LocaleCase cLocales[] = {
+    {"C.UTF-8", {{"LC_ALL", "C.UTF-8"}}, "UTF-8"},
+    {"C, LANG C.UTF-8", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "UTF-8"},
+    {"C", {{"LC_ALL", "C"}}, "ANSI_X3.4-1968"},
+};
+
+// The line that ends a question file the local character set cannot decode.
+std::string UndecodableFileLine(const std::string& file) {
+    return "E: Relevance expressions are restricted to ZQV character set. Invalid character: "
+           "\\xC3 included in file: " +
+           file + "\n";
+}
+
+// `text` as a regular expression that matches only itself.
+std::string LiteralPattern(const std::string& text) {
+    std::string pattern;
+    for (const char c : text) {
+        if (std::strchr("\\.()[]{}*+?^$|", c) != nullptr) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 class OvkProgramTest : public ::testing::Test {
@@ -313,17 +346,19 @@ TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
     const std::string expected = "Q: brand of client\nA: Tarnel\n\n"
                                  "Q: build target of client\nA: Solaris 11 Sparc\n\n"
                                  "Q: name of client\nA: ovk\n\n"
-                                 "Q: local character set of client\nA: UTF-8\n\n"
+                                 "Q: local character set of client\nA: @\n\n"
                                  "Q: report character set of client\nE: No inspector context.\n\n"
                                  "Q: exists registration address of client\n"
                                  "E: No inspector context.\n\n"
                                  "Q: names of modules\nA: HostApplication\n\n"
                                  "Q: number of default web browsers\nA: 0\n\n";
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+    for (const LocaleCase& locale : cLocales) {
+        SCOPED_TRACE(locale.name);
+        std::string answers = expected;
+        answers.replace(answers.find('@'), 1, locale.characterSet);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", locale.environment);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.out, answers);
     }
 }
 
@@ -482,7 +517,7 @@ TEST_F(OvkProgramTest, ACharacterOutsideTheContentEncodingIsReportedAndTheNextLi
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
         WriteClientSettings(which.settings);
-        const Testing::OptFoldersRun run = Run({}, input);
+        const Testing::OptFoldersRun run = Run({}, input, {{"LC_ALL", "C.UTF-8"}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, MatchesRegex(which.expected));
     }
@@ -539,11 +574,16 @@ TEST_F(OvkProgramTest, RopesAndHtmlAreAnsweredInEveryLocale) {
         "Q: length of rope \".+\"\nA: 2\n\n"
         "Q: \".+<\" as html as decoded string = \".+<\"\nA: True\n\n"
         "Q: br\nA: <br/>\n\n";
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        const Testing::OptFoldersRun run = Run({"html.txt"}, "", {{"LC_ALL", locale}});
+    // In ASCII the file cannot be decoded: the question in progress is dropped with the file.
+    const std::string undecodable = expected.substr(0, expected.find("A: True")) +
+                                    LiteralPattern(UndecodableFileLine("html.txt"));
+    for (const LocaleCase& locale : cLocales) {
+        SCOPED_TRACE(locale.name);
+        const Testing::OptFoldersRun run = Run({"html.txt"}, "", locale.environment);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_THAT(run.out, MatchesRegex(expected));
+        EXPECT_THAT(
+            run.out,
+            MatchesRegex(std::string(locale.characterSet) == "UTF-8" ? expected : undecodable));
     }
 }
 
@@ -756,11 +796,13 @@ TEST_F(OvkProgramTest, TheJSONOfFilesIsAnsweredInEveryLocale) {
         expected += "Q: " + placed + "\n" + answer + "\n";
     }
     WriteQuestions("q.txt", asked);
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+    for (const LocaleCase& locale : cLocales) {
+        SCOPED_TRACE(locale.name);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", locale.environment);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.out, std::string(locale.characterSet) == "UTF-8"
+                               ? expected
+                               : UndecodableFileLine("q.txt"));
     }
     EXPECT_EQ(Testing::ReadWholeFile(work + "/bad.json"), "{\"a\": }");
 }
@@ -793,9 +835,9 @@ TEST_F(OvkProgramTest, FilesystemObjectsLinksSpecialFilesAndContentAnswerInEvery
         expected += "Q: " + placed + "\n" + answer + "\n";
     }
     WriteQuestions("q.txt", asked);
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+    for (const LocaleCase& locale : cLocales) {
+        SCOPED_TRACE(locale.name);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", locale.environment);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
