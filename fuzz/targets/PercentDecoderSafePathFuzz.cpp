@@ -1,5 +1,6 @@
-// Fuzz target: arbitrary bytes through the percent decoder, whole and cut into three chunks at
-// places the first two bytes choose, which must give the same output; and the bytes as a relative
+// Fuzz target: arbitrary bytes through the percent decoder, whole, cut into three chunks at
+// places the first two bytes choose, and fed one byte at a time, which must all give the same
+// output; and the bytes as a relative
 // path under a base folder, whose safe sub-location must never lie above the base nor hold a
 // "." or ".." component.
 #include "agent/settings/utilities/PercentDecoder.h"
@@ -48,8 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t cut1 = data[0] % (text.size() + 1);
     std::size_t cut2 = data[1] % (text.size() + 1);
     if (cut2 < cut1) std::swap(cut1, cut2);
-    Check(Decode({text}) ==
+    const std::string whole = Decode({text});
+    Check(whole ==
           Decode({text.substr(0, cut1), text.substr(cut1, cut2 - cut1), text.substr(cut2)}));
+    std::vector<std::string> bytes;
+    for (const char byte : text)
+        bytes.emplace_back(1, byte);
+    Check(whole == Decode(bytes));
 
     const std::string base = "/base";
     const FileLocation location = MakeSafeSubLocation(

@@ -5,6 +5,7 @@
 // SIGPIPE and SIGALRM are caught and do nothing; SIGXFSZ is ignored. The handlers do not restart
 // interrupted calls: the blocking calls of the agent retry on EINTR.
 #include "agent/main/entry/ClientEntry.h"
+#include "agent/main/entry/AgentPowerHistoryEnvironment.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
@@ -103,7 +104,11 @@ int InternalMain(ClientDriver& driver) {
         static_cast<void (*)(std::string_view)>(&Log::MakeEntry));
     ClientFileRetryLog::Install(&retryLog);
     {
-        std::unique_ptr<PowerHistory> powerHistory = driver.CreatePowerHistory();
+        // The agent's logger keeps nothing: the history lives in memory for this run.
+        PowerHistoryLogger powerHistoryLogger;
+        AgentPowerHistoryEnvironment powerHistoryEnvironment;
+        std::unique_ptr<PowerHistory> powerHistory =
+            driver.CreatePowerHistory(powerHistoryLogger, powerHistoryEnvironment);
         std::string message;
         message.reserve(64);
         driver.ClientMain(nullptr, message, *powerHistory);

@@ -5,24 +5,22 @@
 #pragma once
 
 #include "agent/control/StopReason.h"
+#include "agent/settings/power/PowerHistory.h"
 
 #include <memory>
 #include <string>
-
-// The power history that the driver passes on to the evaluation and action managers; it lives
-// from before the driver starts until after it returns.
-class PowerHistory {
-public:
-    virtual ~PowerHistory() = default;
-};
 
 class ClientDriver {
 public:
     virtual ~ClientDriver() = default;
     // Runs a one-shot command when the arguments name one: true, with `exitCode` set.
     virtual bool ProcessClientCommands(int argc, char** argv, int& exitCode) = 0;
-    virtual std::unique_ptr<PowerHistory> CreatePowerHistory() {
-        return std::make_unique<PowerHistory>();
+    // The power history that the driver passes on to the evaluation and action managers, on the
+    // logger and services that the entry owns; it lives from before the driver starts until after
+    // it returns.
+    virtual std::unique_ptr<PowerHistory> CreatePowerHistory(PowerHistoryLogger& logger,
+                                                             PowerHistoryEnvironment& environment) {
+        return std::make_unique<PowerHistory>(logger, &environment);
     }
     // One service run: start-up, service loop and stop. Fills `message` with the stop's text.
     virtual StopReason ClientMain(void* context, std::string& message,

@@ -1,0 +1,42 @@
+// The power history that the entry hands to the driver: on the agent's logger, with the agent's
+// clock hook as its time line.
+#include "agent/main/entry/AgentPowerHistoryEnvironment.h"
+#include "agent/main/entry/ClientEntry.h"
+
+#include "agent/main/ProcessTableBuild.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Instant cRegisteredDate(1767225600000000LL);
+
+Instant RegisteredClock() {
+    return cRegisteredDate;
+}
+
+struct PlainDriver : ClientDriver {
+    bool ProcessClientCommands(int, char**, int&) override { return false; }
+    StopReason ClientMain(void*, std::string&, PowerHistory&) override { return StopReason{}; }
+};
+
+TEST(AgentPowerHistory, RunsOnTheAgentsClockHook) {
+    SetProcessTableClock(&RegisteredClock);
+    PowerHistoryLogger logger;
+    AgentPowerHistoryEnvironment environment;
+    PlainDriver driver;
+    const std::unique_ptr<PowerHistory> history = driver.CreatePowerHistory(logger, environment);
+    history->Initialize(TimeInterval::Day() * 14, TimeInterval::Minute(), TimeInterval::Minute(),
+                        TimeInterval::Minute() * 2, TimeInterval::Minute(), 20000, true,
+                        FileLocation(U8("/nonexistent/PowerHistory.db")));
+    EXPECT_EQ(history->GetCurrentInstant(), cRegisteredDate);
+    const std::list<PowerEvent>& system = history->GetSystemPowerEvents();
+    ASSERT_EQ(system.size(), 1u);
+    EXPECT_EQ(system.front().type, StartOfTrackingEvent);
+    EXPECT_EQ(system.front().instant, cRegisteredDate);
+    SetProcessTableClock(nullptr);
+    const Instant before = Instant::Now();
+    EXPECT_GE(environment.ApparentServerDate(), before);
+}
+
+} // namespace
