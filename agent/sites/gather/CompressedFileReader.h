@@ -5,7 +5,7 @@
 // serves one pass over one stream: neither Reset nor a second Start restarts the decompressor.
 #pragma once
 
-#include "agent/sites/gather/CompressedFileFormat.h"
+#include "foundation/compression/CompressedFileFormat.h"
 #include "foundation/compression/ZlibFilter.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/UnixFileReadingPath.h"

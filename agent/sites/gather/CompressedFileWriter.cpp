@@ -2,7 +2,7 @@
 // checksum patched in place.
 #include "agent/sites/gather/CompressedFileWriter.h"
 
-#include "agent/sites/gather/CompressedFileFormat.h"
+#include "foundation/compression/CompressedFileFormat.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/text/streams/StreamTargetNotSet.h"
 

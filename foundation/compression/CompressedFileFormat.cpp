@@ -1,5 +1,5 @@
 // The signature of the compressed-file form.
-#include "agent/sites/gather/CompressedFileFormat.h"
+#include "foundation/compression/CompressedFileFormat.h"
 
 ConstData CompressedFileSignature() {
     static const std::uint8_t signature[8] = {'#', '#', 'S', 'C', '0', '0', '1', 0};
