@@ -2,6 +2,8 @@
 // both name survives, which files a later leaf removes, and the merged headers.
 #include "agent/sites/filelist/FileListMerger.h"
 
+#include "agent/sites/filelist/tests/FileListTestSupport.h"
+
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,16 @@
 #include <vector>
 
 namespace {
+
+using FileListTesting::Collector;
+
+// "name/size" of each entry delivered, in order.
+std::vector<std::string> Entries(const Collector& out) {
+    std::vector<std::string> entries;
+    for (const STDFileItem& item : out.items)
+        entries.push_back(UTF8ToStd(item.Name().NameURef()) + "/" + std::to_string(item.Size()));
+    return entries;
+}
 
 struct Entry {
     std::string name;
@@ -30,24 +42,6 @@ struct MergeCase {
     std::vector<std::string> merged; // "name/size", in order
     std::uint32_t version;
     ManyVersion sourceVersions;
-};
-
-// Collects what a merger delivers.
-class Collector : public FileListReceiver {
-public:
-    void Start(const FileListHeaderSet& headers) override {
-        ++starts;
-        this->headers = headers;
-    }
-    void ReceiveFileListEntry(const STDFileItem& item) override {
-        entries.push_back(UTF8ToStd(item.Name().NameURef()) + "/" + std::to_string(item.Size()));
-    }
-    void ReceiveEnd() override { ++ends; }
-
-    int starts = 0;
-    int ends = 0;
-    FileListHeaderSet headers;
-    std::vector<std::string> entries;
 };
 
 STDFileItem ItemOf(const Entry& e) {
@@ -129,7 +123,7 @@ TEST(FileListMergerTest, LeavesFoldIntoOneList) {
         merger.PutMergedFileList(out);
         EXPECT_EQ(out.starts, 1);
         EXPECT_EQ(out.ends, 1);
-        std::vector<std::string> got = out.entries;
+        std::vector<std::string> got = Entries(out);
         std::vector<std::string> want = c.merged;
         if (std::string(c.what).find("case") != std::string::npos &&
             std::string(c.what).find("differ") != std::string::npos) {
@@ -152,7 +146,7 @@ TEST(FileListMergerTest, ResetForgetsTheEarlierFile) {
     Merge(merger, {{{1}, 1, {{"new", {1}, {1}, 1}}}});
     Collector out;
     merger.PutMergedFileList(out);
-    EXPECT_EQ(out.entries, std::vector<std::string>{"new/1"});
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"new/1"});
     EXPECT_EQ(out.headers.Version(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include "agent/sites/filelist/STDFileItem.h"
 #include "agent/sites/filelist/FileListErrors.h"
 #include "agent/sites/filelist/FileListHeaderSet.h"
+#include "agent/sites/filelist/tests/FileListTestSupport.h"
 
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/keys/Keys.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-std::string Text(UStringRef<UTF8> text) {
-    return UTF8ToStd(text);
-}
+using FileListTesting::Text;
 
 std::string SizeBytes(std::uint64_t size) {
     std::string bytes;
