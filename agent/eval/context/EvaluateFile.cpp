@@ -11,7 +11,7 @@
 #include "agent/eval/questions/ovkGuardReceiver.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
-#include "foundation/formats/reportseq/FileDataSink.h"
+#include "foundation/compression/FileDataSink.h"
 #include "foundation/io/fileio/FileWritingPath.h"
 #include "foundation/io/readers/FileLineReader.h"
 #include "foundation/text/charset/IANATranscoder.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/formats/reportseq/DataBufferer.h"
 #include "foundation/formats/reportseq/EMsg.h"
-#include "foundation/formats/reportseq/FileDataSink.h"
+#include "foundation/compression/FileDataSink.h"
 #include "foundation/formats/url/UTF8Record.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileReader.h"

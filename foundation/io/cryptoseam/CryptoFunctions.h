@@ -131,6 +131,11 @@
     X(int, i2d_PrivateKey, (const EVP_PKEY*, unsigned char**))                                     \
     X(EVP_PKEY*, d2i_AutoPrivateKey, (EVP_PKEY**, const unsigned char**, long))                    \
     X(const EVP_CIPHER*, EVP_aes_256_cbc, ())                                                      \
+    X(int, EVP_CIPHER_key_length, (const EVP_CIPHER*))                                             \
+    X(int, EVP_CIPHER_iv_length, (const EVP_CIPHER*))                                              \
+    X(const BIO_METHOD*, BIO_f_cipher, ())                                                         \
+    X(int, BIO_set_cipher,                                                                         \
+      (BIO*, const EVP_CIPHER*, const unsigned char*, const unsigned char*, int))                  \
     X(EVP_MD_CTX*, EVP_MD_CTX_create, ())                                                          \
     X(void, EVP_MD_CTX_destroy, (EVP_MD_CTX*))                                                     \
     X(int, EVP_DigestInit_ex, (EVP_MD_CTX*, const EVP_MD*, ENGINE*))                               \
