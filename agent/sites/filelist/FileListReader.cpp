@@ -1,6 +1,7 @@
 // The leaf and container readers of a site file list file, and ReadFileList.
 #include "agent/sites/filelist/FileListReader.h"
 
+#include "agent/net/relayio/CompressionRemover.h"
 #include "agent/sites/filelist/FileListErrors.h"
 #include "foundation/core/stacks/StackExceptions.h"
 #include "foundation/io/fileutil/ReadFile.h"
@@ -178,7 +179,8 @@ namespace {
 void ReadFileListThrough(const FileLocation& file, MessageReceiver& maker, CpuBudget* budget) {
     MessageMaker message(maker);
     LineMaker lines(message);
-    ReadFile(file, static_cast<DataReceiver&>(lines), 0, budget);
+    CompressionRemover remover(lines);
+    ReadFile(file, static_cast<DataReceiver&>(remover), 0, budget);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "agent/sites/filelist/FileListErrors.h"
 #include "agent/sites/filelist/FileListSignaturePolicy.h"
 #include "agent/sites/filelist/tests/FileListTestSupport.h"
+#include "foundation/compression/CompressedFileFormat.h"
+#include "foundation/compression/ZlibFilter.h"
 #include "foundation/core/stacks/StackExceptions.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
@@ -85,6 +87,13 @@ struct FormatCase {
     // Rethrows and checks the error; null when any error will do.
     std::function<void()> failure = nullptr;
 };
+
+// The text in the compressed-file form.
+std::string Compressed(const std::string& text) {
+    const ConstData signature = CompressedFileSignature();
+    return std::string(signature.begin(), signature.end()) + std::string(4, '\0') +
+           Compress(ConstData(text));
+}
 
 std::string Hex(char c, int bytes) {
     return std::string(static_cast<std::size_t>(bytes) * 2, c);
@@ -304,6 +313,18 @@ std::string Nested(int levels, const std::string& leaf) {
     return text;
 }
 
+TEST_F(FileListReaderTest, CompressedListsReadLikeTheirText) {
+    const std::string list = Nested(2, Directory("version: 4\nsource-versions: 1\n",
+                                                 {Part(Fields("a", "creation-versions: 1\n")),
+                                                  Part(Fields("b", "creation-versions: 1\n"))}));
+    const Collector out = Read(Compressed(list));
+    EXPECT_EQ(out.headers.Version(), 4u);
+    EXPECT_EQ(out.items.size(), 2u);
+    // A compressed stream cut short fails and delivers nothing.
+    const std::string whole = Compressed(list);
+    EXPECT_ANY_THROW(Read(whole.substr(0, whole.size() - 10)));
+}
+
 TEST_F(FileListReaderTest, ContainersNestTenDeep) {
     const std::string leaf = Directory("version: 3\n", {Part(Fields("a"))});
     const Collector ten = Read(Nested(10, leaf));
@@ -398,6 +419,9 @@ TEST_F(SignedFileListTest, SignedListsAreCheckedUnderAPolicy) {
     EXPECT_EQ(out.starts, 0);
     EXPECT_TRUE(out.items.empty());
     EXPECT_EQ(Read(Mixed({signedList, damaged}, "TWO")).items.size(), 2u);
+
+    // Compressed, the same signed list verifies.
+    EXPECT_EQ(ReadSigned(Compressed(signedList)).items.size(), 2u);
 }
 
 TEST_F(SignedFileListTest, OuterHeadersOfASignedLeafAreNotListHeaders) {
