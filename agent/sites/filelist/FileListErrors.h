@@ -15,3 +15,6 @@ class InvalidSTDFileMetadata : public ExceptionPL {
 public:
     explicit InvalidSTDFileMetadata(const char* reason);
 };
+
+// An index at or past the end of a sequence.
+class IndexError : public DebuggableException {};
