@@ -2,7 +2,7 @@
 #include "agent/sites/filelist/FileListFieldMakers.h"
 
 #include "agent/sites/filelist/FileListErrors.h"
-#include "agent/sites/filelist/STDFileTransform.h"
+#include "agent/sites/filelist/transform/STDFileTransform.h"
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/core/bytes/TokenTable.h"
 #include "foundation/core/textview/StdTextViews.h"

@@ -8,7 +8,7 @@
 // digest (version 1) or "algorithm:digest" (version 2).
 #pragma once
 
-#include "agent/sites/filelist/STDFileTransform.h"
+#include "agent/sites/filelist/transform/STDFileTransform.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/time/Instant.h"
