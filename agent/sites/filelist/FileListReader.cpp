@@ -1,12 +1,10 @@
 // The leaf and container readers of a site file list file, and ReadFileList.
 #include "agent/sites/filelist/FileListReader.h"
 
-#include "agent/net/relayio/CompressionRemover.h"
 #include "agent/sites/filelist/FileListErrors.h"
 #include "foundation/core/stacks/StackExceptions.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/messages/MessageFields.h"
-#include "foundation/text/streams/LineMaker.h"
 
 namespace {
 
@@ -177,10 +175,8 @@ void MultipartFileListMaker::ReceiveEnd(std::uint64_t position) {
 namespace {
 
 void ReadFileListThrough(const FileLocation& file, MessageReceiver& maker, CpuBudget* budget) {
-    MessageMaker message(maker);
-    LineMaker lines(message);
-    CompressionRemover remover(lines);
-    ReadFile(file, static_cast<DataReceiver&>(remover), 0, budget);
+    FileListByteInput input(maker);
+    ReadFile(file, input.Input(), 0, budget);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 #include "agent/crypto/envelopes/signed/SignedMessage.h"
 #include "agent/crypto/signatures/SignatureSets.h"
+#include "agent/net/relayio/CompressionRemover.h"
 #include "agent/sites/filelist/FileListFieldMakers.h"
 #include "agent/sites/filelist/FileListMerger.h"
 #include "agent/sites/filelist/FileListReceiver.h"
@@ -23,6 +24,7 @@
 #include "foundation/io/fileutil/CpuBudget.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/messages/MessageReceiver.h"
+#include "foundation/text/streams/LineMaker.h"
 
 #include <cstddef>
 #include <memory>
@@ -144,6 +146,24 @@ private:
     std::size_t depth_ = 0;
     std::vector<std::unique_ptr<Container>> containers_;
     FileListMerger merger_;
+};
+
+// The byte end of a reader: bytes fed to Input() are expanded when compressed, cut into lines
+// and parsed as a message for the bound maker (a MultipartFileListMaker).
+class FileListByteInput {
+public:
+    explicit FileListByteInput(MessageReceiver& maker) : message_(maker), lines_(message_) {
+        remover_(lines_);
+    }
+    FileListByteInput(const FileListByteInput&) = delete;
+    FileListByteInput& operator=(const FileListByteInput&) = delete;
+
+    DataReceiver& Input() { return remover_; }
+
+private:
+    MessageMaker message_;
+    LineMaker lines_;
+    CompressionRemover remover_;
 };
 
 // Reads the file into the receiver, checking every leaf's signature under the policy. The
