@@ -10,12 +10,18 @@
 #include "agent/sites/filelist/FileListErrors.h"
 #include "agent/sites/filelist/FileListSignaturePolicy.h"
 #include "agent/sites/filelist/tests/FileListTestSupport.h"
+#include "foundation/compression/ZlibFilter.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -230,3 +236,96 @@ TEST_F(ReadSTDFileListTest, ValidFileListChecksTheSignerAgainstTheMasthead) {
 }
 
 } // namespace
+
+namespace {
+
+// A deployment made by the test deployment generator with the extra arguments given.
+class GeneratedDeployment {
+public:
+    explicit GeneratedDeployment(const std::string& arguments) {
+        const std::string command = std::string(ZEL_PYTHON3) + " '" + ZEL_DEPLOY_SCRIPT +
+                                    "' make --ca '" + ZEL_TEST_CA_DIR + "' --out '" +
+                                    folder_.Child("deployment") + "' --port 52311 " + arguments +
+                                    " > '" + folder_.Child("make.out") + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string Path(const std::string& relative) const {
+        return folder_.Child("deployment/" + relative);
+    }
+    FileLocation Location(const std::string& relative) const {
+        return FileLocation(StdToUTF8Ref(Path(relative)));
+    }
+
+private:
+    Testing::TemporaryFolder folder_;
+};
+
+std::vector<std::string> ListedNames(const STDFileList& list) {
+    std::vector<std::string> names;
+    for (STDFileLoop loop(list); loop.Unfinished(); ++loop)
+        names.push_back(Text(loop->Name().NameURef()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(ReadSTDFileListTest, GeneratedListsPlainAndCompressed) {
+    const GeneratedDeployment plain("");
+    const GeneratedDeployment compressed("--compress-lists");
+    const FileLocation masthead = plain.Location("actionsite.azqm");
+    for (const std::string version : {"1", "2"}) {
+        SCOPED_TRACE("action site version " + version);
+        const std::string list = "sites/actionsite/" + version + "/list";
+        EXPECT_TRUE(ValidFileList(masthead, plain.Location(list)));
+        EXPECT_TRUE(
+            ValidFileList(compressed.Location("actionsite.azqm"), compressed.Location(list)));
+        STDFileList fromPlain(ClientFilesOnly, nullptr);
+        ReadSTDFileList(plain.Location(list), 1, fromPlain, nullptr);
+        // The compressed list reads like its own text expanded.
+        std::ifstream in(compressed.Path(list), std::ios::binary);
+        const std::string packed{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(packed.size(), 12u);
+        EXPECT_EQ(packed.substr(0, 7), "##SC001");
+        const FileLocation expanded = Write(
+            "expanded" + version, Decompress(ConstData(packed.data() + 12, packed.size() - 12)));
+        STDFileList fromCompressed(ClientFilesOnly, nullptr);
+        STDFileList fromExpanded(ClientFilesOnly, nullptr);
+        ReadSTDFileList(compressed.Location(list), 1, fromCompressed, nullptr);
+        ReadSTDFileList(expanded, 1, fromExpanded, nullptr);
+        EXPECT_EQ(ListedNames(fromPlain),
+                  FolderNames(plain.Path("sites/actionsite/" + version + "/files")));
+        EXPECT_EQ(ListedNames(fromCompressed), ListedNames(fromPlain));
+        ASSERT_EQ(fromExpanded.Count(), fromCompressed.Count());
+        for (std::uint32_t i = 0; i < fromExpanded.Count(); ++i)
+            EXPECT_TRUE(fromExpanded[i] == fromCompressed[i]);
+        EXPECT_EQ(fromPlain.Version(), static_cast<std::uint32_t>(std::stoul(version)));
+        EXPECT_EQ(Text(fromPlain.DisplayName()), "actionsite");
+        for (STDFileLoop loop(fromPlain); loop.Unfinished(); ++loop)
+            EXPECT_EQ(loop->Hashes().size(), 2u) << "SHA-1 and SHA-256";
+    }
+}
+
+TEST_F(ReadSTDFileListTest, GeneratedFaultyListsAreNotValid) {
+    const GeneratedDeployment faulty("--fault altered-list@actionsite/1 "
+                                     "--fault foreign-list@actionsite/2");
+    const GeneratedDeployment unsigned_("--compress-lists --fault unsigned-list");
+    EXPECT_FALSE(ValidFileList(faulty.Location("actionsite.azqm"),
+                               faulty.Location("sites/actionsite/1/list")));
+    EXPECT_FALSE(ValidFileList(faulty.Location("actionsite.azqm"),
+                               faulty.Location("sites/actionsite/2/list")));
+    EXPECT_FALSE(ValidFileList(unsigned_.Location("actionsite.azqm"),
+                               unsigned_.Location("sites/actionsite/2/list")));
+    // Read without a check, each still gives its entries.
+    STDFileList list(ClientFilesOnly, nullptr);
+    ReadSTDFileList(unsigned_.Location("sites/actionsite/2/list"), 0, list, nullptr);
+    EXPECT_GT(list.Count(), 0u);
+}
