@@ -75,6 +75,7 @@ void CompressedFileWriter::ReceiveEnd() {
         const std::uint8_t field[4] = {
             static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        // The field belongs to this form, wherever in the file the form starts.
         UnixPlatform::FileWriter patch(*path_, offset_ + checksumFieldOffset);
         patch << ConstData(field, sizeof field);
     }

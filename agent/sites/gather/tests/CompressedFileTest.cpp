@@ -126,6 +126,21 @@ TEST(CompressedFileTest, AFileGetsTheChecksumAReceiverZero) {
     EXPECT_EQ(Decompressed(toReceiver), "123456789");
 }
 
+TEST(CompressedFileTest, AFormWrittenFromAnOffsetGetsItsChecksumThere) {
+    Testing::TemporaryFolder folder;
+    const std::string file = folder.WriteFile("stored", std::string(100, '.'));
+    {
+        FileWritingPath path(FileTest::At(file), FileWritingPath::OpenExistingFile());
+        CompressedFileWriter writer;
+        StartReceiveAndEnd(writer(path, 100), ConstData("123456789"));
+    }
+    const std::string stored = FileTest::Slurp(file);
+    EXPECT_EQ(stored.substr(0, 100), std::string(100, '.'));
+    EXPECT_EQ(stored.substr(100, 8), std::string("##SC001\0", 8));
+    EXPECT_EQ(stored.substr(108, 4), "\xFC\x89\x19\x18");
+    EXPECT_EQ(Decompressed(stored.substr(100)), "123456789");
+}
+
 TEST(CompressedFileTest, AnotherSignatureIsRefusedAndAShortHeaderIsNoMoreData) {
     std::string stored = CompressToString("abc");
     stored[7] = '1';

@@ -1,6 +1,7 @@
 // Tests of the encoded-word decoder of header text, its "Q" decoder and the UTF-8 transcoder.
 #include "agent/crypto/envelopes/headertext/TextHeaderDecoder.h"
 #include "agent/crypto/envelopes/headertext/HeaderTranscoder.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,8 @@ TEST(HeaderTranscoderTest, AnUnknownSetIsAnError) {
     EXPECT_THROW(ToUTF8("=?koi8-r?Q?x?="), EncodingUnknownToSimpleIANATranscoder);
     EXPECT_THROW(ToUTF8("=?" + std::string(60, 'u') + "?Q?x?="),
                  EncodingUnknownToSimpleIANATranscoder);
+    // A byte that the named set does not have is the transcoder's error, not a silent loss.
+    EXPECT_THROW(ToUTF8("=?us-ascii?Q?caf=E9?="), InvalidTextEncoding);
 }
 
 } // namespace
