@@ -108,6 +108,12 @@ TEST(FileListMergerTest, LeavesFoldIntoOneList) {
          {},
          7,
          {3, 9}},
+        {"both case variants listed again stay two entries, not three",
+         {{{1}, 1, {{"a.txt", {1}, {1}, 1}, {"A.txt", {1}, {1}, 2}}},
+          {{1}, 2, {{"a.txt", {1}, {1}, 1}, {"A.txt", {1}, {1}, 2}}}},
+         {"a.txt/1", "A.txt/2"},
+         2,
+         {1}},
         {"names that differ in case are different files",
          {{{1}, 1, {{"a.txt", {1}, {1}, 1}, {"A.txt", {1}, {1}, 2}}},
           {{1}, 2, {{"A.txt", {1}, {1}, 2}}}},
@@ -125,8 +131,7 @@ TEST(FileListMergerTest, LeavesFoldIntoOneList) {
         EXPECT_EQ(out.ends, 1);
         std::vector<std::string> got = Entries(out);
         std::vector<std::string> want = c.merged;
-        if (std::string(c.what).find("case") != std::string::npos &&
-            std::string(c.what).find("differ") != std::string::npos) {
+        if (std::string(c.what).find("case") != std::string::npos) {
             // Their relative order is not fixed.
             std::sort(got.begin(), got.end());
             std::sort(want.begin(), want.end());
