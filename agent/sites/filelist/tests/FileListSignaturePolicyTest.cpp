@@ -9,6 +9,7 @@
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
+#include "agent/sites/filelist/tests/FileListTestSupport.h"
 #include "agent/sites/masthead/MastheadSignaturePolicy.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+using FileListTesting::MastheadKeys;
 using StoreTesting::CAcertificate;
 using StoreTesting::CAKey;
 
@@ -74,44 +76,6 @@ struct Signer {
             PushX509(carried, CAcertificate(issuer).Get());
     }
     X509Signer Get() const { return {leaf.Get(), carried.Get(), nullptr}; }
-};
-
-// The masthead's signature set: a signature by the owner over a masthead entity, accepted by the
-// masthead policy.
-class MastheadKeys {
-public:
-    explicit MastheadKeys(const std::string& role = "owner",
-                          const std::string& registrar = "registrar") {
-        const std::string content = "masthead entity";
-        const std::string input = folder_.WriteFile("entity", content);
-        const std::string certificates =
-            folder_.WriteFile("certs.pem", Testing::ReadTestCAFile(registrar + ".pem"));
-        const std::string output = folder_.Child("signature.der");
-        const std::string command = std::string(ZEL_OPENSSL) +
-                                    " smime -sign -binary -outform DER -md sha256 -in '" + input +
-                                    "' -signer '" + Testing::TestCAFile(role, ".pem") +
-                                    "' -inkey '" + Testing::TestCAFile(role, ".key") +
-                                    "' -certfile '" + certificates + "' -out '" + output + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(output, std::ios::binary);
-        const std::string der{std::istreambuf_iterator<char>(in), {}};
-        AutoBIO bio = NewBIO(ConstData(der.data(), der.size()));
-        set.Add(ReadPKCS7(bio.Get()));
-        HashSet hashes;
-        StartReceiveAndEnd(hashes(HashAlgorithmSet(nidSHA256)),
-                           ConstData(content.data(), content.size()));
-        set.VerifySigners(hashes);
-        headers_.gatherURL = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
-        MastheadSignaturePolicy policy;
-        set.AuthorizeSigners(policy(headers_, MastheadTypeSet::EnterpriseAndActionSites()));
-        EXPECT_EQ(set.AuthorizedSignerCount(), 1u);
-    }
-
-    SignatureSet set;
-
-private:
-    Testing::TemporaryFolder folder_;
-    MastheadHeaderSet headers_;
 };
 
 struct Site {
