@@ -1,5 +1,6 @@
 // The exit-routine and disposer lists. Both are created on first use (static initialisation at
-// the latest) and freed at process exit, and each has its own mutex: registrations normally
+// the latest) and live until the process ends, since a detached thread may end while the process
+// exits, after static objects are destroyed; each has its own mutex: registrations normally
 // happen before other threads exist, but a thread-local pointer that is not static leaves the
 // disposer list when it is destroyed, which may happen while other threads are ending.
 #include "foundation/core/threads/ThreadExit.h"
@@ -27,14 +28,15 @@ struct DisposerList {
     ExtensibleArray<Disposer*, 5> entries;
 };
 
+// Never destroyed (see above).
 ExitRoutineList& ExitRoutines() {
-    static ExitRoutineList list;
-    return list;
+    static ExitRoutineList* const list = new ExitRoutineList;
+    return *list;
 }
 
 DisposerList& ThreadLocalDisposers() {
-    static DisposerList list;
-    return list;
+    static DisposerList* const list = new DisposerList;
+    return *list;
 }
 
 // Both lists exist before main(), so that none is first built while threads run.

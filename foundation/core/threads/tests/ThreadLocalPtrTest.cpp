@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,25 @@ TEST(ThreadExit, RoutinesRunInRegistrationOrderOnTheEndingThread) {
               (std::vector<std::pair<int, std::thread::id>>{{1, worker}, {2, worker}}));
     for (const auto& call : routineCalls)
         EXPECT_NE(call.second, std::this_thread::get_id());
+}
+
+// A detached worker may end while the process exits, after the static objects are destroyed:
+// its exit routines must still find their lists.
+TEST(ThreadExitDeathTest, ThreadsEndingDuringProcessExitFindTheLists) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> running = false;
+            std::thread([&running] {
+                running = true;
+                for (;;)
+                    DoThreadExitRoutines();
+            }).detach();
+            while (!running)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadLocalKey, RunningOutOfKeysIsReported) {
