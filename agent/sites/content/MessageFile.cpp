@@ -31,6 +31,11 @@ MessageFile* MessageFile::AddMessageFile(MessageFileOwner& site, const FileLocat
     return new MessageFile(site, location);
 }
 
+NotationFile& MessageFile::GetNotationFile() {
+    if (!m_notationFile) m_notationFile = NotationFile::Make(*this);
+    return *m_notationFile;
+}
+
 void MessageFile::Link() {
     MessageFile** slot = &m_site.m_firstMessageFile;
     if (!IsGroupFile(*this)) {

@@ -6,12 +6,14 @@
 // head, any other new file directly after the last leading "Group" file.
 #pragma once
 
+#include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/OpenFileCache.h"
 #include "agent/sites/content/SideLinedState.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 
 #include <cstdint>
+#include <memory>
 
 class MessageFile;
 class MessageFileOwner;
@@ -49,8 +51,16 @@ public:
         m_storedTime = time;
     }
     // The file's key in the site database (0 until numbered) and its notations' check value.
-    std::uint32_t m_notationSequence = 0;
-    std::uint32_t m_notationChecksum = 0;
+    std::uint32_t Id() const { return m_notationSequence; }
+    void SetId(std::uint32_t id) { m_notationSequence = id; }
+    std::uint32_t NotationCheckValue() const { return m_notationChecksum; }
+    void SetNotationCheckValue(std::uint32_t value) { m_notationChecksum = value; }
+    // The file's results still have to be reported.
+    bool ReportPending() const { return m_reportPending; }
+    void SetReportPending(bool pending) { m_reportPending = pending; }
+    // The file's notation store, made on first use (NoNotationStore when none is installed).
+    NotationFile& GetNotationFile();
+    bool HasNotationFile() const { return m_notationFile != nullptr; }
     // The background evaluation's advice index of the file's first entry.
     std::uint32_t m_startIndex = 0;
     // The flag kept in the file's site database record.
@@ -77,6 +87,10 @@ private:
     void CountUnprocessed(bool up);
 
     MessageFileOwner& m_site;
+    std::unique_ptr<NotationFile> m_notationFile;
+    std::uint32_t m_notationSequence = 0;
+    std::uint32_t m_notationChecksum = 0;
+    bool m_reportPending = false;
     std::uint64_t m_storedSize = 0;
     Instant m_storedTime;
     MessageFile* m_next = nullptr;

@@ -1,6 +1,7 @@
 // Content files: the site's chain, the flags and their effects on the site, the open-file use
 // counts, the loop over a site's files and the message location's move.
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 
@@ -164,6 +165,38 @@ TEST(MessageFileTest, ALocationStartsPlainAndATransferMovesItsCachedEntries) {
     EXPECT_EQ(to.Flags(), MessageFlag::relevant | MessageFlag::leaf);
     EXPECT_EQ(to.Fingerprint(), (InspectionFingerprint{1, 2, 3, 4}));
     EXPECT_EQ(&to.File(), &file);
+}
+
+struct NullStore : NotationFile {
+    explicit NullStore(MessageFile& file) : file(&file) {}
+    void New(Notation&, std::uint32_t) override {}
+    void Read(Notation&, std::uint32_t) override {}
+    void Write(const Notation&, std::uint32_t) override {}
+    MessageFile* file;
+};
+
+TEST(MessageFileTest, TheNotationStoreIsMadeOnceOnFirstUseThroughTheInstalledFactory) {
+    RecordingSite site;
+    MessageFile file(site, Location("/s/a"));
+    NotationFile::SetFactory({});
+    EXPECT_THROW(file.GetNotationFile(), NoNotationStore);
+    EXPECT_FALSE(file.HasNotationFile());
+    int made = 0;
+    NotationFile::SetFactory([&made](MessageFile& of) {
+        ++made;
+        return std::make_unique<NullStore>(of);
+    });
+    NotationFile& store = file.GetNotationFile();
+    EXPECT_EQ(&file.GetNotationFile(), &store);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(static_cast<NullStore&>(store).file, &file);
+    NotationFile::SetFactory({});
+}
+
+TEST(MessageFileTest, WithoutAnInstalledListTheAdviceListIsEmpty) {
+    AdviceList& list = AdviceList::TheAdviceList();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_THROW(list[0], AdviceListBadIndex);
 }
 
 } // namespace
