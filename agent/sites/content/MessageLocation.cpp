@@ -1,0 +1,25 @@
+// The message location's construction and its move to a new place in the advice list.
+#include "agent/sites/content/MessageLocation.h"
+
+MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Range range,
+                                 std::uint32_t parentDistance,
+                                 const InspectionFingerprint& fingerprint, std::uint64_t id)
+    : m_file(&file), m_fileIndex(fileIndex), m_range(range), m_parentDistance(parentDistance),
+      m_id(id), m_fingerprint(fingerprint) {}
+
+MessageLocation::~MessageLocation() = default;
+
+void MessageLocation::Transfer(MessageLocation& from, MessageLocation& to) {
+    to.m_file = from.m_file;
+    to.m_fileIndex = from.m_fileIndex;
+    to.m_flags = from.m_flags;
+    to.m_range = from.m_range;
+    to.m_parentDistance = from.m_parentDistance;
+    to.m_id = from.m_id;
+    to.m_fingerprint = from.m_fingerprint;
+    to.m_displayState = from.m_displayState;
+    to.m_message = from.m_message;
+    to.m_notation = from.m_notation;
+    from.m_message = nullptr;
+    from.m_notation = nullptr;
+}
