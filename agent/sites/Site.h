@@ -36,8 +36,11 @@
 #include <functional>
 #include <vector>
 
+class ChecksumReceiver;
 class FileLocation;
+class MastheadRelevanceGuard;
 class MessageFile;
+class SideLinedState;
 enum class MastheadType : std::uint32_t;
 
 // What the gather scheduler is to do after the next gather of a site; its bits are the
@@ -46,6 +49,15 @@ using GatherAfterActionFlags = std::uint32_t;
 
 // A locator with no "/" in it has no site tag.
 class BadSiteURL : public DebuggableException {};
+// A site's rows do not add up to their stored check value.
+class InvalidCRC : public DebuggableException {};
+// A site has notation rows but no file rows.
+class SiteDataDBMismatch : public DebuggableException {};
+// The masthead of a site is not relevant to this computer.
+class MastheadNotRelevant {};
+
+// The stamp of a site row in the current form.
+inline constexpr char cCurrentSiteRowStamp[] = ">Version 1.1.8";
 
 // The gather and evaluation statistics of a site.
 class SiteStatistics {
@@ -96,6 +108,46 @@ public:
     // make that deletion fail (the tests run as root, whom file modes do not stop).
     using DeletionSeam = std::function<void(const FileLocation&)>;
     static void SetDeletionSeamForTests(DeletionSeam seam);
+
+    // ---- Load and save ----
+
+    // Loads the site `name` from the site database (migrating older stored forms on the way)
+    // and lists it; `actionSite` is the loaded master action site (null while loading that one).
+    // Null when the site's masthead names another gather URL: the site is then deleted. A site
+    // whose rows fail a check is erased (rows, folder, site-map entry) and the failure rethrown;
+    // one whose masthead is not relevant (MastheadNotRelevant) or whose loading meets a database
+    // error (SQLite::Error) is only dropped (object and site-map entry): its rows and folder
+    // stay, so it comes back at the next start.
+    static Site* Load(const UStringRef<UTF8>& name, Site* actionSite, std::uint64_t computerId);
+    // Saves the site at its site-map position; nothing for a site the site map does not know.
+    // Never throws: a failure is written to the debug log.
+    void Save(std::uint64_t computerId) noexcept;
+    // Writes the site's rows in one transaction; throws on failure, which leaves the stored
+    // rows as they were and the site changed.
+    void Save(std::uint32_t position, std::uint64_t computerId);
+    // Rebuilds the content files from their rows and feeds the message-file sum to `site`.
+    void ReadSiteMessageFileInfo(sqlite3* db, ChecksumReceiver& site);
+    // Rewrites the file rows, side-lined rows and notations and feeds the message-file sum.
+    void WriteSiteMessageFileInfo(ChecksumReceiver& site);
+    void UpdateMessageFileInfo(const UStringRef<UTF8>& fileName, std::uint32_t id,
+                               std::uint32_t size, std::uint32_t date, std::uint32_t bits);
+    // Replaces the file's side-lined rows with the fingerprints of `state`.
+    void WriteSideLinedStateToDb(std::uint32_t id, const SideLinedState& state);
+    // Deletes the notation and side-lined rows of the files deleted since the last save.
+    void DropMessageFileTables();
+
+    // What loading takes from the layers that know the older stored forms and the agent's
+    // evaluation context. `legacySiteDataFile` migrates the site's legacy site data file when
+    // there is one (unset: such a file fails the load with FormatError); `transformSiteData`
+    // brings a site row of another stamp, or a missing one, to the current form (unset:
+    // FormatError); `mastheadGuard` evaluates a masthead's relevance (unset: every masthead is
+    // relevant).
+    struct LoadHooks {
+        std::function<void(const UStringRef<UTF8>& name)> legacySiteDataFile;
+        std::function<void(sqlite3* db, const UStringRef<UTF8>& name)> transformSiteData;
+        MastheadRelevanceGuard* mastheadGuard;
+    };
+    static void SetLoadHooks(LoadHooks hooks);
 
     // ---- One site ----
 
@@ -257,6 +309,9 @@ public:
     static std::uint32_t RestCacheSizeSetting();
 
 private:
+    static Site* LoadRows(const UStringRef<UTF8>& name, Site* actionSite, Site*& made);
+    // Erases the stored site of a load that failed before its object was made.
+    static void EraseStoredSite(const UStringRef<UTF8>& name);
     Site(const SiteType& type, const URL& locator, const UStringRef<UTF8>& name,
          const UStringRef<UTF8>& replyTo);
     void CreateSiteDirectories(std::uint32_t mode);
@@ -276,3 +331,21 @@ AutoUString<UTF8> GenerateCacheSizePragma(std::uint32_t pages);
 // up (0). The busy handler sleeps a few milliseconds first, since SQLite calls it again at once.
 int ProgressHandler(void* context);
 int BusyHandler(void* context, int retries);
+
+// The check values of a site row and of one file row, fed to `receiver` in the order they are
+// stored: integers most significant byte first, texts as their bytes, bools as one byte.
+void CalculateSiteCrc(ChecksumReceiver& receiver, const UStringRef<UTF8>& stamp,
+                      const UStringRef<UTF8>& type, const UStringRef<UTF8>& locator,
+                      const UStringRef<UTF8>& replyTo, std::uint32_t startDate,
+                      std::uint32_t lastDate, std::uint32_t lastScheduled, ScheduleOption option,
+                      std::uint32_t userRepeat, std::uint32_t publisherRepeat,
+                      std::uint32_t currentVersion, ConstManyVersionRef manyVersion,
+                      std::int64_t totalEvaluationTime, std::uint32_t numberOfEvaluations,
+                      bool lastStatus, bool protect, std::uint32_t failuresCount,
+                      std::uint32_t skipGatheringCount);
+void CalculateMsgFileCrc(ChecksumReceiver& receiver, const UStringRef<UTF8>& fileName,
+                         std::uint32_t id, std::uint32_t size, std::uint32_t date,
+                         std::uint32_t bits);
+// Adds the stored fingerprints of file `id` of the site to `state`, by sequence number.
+void ReadSideLinedStateFromDb(SideLinedState& state, sqlite3_stmt* select,
+                              const UStringRef<UTF8>& siteName, std::uint32_t id);
