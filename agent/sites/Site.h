@@ -56,9 +56,6 @@ class SiteDataDBMismatch : public DebuggableException {};
 // The masthead of a site is not relevant to this computer.
 class MastheadNotRelevant {};
 
-// The stamp of a site row in the current form.
-inline constexpr char cCurrentSiteRowStamp[] = ">Version 1.1.8";
-
 // The gather and evaluation statistics of a site.
 class SiteStatistics {
 public:
@@ -136,18 +133,9 @@ public:
     // Deletes the notation and side-lined rows of the files deleted since the last save.
     void DropMessageFileTables();
 
-    // What loading takes from the layers that know the older stored forms and the agent's
-    // evaluation context. `legacySiteDataFile` migrates the site's legacy site data file when
-    // there is one (unset: such a file fails the load with FormatError); `transformSiteData`
-    // brings a site row of another stamp, or a missing one, to the current form (unset:
-    // FormatError); `mastheadGuard` evaluates a masthead's relevance (unset: every masthead is
-    // relevant).
-    struct LoadHooks {
-        std::function<void(const UStringRef<UTF8>& name)> legacySiteDataFile;
-        std::function<void(sqlite3* db, const UStringRef<UTF8>& name)> transformSiteData;
-        MastheadRelevanceGuard* mastheadGuard;
-    };
-    static void SetLoadHooks(LoadHooks hooks);
+    // The evaluator of a masthead's relevance that loading uses (not owned; the agent's start-up
+    // installs one over its evaluation context). Unset, every masthead is relevant.
+    static void SetMastheadGuard(MastheadRelevanceGuard* guard);
 
     // ---- One site ----
 
@@ -331,21 +319,3 @@ AutoUString<UTF8> GenerateCacheSizePragma(std::uint32_t pages);
 // up (0). The busy handler sleeps a few milliseconds first, since SQLite calls it again at once.
 int ProgressHandler(void* context);
 int BusyHandler(void* context, int retries);
-
-// The check values of a site row and of one file row, fed to `receiver` in the order they are
-// stored: integers most significant byte first, texts as their bytes, bools as one byte.
-void CalculateSiteCrc(ChecksumReceiver& receiver, const UStringRef<UTF8>& stamp,
-                      const UStringRef<UTF8>& type, const UStringRef<UTF8>& locator,
-                      const UStringRef<UTF8>& replyTo, std::uint32_t startDate,
-                      std::uint32_t lastDate, std::uint32_t lastScheduled, ScheduleOption option,
-                      std::uint32_t userRepeat, std::uint32_t publisherRepeat,
-                      std::uint32_t currentVersion, ConstManyVersionRef manyVersion,
-                      std::int64_t totalEvaluationTime, std::uint32_t numberOfEvaluations,
-                      bool lastStatus, bool protect, std::uint32_t failuresCount,
-                      std::uint32_t skipGatheringCount);
-void CalculateMsgFileCrc(ChecksumReceiver& receiver, const UStringRef<UTF8>& fileName,
-                         std::uint32_t id, std::uint32_t size, std::uint32_t date,
-                         std::uint32_t bits);
-// Adds the stored fingerprints of file `id` of the site to `state`, by sequence number.
-void ReadSideLinedStateFromDb(SideLinedState& state, sqlite3_stmt* select,
-                              const UStringRef<UTF8>& siteName, std::uint32_t id);

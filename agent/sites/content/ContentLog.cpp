@@ -19,3 +19,7 @@ void ContentLog::SetEntryWriter(std::function<void(std::string_view)> writer) {
 void ContentLog::MakeEntry(std::string_view text) {
     if (EntryWriter()) EntryWriter()(text);
 }
+
+std::string ContentLog::PathText(const FileLocation& location) {
+    return EncodingCast<std::string>(UStringRef<UTF8>(location.GetDisplayPath()));
+}

@@ -3,7 +3,10 @@
 // without an agent log, entries are dropped.
 #pragma once
 
+#include "foundation/io/filelocation/FileLocation.h"
+
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace ContentLog {
@@ -12,5 +15,7 @@ namespace ContentLog {
 void SetEntryWriter(std::function<void(std::string_view)> writer);
 // Writes one entry through the installed writer.
 void MakeEntry(std::string_view text);
+// The location's display path, as entries name files.
+std::string PathText(const FileLocation& location);
 
 } // namespace ContentLog

@@ -42,3 +42,15 @@ private:
     std::int32_t m_useCount = 0;
     static inline std::uint32_t s_openCount = 0;
 };
+
+// One use of a content file for the span of a scope: Open on construction, Close on destruction.
+class OpenFileUse {
+public:
+    explicit OpenFileUse(OpenFileCache& file) : m_file(file) { m_file.Open(); }
+    ~OpenFileUse() { m_file.Close(); }
+    OpenFileUse(const OpenFileUse&) = delete;
+    OpenFileUse& operator=(const OpenFileUse&) = delete;
+
+private:
+    OpenFileCache& m_file;
+};

@@ -125,7 +125,7 @@ protected:
     void TearDown() override {
         Site::DestroyAll();
         Site::SetHooks({});
-        Site::SetLoadHooks({});
+        Site::SetMastheadGuard(nullptr);
         InstallDebugMessageSink(nullptr);
         NotationFile::SetFactory({});
         AdviceList::Install(nullptr);
@@ -361,26 +361,13 @@ TEST_P(SiteLoadSave, AnOperatorSiteNeedsTheActionSite) {
     EXPECT_TRUE(Erased("operator"));
 }
 
-TEST_P(SiteLoadSave, AMissingRowOrAnotherStampWithoutMigrationIsAFormatError) {
+TEST_P(SiteLoadSave, AMissingRowOrABrokenLegacyFileIsAFormatError) {
     EXPECT_THROW(Site::Load(U8("nothing"), actionSite, cComputerId), FormatError);
     EXPECT_TRUE(Erased("nothing"));
 
     Site* site = MakeCustom("older");
     site->Save(cComputerId);
-    Exec("UPDATE SITEDATA_INFO SET SiteVersion = '>Version 1.1.6'");
-    std::vector<std::string> transformed;
-    Site::SetLoadHooks({nullptr,
-                        [&](sqlite3* db, const UStringRef<UTF8>& name) {
-                            transformed.push_back(Text(name));
-                            SQLite::exec(db, "UPDATE SITEDATA_INFO SET SiteVersion = "
-                                             "'>Version 1.1.8'");
-                        },
-                        nullptr});
-    EXPECT_NE(Reload("older"), nullptr);
-    EXPECT_EQ(transformed, (std::vector<std::string>{"older"}));
-
-    // A legacy site data file without a migration.
-    Site::SetLoadHooks({});
+    // A legacy site data file with a wrong magic.
     std::ofstream(SiteFolder("older") + "/__Local/SiteData") << "legacy";
     EXPECT_THROW(Reload("older"), FormatError);
     EXPECT_TRUE(Erased("older"));
