@@ -304,6 +304,15 @@ void Site::MarkForAutomaticGather() {
     m_changed = true;
 }
 
+void Site::FixInvalidGatherDates(std::uint64_t computerId) {
+    BalanceCpu();
+    m_statistics.lastScheduled = Instant();
+    m_statistics.skipGatheringCount = 0;
+    TellSiteMapGatherState();
+    m_changed = true;
+    Save(computerId);
+}
+
 void Site::SetActionAfterGather(GatherAfterActionFlags flags) {
     m_afterGatherActions = flags == 0 ? 0 : m_afterGatherActions | flags;
 }

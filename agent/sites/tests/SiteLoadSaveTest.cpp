@@ -446,6 +446,21 @@ TEST_P(SiteLoadSave, AFailingSaveLogsAndKeepsTheSiteChanged) {
     EXPECT_EQ(Number("SELECT COUNT(*) FROM MESSAGEFILE_INFO"), 0);
 }
 
+TEST_P(SiteLoadSave, FixInvalidGatherDatesClearsTheScheduleAndSaves) {
+    Site* site = MakeCustom("future");
+    site->m_statistics.lastScheduled = Instant((2000000000LL) * 1000000);
+    site->m_statistics.skipGatheringCount = 4;
+    int balances = 0;
+    Site::SetHooks({[&] { ++balances; }, nullptr, nullptr});
+    site->FixInvalidGatherDates(cComputerId);
+    Site::SetHooks({});
+    EXPECT_GT(balances, 0);
+    EXPECT_EQ(site->m_statistics.lastScheduled.Microseconds(), 0);
+    EXPECT_EQ(site->m_statistics.skipGatheringCount, 0u);
+    EXPECT_FALSE(site->m_changed);
+    EXPECT_EQ(Number("SELECT Stats_LastScheduled FROM SITEDATA_INFO WHERE SiteName = 'future'"), 0);
+}
+
 TEST_P(SiteLoadSave, SavingASiteTheSiteMapDoesNotKnowWritesNothing) {
     Site* site = MakeCustom("unmapped");
     SiteMapHolder::SiteDeleted(U8("unmapped"));
