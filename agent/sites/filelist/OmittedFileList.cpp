@@ -5,6 +5,7 @@
 #include "foundation/formats/url/UTF8Record.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/FileWriter.h"
 #include "foundation/io/fileio/UnixFileReplacement.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 
@@ -41,19 +42,6 @@ void WriteBigEndian(DataWriter& out, std::uint64_t value) {
     out << ConstData(bytes.data(), bytes.size());
 }
 
-// The DataWriter face of the platform file writer.
-class OmittedListWriter : public DataWriter {
-public:
-    explicit OmittedListWriter(UnixPlatform::FileWriter& file) : file_(file) {}
-    DataWriter& operator<<(ConstData bytes) override {
-        file_ << bytes;
-        return *this;
-    }
-
-private:
-    UnixPlatform::FileWriter& file_;
-};
-
 } // namespace
 
 OmittedFileList::OmittedFileList(const FileLocation& dataFolder)
@@ -89,7 +77,7 @@ bool OmittedFileList::Save(std::uint64_t stamp) {
     try {
         UnixPlatform::FileReplacement replacement(location_);
         UnixPlatform::FileWriter file(replacement.Path(), 0);
-        OmittedListWriter writer(file);
+        PlatformFileDataWriter writer(file);
         WriteUTF8File(U8(omittedFilesMagic), writer);
         WriteUTF8File(U8(omittedFilesVersion), writer);
         WriteBigEndian<8>(writer, stamp);

@@ -8,6 +8,7 @@
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/masthead/MastheadTypes.h"
+#include "agent/sites/tests/SiteTestFiles.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
@@ -36,14 +37,8 @@ private:
     bool relevant_;
 };
 
-std::string MastheadPathOf(const FileLocation& location) {
-    return reinterpret_cast<const char*>(location.LibPath().begin());
-}
-
-bool MastheadTestExists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
+using SiteTestFiles::Exists;
+using SiteTestFiles::PathOf;
 
 constexpr char cLocator[] = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
 
@@ -54,7 +49,7 @@ protected:
         X509RevocationStore::The().Clear();
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
-        ::mkdir(MastheadPathOf(StoragePath::GetDataLocation()).c_str(), 0700);
+        ::mkdir(PathOf(StoragePath::GetDataLocation()).c_str(), 0700);
     }
     void TearDown() override {
         Site::DestroyAll();
@@ -75,7 +70,7 @@ protected:
         Sign("Content-Type: multipart/related; type=\"Application/x-Dravin-Site-Masthead\"; "
              "boundary=\"PARTS\"\n" +
                  headers + "\n--PARTS\nContent-Type: text/plain\n\nabout\n--PARTS--\n",
-             MastheadPathOf(StoragePath::SiteMastheadLocation(site->m_dataFolder)));
+             PathOf(StoragePath::SiteMastheadLocation(site->m_dataFolder)));
         delete site;
     }
 
@@ -99,8 +94,7 @@ protected:
                    : -1;
     }
     bool FolderExists() {
-        return MastheadTestExists(
-            MastheadPathOf(StoragePath::SiteAdviceLocation(U8("actionsite"))));
+        return Exists(PathOf(StoragePath::SiteAdviceLocation(U8("actionsite"))));
     }
 
     Testing::TemporaryFolder storage;

@@ -9,6 +9,7 @@
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/tests/SiteTestFiles.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
@@ -35,6 +36,10 @@
 
 namespace {
 
+using SiteTestFiles::Exists;
+using SiteTestFiles::PathOf;
+using SiteTestFiles::Text;
+
 std::vector<std::string>& DebugLines() {
     static std::vector<std::string> lines;
     return lines;
@@ -42,19 +47,6 @@ std::vector<std::string>& DebugLines() {
 
 void CollectDebugLine(std::string_view line) {
     DebugLines().emplace_back(line);
-}
-
-std::string Text(const UStringRef<UTF8>& text) {
-    return UTF8ToStd(text);
-}
-
-std::string PathOf(const FileLocation& location) {
-    return reinterpret_cast<const char*>(location.LibPath().begin());
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The notation rows of the doubles: the record bytes of each file id.

@@ -6,6 +6,7 @@
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/tests/SiteTestFiles.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
@@ -25,6 +26,10 @@
 
 namespace {
 
+using SiteTestFiles::Exists;
+using SiteTestFiles::PathOf;
+using SiteTestFiles::Text;
+
 // An advice list that records the files whose messages it was asked to drop.
 class RecordingAdviceList final : public AdviceList {
 public:
@@ -40,19 +45,6 @@ public:
     std::vector<std::string> dropped;
     std::vector<bool> adjusted;
 };
-
-std::string Text(const UStringRef<UTF8>& text) {
-    return UTF8ToStd(text);
-}
-
-std::string PathOf(const FileLocation& location) {
-    return reinterpret_cast<const char*>(location.LibPath().begin());
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 std::uint32_t Mode(const std::string& path) {
     struct stat info {};
