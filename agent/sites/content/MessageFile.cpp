@@ -84,3 +84,9 @@ MessageFileLoop& MessageFileLoop::operator++() {
     if (m_file) m_file = m_file->Next();
     return *this;
 }
+
+void MessageFile::SiteDataContainsNotations() {
+    if (!m_notationFile) return;
+    m_notationFile->SiteDataContainsNotations();
+    m_notationFile.reset();
+}

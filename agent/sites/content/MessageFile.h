@@ -61,6 +61,9 @@ public:
     // The file's notation store, made on first use (NoNotationStore when none is installed).
     NotationFile& GetNotationFile();
     bool HasNotationFile() const { return m_notationFile != nullptr; }
+    // The file's notations now live in the site database: when the file has its store open, the
+    // store drops the legacy notation file and is closed.
+    void SiteDataContainsNotations();
     // The background evaluation's advice index of the file's first entry.
     std::uint32_t m_startIndex = 0;
     // The flag kept in the file's site database record.

@@ -146,7 +146,7 @@ struct LegacySite {
 
 // The store's conversions as a recording double: records are moved by their sizes; the file
 // step inserts its rows and can be made to fail after them.
-struct RecordingConversions : NotationConversions {
+struct RecordingConversions : LegacyNotationConversions {
     static std::size_t LegacySize(std::uint32_t type) {
         return type <= 2 ? 80 : type == 4 ? 104 : 96;
     }
@@ -165,7 +165,7 @@ struct RecordingConversions : NotationConversions {
             out << ConstData(file.data(), file.size());
         }
     }
-    void TransformFileNotations(sqlite3* db, DataReader& in, ChecksumReceiver& fileReceiver,
+    void TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileReceiver,
                                 const UStringRef<UTF8>& siteName, std::uint32_t fileId,
                                 NotationFaults& faults) override {
         calls.push_back("file " + std::to_string(fileId));
@@ -187,10 +187,10 @@ struct RecordingConversions : NotationConversions {
             SQLite::Stepper step(insert);
         }
         if (failFileStep) throw FormatError();
-        faults.content |= contentFinding;
+        faults.stateFields |= contentFinding;
         fileReceiver.Receive(ConstData("\xAA\xBB\xCC\xDD", 4));
     }
-    void TransformNotations(sqlite3*, ChecksumReceiver& fileReceiver, const UStringRef<UTF8>&,
+    void TransformNotations(sqlite3*, DataReceiver& fileReceiver, const UStringRef<UTF8>&,
                             std::uint32_t type, std::uint32_t fileId, NotationFaults&) override {
         calls.push_back("rows " + std::to_string(type) + " " + std::to_string(fileId));
         fileReceiver.Receive(ConstData("\xAA\xBB\xCC\xDD", 4));
@@ -218,10 +218,10 @@ protected:
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
-        NotationFile::SetConversions(&conversions);
+        NotationFile::SetLegacyConversions(&conversions);
     }
     void TearDown() override {
-        NotationFile::SetConversions(nullptr);
+        NotationFile::SetLegacyConversions(nullptr);
         Site::CloseSiteDataDb();
         StoragePath::Reset();
     }
