@@ -6,6 +6,7 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteFileFields.h"
 #include "agent/sites/migration/SiteDataMigration.h"
+#include "agent/sites/migration/tests/SiteDataFileHelpers.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/sqlite/SQLiteBinder.h"
@@ -62,17 +63,8 @@ struct SizeConversions : LegacyNotationConversions {
                             std::uint32_t, NotationFaults&) override {}
 };
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
+using SiteDataTesting::Exists;
+using SiteDataTesting::ReadWhole;
 
 const UStringRef<UTF8> cName = U8("CustomSite_Fuzz");
 

@@ -2,6 +2,7 @@
 // rewrite (also while another process reads the file), the load into the database, the row
 // conversion, and what a failure leaves behind.
 #include "agent/sites/migration/SiteDataMigration.h"
+#include "agent/sites/migration/tests/SiteDataFileHelpers.h"
 
 #include "agent/sites/Site.h"
 #include "agent/sites/content/SideLinedState.h"
@@ -200,17 +201,8 @@ struct RecordingConversions : LegacyNotationConversions {
     bool contentFinding = false;
 };
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
+using SiteDataTesting::Exists;
+using SiteDataTesting::ReadWhole;
 
 class SiteDataMigrationTest : public ::testing::Test {
 protected:
