@@ -6,6 +6,7 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteFileFields.h"
 #include "agent/sites/migration/SiteDataMigration.h"
+#include "agent/sites/migration/tests/SiteDataFileHelpers.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/sqlite/SQLiteBinder.h"
@@ -32,7 +33,7 @@ void Require(bool condition) {
 }
 
 // Moves notation records by their sizes and inserts nothing.
-struct SizeConversions : NotationConversions {
+struct SizeConversions : LegacyNotationConversions {
     static std::uint32_t Count(DataReader& in) { return SiteFileFields::Read<std::uint32_t>(in); }
     static void Skip(DataReader& in, std::uint64_t bytes) {
         std::uint8_t block[256];
@@ -53,26 +54,17 @@ struct SizeConversions : NotationConversions {
             out << ConstData(file.data(), file.size());
         }
     }
-    void TransformFileNotations(sqlite3*, DataReader& in, ChecksumReceiver& fileReceiver,
+    void TransformFileNotations(sqlite3*, DataReader& in, DataReceiver& fileReceiver,
                                 const UStringRef<UTF8>&, std::uint32_t, NotationFaults&) override {
         Skip(in, std::uint64_t{Count(in)} * 96);
         SiteFileFields::Write(fileReceiver, std::uint32_t{0});
     }
-    void TransformNotations(sqlite3*, ChecksumReceiver&, const UStringRef<UTF8>&, std::uint32_t,
+    void TransformNotations(sqlite3*, DataReceiver&, const UStringRef<UTF8>&, std::uint32_t,
                             std::uint32_t, NotationFaults&) override {}
 };
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
+using SiteDataTesting::Exists;
+using SiteDataTesting::ReadWhole;
 
 const UStringRef<UTF8> cName = U8("CustomSite_Fuzz");
 
@@ -85,7 +77,7 @@ struct Storage {
         mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
         mkdir(StoragePath::SiteAdviceLocation(cName).LibPath().begin(), 0700);
         mkdir(StoragePath::GetSiteLocalLocation(cName).LibPath().begin(), 0700);
-        NotationFile::SetConversions(&conversions);
+        NotationFile::SetLegacyConversions(&conversions);
         dataFile = StoragePath::GetSiteDataFileLocation(cName).LibPath().begin();
     }
     SizeConversions conversions;

@@ -29,18 +29,26 @@ CachedNotation::CachedNotation(MessageLocation& location, NotationCache* cache, 
 }
 
 CachedNotation::~CachedNotation() {
-    MessageFile& file = m_creator->File();
-    if (m_dirty && !file.SideLined()) {
+    if (m_dirty && !m_creator->File().SideLined()) {
         try {
             Flush();
         } catch (const std::exception& error) {
-            ContentLog::MakeEntry("CachedNotation: the unsaved notation of message " +
-                                  std::to_string(m_creator->FileIndex()) + " of " +
-                                  ContentLog::PathText(file.Location()) + " is lost (" +
-                                  error.what() + ")");
+            LogLostChange(error.what());
+        } catch (...) {
+            LogLostChange("an unknown failure");
         }
     }
     m_creator->SetNotation(nullptr);
+}
+
+void CachedNotation::LogLostChange(const char* reason) const noexcept {
+    try {
+        ContentLog::MakeEntry("CachedNotation: the unsaved notation of message " +
+                              std::to_string(m_creator->FileIndex()) + " of " +
+                              ContentLog::PathText(m_creator->File().Location()) + " is lost (" +
+                              reason + ")");
+    } catch (...) {
+    }
 }
 
 void CachedNotation::MarkDirty() {

@@ -47,6 +47,8 @@ public:
 
 private:
     void MarkDirty();
+    // Writes the agent-log entry of a change that could not be written back; never throws.
+    void LogLostChange(const char* reason) const noexcept;
 
     mutable bool m_dirty = false;
     NotationCache* m_cache;

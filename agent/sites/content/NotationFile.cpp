@@ -7,19 +7,19 @@
 
 namespace {
 
-NotationConversions*& InstalledConversions() {
-    static NotationConversions* conversions = nullptr;
-    return conversions;
-}
-
-NotationConversions& Conversions() {
-    if (!InstalledConversions()) throw NoNotationStore();
-    return *InstalledConversions();
-}
-
 NotationFile::Factory& InstalledFactory() {
     static NotationFile::Factory factory;
     return factory;
+}
+
+LegacyNotationConversions*& InstalledConversions() {
+    static LegacyNotationConversions* conversions = nullptr;
+    return conversions;
+}
+
+LegacyNotationConversions& Conversions() {
+    if (!InstalledConversions()) throw NoNotationStore();
+    return *InstalledConversions();
 }
 
 } // namespace
@@ -33,29 +33,6 @@ std::unique_ptr<NotationFile> NotationFile::Make(MessageFile& file) {
     return InstalledFactory()(file);
 }
 
-void NotationFile::SetConversions(NotationConversions* conversions) {
-    InstalledConversions() = conversions;
-}
-
-void NotationFile::TransformLegacyNotations(DataWriter& out, DataReader& in,
-                                            std::uint32_t bufferType, bool clearBits,
-                                            NotationFaults& faults) {
-    Conversions().TransformLegacyNotations(out, in, bufferType, clearBits, faults);
-}
-
-void NotationFile::TransformFileNotations(sqlite3* db, DataReader& in,
-                                          ChecksumReceiver& fileReceiver,
-                                          const UStringRef<UTF8>& siteName, std::uint32_t fileId,
-                                          NotationFaults& faults) {
-    Conversions().TransformFileNotations(db, in, fileReceiver, siteName, fileId, faults);
-}
-
-void NotationFile::TransformNotations(sqlite3* db, ChecksumReceiver& fileReceiver,
-                                      const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
-                                      std::uint32_t fileId, NotationFaults& faults) {
-    Conversions().TransformNotations(db, fileReceiver, siteName, bufferType, fileId, faults);
-}
-
 void NotationFile::RestoreNotations(DataReceiver&, std::uint32_t, AdviceList&) {
     throw NoNotationStore();
 }
@@ -67,4 +44,26 @@ void NotationFile::WriteNotations(std::uint32_t, bool) {
 void NotationFile::RestoreNotations(MessageFile& file, DataReceiver& checksum, std::uint32_t fileId,
                                     AdviceList& list) {
     file.GetNotationFile().RestoreNotations(checksum, fileId, list);
+}
+
+void NotationFile::TransformLegacyNotations(DataWriter& out, DataReader& in,
+                                            std::uint32_t bufferType, bool clearBits,
+                                            NotationFaults& faults) {
+    Conversions().TransformLegacyNotations(out, in, bufferType, clearBits, faults);
+}
+
+void NotationFile::TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileChecksum,
+                                          const UStringRef<UTF8>& siteName, std::uint32_t fileId,
+                                          NotationFaults& faults) {
+    Conversions().TransformFileNotations(db, in, fileChecksum, siteName, fileId, faults);
+}
+
+void NotationFile::TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
+                                      const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
+                                      std::uint32_t fileId, NotationFaults& faults) {
+    Conversions().TransformNotations(db, fileChecksum, siteName, bufferType, fileId, faults);
+}
+
+void NotationFile::SetLegacyConversions(LegacyNotationConversions* conversions) {
+    InstalledConversions() = conversions;
 }

@@ -1,51 +1,40 @@
 // NotationFile: the notation store of one content file, as the sites and the cache entries reach
 // it: create, read and write the notation of one message of the file, keyed by the message's index
 // within the file; restore the file's rows into the advice list and write them back when the site
-// is saved; and the conversions of stored notations of older forms that the migration of site
-// data runs. The store itself is installed by the agent (SetFactory, SetConversions); MessageFile
-// makes its NotationFile through that factory on first use.
+// is saved. The store itself is installed by the agent (SetFactory); MessageFile makes its
+// NotationFile through that factory on first use.
+//
+// The conversions of older stored notation forms, which the migration of legacy site data runs,
+// are a service of the same store, installed apart (SetLegacyConversions) since they work on a
+// file id rather than a content file.
 #pragma once
 
 #include "agent/sites/notation/Notation.h"
 
 #include "foundation/core/textview/UStringRef.h"
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class AdviceList;
-class ChecksumReceiver;
 class DataReader;
 class DataReceiver;
 class DataWriter;
 class MessageFile;
+struct sqlite3;
 
-// What the conversions of stored notations found; each flag is only ever set, never cleared.
+// What validating converted notation records found; a conversion sets a flag, never clears one.
 struct NotationFaults {
-    // A record holds a bad date.
+    // A record holds a bad date (Site::IsBadDate).
     bool badDate = false;
-    // A record's content does not fit its state (action fields of a record that is no action).
-    bool content = false;
-    // A 64-bit value does not fit 32 bits.
-    bool overflow = false;
+    // A record whose state lacks bit 0x10 has non-zero action counters or fields.
+    bool stateFields = false;
+    // A record's 64-bit value exceeds 0xFFFFFFFF.
+    bool largeValue = false;
 };
 
-// The conversions of the notation store, as installed by the agent.
-class NotationConversions {
-public:
-    virtual ~NotationConversions() = default;
-    virtual void TransformLegacyNotations(DataWriter& out, DataReader& in, std::uint32_t bufferType,
-                                          bool clearBits, NotationFaults& faults) = 0;
-    virtual void TransformFileNotations(sqlite3* db, DataReader& in, ChecksumReceiver& fileReceiver,
-                                        const UStringRef<UTF8>& siteName, std::uint32_t fileId,
-                                        NotationFaults& faults) = 0;
-    virtual void TransformNotations(sqlite3* db, ChecksumReceiver& fileReceiver,
-                                    const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
-                                    std::uint32_t fileId, NotationFaults& faults) = 0;
-};
+class LegacyNotationConversions;
 
 // No notation store is installed, so a content file cannot reach its notations.
 class NoNotationStore : public DebuggableException {};
@@ -77,29 +66,44 @@ public:
     static void RestoreNotations(MessageFile& file, DataReceiver& checksum, std::uint32_t fileId,
                                  AdviceList& list);
 
+    // The conversions of older notation forms (LegacyNotationConversions), through the installed
+    // service; NoNotationStore when none is installed.
+    static void TransformLegacyNotations(DataWriter& out, DataReader& in, std::uint32_t bufferType,
+                                         bool clearBits, NotationFaults& faults);
+    static void TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileChecksum,
+                                       const UStringRef<UTF8>& siteName, std::uint32_t fileId,
+                                       NotationFaults& faults);
+    static void TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
+                                   const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
+                                   std::uint32_t fileId, NotationFaults& faults);
+    // Installs the conversions (not owned; null removes them).
+    static void SetLegacyConversions(LegacyNotationConversions* conversions);
+
     // Installs the maker of every file's store (an empty function removes it).
     static void SetFactory(Factory factory);
     // A new store for `file`; NoNotationStore when none is installed.
     static std::unique_ptr<NotationFile> Make(MessageFile& file);
+};
 
-    // Installs the conversions (not owned; null removes them).
-    static void SetConversions(NotationConversions* conversions);
-    // The conversions below throw NoNotationStore when none are installed.
-    //
-    // Copies the notation section of a legacy content file: reads its u32 count and writes it,
-    // then each record of the layout `bufferType` (0-4 older layouts, 6 the current one) in the
-    // current file layout; with `clearBits` each record's state word keeps only the bits 0x7807.
-    static void TransformLegacyNotations(DataWriter& out, DataReader& in, std::uint32_t bufferType,
-                                         bool clearBits, NotationFaults& faults);
-    // Reads a u32 count and that many records of the current file layout, inserts them as the
-    // NOTATION_FILE rows 0, 1, ... of the file, and feeds the complement of their CRC (4 bytes)
-    // to `fileReceiver`.
-    static void TransformFileNotations(sqlite3* db, DataReader& in, ChecksumReceiver& fileReceiver,
-                                       const UStringRef<UTF8>& siteName, std::uint32_t fileId,
-                                       NotationFaults& faults);
-    // Converts the file's NOTATION_FILE rows from `bufferType` (5 or 6) to the current record and
-    // feeds the complement of their CRC (4 bytes) to `fileReceiver`.
-    static void TransformNotations(sqlite3* db, ChecksumReceiver& fileReceiver,
-                                   const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
-                                   std::uint32_t fileId, NotationFaults& faults);
+// The conversions of stored notations from older forms into the current 96-byte file record.
+class LegacyNotationConversions {
+public:
+    virtual ~LegacyNotationConversions() = default;
+
+    // Reads the u32 count of a legacy notation section from `in` and writes it to `out`, then
+    // each record converted from the layout of `bufferType` (0-4: older layouts; 6: the file
+    // layout already); with `clearBits` each record's state word keeps only the bits of 0x7807.
+    virtual void TransformLegacyNotations(DataWriter& out, DataReader& in, std::uint32_t bufferType,
+                                          bool clearBits, NotationFaults& faults) = 0;
+    // Reads a u32 count and that many file records from `in` and inserts them as the rows of
+    // file `fileId` of the site, sequence numbers from 0; feeds the complement of their CRC as 4
+    // bytes to `fileChecksum`.
+    virtual void TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileChecksum,
+                                        const UStringRef<UTF8>& siteName, std::uint32_t fileId,
+                                        NotationFaults& faults) = 0;
+    // Rewrites the rows of file `fileId` of the site in the current form (rows of type 5 are
+    // converted, type 6 kept); feeds the complement of their CRC as 4 bytes to `fileChecksum`.
+    virtual void TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
+                                    const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
+                                    std::uint32_t fileId, NotationFaults& faults) = 0;
 };

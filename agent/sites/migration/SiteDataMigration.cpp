@@ -203,8 +203,8 @@ bool FileExists(const FileLocation& location) {
 } // namespace
 
 std::uint8_t MigrationFaultBits(const NotationFaults& faults) {
-    return static_cast<std::uint8_t>((faults.badDate ? 0x01 : 0) | (faults.overflow ? 0x02 : 0) |
-                                     (faults.content ? 0x04 : 0));
+    return static_cast<std::uint8_t>((faults.badDate ? 0x01 : 0) | (faults.largeValue ? 0x02 : 0) |
+                                     (faults.stateFields ? 0x04 : 0));
 }
 
 bool MigrateSiteDataFile(const UStringRef<UTF8>& name) {

@@ -31,6 +31,7 @@ struct RecordingStore : NotationFile {
         notation.SetDateAnalyzed(storedAnalyzed);
     }
     void Write(const Notation& notation, std::uint32_t index) override {
+        if (failWrites && plainFailure) throw 7;
         if (failWrites) throw StoreFailure();
         calls.push_back("Write " + std::to_string(index));
         written.push_back(notation.DateChanged());
@@ -39,6 +40,7 @@ struct RecordingStore : NotationFile {
     std::vector<Instant> written;
     Instant storedAnalyzed;
     bool failWrites = false;
+    bool plainFailure = false;
 };
 
 struct CountingSite : MessageFileOwner {
@@ -194,6 +196,16 @@ TEST_F(CacheEntriesTest, AChangeThatTheDestructorCannotWriteIsLoggedAsLost) {
     EXPECT_NE(log[0].find("unsaved notation of message 4 of "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("content"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("is lost"), std::string::npos) << log[0];
+}
+
+TEST_F(CacheEntriesTest, AFailureOfAnyKindInTheDestructorIsLoggedAndStaysInside) {
+    MessageLocation& at = Plain();
+    auto entry = std::make_unique<CachedNotation>(at, nullptr, true, 1);
+    store->failWrites = true;
+    store->plainFailure = true;
+    EXPECT_NO_THROW(entry.reset());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("is lost (an unknown failure)"), std::string::npos) << log[0];
 }
 
 TEST_F(CacheEntriesTest, AStoreFailureLeavesTheConstructor) {

@@ -1,6 +1,6 @@
 // The notation store as the sites reach it: a store that does not restore or write rows says so,
 // the file's store is found through the file and closed once the site database holds its
-// notations.
+// notations, and the legacy conversions are refused until a service is installed.
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
@@ -69,6 +69,13 @@ TEST(NotationStoreInterface, FileStoreRestoresWritesAndCloses) {
     NotationFile::RestoreNotations(file, checksum, 7, AdviceList::TheAdviceList());
     EXPECT_EQ(checksum.received, std::string("\0\0\0\7", 4));
     NotationFile::SetFactory({});
+}
+
+TEST(NotationStoreInterface, LegacyConversionsNeedAnInstalledService) {
+    NotationFaults faults;
+    CollectingReceiver out;
+    EXPECT_THROW(NotationFile::TransformNotations(nullptr, out, U8("site"), 5, 1, faults),
+                 NoNotationStore);
 }
 
 } // namespace

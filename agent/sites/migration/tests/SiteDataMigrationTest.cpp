@@ -2,6 +2,7 @@
 // rewrite (also while another process reads the file), the load into the database, the row
 // conversion, and what a failure leaves behind.
 #include "agent/sites/migration/SiteDataMigration.h"
+#include "agent/sites/migration/tests/SiteDataFileHelpers.h"
 
 #include "agent/sites/Site.h"
 #include "agent/sites/content/SideLinedState.h"
@@ -146,7 +147,7 @@ struct LegacySite {
 
 // The store's conversions as a recording double: records are moved by their sizes; the file
 // step inserts its rows and can be made to fail after them.
-struct RecordingConversions : NotationConversions {
+struct RecordingConversions : LegacyNotationConversions {
     static std::size_t LegacySize(std::uint32_t type) {
         return type <= 2 ? 80 : type == 4 ? 104 : 96;
     }
@@ -165,7 +166,7 @@ struct RecordingConversions : NotationConversions {
             out << ConstData(file.data(), file.size());
         }
     }
-    void TransformFileNotations(sqlite3* db, DataReader& in, ChecksumReceiver& fileReceiver,
+    void TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileReceiver,
                                 const UStringRef<UTF8>& siteName, std::uint32_t fileId,
                                 NotationFaults& faults) override {
         calls.push_back("file " + std::to_string(fileId));
@@ -187,10 +188,10 @@ struct RecordingConversions : NotationConversions {
             SQLite::Stepper step(insert);
         }
         if (failFileStep) throw FormatError();
-        faults.content |= contentFinding;
+        faults.stateFields |= contentFinding;
         fileReceiver.Receive(ConstData("\xAA\xBB\xCC\xDD", 4));
     }
-    void TransformNotations(sqlite3*, ChecksumReceiver& fileReceiver, const UStringRef<UTF8>&,
+    void TransformNotations(sqlite3*, DataReceiver& fileReceiver, const UStringRef<UTF8>&,
                             std::uint32_t type, std::uint32_t fileId, NotationFaults&) override {
         calls.push_back("rows " + std::to_string(type) + " " + std::to_string(fileId));
         fileReceiver.Receive(ConstData("\xAA\xBB\xCC\xDD", 4));
@@ -200,17 +201,8 @@ struct RecordingConversions : NotationConversions {
     bool contentFinding = false;
 };
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
+using SiteDataTesting::Exists;
+using SiteDataTesting::ReadWhole;
 
 class SiteDataMigrationTest : public ::testing::Test {
 protected:
@@ -218,10 +210,10 @@ protected:
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
-        NotationFile::SetConversions(&conversions);
+        NotationFile::SetLegacyConversions(&conversions);
     }
     void TearDown() override {
-        NotationFile::SetConversions(nullptr);
+        NotationFile::SetLegacyConversions(nullptr);
         Site::CloseSiteDataDb();
         StoragePath::Reset();
     }
