@@ -188,6 +188,10 @@ public:
     UStringRef<UTF8> SiteTag() const;
     // The locator becomes the file URL of the first content file, which must exist.
     void InternalizeLocation();
+    // For each complete leaf or group-leading message of the site in the advice list: marks it
+    // for user notification when it is relevant or was ever false, and clears the type bits
+    // (0x87F8) of its action state. A message that fails is skipped.
+    void ClearActionStateType();
 
     const UStringRef<UTF8> Name() const { return m_name.Ref(); }
     Site* Next() const { return m_next; }

@@ -5,7 +5,10 @@
 
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/NotationCache.h"
 #include "files/names/ContentFileTypes.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/StoragePath.h"
@@ -374,4 +377,33 @@ UStringRef<UTF8> Site::SiteTag() const {
 
 void Site::InternalizeLocation() {
     m_siteLocator = UnixPlatform::MakeFileURL(FirstMessageFile()->Location());
+}
+
+// ---- Action states ----
+
+void Site::ClearActionStateType() {
+    AdviceList& list = AdviceList::TheAdviceList();
+    NotationCache& cache = NotationCache::TheNotationCache();
+    for (std::uint32_t index = 0; index < list.Count(); ++index) {
+        try {
+            MessageLocation& location = list[index];
+            if (!location.HasFlag(MessageFlag::complete) || &location.File().Owner() != this ||
+                !list.IsLeafOrGroupLeader(location, index))
+                continue;
+            CachedNotation& notation = cache.AddReference(location);
+            try {
+                if ((location.HasFlag(MessageFlag::relevant) ||
+                     notation.DateFalse().Microseconds() != 0) &&
+                    !location.HasFlag(MessageFlag::userNotify))
+                    location.SetUserNotify(true);
+                notation.SetMutableNotation()->GetActionState().m_actionFlags &= 0x7807;
+            } catch (...) {
+                cache.DeleteCacheReference(notation);
+                throw;
+            }
+            cache.DeleteCacheReference(notation);
+        } catch (...) {
+            // This message stays as it was; the others are still handled.
+        }
+    }
 }

@@ -33,3 +33,14 @@ void MessageLocation::Transfer(MessageLocation& from, MessageLocation& to) {
     if (to.m_message) to.m_message->CreatorMoved(&to);
     if (to.m_notation) to.m_notation->CreatorMoved(&to);
 }
+
+void MessageLocation::SetUserNotify(bool on) {
+    const auto with = [on](MessageFlags flags) {
+        return on ? flags | MessageFlag::userNotify : flags & ~MessageFlag::userNotify;
+    };
+    m_flags = with(m_flags);
+    if (m_notation) {
+        Notation* notation = m_notation->SetMutableNotation();
+        notation->SetFlags(with(notation->Flags()));
+    }
+}

@@ -60,6 +60,9 @@ public:
 
     // Replaces the flag word without touching the notation.
     void PatchFlags(MessageFlags flags) { m_flags = flags; }
+    // Sets or clears the user-notify flag on the location and in its cached notation, which is
+    // then marked changed.
+    void SetUserNotify(bool on);
 
     CachedMessage* GetCachedMessage() const { return m_message; }
     CachedNotation* GetCachedNotation() const { return m_notation; }

@@ -75,6 +75,8 @@ public:
     void SetDateAnalyzed(const Instant& at) { m_dateAnalyzed = at; }
     void SetReportSequence(std::uint32_t sequence) { m_reportSequence = sequence; }
     void SetDravinID(const std::uint64_t& id) { m_dravinID = id; }
+    // The message's flag word as the notation keeps it.
+    void SetFlags(MessageFlags flags) { m_location.flags = flags; }
 
     // The 104-byte record of this notation.
     void Pack(NotationBuffer& buffer) const;

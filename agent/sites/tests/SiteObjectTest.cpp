@@ -5,7 +5,10 @@
 
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/NotationFile.h"
 #include "agent/sites/tests/SiteTestFiles.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -20,6 +23,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -415,6 +419,86 @@ TEST_P(SiteObject, DeleteSiteOnAFailingDatabaseReturns) {
     EXPECT_EQ(Site::Count(), 0u);
     EXPECT_TRUE(Exists(SiteFolder("stays")));
     EXPECT_NE(SiteMapHolder::SearchForSiteName(U8("stays")), nullptr);
+}
+
+// An advice list of real locations whose leaves (flag 0x10) count as leaders.
+class LocationList final : public AdviceList {
+public:
+    std::uint32_t Count() const override { return static_cast<std::uint32_t>(locations.size()); }
+    MessageLocation& operator[](std::uint32_t index) override { return *locations.at(index); }
+    bool IsLeafOrGroupLeader(const MessageLocation& location, std::uint32_t) override {
+        return location.HasFlag(MessageFlag::leaf);
+    }
+    void Problematic(MessageFile&, bool) override {}
+    void FlushDirty(const MessageFileOwner&) override {}
+
+    void Add(MessageFile& file, std::uint32_t index, MessageFlags flags) {
+        locations.push_back(std::make_unique<MessageLocation>(
+            file, index, MessageLocation::Range{0, 10}, 0, InspectionFingerprint(), index));
+        locations.back()->PatchFlags(flags);
+    }
+    std::vector<std::unique_ptr<MessageLocation>> locations;
+};
+
+// A store whose every notation has all action flags set; message 2 was false once, message 9
+// cannot be read.
+class ActionStore final : public NotationFile {
+public:
+    void New(Notation&, std::uint32_t) override {}
+    void Read(Notation& notation, std::uint32_t index) override {
+        if (index == 9) throw std::runtime_error("unreadable");
+        notation.GetActionState().m_actionFlags = 0xFFFF;
+        if (index == 2) notation.SetDateFalse(Instant(5000000));
+    }
+    void Write(const Notation&, std::uint32_t) override {}
+};
+
+TEST_P(SiteObject, ClearActionStateTypeTouchesTheSitesCompleteLeaders) {
+    Site* mine = Create("mine");
+    Site* other = Create("other");
+    MessageFile* file = mine->AddMessageFile(FileLocation(StdToUTF8Ref(SiteFolder("mine") + "/a")));
+    MessageFile* foreign =
+        other->AddMessageFile(FileLocation(StdToUTF8Ref(SiteFolder("other") + "/b")));
+    NotationFile::SetFactory([](MessageFile&) -> std::unique_ptr<NotationFile> {
+        return std::make_unique<ActionStore>();
+    });
+    const MessageFlags completeLeaf = MessageFlag::complete | MessageFlag::leaf;
+    LocationList list;
+    list.Add(*file, 9, completeLeaf | MessageFlag::relevant);          // unreadable: skipped
+    list.Add(*file, 0, completeLeaf | MessageFlag::relevant);          // relevant: notify
+    list.Add(*file, 1, completeLeaf);                                  // never false: no notify
+    list.Add(*file, 2, completeLeaf);                                  // false once: notify
+    list.Add(*file, 3, MessageFlag::leaf | MessageFlag::relevant);     // not complete
+    list.Add(*foreign, 4, completeLeaf | MessageFlag::relevant);       // another site's
+    list.Add(*file, 5, MessageFlag::complete | MessageFlag::relevant); // not a leader
+    AdviceList::Install(&list);
+    mine->m_changed = false;
+
+    mine->ClearActionStateType();
+
+    const auto notified = [&](std::size_t i) {
+        return list.locations[i]->HasFlag(MessageFlag::userNotify);
+    };
+    EXPECT_EQ(list.locations[0]->GetCachedNotation(), nullptr);
+    EXPECT_FALSE(notified(0));
+    for (const std::size_t i : {1u, 2u, 3u}) {
+        SCOPED_TRACE(i);
+        const CachedNotation* notation = list.locations[i]->GetCachedNotation();
+        ASSERT_NE(notation, nullptr);
+        EXPECT_EQ(notation->GetActionState().m_actionFlags, 0x7807);
+        EXPECT_TRUE(notation->Dirty());
+        EXPECT_EQ(notified(i), i != 2);
+        EXPECT_EQ((notation->Flags() & MessageFlag::userNotify) != 0, i != 2);
+        EXPECT_EQ(notation->m_referenceCount, 0u);
+    }
+    for (const std::size_t i : {4u, 5u, 6u}) {
+        EXPECT_FALSE(notified(i)) << i;
+        EXPECT_EQ(list.locations[i]->GetCachedNotation(), nullptr) << i;
+    }
+    EXPECT_TRUE(mine->m_changed);
+    list.locations.clear();
+    AdviceList::Install(&advice);
+    NotationFile::SetFactory({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SiteObject, testing::Values("C", "C.UTF-8"));
