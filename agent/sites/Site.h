@@ -130,7 +130,9 @@ public:
                                std::uint32_t size, std::uint32_t date, std::uint32_t bits);
     // Replaces the file's side-lined rows with the fingerprints of `state`.
     void WriteSideLinedStateToDb(std::uint32_t id, const SideLinedState& state);
-    // Deletes the notation and side-lined rows of the files deleted since the last save.
+    // Deletes the notation and side-lined rows of the files deleted since the last save. The
+    // ids stay listed until the save that runs this commits (Save clears them then), so that a
+    // save that fails and is rolled back drops the rows again the next time.
     void DropMessageFileTables();
 
     // The evaluator of a masthead's relevance that loading uses (not owned; the agent's start-up

@@ -338,6 +338,9 @@ void Site::Save(std::uint32_t position, std::uint64_t computerId) {
         UpdateSiteDataInfo(db, row);
         transaction.CommitWithRetry();
     }
+    // Only now are the rows of the deleted files gone for good: a save that fails is rolled
+    // back and must drop them again.
+    m_deletedFileIds.clear();
     ExecPragma(db, m_restCacheSize);
     if (m_readingPath.IsOpen()) m_readingPath.Close();
     std::uint32_t files = 0;
@@ -429,5 +432,4 @@ void Site::DropMessageFileTables() {
             SQLite::Stepper stepper(statement);
         }
     }
-    m_deletedFileIds.clear();
 }

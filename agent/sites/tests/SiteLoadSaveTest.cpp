@@ -398,6 +398,25 @@ TEST_P(SiteLoadSave, NewFilesAreNumberedAboveTheHighestNotationId) {
     EXPECT_TRUE(site->m_deletedFileIds.empty());
 }
 
+// A save that fails after the rows of deleted files were dropped rolls that back too: the next
+// save still knows the files and drops their rows.
+TEST_P(SiteLoadSave, DeletedFilesOutliveAFailedSave) {
+    Site* site = MakeCustom("forgetful");
+    MessageFile* file = AddContent(*site, "gone.fxf");
+    site->Save(cComputerId);
+    Exec("INSERT INTO NOTATION_FILE VALUES ('forgetful', 1, 0, x'00')");
+    site->DeleteMessageFile(file);
+    Exec("CREATE TRIGGER refuse BEFORE INSERT ON SITEDATA_INFO BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END");
+    EXPECT_ANY_THROW(site->Save(0, cComputerId));
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM NOTATION_FILE WHERE Site_Name = 'forgetful'"), 1);
+    EXPECT_EQ(site->m_deletedFileIds, (std::vector<std::uint32_t>{1}));
+    Exec("DROP TRIGGER refuse");
+    site->Save(0, cComputerId);
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM NOTATION_FILE WHERE Site_Name = 'forgetful'"), 0);
+    EXPECT_TRUE(site->m_deletedFileIds.empty());
+}
+
 TEST_P(SiteLoadSave, SideLinedFingerprints) {
     Site* site = MakeCustom("sidelined");
     MessageFile* file = AddContent(*site, "aside.fxf");
