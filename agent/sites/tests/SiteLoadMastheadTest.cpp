@@ -111,6 +111,9 @@ const std::string cHeaders = std::string("organization: ZEL Test, Unit\n"
 
 TEST_F(SiteLoadMasthead, TheOrganisationIsTheTextBeforeTheFirstComma) {
     StoreActionSite(cHeaders);
+    // Notation rows without file rows: the master action site is not checked for them.
+    SQLite::exec(Site::GetSiteDataDb(),
+                 "INSERT INTO NOTATION_FILE VALUES ('actionsite', 1, 0, x'00')");
     Site* site = Site::Load(U8("actionsite"), nullptr, 1);
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(UTF8ToStd(site->m_organization.Ref()), "ZEL Test");

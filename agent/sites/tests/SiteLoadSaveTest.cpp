@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -415,6 +416,57 @@ TEST_P(SiteLoadSave, DeletedFilesOutliveAFailedSave) {
     site->Save(0, cComputerId);
     EXPECT_EQ(Number("SELECT COUNT(*) FROM NOTATION_FILE WHERE Site_Name = 'forgetful'"), 0);
     EXPECT_TRUE(site->m_deletedFileIds.empty());
+}
+
+// While this process saves a site over and over, its file rows alternating between 3 and 40, a
+// second process reads the rows: it sees one whole save or the other, never a part of one.
+TEST_P(SiteLoadSave, AReaderInAnotherProcessSeesWholeSaves) {
+    Site* site = MakeCustom("busy");
+    std::vector<MessageFile*> extra;
+    for (int i = 0; i < 3; ++i)
+        AddContent(*site, "kept" + std::to_string(i) + ".fxf");
+    site->Save(cComputerId);
+    Site::CloseSiteDataDb();
+    const std::string database = PathOf(StoragePath::GetSiteDataDbLocation());
+
+    const pid_t reader = ::fork();
+    ASSERT_NE(reader, -1);
+    if (reader == 0) {
+        int bad = 0;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            ::_exit(2);
+        sqlite3_busy_timeout(db, 10000);
+        for (int i = 0; i < 400; ++i) {
+            sqlite3_stmt* count = nullptr;
+            sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM MESSAGEFILE_INFO WHERE Site_Name = 'busy'",
+                               -1, &count, nullptr);
+            if (sqlite3_step(count) != SQLITE_ROW) {
+                ++bad;
+            } else {
+                const int rows = sqlite3_column_int(count, 0);
+                if (rows != 3 && rows != 40) ++bad;
+            }
+            sqlite3_finalize(count);
+        }
+        sqlite3_close(db);
+        ::_exit(bad == 0 ? 0 : 1);
+    }
+    for (int round = 0; round < 30; ++round) {
+        if (extra.empty()) {
+            for (int i = 0; i < 37; ++i)
+                extra.push_back(AddContent(*site, "extra" + std::to_string(i) + ".fxf"));
+        } else {
+            for (MessageFile* file : extra)
+                site->DeleteMessageFile(file);
+            extra.clear();
+        }
+        site->Save(0, cComputerId);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the reader saw a part of a save (" << status << ")";
 }
 
 TEST_P(SiteLoadSave, SideLinedFingerprints) {
