@@ -36,7 +36,13 @@ CopiedUString<UTF8> TextColumn(sqlite3_stmt* stmt, int index) {
     return CopiedUString<UTF8>(SQLite::column<UStringRef<UTF8>>(stmt, index));
 }
 
+constexpr std::uint64_t cFirstGoodDate = 883008000; // 1997-12-25 00:00:00 UTC
+
 } // namespace
+
+bool IsBadStoredDate(std::uint64_t seconds) {
+    return seconds != 0 && seconds < cFirstGoodDate;
+}
 
 void UpdateSiteDataInfo(sqlite3* db, const SiteDataInfo& row) {
     SQLite::AutoStmt stmt = SQLite::prepare(db, cReplaceSiteDataInfo, -1);

@@ -20,6 +20,10 @@
 class DataReader;
 class SideLinedState;
 
+// A stored date (seconds since 1970) that cannot be right: not 0 and before 1997-12-25 00:00:00
+// UTC.
+bool IsBadStoredDate(std::uint64_t seconds);
+
 // The row stamp of a current SITEDATA_INFO row.
 inline constexpr char cCurrentSiteVersion[] = ">Version 1.1.8";
 

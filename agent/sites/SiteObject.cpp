@@ -2,6 +2,7 @@
 // folders and site-map entry, destroying one with its scratch folders, and the small changes
 // that gathering, scheduling and evaluation make on a site.
 #include "agent/sites/Site.h"
+#include "agent/sites/SiteDataRecords.h"
 
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
@@ -25,7 +26,6 @@ Site* Site::m_list = nullptr;
 
 namespace {
 
-constexpr std::uint64_t cFirstGoodDate = 883008000; // 1997-12-25 00:00:00 UTC
 const UStringRef<UTF8> cMailboxPrefix = U8("mailboxsite");
 
 Site::DeletionSeam& Seam() {
@@ -107,7 +107,7 @@ std::uint32_t Site::Count() {
 }
 
 bool Site::IsBadDate(std::uint64_t seconds) {
-    return seconds != 0 && seconds < cFirstGoodDate;
+    return IsBadStoredDate(seconds);
 }
 
 void Site::SetDeletionSeamForTests(DeletionSeam seam) {

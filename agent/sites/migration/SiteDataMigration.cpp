@@ -63,11 +63,6 @@ constexpr std::array<LegacyStamp, 11> cLegacyStamps{{
     {">Version 1.1.5", 6, false, true, true},
 }};
 
-// A date that cannot be right: not 0 and before 1997-12-25 00:00:00 UTC.
-bool IsBadMigrationDate(std::uint32_t seconds) {
-    return seconds != 0 && seconds < 883008000u;
-}
-
 std::string_view View(const UStringRef<UTF8>& text) {
     return std::string_view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
@@ -155,7 +150,7 @@ void ReadSiteFields(DataReader& in, SiteDataInfo& row, NotationFaults& faults) {
     row.replyTo = ReadUTF8File(in);
     for (std::uint32_t* date : {&row.startDate, &row.lastDate, &row.lastScheduled}) {
         *date = Read<std::uint32_t>(in);
-        faults.badDate |= IsBadMigrationDate(*date);
+        faults.badDate |= IsBadStoredDate(*date);
     }
     SiteSchedule schedule;
     schedule.Read(in);
@@ -264,7 +259,7 @@ void TransformLegacySiteData(const UStringRef<UTF8>& name) {
     CopyField<std::uint32_t>(in, out);   // position
     CopyText(in, out);                   // reply-to
     for (int date = 0; date < 3; ++date) // start, last and last scheduled date
-        faults.badDate |= IsBadMigrationDate(CopyField<std::uint32_t>(in, out));
+        faults.badDate |= IsBadStoredDate(CopyField<std::uint32_t>(in, out));
     SiteSchedule schedule;
     schedule.Read(in);
     schedule.Write(out);
@@ -319,7 +314,7 @@ void TransformLegacySiteMessageFileInfo(DataReader& in, std::uint32_t bufferType
     for (std::uint32_t file = 0; file < count; ++file) {
         CopyText(in, out);                 // name
         CopyField<std::uint32_t>(in, out); // size
-        faults.badDate |= IsBadMigrationDate(CopyField<std::uint32_t>(in, out));
+        faults.badDate |= IsBadStoredDate(CopyField<std::uint32_t>(in, out));
         const auto bits = CopyField<std::uint32_t>(in, out);
         if (bits & 0x2) {
             SideLinedState state;
@@ -366,7 +361,7 @@ void TransformSiteMessageFileInfo(DataReader& in, ChecksumReceiver& siteReceiver
         const AutoUString<UTF8> fileName = ReadUTF8File(in);
         const auto size = Read<std::uint32_t>(in);
         const auto date = Read<std::uint32_t>(in);
-        faults.badDate |= IsBadMigrationDate(date);
+        faults.badDate |= IsBadStoredDate(date);
         const auto bits = Read<std::uint32_t>(in);
         TransformMessageFileInfo(db, name, fileName, id, size, date, bits);
         ChecksumReceiver fileReceiver;
@@ -389,7 +384,7 @@ void TransformSiteData(sqlite3* db, const UStringRef<UTF8>& name) {
     const std::uint32_t bufferType = IsText(row.siteVersion, FILESTR_SITE_VERSION_1_1_7) ? 5 : 6;
     NotationFaults faults;
     for (std::uint32_t date : {row.startDate, row.lastDate, row.lastScheduled})
-        faults.badDate |= IsBadMigrationDate(date);
+        faults.badDate |= IsBadStoredDate(date);
 
     SQLite::Transaction transaction(db, SQLite::Transaction::Deferred);
     row.siteVersion = Literal(FILESTR_SITE_VERSION);
