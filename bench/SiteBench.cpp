@@ -37,7 +37,9 @@ std::string PathOf(const FileLocation& location) {
     return reinterpret_cast<const char*>(location.LibPath().begin());
 }
 
-std::string FileName(int i) { return "content-" + std::to_string(100000 + i) + ".fxf"; }
+std::string FileName(int i) {
+    return "content-" + std::to_string(100000 + i) + ".fxf";
+}
 
 // The data folder with the action site and the site "bench" of 10,000 files, saved once.
 class BenchSite {
@@ -45,10 +47,9 @@ public:
     BenchSite() : folder_("site-bench") {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder_.Path())));
         ::mkdir(PathOf(StoragePath::GetDataLocation()).c_str(), 0700);
-        NotationFile::SetFactory(
-            [](MessageFile&) -> std::unique_ptr<NotationFile> {
-                return std::make_unique<EmptyNotationStore>();
-            });
+        NotationFile::SetFactory([](MessageFile&) -> std::unique_ptr<NotationFile> {
+            return std::make_unique<EmptyNotationStore>();
+        });
         SiteType master;
         master.SetMasterActionType();
         actionSite = Site::CreateSite(master, URL(U8("http://relay:52311/actionsite")),
@@ -96,8 +97,8 @@ std::string SaveScript(const std::string& folder) {
     std::ofstream out(path);
     out << "BEGIN;\nDELETE FROM MESSAGEFILE_INFO WHERE Site_Name = 'bench';\n";
     for (int i = 0; i < cFiles; ++i)
-        out << "INSERT INTO MESSAGEFILE_INFO VALUES ('bench', '" << FileName(i) << "', "
-            << i + 1 << ", " << 1000 + i << ", " << 1700000000 + i << ", 0);\n";
+        out << "INSERT INTO MESSAGEFILE_INFO VALUES ('bench', '" << FileName(i) << "', " << i + 1
+            << ", " << 1000 + i << ", " << 1700000000 + i << ", 0);\n";
     out << "UPDATE SITEDATA_INFO SET CheckValue = CheckValue + 0 WHERE SiteName = 'bench';\n"
            "COMMIT;\n";
     return path;
