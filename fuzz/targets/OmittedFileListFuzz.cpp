@@ -6,41 +6,17 @@
 
 #include "foundation/core/textview/StdTextViews.h"
 
+#include "fuzz/targets/FuzzSupport.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-// A folder of this process, removed with its file at exit.
-class OmittedScratchFolder {
-public:
-    OmittedScratchFolder() {
-        std::string pattern = "/tmp/omitted-list-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        path = pattern;
-    }
-    ~OmittedScratchFolder() {
-        ::unlink(File().c_str());
-        ::rmdir(path.c_str());
-    }
-    OmittedScratchFolder(const OmittedScratchFolder&) = delete;
-    OmittedScratchFolder& operator=(const OmittedScratchFolder&) = delete;
-
-    std::string File() const { return path + "/__OmittedFileList"; }
-    std::string path;
-};
+using Fuzz::Require;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,17 +26,14 @@ std::string ReadAll(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static OmittedScratchFolder folder;
+    static const Fuzz::ScratchFolder folder("omitted-list-fuzz", "__OmittedFileList");
     const std::string input(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(folder.File(), std::ios::binary | std::ios::trunc);
-        out << input;
-    }
+    folder.Write(data, size);
     const FileLocation location(StdToUTF8Ref(folder.path));
     OmittedFileList list(location);
     list.Load(1);
     Require(!list.Changed());
-    Require(ReadAll(folder.File()) == input);
+    Require(ReadAll(folder.file) == input);
     if (list.Names().empty()) return 0;
 
     OmittedFileList copy(location);
