@@ -130,6 +130,17 @@ void CalculateSiteCrc(ChecksumReceiver& receiver, const SiteDataInfo& row) {
     Write(receiver, row.skipGatheringCount);
 }
 
+void BindMessageFileInfo(sqlite3_stmt* stmt, const UStringRef<UTF8>& siteName,
+                         const UStringRef<UTF8>& fileName, std::uint32_t id, std::uint32_t size,
+                         std::uint32_t date, std::uint32_t bits) {
+    SQLite::bind(stmt, 1, siteName);
+    SQLite::bind(stmt, 2, fileName);
+    SQLite::bind(stmt, 3, id);
+    SQLite::bind(stmt, 4, size);
+    SQLite::bind(stmt, 5, date);
+    SQLite::bind(stmt, 6, bits);
+}
+
 void CalculateMsgFileCrc(ChecksumReceiver& receiver, const UStringRef<UTF8>& name, std::uint32_t id,
                          std::uint32_t size, std::uint32_t date, std::uint32_t bits) {
     FeedText(receiver, name);

@@ -67,6 +67,10 @@ bool ReadSiteDataInfo(sqlite3* db, const UStringRef<UTF8>& name, SiteDataInfo& r
 // multi-part version, the evaluation time and count, last status, protect, failures and
 // skip-gathering count. The caller then feeds the 8-byte message-file sum.
 void CalculateSiteCrc(ChecksumReceiver& receiver, const SiteDataInfo& row);
+// Binds the six values of a MESSAGEFILE_INFO row, in table order, to parameters 1-6 of an insert.
+void BindMessageFileInfo(sqlite3_stmt* stmt, const UStringRef<UTF8>& siteName,
+                         const UStringRef<UTF8>& fileName, std::uint32_t id, std::uint32_t size,
+                         std::uint32_t date, std::uint32_t bits);
 // Feeds a content file's check value with its name, id, size, date and bits.
 void CalculateMsgFileCrc(ChecksumReceiver& receiver, const UStringRef<UTF8>& name, std::uint32_t id,
                          std::uint32_t size, std::uint32_t date, std::uint32_t bits);

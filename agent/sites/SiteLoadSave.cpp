@@ -398,12 +398,7 @@ void Site::WriteSiteMessageFileInfo(ChecksumReceiver& siteReceiver) {
 void Site::UpdateMessageFileInfo(const UStringRef<UTF8>& fileName, std::uint32_t id,
                                  std::uint32_t size, std::uint32_t date, std::uint32_t bits) {
     sqlite3_stmt* insert = GetInsertMessageFileInfoStmt();
-    SQLite::bind(insert, 1, m_name.Ref());
-    SQLite::bind(insert, 2, fileName);
-    SQLite::bind(insert, 3, id);
-    SQLite::bind(insert, 4, size);
-    SQLite::bind(insert, 5, date);
-    SQLite::bind(insert, 6, bits);
+    BindMessageFileInfo(insert, m_name.Ref(), fileName, id, size, date, bits);
     SQLite::Stepper stepper(insert);
 }
 

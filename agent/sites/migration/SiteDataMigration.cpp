@@ -453,12 +453,7 @@ void TransformMessageFileInfo(sqlite3* db, const UStringRef<UTF8>& siteName,
         "REPLACE INTO MESSAGEFILE_INFO ( Site_Name, File_Name, File_Id, File_Size, File_Date, "
         "File_Bits ) values ( ?, ?, ?, ?, ?, ? )",
         -1);
-    SQLite::bind(stmt, 1, siteName);
-    SQLite::bind(stmt, 2, fileName);
-    SQLite::bind(stmt, 3, fileId);
-    SQLite::bind(stmt, 4, size);
-    SQLite::bind(stmt, 5, date);
-    SQLite::bind(stmt, 6, bits);
+    BindMessageFileInfo(stmt, siteName, fileName, fileId, size, date, bits);
     SQLite::Stepper step(stmt);
 }
 
