@@ -148,6 +148,25 @@ TEST_P(SiteObject, NamesAreUniqueWithoutCase) {
     EXPECT_EQ(Site::FindMailboxSite(), mailbox);
 }
 
+// A site whose folders cannot be made is not listed, has no site-map entry and leaves no scratch
+// folder behind. (The file layer retries for ten seconds first: run under one locale only.)
+TEST_P(SiteObject, AFailedCreationLeavesNothingListed) {
+    if (std::string(GetParam()) != "C") GTEST_SKIP() << "no text in this path; run once";
+    Site* before = Create("before");
+    // A plain file where the gather folder "Get" should be, after "Tmp" was made.
+    ASSERT_EQ(::mkdir(SiteFolder("blocked").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((SiteFolder("blocked") + "/__Local").c_str(), 0755), 0);
+    std::ofstream(SiteFolder("blocked") + "/__Local/Get") << "in the way";
+    EXPECT_ANY_THROW(Create("blocked"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"before"}));
+    EXPECT_EQ(Site::m_list, before);
+    EXPECT_EQ(SiteMapHolder::SearchForSiteName(U8("blocked")), nullptr);
+    EXPECT_FALSE(Exists(SiteFolder("blocked") + "/__Local/Tmp"));
+    EXPECT_FALSE(Exists(SiteFolder("blocked") + "/__Download"));
+    EXPECT_NE(Create("after"), nullptr);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"after", "before"}));
+}
+
 TEST_P(SiteObject, FoldersAndSiteMapEntry) {
     Site* site = Create("plain");
     Site* mailbox = Create("mailboxsite_7", Mailbox());
