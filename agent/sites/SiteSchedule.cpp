@@ -1,28 +1,11 @@
 // SiteSchedule: the stored form and the repeat table.
 #include "agent/sites/SiteSchedule.h"
 
-#include "foundation/text/streams/DataReader.h"
-#include "foundation/text/streams/DataReceiver.h"
-
-#include <array>
+#include "agent/sites/SiteFileFields.h"
 
 namespace {
 
 constexpr std::uint32_t cFallbackIndex = 5;
-
-std::uint32_t ReadBigEndian32(DataReader& in) {
-    std::array<std::uint8_t, 4> bytes{};
-    in >> Data(bytes.data(), bytes.data() + bytes.size());
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-void WriteBigEndian32(DataWriter& out, std::uint32_t value) {
-    const std::array<std::uint8_t, 4> bytes = {
-        static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-    out << ConstData(bytes.data(), bytes.data() + bytes.size());
-}
 
 } // namespace
 
@@ -33,15 +16,15 @@ const SiteSchedule::Repeat SiteSchedule::repeatTable[11] = {
 };
 
 void SiteSchedule::Read(DataReader& in) {
-    option = ReadBigEndian32(in);
-    userRepeat = ReadBigEndian32(in);
-    publisherRepeat = ReadBigEndian32(in);
+    using SiteFileFields::Read;
+    option = Read<std::uint32_t>(in);
+    userRepeat = Read<std::uint32_t>(in);
+    publisherRepeat = Read<std::uint32_t>(in);
 }
 
 void SiteSchedule::Write(DataWriter& out) const {
-    WriteBigEndian32(out, option);
-    WriteBigEndian32(out, userRepeat);
-    WriteBigEndian32(out, publisherRepeat);
+    for (std::uint32_t value : {option, userRepeat, publisherRepeat})
+        SiteFileFields::Write(out, value);
 }
 
 std::uint32_t SiteSchedule::GetRepeatSecondsFromIndex(std::uint32_t index) {

@@ -1,13 +1,20 @@
 // Small helpers shared by the fuzz targets: a check that ends the run on failure (the fuzzer
-// reports it as a crash), and a run of a streaming filter in the smallest steps a caller may take.
+// reports it as a crash), a run of a streaming filter in the smallest steps a caller may take, and
+// a folder of the process with the one file a target rewrites for every input.
 #pragma once
 
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/bytes/DataFilter.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace Fuzz {
@@ -47,5 +54,33 @@ inline std::string FilterByteByByte(DataFilter& filter, ConstData input) {
     }
     return output;
 }
+
+// A new folder under /tmp named after `prefix`, holding the file `name`; both are removed when
+// the object goes (at exit, for the static instance a target keeps).
+class ScratchFolder {
+public:
+    ScratchFolder(const std::string& prefix, const std::string& name) {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        path = pattern;
+        file = path + "/" + name;
+    }
+    ~ScratchFolder() {
+        ::unlink(file.c_str());
+        ::rmdir(path.c_str());
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Replaces the file's content with the bytes.
+    void Write(const std::uint8_t* data, std::size_t size) const {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        Require(static_cast<bool>(out));
+    }
+
+    std::string path;
+    std::string file;
+};
 
 } // namespace Fuzz

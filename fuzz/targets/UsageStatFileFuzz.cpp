@@ -5,6 +5,8 @@
 // more records than the image has room for. The bytes are also read as a path list directly.
 #include "agent/main/ProcessStatFiles.h"
 
+#include "fuzz/targets/FuzzSupport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,38 +19,11 @@
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using Fuzz::Require;
 
 UStringRef<UTF8> Ref(const std::string& text) {
     return EncodingCast<UStringRef<UTF8>>(text);
 }
-
-// A folder of this process, removed with its one file at exit.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = "/tmp/usage-stat-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        ::unlink(File().c_str());
-        ::rmdir(path.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string File() const { return path + "/app.stat"; }
-    void Write(const std::uint8_t* data, std::size_t size) const {
-        std::ofstream out(File(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Require(static_cast<bool>(out));
-    }
-
-    std::string path;
-};
 
 // Loads the file into an image with room for `capacity` records, the count `count` says.
 void Load(const FileLocation& folder, std::uint32_t capacity) {
@@ -95,7 +70,7 @@ void ReadPathList(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const ScratchFolder folder;
+    static const Fuzz::ScratchFolder folder("usage-stat-fuzz", "app.stat");
     folder.Write(data, size);
     try {
         LoadFile(FileLocation(Ref(folder.path)));

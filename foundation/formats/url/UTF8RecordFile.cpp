@@ -5,30 +5,14 @@
 #include "foundation/formats/url/UTF8Record.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/FileWriter.h"
 #include "foundation/io/fileio/UnixFileReplacement.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
-
-namespace {
-
-// The DataWriter face of a file writer.
-class FileDataWriter : public DataWriter {
-public:
-    explicit FileDataWriter(UnixPlatform::FileWriter& file) : file_(file) {}
-    DataWriter& operator<<(ConstData bytes) override {
-        file_ << bytes;
-        return *this;
-    }
-
-private:
-    UnixPlatform::FileWriter& file_;
-};
-
-} // namespace
 
 void WriteUTF8File(const UStringRef<UTF8>& text, const FileLocation& location) {
     UnixPlatform::FileReplacement replacement(location);
     UnixPlatform::FileWriter file(replacement.Path(), 0);
-    FileDataWriter writer(file);
+    PlatformFileDataWriter writer(file);
     WriteUTF8File(text, writer);
     replacement.Commit();
 }

@@ -40,6 +40,20 @@ private:
     UnixPlatform::FileWriter writer_;
 };
 
+// The DataWriter face of the platform file writer, for the binary writers that take one (the
+// UTF-8 record, the stores written through a FileReplacement). It does not own the writer.
+class PlatformFileDataWriter : public DataWriter {
+public:
+    explicit PlatformFileDataWriter(UnixPlatform::FileWriter& file) noexcept : file_(file) {}
+    DataWriter& operator<<(ConstData bytes) override {
+        file_ << bytes;
+        return *this;
+    }
+
+private:
+    UnixPlatform::FileWriter& file_;
+};
+
 // A DataReceiver that writes what it receives through a FileWriter. Start and ReceiveEnd do
 // nothing: whoever owns the path decides when the file is complete, and flushes and closes it.
 class FileDataReceiver : public DataReceiver {

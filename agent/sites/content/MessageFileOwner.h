@@ -1,0 +1,46 @@
+// MessageFileOwner: what a site is to its content files. The site holds the head of its chain of
+// MessageFiles and its count of unprocessed files here; the content store tells it through the
+// virtual operations when its files changed, when its unsaved state changed, and asks it whether
+// it is marked for evaluation. The site object derives from it.
+#pragma once
+
+#include "foundation/core/textview/UStringRef.h"
+
+#include <cstdint>
+
+class MessageFile;
+class SiteMap;
+
+class MessageFileOwner {
+public:
+    MessageFileOwner() = default;
+    MessageFileOwner(const MessageFileOwner&) = delete;
+    MessageFileOwner& operator=(const MessageFileOwner&) = delete;
+    // The owner must have destroyed its files first (they unlink themselves).
+    virtual ~MessageFileOwner() = default;
+
+    MessageFile* FirstMessageFile() const { return m_firstMessageFile; }
+    std::uint32_t UnprocessedCount() const { return m_unprocessedCount; }
+
+    // The process-wide number of unprocessed files of sites marked for evaluation.
+    static std::uint32_t UnprocessedSum() { return s_unprocessedSum; }
+
+    // A file was side-lined or let back in.
+    virtual void MessageFileChanged() {}
+    // The site's state differs from what is saved (the site's m_changed).
+    virtual void MarkChanged() {}
+    // The site is marked for evaluation: its unprocessed files count in the process-wide sum.
+    virtual bool MarkedForEvaluation() const { return false; }
+    // The unprocessed count changed: the site copies it into its status record.
+    virtual void UnprocessedCountChanged(std::uint32_t /*count*/) {}
+    // The site's entry in the site map, and the text of its locator URL.
+    virtual const SiteMap* SiteMapEntry() const { return nullptr; }
+    virtual UStringRef<UTF8> SiteLocatorText() const { return {}; }
+
+private:
+    friend class MessageFile;
+
+    MessageFile* m_firstMessageFile = nullptr;
+    std::uint32_t m_unprocessedCount = 0;
+    static inline std::uint32_t s_unprocessedSum = 0;
+};

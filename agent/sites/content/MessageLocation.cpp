@@ -1,0 +1,46 @@
+// The message location's construction and its move to a new place in the advice list.
+#include "agent/sites/content/MessageLocation.h"
+
+#include "agent/sites/content/CachedNotation.h"
+#include "agent/sites/content/Message.h"
+
+MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Range range,
+                                 std::uint32_t parentDistance,
+                                 const InspectionFingerprint& fingerprint, std::uint64_t id)
+    : m_file(&file), m_fileIndex(fileIndex), m_range(range), m_parentDistance(parentDistance),
+      m_id(id), m_fingerprint(fingerprint) {}
+
+// Until the caches own their entries, the location does: its entries go with it (a dirty
+// notation is written back first).
+MessageLocation::~MessageLocation() {
+    delete m_message;
+    delete m_notation;
+}
+
+void MessageLocation::Transfer(MessageLocation& from, MessageLocation& to) {
+    to.m_file = from.m_file;
+    to.m_fileIndex = from.m_fileIndex;
+    to.m_flags = from.m_flags;
+    to.m_range = from.m_range;
+    to.m_parentDistance = from.m_parentDistance;
+    to.m_id = from.m_id;
+    to.m_fingerprint = from.m_fingerprint;
+    to.m_displayState = from.m_displayState;
+    to.m_message = from.m_message;
+    to.m_notation = from.m_notation;
+    from.m_message = nullptr;
+    from.m_notation = nullptr;
+    if (to.m_message) to.m_message->CreatorMoved(&to);
+    if (to.m_notation) to.m_notation->CreatorMoved(&to);
+}
+
+void MessageLocation::SetUserNotify(bool on) {
+    const auto with = [on](MessageFlags flags) {
+        return on ? flags | MessageFlag::userNotify : flags & ~MessageFlag::userNotify;
+    };
+    m_flags = with(m_flags);
+    if (m_notation) {
+        Notation* notation = m_notation->SetMutableNotation();
+        notation->SetFlags(with(notation->Flags()));
+    }
+}

@@ -1,0 +1,69 @@
+// The installed maker of notation stores.
+#include "agent/sites/content/NotationFile.h"
+
+#include "agent/sites/content/MessageFile.h"
+
+#include <utility>
+
+namespace {
+
+NotationFile::Factory& InstalledFactory() {
+    static NotationFile::Factory factory;
+    return factory;
+}
+
+LegacyNotationConversions*& InstalledConversions() {
+    static LegacyNotationConversions* conversions = nullptr;
+    return conversions;
+}
+
+LegacyNotationConversions& Conversions() {
+    if (!InstalledConversions()) throw NoNotationStore();
+    return *InstalledConversions();
+}
+
+} // namespace
+
+void NotationFile::SetFactory(Factory factory) {
+    InstalledFactory() = std::move(factory);
+}
+
+std::unique_ptr<NotationFile> NotationFile::Make(MessageFile& file) {
+    if (!InstalledFactory()) throw NoNotationStore();
+    return InstalledFactory()(file);
+}
+
+void NotationFile::RestoreNotations(DataReceiver&, std::uint32_t, AdviceList&) {
+    throw NoNotationStore();
+}
+
+void NotationFile::WriteNotations(std::uint32_t, bool) {
+    throw NoNotationStore();
+}
+
+void NotationFile::RestoreNotations(MessageFile& file, DataReceiver& checksum, std::uint32_t fileId,
+                                    AdviceList& list) {
+    file.GetNotationFile().RestoreNotations(checksum, fileId, list);
+}
+
+void NotationFile::TransformLegacyNotations(DataWriter& out, DataReader& in,
+                                            std::uint32_t bufferType, bool clearBits,
+                                            NotationFaults& faults) {
+    Conversions().TransformLegacyNotations(out, in, bufferType, clearBits, faults);
+}
+
+void NotationFile::TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileChecksum,
+                                          const UStringRef<UTF8>& siteName, std::uint32_t fileId,
+                                          NotationFaults& faults) {
+    Conversions().TransformFileNotations(db, in, fileChecksum, siteName, fileId, faults);
+}
+
+void NotationFile::TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
+                                      const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
+                                      std::uint32_t fileId, NotationFaults& faults) {
+    Conversions().TransformNotations(db, fileChecksum, siteName, bufferType, fileId, faults);
+}
+
+void NotationFile::SetLegacyConversions(LegacyNotationConversions* conversions) {
+    InstalledConversions() = conversions;
+}

@@ -1,0 +1,202 @@
+// Content files: the site's chain, the flags and their effects on the site, the open-file use
+// counts, the loop over a site's files and the message location's move.
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/MessageLocation.h"
+
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordingSite : MessageFileOwner {
+    void MessageFileChanged() override { ++changes; }
+    bool MarkedForEvaluation() const override { return marked; }
+    void UnprocessedCountChanged(std::uint32_t count) override { statusCount = count; }
+    int changes = 0;
+    bool marked = false;
+    std::uint32_t statusCount = 99;
+};
+
+FileLocation Location(const std::string& path) {
+    return FileLocation(EncodingCast<UStringRef<UTF8>>(path.c_str()));
+}
+
+std::vector<std::string> Names(const MessageFileOwner& site) {
+    std::vector<std::string> names;
+    for (MessageFileLoop loop(&site); loop; ++loop) {
+        const FileName name = loop->Location().Name();
+        names.emplace_back(reinterpret_cast<const char*>(name.NameBinaryRef().begin()),
+                           name.NameBinaryRef().SizeInUnits());
+    }
+    return names;
+}
+
+TEST(MessageFileTest, GroupFilesLeadAndNewerFilesStandFirstInEachPart) {
+    RecordingSite site;
+    std::vector<std::unique_ptr<MessageFile>> files;
+    for (const char* name : {"Updates1", "GroupA", "Updates2", "groupB", "GroupC", "Updates3"})
+        files.emplace_back(MessageFile::AddMessageFile(site, Location(std::string("/s/") + name)));
+    EXPECT_EQ(Names(site), (std::vector<std::string>{"GroupC", "GroupA", "Updates3", "groupB",
+                                                     "Updates2", "Updates1"}));
+    files.erase(files.begin() + 4); // GroupC
+    files.erase(files.begin() + 1); // GroupA
+    EXPECT_EQ(Names(site),
+              (std::vector<std::string>{"Updates3", "groupB", "Updates2", "Updates1"}));
+    files.clear();
+    EXPECT_EQ(site.FirstMessageFile(), nullptr);
+    EXPECT_FALSE(MessageFileLoop(&site));
+    EXPECT_FALSE(MessageFileLoop());
+}
+
+TEST(MessageFileTest, KnownFilesAreNotMissingNewOnesAre) {
+    RecordingSite site;
+    const MessageFile known(site, Location("/s/known"), 1234, Instant(5000000));
+    const MessageFile added(site, Location("/s/added"));
+    EXPECT_FALSE(known.FileMissing());
+    EXPECT_EQ(known.StoredSize(), 1234u);
+    EXPECT_EQ(known.StoredTime(), Instant(5000000));
+    EXPECT_TRUE(added.FileMissing());
+    EXPECT_EQ(added.StoredSize(), 0u);
+    EXPECT_FALSE(added.SideLined());
+    EXPECT_FALSE(added.Unprocessed());
+}
+
+TEST(MessageFileTest, SideLiningTellsTheSiteAndLettingBackInEmptiesTheFingerprints) {
+    RecordingSite site;
+    MessageFile file(site, Location("/s/a"));
+    file.SetSideLined(false);
+    EXPECT_EQ(site.changes, 0);
+    file.SetSideLined(true);
+    file.GetSideLinedState().AddInspectorFingerPrint({1, 2, 3, 4});
+    file.SetSideLined(true);
+    EXPECT_EQ(site.changes, 1);
+    EXPECT_EQ(file.GetSideLinedState().Count(), 1u);
+    file.SetSideLined(false);
+    EXPECT_EQ(site.changes, 2);
+    EXPECT_EQ(file.GetSideLinedState().Count(), 0u);
+}
+
+TEST(MessageFileTest, UnprocessedFilesAreCountedInTheSiteAndForMarkedSitesInTheSum) {
+    RecordingSite marked, plain;
+    marked.marked = true;
+    const std::uint32_t sum = MessageFileOwner::UnprocessedSum();
+    auto a = std::make_unique<MessageFile>(marked, Location("/m/a"));
+    MessageFile b(marked, Location("/m/b"));
+    MessageFile c(plain, Location("/p/c"));
+    a->SetUnprocessed(true);
+    b.SetUnprocessed(true);
+    b.SetUnprocessed(true);
+    c.SetUnprocessed(true);
+    EXPECT_EQ(marked.UnprocessedCount(), 2u);
+    EXPECT_EQ(marked.statusCount, 2u);
+    EXPECT_EQ(plain.UnprocessedCount(), 1u);
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum + 2);
+
+    b.CountUnprocessedStart();
+    b.SetUnprocessed(false);
+    EXPECT_EQ(b.UnprocessedStarts(), 0u);
+    a.reset(); // an unprocessed file counts itself out when destroyed
+    EXPECT_EQ(marked.UnprocessedCount(), 0u);
+    EXPECT_EQ(marked.statusCount, 0u);
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum);
+    c.SetUnprocessed(false);
+    EXPECT_EQ(plain.UnprocessedCount(), 0u);
+}
+
+TEST(MessageFileTest, AFileStaysOpenUntilReallyClosed) {
+    Testing::TemporaryFolder folder;
+    RecordingSite site;
+    MessageFile file(site, Location(folder.WriteFile("content", "x")));
+    const std::uint32_t open = OpenFileCache::OpenCount();
+    file.Open();
+    file.Open();
+    file.Close();
+    EXPECT_FALSE(file.CanClose());
+    file.Close();
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_TRUE(file.CanReOpen());
+    EXPECT_EQ(OpenFileCache::OpenCount(), open + 1);
+    file.ReOpen();
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.CanClose());
+    file.Close();
+    file.RealClose();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(OpenFileCache::OpenCount(), open);
+}
+
+TEST(MessageFileTest, OpeningAMissingFileFailsAndCountsNothing) {
+    Testing::TemporaryFolder folder;
+    RecordingSite site;
+    MessageFile file(site, Location(folder.Child("absent")));
+    const std::uint32_t open = OpenFileCache::OpenCount();
+    EXPECT_ANY_THROW(file.Open());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.CanClose());
+    EXPECT_EQ(OpenFileCache::OpenCount(), open);
+}
+
+TEST(MessageFileTest, ALocationStartsPlainAndATransferMovesItsCachedEntries) {
+    RecordingSite site;
+    MessageFile file(site, Location("/s/a"));
+    MessageLocation from(file, 3, {10, 90}, 1, {1, 2, 3, 4}, 77);
+    EXPECT_EQ(from.Flags(), 0u);
+    EXPECT_EQ(from.DisplayState(), MessageLocation::created);
+    EXPECT_FALSE(from.IsCached());
+    EXPECT_EQ(from.Length(), 80u);
+    from.PatchFlags(MessageFlag::relevant | MessageFlag::leaf);
+    const PersistentMessageLocationData data = from.PersistentData();
+    EXPECT_EQ(data.flags, MessageFlag::relevant | MessageFlag::leaf);
+    EXPECT_EQ(data.rangeBegin, 10u);
+    EXPECT_EQ(data.rangeEnd, 90u);
+    EXPECT_EQ(data.parentDistance, 1u);
+
+    MessageLocation to(file, 0, {}, 0, {}, 0);
+    MessageLocation::Transfer(from, to);
+    EXPECT_EQ(to.FileIndex(), 3u);
+    EXPECT_EQ(to.DravinID(), 77u);
+    EXPECT_EQ(to.Flags(), MessageFlag::relevant | MessageFlag::leaf);
+    EXPECT_EQ(to.Fingerprint(), (InspectionFingerprint{1, 2, 3, 4}));
+    EXPECT_EQ(&to.File(), &file);
+}
+
+struct NullStore : NotationFile {
+    explicit NullStore(MessageFile& file) : file(&file) {}
+    void New(Notation&, std::uint32_t) override {}
+    void Read(Notation&, std::uint32_t) override {}
+    void Write(const Notation&, std::uint32_t) override {}
+    MessageFile* file;
+};
+
+TEST(MessageFileTest, TheNotationStoreIsMadeOnceOnFirstUseThroughTheInstalledFactory) {
+    RecordingSite site;
+    MessageFile file(site, Location("/s/a"));
+    NotationFile::SetFactory({});
+    EXPECT_THROW(file.GetNotationFile(), NoNotationStore);
+    EXPECT_FALSE(file.HasNotationFile());
+    int made = 0;
+    NotationFile::SetFactory([&made](MessageFile& of) {
+        ++made;
+        return std::make_unique<NullStore>(of);
+    });
+    NotationFile& store = file.GetNotationFile();
+    EXPECT_EQ(&file.GetNotationFile(), &store);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(static_cast<NullStore&>(store).file, &file);
+    NotationFile::SetFactory({});
+}
+
+TEST(MessageFileTest, WithoutAnInstalledListTheAdviceListIsEmpty) {
+    AdviceList& list = AdviceList::TheAdviceList();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_THROW(list[0], AdviceListBadIndex);
+}
+
+} // namespace
