@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -250,6 +251,11 @@ void ScriptedHttpServer::Serve(int descriptor) {
                 break;
             }
             pending.append(buffer, static_cast<std::size_t>(count));
+            // Not HTTP (a TLS handshake, say): the server speaks plain HTTP only.
+            if (!std::isalpha(static_cast<unsigned char>(pending[0]))) {
+                open = false;
+                break;
+            }
         }
         if (!open) break;
         ScriptedRequest request;

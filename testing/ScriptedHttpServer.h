@@ -2,7 +2,8 @@
 // answer. Each request that arrives takes the next answer of the script (or the answer that the
 // test's responder makes); the answer says what goes back: a status, head lines and a body, sent
 // plainly, chunked, truncated, late, reset at accept, after the head or mid-body, or as a CONNECT
-// proxy's tunnel to another loopback port. Every request is logged whole.
+// proxy's tunnel to another loopback port. Every request is logged whole. A connection whose
+// first byte is not a letter (a TLS handshake) is closed at once.
 #pragma once
 
 #include <chrono>

@@ -88,7 +88,8 @@ int commonHttpRequestInternal(enumHttpMethod method, const UStringRef<UTF8>& fir
                               const FileLocation& download, HeaderHandler& handler, int* status,
                               bool useTLS, bool httpsForced, bool connect, RequestProgress progress,
                               GetStopFunctor& stop, SharingPtr<SocketUnified> socket,
-                              CopiedUString<UTF8>& authorization, bool allowServerBasic) {
+                              CopiedUString<UTF8>& authorization, bool allowServerBasic,
+                              const DownloadTrust* trust) {
     CopiedUString<UTF8> host(firstHost);
     std::uint16_t port = firstPort;
     CopiedUString<UTF8> path(firstPath);
@@ -105,7 +106,7 @@ int commonHttpRequestInternal(enumHttpMethod method, const UStringRef<UTF8>& fir
             method, host.Ref(), port, path.Ref(), upload, download, handler, status, useTLS,
             httpsForced, auth.RequireTLS12(), connect, progress, stop, authorization,
             proxyAuthorization, serverChallenge, proxyChallenge, location, auth.ProxyHost(),
-            auth.ProxyPort(), auth.AddressOrdering(), socket, auth.ClientCredentials());
+            auth.ProxyPort(), auth.AddressOrdering(), socket, auth.ClientCredentials(), trust);
         if (result != RequestCompleted) break;
         const UStringRef<UTF8> word = getHttpMethod(connect, method);
         CopiedUString<UTF8> realm;
@@ -167,7 +168,7 @@ int commonHttpRequestWithProgress(enumHttpMethod method, const URL& url,
                                   AuthenticationHandler& auth, const FileLocation& upload,
                                   const FileLocation& download, HeaderHandler& handler, int* status,
                                   TimeInterval timeout, RequestProgress progress,
-                                  GetStopFunctor& stop) {
+                                  GetStopFunctor& stop, const DownloadTrust* trust) {
     if (url.UText().IsEmpty()) return RequestEmptyURL;
     CopiedUString<UTF8> host, path;
     std::uint16_t port = 0;
@@ -226,7 +227,7 @@ int commonHttpRequestWithProgress(enumHttpMethod method, const URL& url,
         }
         const int result = commonHttpRequestInternal(
             method, host.Ref(), port, path.Ref(), auth, upload, download, handler, status, useTLS,
-            httpsForced, false, progress, stop, socket, authorization, true);
+            httpsForced, false, progress, stop, socket, authorization, true, trust);
         socket->ShutdownSocket(closeByRequest, true);
         if (result == RequestRetryWithAuthorization && repeats < maximumRepeats &&
             !SameText(authorization.Ref(), remembered.Ref()))
@@ -268,16 +269,18 @@ int EstablishPersistentConnection(const UStringRef<UTF8>& host, std::uint16_t po
 
 int GetHttpWithProgress(const URL& url, AuthenticationHandler& auth, const FileLocation& download,
                         HeaderHandler& handler, int* status, TimeInterval timeout,
-                        RequestProgress progress, GetStopFunctor& stop) {
+                        RequestProgress progress, GetStopFunctor& stop,
+                        const DownloadTrust* trust) {
     return commonHttpRequestWithProgress(GET, url, auth, EmptyFileLocation(), download, handler,
-                                         status, timeout, progress, stop);
+                                         status, timeout, progress, stop, trust);
 }
 
 int PostHttpWithProgress(const URL& url, AuthenticationHandler& auth, const FileLocation& upload,
                          const FileLocation& download, HeaderHandler& handler, int* status,
-                         TimeInterval timeout, RequestProgress progress, GetStopFunctor& stop) {
+                         TimeInterval timeout, RequestProgress progress, GetStopFunctor& stop,
+                         const DownloadTrust* trust) {
     return commonHttpRequestWithProgress(POST, url, auth, upload, download, handler, status,
-                                         timeout, progress, stop);
+                                         timeout, progress, stop, trust);
 }
 
 int PutHttpWithProgress(const URL& url, AuthenticationHandler& auth, const FileLocation& upload,

@@ -27,36 +27,10 @@ class FileLocation;
 class GetStopFunctor;
 class HeaderHandler;
 class SocketUnified;
-class TlsConnection;
 struct ClientAuthenticationCredentials;
+struct DownloadTrust;
 
 using RequestProgress = bool (*)(const UStringRef<UTF8>& stage);
-
-// The TLS side of one exchange, made by the TLS layer for each exchange that asks for TLS.
-class RequestTlsSession {
-public:
-    virtual ~RequestTlsSession() = default;
-    // Connects over TLS on the connected descriptor; 0, or -12, -13 or -14 (RequestResult).
-    virtual int Handshake(int socket) = 0;
-    // The connection reads and writes go through after a successful handshake.
-    virtual TlsConnection* Connection() = 0;
-};
-
-// What a TLS session is made from.
-struct RequestTlsParameters {
-    const UStringRef<UTF8>* host = nullptr;
-    const ClientAuthenticationCredentials* credentials = nullptr;
-    bool downloadAction = false;
-    bool httpsForced = false;
-    bool requireTLS12 = false;
-    bool connect = false;
-};
-
-// Makes the TLS session of an exchange; null when no context can be made (-11).
-using RequestTlsFactory = RequestTlsSession* (*)(const RequestTlsParameters& parameters);
-// Installs the TLS layer (process-wide, before transfers start). Without one, every exchange that
-// asks for TLS fails with -11.
-void SetRequestTlsFactory(RequestTlsFactory factory);
 
 // The caller's polling interval after the worker has started: 100 milliseconds. Tests shorten it
 // to run the stall and grace counts quickly.
@@ -70,12 +44,16 @@ bool isRedirect(int status);
 void SleepAndProcessMessages();
 
 // The public wrappers. `timeout` is the socket time-out; forms without one use 60 seconds.
+// `trust`, when given, is the CA bundle and untrusted-sites choice of a download-action request;
+// it is used in place of the process-wide ones for this request alone.
 int GetHttpWithProgress(const URL& url, AuthenticationHandler& auth, const FileLocation& download,
                         HeaderHandler& handler, int* status, TimeInterval timeout,
-                        RequestProgress progress, GetStopFunctor& stop);
+                        RequestProgress progress, GetStopFunctor& stop,
+                        const DownloadTrust* trust = nullptr);
 int PostHttpWithProgress(const URL& url, AuthenticationHandler& auth, const FileLocation& upload,
                          const FileLocation& download, HeaderHandler& handler, int* status,
-                         TimeInterval timeout, RequestProgress progress, GetStopFunctor& stop);
+                         TimeInterval timeout, RequestProgress progress, GetStopFunctor& stop,
+                         const DownloadTrust* trust = nullptr);
 int PutHttpWithProgress(const URL& url, AuthenticationHandler& auth, const FileLocation& upload,
                         const FileLocation& download, HeaderHandler& handler, int* status,
                         TimeInterval timeout, RequestProgress progress, GetStopFunctor& stop);
@@ -123,7 +101,7 @@ int commonHttpRequestWithProgress(enumHttpMethod method, const URL& url,
                                   AuthenticationHandler& auth, const FileLocation& upload,
                                   const FileLocation& download, HeaderHandler& handler, int* status,
                                   TimeInterval timeout, RequestProgress progress,
-                                  GetStopFunctor& stop);
+                                  GetStopFunctor& stop, const DownloadTrust* trust = nullptr);
 
 // The retry layer: challenges and redirects on one socket.
 int commonHttpRequestInternal(enumHttpMethod method, const UStringRef<UTF8>& host,
@@ -132,7 +110,8 @@ int commonHttpRequestInternal(enumHttpMethod method, const UStringRef<UTF8>& hos
                               const FileLocation& download, HeaderHandler& handler, int* status,
                               bool useTLS, bool httpsForced, bool connect, RequestProgress progress,
                               GetStopFunctor& stop, SharingPtr<SocketUnified> socket,
-                              CopiedUString<UTF8>& authorization, bool allowServerBasic);
+                              CopiedUString<UTF8>& authorization, bool allowServerBasic,
+                              const DownloadTrust* trust = nullptr);
 
 // One exchange: starts the worker and waits for it.
 int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::uint16_t port,
@@ -145,7 +124,8 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
                       CopiedUString<UTF8>& location, const UStringRef<UTF8>& proxyHost,
                       std::uint16_t proxyPort, ResolveHostAddressesOrderingMode ordering,
                       SharingPtr<SocketUnified> socket,
-                      const ClientAuthenticationCredentials& credentials);
+                      const ClientAuthenticationCredentials& credentials,
+                      const DownloadTrust* trust = nullptr);
 
 // The worker's thread function; `params` points at an HttpRequestThreadParams.
 void commonHttpRequestThread(void* params);

@@ -13,9 +13,11 @@
 #include "agent/net/http/records/RequestResults.h"
 #include "agent/net/http/request/RequestText.h"
 #include "agent/net/http/response/ResponseReading.h"
+#include "agent/net/http/tls/TlsClientSession.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/net/relayio/SocketReaderWriter.h"
 #include "agent/net/sockets/SocketUnified.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileWriter.h"
 #include "foundation/io/fileio/FileWritingPath.h"
@@ -25,6 +27,8 @@
 #include "foundation/io/net/SocketHelpers.h"
 #include "foundation/threads/PortableThread.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,7 +40,6 @@
 
 namespace {
 
-std::atomic<RequestTlsFactory> theTlsFactory{nullptr};
 std::atomic<long long> thePollInterval{100};
 std::atomic<int> theRunningWorkers{0};
 
@@ -113,7 +116,8 @@ struct ExchangeWorker : HttpRequestInfoWorker {
     CopiedUString<UTF8> authorizationCopy, proxyAuthorizationCopy;
     CopiedUString<UTF8> serverChallengeOut, proxyChallengeOut, locationOut;
     SharingPtr<SocketUnified> socket;
-    std::unique_ptr<RequestTlsSession> tls;
+    std::optional<DownloadTrust> trust;
+    std::unique_ptr<TlsClientSession> tls;
     bool keepAlive = false;
 };
 
@@ -201,9 +205,9 @@ void Exchange(ExchangeWorker& worker, HttpRequestInfoShared& shared, bool proxyU
     SocketUnified::OwnerCall call(*worker.socket);
     const int socket = call.Descriptor();
     if (worker.useTLS) {
-        const int handshake = worker.tls->Handshake(socket);
-        if (handshake != 0) BailUnlessStopped(worker, handshake);
-        readerWriter.SetTlsConnection(worker.tls->Connection());
+        const int handshake = worker.tls->Connect(socket);
+        if (handshake != 0) Bail(worker, handshake);
+        readerWriter.SetTlsConnection(worker.tls.get());
     }
     CopiedUString<UTF8> text(prepareRequestCommand(worker.method, worker.host.Ref(), worker.port,
                                                    worker.path.Path(), worker.useTLS, proxyUsed,
@@ -272,16 +276,19 @@ void RunWorker(ExchangeWorker& worker, HttpRequestInfoShared& shared) {
         }
     }
     if (worker.useTLS) {
-        const UStringRef<UTF8> host = worker.host.Ref();
-        const RequestTlsParameters parameters{&host,
-                                              &worker.clientCredentials,
-                                              worker.linkedHandler.downloadAction,
-                                              worker.httpsForced,
-                                              worker.requireTLS12,
-                                              worker.connectRequest};
-        const RequestTlsFactory factory = theTlsFactory.load();
-        if (factory) worker.tls.reset(factory(parameters));
-        if (!worker.tls) Bail(worker, RequestTlsContextFailed);
+        TlsExchange exchange;
+        exchange.engine = HttpsEngine::RequestEngine;
+        exchange.credentials = &worker.clientCredentials;
+        exchange.downloadAction = worker.linkedHandler.downloadAction;
+        exchange.requireTls12 = worker.requireTLS12;
+        exchange.forcedHttps = worker.httpsForced;
+        exchange.proxyConnect = worker.connectRequest;
+        exchange.hostName = UTF8ToStd(worker.host.Ref());
+        exchange.downloadTrust = worker.trust;
+        exchange.stopRequested = [&worker] { return worker.linkedStop.GetStop(); };
+        worker.tls = std::make_unique<TlsClientSession>(std::move(exchange));
+        const int prepared = worker.tls->Prepare();
+        if (prepared != 0) Bail(worker, prepared);
     }
     bool proxyUsed = false;
     ConnectTarget(worker, shared, proxyUsed);
@@ -289,10 +296,6 @@ void RunWorker(ExchangeWorker& worker, HttpRequestInfoShared& shared) {
 }
 
 } // namespace
-
-void SetRequestTlsFactory(RequestTlsFactory factory) {
-    theTlsFactory.store(factory);
-}
 
 void SetRequestPollInterval(std::chrono::milliseconds interval) {
     thePollInterval.store(interval.count());
@@ -307,6 +310,13 @@ void SleepAndProcessMessages() {
 }
 
 void commonHttpRequestThread(void* argument) {
+    // A peer that resets the connection must not end the process through a write to it (the
+    // TLS layer's closing message, a request body): this thread takes no SIGPIPE, and one that
+    // is raised stays pending until the thread ends.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     auto* params = static_cast<HttpRequestThreadParams*>(argument);
     std::unique_ptr<ExchangeWorker> worker(static_cast<ExchangeWorker*>(params->worker));
     SharingPtr<HttpRequestInfoShared> shared = params->shared;
@@ -346,7 +356,8 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
                       CopiedUString<UTF8>& location, const UStringRef<UTF8>& proxyHost,
                       std::uint16_t proxyPort, ResolveHostAddressesOrderingMode ordering,
                       SharingPtr<SocketUnified> socket,
-                      const ClientAuthenticationCredentials& credentials) {
+                      const ClientAuthenticationCredentials& credentials,
+                      const DownloadTrust* trust) {
     auto link = std::make_shared<CallerLink>();
     link->handler = &handler;
     link->stop = &stop;
@@ -378,6 +389,7 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
     worker->addressOrdering = ordering;
     worker->clientCredentials = credentials;
     worker->socket = socket;
+    if (trust) worker->trust = *trust;
     const SharingPtr<HttpRequestInfoShared> shared = Create<HttpRequestInfoShared>(socket);
 
     if (progress && !progress(U8("Looking up server"))) return RequestStopped;

@@ -54,31 +54,11 @@ public:
     bool GetStop() override { return true; }
 };
 
-// A TLS layer that records the peer's port and refuses the handshake.
-std::atomic<int> theTlsPeerPort{0};
-std::atomic<bool> theTlsForced{false};
-class RefusingTls : public RequestTlsSession {
-public:
-    int Handshake(int socket) override {
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length);
-        theTlsPeerPort = ntohs(peer.sin_port);
-        return RequestTlsHandshakeFailed;
-    }
-    TlsConnection* Connection() override { return nullptr; }
-};
-RequestTlsSession* MakeRefusingTls(const RequestTlsParameters& parameters) {
-    theTlsForced = parameters.httpsForced;
-    return new RefusingTls;
-}
-
 class RequestEngineTest : public ::testing::Test {
 protected:
     void SetUp() override { SetRequestPollInterval(std::chrono::milliseconds(1)); }
     void TearDown() override {
         SetRequestPollInterval(std::chrono::milliseconds(100));
-        SetRequestTlsFactory(nullptr);
         for (int i = 0; i < 10000 && RunningRequestWorkers() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(RunningRequestWorkers(), 0);
@@ -115,7 +95,7 @@ TEST_F(RequestEngineTest, BadURLs) {
     EXPECT_EQ(Get("", status), RequestEmptyURL);
     EXPECT_EQ(Get("ftp://127.0.0.1/x", status), RequestBadScheme);
     EXPECT_EQ(Get("http:/x", status), RequestBadScheme);
-    EXPECT_EQ(Get("https://127.0.0.1:1/x", status), RequestTlsContextFailed);
+    EXPECT_EQ(Get("https://127.0.0.1:1/x", status), RequestConnectFailed);
     EXPECT_EQ(server_.Connections(), 0);
 }
 
@@ -215,25 +195,25 @@ TEST_F(RequestEngineTest, EndlessChunkedProxyChallengeEndsAtTheStallLimit) {
     EXPECT_NE(Get("http://127.0.0.2:9/through", status, Seconds(1)), RequestCompleted);
 }
 
+// The scripted server speaks no TLS: the handshake fails, but the connection it was tried on
+// shows the port.
 TEST_F(RequestEngineTest, Moved301ToHttpsKeepsThePortAndAsksForTheServerCheck) {
-    SetRequestTlsFactory(MakeRefusingTls);
     server_.Script(ScriptedAnswer::Redirect(301, "https://127.0.0.1/secure"));
     int status = 0;
-    EXPECT_EQ(Get(server_.Url("/plain"), status), RequestTlsHandshakeFailed);
-    EXPECT_EQ(theTlsPeerPort.load(), server_.Port());
-    EXPECT_TRUE(theTlsForced.load());
+    EXPECT_NE(Get(server_.Url("/plain"), status, Seconds(1)), RequestCompleted);
+    EXPECT_EQ(server_.Connections(), 2);
+    EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_TRUE(auth_.ClientCredentials().forceHttps);
     EXPECT_TRUE(auth_.ClientCredentials().authenticationRequired);
     EXPECT_TRUE(auth_.ClientCredentials().checkServer);
 }
 
 TEST_F(RequestEngineTest, ForcedHttpsUsesTlsOnTheUrlsPort) {
-    SetRequestTlsFactory(MakeRefusingTls);
     auth_.ClientCredentials().forceHttps = true;
     int status = 0;
-    EXPECT_EQ(Get(server_.Url("/plain"), status), RequestTlsHandshakeFailed);
-    EXPECT_EQ(theTlsPeerPort.load(), server_.Port());
-    EXPECT_TRUE(theTlsForced.load());
+    EXPECT_NE(Get(server_.Url("/plain"), status, Seconds(1)), RequestCompleted);
+    EXPECT_EQ(server_.Connections(), 1);
+    EXPECT_TRUE(server_.Requests().empty());
 }
 
 TEST_F(RequestEngineTest, PostSendsTheWholeFile) {
