@@ -1,7 +1,8 @@
-// The URL fetch: the one entry through which the agent downloads a URL into a file (site
-// directories, archives and files, command polls, registration, notifications, action-script
-// downloads). Each call makes a Download for the URL, runs it to the end and returns its status;
-// nothing is kept between calls.
+// The URL fetch: the entry through which the agent downloads a URL into a file (site directories,
+// archives and files, command polls, registration, notifications, action-script downloads). It
+// is site gathering's, kept beside the download objects so that registration and polling, which
+// sit below site gathering, can call it too. Each call makes a Download for the URL, runs it to
+// the end and returns its status; nothing is kept between calls.
 #pragma once
 
 #include "agent/net/http/status/TransportStatus.h"

@@ -1,5 +1,5 @@
 // The URL fetch family over the download objects.
-#include "agent/sites/gather/URLFetch.h"
+#include "agent/net/http/download/URLFetch.h"
 
 #include "agent/net/http/download/Download.h"
 #include "agent/net/http/records/GetStopFunctor.h"

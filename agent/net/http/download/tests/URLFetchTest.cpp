@@ -1,6 +1,6 @@
 // The URL fetch against the scripted loopback server: the file and status of a fetch, the
 // directory form, and the plain stop function.
-#include "agent/sites/gather/URLFetch.h"
+#include "agent/net/http/download/URLFetch.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/records/GetStopFunctor.h"
@@ -20,7 +20,7 @@ namespace {
 using Testing::ScriptedAnswer;
 using Testing::ScriptedHttpServer;
 
-std::string ReadAll(const std::string& path) {
+std::string ReadFetched(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -52,10 +52,10 @@ TEST_F(URLFetchTest, FetchAndDirectoryFormsGetTheSameFile) {
     TransportStatus status =
         Transport::GetURL(Url("/sites/a"), Target(), bytes, handler_, auth_, nullptr, NeverStop);
     EXPECT_TRUE(status.GetSuccess());
-    EXPECT_EQ(ReadAll(folder_.Child("t")), "site list");
+    EXPECT_EQ(ReadFetched(folder_.Child("t")), "site list");
     status = Transport::GetURLDirectory(Url("/sites/a"), Target(), handler_, NeverStop, auth_);
     EXPECT_TRUE(status.GetSuccess());
-    EXPECT_EQ(ReadAll(folder_.Child("t")), "site list");
+    EXPECT_EQ(ReadFetched(folder_.Child("t")), "site list");
     ASSERT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(server_.Requests()[0].head, server_.Requests()[1].head);
 }
