@@ -1,7 +1,7 @@
-// The GET engine with a recording handler against a small scripted server on 127.0.0.1 (one
-// scripted answer per connection) and against the loopback relay over TLS: schemes, bodies and
-// their lengths, challenges, redirects and the credentials they carry, a head too long and a
-// server that stalls.
+// The GET engine with a recording handler against the scripted loopback server and the loopback
+// relay over TLS: schemes, bodies and their lengths, challenges of the server and a proxy,
+// redirects and the credentials they carry, a CONNECT tunnel, a head too long and a server that
+// stalls.
 #include "agent/net/http/get/HttpGet.h"
 
 #include "agent/crypto/certificates/Certificates.h"
@@ -13,6 +13,7 @@
 #include "foundation/io/errorfamily/Http_err_SSL.h"
 #include "foundation/text/messages/MessageFields.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/ScriptedHttpServer.h"
 #include "testing/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -42,95 +43,8 @@ UStringRef<UTF8> GetTestView(const std::string& text) {
     return UStringRef<UTF8>(begin, begin + text.size());
 }
 
-// Answers the n-th connection with the n-th script entry and closes it; an entry "<stall>" holds
-// the connection without answering until the server is destroyed. Every request head is kept.
-class ScriptedServer {
-public:
-    ScriptedServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 8);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    explicit ScriptedServer(std::vector<std::string> answers) : ScriptedServer() {
-        Play(std::move(answers));
-    }
-    ~ScriptedServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-
-    // Starts answering connections with `answers`, once.
-    void Play(std::vector<std::string> answers) {
-        answers_ = std::move(answers);
-        thread_ = std::thread([this] { Serve(); });
-    }
-
-    std::uint16_t Port() const { return port_; }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::vector<std::string> Requests() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return requests_;
-    }
-
-private:
-    // Waits for the descriptor to be readable, at most until the server stops.
-    bool WaitReadable(int descriptor) {
-        for (int waited = 0; !stop_ && waited < 100; ++waited) {
-            pollfd entry{descriptor, POLLIN, 0};
-            if (::poll(&entry, 1, 100) > 0) return true;
-        }
-        return false;
-    }
-
-    void Serve() {
-        for (const std::string& answer : answers_) {
-            if (!WaitReadable(listener_)) return;
-            const int connection = ::accept(listener_, nullptr, nullptr);
-            if (connection < 0) return;
-            std::string head;
-            char block[4096];
-            while (head.find("\r\n\r\n") == std::string::npos && WaitReadable(connection)) {
-                const ssize_t count = ::recv(connection, block, sizeof block, 0);
-                if (count <= 0) break;
-                head.append(block, static_cast<std::size_t>(count));
-            }
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                requests_.push_back(head);
-            }
-            if (answer == "<stall>") {
-                while (!stop_)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            } else {
-                for (std::size_t sent = 0; sent < answer.size();) {
-                    const ssize_t count = ::send(connection, answer.data() + sent,
-                                                 answer.size() - sent, MSG_NOSIGNAL);
-                    if (count <= 0) break;
-                    sent += static_cast<std::size_t>(count);
-                }
-            }
-            ::shutdown(connection, SHUT_WR);
-            ::close(connection);
-        }
-    }
-
-    std::vector<std::string> answers_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    std::vector<std::string> requests_;
-    std::thread thread_;
-};
+using Testing::ScriptedAnswer;
+using Testing::ScriptedHttpServer;
 
 class RecordingHandler : public HttpHandlerBase {
 public:
@@ -165,9 +79,14 @@ private:
     std::string url_;
 };
 
-std::string Answer(const std::string& statusLine, const std::string& fields,
-                   const std::string& body) {
-    return "HTTP/1.0 " + statusLine + "\r\n" + fields + "\r\n" + body;
+ScriptedAnswer WithHeaders(ScriptedAnswer answer, std::vector<std::string> headers) {
+    answer.headers = std::move(headers);
+    return answer;
+}
+
+ScriptedAnswer BasicChallenge() {
+    return WithHeaders(ScriptedAnswer::Status(401, "Unauthorized"),
+                       {"WWW-Authenticate: Basic realm=\"r\""});
 }
 
 AuthenticationHandler WithServerCredentials() {
@@ -186,7 +105,8 @@ TEST(HttpGetTest, OnlyHttpAndHttpsAreFetched) {
 }
 
 TEST(HttpGetTest, ABodyArrivesWholeWithItsHead) {
-    ScriptedServer server({Answer("200 OK", "Content-Length: 5\r\nX-Thing: A\r\n", "hello")});
+    ScriptedHttpServer server;
+    server.Script(WithHeaders(ScriptedAnswer::Status(200, "OK", "hello"), {"X-Thing: A"}));
     RecordingHandler handler(server.Url(""));
     AuthenticationHandler auth;
     HttpGet(handler, auth, testTimeout, false);
@@ -196,15 +116,17 @@ TEST(HttpGetTest, ABodyArrivesWholeWithItsHead) {
     EXPECT_NE(handler.head.find("x-thing: a"), std::string::npos) << handler.head;
     EXPECT_EQ(handler.receiveStarts, 1);
     EXPECT_EQ(handler.receiveEnds, 1);
-    const std::vector<std::string> requests = server.Requests();
+    const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     // No path: "/" is asked for; the handler's field is sent.
-    EXPECT_EQ(requests[0].substr(0, 16), "GET / HTTP/1.0\r\n");
-    EXPECT_NE(requests[0].find("X-Test: yes\r\n"), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/");
+    EXPECT_EQ(requests[0].Header("X-Test"), "yes");
 }
 
 TEST(HttpGetTest, AnEmptyBodyStartsAndEndsOnce) {
-    ScriptedServer server({Answer("200 OK", "Content-Length: 0\r\n", "")});
+    ScriptedHttpServer server;
+    server.Script(ScriptedAnswer::Status(200, "OK", ""));
     RecordingHandler handler(server.Url("/empty"));
     AuthenticationHandler auth;
     HttpGet(handler, auth, testTimeout, false);
@@ -215,15 +137,20 @@ TEST(HttpGetTest, AnEmptyBodyStartsAndEndsOnce) {
 
 TEST(HttpGetTest, BodiesThatBreakTheirTermsFail) {
     {
-        ScriptedServer server(
-            {Answer("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n")});
+        ScriptedHttpServer server;
+        ScriptedAnswer chunked = ScriptedAnswer::Status(200, "OK", "hello, in chunks");
+        chunked.chunked = true;
+        server.Script(chunked);
         RecordingHandler handler(server.Url("/chunked"));
         AuthenticationHandler auth;
         EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_CHUNKED_TRANSFER);
     }
     {
-        ScriptedServer server(
-            {Answer("200 OK", "Content-Length: 1000\r\n", std::string(600, 'x'))});
+        ScriptedHttpServer server;
+        ScriptedAnswer shortBody = ScriptedAnswer::Status(200, "OK", std::string(600, 'x'));
+        shortBody.contentLength = false;
+        shortBody.headers = {"Content-Length: 1000"};
+        server.Script(shortBody);
         RecordingHandler handler(server.Url("/short"));
         AuthenticationHandler auth;
         EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_SHORT_RESPONSE);
@@ -232,22 +159,23 @@ TEST(HttpGetTest, BodiesThatBreakTheirTermsFail) {
 }
 
 TEST(HttpGetTest, AServerChallengeIsAnsweredOnce) {
-    const std::string challenge =
-        Answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"r\"\r\n", "");
     {
-        ScriptedServer server({challenge, Answer("200 OK", "Content-Length: 2\r\n", "ok")});
+        ScriptedHttpServer server;
+        server.Script(BasicChallenge());
+        server.Script(ScriptedAnswer::Status(200, "OK", "ok"));
         RecordingHandler handler(server.Url("/protected"));
         AuthenticationHandler auth = WithServerCredentials();
         HttpGet(handler, auth, testTimeout, false);
         EXPECT_EQ(handler.body, "ok");
-        const std::vector<std::string> requests = server.Requests();
+        const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].find("Authorization:"), std::string::npos);
-        EXPECT_NE(requests[1].find("Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos)
-            << requests[1];
+        EXPECT_FALSE(requests[0].Header("Authorization"));
+        EXPECT_EQ(requests[1].Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
     }
     {
-        ScriptedServer server({challenge, challenge});
+        ScriptedHttpServer server;
+        server.Script(BasicChallenge());
+        server.Script(BasicChallenge());
         RecordingHandler handler(server.Url("/protected"));
         AuthenticationHandler auth = WithServerCredentials();
         EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_AuthenticationFailed);
@@ -259,39 +187,40 @@ TEST(HttpGetTest, AServerChallengeIsAnsweredOnce) {
 // The credentials a server asked for go only to that server: a redirect on the same server keeps
 // them, one to another port (another server) drops them.
 TEST(HttpGetTest, ARedirectToAnotherServerDropsTheAuthorization) {
-    ScriptedServer first, other;
-    first.Play({Answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"r\"\r\n", ""),
-                Answer("302 Found", "Location: " + first.Url("/again") + "\r\n", ""),
-                Answer("302 Found", "Location: " + other.Url("/file") + "\r\n", "")});
-    other.Play({Answer("200 OK", "Content-Length: 5\r\n", "there")});
+    ScriptedHttpServer first, other;
+    first.Script(BasicChallenge());
+    first.Script(ScriptedAnswer::Redirect(302, first.Url("/again")));
+    first.Script(ScriptedAnswer::Redirect(302, other.Url("/file")));
+    other.Script(ScriptedAnswer::Status(200, "OK", "there"));
     RecordingHandler handler(first.Url("/start"));
     AuthenticationHandler auth = WithServerCredentials();
     HttpGet(handler, auth, testTimeout, false);
     EXPECT_EQ(handler.body, "there");
-    const std::vector<std::string> asked = first.Requests();
+    const auto asked = first.Requests();
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[2].substr(0, 21), "GET /again HTTP/1.0\r\n");
-    EXPECT_NE(asked[2].find("Authorization: Basic"), std::string::npos) << asked[2];
-    const std::vector<std::string> redirected = other.Requests();
+    EXPECT_EQ(asked[2].target, "/again");
+    EXPECT_TRUE(asked[2].Header("Authorization"));
+    const auto redirected = other.Requests();
     ASSERT_EQ(redirected.size(), 1u);
-    EXPECT_EQ(redirected[0].substr(0, 20), "GET /file HTTP/1.0\r\n");
-    EXPECT_EQ(redirected[0].find("Authorization:"), std::string::npos) << redirected[0];
+    EXPECT_EQ(redirected[0].target, "/file");
+    EXPECT_FALSE(redirected[0].Header("Authorization")) << redirected[0].head;
 }
 
 TEST(HttpGetTest, FiveRedirectsAreFollowedNotSix) {
     for (int redirects : {5, 6}) {
         SCOPED_TRACE(redirects);
-        ScriptedServer server;
-        std::vector<std::string> answers;
+        ScriptedHttpServer server;
         for (int i = 0; i < redirects; ++i)
-            answers.push_back(Answer("301 Moved", "Location: " + server.Url("/loop") + "\r\n", ""));
-        answers.push_back(Answer("200 OK", "Content-Length: 3\r\n", "end"));
-        server.Play(answers);
+            server.Script(
+                ScriptedAnswer::Redirect(301, server.Url("/loop?n=" + std::to_string(i))));
+        server.Script(ScriptedAnswer::Status(200, "OK", "end"));
         RecordingHandler handler(server.Url("/loop"));
         AuthenticationHandler auth;
         if (redirects == 5) {
             HttpGet(handler, auth, testTimeout, false);
             EXPECT_EQ(handler.body, "end");
+            // The query of the location is asked for with its path.
+            EXPECT_EQ(server.Requests().back().target, "/loop?n=4");
         } else {
             EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_URL_REDIRECTION);
         }
@@ -299,29 +228,35 @@ TEST(HttpGetTest, FiveRedirectsAreFollowedNotSix) {
 }
 
 TEST(HttpGetTest, OnlyTrueRedirectsAreFollowed) {
-    for (const char* status : {"304 Not Modified", "305 Use Proxy", "308 Permanent Redirect"}) {
-        SCOPED_TRACE(status);
-        ScriptedServer server(
-            {Answer(status, "Location: /elsewhere\r\nContent-Length: 4\r\n", "here")});
+    for (int code : {304, 305, 308}) {
+        SCOPED_TRACE(code);
+        ScriptedHttpServer server;
+        server.Script(
+            WithHeaders(ScriptedAnswer::Status(code, "Other", "here"), {"Location: /elsewhere"}));
         RecordingHandler handler(server.Url("/"));
         AuthenticationHandler auth;
         HttpGet(handler, auth, testTimeout, false);
-        EXPECT_EQ(handler.status, static_cast<unsigned long>(std::stoul(status)));
+        EXPECT_EQ(handler.status, static_cast<unsigned long>(code));
         EXPECT_EQ(handler.body, "here");
+        EXPECT_EQ(server.Requests().size(), 1u);
     }
     // A redirect without a location fails at once.
-    ScriptedServer server({Answer("302 Found", "", "")});
+    ScriptedHttpServer server;
+    server.Script(ScriptedAnswer::Status(302, "Found"));
     RecordingHandler handler(server.Url("/"));
     AuthenticationHandler auth;
     EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_URL_REDIRECTION);
 }
 
-// A head of a megabyte that never ends is refused long before the watchdog's limit.
-TEST(HttpGetTest, AnEndlessHeadFails) {
+// A head of a megabyte is refused long before the watchdog's limit.
+TEST(HttpGetTest, AHugeHeadFails) {
     std::string head = "HTTP/1.0 200 OK\r\n";
     while (head.size() < 1024 * 1024)
         head += "X-Filler: " + std::string(100, 'f') + "\r\n";
-    ScriptedServer server({head + "\r\nbody"});
+    ScriptedHttpServer server;
+    ScriptedAnswer answer = ScriptedAnswer::Status(200, "OK", "body");
+    answer.rawHead = head + "\r\n";
+    server.Script(answer);
     RecordingHandler handler(server.Url("/"));
     AuthenticationHandler auth;
     const auto start = std::chrono::steady_clock::now();
@@ -332,18 +267,21 @@ TEST(HttpGetTest, AnEndlessHeadFails) {
 
 // A server that accepts and says nothing: the socket's time-out ends the read.
 TEST(HttpGetTest, AStalledServerEndsTheTransfer) {
-    ScriptedServer server({"<stall>"});
+    ScriptedHttpServer server;
+    ScriptedAnswer late = ScriptedAnswer::Status(200, "OK", "late");
+    late.delayHead = std::chrono::milliseconds(20000);
+    server.Script(late);
     RecordingHandler handler(server.Url("/"));
     AuthenticationHandler auth;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(HttpGet(handler, auth, TimeInterval(1000000), false), Http_err_SOCKET_RECEIVE);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(HttpGetTest, ANameOrAPortWithoutServerFails) {
     std::string url;
     {
-        ScriptedServer gone;
+        ScriptedHttpServer gone;
         url = gone.Url("/");
     }
     RecordingHandler refused(url);
@@ -351,6 +289,48 @@ TEST(HttpGetTest, ANameOrAPortWithoutServerFails) {
     EXPECT_THROW(HttpGet(refused, auth, testTimeout, false), Http_err_SOCKET_CONNECT);
     RecordingHandler noHost("http:///path");
     EXPECT_THROW(HttpGet(noHost, auth, testTimeout, false), Http_err_BAD_SERVERNAME);
+}
+
+AuthenticationHandler ThroughProxy(std::uint16_t port) {
+    return AuthenticationHandler(U8("proxyuser"), U8("proxysecret"), U8(""), U8(""), U8(""),
+                                 U8("127.0.0.1"), port, false, false,
+                                 ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
+}
+
+// A proxy that asks for its credentials on a connection it keeps open: its chunked answer is
+// drained and the repeat goes over the same connection.
+TEST(HttpGetTest, AProxyChallengeIsAnsweredOnTheKeptConnection) {
+    ScriptedHttpServer proxy;
+    ScriptedAnswer challenge = WithHeaders(
+        ScriptedAnswer::Status(407, "Proxy Authentication Required", std::string(3000, 'd')),
+        {"Proxy-Authenticate: Basic realm=\"p\"", "Proxy-Connection: Keep-Alive"});
+    challenge.chunked = true;
+    challenge.keepOpen = true;
+    proxy.Script(challenge);
+    proxy.Script(ScriptedAnswer::Status(200, "OK", "through"));
+    RecordingHandler handler("http://downloads.example/file");
+    AuthenticationHandler auth = ThroughProxy(proxy.Port());
+    HttpGet(handler, auth, testTimeout, false);
+    EXPECT_EQ(handler.body, "through");
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "http://downloads.example/file");
+    EXPECT_FALSE(requests[0].Header("Proxy-Authorization"));
+    EXPECT_EQ(requests[1].Header("Proxy-Authorization"), "Basic cHJveHl1c2VyOnByb3h5c2VjcmV0");
+    EXPECT_EQ(proxy.Connections(), 1);
+}
+
+TEST(HttpGetTest, ASecondProxyChallengeFails) {
+    ScriptedHttpServer proxy;
+    const ScriptedAnswer challenge =
+        WithHeaders(ScriptedAnswer::Status(407, "Proxy Authentication Required"),
+                    {"Proxy-Authenticate: Basic realm=\"p\""});
+    proxy.Script(challenge);
+    proxy.Script(challenge);
+    RecordingHandler handler("http://downloads.example/file");
+    AuthenticationHandler auth = ThroughProxy(proxy.Port());
+    EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_AuthenticationFailed);
+    EXPECT_TRUE(auth.CachedProxyAuthorization().IsEmpty());
 }
 
 class HttpGetRelayTest : public ::testing::Test {
@@ -416,6 +396,49 @@ TEST_F(HttpGetRelayTest, ForcedHttpsUsesTlsOnTheUrlsPortExceptForDownloadActions
                                   std::chrono::seconds(10));
         ASSERT_TRUE(logged);
         EXPECT_EQ(logged->tls, !downloadAction);
+    }
+}
+
+// HTTPS through a proxy: a CONNECT tunnel to the relay carries the TLS exchange.
+TEST_F(HttpGetRelayTest, AProxyTunnelCarriesTlsToTheRelay) {
+    ScriptedHttpServer proxy;
+    proxy.Script(ScriptedAnswer::Tunnel(relay->Port()));
+    const std::string port = std::to_string(relay->Port());
+    RecordingHandler handler("https://relay.example:" + port + "/tunnelled");
+    AuthenticationHandler auth = DeploymentAuthentication({"root", "registrar", "owner"});
+    auth.Set(U8(""), U8(""), U8(""), U8(""), U8(""), U8("127.0.0.1"), proxy.Port(), false, false,
+             ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
+    HttpGet(handler, auth, testTimeout, false);
+    // Inside the tunnel the request line keeps the proxy's absolute form, which the relay
+    // refuses: its answer came back over TLS all the same.
+    EXPECT_EQ(handler.status, 400u);
+    EXPECT_TRUE(auth.ClientCredentials().serverRecognised);
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "CONNECT");
+    EXPECT_EQ(requests[0].target, "relay.example:" + port);
+    const auto logged = relay->WaitForRequest(
+        [](const Testing::RelayRequest& r) {
+            return r.event == "bad-request" &&
+                   r.error.find("'https://relay.example:") != std::string::npos;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(logged);
+    EXPECT_TRUE(logged->tls);
+}
+
+TEST_F(HttpGetRelayTest, ARelayWithoutTlsFailsTheHandshake) {
+    Testing::LoopbackRelayOptions options;
+    options.tls = "off";
+    Testing::LoopbackRelay plain(options);
+    RecordingHandler handler("https://127.0.0.1:" + std::to_string(plain.Port()) + "/x");
+    AuthenticationHandler auth;
+    try {
+        HttpGet(handler, auth, testTimeout, false);
+        ADD_FAILURE() << "no failure";
+    } catch (const Http_err_SSL& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("SSL failed to complete the handshake: ", 0), 0u)
+            << error.what();
     }
 }
 
