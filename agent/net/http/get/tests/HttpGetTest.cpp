@@ -67,7 +67,12 @@ public:
     void ProgressSetMessage(const UStringRef<UTF8>& stage) override {
         stages.push_back(GetTestText(stage));
     }
-    void GetStop() override {}
+    void GetStop() override {
+        if (stopOnHead && headersProcessed) throw Stopped();
+    }
+
+    struct Stopped {};
+    bool stopOnHead = false;
 
     std::string head, body;
     unsigned long status = 0;
@@ -291,6 +296,18 @@ TEST(HttpGetTest, ANameOrAPortWithoutServerFails) {
     EXPECT_THROW(HttpGet(noHost, auth, testTimeout, false), Http_err_BAD_SERVERNAME);
 }
 
+// The handler's stop check raises its own exception, which ends the transfer as it is.
+TEST(HttpGetTest, TheHandlersStopEndsTheTransfer) {
+    ScriptedHttpServer server;
+    server.Script(ScriptedAnswer::Status(200, "OK", std::string(100000, 'b')));
+    RecordingHandler handler(server.Url("/big"));
+    handler.stopOnHead = true;
+    AuthenticationHandler auth;
+    EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), RecordingHandler::Stopped);
+    EXPECT_EQ(handler.receiveEnds, 0);
+    EXPECT_LT(handler.body.size(), 100000u);
+}
+
 AuthenticationHandler ThroughProxy(std::uint16_t port) {
     return AuthenticationHandler(U8("proxyuser"), U8("proxysecret"), U8(""), U8(""), U8(""),
                                  U8("127.0.0.1"), port, false, false,
@@ -362,7 +379,9 @@ protected:
 std::unique_ptr<Testing::LoopbackRelay> HttpGetRelayTest::relay;
 
 TEST_F(HttpGetRelayTest, TheDeploymentsRelayIsRecognisedOverTls) {
-    RecordingHandler handler(HttpsUrl("/no-such-file"));
+    // The scheme's letter case does not matter.
+    RecordingHandler handler("HTTPS://127.0.0.1:" + std::to_string(relay->Port()) +
+                             "/no-such-file");
     AuthenticationHandler auth = DeploymentAuthentication({"root", "registrar", "owner"});
     HttpGet(handler, auth, testTimeout, false);
     EXPECT_EQ(handler.status, 404u);
