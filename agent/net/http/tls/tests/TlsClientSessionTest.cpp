@@ -4,7 +4,10 @@
 #include "agent/net/http/tls/TlsClientSession.h"
 
 #include "agent/crypto/certificates/Certificates.h"
+#include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+#include "agent/net/http/tls/TlsLibrary.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/TemporaryFolder.h"
@@ -276,6 +279,55 @@ TEST(TlsCallbacksTest, OnlyTheClientAuthorityNameMarksAClientCACertificate) {
     EXPECT_FALSE(IsClientCACert(nullptr));
     EXPECT_FALSE(IsClientCACert(TestCACertificate("relay-tls").Get()));
     EXPECT_FALSE(IsClientCACert(TestCACertificate("root").Get()));
+}
+
+// The GET engine's client-certificate callback: the certificate goes only to a recognised relay;
+// a relay not recognised gets none when authentication is optional and a failed handshake when it
+// is required.
+TEST(TlsCallbacksTest, TheClientCertificateGoesOnlyToARecognisedRelay) {
+    TlsLibrary::Initialise();
+    ssl_ctx_st* context = TlsLibrary::NewClientContext();
+    ASSERT_NE(context, nullptr);
+    SSL* ssl = TlsLibrary::NewConnection(context);
+    ASSERT_NE(ssl, nullptr);
+    const int index = GetClientAuthCredDataIndex(HttpsEngine::GetEngine);
+    X509* certificate = nullptr;
+    EVP_PKEY* key = nullptr;
+    EXPECT_EQ(client_cert_callback(ssl, &certificate, &key), -1);
+
+    ClientAuthenticationCredentials credentials;
+    credentials.certificate = TestCACertificate("operator");
+    const std::string pem = Testing::ReadTestCAFile("operator.key");
+    AutoBIO bio = NewBIO(ConstData(pem.data(), pem.size()));
+    credentials.privateKey = ReadPrivateKey(bio.Get(), ConstData());
+    TlsClientSession::CallbackState state;
+    state.credentials = &credentials;
+    state.engine = HttpsEngine::GetEngine;
+    ASSERT_TRUE(TlsLibrary::SetData(ssl, index, &state));
+    EXPECT_EQ(client_cert_callback(ssl, nullptr, &key), -1);
+    EXPECT_EQ(client_cert_callback(ssl, &certificate, nullptr), -1);
+    const struct {
+        bool recognised, required;
+        int expected;
+    } cases[] = {{false, false, 0}, {false, true, -1}, {true, false, 1}, {true, true, 1}};
+    for (const auto& entry : cases) {
+        credentials.serverRecognised = entry.recognised;
+        credentials.authenticationRequired = entry.required;
+        certificate = nullptr;
+        key = nullptr;
+        EXPECT_EQ(client_cert_callback(ssl, &certificate, &key), entry.expected)
+            << "recognised " << entry.recognised << ", required " << entry.required;
+        EXPECT_EQ(certificate != nullptr, entry.expected == 1);
+        if (certificate) {
+            // Copies, which the library frees.
+            EXPECT_NE(certificate, credentials.certificate.Get());
+            EXPECT_NE(key, credentials.privateKey.Get());
+            Crypto().X509_free(certificate);
+            Crypto().EVP_PKEY_free(key);
+        }
+    }
+    TlsLibrary::ShutDownAndFree(ssl);
+    TlsLibrary::FreeContext(context);
 }
 
 } // namespace
