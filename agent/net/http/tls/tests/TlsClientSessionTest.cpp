@@ -7,6 +7,7 @@
 #include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/http/tls/TlsLibrary.h"
+#include "foundation/formats/hashing/tests/CertificateBuilder.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "testing/LoopbackRelay.h"
@@ -276,6 +277,17 @@ TEST(TlsCallbacksTest, TheEnginesHaveTheirOwnDataIndexes) {
 }
 
 TEST(TlsCallbacksTest, OnlyTheClientAuthorityNameMarksAClientCACertificate) {
+    const auto named = [](const std::string& name) {
+        CertificateTest::Certificate description;
+        description.subject = CertificateTest::SimpleName(
+            {{CertificateTest::commonName, CertificateTest::Utf8String(name)},
+             {CertificateTest::commonName, CertificateTest::Utf8String("second")}});
+        return CertificateTest::Parsed(description.Encoded());
+    };
+    EXPECT_TRUE(IsClientCACert(named("Client Certificate Authority").Get()));
+    for (const char* other : {"Client Certificate Authority ", "client certificate authority",
+                              "Client Certificate Authorit", ""})
+        EXPECT_FALSE(IsClientCACert(named(other).Get())) << "'" << other << "'";
     EXPECT_FALSE(IsClientCACert(nullptr));
     EXPECT_FALSE(IsClientCACert(TestCACertificate("relay-tls").Get()));
     EXPECT_FALSE(IsClientCACert(TestCACertificate("root").Get()));
