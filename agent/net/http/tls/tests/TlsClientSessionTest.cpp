@@ -71,7 +71,7 @@ protected:
     int Handshake(TlsExchange exchange, std::uint16_t port = 0) {
         socket_ = std::make_unique<LoopbackSocket>(port ? port : relay->Port());
         EXPECT_TRUE(socket_->Connected());
-        exchange.hostName = "127.0.0.1";
+        if (exchange.hostName.empty()) exchange.hostName = "127.0.0.1";
         session_ = std::make_unique<TlsClientSession>(std::move(exchange));
         const int prepared = session_->Prepare();
         if (prepared != TlsSucceeded) return prepared;
@@ -195,6 +195,11 @@ TEST_F(TlsClientSessionTest, DownloadActionTransfersCheckTheBundle) {
     exchange.engine = HttpsEngine::GetEngine;
     EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
     SetClientDownloadHttpsConf(TlsTestLocation(Testing::TestCAFile("root", ".pem")), false);
+    EXPECT_EQ(Handshake(exchange), TlsSucceeded);
+    // The relay's certificate names 127.0.0.1 only.
+    exchange.hostName = "localhost";
+    EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
+    SetClientDownloadHttpsConf(FileLocation(), true);
     EXPECT_EQ(Handshake(exchange), TlsSucceeded);
 }
 
