@@ -12,6 +12,7 @@
 #include "foundation/io/errorfamily/HttpErrors.h"
 #include "foundation/io/errorfamily/Http_err_SSL.h"
 #include "foundation/text/messages/MessageFields.h"
+#include "foundation/threads/tests/ThreadsGone.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TestCertificateAuthority.h"
@@ -45,6 +46,18 @@ UStringRef<UTF8> GetTestView(const std::string& text) {
 
 using Testing::ScriptedAnswer;
 using Testing::ScriptedHttpServer;
+
+// Every watchdog thread has really ended before the process exits.
+class WatchdogThreadsEnd : public ::testing::Environment {
+public:
+    void SetUp() override { threads_ = Testing::ThreadCount(); }
+    void TearDown() override { EXPECT_TRUE(Testing::AwaitThreadCount(threads_)); }
+
+private:
+    int threads_ = 0;
+};
+[[maybe_unused]] ::testing::Environment* const watchdogThreadsEnd =
+    ::testing::AddGlobalTestEnvironment(new WatchdogThreadsEnd);
 
 class RecordingHandler : public HttpHandlerBase {
 public:
