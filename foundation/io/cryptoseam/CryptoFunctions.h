@@ -115,6 +115,17 @@
     X(BIGNUM*, ASN1_INTEGER_to_BN, (const ASN1_INTEGER*, BIGNUM*))                                 \
     X(char*, BN_bn2hex, (const BIGNUM*))                                                           \
     X(void, BN_free, (BIGNUM*))                                                                    \
+    X(BIGNUM*, BN_new, ())                                                                         \
+    X(BIGNUM*, BN_dup, (const BIGNUM*))                                                            \
+    X(int, BN_set_word, (BIGNUM*, unsigned long))                                                  \
+    X(int, BN_num_bits, (const BIGNUM*))                                                           \
+    X(DH*, DH_new, ())                                                                             \
+    X(DH*, DH_new_by_nid, (int))                                                                   \
+    X(void, DH_free, (DH*))                                                                        \
+    X(int, DH_set0_pqg, (DH*, BIGNUM*, BIGNUM*, BIGNUM*))                                          \
+    X(const BIGNUM*, DH_get0_p, (const DH*))                                                       \
+    X(const BIGNUM*, DH_get0_q, (const DH*))                                                       \
+    X(const BIGNUM*, DH_get0_g, (const DH*))                                                       \
     X(EVP_PKEY*, EVP_PKEY_new, ())                                                                 \
     X(void, EVP_PKEY_free, (EVP_PKEY*))                                                            \
     X(int, EVP_PKEY_assign, (EVP_PKEY*, int, void*))                                               \

@@ -17,6 +17,7 @@ typedef struct X509_name_entry_st X509_NAME_ENTRY;
 typedef struct X509_pubkey_st X509_PUBKEY;
 typedef struct X509_algor_st X509_ALGOR;
 typedef struct bignum_st BIGNUM;
+typedef struct dh_st DH;
 typedef struct ossl_lib_ctx_st OSSL_LIB_CTX;
 typedef struct ossl_provider_st OSSL_PROVIDER;
 typedef struct stack_st OPENSSL_STACK;

@@ -4,10 +4,12 @@
 // one consistent snapshot however Add races with the writing, and a second process that reads
 // the file while it is rewritten.
 #include "agent/crypto/revocations/RevocationStore.h"
+#include "agent/crypto/revocations/ComputerIndirectRevocation.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/crls/tests/CRLTestSupport.h"
 #include "agent/crypto/extensions/ProductExtensions.h"
+#include "agent/crypto/stores/CertificateStores.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
@@ -238,6 +240,19 @@ TEST_F(RevocationStoreTest, AThrowingPolicyIsSkippedAndALaterEntryStillRevokes) 
                  CertificateIndirectlyRevoked);
     // Another serial of the same issuer name is not revoked.
     EXPECT_FALSE(store.IsIndirectlyRevoked(Issued("operator", 42).Get(), throwingFirst));
+}
+
+// Until the peer-admission policy answers, a computer is never revoked indirectly, even when the
+// process-wide store holds an indirect revocation of it that a trusting policy would believe.
+TEST_F(RevocationStoreTest, NoComputerIsIndirectlyRevokedYet) {
+    X509RevocationStore& store = X509RevocationStore::The();
+    AutoX509 revoked = Issued("operator", 41);
+    AutoX509_CRL_INFO carried = IndirectlyRevoking("operator", 41);
+    store.Add(CRLBuilder("owner").With(Carrying(carried.Get())).Build().Get(), issuers.Get());
+    ASSERT_TRUE(store.IsIndirectlyRevoked(revoked.Get(), TrustingPolicy()));
+    AutoX509_STORE trusted = NewX509_STORE();
+    EXPECT_FALSE(IsComputerIndirectlyRevoked(revoked.Get(), trusted.Get()));
+    store.Clear();
 }
 
 namespace {

@@ -2,12 +2,13 @@
 // which the callbacks find the request's credentials.
 #include "agent/net/http/tls/TlsClientSession.h"
 
+#include "agent/crypto/revocations/ComputerIndirectRevocation.h"
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/crypto/stores/CertificateStores.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
-#include "agent/net/http/tls/TlsCipherList.h"
 #include "agent/net/http/tls/TlsLibrary.h"
 #include "agent/sites/masthead/SiteCertificates.h"
+#include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <arpa/inet.h>
@@ -54,8 +55,12 @@ int CheckRelayCertificate(int preverified, X509_STORE_CTX* context, HttpsEngine 
     X509* current = Crypto().X509_STORE_CTX_get_current_cert(context);
     if (!current || !state || !state->credentials) return TimeTolerantVerdict(preverified, context);
     ClientAuthenticationCredentials& credentials = *state->credentials;
+    bool indirectlyRevoked = false;
     if (credentials.trustedStore.Get()) {
         try {
+            if (engine == HttpsEngine::GetEngine)
+                indirectlyRevoked =
+                    IsComputerIndirectlyRevoked(current, credentials.trustedStore.Get());
             AutoX509Stack untrusted = CreateX509Stack();
             if (credentials.caCertificate.Get())
                 PushX509(untrusted, credentials.caCertificate.Get());
@@ -78,6 +83,7 @@ int CheckRelayCertificate(int preverified, X509_STORE_CTX* context, HttpsEngine 
         }
     }
     if (!credentials.authenticationRequired) return 1;
+    if (indirectlyRevoked) return 0;
     return TimeTolerantVerdict(preverified, context);
 }
 
