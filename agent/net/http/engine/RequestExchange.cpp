@@ -209,12 +209,16 @@ void Exchange(ExchangeWorker& worker, HttpRequestInfoShared& shared, bool proxyU
         if (handshake != 0) Bail(worker, handshake);
         readerWriter.SetTlsConnection(worker.tls.get());
     }
-    CopiedUString<UTF8> text(prepareRequestCommand(worker.method, worker.host.Ref(), worker.port,
-                                                   worker.path.Path(), worker.useTLS, proxyUsed,
-                                                   worker.connectRequest,
-                                                   worker.authorization->Ref(),
-                                                   worker.proxyAuthorization->Ref(), contentLength)
-                                 .Ref());
+    // TLS through a proxy runs inside the CONNECT tunnel: the request goes to the server itself,
+    // in origin form and without the proxy's fields (its credentials are the proxy's alone).
+    const bool inTunnel = proxyUsed && worker.useTLS && !worker.connectRequest;
+    const UStringRef<UTF8> proxyAuthorization =
+        inTunnel ? UStringRef<UTF8>() : worker.proxyAuthorization->Ref();
+    CopiedUString<UTF8> text(
+        prepareRequestCommand(worker.method, worker.host.Ref(), worker.port, worker.path.Path(),
+                              worker.useTLS, proxyUsed && !inTunnel, worker.connectRequest,
+                              worker.authorization->Ref(), proxyAuthorization, contentLength)
+            .Ref());
     worker.headerHandler->ProcessRequestHeader(text);
     worker.headerHandler->AddSocketAddress(text, socket);
     text += U8("\r\n");

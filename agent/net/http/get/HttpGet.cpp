@@ -470,10 +470,6 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
 
 } // namespace
 
-bool isRedirect(int status) {
-    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
-}
-
 void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& auth, const TimeInterval& timeout,
              const bool downloadAction) {
     GetEngine(handler, auth, timeout, downloadAction).Run();

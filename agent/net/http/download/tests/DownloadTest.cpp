@@ -206,6 +206,38 @@ TEST_F(DownloadTest, ForcedHttpsGoesOverTlsOnTheUrlsPort) {
     EXPECT_TRUE(requests.back().tls);
 }
 
+// Through a proxy: a CONNECT (answered once with a Basic challenge) opens a tunnel that carries
+// TLS to the relay. 127.0.0.2 is not a local name, so the proxy is used.
+TEST_F(DownloadTest, ConnectTunnelCarriesTlsToTheRelay) {
+    ScriptedHttpServer proxy;
+    ScriptedAnswer challenge = ScriptedAnswer::Status(407, "Proxy Authentication Required");
+    challenge.headers.push_back("Proxy-Authenticate: Basic realm=\"proxy\"");
+    challenge.headers.push_back("Proxy-Connection: Keep-Alive");
+    challenge.keepOpen = true;
+    proxy.Script(challenge);
+    proxy.Script(ScriptedAnswer::Tunnel(relay_->Port()));
+    auth_.Set(U8("pu"), U8("pp"), U8(""), U8(""), U8(""), U8("127.0.0.1"), proxy.Port(), false,
+              false, ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
+    const std::string url = "https://127.0.0.2:" + std::to_string(relay_->Port()) + theFilePath;
+    const Outcome outcome = Fetch(url);
+    EXPECT_EQ(outcome.status.Code(), TransportStatus::StatusSuccess)
+        << Text(outcome.status.GetText().Ref());
+    EXPECT_EQ(outcome.body, Expected());
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "CONNECT");
+    EXPECT_EQ(requests[0].target, "127.0.0.2:" + std::to_string(relay_->Port()));
+    EXPECT_EQ(requests[1].Header("Proxy-Authorization"), "Basic cHU6cHA=");
+    EXPECT_EQ(proxy.Connections(), 1);
+    const auto relayed = relay_->Requests();
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_TRUE(relayed.back().tls);
+    EXPECT_EQ(relayed.back().path, theFilePath);
+    EXPECT_EQ(relayed.back().target, theFilePath);
+    EXPECT_FALSE(relayed.back().Header("Proxy-Authorization"));
+    EXPECT_FALSE(relayed.back().Header("Proxy-Connection"));
+}
+
 TEST_F(DownloadTest, TlsToARelayThatSpeaksNone) {
     LoopbackRelayOptions options;
     options.tls = "off";
