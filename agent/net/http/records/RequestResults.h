@@ -20,6 +20,8 @@ enum RequestResult : int {
     RequestTunnelFailed = -21,
     RequestTooManyRedirects = -22,
     RequestThreadStartFailed = -23,
+    // Something the worker called threw; the exchange ends, the process goes on.
+    RequestThreadException = -24,
     RequestWorkerEndedEarly = -26,
     RequestWorkerDidNotEnd = -27,
     RequestStalled = -28,

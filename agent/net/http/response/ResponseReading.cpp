@@ -124,7 +124,13 @@ bool ReadAnswer(HttpRequestInfoWorker& worker, SocketReaderWriter& readerWriter,
             break;
         }
         if (progressCount) ++*progressCount;
-        if (count == 0) break;
+        if (count == 0) {
+            // Closed before the head ended, or before a 200 answer's announced body arrived:
+            // what was read is not the answer, and must not pass for it.
+            const bool shortBody = worker.status == 200 && hasContentLength && contentLength > 0;
+            if (headState == 0 || shortBody) worker.result = RequestReceiveFailed;
+            break;
+        }
         char* rest = buffer;
         int restLength = count;
         if (pairPending && restLength > 0 && *rest == '\n') {

@@ -1,0 +1,132 @@
+// The TLS library's calls, with its own headers. No crypto-library function is called here.
+#include "agent/net/http/tls/TlsLibrary.h"
+
+#include <openssl/ssl.h>
+
+namespace TlsLibrary {
+
+bool IsProtocolOrSystemError(int sslError) {
+    return sslError == SSL_ERROR_SSL || sslError == SSL_ERROR_SYSCALL;
+}
+
+bool IsEndOfStream(int sslError) {
+    return sslError == SSL_ERROR_ZERO_RETURN;
+}
+
+bool VerifyResultIsOk(long result) {
+    return result == X509_V_OK;
+}
+
+void Initialise() {
+    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+}
+
+ssl_ctx_st* NewClientContext() {
+    return SSL_CTX_new(TLS_client_method());
+}
+
+void FreeContext(ssl_ctx_st* context) {
+    SSL_CTX_free(context);
+}
+
+void SetProtocolOptions(ssl_ctx_st* context, bool noSsl3, bool tls12Only) {
+    uint64_t options = SSL_OP_NO_SSLv2 | SSL_OP_IGNORE_UNEXPECTED_EOF;
+    if (noSsl3) options |= SSL_OP_NO_SSLv3;
+    if (tls12Only) options |= SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1;
+    SSL_CTX_set_options(context, options);
+}
+
+bool SetCipherList(ssl_ctx_st* context, const char* ciphers) {
+    return SSL_CTX_set_cipher_list(context, ciphers) == 1;
+}
+
+bool LoadVerifyFile(ssl_ctx_st* context, const char* path) {
+    return SSL_CTX_load_verify_locations(context, path, nullptr) == 1;
+}
+
+void RequirePeerVerification(ssl_ctx_st* context, VerifyCallback* callback) {
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, callback);
+}
+
+void SetClientCertificateCallback(ssl_ctx_st* context, ClientCertificateCallback* callback) {
+    SSL_CTX_set_client_cert_cb(context, callback);
+}
+
+bool UseCertificate(ssl_ctx_st* context, x509_st* certificate) {
+    return SSL_CTX_use_certificate(context, certificate) == 1;
+}
+
+bool UsePrivateKey(ssl_ctx_st* context, evp_pkey_st* key) {
+    return SSL_CTX_use_PrivateKey(context, key) == 1;
+}
+
+bool AddExtraChainCertificate(ssl_ctx_st* context, x509_st* certificate) {
+    return SSL_CTX_add_extra_chain_cert(context, certificate) == 1;
+}
+
+ssl_st* NewConnection(ssl_ctx_st* context) {
+    return SSL_new(context);
+}
+
+void ShutDownAndFree(ssl_st* ssl) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+}
+
+bool SetServerName(ssl_st* ssl, const char* host) {
+    return SSL_set_tlsext_host_name(ssl, host) == 1;
+}
+
+bool SetExpectedHost(ssl_st* ssl, const char* host) {
+    return SSL_set1_host(ssl, host) == 1;
+}
+
+X509_VERIFY_PARAM_st* VerifyParameters(ssl_st* ssl) {
+    return SSL_get0_param(ssl);
+}
+
+bool SetData(ssl_st* ssl, int index, void* data) {
+    return SSL_set_ex_data(ssl, index, data) == 1;
+}
+
+void* GetData(const ssl_st* ssl, int index) {
+    return SSL_get_ex_data(ssl, index);
+}
+
+int ConnectionIndexOfStoreContext() {
+    return SSL_get_ex_data_X509_STORE_CTX_idx();
+}
+
+int ConnectionDataClass() {
+    return CRYPTO_EX_INDEX_SSL;
+}
+
+bool AttachSocket(ssl_st* ssl, int socket) {
+    return SSL_set_fd(ssl, socket) == 1;
+}
+
+int Handshake(ssl_st* ssl) {
+    return SSL_connect(ssl);
+}
+
+int ErrorOf(const ssl_st* ssl, int result) {
+    return SSL_get_error(ssl, result);
+}
+
+long VerifyResult(const ssl_st* ssl) {
+    return SSL_get_verify_result(ssl);
+}
+
+int Read(ssl_st* ssl, void* buffer, int size) {
+    return SSL_read(ssl, buffer, size);
+}
+
+int Write(ssl_st* ssl, const void* data, int length) {
+    return SSL_write(ssl, data, length);
+}
+
+void* AnyAddress() {
+    return reinterpret_cast<void*>(&SSL_CTX_new);
+}
+
+} // namespace TlsLibrary

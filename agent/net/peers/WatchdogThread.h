@@ -1,0 +1,56 @@
+// WatchdogThread: the thread beside one HTTP transfer that ends the transfer when it stops making
+// progress. The transfer adds to the progress counter whenever it gets on; the watchdog looks
+// every 100 ms. After the socket's time-out plus 30 seconds without a change it marks the
+// transfer timed out and shuts the socket down, which ends a read blocked on it. A transfer that
+// still has not ended 10 minutes later is stuck beyond help: the watchdog raises the process-wide
+// fatal-communications flag, on which the agent is stopped.
+#pragma once
+
+#include "agent/net/sockets/SocketUnified.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class WatchdogThread {
+public:
+    // Waits the given time; tests pass one that does not.
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+    static constexpr std::chrono::milliseconds tick{100};
+    static constexpr std::chrono::milliseconds stopPoll{50};
+    // Ticks after the time-out before the fatal flag: 10 minutes.
+    static constexpr std::uint32_t fatalTicks = 6000;
+
+    explicit WatchdogThread(SocketUnified& socket, Sleep sleep = {});
+    // Stops the thread when it still runs.
+    ~WatchdogThread();
+    WatchdogThread(const WatchdogThread&) = delete;
+    WatchdogThread& operator=(const WatchdogThread&) = delete;
+
+    // Runs Main on a thread of its own; false when the thread cannot be made.
+    bool Start();
+    // The loop (see the file comment); returns when stopped or after raising the fatal flag.
+    void Main();
+    // Sets the stop flag and waits, looking every 50 ms, until the thread has finished.
+    void StopThread();
+
+    // The transfer's progress counter, advanced by the transfer only.
+    void Progressed() { progress_.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<std::uint32_t>& Progress() { return progress_; }
+    // The watchdog shut the socket down.
+    bool TimedOut() const { return timedOut_.load(); }
+    const std::atomic<bool>& TimedOutFlag() const { return timedOut_; }
+
+private:
+    static void Run(void* self);
+
+    SocketUnified& socket_;
+    Sleep sleep_;
+    std::atomic<std::uint32_t> progress_{0};
+    std::atomic<bool> timedOut_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    bool running_ = false;
+};

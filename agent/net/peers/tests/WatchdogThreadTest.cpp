@@ -1,0 +1,101 @@
+// The transfer watchdog with its sleep replaced: the ticks at which it times out, shuts the
+// socket down and raises the fatal flag, progress that holds it off, and its own thread.
+#include "agent/net/peers/WatchdogThread.h"
+
+#include "agent/net/http/handlers/HttpHandlerBase.h"
+#include "agent/net/sockets/SocketBuilder.h"
+#include "foundation/threads/tests/ThreadsGone.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class WatchdogThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { HttpHandlerBase::m_fatalCommunicationsError = false; }
+    void TearDown() override { HttpHandlerBase::m_fatalCommunicationsError = false; }
+
+    static std::unique_ptr<SocketUnified> OpenSocket(std::int64_t timeoutSeconds) {
+        return SocketBuilder()
+            .IPv4()
+            .Timeout(TimeInterval(timeoutSeconds * 1000000))
+            .Stream()
+            .Create()
+            .Finish();
+    }
+};
+
+TEST_F(WatchdogThreadTest, AStalledTransferTimesOutThenTurnsFatal) {
+    for (std::int64_t seconds : {1, 4}) {
+        SCOPED_TRACE(seconds);
+        HttpHandlerBase::m_fatalCommunicationsError = false;
+        auto socket = OpenSocket(seconds);
+        ASSERT_NE(socket->Descriptor(), -1);
+        std::uint64_t polls = 0, timedOutAt = 0, closedAt = 0;
+        WatchdogThread* watched = nullptr;
+        WatchdogThread watchdog(*socket, [&](std::chrono::milliseconds span) {
+            EXPECT_EQ(span, WatchdogThread::tick);
+            // What the previous pass left.
+            if (!timedOutAt && watched->TimedOut()) timedOutAt = polls;
+            if (!closedAt && socket->Descriptor() == -1) closedAt = polls;
+            ++polls;
+        });
+        watched = &watchdog;
+        watchdog.Main();
+        const std::uint64_t limit = 10 * static_cast<std::uint64_t>(seconds + 30);
+        EXPECT_EQ(timedOutAt, limit);
+        EXPECT_EQ(closedAt, limit);
+        EXPECT_EQ(polls, limit + WatchdogThread::fatalTicks);
+        EXPECT_TRUE(HttpHandlerBase::m_fatalCommunicationsError);
+    }
+}
+
+TEST_F(WatchdogThreadTest, ProgressStartsTheCountAgain) {
+    auto socket = OpenSocket(2);
+    std::uint64_t polls = 0, timedOutAt = 0;
+    WatchdogThread* watched = nullptr;
+    WatchdogThread watchdog(*socket, [&](std::chrono::milliseconds) {
+        if (!timedOutAt && watched->TimedOut()) timedOutAt = polls;
+        // Progress at pass 100 (seen in pass 101) restarts the count there.
+        if (polls == 100) watched->Progressed();
+        if (polls == 1000) watched->StopThread();
+        ++polls;
+    });
+    watched = &watchdog;
+    watchdog.Main();
+    EXPECT_EQ(timedOutAt, 101u + 320u);
+    EXPECT_FALSE(HttpHandlerBase::m_fatalCommunicationsError);
+}
+
+TEST_F(WatchdogThreadTest, ASocketWithoutTimeOutIsNeverEnded) {
+    auto socket = OpenSocket(0);
+    std::uint64_t polls = 0;
+    WatchdogThread* watched = nullptr;
+    WatchdogThread watchdog(*socket, [&](std::chrono::milliseconds) {
+        if (++polls == 20000) watched->StopThread();
+    });
+    watched = &watchdog;
+    watchdog.Main();
+    EXPECT_FALSE(watchdog.TimedOut());
+    EXPECT_NE(socket->Descriptor(), -1);
+    EXPECT_FALSE(HttpHandlerBase::m_fatalCommunicationsError);
+}
+
+TEST_F(WatchdogThreadTest, StoppingEndsItsThread) {
+    const int threads = Testing::ThreadCount();
+    auto socket = OpenSocket(30);
+    WatchdogThread watchdog(*socket);
+    ASSERT_TRUE(watchdog.Start());
+    watchdog.Progressed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    watchdog.StopThread();
+    EXPECT_FALSE(watchdog.TimedOut());
+    EXPECT_NE(socket->Descriptor(), -1);
+    // Stopping again, and destroying, does nothing more.
+    watchdog.StopThread();
+    EXPECT_TRUE(Testing::AwaitThreadCount(threads));
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The transport benchmark's loopback server.
+#include "TransportBenchServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One accepted connection, plain or TLS.
+class Connection {
+public:
+    Connection(int descriptor, SSL_CTX* context) : descriptor_(descriptor) {
+        if (!context) return;
+        ssl_ = SSL_new(context);
+        SSL_set_fd(ssl_, descriptor);
+        if (SSL_accept(ssl_) != 1) {
+            SSL_free(ssl_);
+            ssl_ = nullptr;
+            failed_ = true;
+        }
+    }
+    ~Connection() {
+        if (ssl_) {
+            SSL_shutdown(ssl_);
+            SSL_free(ssl_);
+        }
+        close(descriptor_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool Failed() const { return failed_; }
+    int Read(char* buffer, int size) {
+        return ssl_ ? SSL_read(ssl_, buffer, size)
+                    : static_cast<int>(recv(descriptor_, buffer, static_cast<size_t>(size), 0));
+    }
+    bool Write(const char* data, std::size_t size) {
+        while (size > 0) {
+            const int count = ssl_ ? SSL_write(ssl_, data, static_cast<int>(size))
+                                   : static_cast<int>(send(descriptor_, data, size, MSG_NOSIGNAL));
+            if (count <= 0) return false;
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+
+private:
+    int descriptor_;
+    SSL* ssl_ = nullptr;
+    bool failed_ = false;
+};
+
+} // namespace
+
+struct TransportBenchServer::State {
+    std::vector<char> block = std::vector<char>(blockSize);
+    SSL_CTX* context = nullptr;
+    int listener = -1;
+    std::uint16_t port = 0;
+    std::thread acceptor;
+    std::mutex lock;
+    std::vector<std::thread> threads;
+
+    void Accept() {
+        for (;;) {
+            const int descriptor = accept(listener, nullptr, nullptr);
+            if (descriptor < 0) return;
+            std::lock_guard guard(lock);
+            threads.emplace_back([this, descriptor] { Serve(descriptor); });
+        }
+    }
+
+    void Serve(int descriptor) {
+        Connection connection(descriptor, context);
+        if (connection.Failed()) return;
+        std::string head;
+        std::vector<char> buffer(1 << 16);
+        std::size_t end;
+        while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+            const int count = connection.Read(buffer.data(), static_cast<int>(buffer.size()));
+            if (count <= 0) return;
+            head.append(buffer.data(), static_cast<std::size_t>(count));
+        }
+        std::uint64_t bodyLeft = 0;
+        for (const char* name : {"Content-Length:", "content-length:"}) {
+            const std::size_t at = head.find(name);
+            if (at != std::string::npos && at < end)
+                bodyLeft = std::strtoull(head.c_str() + at + 15, nullptr, 10);
+        }
+        const std::uint64_t already = head.size() - end - 4;
+        bodyLeft = bodyLeft > already ? bodyLeft - already : 0;
+        while (bodyLeft > 0) {
+            const int count = connection.Read(buffer.data(), static_cast<int>(buffer.size()));
+            if (count <= 0) return;
+            bodyLeft -= std::min<std::uint64_t>(bodyLeft, static_cast<std::uint64_t>(count));
+        }
+        if (head.rfind("POST", 0) == 0) {
+            const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            connection.Write(answer.data(), answer.size());
+            return;
+        }
+        const std::string answer =
+            "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(fileSize) + "\r\n\r\n";
+        if (!connection.Write(answer.data(), answer.size())) return;
+        for (std::uint64_t sent = 0; sent < fileSize; sent += blockSize)
+            if (!connection.Write(block.data(), block.size())) return;
+    }
+};
+
+TransportBenchServer::TransportBenchServer(const std::string& certificate, const std::string& key,
+                                           bool tls)
+    : state_(std::make_unique<State>()) {
+    for (std::size_t i = 0; i < state_->block.size(); ++i)
+        state_->block[i] = static_cast<char>('a' + i % 26);
+    if (tls) {
+        state_->context = SSL_CTX_new(TLS_server_method());
+        if (SSL_CTX_use_certificate_chain_file(state_->context, certificate.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(state_->context, key.c_str(), SSL_FILETYPE_PEM) != 1)
+            throw std::runtime_error("cannot load the benchmark's certificate");
+    }
+    state_->listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(state_->listener, 16) != 0 ||
+        getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen");
+    state_->port = ntohs(address.sin_port);
+    state_->acceptor = std::thread([this] { state_->Accept(); });
+}
+
+TransportBenchServer::~TransportBenchServer() {
+    shutdown(state_->listener, SHUT_RDWR);
+    state_->acceptor.join();
+    close(state_->listener);
+    for (auto& thread : state_->threads)
+        thread.join();
+    if (state_->context) SSL_CTX_free(state_->context);
+}
+
+std::string TransportBenchServer::Url(const std::string& path) const {
+    return std::string(state_->context ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(state_->port) + path;
+}
