@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -218,6 +219,17 @@ ConstData FirstNameEntry(X509* certificate, int nid) {
 
 ConstData FirstCommonName(X509* certificate) {
     return FirstNameEntry(certificate, nidCommonName);
+}
+
+ConstData CommonName(X509* certificate) {
+    return FirstCommonName(certificate);
+}
+
+bool IsServerSigningCertificate(X509* certificate) {
+    static constexpr std::string_view head = "ServerSigningCertificate";
+    const ConstData name = CommonName(certificate);
+    return name.Size() >= head.size() &&
+           std::equal(head.begin(), head.end(), reinterpret_cast<const char*>(name.begin()));
 }
 
 ConstData FirstOrganization(X509* certificate) {

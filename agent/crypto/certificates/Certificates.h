@@ -94,6 +94,11 @@ ConstData FirstNameEntry(X509_NAME* name, int nid);
 // The same on the subject; empty for null.
 ConstData FirstNameEntry(X509* certificate, int nid);
 ConstData FirstCommonName(X509* certificate);
+// The first common name of the subject; empty for null or none.
+ConstData CommonName(X509* certificate);
+// The common name begins with "ServerSigningCertificate": the relay's and server's own signing
+// certificates.
+bool IsServerSigningCertificate(X509* certificate);
 ConstData FirstOrganization(X509* certificate);
 // "DNS:a,DNS:b,IP:1.2.3.4": the DNS names and IP addresses of the subject alternative names, in
 // order; empty for null or without the extension. Throws GetSubjectAltName_Failed for a missing

@@ -148,14 +148,6 @@ HashAlgorithmSet Hash(X509* certificate) {
     return set;
 }
 
-ConstData CommonName(X509* certificate) {
-    return FirstCommonName(certificate);
-}
-
-bool IsServerSigningCertificate(X509* certificate) {
-    return BeginsWith(CommonName(certificate), "ServerSigningCertificate");
-}
-
 X509* RootCertificate(stack_st_X509* chain) {
     return FromEnd(chain, 1);
 }

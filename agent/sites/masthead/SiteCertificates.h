@@ -8,6 +8,7 @@
 // AutoX509, which is never trusted. No file, setting or environment changes them.
 #pragma once
 
+#include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/signatures/SignatureSets.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -51,11 +52,6 @@ bool CustomRetrievedProperties(X509* certificate);
 bool IsAdministrator(X509* certificate);
 // The "Hash:" value read as a comma-separated list of digest names.
 HashAlgorithmSet Hash(X509* certificate);
-
-// The first common name of the subject; empty for null or none.
-ConstData CommonName(X509* certificate);
-// The common name begins with "ServerSigningCertificate".
-bool IsServerSigningCertificate(X509* certificate);
 
 // The certificate at the last, second-to-last and third-to-last position of a chain (leaf
 // first), borrowed; null when the chain is too short.

@@ -2,12 +2,12 @@
 // which the callbacks find the request's credentials.
 #include "agent/net/http/tls/TlsClientSession.h"
 
+#include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/revocations/ComputerIndirectRevocation.h"
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/crypto/stores/CertificateStores.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/http/tls/TlsLibrary.h"
-#include "agent/sites/masthead/SiteCertificates.h"
 #include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
