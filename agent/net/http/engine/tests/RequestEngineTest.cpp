@@ -120,6 +120,22 @@ TEST_F(RequestEngineTest, FiveRedirectsAreFollowedASixthIsRefused) {
     EXPECT_EQ(loop.Requests().size(), 6u);
 }
 
+// A location that names no usable target ends the exchange; a relative one sends the next
+// request to no host at all.
+TEST_F(RequestEngineTest, UnusableLocations) {
+    for (const std::string& location :
+         {std::string("http://ex\xC3\xA4mple/x"), std::string("http://127.0.0.1:99999/x"),
+          std::string("/relative/path")}) {
+        SCOPED_TRACE(location);
+        ScriptedHttpServer server;
+        server.Script(ScriptedAnswer::Redirect(302, location));
+        int status = -1;
+        EXPECT_EQ(Get(server.Url("/x"), status), RequestNoAddress);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
+}
+
 TEST_F(RequestEngineTest, StatusesThatAreNotFollowed) {
     for (const int code : {304, 305, 308, 404, 204}) {
         SCOPED_TRACE(code);
