@@ -88,6 +88,19 @@ int PutHttp(const URL& url, const FileLocation& upload, const FileLocation& down
             const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured, int* status,
             TimeInterval timeout, GetStopFunctor& stop, AuthenticationHandler& auth);
 
+// The older forms: 60 seconds, and a plain stop function asked by the waiting side.
+int PostHttp(const URL& url, const FileLocation& upload, const FileLocation& download,
+             const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured, int* status,
+             AuthenticationHandler& auth, bool (*stop)());
+int GetHttpWithHeaders(const URL& url, const FileLocation& download,
+                       const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured,
+                       int* status, const UStringRef<UTF8>& requestHeaders,
+                       AuthenticationHandler& auth, bool (*stop)());
+int PostHttpWithHeaders(const URL& url, const FileLocation& upload, const FileLocation& download,
+                        const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured,
+                        int* status, const UStringRef<UTF8>& requestHeaders,
+                        AuthenticationHandler& auth, bool (*stop)());
+
 // A GET of "/" over TLS on the caller's socket (through a CONNECT tunnel when the handler names
 // a proxy), leaving the socket connected after a 200 answer.
 int EstablishPersistentConnection(const UStringRef<UTF8>& host, std::uint16_t port,

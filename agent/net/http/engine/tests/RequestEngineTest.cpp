@@ -408,6 +408,28 @@ TEST_F(RequestEngineTest, HeadersFormsCaptureAndReplaceTheUserAgent) {
     EXPECT_FALSE(server_.Requests()[0].Header("User-Agent"));
 }
 
+bool StopAlways() {
+    return true;
+}
+
+TEST_F(RequestEngineTest, OlderFormsAskTheirStopFunction) {
+    server_.Script(ScriptedAnswer::Status(200, "OK", "posted"));
+    const std::string upload = folder_.WriteFile("upload", "body");
+    CopiedUString<UTF8> captured;
+    int status = 0;
+    EXPECT_EQ(PostHttp(MakeURL(server_.Url("/p")), Location(upload), Location(Target()),
+                       U8("x-none:"), captured, &status, auth_, nullptr),
+              RequestCompleted);
+    EXPECT_EQ(server_.Requests().at(0).body, "body");
+    EXPECT_EQ(GetHttpWithHeaders(MakeURL(server_.Url("/g")), Location(Target()), U8("x-none:"),
+                                 captured, &status, U8(""), auth_, StopAlways),
+              RequestStopped);
+    EXPECT_EQ(PostHttpWithHeaders(MakeURL(server_.Url("/g")), Location(upload), Location(Target()),
+                                  U8("x-none:"), captured, &status, U8(""), auth_, StopAlways),
+              RequestStopped);
+    EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
 // The persistent connection: a GET of "/" over TLS on the caller's socket, which stays connected
 // after a 200 answer and is shut after any other.
 TEST_F(RequestEngineTest, PersistentConnectionKeepsTheSocketAfterA200) {
