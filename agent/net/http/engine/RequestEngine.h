@@ -36,8 +36,12 @@ using RequestProgress = bool (*)(const UStringRef<UTF8>& stage);
 // The caller's polling interval after the worker has started: 100 milliseconds. Tests shorten it
 // to run the stall and grace counts quickly.
 void SetRequestPollInterval(std::chrono::milliseconds interval);
-// Worker threads of the engine that have not yet ended (tests wait for late workers with it).
+// Worker threads of the engine whose exchange has not yet ended.
 int RunningRequestWorkers();
+// Waits (at most `limit`) until no worker runs, and then for the threads to leave: a worker's
+// thread ends up to one abandonment poll (100 ms) after its exchange, and the TLS library frees
+// its per-thread state only then. True when none ran any more. For orderly ends (tests).
+bool WaitForRequestWorkers(std::chrono::milliseconds limit);
 
 // Sleeps one polling interval (there is no message loop to serve here).
 void SleepAndProcessMessages();

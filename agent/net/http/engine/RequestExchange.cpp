@@ -319,6 +319,16 @@ int RunningRequestWorkers() {
     return theRunningWorkers.load();
 }
 
+bool WaitForRequestWorkers(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (RunningRequestWorkers() > 0) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+}
+
 void SleepAndProcessMessages() {
     std::this_thread::sleep_for(std::chrono::milliseconds(thePollInterval.load()));
 }

@@ -61,9 +61,7 @@ protected:
     void SetUp() override { SetRequestPollInterval(std::chrono::milliseconds(1)); }
     void TearDown() override {
         SetRequestPollInterval(std::chrono::milliseconds(100));
-        for (int i = 0; i < 10000 && RunningRequestWorkers() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(RunningRequestWorkers(), 0);
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
     }
 
     int Get(const std::string& url, int& status, TimeInterval timeout = Seconds(10)) {
