@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -350,6 +351,47 @@ TEST_F(ListenerTest, PendingAddressesAreBroadcastToTheListenPortAndOurOwnIsIgnor
     EXPECT_TRUE(ioMan.LoggedEnding("Recv magic packet(ignore self)."));
     EXPECT_EQ(listener.WakeOnLan().Limiter().count, 1u);
     EXPECT_EQ(listener.State(), ListenerErrorState::NotListening);
+}
+
+TEST_F(ListenerTest, SendFailureIsLoggedWithItsCodeAndNotRetried) {
+    ClientWOLForwardingParameters loopback = Forwarding(true);
+    loopback.ownAddress = IPAddressUnified(127, 0, 0, 1);
+    loopback.subnetAddress = IPAddressUnified(127, 0, 0, 0);
+    loopback.subnetMask = IPAddressUnified(false, true).createSubnetMask(8);
+    // Port 0: the listener binds a port of the system's choice, and nothing can be sent to 0.
+    ASSERT_TRUE(listener.ListenTo(0, loopback, ResolveHostAddressesOrderingMode::IPV4ThenIPV6));
+    Dispatch(Zel12(30, 8, 1, 0, 127));
+    listener.GetPendingMessage(passTime);
+    listener.GetPendingMessage(passTime + TimeInterval::Second());
+    EXPECT_TRUE(ioMan.LoggedEnding(
+        "BroadcastWOLMessage: cannot send message (error code = " + std::to_string(EINVAL) + ")"));
+    const std::size_t lines = ioMan.logs.size();
+    listener.GetPendingMessage(passTime + TimeInterval::Second() * 3);
+    EXPECT_EQ(ioMan.logs.size(), lines);
+    EXPECT_EQ(listener.State(), ListenerErrorState::NotListening);
+}
+
+TEST_F(ListenerTest, QuietTableIsEmptiedAndLoggedOnlyWithDebugLogging) {
+    for (const bool debug : {false, true}) {
+        ClientWOLForwardingParameters parameters = Forwarding(true);
+        parameters.debugLogging = debug;
+        ioMan.logs.clear();
+        ASSERT_TRUE(listener.ListenTo(FreePort(), parameters,
+                                      ResolveHostAddressesOrderingMode::IPV4ThenIPV6));
+        Dispatch(Zel12(debug ? 41 : 40, 24, 1));
+        ASSERT_EQ(listener.WakeOnLan().EntryCount(), 1u) << debug;
+        listener.GetPendingMessage(passTime + TimeInterval::Minute() * 6);
+        EXPECT_EQ(listener.WakeOnLan().EntryCount(), 0u) << debug;
+        EXPECT_EQ(ioMan.LoggedEnding(": Inactivity timer cleanup."), debug);
+        for (const auto& [text, flag] : ioMan.logs) {
+            if (text.rfind("UDPMessage ", 0) == 0) {
+                EXPECT_TRUE(debug) << text;
+                EXPECT_TRUE(flag) << text;
+            } else {
+                EXPECT_FALSE(flag) << text;
+            }
+        }
+    }
 }
 
 TEST_F(ListenerTest, ReceiveFailureClosesTheListenerUntilTheNextListenTo) {
