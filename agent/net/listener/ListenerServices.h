@@ -1,0 +1,54 @@
+// The services of higher layers that the UDP notification listener calls: the user-interface
+// manager that takes its commands and log lines, and the persistent connection to the parent
+// relay (with the peer download cache's multicast membership) that shares its socket list. The
+// higher layers implement them; ListenerConnectionServices' own bodies are the "no persistent
+// connection, no peer cache" case.
+#pragma once
+
+#include "agent/settings/encodings/IOManLog.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One command for the control loop as the listener hands it over; the manager copies it field
+// by field into its control command.
+struct ListenerCommand {
+    static constexpr std::size_t dataSize = 384;
+
+    std::uint32_t type = 0;
+    std::uint32_t argument1 = 0;
+    std::uint32_t argument2 = 0;
+    std::uint32_t sequence = 0;
+    // UTF-8; "UDP" for the kinds without a text of their own.
+    std::string text;
+    // The first argument2 bytes are used, for the kinds that carry data.
+    std::array<std::uint8_t, dataSize> data{};
+};
+
+// The user-interface manager as the listener reaches it.
+class ListenerIOMan : public IOManLog {
+public:
+    // Takes the command over and routes it by its type.
+    virtual void ITListenerCommand(ListenerCommand& command) = 0;
+};
+
+// The persistent connection and the peer cache. `sockets` is the listener's socket list; the
+// connection adds its socket to it and takes it off again.
+class ListenerConnectionServices {
+public:
+    virtual ~ListenerConnectionServices() = default;
+    virtual void ResetPersistentConnection(std::vector<int>& /*sockets*/) {}
+    virtual bool IsUDPListening() { return false; }
+    // A copy of the connection manager's UDP listener descriptor, or -1.
+    virtual int CopyPersistentUDPListener() { return -1; }
+    virtual void HandleConnection(std::vector<int>& /*sockets*/, ListenerIOMan& /*ioMan*/) {}
+    virtual bool IsOpen() { return false; }
+    virtual bool IsPersistentConnection(int /*fd*/) { return false; }
+    // Closes the connection and takes its socket off `sockets`: status 3 when its stream ended,
+    // 5 when the listener shuts down.
+    virtual void ClosePersistentConnection(std::vector<int>& /*sockets*/, int /*status*/) {}
+    virtual void CleanMulticastGroup(int /*fd*/) {}
+    virtual void JoinMulticastGroupIfNeeded(int /*fd*/) {}
+};
