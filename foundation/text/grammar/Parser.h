@@ -37,18 +37,21 @@ public:
     // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
     // symbol.
     void Append(PartOfSpeech symbol) {
-        StateNumber target = grammar.RootNumber(symbol);
-        while (!stack.IsEmpty()) {
+        StateNumber target;
+        for (;;) {
+            if (stack.IsEmpty()) {
+                target = grammar.RootNumber(symbol);
+                break;
+            }
             const Transition& step = TryToExpect(symbol);
             if (!Top().final) {
                 target = step.target;
                 break;
             }
             Reduce();
-            target = grammar.RootNumber(symbol);
+            if (accepted) throw ParsingFailure();
         }
-        if (accepted) throw ParsingFailure();
-        if (target == noState) throw ParsingFailure();
+        if (accepted || target == noState) throw ParsingFailure();
         pending = target;
     }
 
@@ -100,23 +103,35 @@ private:
     }
 
     // Reduces the production whose final state is on top, then takes its left-hand symbol as if
-    // it had been read.
+    // it had been read. The left-hand symbol's state takes the place of the production's first
+    // symbol, so the stack is cut by one entry less than the production's length and its new top
+    // is overwritten: a unit production only rewrites the top.
     void Reduce() {
         const auto& production = Top();
-        stack.Pop(production.symbolCount);
-        if (const auto action = production.action) (semantics.*action)();
+        const std::size_t count = production.symbolCount;
         const PartOfSpeech leftSide = production.leftSide;
+        if (const auto action = production.action) (semantics.*action)();
         if (SymbolIndex<L>(leftSide) == sentenceIndex<L>) {
+            stack.Pop(count);
             if (!stack.IsEmpty()) throw ParsingFailure();
             accepted = true;
             return;
         }
         // The left-hand symbol is taken as if it had been read: the next state of the open
         // production when it expects the symbol, otherwise the start of a new production.
-        const StateNumber target =
-            stack.IsEmpty() ? grammar.RootNumber(leftSide) : TryToExpect(leftSide).target;
+        StateNumber target;
+        if (stack.Count() <= count) {
+            target = grammar.RootNumber(leftSide);
+            stack.Pop(stack.Count() - 1);
+        } else {
+            StateNumber& below = stack.Below(count);
+            const Transition& step = grammar.Take(below, leftSide);
+            if (step.choice != noState) below = step.choice;
+            target = step.target;
+            stack.Pop(count - 1);
+        }
         if (target == noState) throw ParsingFailure();
-        stack.Push(target);
+        stack.Top() = target;
     }
 
     const Grammar<L, RPN>& grammar;
