@@ -21,6 +21,10 @@
 #include "foundation/text/grammar/Grammar.h"
 #include "foundation/text/grammar/ParsingFailure.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 template <GrammarLanguage L, class RPN>
 class Parser {
 public:
@@ -37,11 +41,45 @@ public:
     // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
     // symbol.
     void Append(PartOfSpeech symbol) {
+        const auto* runs = grammar.Runs();
         StateNumber target;
         for (;;) {
             if (stack.IsEmpty()) {
                 target = grammar.RootNumber(symbol);
                 break;
+            }
+            if (runs) {
+                // The unit reductions the symbol sets off, in one step when the state below
+                // takes none of their left-hand symbols; otherwise up to the one it takes, which
+                // is reduced as usual.
+                const std::size_t column = std::min(SymbolIndex<L>(symbol), sentenceIndex<L>);
+                const auto& run = runs->Of(stack.Top(), column);
+                if (run.end != RunEnd::unknown) {
+                    const std::uint64_t below = stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
+                    if ((run.leftSides & below) == 0) {
+                        for (std::uint32_t i = 0; i < run.actionCount; ++i)
+                            (semantics.*(runs->actions[run.firstAction + i]))();
+                        if (run.end == RunEnd::fails) throw ParsingFailure();
+                        stack.Top() = run.top;
+                        if (run.end == RunEnd::expects) {
+                            target = run.target;
+                            break;
+                        }
+                    } else {
+                        const auto* step = &run;
+                        while ((below >> step->choiceLeftSide & 1) == 0) {
+                            if (const auto action = grammar.Facts(step->choice).action)
+                                (semantics.*action)();
+                            step = &runs->Of(grammar.RootNumber(static_cast<PartOfSpeech>(
+                                                 step->choiceLeftSide)),
+                                             column);
+                        }
+                        stack.Top() = step->choice;
+                    }
+                    Reduce();
+                    if (accepted) throw ParsingFailure();
+                    continue;
+                }
             }
             const Transition& step = TryToExpect(symbol);
             if (!Top().final) {
@@ -89,6 +127,7 @@ public:
 private:
     using StateNumber = typename Grammar<L, RPN>::StateNumber;
     using Transition = typename Grammar<L, RPN>::Transition;
+    using RunEnd = typename Grammar<L, RPN>::RunEnd;
     static constexpr StateNumber noState = Grammar<L, RPN>::noState;
 
     const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
