@@ -88,9 +88,10 @@ public:
     // Unit runs need a bit for each symbol below the sentence symbol.
     static constexpr bool hasUnitRuns = sentenceIndex<L> <= 64;
     struct UnitRuns {
-        std::vector<UnitRun> runs;  // by state * columns + symbol, as the table
+        std::vector<UnitRun> runs; // by state * columns + symbol, as the table
         std::vector<typename Production<L, RPN>::Action> actions;
-        std::vector<std::uint64_t> takes; // by state: bit k when the state's choice for k is not empty
+        std::vector<std::uint64_t>
+            takes; // by state: bit k when the state's choice for k is not empty
 
         const UnitRun& Of(StateNumber state, std::size_t symbol) const {
             return runs[state * columns + symbol];
@@ -304,16 +305,16 @@ private:
                     UnitRun& run = made->runs[path[i] * columns + symbol];
                     progress[path[i] * columns + symbol] = 2;
                     if (ended && i + 1 == path.size()) continue;
-                    const UnitRun& rest = made->runs[(i + 1 < path.size() ? path[i + 1] : at) *
-                                                         columns +
-                                                     symbol];
+                    const UnitRun& rest =
+                        made->runs[(i + 1 < path.size() ? path[i + 1] : at) * columns + symbol];
                     if (cycle || rest.end == RunEnd::unknown) {
                         run.end = RunEnd::unknown;
                         continue;
                     }
                     const auto action = facts[run.choice].action;
-                    run = UnitRun{rest.top,           rest.target, run.choice, run.choiceLeftSide, 0,
-                                  0,                  rest.end,    run.leftSides | rest.leftSides};
+                    run =
+                        UnitRun{rest.top, rest.target, run.choice, run.choiceLeftSide,
+                                0,        0,           rest.end,   run.leftSides | rest.leftSides};
                     AppendActions(*made, run, action, &rest);
                 }
             }

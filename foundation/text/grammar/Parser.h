@@ -55,7 +55,8 @@ public:
                 const std::size_t column = std::min(SymbolIndex<L>(symbol), sentenceIndex<L>);
                 const auto& run = runs->Of(stack.Top(), column);
                 if (run.end != RunEnd::unknown) {
-                    const std::uint64_t below = stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
+                    const std::uint64_t below =
+                        stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
                     if ((run.leftSides & below) == 0) {
                         for (std::uint32_t i = 0; i < run.actionCount; ++i)
                             (semantics.*(runs->actions[run.firstAction + i]))();
@@ -70,9 +71,9 @@ public:
                         while ((below >> step->choiceLeftSide & 1) == 0) {
                             if (const auto action = grammar.Facts(step->choice).action)
                                 (semantics.*action)();
-                            step = &runs->Of(grammar.RootNumber(static_cast<PartOfSpeech>(
-                                                 step->choiceLeftSide)),
-                                             column);
+                            step = &runs->Of(
+                                grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)),
+                                column);
                         }
                         stack.Top() = step->choice;
                     }
