@@ -325,6 +325,12 @@ private:
     // Gives `run` the actions `first` (when not null) and then those of `rest` (when given).
     static void AppendActions(UnitRuns& made, UnitRun& run,
                               typename Production<L, RPN>::Action first, const UnitRun* rest) {
+        if (!first && rest) {
+            // The same actions as the rest: share its list.
+            run.firstAction = rest->firstAction;
+            run.actionCount = rest->actionCount;
+            return;
+        }
         run.firstAction = static_cast<std::uint32_t>(made.actions.size());
         if (first) made.actions.push_back(first);
         if (rest)
