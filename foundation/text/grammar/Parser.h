@@ -41,53 +41,14 @@ public:
     // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
     // symbol.
     void Append(PartOfSpeech symbol) {
-        const auto* runs = grammar.Runs();
+        const std::size_t column = std::min(SymbolIndex<L>(symbol), sentenceIndex<L>);
         StateNumber target;
         for (;;) {
             if (stack.IsEmpty()) {
                 target = grammar.RootNumber(symbol);
                 break;
             }
-            if (runs) {
-                // The unit reductions the symbol sets off, in one step when the state below
-                // takes none of their left-hand symbols; otherwise up to the one it takes, which
-                // is reduced as usual.
-                const std::size_t column = std::min(SymbolIndex<L>(symbol), sentenceIndex<L>);
-                const auto& run = runs->Of(stack.Top(), column);
-                if (run.end != RunEnd::unknown) {
-                    const std::uint64_t below =
-                        stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
-                    if ((run.leftSides & below) == 0) {
-                        for (std::uint32_t i = 0; i < run.actionCount; ++i)
-                            (semantics.*(runs->actions[run.firstAction + i]))();
-                        if (run.end == RunEnd::fails) throw ParsingFailure();
-                        stack.Top() = run.top;
-                        if (run.end == RunEnd::expects) {
-                            target = run.target;
-                            break;
-                        }
-                    } else {
-                        const auto* step = &run;
-                        while ((below >> step->choiceLeftSide & 1) == 0) {
-                            if (const auto action = grammar.Facts(step->choice).action)
-                                (semantics.*action)();
-                            step = &runs->Of(
-                                grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)),
-                                column);
-                        }
-                        stack.Top() = step->choice;
-                    }
-                    Reduce();
-                    if (accepted) throw ParsingFailure();
-                    continue;
-                }
-            }
-            const Transition& step = TryToExpect(symbol);
-            if (!Top().final) {
-                target = step.target;
-                break;
-            }
-            Reduce();
+            if (Advance(symbol, column, target)) break;
             if (accepted) throw ParsingFailure();
         }
         if (accepted || target == noState) throw ParsingFailure();
@@ -109,9 +70,8 @@ public:
     void Flush() {
         while (!accepted) {
             if (stack.IsEmpty()) throw ParsingFailure();
-            TryToExpect(L::sentenceSymbol);
-            if (!Top().final) throw ParsingFailure();
-            Reduce();
+            StateNumber target;
+            if (Advance(L::sentenceSymbol, sentenceIndex<L>, target)) throw ParsingFailure();
         }
     }
 
@@ -132,6 +92,52 @@ private:
     static constexpr StateNumber noState = Grammar<L, RPN>::noState;
 
     const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
+
+    // Reacts to `symbol` (in table column `column`) arriving at the top of a non-empty stack:
+    // performs the unit reductions it sets off; then either the new top takes the symbol or takes
+    // nothing (returns true, with `target` where taking the symbol leads, noState for nowhere), or
+    // the top is final and is reduced as usual (returns false: look again). Inlined into both
+    // callers: Append runs it for every token.
+    [[gnu::always_inline]] bool Advance(PartOfSpeech symbol, std::size_t column,
+                                        StateNumber& target) {
+        if (const auto* runs = grammar.Runs()) {
+            // The unit reductions in one step when the state below takes none of their left-hand
+            // symbols; otherwise up to the one it takes, which is reduced as usual.
+            const auto& run = runs->Of(stack.Top(), column);
+            if (run.end != RunEnd::unknown) {
+                const std::uint64_t below = stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
+                if ((run.leftSides & below) == 0) {
+                    for (std::uint32_t i = 0; i < run.actionCount; ++i)
+                        (semantics.*(runs->actions[run.firstAction + i]))();
+                    if (run.end == RunEnd::fails) throw ParsingFailure();
+                    stack.Top() = run.top;
+                    if (run.end == RunEnd::expects) {
+                        target = run.target;
+                        return true;
+                    }
+                } else {
+                    const auto* step = &run;
+                    while ((below >> step->choiceLeftSide & 1) == 0) {
+                        if (const auto action = grammar.Facts(step->choice).action)
+                            (semantics.*action)();
+                        step = &runs->Of(
+                            grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)),
+                            column);
+                    }
+                    stack.Top() = step->choice;
+                }
+                Reduce();
+                return false;
+            }
+        }
+        const Transition& step = TryToExpect(symbol);
+        if (!Top().final) {
+            target = step.target;
+            return true;
+        }
+        Reduce();
+        return false;
+    }
 
     // Replaces the top state by the first alternative at its point that is final or expects
     // `symbol`, when there is one; the stack must not be empty. Returns the table's cell, whose
