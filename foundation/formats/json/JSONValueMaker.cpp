@@ -4,6 +4,7 @@
 #include "foundation/formats/json/JSONValueMaker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -16,6 +17,13 @@ struct NodeHandover {
     std::unique_ptr<JSONValue>& node;
     operator JSONValue*() const { return node.release(); }
 };
+
+// The order JSONKeyLess sets, reckoned once: below 0 when `a` comes first, 0 for equal keys.
+int MemberKeyOrder(UStringRef<UTF8> a, UStringRef<UTF8> b) {
+    const std::size_t common = std::min(a.SizeInUnits(), b.SizeInUnits());
+    if (const int order = common ? std::memcmp(a.begin(), b.begin(), common) : 0) return order;
+    return a.SizeInUnits() < b.SizeInUnits() ? -1 : a.SizeInUnits() > b.SizeInUnits() ? 1 : 0;
+}
 
 } // namespace
 
@@ -75,12 +83,11 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
     for (std::size_t i = firstChild; i < children_.size(); ++i)
         order_.push_back(i);
     std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
-        const UStringRef<UTF8> keyA = KeyOf(children_[a]);
-        const UStringRef<UTF8> keyB = KeyOf(children_[b]);
-        return JSONKeyLess(keyA, keyB) || (!JSONKeyLess(keyB, keyA) && a < b);
+        const int order = MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b]));
+        return order < 0 || (order == 0 && a < b);
     });
     const auto repeated = [this](std::size_t a, std::size_t b) {
-        return !JSONKeyLess(KeyOf(children_[a]), KeyOf(children_[b]));
+        return MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b])) == 0;
     };
     JSONObject::Members members;
     members.reserve(order_.size());

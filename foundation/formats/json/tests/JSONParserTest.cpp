@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +343,36 @@ TEST(JSONValueMakerTest, BuildsTreesWithKeysInByteOrderAndLastValuesWinning) {
     EXPECT_TRUE(Get<JSONBool>(*array[0]).Value());
     EXPECT_EQ(Str(Get<JSONString>(*array[1]).Text()), "x");
     EXPECT_TRUE(Parse("true") == SharingPtr<JSONValue>(new JSONBool(true)));
+}
+
+// Objects of random members over keys that are prefixes of each other, differ in case or hold
+// bytes above 127, some repeated: the tree holds the last value of each key, in byte order.
+TEST(JSONValueMakerTest, RandomObjectsKeepTheLastValueOfEachKeyInByteOrder) {
+    const std::vector<std::string> keys = {
+        "", "a", "ab", "abc", "b", "B", "ba", "\xC3\xA9", "\xC3\xA9t\xC3\xA9", "a\xC3\xA9"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 500; ++round) {
+        std::map<std::string, int> expected;
+        std::string text = "{";
+        const int count = static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i) {
+            const std::string& key = keys[random() % keys.size()];
+            if (i) text += ",";
+            text += "\"" + key + "\":" + std::to_string(i);
+            expected[key] = i;
+        }
+        text += "}";
+        SCOPED_TRACE(text);
+        const SharingPtr<JSONValue> tree = Parse(text);
+        const JSONObject& object = Get<JSONObject>(*tree);
+        ASSERT_EQ(object.size(), expected.size());
+        auto member = object.begin();
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(Str(member->first.Ref()), key);
+            EXPECT_EQ(Get<JSONInteger>(*member->second).Value(), value);
+            ++member;
+        }
+    }
 }
 
 TEST(JSONValueMakerTest, EventsThatDoNotFormADocumentAreRefused) {
