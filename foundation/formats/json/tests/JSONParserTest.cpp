@@ -375,6 +375,48 @@ TEST(JSONValueMakerTest, RandomObjectsKeepTheLastValueOfEachKeyInByteOrder) {
     }
 }
 
+// Arrays of objects in a few shapes, as records come: the same keys in the same sequence, the
+// same number of keys in another sequence or with other keys, repeated keys, and keys that run
+// into each other ("ab" + "c" against "a" + "bc"). Each object holds its own last values.
+TEST(JSONValueMakerTest, ObjectsOfRecurringShapesEachKeepTheirOwnMembers) {
+    const std::vector<std::vector<std::string>> shapes = {
+        {"id", "name", "score"}, {"score", "id", "name"}, {"ab", "c", "x"},
+        {"a", "bc", "x"},        {"k", "b", "k"},         {"k", "k", "b"},
+        {"name", "id"},          {"id", "name", "zed"},   {"", "\xC3\xA9", "e"}};
+    std::mt19937 random(9);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::map<std::string, int>> expected;
+        std::string text = "[";
+        int value = 0;
+        for (int record = 0; record < 30; ++record) {
+            const std::vector<std::string>& shape = shapes[random() % shapes.size()];
+            std::map<std::string, int> members;
+            text += record ? ",{" : "{";
+            for (std::size_t i = 0; i < shape.size(); ++i) {
+                text += (i ? ",\"" : "\"") + shape[i] + "\":" + std::to_string(++value);
+                members[shape[i]] = value;
+            }
+            text += "}";
+            expected.push_back(members);
+        }
+        text += "]";
+        SCOPED_TRACE(text);
+        const SharingPtr<JSONValue> tree = Parse(text);
+        const JSONArray& array = Get<JSONArray>(*tree);
+        ASSERT_EQ(array.size(), expected.size());
+        for (std::size_t record = 0; record < expected.size(); ++record) {
+            const JSONObject& object = Get<JSONObject>(*array[record]);
+            ASSERT_EQ(object.size(), expected[record].size()) << "record " << record;
+            auto member = object.begin();
+            for (const auto& [key, number] : expected[record]) {
+                EXPECT_EQ(Str(member->first.Ref()), key) << "record " << record;
+                EXPECT_EQ(Get<JSONInteger>(*member->second).Value(), number);
+                ++member;
+            }
+        }
+    }
+}
+
 TEST(JSONValueMakerTest, EventsThatDoNotFormADocumentAreRefused) {
     JSONValueMaker maker;
     EXPECT_THROW(maker.Result(), NoJSONValue);
