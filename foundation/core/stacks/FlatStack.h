@@ -29,6 +29,9 @@ public:
     // The top entry; the stack must not be empty.
     T& Top() { return entries_[count_ - 1]; }
     T Top() const { return entries_[count_ - 1]; }
+    // The entry `n` places below the top (Below(0) is the top); the stack must hold more than
+    // `n` entries.
+    T& Below(std::size_t n) { return entries_[count_ - 1 - n]; }
     // Drops the top `n` entries; `n` at or above the count empties the stack.
     void Pop(std::size_t n = 1) { count_ -= std::min(n, count_); }
     // Drops every entry and gives back the heap room, if any.

@@ -4,6 +4,7 @@
 #include "foundation/formats/json/JSONValueMaker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -16,6 +17,13 @@ struct NodeHandover {
     std::unique_ptr<JSONValue>& node;
     operator JSONValue*() const { return node.release(); }
 };
+
+// The order JSONKeyLess sets, reckoned once: below 0 when `a` comes first, 0 for equal keys.
+int MemberKeyOrder(UStringRef<UTF8> a, UStringRef<UTF8> b) {
+    const std::size_t common = std::min(a.SizeInUnits(), b.SizeInUnits());
+    if (const int order = common ? std::memcmp(a.begin(), b.begin(), common) : 0) return order;
+    return a.SizeInUnits() < b.SizeInUnits() ? -1 : a.SizeInUnits() > b.SizeInUnits() ? 1 : 0;
+}
 
 } // namespace
 
@@ -71,16 +79,40 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
 // The members are put in key order through a sorted list of child positions, so that each member
 // is constructed once, in its final place. Of several members with one key the last one stays.
 std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
+    const std::size_t count = children_.size() - firstChild;
+    KnownOrder& known = knownOrders_[count % knownOrders_.size()];
     order_.clear();
-    for (std::size_t i = firstChild; i < children_.size(); ++i)
-        order_.push_back(i);
-    std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
-        const UStringRef<UTF8> keyA = KeyOf(children_[a]);
-        const UStringRef<UTF8> keyB = KeyOf(children_[b]);
-        return JSONKeyLess(keyA, keyB) || (!JSONKeyLess(keyB, keyA) && a < b);
-    });
+    if (count > 1 && HasKnownKeys(known, firstChild, count)) {
+        for (const std::size_t position : known.order)
+            order_.push_back(firstChild + position);
+    } else {
+        for (std::size_t i = firstChild; i < children_.size(); ++i)
+            order_.push_back(i);
+        std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
+            const int order = MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b]));
+            return order < 0 || (order == 0 && a < b);
+        });
+        if (count > 1 && count <= knownOrderMembers) {
+            // The key ends come last: a failure to allocate on the way leaves fewer of them than
+            // any object's members, so the half-made entry never matches.
+            known.ends.clear();
+            known.keys.clear();
+            known.order.clear();
+            for (std::size_t i = firstChild; i < children_.size(); ++i) {
+                const UStringRef<UTF8> key = KeyOf(children_[i]);
+                known.keys.append(reinterpret_cast<const char*>(key.begin()), key.SizeInUnits());
+            }
+            for (const std::size_t position : order_)
+                known.order.push_back(position - firstChild);
+            std::size_t end = 0;
+            for (std::size_t i = firstChild; i < children_.size(); ++i) {
+                end += KeyOf(children_[i]).SizeInUnits();
+                known.ends.push_back(end);
+            }
+        }
+    }
     const auto repeated = [this](std::size_t a, std::size_t b) {
-        return !JSONKeyLess(KeyOf(children_[a]), KeyOf(children_[b]));
+        return MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b])) == 0;
     };
     JSONObject::Members members;
     members.reserve(order_.size());
@@ -91,6 +123,21 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
                              std::forward_as_tuple(NodeHandover{child.node}));
     }
     return std::unique_ptr<JSONValue>(new (Arena()) JSONObject(std::move(members)));
+}
+
+bool JSONValueMaker::HasKnownKeys(const KnownOrder& known, std::size_t firstChild,
+                                  std::size_t count) const {
+    if (known.ends.size() != count) return false;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const UStringRef<UTF8> key = KeyOf(children_[firstChild + i]);
+        const std::size_t end = known.ends[i];
+        if (end - begin != key.SizeInUnits() ||
+            (end != begin && std::memcmp(known.keys.data() + begin, key.begin(), end - begin) != 0))
+            return false;
+        begin = end;
+    }
+    return true;
 }
 
 UStringRef<UTF8> JSONValueMaker::KeyOf(const Child& child) const {

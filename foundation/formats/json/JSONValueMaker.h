@@ -11,6 +11,7 @@
 #include "foundation/formats/json/JSONReceiver.h"
 #include "foundation/formats/json/JSONValue.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,18 @@ private:
     std::vector<Child> children_;
     // Positions of the children of the object being made, in key order.
     std::vector<std::size_t> order_;
+    // The key order of a recent small object, one for each number of members modulo the slots:
+    // an object with the same keys in the same sequence (the records of an array, mostly) takes
+    // its order without sorting.
+    struct KnownOrder {
+        std::string keys;               // the keys one after another
+        std::vector<std::size_t> ends;  // where each key ends in `keys`
+        std::vector<std::size_t> order; // member positions, counted from 0, in key order
+    };
+    static constexpr std::size_t knownOrderMembers = 64;
+    std::array<KnownOrder, 8> knownOrders_;
+    // Whether the `count` children from `firstChild` on have the keys of `known`, in sequence.
+    bool HasKnownKeys(const KnownOrder& known, std::size_t firstChild, std::size_t count) const;
     SharingPtr<JSONValue> root_;
     bool complete_ = false;
     // Where this document's nodes live; each node holds the arena too, so a finished tree

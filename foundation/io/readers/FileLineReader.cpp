@@ -2,9 +2,9 @@
 #include "foundation/io/readers/FileLineReader.h"
 
 #include "foundation/io/encodings/EncodingNames.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
-#include "foundation/io/fileio/ThrowFileError.h"
 
 #include <unistd.h>
 
@@ -73,12 +73,18 @@ std::size_t FileLineReader::EndingAt(std::size_t position) const {
 
 bool FileLineReader::NextRawLine(std::string& raw) {
     const std::size_t unit = lineFeed_.size();
+    // In an encoding of one byte per unit, a byte that is neither ending is passed over at once.
+    const bool byteUnits = unit == 1 && carriageReturn_.size() == 1;
+    const char carriageReturn = byteUnits ? carriageReturn_[0] : '\0';
+    const char lineFeed = byteUnits ? lineFeed_[0] : '\0';
     std::size_t position = 0;
     for (;;) {
         // Before the end of the file, an ending is looked for only where one more unit is in
         // view, to tell CR from CR LF.
         const std::size_t lookahead = endOfFile_ ? unit : 2 * unit;
         for (; position + lookahead <= pending_.size(); position += unit) {
+            if (byteUnits && pending_[position] != carriageReturn && pending_[position] != lineFeed)
+                continue;
             const std::size_t ending = EndingAt(position);
             if (ending == 0) continue;
             if (position > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);

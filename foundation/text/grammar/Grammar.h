@@ -11,14 +11,21 @@
 // the chain from that state on that is final or expects the symbol (what
 // GrammaticState::AlternateExpecting finds), and the state that taking the symbol leads to from
 // there (the chosen state's next state when it expects the symbol, else the root of the symbol).
+//
+// From the table the grammar also reckons, on first use after the last attachment, the runs of
+// unit reductions that an incoming symbol sets off (see UnitRun), so that a parser lifting a
+// value through many levels of one-symbol productions does it in one step.
 #pragma once
 
 #include "foundation/text/grammar/GrammaticState.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 template <GrammarLanguage L, class RPN>
@@ -52,6 +59,45 @@ public:
         bool final;
     };
 
+    // What happens when a symbol arrives at a state on top of a parser's stack, as long as the
+    // state below (if any) takes none of the run's left-hand symbols (the choice there is then
+    // empty and each left-hand symbol leads to its root): the top becomes the symbol's choice;
+    // while that is the final state of a one-symbol production that does not make the sentence,
+    // its action runs and the top becomes the root of its left-hand symbol, whose choice for the
+    // incoming symbol is taken in turn. The run ends in one of three ways.
+    enum class RunEnd : std::uint8_t {
+        expects, // `top` is not final; taking the symbol leads to `target` (noState: nothing)
+        reduces, // `top` is a final state to reduce as usual, then look again
+        fails,   // a left-hand symbol has no root: the parse fails after the actions
+        unknown, // the run never ends (unit productions in a cycle): walk it step by step
+    };
+    struct UnitRun {
+        StateNumber top;
+        StateNumber target;
+        // The first step alone: the symbol's choice at the state, and the left-hand symbol of
+        // its production when that is a unit reduction the run goes on from.
+        StateNumber choice;
+        std::uint8_t choiceLeftSide;
+        // The actions to run, in order: actions[firstAction, firstAction + actionCount).
+        std::uint32_t firstAction;
+        std::uint16_t actionCount;
+        RunEnd end;
+        // Bit k: the run takes symbol k as a left-hand symbol.
+        std::uint64_t leftSides;
+    };
+    // Unit runs need a bit for each symbol below the sentence symbol.
+    static constexpr bool hasUnitRuns = sentenceIndex<L> <= 64;
+    struct UnitRuns {
+        std::vector<UnitRun> runs; // by state * columns + symbol, as the table
+        std::vector<typename Production<L, RPN>::Action> actions;
+        std::vector<std::uint64_t>
+            takes; // by state: bit k when the state's choice for k is not empty
+
+        const UnitRun& Of(StateNumber state, std::size_t symbol) const {
+            return runs[state * columns + symbol];
+        }
+    };
+
     Grammar() { rootNumbers.fill(noState); }
     Grammar(const Grammar&) = delete;
     Grammar& operator=(const Grammar&) = delete;
@@ -61,6 +107,7 @@ public:
     // and DuplicateProduction, leaving the grammar as it was, when a production with the same
     // right-hand side is already attached.
     void AttachProduction(PartOfSpeech first, State& firstState) {
+        ForgetUnitRuns();
         const std::size_t index = SymbolIndex<L>(first);
         if (index >= sentenceIndex<L>) throw InvalidProduction();
         if (!roots[index]) {
@@ -120,6 +167,21 @@ public:
     const StateFacts& Facts(StateNumber state) const { return facts[state]; }
     std::size_t StateCount() const { return states.size(); }
     const State& StateAt(StateNumber state) const { return *states[state]; }
+
+    // The unit runs of the grammar as it now is, reckoned on first use; null when the grammar
+    // has no unit runs (too many symbols). Safe to call from many threads once the grammar is
+    // built; attaching a production afterwards drops them.
+    const UnitRuns* Runs() const {
+        if constexpr (!hasUnitRuns) {
+            return nullptr;
+        } else {
+            if (const UnitRuns* ready = readyRuns.load(std::memory_order_acquire)) return ready;
+            const std::lock_guard<std::mutex> lock(runsGuard);
+            if (!unitRuns) unitRuns = ReckonUnitRuns();
+            readyRuns.store(unitRuns.get(), std::memory_order_release);
+            return unitRuns.get();
+        }
+    }
 
 private:
     // Makes room for the states from `first` on along their successors, so that numbering them
@@ -189,9 +251,100 @@ private:
         cell.target = SymbolIndex<L>(chosen.expected) == symbol ? chosen.next : rootNumbers[symbol];
     }
 
+    void ForgetUnitRuns() {
+        readyRuns.store(nullptr, std::memory_order_relaxed);
+        unitRuns.reset();
+    }
+
+    std::unique_ptr<UnitRuns> ReckonUnitRuns() const {
+        auto made = std::make_unique<UnitRuns>();
+        const std::size_t count = states.size();
+        made->runs.resize(count * columns);
+        made->takes.assign(count, 0);
+        for (StateNumber state = 0; state < count; ++state)
+            for (std::size_t symbol = 0; symbol < sentenceIndex<L>; ++symbol)
+                if (table[state * columns + symbol].choice != noState)
+                    made->takes[state] |= std::uint64_t{1} << symbol;
+        // 0: not reckoned, 1: being reckoned (met again: a cycle), 2: done.
+        std::vector<std::uint8_t> progress(count * columns, 0);
+        std::vector<StateNumber> path;
+        for (std::size_t symbol = 0; symbol < columns; ++symbol) {
+            for (StateNumber state = 0; state < count; ++state) {
+                // A run goes through the roots of its left-hand symbols: follow them, giving each
+                // state its own step, then complete the runs on the way back.
+                path.clear();
+                StateNumber at = state;
+                bool ended = false; // the last state of the path ends the run by itself
+                while (progress[at * columns + symbol] == 0) {
+                    progress[at * columns + symbol] = 1;
+                    path.push_back(at);
+                    const Transition& step = table[at * columns + symbol];
+                    const StateNumber choice = step.choice != noState ? step.choice : at;
+                    const StateFacts& chosen = facts[choice];
+                    UnitRun& run = made->runs[at * columns + symbol];
+                    run = UnitRun{choice, step.target, choice, 0, 0, 0, RunEnd::expects, 0};
+                    ended = true;
+                    if (!chosen.final) break;
+                    run.end = RunEnd::reduces;
+                    const std::size_t left = SymbolIndex<L>(chosen.leftSide);
+                    if (chosen.symbolCount != 1 || left >= sentenceIndex<L>) break;
+                    run.leftSides = std::uint64_t{1} << left;
+                    run.choiceLeftSide = static_cast<std::uint8_t>(left);
+                    if (rootNumbers[left] == noState) {
+                        run.end = RunEnd::fails;
+                        AppendActions(*made, run, chosen.action, nullptr);
+                        break;
+                    }
+                    ended = false;
+                    at = rootNumbers[left];
+                }
+                // Unless the path ended by itself, its last state goes on to `at`: a state on
+                // the path (a cycle) or one whose run is done.
+                const bool cycle = !ended && progress[at * columns + symbol] == 1;
+                for (std::size_t i = path.size(); i-- > 0;) {
+                    UnitRun& run = made->runs[path[i] * columns + symbol];
+                    progress[path[i] * columns + symbol] = 2;
+                    if (ended && i + 1 == path.size()) continue;
+                    const UnitRun& rest =
+                        made->runs[(i + 1 < path.size() ? path[i + 1] : at) * columns + symbol];
+                    if (cycle || rest.end == RunEnd::unknown) {
+                        run.end = RunEnd::unknown;
+                        continue;
+                    }
+                    const auto action = facts[run.choice].action;
+                    run =
+                        UnitRun{rest.top, rest.target, run.choice, run.choiceLeftSide,
+                                0,        0,           rest.end,   run.leftSides | rest.leftSides};
+                    AppendActions(*made, run, action, &rest);
+                }
+            }
+        }
+        return made;
+    }
+
+    // Gives `run` the actions `first` (when not null) and then those of `rest` (when given).
+    static void AppendActions(UnitRuns& made, UnitRun& run,
+                              typename Production<L, RPN>::Action first, const UnitRun* rest) {
+        if (!first && rest) {
+            // The same actions as the rest: share its list.
+            run.firstAction = rest->firstAction;
+            run.actionCount = rest->actionCount;
+            return;
+        }
+        run.firstAction = static_cast<std::uint32_t>(made.actions.size());
+        if (first) made.actions.push_back(first);
+        if (rest)
+            for (std::uint32_t i = 0; i < rest->actionCount; ++i)
+                made.actions.push_back(made.actions[rest->firstAction + i]);
+        run.actionCount = static_cast<std::uint16_t>(made.actions.size() - run.firstAction);
+    }
+
     std::array<State*, sentenceIndex<L>> roots{};
     std::array<StateNumber, sentenceIndex<L>> rootNumbers;
     std::vector<const State*> states;
     std::vector<StateFacts> facts;
     std::vector<Transition> table;
+    mutable std::mutex runsGuard;
+    mutable std::unique_ptr<UnitRuns> unitRuns;
+    mutable std::atomic<const UnitRuns*> readyRuns{nullptr};
 };

@@ -21,6 +21,10 @@
 #include "foundation/text/grammar/Grammar.h"
 #include "foundation/text/grammar/ParsingFailure.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 template <GrammarLanguage L, class RPN>
 class Parser {
 public:
@@ -37,18 +41,17 @@ public:
     // shift. Throws ParsingFailure when a sentence was already complete or nothing can take the
     // symbol.
     void Append(PartOfSpeech symbol) {
-        StateNumber target = grammar.RootNumber(symbol);
-        while (!stack.IsEmpty()) {
-            const Transition& step = TryToExpect(symbol);
-            if (!Top().final) {
-                target = step.target;
+        const std::size_t column = std::min(SymbolIndex<L>(symbol), sentenceIndex<L>);
+        StateNumber target;
+        for (;;) {
+            if (stack.IsEmpty()) {
+                target = grammar.RootNumber(symbol);
                 break;
             }
-            Reduce();
-            target = grammar.RootNumber(symbol);
+            if (Advance(symbol, column, target)) break;
+            if (accepted) throw ParsingFailure();
         }
-        if (accepted) throw ParsingFailure();
-        if (target == noState) throw ParsingFailure();
+        if (accepted || target == noState) throw ParsingFailure();
         pending = target;
     }
 
@@ -67,9 +70,8 @@ public:
     void Flush() {
         while (!accepted) {
             if (stack.IsEmpty()) throw ParsingFailure();
-            TryToExpect(L::sentenceSymbol);
-            if (!Top().final) throw ParsingFailure();
-            Reduce();
+            StateNumber target;
+            if (Advance(L::sentenceSymbol, sentenceIndex<L>, target)) throw ParsingFailure();
         }
     }
 
@@ -86,9 +88,56 @@ public:
 private:
     using StateNumber = typename Grammar<L, RPN>::StateNumber;
     using Transition = typename Grammar<L, RPN>::Transition;
+    using RunEnd = typename Grammar<L, RPN>::RunEnd;
     static constexpr StateNumber noState = Grammar<L, RPN>::noState;
 
     const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
+
+    // Reacts to `symbol` (in table column `column`) arriving at the top of a non-empty stack:
+    // performs the unit reductions it sets off; then either the new top takes the symbol or takes
+    // nothing (returns true, with `target` where taking the symbol leads, noState for nowhere), or
+    // the top is final and is reduced as usual (returns false: look again). Inlined into both
+    // callers: Append runs it for every token.
+    [[gnu::always_inline]] bool Advance(PartOfSpeech symbol, std::size_t column,
+                                        StateNumber& target) {
+        if (const auto* runs = grammar.Runs()) {
+            // The unit reductions in one step when the state below takes none of their left-hand
+            // symbols; otherwise up to the one it takes, which is reduced as usual.
+            const auto& run = runs->Of(stack.Top(), column);
+            if (run.end != RunEnd::unknown) {
+                const std::uint64_t below = stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
+                if ((run.leftSides & below) == 0) {
+                    for (std::uint32_t i = 0; i < run.actionCount; ++i)
+                        (semantics.*(runs->actions[run.firstAction + i]))();
+                    if (run.end == RunEnd::fails) throw ParsingFailure();
+                    stack.Top() = run.top;
+                    if (run.end == RunEnd::expects) {
+                        target = run.target;
+                        return true;
+                    }
+                } else {
+                    const auto* step = &run;
+                    while ((below >> step->choiceLeftSide & 1) == 0) {
+                        if (const auto action = grammar.Facts(step->choice).action)
+                            (semantics.*action)();
+                        step = &runs->Of(
+                            grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)),
+                            column);
+                    }
+                    stack.Top() = step->choice;
+                }
+                Reduce();
+                return false;
+            }
+        }
+        const Transition& step = TryToExpect(symbol);
+        if (!Top().final) {
+            target = step.target;
+            return true;
+        }
+        Reduce();
+        return false;
+    }
 
     // Replaces the top state by the first alternative at its point that is final or expects
     // `symbol`, when there is one; the stack must not be empty. Returns the table's cell, whose
@@ -100,23 +149,35 @@ private:
     }
 
     // Reduces the production whose final state is on top, then takes its left-hand symbol as if
-    // it had been read.
+    // it had been read. The left-hand symbol's state takes the place of the production's first
+    // symbol, so the stack is cut by one entry less than the production's length and its new top
+    // is overwritten: a unit production only rewrites the top.
     void Reduce() {
         const auto& production = Top();
-        stack.Pop(production.symbolCount);
-        if (const auto action = production.action) (semantics.*action)();
+        const std::size_t count = production.symbolCount;
         const PartOfSpeech leftSide = production.leftSide;
+        if (const auto action = production.action) (semantics.*action)();
         if (SymbolIndex<L>(leftSide) == sentenceIndex<L>) {
+            stack.Pop(count);
             if (!stack.IsEmpty()) throw ParsingFailure();
             accepted = true;
             return;
         }
         // The left-hand symbol is taken as if it had been read: the next state of the open
         // production when it expects the symbol, otherwise the start of a new production.
-        const StateNumber target =
-            stack.IsEmpty() ? grammar.RootNumber(leftSide) : TryToExpect(leftSide).target;
+        StateNumber target;
+        if (stack.Count() <= count) {
+            target = grammar.RootNumber(leftSide);
+            stack.Pop(stack.Count() - 1);
+        } else {
+            StateNumber& below = stack.Below(count);
+            const Transition& step = grammar.Take(below, leftSide);
+            if (step.choice != noState) below = step.choice;
+            target = step.target;
+            stack.Pop(count - 1);
+        }
         if (target == noState) throw ParsingFailure();
-        stack.Push(target);
+        stack.Top() = target;
     }
 
     const Grammar<L, RPN>& grammar;

@@ -1,15 +1,19 @@
 // TokenTableCursor<T>: an incremental search of a token table, one byte at a time. The cursor
 // keeps the range of table entries that begin with the bytes seen so far (the candidates) and
 // the number of those bytes (the depth). Because the table is sorted, the candidates are always
-// contiguous and each new byte narrows them by binary search. The cursor only points into the
-// table, which must outlive it.
+// contiguous: the first byte picks them from an index of the table by first byte, made once per
+// table, and each later byte narrows them by a scan (few entries share a first byte). The cursor
+// only points into the table and its index, which must outlive it; copying it is cheap.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/bytes/TokenTable.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
 template <class T>
 class TokenTableCursor {
@@ -17,7 +21,8 @@ public:
     using Association = TokenTableAssociation<T>;
 
     explicit TokenTableCursor(const TokenTable<T>& table)
-        : tableFirst(table.begin()), tableEnd(table.end()), missing(&table.DefaultValue()) {
+        : tableFirst(table.begin()), tableEnd(table.end()), missing(&table.DefaultValue()),
+          byFirstByte(&IndexOf(table)) {
         Reset();
     }
 
@@ -30,17 +35,21 @@ public:
 
     // Narrows the candidates to those that go on with `byte` after the bytes seen so far.
     void LookFor(std::uint8_t byte) {
+        if (depth == 0) {
+            const Span span = (*byFirstByte)[byte];
+            first = tableFirst + span.first;
+            last = tableFirst + span.last;
+            depth = 1;
+            return;
+        }
         // The candidate that ends here sorts first among the candidates and cannot go on.
         if (ExactMatch()) ++first;
-        const auto byteAtDepth = [this](const Association& entry) {
-            return static_cast<std::uint8_t>(entry.word[depth]);
-        };
-        first = std::lower_bound(first, last, byte, [&](const Association& entry, std::uint8_t b) {
-            return byteAtDepth(entry) < b;
-        });
-        last = std::upper_bound(first, last, byte, [&](std::uint8_t b, const Association& entry) {
-            return b < byteAtDepth(entry);
-        });
+        while (first != last && static_cast<std::uint8_t>(first->word[depth]) < byte)
+            ++first;
+        const Association* end = first;
+        while (end != last && static_cast<std::uint8_t>(end->word[depth]) == byte)
+            ++end;
+        last = end;
         ++depth;
     }
     void LookFor(ConstData bytes) {
@@ -60,9 +69,40 @@ public:
     std::uint32_t Depth() const { return depth; }
 
 private:
+    // The entries whose words begin with a byte, as offsets into the table.
+    struct Span {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+    };
+    using Index = std::array<Span, 256>;
+
+    // The index of `table` by first byte, made on first use and kept for the program's life.
+    static const Index& IndexOf(const TokenTable<T>& table) {
+        static std::mutex guard;
+        static std::map<const Association*, std::unique_ptr<const Index>> made;
+        const std::lock_guard<std::mutex> lock(guard);
+        auto& index = made[table.begin()];
+        if (!index) {
+            auto fresh = std::make_unique<Index>();
+            std::uint32_t at = 0;
+            for (const Association& entry : table) {
+                // An empty word matches no byte; it is never a candidate after one.
+                if (entry.word[0] != '\0') {
+                    Span& span = (*fresh)[static_cast<std::uint8_t>(entry.word[0])];
+                    if (span.first == span.last) span.first = at;
+                    span.last = at + 1;
+                }
+                ++at;
+            }
+            index = std::move(fresh);
+        }
+        return *index;
+    }
+
     const Association* tableFirst;
     const Association* tableEnd;
     const T* missing;
+    const Index* byFirstByte;
     const Association* first = nullptr;
     const Association* last = nullptr;
     std::uint32_t depth = 0;

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +343,78 @@ TEST(JSONValueMakerTest, BuildsTreesWithKeysInByteOrderAndLastValuesWinning) {
     EXPECT_TRUE(Get<JSONBool>(*array[0]).Value());
     EXPECT_EQ(Str(Get<JSONString>(*array[1]).Text()), "x");
     EXPECT_TRUE(Parse("true") == SharingPtr<JSONValue>(new JSONBool(true)));
+}
+
+// Objects of random members over keys that are prefixes of each other, differ in case or hold
+// bytes above 127, some repeated: the tree holds the last value of each key, in byte order.
+TEST(JSONValueMakerTest, RandomObjectsKeepTheLastValueOfEachKeyInByteOrder) {
+    const std::vector<std::string> keys = {
+        "", "a", "ab", "abc", "b", "B", "ba", "\xC3\xA9", "\xC3\xA9t\xC3\xA9", "a\xC3\xA9"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 500; ++round) {
+        std::map<std::string, int> expected;
+        std::string text = "{";
+        const int count = static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i) {
+            const std::string& key = keys[random() % keys.size()];
+            if (i) text += ",";
+            text += "\"" + key + "\":" + std::to_string(i);
+            expected[key] = i;
+        }
+        text += "}";
+        SCOPED_TRACE(text);
+        const SharingPtr<JSONValue> tree = Parse(text);
+        const JSONObject& object = Get<JSONObject>(*tree);
+        ASSERT_EQ(object.size(), expected.size());
+        auto member = object.begin();
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(Str(member->first.Ref()), key);
+            EXPECT_EQ(Get<JSONInteger>(*member->second).Value(), value);
+            ++member;
+        }
+    }
+}
+
+// Arrays of objects in a few shapes, as records come: the same keys in the same sequence, the
+// same number of keys in another sequence or with other keys, repeated keys, and keys that run
+// into each other ("ab" + "c" against "a" + "bc"). Each object holds its own last values.
+TEST(JSONValueMakerTest, ObjectsOfRecurringShapesEachKeepTheirOwnMembers) {
+    const std::vector<std::vector<std::string>> shapes = {
+        {"id", "name", "score"}, {"score", "id", "name"}, {"ab", "c", "x"},
+        {"a", "bc", "x"},        {"k", "b", "k"},         {"k", "k", "b"},
+        {"name", "id"},          {"id", "name", "zed"},   {"", "\xC3\xA9", "e"}};
+    std::mt19937 random(9);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::map<std::string, int>> expected;
+        std::string text = "[";
+        int value = 0;
+        for (int record = 0; record < 30; ++record) {
+            const std::vector<std::string>& shape = shapes[random() % shapes.size()];
+            std::map<std::string, int> members;
+            text += record ? ",{" : "{";
+            for (std::size_t i = 0; i < shape.size(); ++i) {
+                text += (i ? ",\"" : "\"") + shape[i] + "\":" + std::to_string(++value);
+                members[shape[i]] = value;
+            }
+            text += "}";
+            expected.push_back(members);
+        }
+        text += "]";
+        SCOPED_TRACE(text);
+        const SharingPtr<JSONValue> tree = Parse(text);
+        const JSONArray& array = Get<JSONArray>(*tree);
+        ASSERT_EQ(array.size(), expected.size());
+        for (std::size_t record = 0; record < expected.size(); ++record) {
+            const JSONObject& object = Get<JSONObject>(*array[record]);
+            ASSERT_EQ(object.size(), expected[record].size()) << "record " << record;
+            auto member = object.begin();
+            for (const auto& [key, number] : expected[record]) {
+                EXPECT_EQ(Str(member->first.Ref()), key) << "record " << record;
+                EXPECT_EQ(Get<JSONInteger>(*member->second).Value(), number);
+                ++member;
+            }
+        }
+    }
 }
 
 TEST(JSONValueMakerTest, EventsThatDoNotFormADocumentAreRefused) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -173,6 +174,72 @@ TEST(ParserTable, RandomGrammarsParseRandomSequencesAsTheWalkDoes) {
         }
     }
     EXPECT_GT(accepted, 100);
+}
+
+// Parsing between attachments: the runs of unit reductions reckoned for the grammar as it was
+// must give way to those of the grammar as it is.
+TEST(ParserTable, ParsersFollowProductionsAttachedAfterAParse) {
+    std::mt19937 random(31);
+    for (int grammarRound = 0; grammarRound < 60; ++grammarRound) {
+        RandomGrammar grammar;
+        std::vector<RandomProduction> productions;
+        RandomLog tableLog;
+        RandomLog walkLog;
+        Parser<Random, RandomLog> table(grammar, tableLog);
+        WalkingParser<Random, RandomLog> walk(grammar, walkLog);
+        const int count = 3 + static_cast<int>(random() % 20);
+        for (int i = 0; i < count; ++i) {
+            productions.push_back(MakeProduction(random));
+            try {
+                grammar.AttachProduction(productions.back().first, *productions.back().states[0]);
+            } catch (const DuplicateProduction&) {
+            }
+            for (int round = 0; round < 20; ++round) {
+                const std::vector<int> symbols = RandomSymbols(random, Random::sentence, 10);
+                const std::string expected = Outcome(walk, walkLog, symbols);
+                ASSERT_EQ((Outcome(table, tableLog, symbols)), expected)
+                    << "grammar " << grammarRound << ", production " << i << ", round " << round;
+            }
+        }
+    }
+}
+
+// Parsers on several threads at once, each with its own semantics, over one grammar whose runs
+// are reckoned on first use: each gets what the walk gets alone.
+TEST(ParserTable, ParsersOnManyThreadsShareOneGrammar) {
+    std::mt19937 random(37);
+    RandomGrammar grammar;
+    std::vector<RandomProduction> productions;
+    for (int i = 0; i < 30; ++i) {
+        productions.push_back(MakeProduction(random));
+        try {
+            grammar.AttachProduction(productions.back().first, *productions.back().states[0]);
+        } catch (const DuplicateProduction&) {
+        }
+    }
+    std::vector<std::vector<int>> inputs;
+    std::vector<std::string> expected;
+    {
+        RandomLog walkLog;
+        WalkingParser<Random, RandomLog> walk(grammar, walkLog);
+        for (int round = 0; round < 500; ++round) {
+            inputs.push_back(RandomSymbols(random, Random::sentence, 10));
+            expected.push_back(Outcome(walk, walkLog, inputs.back()));
+        }
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            RandomLog log;
+            Parser<Random, RandomLog> parser(grammar, log);
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                mismatches[t] += Outcome(parser, log, inputs[i]) != expected[i];
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -70,6 +72,55 @@ TEST(GuardTables, TheCursorNarrowsToTheEntriesThatGoOnWithEachByte) {
     cursor.Reset();
     EXPECT_EQ(cursor.CandidateCount(), 43u);
     EXPECT_EQ(cursor.Depth(), 0u);
+}
+
+// The cursor against a plain filter of the table by prefix, on random byte runs made mostly of
+// the bytes the table's words use (so that runs go deep) and sometimes of others, the zero byte
+// and bytes above 127 among them.
+template <class T>
+void ExpectCursorMatchesPrefixFilter(const TokenTable<T>& table, std::uint32_t seed) {
+    std::string alphabet(1, '\0');
+    alphabet += "\x7f\x80\xff ~";
+    for (const auto& entry : table)
+        alphabet += entry.word;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 3000; ++round) {
+        TokenTableCursor<T> cursor(table);
+        std::string seen;
+        // Often the beginning of a word of the table, then random bytes.
+        if (random() % 2) {
+            const std::string word = table.begin()[random() % table.Size()].word;
+            seen = word.substr(0, random() % (word.size() + 1));
+            cursor.LookFor(ConstData(seen));
+        }
+        const std::size_t more = random() % 6;
+        for (std::size_t i = 0; i < more; ++i) {
+            const char byte = alphabet[random() % alphabet.size()];
+            seen += byte;
+            cursor.LookFor(static_cast<std::uint8_t>(byte));
+        }
+        std::uint32_t candidates = 0;
+        const T* exact = nullptr;
+        for (const auto& entry : table) {
+            if (std::strlen(entry.word) >= seen.size() &&
+                std::memcmp(entry.word, seen.data(), seen.size()) == 0) {
+                ++candidates;
+                if (std::strlen(entry.word) == seen.size()) exact = &entry.value;
+            }
+        }
+        const std::string trace = "after \"" + seen + "\"";
+        ASSERT_EQ(cursor.Depth(), seen.size()) << trace;
+        ASSERT_EQ(cursor.CandidateCount(), candidates) << trace;
+        ASSERT_EQ(cursor.IsEmpty(), candidates == 0) << trace;
+        ASSERT_EQ(cursor.ExactMatch(), exact != nullptr) << trace;
+        ASSERT_EQ(cursor.Value(), exact ? *exact : table.DefaultValue()) << trace;
+    }
+}
+
+TEST(GuardTables, TheCursorFindsWhatAFilterByPrefixFinds) {
+    ExpectCursorMatchesPrefixFilter(GuardLexer::Operators(), 1);
+    ExpectCursorMatchesPrefixFilter(GuardLexer::ReservedPhrases(), 2);
+    ExpectCursorMatchesPrefixFilter(GuardLexer::IgnoredWords(), 3);
 }
 
 } // namespace
