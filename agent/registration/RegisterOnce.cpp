@@ -22,7 +22,9 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
 
 struct TransportOutcome {
@@ -342,6 +344,20 @@ void OpenParentPersistentConnection(const RegistrationManager& manager, std::uin
     }
 }
 
+// An IPv4 peer reached through a dual-stack socket shows as "::ffff:a.b.c.d": name it by its
+// IPv4 address, as the relay sees it.
+void UnmapIPv4(sockaddr_storage& address, socklen_t& length) {
+    if (address.ss_family != AF_INET6) return;
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    if (!IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) return;
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = v6->sin6_port;
+    std::memcpy(&v4.sin_addr, &v6->sin6_addr.s6_addr[12], 4);
+    std::memcpy(&address, &v4, sizeof v4);
+    length = sizeof v4;
+}
+
 const WinVersion& ZeroVersion() {
     static const WinVersion zero = WinVersion::FromParts({0, 0, 0, 0});
     return zero;
@@ -378,9 +394,10 @@ void RegisterHeaderHandler::AddSocketAddress(CopiedUString<UTF8>& request, int s
     char host[1025] = {};
     char service[32] = {};
     std::string hostText;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
-                      sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+    const bool named = ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (named) UnmapIPv4(address, length);
+    if (named && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host,
+                               service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
         hostText = host;
         request += StdToUTF8Ref(S(cPERSISTENTCONNECTION_ADDRESS) + ": " + hostText + "\r\n");
     }

@@ -80,6 +80,7 @@ protected:
         values.numeric[103] = 10; // _ZELClient_Relay_Chain_Days
         OptionsManager::InstallOptionValues(values);
         options().SetAuthenticationRequired(false);
+        options().SetComputerId(0);
         StoragePath::SetStorageLocation(LocationOf(StorageFolder().Path()));
         StoragePath::Create();
         std::filesystem::remove_all(RelayChainFolder());
