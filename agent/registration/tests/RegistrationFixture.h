@@ -88,6 +88,10 @@ protected:
         SetRegistrationServices(&services);
         RegistrationManager::SetControl(&control);
         RegistrationManager::ResetForTest();
+        // The local clock at a whole second of the real one (the relay's dates are whole
+        // seconds); the manager starts over on the injected clocks.
+        services.now = Instant(Instant::Now().Microseconds() / 1000000 * 1000000);
+        manager = RegistrationManager();
     }
     void TearDown() override {
         SetRegistrationServices(nullptr);
