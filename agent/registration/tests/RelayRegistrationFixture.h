@@ -27,6 +27,7 @@ inline void ResetRelay(LoopbackRelay& relay) {
     relay.Set("server", "1;main");
     relay.Set("authenticating", "false");
     relay.Set("skew", "0");
+    relay.Set("chain-status", "1");
 }
 
 class RelayRegistrationFixture : public RegistrationFixture {
