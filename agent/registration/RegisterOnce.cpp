@@ -9,6 +9,7 @@
 #include "agent/net/http/download/URLFetch.h"
 #include "agent/net/relaycontrol/RelayControlVocabulary.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationAnswerValues.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RegistrationServices.h"
 #include "agent/registration/RegistrationState.h"
@@ -61,7 +62,7 @@ bool EqualsNoCase(const CopiedUString<UTF8>& value, std::string_view word) {
     return Lower(S(value.Ref())) == Lower(std::string(word));
 }
 
-std::string TrimAscii(std::string_view text) {
+std::string TrimAsciiSpace(std::string_view text) {
     std::size_t first = 0, last = text.size();
     while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
         ++first;
@@ -135,7 +136,7 @@ std::vector<std::string> SplitTrimmed(const std::string& text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        pieces.push_back(TrimAscii(std::string_view(text).substr(
+        pieces.push_back(TrimAsciiSpace(std::string_view(text).substr(
             start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) return pieces;
         start = comma + 1;
@@ -202,61 +203,6 @@ std::string ReadAnswerFile(const FileLocation& location) {
     return text.str();
 }
 
-// The computer-id value: "{id},{n},{port}" and optionally ",{flag},{sequence}[,{partial}]".
-struct ComputerIdValue {
-    std::uint64_t id = 0;
-    std::uint32_t port = 0;
-    bool reportPart = false;
-    bool reportFlag = false;
-    std::uint32_t sequence = 0;
-    std::uint32_t partialStart = 0;
-};
-
-// Reads a run of decimal digits at `at` (an empty run reads as 0); false on overflow.
-template <class T>
-bool ReadDigits(const std::string& text, std::size_t& at, T& out) {
-    out = 0;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        const T digit = static_cast<T>(text[at] - '0');
-        if (out > (static_cast<T>(~T{0}) - digit) / 10) return false;
-        out = static_cast<T>(out * 10 + digit);
-        ++at;
-    }
-    return true;
-}
-
-bool ReadComputerIdValue(const std::string& text, ComputerIdValue& value) {
-    std::size_t at = 0;
-    const std::size_t idStart = at;
-    if (!ReadDigits(text, at, value.id) || at == idStart || value.id == 0) return false;
-    if (at >= text.size() || text[at] != ',') return false;
-    std::uint64_t second = 0;
-    ++at;
-    if (!ReadDigits(text, at, second) || at >= text.size() || text[at] != ',') return false;
-    ++at;
-    std::uint64_t port = 0;
-    if (!ReadDigits(text, at, port) || port == 0 || port >= 65535) return false;
-    value.port = static_cast<std::uint32_t>(port);
-    if (at + 1 < text.size() && text[at] == ',' && (text[at + 1] == '0' || text[at + 1] == '1')) {
-        std::size_t next = at + 2;
-        if (next < text.size() && text[next] == ',') {
-            ++next;
-            std::uint32_t sequence = 0;
-            if (ReadDigits(text, next, sequence)) {
-                value.reportPart = true;
-                value.reportFlag = text[at + 1] == '1';
-                value.sequence = sequence;
-                if (next < text.size() && text[next] == ',') {
-                    ++next;
-                    std::uint32_t partial = 0;
-                    if (ReadDigits(text, next, partial)) value.partialStart = partial;
-                }
-            }
-        }
-    }
-    return true;
-}
-
 void HandleReportSequence(const ComputerIdValue& value, ClientMeasureLogger& logger) {
     if (!value.reportPart) return;
     OptionsManager& options = OptionsManager::The();
@@ -282,11 +228,7 @@ void HandleReportSequence(const ComputerIdValue& value, ClientMeasureLogger& log
 }
 
 void HandlePersistentConnectionValue(const CopiedUString<UTF8>& valueText) {
-    std::string text = TrimAscii(S(valueText.Ref()));
-    std::uint64_t value = 1;
-    std::size_t at = 0;
-    std::uint64_t read = 0;
-    if (!text.empty() && ReadDigits(text, at, read) && at == text.size()) value = read;
+    const std::uint64_t value = PersistentConnectionValue(S(valueText.Ref()));
     if (value == 0) {
         Services().LogEntry("RegisterOnce: Client is entitled to open a persistent connection.");
         Services().PreparePersistentConnection();
@@ -611,26 +553,9 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
     HandleReportSequence(value, logger);
     options.SetListenPort(static_cast<std::uint16_t>(value.port), S(answer.Value(5).Ref()));
 
-    std::uint32_t serverId = 0;
-    std::string serverName;
-    {
-        const std::string server = TrimAscii(S(answer.Value(3).Ref()));
-        const std::size_t semicolon = server.find(';');
-        const std::string first = server.substr(0, semicolon);
-        std::size_t at = 0;
-        std::uint32_t id = 0;
-        if (!first.empty() && ReadDigits(first, at, id) && at == first.size()) {
-            serverId = id;
-            if (semicolon != std::string::npos) {
-                const std::size_t next = server.find(';', semicolon + 1);
-                serverName =
-                    server.substr(semicolon + 1, next == std::string::npos ? std::string::npos
-                                                                           : next - semicolon - 1);
-            }
-        }
-    }
-    options.SetServerId(serverId);
-    options.SetServerName(serverName);
+    const ServerIdentity server = ReadServerIdentity(S(answer.Value(3).Ref()));
+    options.SetServerId(server.id);
+    options.SetServerName(server.name);
     CorrectTime(answer, state.syncToServerTime, expected);
 
     const std::uint64_t storedId = options.ComputerId();
@@ -641,18 +566,8 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
                           std::to_string(value.id));
         control.SetSoftClientResetPending();
     }
-    auto versionOf = [](const CopiedUString<UTF8>& text) {
-        std::string version = S(text.Ref());
-        std::size_t first = 0;
-        while (first < version.size() && std::isspace(static_cast<unsigned char>(version[first])))
-            ++first;
-        version.erase(0, first);
-        const std::size_t blank = version.find(' ');
-        if (blank != std::string::npos) version.erase(blank);
-        return version;
-    };
-    state.serverVersionString = versionOf(answer.Value(1));
-    state.relayVersionString = versionOf(answer.Value(4));
+    state.serverVersionString = VersionText(S(answer.Value(1).Ref()));
+    state.relayVersionString = VersionText(S(answer.Value(4).Ref()));
     options.SetRegistrationServerVersionString(state.serverVersionString);
     options.SetLastRelayVersionString(state.relayVersionString);
     control.Registered();

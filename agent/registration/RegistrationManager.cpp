@@ -8,6 +8,7 @@
 #include "agent/main/ProcessTableBuild.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationAnswerValues.h"
 #include "agent/registration/RegistrationServices.h"
 #include "agent/registration/RegistrationState.h"
 #include "agent/settings/PlatformOptions.h"
@@ -98,12 +99,9 @@ void RegistrationManager::CorrectTime(RIDezeviHeaderHandler& handler, bool setSy
     if (!dateText.IsEmpty()) {
         // An unreadable date, or one before 1970, is no date: nothing of it is kept.
         Instant date(0);
-        try {
-            date = Instant(TextToTime(dateText));
-        } catch (const std::exception&) {
-            Registration().DebugMessage("Unreadable server date: " + TextOf(dateText));
-        }
-        if (date.Microseconds() > 0) {
+        if (!ReadServerDate(TextOf(dateText), date)) {
+            Registration().DebugMessage("Server date ignored: " + TextOf(dateText));
+        } else {
             state.serverDate = date;
             state.registrationMark = GetMonotonicMilliSeconds();
             SaveLastKnownClockShift(date);
