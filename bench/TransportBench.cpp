@@ -1,18 +1,22 @@
-// The HTTP client transport moving 1 GiB over loopback: a fetch with Download::DoDownload (the
-// request engine, 4,096-byte blocks) and the same file posted back, plain and over TLS, each
-// beside curl on the same URL. The server is the benchmark's own: one thread per connection, a
-// self-signed certificate made with the openssl command for TLS, bodies streamed from memory (a
-// GET answers 1 GiB of a repeated pattern; a POST body is read and dropped).
+// The HTTP client transport moving 1 GiB over loopback: fetched with Download::DoDownload (the
+// request engine, 4,096-byte blocks) and with the GET engine (HttpGet), and posted back, plain
+// and over TLS, each beside curl on the same URL. The server is the benchmark's own: one thread
+// per connection, a self-signed certificate made with the openssl command for TLS, bodies
+// streamed from memory (a GET answers 1 GiB of a repeated pattern; a POST body is dropped).
 #include "ToolComparison.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/download/Download.h"
+#include "agent/net/http/get/HttpGet.h"
+#include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include "TransportBenchServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -70,6 +74,50 @@ bool Transfer(const std::string& url, const std::string& upload) {
     return true;
 }
 
+// The GET engine's handler of the benchmark: the body goes to /dev/null.
+class NullFileHandler : public HttpHandlerBase {
+public:
+    explicit NullFileHandler(const std::string& url)
+        : url_(StdToUTF8Ref(url)), descriptor_(open("/dev/null", O_WRONLY)) {}
+    ~NullFileHandler() override { close(descriptor_); }
+    URL GetURL() const override { return url_; }
+    void ProcessRequestHeader(MessageReceiver&) override {}
+    void ProcessResponseHeader(const UStringRef<UTF8>&) override {}
+    void SetHttpStatus(unsigned long status) override { status_ = status; }
+    void SetContentLength(unsigned long long) override {}
+    void SetHeadersProcessed() override {}
+    void ReceiveStart() override {}
+    void Receive(ConstData bytes) override {
+        if (write(descriptor_, bytes.begin(), bytes.Size()) != static_cast<ssize_t>(bytes.Size()))
+            throw std::runtime_error("cannot write the body");
+    }
+    void ReceiveEnd() override {}
+    void ProgressSetMessage(const UStringRef<UTF8>&) override {}
+    void GetStop() override {}
+    unsigned long Status() const { return status_; }
+
+private:
+    URL url_;
+    int descriptor_;
+    unsigned long status_ = 0;
+};
+
+bool GetEngineTransfer(const std::string& url) {
+    NullFileHandler handler(url);
+    AuthenticationHandler auth;
+    HttpGet(handler, auth, TimeInterval(60 * 1000000LL), false);
+    if (handler.Status() != 200) throw std::runtime_error("the GET engine's transfer failed");
+    return true;
+}
+
+void RunGetEngine(benchmark::State& state, bool tls) {
+    TransportFixture& fixture = Fixture();
+    TransportBenchServer server(fixture.certificate, fixture.key, tls);
+    const std::string url = server.Url("/big");
+    benchtools::CompareWithCommand(state, "curl", "curl -s -k -o /dev/null '" + url + "'",
+                                   [&] { return GetEngineTransfer(url); });
+}
+
 void RunFetch(benchmark::State& state, bool tls) {
     TransportFixture& fixture = Fixture();
     TransportBenchServer server(fixture.certificate, fixture.key, tls);
@@ -101,8 +149,17 @@ void BM_PostTls(benchmark::State& state) {
     RunPost(state, true);
 }
 
+void BM_GetEnginePlain(benchmark::State& state) {
+    RunGetEngine(state, false);
+}
+void BM_GetEngineTls(benchmark::State& state) {
+    RunGetEngine(state, true);
+}
+
 BENCHMARK(BM_FetchPlain)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FetchTls)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_GetEnginePlain)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_GetEngineTls)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PostPlain)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PostTls)->Iterations(3)->Unit(benchmark::kSecond);
 

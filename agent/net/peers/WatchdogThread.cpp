@@ -16,13 +16,18 @@ WatchdogThread::~WatchdogThread() {
 }
 
 void WatchdogThread::Run(void* self) {
-    static_cast<WatchdogThread*>(self)->Main();
+    auto* watchdog = static_cast<WatchdogThread*>(self);
+    watchdog->Main();
+    // The last touch of the object: its owner may free it from here on.
+    watchdog->finished_ = true;
 }
 
 bool WatchdogThread::Start() {
-    if (thread_) return true;
-    thread_ = PortableThread::CreatePortableThread(&WatchdogThread::Run, this);
-    return thread_ != nullptr;
+    if (running_) return true;
+    // The thread frees its own record; the owner learns its end from `finished_`, at once, and not
+    // a polling period later, so that no thread of ours is left behind a transfer.
+    running_ = PortableThread::RunPortableThread(&WatchdogThread::Run, this);
+    return running_;
 }
 
 void WatchdogThread::Main() {
@@ -54,9 +59,8 @@ void WatchdogThread::Main() {
 
 void WatchdogThread::StopThread() {
     stop_ = true;
-    if (!thread_) return;
-    while (!thread_->IsComplete())
+    if (!running_) return;
+    while (!finished_.load())
         std::this_thread::sleep_for(stopPoll);
-    thread_->Abandon();
-    thread_ = nullptr;
+    running_ = false;
 }

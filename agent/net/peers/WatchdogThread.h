@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <functional>
 
-class PortableThread;
-
 class WatchdogThread {
 public:
     // Waits the given time; tests pass one that does not.
@@ -53,5 +51,6 @@ private:
     std::atomic<std::uint32_t> progress_{0};
     std::atomic<bool> timedOut_{false};
     std::atomic<bool> stop_{false};
-    PortableThread* thread_ = nullptr;
+    std::atomic<bool> finished_{false};
+    bool running_ = false;
 };

@@ -78,10 +78,6 @@ bool FollowRedirect(const UStringRef<UTF8>& location, int status, bool connect,
 
 } // namespace
 
-bool isRedirect(int status) {
-    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
-}
-
 int commonHttpRequestInternal(enumHttpMethod method, const UStringRef<UTF8>& firstHost,
                               std::uint16_t firstPort, const UStringRef<UTF8>& firstPath,
                               AuthenticationHandler& auth, const FileLocation& upload,

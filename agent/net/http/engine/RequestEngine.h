@@ -12,6 +12,7 @@
 #pragma once
 
 #include "agent/net/http/request/HttpMethod.h"
+#include "agent/net/http/request/RedirectStatus.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/threads/SharingPtr.h"
 #include "foundation/core/time/TimeInterval.h"
@@ -38,8 +39,6 @@ void SetRequestPollInterval(std::chrono::milliseconds interval);
 // Worker threads of the engine that have not yet ended (tests wait for late workers with it).
 int RunningRequestWorkers();
 
-// True for the statuses 300, 301, 302, 303 and 307.
-bool isRedirect(int status);
 // Sleeps one polling interval (there is no message loop to serve here).
 void SleepAndProcessMessages();
 

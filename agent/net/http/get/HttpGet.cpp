@@ -72,6 +72,13 @@ std::string PathAndQuery(const URLInfo& info) {
     return GetText(UStringRef<UTF8>(path.begin(), whole.end()));
 }
 
+// The URL's port; one beyond 65535 names no server.
+std::uint16_t PortOf(const URLInfo& info) {
+    const std::uint32_t port = info.Port();
+    if (port > 65535) throw Http_err_BAD_URL();
+    return static_cast<std::uint16_t>(port);
+}
+
 // The request's header fields as text, "Name: value" lines with CR LF.
 class RequestHeadWriter final : public MessageReceiver, private DataReceiver {
 public:
@@ -150,7 +157,7 @@ void GetEngine::Run() {
         throw Http_err_PROTOCOL();
     }
     if (info.HasAuthority()) target_.host = GetText(info.UnbracketedHost());
-    if (info.HasPort()) target_.port = static_cast<std::uint16_t>(info.Port());
+    if (info.HasPort()) target_.port = PortOf(info);
     if (auth_.ClientCredentials().forceHttps && !downloadAction_) {
         target_.tls = true;
         forced_ = true;
@@ -248,7 +255,7 @@ void GetEngine::FollowRedirect(LogicalRequest& request) {
         target_.port = 443;
     }
     target_.host = info.HasAuthority() ? GetText(info.UnbracketedHost()) : std::string();
-    if (info.HasPort()) target_.port = static_cast<std::uint16_t>(info.Port());
+    if (info.HasPort()) target_.port = PortOf(info);
     target_.path = PathAndQuery(info);
     request.location = UStringRef<UTF8>();
     // The server's credentials are for the server that asked for them.
@@ -462,10 +469,6 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
 }
 
 } // namespace
-
-bool isRedirect(int status) {
-    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
-}
 
 void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& auth, const TimeInterval& timeout,
              const bool downloadAction) {

@@ -6,13 +6,11 @@
 // exception of its own class (HttpErrors.h, Http_err_SSL.h), or the handler's own stop exception.
 #pragma once
 
+#include "agent/net/http/request/RedirectStatus.h"
 #include "foundation/core/time/TimeInterval.h"
 
 class AuthenticationHandler;
 class HttpHandlerBase;
-
-// 300, 301, 302, 303 and 307; not 304, 305, 306 or 308.
-bool isRedirect(int status);
 
 // Performs the request. `timeout` is the socket's time-out and the base of the watchdog's limit;
 // `downloadAction` marks a download-action transfer (no upgrade to HTTPS, the download trust

@@ -206,8 +206,9 @@ void TlsClientSession::ConfigureTrust() {
         const DownloadTrust trust = exchange_.downloadTrust.value_or(
             DownloadTrust{settings_.downloadCABundle, settings_.allowUntrustedSites});
         if (trust.allowUntrustedSites || exchange_.proxyConnect) return;
-        // A file that does not load shows as a failed handshake.
-        TlsLibrary::LoadVerifyFile(context_, trust.bundle.LibPath().begin());
+        // A file that does not load (or none at all) shows as a failed handshake.
+        if (!trust.bundle.IsEmpty())
+            TlsLibrary::LoadVerifyFile(context_, trust.bundle.LibPath().begin());
         TlsLibrary::RequirePeerVerification(context_, nullptr);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "agent/net/sockets/SocketBuilder.h"
+#include "foundation/threads/tests/ThreadsGone.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,7 @@ TEST_F(WatchdogThreadTest, ASocketWithoutTimeOutIsNeverEnded) {
 }
 
 TEST_F(WatchdogThreadTest, StoppingEndsItsThread) {
+    const int threads = Testing::ThreadCount();
     auto socket = OpenSocket(30);
     WatchdogThread watchdog(*socket);
     ASSERT_TRUE(watchdog.Start());
@@ -93,6 +95,7 @@ TEST_F(WatchdogThreadTest, StoppingEndsItsThread) {
     EXPECT_NE(socket->Descriptor(), -1);
     // Stopping again, and destroying, does nothing more.
     watchdog.StopThread();
+    EXPECT_TRUE(Testing::AwaitThreadCount(threads));
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include "agent/net/http/records/GetStopFunctor.h"
 #include "agent/net/http/records/RequestResults.h"
 #include "agent/net/relayio/HeaderHandler.h"
+#include "agent/net/sockets/SocketBuilder.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "testing/LoopbackRelay.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -388,6 +390,28 @@ TEST_F(RequestEngineTest, HeadersFormsCaptureAndReplaceTheUserAgent) {
     EXPECT_EQ(UTF8ToStd(captured.Ref()), "abc123");
     EXPECT_EQ(server_.Requests()[0].Header("X-Own"), "1");
     EXPECT_FALSE(server_.Requests()[0].Header("User-Agent"));
+}
+
+// The persistent connection: a GET of "/" over TLS on the caller's socket, which stays connected
+// after a 200 answer and is shut after any other.
+TEST_F(RequestEngineTest, PersistentConnectionKeepsTheSocketAfterA200) {
+    Testing::LoopbackRelay relay;
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found);
+        if (found) relay.ArmFault("/", "status", "1", {{"status", "200"}});
+        SharingPtr<SocketUnified> socket(
+            SocketBuilder().IPv4().Timeout(Seconds(10)).Stream().Finish().release());
+        int status = 0;
+        EXPECT_EQ(EstablishPersistentConnection(U8("127.0.0.1"), relay.Port(), auth_, handler_,
+                                                &status, nullptr, stop_, socket),
+                  RequestCompleted);
+        EXPECT_EQ(status, found ? 200 : 404);
+        EXPECT_EQ(socket->Descriptor() >= 0, found);
+        const auto requests = relay.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_TRUE(requests.back().tls);
+        EXPECT_EQ(requests.back().path, "/");
+    }
 }
 
 } // namespace

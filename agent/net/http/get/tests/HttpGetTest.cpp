@@ -12,6 +12,7 @@
 #include "foundation/io/errorfamily/HttpErrors.h"
 #include "foundation/io/errorfamily/Http_err_SSL.h"
 #include "foundation/text/messages/MessageFields.h"
+#include "foundation/threads/tests/ThreadsGone.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TestCertificateAuthority.h"
@@ -45,6 +46,18 @@ UStringRef<UTF8> GetTestView(const std::string& text) {
 
 using Testing::ScriptedAnswer;
 using Testing::ScriptedHttpServer;
+
+// Every watchdog thread has really ended before the process exits.
+class WatchdogThreadsEnd : public ::testing::Environment {
+public:
+    void SetUp() override { threads_ = Testing::ThreadCount(); }
+    void TearDown() override { EXPECT_TRUE(Testing::AwaitThreadCount(threads_)); }
+
+private:
+    int threads_ = 0;
+};
+[[maybe_unused]] ::testing::Environment* const watchdogThreadsEnd =
+    ::testing::AddGlobalTestEnvironment(new WatchdogThreadsEnd);
 
 class RecordingHandler : public HttpHandlerBase {
 public:
@@ -100,6 +113,23 @@ AuthenticationHandler WithServerCredentials() {
 }
 
 constexpr TimeInterval testTimeout(5 * 1000000);
+
+// A port beyond 65535 names no server; cut to 16 bits it would name another one.
+TEST(HttpGetTest, APortOutOfRangeIsABadUrl) {
+    ScriptedHttpServer server;
+    server.Script(ScriptedAnswer::Status(200, "OK", "wrong server"));
+    const std::string wrapped = std::to_string(65536 + server.Port());
+    RecordingHandler handler("http://127.0.0.1:" + wrapped + "/file");
+    AuthenticationHandler auth;
+    EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_BAD_URL);
+    EXPECT_TRUE(server.Requests().empty());
+    // The same in a redirect's location.
+    ScriptedHttpServer redirecting;
+    redirecting.Script(ScriptedAnswer::Redirect(302, "http://127.0.0.1:" + wrapped + "/file"));
+    RecordingHandler redirected(redirecting.Url("/start"));
+    EXPECT_THROW(HttpGet(redirected, auth, testTimeout, false), Http_err_BAD_URL);
+    EXPECT_TRUE(server.Requests().empty());
+}
 
 TEST(HttpGetTest, OnlyHttpAndHttpsAreFetched) {
     for (const char* url : {"ftp://127.0.0.1/file", "127.0.0.1/file", "gopher:x"}) {

@@ -205,6 +205,22 @@ std::vector<HeadCase> Cases() {
         "Transfer-Encoding: chunked\r\nProxy-Connection: Keep-Alive\r\n\r\n"
         "5;ext=1\r\nhello\r\n1A \r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nX-T: 1\r\n\r\n",
         "HTTP/1.1 200 OK\r\n", false, r);
+    // A 200 body shorter than its length is a receive failure; other statuses keep their outcome.
+    r = {};
+    r.status = 200;
+    r.result = -10;
+    r.body = "short";
+    r.handlerHead = "http/1.0 200 ok\rcontent-length: 10\r";
+    add("200 body shorter than its length", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort",
+        "", false, r);
+
+    r = {};
+    r.status = 404;
+    r.body = "short";
+    r.handlerHead = "http/1.0 404 not found\rcontent-length: 10\r";
+    add("404 body shorter than its length",
+        "HTTP/1.0 404 Not Found\r\nContent-Length: 10\r\n\r\nshort", "", false, r);
+
     return cases;
 }
 
@@ -379,6 +395,13 @@ TEST(HeadReadingTest, GetEngineParserWholeAndSplitAtEveryByte) {
         for (std::size_t at = 0; at <= c.answer.size(); ++at)
             ASSERT_EQ(ReadThroughGetParser(c.answer, at), whole) << c.what << ", cut at " << at;
     }
+}
+
+TEST(HeadReadingTest, ConnectionClosedInTheHeadIsAReceiveFailure) {
+    const Reading r = ReadThroughLoop({"HTTP/1.0 200 OK\r\nX-Long: ", "yyyy"});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.result, -10);
+    EXPECT_EQ(r.handlerHead, "");
 }
 
 TEST(HeadReadingTest, ValueRules) {

@@ -4,7 +4,11 @@
 #include "agent/net/http/tls/TlsClientSession.h"
 
 #include "agent/crypto/certificates/Certificates.h"
+#include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+#include "agent/net/http/tls/TlsLibrary.h"
+#include "foundation/formats/hashing/tests/CertificateBuilder.h"
+#include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/TemporaryFolder.h"
@@ -67,7 +71,7 @@ protected:
     int Handshake(TlsExchange exchange, std::uint16_t port = 0) {
         socket_ = std::make_unique<LoopbackSocket>(port ? port : relay->Port());
         EXPECT_TRUE(socket_->Connected());
-        exchange.hostName = "127.0.0.1";
+        if (exchange.hostName.empty()) exchange.hostName = "127.0.0.1";
         session_ = std::make_unique<TlsClientSession>(std::move(exchange));
         const int prepared = session_->Prepare();
         if (prepared != TlsSucceeded) return prepared;
@@ -192,6 +196,11 @@ TEST_F(TlsClientSessionTest, DownloadActionTransfersCheckTheBundle) {
     EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
     SetClientDownloadHttpsConf(TlsTestLocation(Testing::TestCAFile("root", ".pem")), false);
     EXPECT_EQ(Handshake(exchange), TlsSucceeded);
+    // The relay's certificate names 127.0.0.1 only.
+    exchange.hostName = "localhost";
+    EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
+    SetClientDownloadHttpsConf(FileLocation(), true);
+    EXPECT_EQ(Handshake(exchange), TlsSucceeded);
 }
 
 // A transfer that brought its own bundle uses it, whatever another transfer wrote into the
@@ -273,9 +282,69 @@ TEST(TlsCallbacksTest, TheEnginesHaveTheirOwnDataIndexes) {
 }
 
 TEST(TlsCallbacksTest, OnlyTheClientAuthorityNameMarksAClientCACertificate) {
+    const auto named = [](const std::string& name) {
+        CertificateTest::Certificate description;
+        description.subject = CertificateTest::SimpleName(
+            {{CertificateTest::commonName, CertificateTest::Utf8String(name)},
+             {CertificateTest::commonName, CertificateTest::Utf8String("second")}});
+        return CertificateTest::Parsed(description.Encoded());
+    };
+    EXPECT_TRUE(IsClientCACert(named("Client Certificate Authority").Get()));
+    for (const char* other : {"Client Certificate Authority ", "client certificate authority",
+                              "Client Certificate Authorit", ""})
+        EXPECT_FALSE(IsClientCACert(named(other).Get())) << "'" << other << "'";
     EXPECT_FALSE(IsClientCACert(nullptr));
     EXPECT_FALSE(IsClientCACert(TestCACertificate("relay-tls").Get()));
     EXPECT_FALSE(IsClientCACert(TestCACertificate("root").Get()));
+}
+
+// The GET engine's client-certificate callback: the certificate goes only to a recognised relay;
+// a relay not recognised gets none when authentication is optional and a failed handshake when it
+// is required.
+TEST(TlsCallbacksTest, TheClientCertificateGoesOnlyToARecognisedRelay) {
+    TlsLibrary::Initialise();
+    ssl_ctx_st* context = TlsLibrary::NewClientContext();
+    ASSERT_NE(context, nullptr);
+    SSL* ssl = TlsLibrary::NewConnection(context);
+    ASSERT_NE(ssl, nullptr);
+    const int index = GetClientAuthCredDataIndex(HttpsEngine::GetEngine);
+    X509* certificate = nullptr;
+    EVP_PKEY* key = nullptr;
+    EXPECT_EQ(client_cert_callback(ssl, &certificate, &key), -1);
+
+    ClientAuthenticationCredentials credentials;
+    credentials.certificate = TestCACertificate("operator");
+    const std::string pem = Testing::ReadTestCAFile("operator.key");
+    AutoBIO bio = NewBIO(ConstData(pem.data(), pem.size()));
+    credentials.privateKey = ReadPrivateKey(bio.Get(), ConstData());
+    TlsClientSession::CallbackState state;
+    state.credentials = &credentials;
+    state.engine = HttpsEngine::GetEngine;
+    ASSERT_TRUE(TlsLibrary::SetData(ssl, index, &state));
+    EXPECT_EQ(client_cert_callback(ssl, nullptr, &key), -1);
+    EXPECT_EQ(client_cert_callback(ssl, &certificate, nullptr), -1);
+    const struct {
+        bool recognised, required;
+        int expected;
+    } cases[] = {{false, false, 0}, {false, true, -1}, {true, false, 1}, {true, true, 1}};
+    for (const auto& entry : cases) {
+        credentials.serverRecognised = entry.recognised;
+        credentials.authenticationRequired = entry.required;
+        certificate = nullptr;
+        key = nullptr;
+        EXPECT_EQ(client_cert_callback(ssl, &certificate, &key), entry.expected)
+            << "recognised " << entry.recognised << ", required " << entry.required;
+        EXPECT_EQ(certificate != nullptr, entry.expected == 1);
+        if (certificate) {
+            // Copies, which the library frees.
+            EXPECT_NE(certificate, credentials.certificate.Get());
+            EXPECT_NE(key, credentials.privateKey.Get());
+            Crypto().X509_free(certificate);
+            Crypto().EVP_PKEY_free(key);
+        }
+    }
+    TlsLibrary::ShutDownAndFree(ssl);
+    TlsLibrary::FreeContext(context);
 }
 
 } // namespace
