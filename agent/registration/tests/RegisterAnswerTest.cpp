@@ -141,6 +141,39 @@ TEST_F(RegisterAnswerTest, NewIdIdentityVersionsAndAuthentication) {
     EXPECT_TRUE(services.Logged("Relay does not require authentication."));
 }
 
+TEST_F(RegisterAnswerTest, ForceRefreshAndPersistentConnectionCommands) {
+    relay_->Set("forcerefresh", "True");
+    ASSERT_TRUE(Register().registered);
+    EXPECT_TRUE(control.gatherAllPending);
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "SetRefreshPending"),
+              services.calls.end());
+    relay_->Set("forcerefresh", "");
+
+    RegistrationOptionValues().boolean[53] = true; // _ZELClient_PersistentConnection_Enabled
+    struct Case {
+        const char* value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"0", "RegisterOnce: Client is entitled to open a persistent connection."},
+        {"3", "RegisterOnce: Client is not eligible for a persistent connection. It will be "
+              "served by other clients in this subnet."},
+        {"x", "RegisterOnce: Client is not eligible for a persistent connection. It is connected "
+              "to the root server or to the local relay, or the connected relay does not have "
+              "persistent connection enabled."},
+        {"9", "RegisterOnce: Client is not eligible for a persistent connection."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        services.log.clear();
+        relay_->Set("persistent", c.value);
+        ASSERT_TRUE(Register().registered);
+        EXPECT_TRUE(services.Logged(c.line));
+    }
+    // The request asks for a persistent connection.
+    EXPECT_EQ(LastRegistration().Header("x-zel-persistent-connection"), "1");
+}
+
 TEST_F(RegisterAnswerTest, ServerTimeAgainstTheRelay) {
     relay_->Set("skew", "75");
     ASSERT_TRUE(Register().registered);
@@ -230,6 +263,15 @@ TEST_F(CorrectTimeTest, DatesBefore1970AndUnreadableDatesAreIgnored) {
         EXPECT_EQ(options().GetLastKnownClockShift().Microseconds(), shift.Microseconds());
         EXPECT_TRUE(services.clockSets.empty());
     }
+}
+
+TEST_F(CorrectTimeTest, ExpiryAgainstTheApparentDate) {
+    Instant expected(march5);
+    auto answer = Answer("Tue, 05 Mar 2024 10:00:00 GMT");
+    manager.CorrectTime(*answer, false, expected);
+    EXPECT_TRUE(manager.IsExpired(U8("Tue, 05 Mar 2024 10:00:00 GMT"), true));
+    EXPECT_TRUE(manager.IsExpired(U8("Tue, 05 Mar 2024 09:59:59 GMT"), true));
+    EXPECT_FALSE(manager.IsExpired(U8("Tue, 05 Mar 2024 10:00:01 GMT"), true));
 }
 
 TEST_F(CorrectTimeTest, StartDateTakesTheStoredShift) {
