@@ -7,6 +7,7 @@
 #pragma once
 
 #include "agent/net/relaycontrol/RIDezeviHeaderHandler.h"
+#include "agent/settings/masthead/MastheadParameters.h"
 #include "foundation/core/bytes/ByteSet.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/time/Instant.h"
@@ -55,9 +56,6 @@ struct CertificateRefreshSettings {
     TimeInterval clientCertificateValidity{0};
     TimeInterval refreshBefore{0};
 };
-
-inline constexpr TimeInterval cDefaultClientCertificateRefreshBeforeExpirationPeriod =
-    TimeInterval(45LL * 24 * 3600 * 1000000);
 
 class RelayChainMessage {
 public:
