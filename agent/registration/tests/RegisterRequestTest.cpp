@@ -50,6 +50,39 @@ TEST_F(RegisterRequestTest, OptionalFieldsAndEncodedHeaders) {
     EXPECT_EQ(LastRegistration().target.find("Hops"), std::string::npos);
 }
 
+TEST_F(RegisterRequestTest, RootFieldAndRelayControlServerLine) {
+    services.actionSiteUrl = "http://root%2Dserver.example:52311/cgi-bin/vavoravozovu/actionsite";
+    const std::string addrPort = "127.0.0.1:" + std::to_string(relay_->Port());
+    options().SetActionSiteInfo(URL(StdToUTF8Ref("http://" + addrPort + "/cgi-bin/x")));
+    options().SetConfiguration(false, URLPath(StdToUTF8Ref(addrPort)));
+    const std::string url = relay_->Url(registrationPath);
+    bool rejected = false, forwardFailed = false, badResponse = false;
+    EXPECT_TRUE(manager.RegisterOnce(true, URLPath(StdToUTF8Ref(url)), rejected, forwardFailed,
+                                     badResponse, 0, 0, *logger, auth));
+    const RelayRequest request = LastRegistration();
+    EXPECT_NE(request.target.find("&Root=http://root-server.example%3a52311"), std::string::npos)
+        << request.target;
+    EXPECT_EQ(request.Header("__Relay_Control_Server1"), "http://" + addrPort);
+    // Without the flag the line is left out.
+    Register();
+    EXPECT_FALSE(LastRegistration().Header("__Relay_Control_Server1"));
+}
+
+// The hardware information goes out in the clear only when a minimum relay level keeps the
+// registration on TLS; otherwise it needs the client CA certificate, which this agent lacks.
+TEST_F(RegisterRequestTest, HardwareInformation) {
+    services.relevance["info of client"] = "{\"os\":\"SunOS 5.11\"}";
+    Register();
+    EXPECT_FALSE(LastRegistration().Header("x-tarnel-ridezevi-register-hardware-info"));
+    control.SetMinimumSupportedRelay("9.0.0.0");
+    Register();
+    control.SetMinimumSupportedRelay("");
+    EXPECT_NE(LastRegistration().rawHead.find("x-tarnel-ridezevi-register-hardware-info: "
+                                              "%7b%22os%22%3a%22SunOS%205.11%22%7d\r\n"),
+              std::string::npos)
+        << LastRegistration().rawHead;
+}
+
 TEST_F(RegisterRequestTest, InvalidSequenceNumberAsksForInvalidation) {
     options().SetComputerId(55);
     relay_->Set("status", "invalid SEQUENCE number");

@@ -29,6 +29,7 @@ struct RegistrationServicesDouble : RegistrationServices {
     std::vector<std::int64_t> clockSets;
     std::string computerName = "hostB";
     std::vector<std::string> calls;
+    std::optional<std::string> actionSiteUrl;
 
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     void DebugMessage(std::string_view text) override { debug.emplace_back(text); }
@@ -46,6 +47,7 @@ struct RegistrationServicesDouble : RegistrationServices {
         out += found->second;
         return true;
     }
+    std::optional<std::string> ActionSiteUrl() override { return actionSiteUrl; }
     void NotifyRegistrationSuccess() override { calls.emplace_back("NotifyRegistrationSuccess"); }
     void SetRefreshPending() override { calls.emplace_back("SetRefreshPending"); }
     void SetPartialRefresh(std::uint32_t from) override {

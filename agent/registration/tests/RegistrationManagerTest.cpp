@@ -18,6 +18,9 @@ struct ClientAuthenticationDouble : ClientAuthentication {
     std::vector<bool> usingAuthentication;
 
     bool HaveAuthenticationCertificate() override { return haveCertificate; }
+    std::string SignEndpointData(std::string_view data) override {
+        return haveCertificate ? "5167" + std::to_string(data.size()) : "";
+    }
     bool GetAuthenticationCertificate(std::uint64_t& computerId, const FileLocation&,
                                       const FileLocation&, AuthenticationHandler&, bool, bool, bool,
                                       std::string_view, std::string& message) override {
@@ -68,6 +71,22 @@ TEST_F(RegistrationManagerTest, UseOldId) {
     options().SetComputerId(9);
     EXPECT_TRUE(manager.UseOldId(true));
     EXPECT_TRUE(control.IsUnregistered());
+}
+
+// The MAC list is signed only for a known computer with a certificate.
+TEST_F(RegistrationManagerTest, SignatureHeader) {
+    services.relevance["concatenation \"_\" of elements of set of mac addresses of ipv4or6 "
+                       "interfaces whose ( exists mac address of it and length of mac address of "
+                       "it = 17 ) of adapters of network"] = "00:11:22:33:44:55";
+    authentication.haveCertificate = true;
+    Register();
+    EXPECT_FALSE(LastRegistration().Header("x-tarnel-ridezevi-register-signature"));
+    options().SetComputerId(12345);
+    Register();
+    EXPECT_EQ(LastRegistration().Header("x-tarnel-ridezevi-register-signature"), "516717");
+    authentication.haveCertificate = false;
+    Register();
+    EXPECT_FALSE(LastRegistration().Header("x-tarnel-ridezevi-register-signature"));
 }
 
 TEST_F(RegistrationManagerTest, OlderRelayIsNotAuthenticationCompatible) {
