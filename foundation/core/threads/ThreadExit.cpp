@@ -1,5 +1,6 @@
 // The exit-routine and disposer lists. Both are created on first use (static initialisation at
-// the latest) and freed at process exit, and each has its own mutex: registrations normally
+// the latest) and never freed, so that a detached thread that ends while the process exits
+// still finds them; each has its own mutex: registrations normally
 // happen before other threads exist, but a thread-local pointer that is not static leaves the
 // disposer list when it is destroyed, which may happen while other threads are ending.
 #include "foundation/core/threads/ThreadExit.h"
@@ -28,12 +29,12 @@ struct DisposerList {
 };
 
 ExitRoutineList& ExitRoutines() {
-    static ExitRoutineList list;
+    static ExitRoutineList& list = *new ExitRoutineList;
     return list;
 }
 
 DisposerList& ThreadLocalDisposers() {
-    static DisposerList list;
+    static DisposerList& list = *new DisposerList;
     return list;
 }
 

@@ -361,3 +361,29 @@ int PutHttp(const URL& url, const FileLocation& upload, const FileLocation& down
     return PutHttpWithHeaders(url, upload, download, captureName, captured, status,
                               UStringRef<UTF8>(), timeout, stop, auth);
 }
+
+int PostHttp(const URL& url, const FileLocation& upload, const FileLocation& download,
+             const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured, int* status,
+             AuthenticationHandler& auth, bool (*stop)()) {
+    GetStopAdapter adapter(stop);
+    return PostHttp(url, upload, download, captureName, captured, status, DefaultTimeout(), adapter,
+                    auth);
+}
+
+int GetHttpWithHeaders(const URL& url, const FileLocation& download,
+                       const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured,
+                       int* status, const UStringRef<UTF8>& requestHeaders,
+                       AuthenticationHandler& auth, bool (*stop)()) {
+    GetStopAdapter adapter(stop);
+    return GetHttpWithHeaders(url, download, captureName, captured, status, requestHeaders,
+                              DefaultTimeout(), adapter, auth);
+}
+
+int PostHttpWithHeaders(const URL& url, const FileLocation& upload, const FileLocation& download,
+                        const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured,
+                        int* status, const UStringRef<UTF8>& requestHeaders,
+                        AuthenticationHandler& auth, bool (*stop)()) {
+    GetStopAdapter adapter(stop);
+    return PostHttpWithHeaders(url, upload, download, captureName, captured, status, requestHeaders,
+                               DefaultTimeout(), adapter, auth);
+}

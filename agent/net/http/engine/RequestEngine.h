@@ -36,8 +36,12 @@ using RequestProgress = bool (*)(const UStringRef<UTF8>& stage);
 // The caller's polling interval after the worker has started: 100 milliseconds. Tests shorten it
 // to run the stall and grace counts quickly.
 void SetRequestPollInterval(std::chrono::milliseconds interval);
-// Worker threads of the engine that have not yet ended (tests wait for late workers with it).
+// Worker threads of the engine whose exchange has not yet ended.
 int RunningRequestWorkers();
+// Waits (at most `limit`) until no worker runs, and then for the threads to leave: a worker's
+// thread ends up to one abandonment poll (100 ms) after its exchange, and the TLS library frees
+// its per-thread state only then. True when none ran any more. For orderly ends (tests).
+bool WaitForRequestWorkers(std::chrono::milliseconds limit);
 
 // Sleeps one polling interval (there is no message loop to serve here).
 void SleepAndProcessMessages();
@@ -87,6 +91,19 @@ int PostHttp(const URL& url, const FileLocation& upload, const FileLocation& dow
 int PutHttp(const URL& url, const FileLocation& upload, const FileLocation& download,
             const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured, int* status,
             TimeInterval timeout, GetStopFunctor& stop, AuthenticationHandler& auth);
+
+// The older forms: 60 seconds, and a plain stop function asked by the waiting side.
+int PostHttp(const URL& url, const FileLocation& upload, const FileLocation& download,
+             const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured, int* status,
+             AuthenticationHandler& auth, bool (*stop)());
+int GetHttpWithHeaders(const URL& url, const FileLocation& download,
+                       const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured,
+                       int* status, const UStringRef<UTF8>& requestHeaders,
+                       AuthenticationHandler& auth, bool (*stop)());
+int PostHttpWithHeaders(const URL& url, const FileLocation& upload, const FileLocation& download,
+                        const UStringRef<UTF8>& captureName, CopiedUString<UTF8>& captured,
+                        int* status, const UStringRef<UTF8>& requestHeaders,
+                        AuthenticationHandler& auth, bool (*stop)());
 
 // A GET of "/" over TLS on the caller's socket (through a CONNECT tunnel when the handler names
 // a proxy), leaving the socket connected after a 200 answer.

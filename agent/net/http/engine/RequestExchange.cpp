@@ -168,6 +168,17 @@ bool IsLocalTarget(const UStringRef<UTF8>& host) {
     return SocketHelpers::IsLocalAddress(host);
 }
 
+// The resolver's next family; a name that cannot be looked up (not valid in the local encoding,
+// say) yields no family.
+int NextFamily(HostAddressResolver& resolver, SocketIPAddressList*& list) {
+    try {
+        return resolver.GetAddressesForIPAddressFamily(list, true);
+    } catch (const DebuggableException&) {
+        list = nullptr;
+        return 0;
+    }
+}
+
 // Resolves and connects (worker steps 4 to 8).
 void ConnectTarget(ExchangeWorker& worker, HttpRequestInfoShared& shared, bool& proxyUsed) {
     proxyUsed = !worker.proxyHost.Ref().IsEmpty() && !IsLocalTarget(worker.host.Ref());
@@ -178,7 +189,7 @@ void ConnectTarget(ExchangeWorker& worker, HttpRequestInfoShared& shared, bool& 
     HostAddressResolver resolver(target, targetPort, worker.addressOrdering,
                                  worker.socket->UsesCombinedStack(), 0, 6, 2);
     SocketIPAddressList* list = nullptr;
-    int family = resolver.GetAddressesForIPAddressFamily(list, true);
+    int family = NextFamily(resolver, list);
     SetLocked(shared, &HttpRequestInfoShared::lookupDone, true);
     while (!Locked(shared, &HttpRequestInfoShared::proceed)) {
         if (Locked(shared, &HttpRequestInfoShared::stopRequested)) Bail(worker, RequestStopped);
@@ -186,8 +197,7 @@ void ConnectTarget(ExchangeWorker& worker, HttpRequestInfoShared& shared, bool& 
     }
     if (worker.socket->IsConnected() && worker.socket->Descriptor() >= 0) return;
     bool tried = false;
-    for (; family != 0 && list && !list->IsEmpty();
-         family = resolver.GetAddressesForIPAddressFamily(list, true)) {
+    for (; family != 0 && list && !list->IsEmpty(); family = NextFamily(resolver, list)) {
         if (family != AF_INET && family != AF_INET6) continue;
         Progress(worker, "Connecting to server");
         tried = true;
@@ -307,6 +317,16 @@ void SetRequestPollInterval(std::chrono::milliseconds interval) {
 
 int RunningRequestWorkers() {
     return theRunningWorkers.load();
+}
+
+bool WaitForRequestWorkers(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (RunningRequestWorkers() > 0) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
 }
 
 void SleepAndProcessMessages() {

@@ -51,6 +51,7 @@ class DownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { relay_ = new LoopbackRelay(); }
     static void TearDownTestSuite() {
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
         delete relay_;
         relay_ = nullptr;
     }

@@ -4,6 +4,7 @@
 // stay untouched either way.
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/download/Download.h"
+#include "agent/net/http/engine/RequestEngine.h"
 #include "agent/net/http/tls/HttpsTrustSettings.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -35,7 +36,10 @@ protected:
         ::mkdir((storage + "/__ZELData/ZEL Support").c_str(), 0700);
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage)));
     }
-    void TearDown() override { ResetHttpsTrustSettings(); }
+    void TearDown() override {
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
+        ResetHttpsTrustSettings();
+    }
 
     void UseBuiltInBundle(const std::string& role) {
         std::ofstream(storage + "/__ZELData/ZEL Support/ca-bundle.crt", std::ios::binary)

@@ -3,6 +3,7 @@
 #include "agent/net/http/download/URLFetch.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/net/http/engine/RequestEngine.h"
 #include "agent/net/http/records/GetStopFunctor.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -36,6 +37,9 @@ bool AlwaysStop() {
 
 class URLFetchTest : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() {
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
+    }
     URL Url(const std::string& path) const { return URL(StdToUTF8Ref(server_.Url(path))); }
     FileLocation Target() const { return FileLocation(StdToUTF8Ref(folder_.Child("t"))); }
 

@@ -61,9 +61,7 @@ protected:
     void SetUp() override { SetRequestPollInterval(std::chrono::milliseconds(1)); }
     void TearDown() override {
         SetRequestPollInterval(std::chrono::milliseconds(100));
-        for (int i = 0; i < 10000 && RunningRequestWorkers() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(RunningRequestWorkers(), 0);
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
     }
 
     int Get(const std::string& url, int& status, TimeInterval timeout = Seconds(10)) {
@@ -118,6 +116,22 @@ TEST_F(RequestEngineTest, FiveRedirectsAreFollowedASixthIsRefused) {
     EXPECT_EQ(Get(loop.Url("/again"), status), RequestTooManyRedirects);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(loop.Requests().size(), 6u);
+}
+
+// A location that names no usable target ends the exchange; a relative one sends the next
+// request to no host at all.
+TEST_F(RequestEngineTest, UnusableLocations) {
+    for (const std::string& location :
+         {std::string("http://ex\xC3\xA4mple/x"), std::string("http://127.0.0.1:99999/x"),
+          std::string("/relative/path")}) {
+        SCOPED_TRACE(location);
+        ScriptedHttpServer server;
+        server.Script(ScriptedAnswer::Redirect(302, location));
+        int status = -1;
+        EXPECT_EQ(Get(server.Url("/x"), status), RequestNoAddress);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
 }
 
 TEST_F(RequestEngineTest, StatusesThatAreNotFollowed) {
@@ -390,6 +404,28 @@ TEST_F(RequestEngineTest, HeadersFormsCaptureAndReplaceTheUserAgent) {
     EXPECT_EQ(UTF8ToStd(captured.Ref()), "abc123");
     EXPECT_EQ(server_.Requests()[0].Header("X-Own"), "1");
     EXPECT_FALSE(server_.Requests()[0].Header("User-Agent"));
+}
+
+bool StopAlways() {
+    return true;
+}
+
+TEST_F(RequestEngineTest, OlderFormsAskTheirStopFunction) {
+    server_.Script(ScriptedAnswer::Status(200, "OK", "posted"));
+    const std::string upload = folder_.WriteFile("upload", "body");
+    CopiedUString<UTF8> captured;
+    int status = 0;
+    EXPECT_EQ(PostHttp(MakeURL(server_.Url("/p")), Location(upload), Location(Target()),
+                       U8("x-none:"), captured, &status, auth_, nullptr),
+              RequestCompleted);
+    EXPECT_EQ(server_.Requests().at(0).body, "body");
+    EXPECT_EQ(GetHttpWithHeaders(MakeURL(server_.Url("/g")), Location(Target()), U8("x-none:"),
+                                 captured, &status, U8(""), auth_, StopAlways),
+              RequestStopped);
+    EXPECT_EQ(PostHttpWithHeaders(MakeURL(server_.Url("/g")), Location(upload), Location(Target()),
+                                  U8("x-none:"), captured, &status, U8(""), auth_, StopAlways),
+              RequestStopped);
+    EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
 // The persistent connection: a GET of "/" over TLS on the caller's socket, which stays connected
