@@ -269,7 +269,7 @@ void OpenParentPersistentConnection(const RegistrationManager& manager, std::uin
                                            options.GetIPFamilyPreferred(), false));
         if (!port.empty()) url += ":" + port;
         url += "/OpenPersistentConnection?computer-id=" + std::to_string(id);
-        RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status")});
+        RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
         const ClientAuthenticationSetter credentials(
             handler, ClientAuthentication::The().GetClientAuthenticationCredentials());
         const FileLocation target = TemporaryClientDataFileLocation(U8("opc"));

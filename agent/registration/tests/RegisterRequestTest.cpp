@@ -146,6 +146,7 @@ protected:
         plainRelay_ = new LoopbackRelay(plain);
     }
     static void TearDownTestSuite() {
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
         delete plainRelay_;
         plainRelay_ = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "agent/registration/tests/RegistrationFixture.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/net/http/engine/RequestEngine.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
 #include "testing/LoopbackRelay.h"
@@ -34,6 +35,8 @@ class RelayRegistrationFixture : public RegistrationFixture {
 protected:
     static void SetUpTestSuite() { relay_ = new LoopbackRelay(); }
     static void TearDownTestSuite() {
+        // The request workers' threads leave before the process ends.
+        EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
         delete relay_;
         relay_ = nullptr;
     }
