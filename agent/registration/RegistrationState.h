@@ -1,0 +1,24 @@
+// The registration module's state, shared by its files: the apparent-date statics, the
+// invalidation flag, the deployment serial number and the last versions.
+#pragma once
+
+#include "foundation/core/time/Instant.h"
+
+#include <cstdint>
+#include <string>
+
+struct RegistrationModuleState {
+    Instant serverDate{0};
+    Instant startDate{0};
+    std::uint64_t registrationMark = 0;
+    bool syncToServerTime = false;
+    bool invalidateAndRegisterMe = false;
+    std::uint32_t deploymentSerialNumber = 0;
+    std::string serverVersionString;
+    std::string relayVersionString;
+};
+
+RegistrationModuleState& RegistrationState();
+
+// Text helpers of the module.
+std::string RegistrationText(const void* begin, std::size_t size);
