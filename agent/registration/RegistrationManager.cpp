@@ -12,8 +12,11 @@
 #include "agent/registration/RegistrationServices.h"
 #include "agent/registration/RegistrationState.h"
 #include "agent/settings/PlatformOptions.h"
+#include "agent/sites/masthead/MastheadSignaturePolicy.h"
+#include "agent/sites/masthead/ReadMasthead.h"
 #include "foundation/core/time/TimeObject.h"
 #include "foundation/core/time/TimeZone.h"
+#include "foundation/io/platformhelpers/MainThread.h"
 #include "foundation/text/timeparse/TextToTime.h"
 #include "foundation/text/timetext/IntervalToText.h"
 
@@ -158,6 +161,28 @@ CertificateRefreshSettings::CertificateRefreshSettings(TimeInterval validity,
       refreshBefore(refreshBefore.Microseconds() == 0
                         ? cDefaultClientCertificateRefreshBeforeExpirationPeriod
                         : refreshBefore) {}
+
+CertificateRefreshSettings::CertificateRefreshSettings(const FileLocation& masthead)
+    : CertificateRefreshSettings(TimeInterval(0), TimeInterval(0)) {
+    RequireMainThread();
+    MastheadHeaderSet headers;
+    try {
+        MastheadHeaderSetMaker maker;
+        MastheadSignaturePolicy policy;
+        SignatureSet signatures;
+        IgnoredMastheadBody body;
+        ReadMasthead(masthead, maker(headers, 2), body, signatures,
+                     policy(headers, MastheadTypeSet::EnterpriseAndActionSites()));
+    } catch (const std::exception& e) {
+        // The header values are not to be trusted when the masthead does not verify.
+        Registration().DebugMessage(
+            "The client certificate settings could not be read from the masthead: " +
+            std::string(e.what()));
+        return;
+    }
+    *this = CertificateRefreshSettings(headers.clientCertificateMaxValidity,
+                                       headers.clientCertificateRefreshBefore);
+}
 
 void RegistrationManager::DoClientAuth(std::uint64_t computerId, AuthenticationHandler& handler,
                                        bool idChanged) {

@@ -52,6 +52,10 @@ struct CertificateRefreshSettings {
     // The masthead's "x-zel-client-certificate-max-validity" (0 without it) and
     // "x-zel-client-certificate-refresh-before" (45 days without it).
     CertificateRefreshSettings(TimeInterval validity, TimeInterval refreshBefore);
+    // The two fields of the masthead file, read and verified with the masthead signature policy
+    // (main thread only). A masthead that does not read or verify gives no validity (so no
+    // renewal); the failure goes to the debug log.
+    explicit CertificateRefreshSettings(const FileLocation& masthead);
 
     TimeInterval clientCertificateValidity{0};
     TimeInterval refreshBefore{0};

@@ -3,6 +3,8 @@
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/registration/RegistrationManager.h"
+#include "agent/settings/PlatformOptions.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
 
 #include <sys/time.h>
@@ -52,6 +54,13 @@ std::uint64_t RegistrationServices::MonotonicMilliSeconds() {
     ::clock_gettime(ChosenMillisecondClock(), &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
            static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+void RegistrationServices::CertificateRefreshIntervals(TimeInterval& validity,
+                                                       TimeInterval& refreshBefore) {
+    const CertificateRefreshSettings settings(UnixPlatform::ActionMasthead());
+    validity = settings.clientCertificateValidity;
+    refreshBefore = settings.refreshBefore;
 }
 
 bool RegistrationServices::SetSystemClock(std::int64_t seconds) {

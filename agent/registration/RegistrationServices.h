@@ -57,8 +57,9 @@ public:
     virtual std::string EncryptForCaCertificate(std::string_view) { return {}; }
 
     // The action-site masthead's client-certificate validity and refresh-before period (0 for a
-    // field it does not carry).
-    virtual void CertificateRefreshIntervals(TimeInterval&, TimeInterval&) {}
+    // field it does not carry); by default as CertificateRefreshSettings reads the action-site
+    // masthead file.
+    virtual void CertificateRefreshIntervals(TimeInterval& validity, TimeInterval& refreshBefore);
 };
 
 // The services in use: the ones plugged in, or the defaults.

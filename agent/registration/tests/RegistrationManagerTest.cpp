@@ -3,7 +3,25 @@
 // relay chain's answer.
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 
+#include "agent/crypto/CryptoInitialisationState.h"
+
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
+
+// The agent's action-site masthead lies in a folder of this program's own: its location is
+// fixed at its first use, so it is named before any test runs.
+Testing::TemporaryFolder& ActionMastheadFolder() {
+    static Testing::TemporaryFolder folder;
+    return folder;
+}
+std::string ActionMastheadFile() {
+    return ActionMastheadFolder().Child("actionsite.azqm");
+}
+const bool cActionMastheadNamed = [] {
+    return ::setenv("ZELClientActionMastheadPath", ActionMastheadFile().c_str(), 1) == 0;
+}();
 
 // Client authentication with a certificate or not, and exchanges that answer as told.
 struct ClientAuthenticationDouble : ClientAuthentication {
@@ -174,6 +192,82 @@ TEST_F(RegistrationManagerTest, RenewalForANewValidityAsksTheRelayChain) {
     StoreVersions("9.1.316.0", "9.1.316.0");
     EXPECT_TRUE(manager.ShouldRefreshCertificate(
         auth, CertificateRefreshSettings(TimeInterval(0), TimeInterval(0))));
+}
+
+// The deployment's masthead with more `zeldeploy make` arguments.
+std::unique_ptr<LoopbackRelay> RelayWithMasthead(std::vector<std::string> arguments) {
+    LoopbackRelayOptions options;
+    options.makeArguments = std::move(arguments);
+    return std::make_unique<LoopbackRelay>(options);
+}
+
+TEST_F(RegistrationManagerTest, CertificateSettingsAreReadFromTheSignedMasthead) {
+    CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+    const auto both = RelayWithMasthead({"--client-certificate-max-validity", "398 days",
+                                         "--client-certificate-refresh-before", "1 day, 12:00:00"});
+    const auto validityOnly = RelayWithMasthead({"--client-certificate-max-validity", "30 days"});
+    const auto altered = RelayWithMasthead(
+        {"--client-certificate-max-validity", "398 days", "--fault", "altered-masthead"});
+    struct Case {
+        const char* name;
+        std::string masthead;
+        std::int64_t validity, refreshBefore;
+        bool unread;
+    };
+    const Case cases[] = {
+        {"both fields", both->MastheadPath(), 398 * day, 36 * 3600 * 1000000LL, false},
+        {"validity only", validityOnly->MastheadPath(), 30 * day, 45 * day, false},
+        {"neither field", relay_->MastheadPath(), 0, 45 * day, false},
+        // The values of a masthead that does not verify are not taken.
+        {"altered after signing", altered->MastheadPath(), 0, 45 * day, true},
+        {"no masthead", folder.Child("absent.azqm"), 0, 45 * day, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.debug.clear();
+        const CertificateRefreshSettings settings(LocationOf(c.masthead));
+        EXPECT_EQ(settings.clientCertificateValidity.Microseconds(), c.validity);
+        EXPECT_EQ(settings.refreshBefore.Microseconds(), c.refreshBefore);
+        ASSERT_EQ(services.debug.size(), c.unread ? 1u : 0u);
+        if (c.unread) {
+            EXPECT_EQ(
+                services.debug[0].rfind(
+                    "The client certificate settings could not be read from the masthead: ", 0),
+                0u)
+                << services.debug[0];
+        }
+    }
+}
+
+// The services' default reads the action-site masthead: its fields decide the renewal, and
+// without a validity field nothing is renewed.
+TEST_F(RegistrationManagerTest, RenewalFollowsTheActionSiteMasthead) {
+    CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+    ASSERT_TRUE(cActionMastheadNamed);
+    AuthenticationCompatibleRelay();
+    authentication.haveCertificate = true;
+    authentication.validity = TimeInterval(398 * day);
+    const auto withFields =
+        RelayWithMasthead({"--client-certificate-max-validity", "398 days",
+                           "--client-certificate-refresh-before", "1 day, 12:00:00"});
+    std::filesystem::copy_file(withFields->MastheadPath(), ActionMastheadFile(),
+                               std::filesystem::copy_options::overwrite_existing);
+    // Two days left: outside the masthead's day and a half (inside the default 45 days).
+    authentication.notAfter = services.now + TimeInterval(2 * day);
+    manager.DoClientAuth(5, auth, false);
+    EXPECT_TRUE(authentication.calls.empty());
+    authentication.notAfter = services.now + TimeInterval(day);
+    manager.DoClientAuth(5, auth, false);
+    EXPECT_EQ(authentication.calls, std::vector<std::string>{"update 5"});
+    EXPECT_TRUE(services.Logged("Completed Client certificate update."));
+
+    std::filesystem::copy_file(relay_->MastheadPath(), ActionMastheadFile(),
+                               std::filesystem::copy_options::overwrite_existing);
+    authentication.notAfter = services.now;
+    manager.DoClientAuth(5, auth, false);
+    EXPECT_EQ(authentication.calls.size(), 1u);
+    EXPECT_TRUE(services.debug.empty());
+    std::filesystem::remove(ActionMastheadFile());
 }
 
 } // namespace

@@ -13,16 +13,6 @@
 
 namespace {
 
-// The masthead body is not needed: every part is dropped.
-class IgnoredMessage : public MessageReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    DataReceiver& StartField(std::uint64_t, ConstData) override { return DataReceiver::Ignore(); }
-    void EndField(std::uint64_t) override {}
-    LineReceiver& StartBody(std::uint64_t) override { return IgnoredLines(); }
-    void ReceiveEnd(std::uint64_t) override {}
-};
-
 std::uint32_t Version32(unsigned long version) {
     return static_cast<std::uint32_t>(version);
 }
@@ -61,7 +51,7 @@ bool ValidFileList(const FileLocation& masthead, const FileLocation& fileList) {
         MastheadHeaderSetMaker headerMaker;
         MastheadSignaturePolicy mastheadPolicy;
         SignatureSet signatures;
-        IgnoredMessage body;
+        IgnoredMastheadBody body;
         ReadMasthead(masthead, headerMaker(headers, 2), body, signatures,
                      mastheadPolicy(headers, MastheadTypeSet::EnterpriseAndActionSites()));
         STDFileList list(ClientFilesOnly, nullptr);

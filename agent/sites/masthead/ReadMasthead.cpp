@@ -4,6 +4,7 @@
 
 #include "agent/crypto/envelopes/signed/SignedMessage.h"
 #include "agent/masthead/MastheadMaker.h"
+#include "foundation/formats/mime/MultipartSplitter.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/streams/ConstDataReader.h"
@@ -26,6 +27,14 @@ void ReadMastheadThrough(const std::function<void(MessageReceiver&)>& feed,
 }
 
 } // namespace
+
+DataReceiver& IgnoredMastheadBody::StartField(std::uint64_t, ConstData) {
+    return DataReceiver::Ignore();
+}
+
+LineReceiver& IgnoredMastheadBody::StartBody(std::uint64_t) {
+    return IgnoredLines();
+}
 
 void ReadMasthead(DataReader& source, MastheadHeaderReceiver& headers, MessageReceiver& body,
                   SignatureSet& signatures, const SignatureAcceptancePolicy& policy) {

@@ -16,7 +16,18 @@
 #include "foundation/text/messages/MessageReceiver.h"
 #include "foundation/text/streams/DataReader.h"
 
+#include <cstdint>
 #include <string>
+
+// A body receiver for readers that need only the header fields: every part is dropped.
+class IgnoredMastheadBody : public MessageReceiver {
+public:
+    void Start(std::uint64_t) override {}
+    DataReceiver& StartField(std::uint64_t, ConstData) override;
+    void EndField(std::uint64_t) override {}
+    LineReceiver& StartBody(std::uint64_t) override;
+    void ReceiveEnd(std::uint64_t) override {}
+};
 
 void ReadMasthead(DataReader& source, MastheadHeaderReceiver& headers, MessageReceiver& body,
                   SignatureSet& signatures, const SignatureAcceptancePolicy& policy);

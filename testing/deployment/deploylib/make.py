@@ -176,6 +176,10 @@ class Builder:
         ]
         if self.options.min_relay_level:
             fields.append(("x-zel-minimum-supported-relay-level", self.options.min_relay_level))
+        for name in ("client_certificate_max_validity", "client_certificate_refresh_before"):
+            value = getattr(self.options, name, None)
+            if value:
+                fields.append(("x-zel-" + name.replace("_", "-"), value))
         entity = documents.masthead_entity(
             fields, b"The action site of a ZEL test deployment." + mime.CRLF, [OPERATOR])
         role = ("foreign-owner" if self.fault("foreign-masthead") else

@@ -110,7 +110,10 @@ class SignedDocumentsTest(DeploymentCase):
         for name, value in expected.items():
             self.assertEqual(support.field(fields, name), value, name)
         self.assertIn(b"\r\nx-relevant-when: true\r\n", entity)
-        self.assertNotIn("x-zel-minimum-supported-relay-level", dict(fields))
+        for absent in ("x-zel-minimum-supported-relay-level",
+                       "x-zel-client-certificate-max-validity",
+                       "x-zel-client-certificate-refresh-before"):
+            self.assertNotIn(absent, dict(fields))
         content_type = support.field(fields, "content-type")
         self.assertIn('type="Application/x-Dravin-Site-Masthead"', content_type)
         description, operators = support.parts(body, content_type)
@@ -246,7 +249,8 @@ def support_crc(data):
 
 class CompressedListsTest(DeploymentCase):
     arguments = ["--compress-lists", "--min-relay-level", "9.5.0.0", "--debug-log",
-                 "/var/tmp/zel debug.log"]
+                 "/var/tmp/zel debug.log", "--client-certificate-max-validity", "398 days",
+                 "--client-certificate-refresh-before", "1 day, 12:00:00"]
 
     def test_lists_are_compressed_signed_documents(self):
         for _, _, path in self.lists():
@@ -262,6 +266,10 @@ class CompressedListsTest(DeploymentCase):
         fields, _ = support.parse_entity(support.split_signed(read(
             self.path("actionsite.azqm")))[0])
         self.assertEqual(support.field(fields, "x-zel-minimum-supported-relay-level"), "9.5.0.0")
+        self.assertEqual(support.field(fields, "x-zel-client-certificate-max-validity"),
+                         "398 days")
+        self.assertEqual(support.field(fields, "x-zel-client-certificate-refresh-before"),
+                         "1 day, 12:00:00")
         settings = json.loads(read(self.path("settings.json")))["client_settings"]
         self.assertIn({"key": "_ZELClient_EMsg_File", "value": "/var/tmp/zel debug.log"},
                       settings)
