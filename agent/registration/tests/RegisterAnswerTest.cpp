@@ -174,6 +174,58 @@ TEST_F(RegisterAnswerTest, ForceRefreshAndPersistentConnectionCommands) {
     EXPECT_EQ(LastRegistration().Header("x-zel-persistent-connection"), "1");
 }
 
+// After a registration a local relay (or Pellmarch) service asks its parent, the relay at the
+// relay-selection port on the loopback address, over TLS, to open its persistent connection; the
+// main gather service does not, nor a machine without those services.
+TEST_F(RegisterAnswerTest, LocalRelayAsksItsParentForAPersistentConnection) {
+    RegistrationOptionValues().boolean[72] = true; // _ZELRelay_PersistentConnection_OpenParent
+    options().SetConfiguration(
+        false, URLPath(StdToUTF8Ref("127.0.0.1:" + std::to_string(relay_->Port()))));
+    relay_->Set("computerid-value", "123,4,52311");
+    struct Case {
+        const char* name;
+        std::vector<const char*> services;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"relay", {"exists relay service"}, true},
+        {"Pellmarch", {"exists pellmarch service"}, true},
+        {"main gather beside a relay",
+         {"exists main gather service", "exists relay service"},
+         false},
+        {"none", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.relevance.clear();
+        services.debug.clear();
+        for (const char* expression : c.services)
+            services.relevance[expression] = "True";
+        const auto before = relay_->Requests().size();
+        ASSERT_TRUE(Register().registered);
+        std::vector<RelayRequest> asked;
+        const auto requests = relay_->Requests();
+        for (auto it = requests.begin() + static_cast<std::ptrdiff_t>(before); it != requests.end();
+             ++it)
+            if (it->path.find("OpenPersistentConnection") != std::string::npos)
+                asked.push_back(*it);
+        EXPECT_TRUE(std::find(services.debug.begin(), services.debug.end(),
+                              "RegisterOnce: PersistentConnection_OpenParent enabled") !=
+                    services.debug.end());
+        const bool sent = std::any_of(services.debug.begin(), services.debug.end(), [](auto& l) {
+            return l.rfind("RegisterOnce: OpenPersistentConnection request sent. Status: ", 0) == 0;
+        });
+        EXPECT_EQ(sent, c.asks);
+        ASSERT_EQ(asked.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_TRUE(asked[0].tls);
+            EXPECT_EQ(asked[0].path, "/OpenPersistentConnection");
+            EXPECT_NE(asked[0].target.find("?computer-id=123"), std::string::npos)
+                << asked[0].target;
+        }
+    }
+}
+
 TEST_F(RegisterAnswerTest, ServerTimeAgainstTheRelay) {
     relay_->Set("skew", "75");
     ASSERT_TRUE(Register().registered);
