@@ -312,6 +312,16 @@ std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceNam
                                                             ResolveHostAddressesOrderingMode mode,
                                                             std::set<std::string>& unresolved,
                                                             const StopCheck& stopCheck) {
+    return MakeHostListFromServiceReply(serviceName, suffix, reply, now, mode, unresolved,
+                                        stopCheck, NameToIPAddresses);
+}
+
+std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceName, ConstData suffix,
+                                                            ConstData reply, Instant now,
+                                                            ResolveHostAddressesOrderingMode mode,
+                                                            std::set<std::string>& unresolved,
+                                                            const StopCheck& stopCheck,
+                                                            const TargetResolver& resolve) {
     std::vector<ServiceRecord> services;
     std::vector<AddressRecord> addresses;
     std::vector<TarnelTTLRecord> ttlRecords;
@@ -324,7 +334,7 @@ std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceNam
         const std::string text = HostTextOf(service.target);
         const auto* begin = reinterpret_cast<const UTF8::Unit*>(text.data());
         const std::vector<IPAddressUnified> resolved =
-            NameToIPAddresses(UStringRef<UTF8>(begin, begin + text.size()), mode);
+            resolve(UStringRef<UTF8>(begin, begin + text.size()), mode);
         if (resolved.empty()) unresolved.insert(MakeString(service.target.HeadComponent()));
         MatchSingleServiceToAddresses(service, resolved,
                                       Instant::Now() + TimeInterval::Second() * 3600, entries);

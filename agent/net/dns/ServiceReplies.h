@@ -56,6 +56,9 @@ struct TarnelTTLRecord {
 
 // Raises when the caller asks to stop; the exception ends the name resolution.
 using StopCheck = std::function<void()>;
+// Resolves a target name (NameToIPAddresses unless a caller stands in another).
+using TargetResolver = std::function<std::vector<IPAddressUnified>(
+    const UStringRef<UTF8>&, ResolveHostAddressesOrderingMode)>;
 
 // Writes the reply at the start of `out`'s room and advances `out` past it. The service name and
 // the suffix are dotted UTF-8 texts; host names go on the wire in `encoding`.
@@ -75,6 +78,13 @@ std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceNam
                                                             ConstData reply, Instant now,
                                                             ResolveHostAddressesOrderingMode mode,
                                                             const StopCheck& stopCheck);
+// The same with `resolve` in place of NameToIPAddresses.
+std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceName, ConstData suffix,
+                                                            ConstData reply, Instant now,
+                                                            ResolveHostAddressesOrderingMode mode,
+                                                            std::set<std::string>& unresolved,
+                                                            const StopCheck& stopCheck,
+                                                            const TargetResolver& resolve);
 
 // Building blocks of the synthesis; each writes at the start of the window and returns the rest.
 Data WriteMessageHeader(Data window, std::uint16_t answerCount, std::uint16_t additionalCount);

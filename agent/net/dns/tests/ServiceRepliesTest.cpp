@@ -216,6 +216,34 @@ TEST(ServiceRepliesTest, TargetsWithoutAddressesAreResolvedOrReportedUnresolved)
                  Stop);
 }
 
+// Targets left without addresses are resolved last service first; each resolved address gives an
+// entry with the target text as host name and TTL limit 255.
+TEST(ServiceRepliesTest, UnmatchedTargetsGoToTheResolverLastFirst) {
+    std::vector<std::uint8_t> storage(4096);
+    Buffer out(Data(storage.data(), storage.size()));
+    MakeDNSReplyFromServiceURLs(out, ConstData("S"),
+                                {Url("http://a.example:1/", 1, 0, 3), Url("http://B.example:2/")},
+                                defaultRelayPort, ConstData(""), GetUTF8Encoding());
+    std::vector<std::string> asked;
+    std::set<std::string> unresolved;
+    const auto entries = MakeHostListFromServiceReply(
+        ConstData("S"), ConstData(""), ConstData(storage.data(), out.Cursor()), Instant::Now(),
+        ResolveHostAddressesOrderingMode::IPV4ThenIPV6, unresolved, nullptr,
+        [&](const UStringRef<UTF8>& name, ResolveHostAddressesOrderingMode) {
+            asked.emplace_back(reinterpret_cast<const char*>(name.begin()), name.SizeInUnits());
+            if (asked.back() == "a.example.") return std::vector<IPAddressUnified>{};
+            return std::vector<IPAddressUnified>{IPAddressUnified(192, 0, 2, 1),
+                                                 IPAddressUnified(192, 0, 2, 2)};
+        });
+    EXPECT_EQ(asked, (std::vector<std::string>{"B.example.", "a.example."}));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].hostName, "B.example.");
+    EXPECT_EQ(entries[1].address, IPAddressUnified(192, 0, 2, 2));
+    EXPECT_EQ(entries[1].port, 2);
+    EXPECT_EQ(entries[1].probeLimit, 255);
+    EXPECT_EQ(unresolved, std::set<std::string>{"a"});
+}
+
 TEST(ServiceRepliesTest, InventedNamesAndShortWindows) {
     std::array<std::uint8_t, 64> out{};
     Data rest =
