@@ -98,6 +98,9 @@ DNSName::DNSName(const DNSCompressedName& name, ConstData message)
 DNSName::DNSName(const std::uint8_t* position, ConstData message) : message_(message) {
     if (position == nullptr) return;
     const std::uint8_t* p = position;
+    // A label that ended at the message's end leaves nothing to read for the rest of the name.
+    if (!(p < message.End()))
+        ThrowBadDNSName("DNSName(): name >= message.End(), theMessage = " + DnsBytesText(message));
     if (*p >= 0xC0) {
         if (message.End() - p < 2)
             ThrowBadDNSName("DNSName(): message.End() - name < 2, theMessage = " +

@@ -152,6 +152,19 @@ TEST(DNSNameTest, ErrorTextsOfBinaryBytesAreTheSameUnderEveryLocale) {
     }
 }
 
+// A label that ends exactly at the message's end leaves no byte for the rest of the name: the
+// walk must refuse it instead of reading behind the message.
+TEST(DNSNameTest, LabelEndingAtTheMessageEndIsRefusedWhenWalked) {
+    const Bytes message = {1, 'a'};
+    const DNSName name(message.data(), View(message));
+    EXPECT_EQ(name.HeadComponent(), ConstData("a"));
+    EXPECT_THROW(name.TailComponents(), BadDNSName);
+    EXPECT_THROW((void)MakeString(name), BadDNSName);
+    // The same label followed by the root byte is a whole name.
+    const Bytes whole = {1, 'a', 0};
+    EXPECT_EQ(MakeString(DNSName(whole.data(), View(whole))), "a.");
+}
+
 TEST(DNSNameTest, TextComparisonIgnoresCaseAndAcceptsOneOrTwoTrailingDots) {
     const Bytes wire = {1, 'x', 1, 'y', 0};
     const DNSName name = NameAt(wire, 0);
