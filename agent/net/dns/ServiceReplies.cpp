@@ -2,6 +2,7 @@
 
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URLInfo.h"
+#include "foundation/formats/url/URLInfoErrors.h"
 #include "foundation/io/net/IPAddressText.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -50,7 +51,11 @@ Data WriteURLTarget(Data window, const ServiceURL& url, ConstData suffix,
 
 std::uint16_t PortOf(const ServiceURL& url, std::uint16_t defaultPort) {
     const URLInfo info(ConstData(url.url));
-    return info.HasPort() ? static_cast<std::uint16_t>(info.Port()) : defaultPort;
+    if (!info.HasPort()) return defaultPort;
+    const std::uint32_t port = info.Port();
+    // An SRV port is 16 bits; a larger number is no port at all, never cut to one.
+    if (port > 0xFFFF) throw InvalidPortNumber();
+    return static_cast<std::uint16_t>(port);
 }
 
 Instant Earlier(Instant a, Instant b) {

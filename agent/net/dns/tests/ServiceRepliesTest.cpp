@@ -1,5 +1,6 @@
 #include "agent/net/dns/ServiceReplies.h"
 
+#include "foundation/formats/url/URLInfoErrors.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/ScopedLocale.h"
 
@@ -94,6 +95,14 @@ TEST(ServiceRepliesTest, DefaultPortBracketedIPv6AndAnyAddressByName) {
     EXPECT_EQ(any[11], 0); // additional count
     const Bytes target = {1, '0', 1, '0', 1, '0', 1, '0', 0};
     EXPECT_NE(std::search(any.begin(), any.end(), target.begin(), target.end()), any.end());
+}
+
+// A port above 65535 cannot be published; it must not be cut to 16 bits (70000 would become 4464).
+TEST(ServiceRepliesTest, PortAboveSixteenBitsIsRefused) {
+    EXPECT_THROW(MakeReply({Url("http://10.1.2.3:70000/")}), InvalidPortNumber);
+    const auto entries = ReadBack(MakeReply({Url("http://10.1.2.3:65535/")}));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].port, 65535);
 }
 
 TEST(ServiceRepliesTest, OneHostTwiceGivesTwoSRVButOneAddressAndTTLRecords) {
