@@ -65,6 +65,7 @@ TEST(ServiceRepliesTest, OneNumericURLGivesOneSRVAndOneAAndReadsBack) {
         ASSERT_EQ(entries.size(), 1u) << locale;
         EXPECT_EQ(entries[0].hostName, "10_1_2_3.");
         EXPECT_EQ(entries[0].address, IPAddressUnified(10, 1, 2, 3));
+        EXPECT_TRUE(entries[0].address.IsValid());
         EXPECT_EQ(entries[0].port, 52311);
         EXPECT_EQ(entries[0].priority, 1);
         EXPECT_EQ(entries[0].weight, 0);
