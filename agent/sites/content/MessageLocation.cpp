@@ -3,6 +3,7 @@
 
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/Message.h"
+#include "agent/sites/content/MessageCache.h"
 
 MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Range range,
                                  std::uint32_t parentDistance,
@@ -10,10 +11,13 @@ MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Ran
     : m_file(&file), m_fileIndex(fileIndex), m_range(range), m_parentDistance(parentDistance),
       m_id(id), m_fingerprint(fingerprint) {}
 
-// Until the caches own their entries, the location does: its entries go with it (a dirty
-// notation is written back first).
+// The location's entries go with it: the message through its cache, the notation (written back
+// first when dirty) with the location until its cache takes it over.
 MessageLocation::~MessageLocation() {
-    delete m_message;
+    if (m_message != nullptr && m_message->Cache() != nullptr)
+        m_message->Cache()->DeleteCachedMessage(m_message);
+    else
+        delete m_message;
     delete m_notation;
 }
 
