@@ -344,3 +344,20 @@ TEST(DigestReceiverTest, AnOverlongHashNameInAContentTypeIsInvalidMIMEData) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DigestReceiverTest, AReaderThatFailedOneFileReadsTheNextAfresh) {
+    RecordingReader reader;
+    DigestMaker maker(reader);
+    const std::string deep = NestedFile(DigestReceiver::maxDepth + 5);
+    maker.Start();
+    EXPECT_THROW(maker.Receive(ConstData(std::string_view(deep))), InvalidMIMEData);
+    reader.messages.clear();
+    maker.Start();
+    maker.Receive(ConstData(std::string_view(digestFile)));
+    maker.ReceiveEnd();
+    EXPECT_EQ(Describe(reader.messages), Describe(ReadFile(digestFile)));
+}
+
+} // namespace
