@@ -1,9 +1,20 @@
 // The content file record: its place in the site's chain and its flags.
 #include "agent/sites/content/MessageFile.h"
 
+#include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFileOwner.h"
+#include "foundation/formats/hashing/SecureRandom.h"
+#include "foundation/io/fileio/FileItem.h"
+
+#include <array>
 
 namespace {
+
+// The spread table: each of 0 to 32 once, so that files drawn in turn spread evenly.
+constexpr std::array<std::int32_t, 33> spreadTable = {0, 32, 16, 8,  24, 4,  20, 12, 28, 2,  26,
+                                                      6, 10, 22, 18, 14, 30, 1,  17, 31, 7,  21,
+                                                      3, 27, 13, 19, 5,  29, 15, 9,  25, 11, 23};
+std::size_t spreadPosition = 0;
 
 bool IsGroupFile(const MessageFile& file) {
     return file.Location().Name().HasPrefix(U8("Group"), false);
@@ -89,4 +100,51 @@ void MessageFile::SiteDataContainsNotations() {
     if (!m_notationFile) return;
     m_notationFile->SiteDataContainsNotations();
     m_notationFile.reset();
+}
+
+bool MessageFile::FileChanged() {
+    UnixPlatform::FileItem item;
+    if (item.Lookup(Location()) != 0) {
+        ContentLog::MakeEntry("MFE: Can't find file in FileChanged");
+        throw MessageFileError(*this);
+    }
+    if (item.Info().Size() != m_storedSize) return true;
+    return item.ModificationTime() != m_storedTime;
+}
+
+void MessageFile::FileInSync() {
+    try {
+        const FileItem item(Location());
+        const std::uint64_t size = item.Info().Size();
+        const Instant time = item.ModificationTime();
+        m_storedSize = size;
+        m_storedTime = time;
+    } catch (...) {
+        ContentLog::MakeEntry("MFE: Turning ... into MessageFileError in FileInSync");
+        throw MessageFileError(*this);
+    }
+}
+
+std::int32_t MessageFile::GetSpreadFactor() {
+    const std::int32_t value = spreadTable[spreadPosition];
+    spreadPosition = (spreadPosition + 1) % spreadTable.size();
+    return value * 10 + static_cast<std::int32_t>(SecureRandom32() % 5);
+}
+
+void MessageFile::SetEvaluationPeriod(const TimeInterval& period, const TimeInterval& quiet,
+                                      const TimeInterval& passTime) {
+    if (m_spreadFactor == -1)
+        m_spreadFactor = period.Microseconds() > 999999 ? GetSpreadFactor() : 0;
+    const std::int64_t offset = period.Microseconds() * m_spreadFactor / 1000;
+    m_spreadOffset = TimeInterval(offset < 0 ? 0 : offset);
+    m_evaluationPeriod = period;
+    m_quietPeriod = quiet;
+    m_lastPassTime = passTime;
+}
+
+void MessageFile::ResetEvaluationPeriod() {
+    m_evaluationPeriod = TimeInterval();
+    m_quietPeriod = TimeInterval();
+    m_lastPassTime = TimeInterval();
+    m_spreadOffset = TimeInterval();
 }

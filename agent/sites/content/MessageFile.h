@@ -11,6 +11,7 @@
 #include "agent/sites/content/SideLinedState.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,33 @@ public:
         m_storedSize = size;
         m_storedTime = time;
     }
+    // The file's size or modification time differs from the stored ones. A missing file writes
+    // "MFE: Can't find file in FileChanged" to the agent log and throws MessageFileError.
+    bool FileChanged();
+    // The file was never read whole (stored size and time both 0).
+    bool UnparsedFile() const { return m_storedSize == 0 && m_storedTime == Instant(); }
+    // Stores the file's size and modification time after a complete read; a file that cannot be
+    // looked up is logged and throws MessageFileError.
+    void FileInSync();
+
+    // Stores the periods and the last pass time, drawing the file's spread factor on first use
+    // (0 for good when the period is shorter than a second); the spread offset is that many per
+    // mille of the period.
+    void SetEvaluationPeriod(const TimeInterval& period, const TimeInterval& quiet,
+                             const TimeInterval& passTime);
+    // Periods, last pass time and spread offset to 0; the spread factor stays.
+    void ResetEvaluationPeriod();
+    const TimeInterval& EvaluationPeriod() const { return m_evaluationPeriod; }
+    const TimeInterval& QuietPeriod() const { return m_quietPeriod; }
+    const TimeInterval& LastPassTime() const { return m_lastPassTime; }
+    const TimeInterval& SpreadOffset() const { return m_spreadOffset; }
+    // Per mille of the period, or -1 before it is drawn.
+    std::int32_t SpreadFactor() const { return m_spreadFactor; }
+    // The next spread factor: a process-wide walk of a fixed table of 33 values, each times 10
+    // plus a random 0-4, so 0-324.
+    static std::int32_t GetSpreadFactor();
+    // The evaluation period must be reset before the next pass.
+    bool m_resetPeriod = false;
     // The file's key in the site database (0 until numbered) and its notations' check value.
     std::uint32_t Id() const { return m_notationSequence; }
     void SetId(std::uint32_t id) { m_notationSequence = id; }
@@ -100,6 +128,11 @@ private:
     bool m_missing = false;
     bool m_sideLined = false;
     SideLinedState m_sideLinedState;
+    TimeInterval m_evaluationPeriod;
+    TimeInterval m_quietPeriod;
+    TimeInterval m_lastPassTime;
+    TimeInterval m_spreadOffset;
+    std::int32_t m_spreadFactor = -1;
     bool m_unprocessed = false;
     std::uint32_t m_unprocessedStarts = 0;
 };

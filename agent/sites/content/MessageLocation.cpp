@@ -2,7 +2,40 @@
 #include "agent/sites/content/MessageLocation.h"
 
 #include "agent/sites/content/CachedNotation.h"
+#include "agent/sites/content/LocationEvents.h"
 #include "agent/sites/content/Message.h"
+#include "agent/sites/content/MessageCache.h"
+#include "agent/sites/content/NotationCache.h"
+
+namespace {
+
+LocationEvents noLocationEvents;
+LocationEvents* installedLocationEvents = &noLocationEvents;
+
+// One reference to a location's notation for the span of a setter.
+class HeldNotation {
+public:
+    explicit HeldNotation(MessageLocation& location)
+        : m_notation(NotationCache::TheNotationCache().AddReference(location)) {}
+    ~HeldNotation() { NotationCache::TheNotationCache().DeleteCacheReference(m_notation); }
+    HeldNotation(const HeldNotation&) = delete;
+    HeldNotation& operator=(const HeldNotation&) = delete;
+    CachedNotation& operator*() const { return m_notation; }
+    CachedNotation* operator->() const { return &m_notation; }
+
+private:
+    CachedNotation& m_notation;
+};
+
+} // namespace
+
+void LocationEvents::Install(LocationEvents* events) {
+    installedLocationEvents = events != nullptr ? events : &noLocationEvents;
+}
+
+LocationEvents& LocationEvents::Current() {
+    return *installedLocationEvents;
+}
 
 MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Range range,
                                  std::uint32_t parentDistance,
@@ -10,10 +43,13 @@ MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Ran
     : m_file(&file), m_fileIndex(fileIndex), m_range(range), m_parentDistance(parentDistance),
       m_id(id), m_fingerprint(fingerprint) {}
 
-// Until the caches own their entries, the location does: its entries go with it (a dirty
-// notation is written back first).
+// The location's entries go with it: the message through its cache, the notation (written back
+// first when dirty) with the location until its cache takes it over.
 MessageLocation::~MessageLocation() {
-    delete m_message;
+    if (m_message != nullptr && m_message->Cache() != nullptr)
+        m_message->Cache()->DeleteCachedMessage(m_message);
+    else
+        delete m_message;
     delete m_notation;
 }
 
@@ -43,4 +79,77 @@ void MessageLocation::SetUserNotify(bool on) {
         Notation* notation = m_notation->SetMutableNotation();
         notation->SetFlags(with(notation->Flags()));
     }
+}
+
+void MessageLocation::ChangeFlag(MessageFlags bit, bool on, FlagEvent event) {
+    {
+        const HeldNotation notation(*this);
+        if (((notation->Flags() & bit) != 0) != on) {
+            if (event == FlagEvent::userRead) LocationEvents::Current().UserRead(*this, on);
+            if (event == FlagEvent::inTrash) LocationEvents::Current().InTrash(*this, on);
+            Notation* settable = notation->SettableNotation();
+            settable->SetFlags(on ? settable->Flags() | bit : settable->Flags() & ~bit);
+        }
+    }
+    m_flags = on ? m_flags | bit : m_flags & ~bit;
+}
+
+void MessageLocation::SetUserRead(bool on) {
+    ChangeFlag(MessageFlag::userRead, on, FlagEvent::userRead);
+}
+void MessageLocation::SetInTrash(bool on) {
+    ChangeFlag(MessageFlag::inTrash, on, FlagEvent::inTrash);
+}
+void MessageLocation::SetAnalysis(bool on) {
+    ChangeFlag(MessageFlag::analysis, on);
+}
+void MessageLocation::SetMultiActionGroup(bool on) {
+    ChangeFlag(MessageFlag::multiActionGroup, on);
+}
+void MessageLocation::SetExpired(bool on) {
+    ChangeFlag(MessageFlag::expired, on);
+}
+void MessageLocation::SetFailed(bool on) {
+    ChangeFlag(MessageFlag::failed, on);
+}
+void MessageLocation::SetOffer(bool on) {
+    ChangeFlag(MessageFlag::offer, on);
+}
+void MessageLocation::SetActionContent70(bool on) {
+    ChangeFlag(MessageFlag::actionContent70, on);
+}
+void MessageLocation::SetSuppressReporting(bool on) {
+    ChangeFlag(MessageFlag::suppressReporting, on);
+}
+void MessageLocation::SetApplicable(bool on) {
+    ChangeFlag(MessageFlag::applicable, on);
+}
+void MessageLocation::SetBecameApplicable(bool on) {
+    ChangeFlag(MessageFlag::becameApplicable, on);
+}
+void MessageLocation::SetFailedValid(bool on) {
+    ChangeFlag(MessageFlag::failedValid, on);
+}
+void MessageLocation::SetIncludeApplicability(bool on) {
+    ChangeFlag(MessageFlag::includeApplicability, on);
+}
+void MessageLocation::SetBeenTargeted() {
+    ChangeFlag(MessageFlag::beenTargeted, true);
+}
+void MessageLocation::SetBeenReceived() {
+    ChangeFlag(MessageFlag::beenReceived, true);
+}
+void MessageLocation::SetBeenAccepted() {
+    ChangeFlag(MessageFlag::beenAccepted, true);
+}
+
+void MessageLocation::SetDateAnalyzed(const Instant& at) {
+    const HeldNotation notation(*this);
+    notation->SetMutableNotation()->SetDateAnalyzed(at);
+}
+
+void MessageLocation::SetDravinID(const std::uint64_t& id) {
+    m_id = id;
+    const HeldNotation notation(*this);
+    if (notation->DravinID() != id) notation->SetMutableNotation()->SetDravinID(id);
 }

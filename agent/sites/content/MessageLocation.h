@@ -64,6 +64,31 @@ public:
     // then marked changed.
     void SetUserNotify(bool on);
 
+    // The flag setters. Each takes the notation through the notation cache, changes the
+    // notation's bit (marking it changed) only when it differs from `on`, then sets or clears the
+    // location's own bit. The read and trash changes are told to LocationEvents first.
+    void SetUserRead(bool on);
+    void SetInTrash(bool on);
+    void SetAnalysis(bool on);
+    void SetMultiActionGroup(bool on);
+    void SetExpired(bool on);
+    void SetFailed(bool on);
+    void SetOffer(bool on);
+    void SetActionContent70(bool on);
+    void SetSuppressReporting(bool on);
+    void SetApplicable(bool on);
+    void SetBecameApplicable(bool on);
+    void SetFailedValid(bool on);
+    void SetIncludeApplicability(bool on);
+    // Set-only flags: the notation is written only while its bit is clear.
+    void SetBeenTargeted();
+    void SetBeenReceived();
+    void SetBeenAccepted();
+    // Always writes the notation's analysed date.
+    void SetDateAnalyzed(const Instant& at);
+    // Stores the id; the notation is written only when its id differs.
+    void SetDravinID(const std::uint64_t& id);
+
     CachedMessage* GetCachedMessage() const { return m_message; }
     CachedNotation* GetCachedNotation() const { return m_notation; }
     // Attach a cache entry; null detaches.
@@ -76,6 +101,9 @@ public:
     static void Transfer(MessageLocation& from, MessageLocation& to);
 
 private:
+    enum class FlagEvent { none, userRead, inTrash };
+    void ChangeFlag(MessageFlags bit, bool on, FlagEvent event = FlagEvent::none);
+
     MessageFile* m_file;
     std::uint32_t m_fileIndex;
     MessageFlags m_flags = 0;

@@ -1,22 +1,11 @@
 // Taking and releasing a reference to a location's cached message.
 #include "agent/sites/content/MessageReference.h"
 
-#include "agent/sites/content/MessageLocation.h"
-
-namespace {
-
-CachedMessage* CachedMessageOf(MessageLocation& location) {
-    if (CachedMessage* cached = location.GetCachedMessage()) return cached;
-    return new CachedMessage(location, nullptr);
-}
-
-} // namespace
+#include "agent/sites/content/MessageCache.h"
 
 MessageReference::MessageReference(MessageLocation& location)
-    : m_message(CachedMessageOf(location)) {
-    ++m_message->m_referenceCount;
-}
+    : m_message(MessageCache::TheMessageCache().AddReference(location)) {}
 
 MessageReference::~MessageReference() {
-    --m_message->m_referenceCount;
+    MessageCache::TheMessageCache().DeleteCacheReference(m_message);
 }

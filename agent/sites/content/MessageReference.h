@@ -1,5 +1,5 @@
-// MessageReference: a scoped reference to the cached message of a location, made on first use
-// and kept on the location until the location goes.
+// MessageReference: a scoped reference to the cached message of a location, taken from the
+// process-wide message cache (read on first use) and released at the end of the scope.
 #pragma once
 
 #include "agent/sites/content/Message.h"

@@ -14,14 +14,43 @@ OpenFileCache::~OpenFileCache() {
 
 void OpenFileCache::Open() {
     if (!IsOpen()) {
+        if (s_openCount >= maxOpen && s_freeTail != nullptr)
+            s_freeTail->CloseLogging("RealClose - Close() failed");
         m_path.OpenExisting(m_location, true);
         ++s_openCount;
+    } else if (m_free) {
+        UnlinkFree();
     }
     ++m_useCount;
 }
 
 void OpenFileCache::Close() {
-    if (m_useCount > 0) --m_useCount;
+    if (m_useCount == 0) return;
+    if (--m_useCount > 0 || !IsOpen()) return;
+    // Released while more files are open than the bound allows (all were in use): shrink back.
+    if (s_openCount > maxOpen)
+        CloseLogging("RealClose - Close() failed");
+    else
+        LinkFreeHead();
+}
+
+void OpenFileCache::LinkFreeHead() {
+    m_freePrevious = nullptr;
+    m_freeNext = s_freeHead;
+    if (s_freeHead != nullptr)
+        s_freeHead->m_freePrevious = this;
+    else
+        s_freeTail = this;
+    s_freeHead = this;
+    m_free = true;
+}
+
+void OpenFileCache::UnlinkFree() {
+    if (!m_free) return;
+    (m_freePrevious != nullptr ? m_freePrevious->m_freeNext : s_freeHead) = m_freeNext;
+    (m_freeNext != nullptr ? m_freeNext->m_freePrevious : s_freeTail) = m_freePrevious;
+    m_freeNext = m_freePrevious = nullptr;
+    m_free = false;
 }
 
 void OpenFileCache::RealClose() {
@@ -34,6 +63,7 @@ void OpenFileCache::ReOpen() {
 }
 
 void OpenFileCache::CloseLogging(const char* what) {
+    UnlinkFree();
     --s_openCount;
     try {
         m_path.Close();

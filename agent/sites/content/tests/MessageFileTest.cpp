@@ -2,6 +2,7 @@
 // counts, the loop over a site's files and the message location's move.
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +199,101 @@ TEST(MessageFileTest, WithoutAnInstalledListTheAdviceListIsEmpty) {
     AdviceList& list = AdviceList::TheAdviceList();
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_THROW(list[0], AdviceListBadIndex);
+}
+
+} // namespace
+
+namespace {
+
+// The change test, the record of a complete read and the evaluation periods.
+
+struct MessageFileStateTest : ::testing::Test {
+    void SetUp() override {
+        ContentLog::SetEntryWriter([this](std::string_view text) { log.emplace_back(text); });
+    }
+    void TearDown() override { ContentLog::SetEntryWriter({}); }
+
+    Testing::TemporaryFolder folder;
+    RecordingSite site;
+    std::vector<std::string> log;
+};
+
+TEST_F(MessageFileStateTest, AFileChangesWithItsSizeOrTimeAndAMissingOneIsAMessageFileError) {
+    const std::string path = folder.WriteFile("content", "12345");
+    MessageFile file(site, Location(path));
+    EXPECT_TRUE(file.UnparsedFile());
+    EXPECT_TRUE(file.FileChanged());
+    file.FileInSync();
+    EXPECT_FALSE(file.UnparsedFile());
+    EXPECT_EQ(file.StoredSize(), 5u);
+    EXPECT_FALSE(file.FileChanged());
+    file.SetStored(5, file.StoredTime() + TimeInterval::Second());
+    EXPECT_TRUE(file.FileChanged());
+    file.FileInSync();
+    folder.WriteFile("content", "123456");
+    EXPECT_TRUE(file.FileChanged());
+    EXPECT_TRUE(log.empty());
+
+    MessageFile absent(site, Location(folder.Child("absent")));
+    try {
+        absent.FileChanged();
+        FAIL() << "a missing file did not fail";
+    } catch (const MessageFileError& error) {
+        EXPECT_EQ(&error.File(), &absent);
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"MFE: Can't find file in FileChanged"});
+    EXPECT_THROW(absent.FileInSync(), MessageFileError);
+    EXPECT_EQ(log.back(), "MFE: Turning ... into MessageFileError in FileInSync");
+    EXPECT_TRUE(absent.UnparsedFile());
+}
+
+TEST_F(MessageFileStateTest, ASecondLongPeriodDrawsASpreadFactorAShorterOneSetsZeroForGood) {
+    MessageFile drawn(site, Location("/s/drawn"));
+    MessageFile small(site, Location("/s/small"));
+    EXPECT_EQ(drawn.SpreadFactor(), -1);
+    const TimeInterval second(1000000);
+    drawn.SetEvaluationPeriod(second * 600, second * 60, second * 5);
+    EXPECT_GE(drawn.SpreadFactor(), 0);
+    EXPECT_LE(drawn.SpreadFactor(), 324);
+    EXPECT_EQ(drawn.SpreadOffset(), TimeInterval(600000000LL * drawn.SpreadFactor() / 1000));
+    EXPECT_EQ(drawn.EvaluationPeriod(), second * 600);
+    EXPECT_EQ(drawn.QuietPeriod(), second * 60);
+    EXPECT_EQ(drawn.LastPassTime(), second * 5);
+    const std::int32_t factor = drawn.SpreadFactor();
+    drawn.SetEvaluationPeriod(second * 60, second, second);
+    EXPECT_EQ(drawn.SpreadFactor(), factor); // drawn once per file
+    EXPECT_EQ(drawn.SpreadOffset(), TimeInterval(60000000LL * factor / 1000));
+    drawn.ResetEvaluationPeriod();
+    EXPECT_EQ(drawn.SpreadFactor(), factor);
+    EXPECT_EQ(drawn.SpreadOffset(), TimeInterval());
+    EXPECT_EQ(drawn.EvaluationPeriod(), TimeInterval());
+    EXPECT_EQ(drawn.QuietPeriod(), TimeInterval());
+    EXPECT_EQ(drawn.LastPassTime(), TimeInterval());
+
+    small.SetEvaluationPeriod(TimeInterval(999999), TimeInterval(), TimeInterval());
+    EXPECT_EQ(small.SpreadFactor(), 0);
+    small.SetEvaluationPeriod(second * 600, TimeInterval(), TimeInterval());
+    EXPECT_EQ(small.SpreadFactor(), 0);
+    EXPECT_EQ(small.SpreadOffset(), TimeInterval());
+}
+
+TEST_F(MessageFileStateTest, SpreadFactorsWalkTheTableAndTheThirtyFourthDrawWraps) {
+    const std::vector<std::int32_t> table = {0, 32, 16, 8,  24, 4,  20, 12, 28, 2,  26,
+                                             6, 10, 22, 18, 14, 30, 1,  17, 31, 7,  21,
+                                             3, 27, 13, 19, 5,  29, 15, 9,  25, 11, 23};
+    std::vector<std::int32_t> drawn;
+    for (int i = 0; i < 34; ++i) {
+        const std::int32_t factor = MessageFile::GetSpreadFactor();
+        EXPECT_GE(factor % 10, 0);
+        EXPECT_LE(factor % 10, 4);
+        drawn.push_back(factor / 10);
+    }
+    EXPECT_EQ(drawn[33], drawn[0]);
+    // The draws follow the table from wherever the process-wide position stood.
+    const auto start = std::find(table.begin(), table.end(), drawn[0]);
+    ASSERT_NE(start, table.end());
+    for (std::size_t i = 0; i < 34; ++i)
+        EXPECT_EQ(drawn[i], table[(static_cast<std::size_t>(start - table.begin()) + i) % 33]) << i;
 }
 
 } // namespace

@@ -90,7 +90,8 @@ TEST(SameVersionsTest, PlainVersionsCountOnlyWhenBothManyPartVersionsAreEmpty) {
 
 TEST(ManyVersionCRCTest, TrailingZerosDoNotCount) {
     // CRC-32/BZIP2 of the bytes 01 00 00 00.
-    EXPECT_EQ(CRC(ManyVersion{1}), CRC(ManyVersion{1, 0, 0}));
+    EXPECT_EQ(CRC(ManyVersion{1}), 0xE496B833u);
+    EXPECT_EQ(CRC(ManyVersion{1, 0, 0}), 0xE496B833u);
     EXPECT_EQ(CRC(ManyVersion{5, 2, 0, 0}), CRC(ManyVersion{5, 2}));
     EXPECT_NE(CRC(ManyVersion{1}), CRC(ManyVersion{2}));
     EXPECT_EQ(CRC(ManyVersion()), 0u);
