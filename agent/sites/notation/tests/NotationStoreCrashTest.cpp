@@ -145,4 +145,48 @@ TEST(NotationStoreCrashTest, AKilledWriterLeavesEveryFileWholeAndOfOneSave) {
     EXPECT_GT(lastReported, 0u) << "no save ever completed: the rounds are too short";
 }
 
+TEST(NotationStoreCrashTest, AReaderBesideTheWriterSeesOnlyWholeSaves) {
+    Testing::TemporaryFolder folder;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(fds[0]);
+        RunWriter(folder.Path(), fds[1], 1);
+    }
+    ::close(fds[1]);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    // Wait for the first save, then read beside the writer.
+    std::uint64_t generation = 0;
+    while (::read(fds[0], &generation, sizeof generation) != sizeof generation)
+        ::usleep(1000);
+    int snapshots = 0;
+    {
+        SQLite::AutoDatabase db = SQLite::open_db((folder.Path() + "/site.db").c_str());
+        SQLite::exec(db, "PRAGMA busy_timeout = 10000");
+        for (; snapshots < 200; ++snapshots) {
+            SQLite::exec(db, "BEGIN");
+            std::uint32_t count = 0;
+            std::uint64_t first = 0;
+            bool mixed = false;
+            {
+                SQLite::AutoStmt rows = SQLite::prepare(
+                    db, "SELECT File_Id, NotationBuffer FROM NOTATION_FILE ORDER BY File_Id", -1);
+                for (SQLite::Stepper row(rows); row.HasRow(); row.step(), ++count) {
+                    const NotationBuffer record = SQLite::column<NotationBuffer>(rows, 1);
+                    if (count == 0) first = record.DravinID();
+                    mixed = mixed || record.DravinID() != first;
+                }
+            }
+            SQLite::exec(db, "COMMIT");
+            EXPECT_FALSE(mixed) << "snapshot " << snapshots;
+            EXPECT_EQ(count, cFiles * cRecords);
+        }
+    }
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(fds[0]);
+}
+
 } // namespace

@@ -235,6 +235,31 @@ TEST_F(NotationStoreTest, BufferMisuseIsRefused) {
     EXPECT_EQ(buffer.Outstanding(), 0);
 }
 
+TEST_F(NotationStoreTest, RepeatedSavesOfEveryRecordKeepTheDatabaseBounded) {
+    SQLite::exec(fixture.db, "PRAGMA journal_mode = WAL");
+    constexpr std::uint32_t records = 1000;
+    off_t largest = 0;
+    for (std::uint32_t save = 1; save <= 200; ++save) {
+        StoredNotationFile::SetBufferedWrite(true);
+        for (std::uint32_t index = 0; index < records; ++index)
+            fixture.Store(0).Write(Numbered(index, save), index);
+        StoredNotationFile::SetBufferedWrite(false);
+        fixture.Save();
+        ASSERT_FALSE(Exists(fixture.WorkingCopy(0))) << save;
+        struct stat database {};
+        struct stat wal {};
+        ::stat((fixture.folder + "/site.db").c_str(), &database);
+        ::stat((fixture.folder + "/site.db-wal").c_str(), &wal);
+        if (save > 20) largest = std::max(largest, database.st_size + wal.st_size);
+    }
+    SQLite::AutoStmt count = SQLite::prepare(fixture.db, "SELECT COUNT(*) FROM NOTATION_FILE", -1);
+    SQLite::Stepper row(count);
+    EXPECT_EQ(SQLite::column_int(count, 0), static_cast<int>(records));
+    EXPECT_EQ(SequenceOf(0, 999), 200u);
+    // 1,000 records of 104 bytes with their keys, and a WAL that is checkpointed as it goes.
+    EXPECT_LT(largest, 8 * 1024 * 1024);
+}
+
 // Two content-file locations of record 7, for the buffered references.
 struct BufferedReferenceTest : NotationStoreTest {
     void SetUp() override {
