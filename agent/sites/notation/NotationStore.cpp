@@ -17,6 +17,9 @@
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
 
+#include "foundation/text/streams/DataReader.h"
+#include "foundation/text/streams/DataReceiver.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +97,134 @@ void ValidateNotationBuffer(const NotationBuffer& record, std::uint64_t count, b
             badActionState = true;
     }
     if (record.DravinID() > 0xFFFFFFFFull) badId = true;
+}
+
+void ValidateNotationBuffer(const NotationBuffer& record, std::uint64_t count,
+                            NotationFaults& faults,
+                            const std::function<bool(std::uint64_t)>& isBadDate) {
+    ValidateNotationBuffer(record, count, faults.stateFields, faults.largeValue);
+    if (!isBadDate) return;
+    const std::uint8_t* bytes = record.Bytes().begin();
+    for (std::size_t offset = 24; offset < 40; offset += 4)
+        if (isBadDate(ReadU32(bytes + offset))) faults.badDate = true;
+    for (std::size_t offset = 64; offset < 96; offset += 8) {
+        std::uint64_t micros = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            micros = (micros << 8) | bytes[offset + i];
+        if (isBadDate(static_cast<std::uint64_t>(static_cast<std::int64_t>(micros) / 1000000)))
+            faults.badDate = true;
+    }
+}
+
+// ---- Conversions of older stored forms ----
+
+namespace {
+
+std::uint32_t ReadCount(DataReader& in) {
+    std::array<std::uint8_t, 4> bytes{};
+    in >> Data(bytes.data(), bytes.size());
+    return ReadU32(bytes.data());
+}
+
+std::array<std::uint8_t, 4> BigEndian4(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+void FeedFileChecksum(DataReceiver& out, const ChecksumReceiver& file) {
+    const auto bytes = BigEndian4(file.Checksum());
+    out.Receive(ConstData(bytes.data(), bytes.size()));
+}
+
+} // namespace
+
+StoredNotationConversions::StoredNotationConversions(std::function<bool(std::uint64_t)> isBadDate)
+    : m_isBadDate(std::move(isBadDate)) {}
+
+void StoredNotationConversions::TransformLegacyNotations(DataWriter& out, DataReader& in,
+                                                         std::uint32_t bufferType, bool clearBits,
+                                                         NotationFaults& faults) {
+    const auto type = static_cast<Notation::NotationBufferType>(bufferType);
+    const std::size_t size = Notation::LegacyRecordSize(type);
+    const std::uint32_t count = ReadCount(in);
+    const auto countBytes = BigEndian4(count);
+    out << ConstData(countBytes.data(), countBytes.size());
+    std::vector<std::uint8_t> record(size);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        in >> Data(record.data(), record.size());
+        const NotationBuffer converted =
+            Notation::ConvertLegacy(type, ConstData(record.data(), record.size()));
+        ValidateNotationBuffer(converted, count, faults, m_isBadDate);
+        std::array<std::uint8_t, NotationBuffer::size5> file{};
+        std::copy(converted.Bytes().begin(), converted.Bytes().begin() + file.size(), file.begin());
+        if (clearBits) {
+            const std::uint16_t flags =
+                static_cast<std::uint16_t>(((file[48] << 8) | file[49]) & 0x7807);
+            file[48] = static_cast<std::uint8_t>(flags >> 8);
+            file[49] = static_cast<std::uint8_t>(flags);
+        }
+        out << ConstData(file.data(), file.size());
+    }
+}
+
+void StoredNotationConversions::TransformFileNotations(sqlite3* db, DataReader& in,
+                                                       DataReceiver& fileChecksum,
+                                                       const UStringRef<UTF8>& siteName,
+                                                       std::uint32_t fileId,
+                                                       NotationFaults& faults) {
+    const std::string site(siteName.begin(), siteName.end());
+    const std::uint32_t count = ReadCount(in);
+    ChecksumReceiver checksum;
+    SQLite::AutoStmt insert = SQLite::prepare(db, cInsert, -1);
+    std::array<std::uint8_t, NotationBuffer::size5> record{};
+    for (std::uint32_t index = 0; index < count; ++index) {
+        in >> Data(record.data(), record.size());
+        const ConstData bytes(record.data(), record.size());
+        ValidateNotationBuffer(NotationBuffer::Widen(bytes), count, faults, m_isBadDate);
+        BindFile(insert, site, fileId);
+        SQLite::bind_int64(insert, 3, index);
+        SQLite::bind_blob(insert, 4, bytes, SQLITE_TRANSIENT);
+        SQLite::Stepper done(insert);
+        checksum.Receive(bytes);
+    }
+    FeedFileChecksum(fileChecksum, checksum);
+}
+
+void StoredNotationConversions::TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
+                                                   const UStringRef<UTF8>& siteName,
+                                                   std::uint32_t bufferType, std::uint32_t fileId,
+                                                   NotationFaults& faults) {
+    const std::string site(siteName.begin(), siteName.end());
+    std::vector<std::pair<std::int64_t, NotationBuffer>> rows;
+    {
+        SQLite::AutoStmt select = SQLite::prepare(db, cSelectWithIndex, -1);
+        BindFile(select, site, fileId);
+        for (SQLite::Stepper row(select); row.HasRow(); row.step()) {
+            const ConstData stored = SQLite::column_blob(select, 0);
+            NotationBuffer record;
+            if (bufferType == Notation::bufferType5 && stored.Size() == NotationBuffer::size5)
+                record = NotationBuffer::Widen(stored);
+            else
+                record = SQLite::column<NotationBuffer>(select, 0);
+            rows.emplace_back(SQLite::column_int64(select, 1), record);
+        }
+    }
+    ChecksumReceiver checksum;
+    SQLite::AutoStmt update = SQLite::prepare(
+        db,
+        "UPDATE NOTATION_FILE SET NotationBuffer = ? where File_Id = ? and Sequence_Number = ? "
+        "and Site_Name = ?",
+        -1);
+    for (const auto& [index, record] : rows) {
+        ValidateNotationBuffer(record, rows.size(), faults, m_isBadDate);
+        SQLite::bind_blob(update, 1, record.Bytes(), SQLITE_TRANSIENT);
+        SQLite::bind_int64(update, 2, fileId);
+        SQLite::bind_int64(update, 3, index);
+        SQLite::bind_text(update, 4, site.c_str(), static_cast<int>(site.size()), nullptr);
+        SQLite::Stepper done(update);
+        checksum.Receive(record.Bytes());
+    }
+    FeedFileChecksum(fileChecksum, checksum);
 }
 
 // ---- The notation file ----

@@ -71,6 +71,31 @@ public:
 void ValidateNotationBuffer(const NotationBuffer& record, std::uint64_t count, bool& badActionState,
                             bool& badId);
 
+// The same check with every outcome: a date (the four 32-bit dates in seconds, the four action
+// times in microseconds) for which `isBadDate` holds sets badDate.
+void ValidateNotationBuffer(const NotationBuffer& record, std::uint64_t count,
+                            NotationFaults& faults,
+                            const std::function<bool(std::uint64_t)>& isBadDate);
+
+// The conversions of stored notations of older versions into the current records.
+class StoredNotationConversions final : public LegacyNotationConversions {
+public:
+    // `isBadDate` judges a date in seconds since 1970.
+    explicit StoredNotationConversions(std::function<bool(std::uint64_t)> isBadDate);
+
+    void TransformLegacyNotations(DataWriter& out, DataReader& in, std::uint32_t bufferType,
+                                  bool clearBits, NotationFaults& faults) override;
+    void TransformFileNotations(sqlite3* db, DataReader& in, DataReceiver& fileChecksum,
+                                const UStringRef<UTF8>& siteName, std::uint32_t fileId,
+                                NotationFaults& faults) override;
+    void TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
+                            const UStringRef<UTF8>& siteName, std::uint32_t bufferType,
+                            std::uint32_t fileId, NotationFaults& faults) override;
+
+private:
+    std::function<bool(std::uint64_t)> m_isBadDate;
+};
+
 class StoredNotationFile final : public NotationFile, public OpenReadWriteFileCache {
 public:
     // NotationFileExists when a notation file of an equal location exists. Without a working
