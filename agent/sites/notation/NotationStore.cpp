@@ -491,6 +491,24 @@ void StoredNotationFile::WriteNotations(std::uint32_t fileId, bool saved) {
     m_saved = saved;
 }
 
+void StoredNotationFile::MoveToTemporary() {
+    if (NotationFileBuffer::The().File() == this) NotationFileBuffer::The().FlushNotations();
+    RealClose();
+    ForceMoveFile(m_context.workingCopy, m_context.temporaryCopy);
+    m_count = 0;
+    m_database = false;
+    m_saved = false;
+}
+
+void StoredNotationFile::RestoreFromTemporary(std::uint32_t count) {
+    if (NotationFileBuffer::The().File() == this) NotationFileBuffer::The().FlushNotations();
+    RealClose();
+    ForceMoveFile(m_context.temporaryCopy, m_context.workingCopy);
+    m_count = count;
+    m_database = false;
+    m_saved = false;
+}
+
 void StoredNotationFile::SiteDataContainsNotations() {
     m_database = m_saved;
     RealClose();

@@ -47,6 +47,8 @@ struct NotationStoreContext {
     std::function<sqlite3*()> database;
     std::string siteName;
     FileLocation workingCopy;
+    // Where the records of the previous version wait while a NotationHolder is open.
+    FileLocation temporaryCopy;
 };
 
 // What restoring reaches beyond the store.
@@ -114,6 +116,15 @@ public:
     void ReadCompatibleNotations();
     // Count from the database, every row validated and fed to `checksum`.
     void ValidateNotations(DataReceiver& checksum, std::uint32_t fileId);
+
+    // The working copy moves to the temporary location and the file starts empty, its rows no
+    // longer authoritative (a new version of the content file begins).
+    void MoveToTemporary();
+    // Rolls that back: the temporary copy is the working copy again with `count` records.
+    void RestoreFromTemporary(std::uint32_t count);
+    // The content file is side-lined: its rows are no longer authoritative.
+    void ClearDatabaseFlag() { m_database = false; }
+    const NotationStoreContext& Context() const { return m_context; }
 
     bool DatabaseFlag() const { return m_database; }
     std::uint32_t Count() const { return m_count; }

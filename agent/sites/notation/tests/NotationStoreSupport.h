@@ -67,10 +67,11 @@ struct StoreFixture {
         : folder(folderPath) {
         StoredNotationFile::Install(
             [this](MessageFile& file) {
+                const std::string stem = folder + "/notes" + std::to_string(file.Id());
                 return NotationStoreContext{
                     [this] { return static_cast<sqlite3*>(db); }, "site",
-                    FileLocation(EncodingCast<UStringRef<UTF8>>(
-                        (folder + "/notes" + std::to_string(file.Id()) + ".dat").c_str()))};
+                    FileLocation(EncodingCast<UStringRef<UTF8>>((stem + ".dat").c_str())),
+                    FileLocation(EncodingCast<UStringRef<UTF8>>((stem + ".tmp").c_str()))};
             },
             target);
         OpenDatabase();
