@@ -75,6 +75,25 @@ TEST_F(NotationStoreTest, RecordsLieAtTheirIndexInTheWorkingCopy) {
     EXPECT_EQ(notation.ReportSequence(), 5u);
 }
 
+TEST_F(NotationStoreTest, AnUnusableWorkingCopyFailsTheContentFile) {
+    ::mkdir(fixture.WorkingCopy(0).c_str(), 0700); // a folder where the file belongs
+    Notation notation = Numbered(0, 1);
+    try {
+        fixture.Store(0).Write(notation, 0);
+        FAIL() << "the write went through";
+    } catch (const MessageFileError& error) {
+        EXPECT_EQ(&error.File(), fixture.content[0].get());
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(
+        log[0].rfind("MFE: Turning FileIOError into MessageFileError in NotationFile::Write (", 0),
+        0u)
+        << log[0];
+    // Nothing was taken: the rows are still what counts.
+    EXPECT_TRUE(fixture.Store(0).DatabaseFlag());
+    EXPECT_EQ(fixture.Store(0).Count(), 0u);
+}
+
 TEST_F(NotationStoreTest, ASaveMovesTheRecordsIntoTheDatabaseAndDeletesTheWorkingCopy) {
     for (std::uint32_t i = 0; i < 3; ++i)
         fixture.Store(0).Write(Numbered(i, 40 + i), i);
