@@ -5,6 +5,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/NotationCache.h"
 #include "foundation/core/time/TimeInterval.h"
 
 #include <exception>
@@ -39,6 +40,7 @@ CachedNotation::~CachedNotation() {
         }
     }
     m_creator->SetNotation(nullptr);
+    if (m_cache) m_cache->Forget(*this);
 }
 
 void CachedNotation::LogLostChange(const char* reason) const noexcept {

@@ -27,3 +27,10 @@ MessageFlags NotationBuffer::Flags() const {
 std::uint64_t NotationBuffer::DravinID() const {
     return ReadBigEndian<std::uint64_t>(bytes_.data() + dravinIdOffset);
 }
+
+NotationBuffer NotationBuffer::Widen(ConstData bytes) {
+    if (bytes.Size() != size5) throw NotationBufferSizeError();
+    NotationBuffer widened;
+    std::copy(bytes.begin(), bytes.end(), widened.bytes_.begin());
+    return widened;
+}

@@ -18,6 +18,8 @@ class NotationBufferSizeError : public DebuggableException {};
 class NotationBuffer {
 public:
     static constexpr std::size_t size = 104;
+    // The older record without the largest download size: the first 96 bytes of this one.
+    static constexpr std::size_t size5 = 96;
 
     // Offsets of the fields read here.
     static constexpr std::size_t flagsOffset = 0;
@@ -27,6 +29,9 @@ public:
     NotationBuffer() = default;
     // A copy of `bytes`, which must be exactly `size` long (NotationBufferSizeError otherwise).
     explicit NotationBuffer(ConstData bytes);
+    // The 96-byte record `bytes` widened with a zero largest download size
+    // (NotationBufferSizeError when it is not 96 bytes long).
+    static NotationBuffer Widen(ConstData bytes);
 
     ConstData Bytes() const { return ConstData(bytes_.data(), bytes_.size()); }
 

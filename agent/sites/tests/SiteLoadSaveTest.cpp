@@ -6,9 +6,11 @@
 
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/SiteNotationStore.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/notation/NotationStore.h"
 #include "agent/sites/tests/SiteTestFiles.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -253,6 +255,41 @@ TEST_P(SiteLoadSave, ARoundTripWithFilesKeepsTheCheckValue) {
     EXPECT_TRUE(loaded->m_omittedFiles.IsOmittedFile(FileName(U8("skipped.fxf"))));
     loaded->Save(cComputerId);
     EXPECT_EQ(Number("SELECT CheckValue FROM SITEDATA_INFO WHERE SiteName = 'withfiles'"), stored);
+}
+
+// What restoring a site's notations asks of the message index.
+struct RestoredAdvice final : NotationRestoreTarget {
+    void RestoreAdvice(MessageFile&, std::uint32_t index, const PersistentMessageLocationData&,
+                       const InspectionFingerprint&, std::uint64_t id, bool, bool) override {
+        restored.push_back(std::to_string(index) + ":" + std::to_string(id));
+    }
+    bool FileChanged(MessageFile&) override { return false; }
+    void RereadThroughMerge(MessageFile&, bool) override { restored.push_back("reread"); }
+    std::vector<std::string> restored;
+};
+
+TEST_P(SiteLoadSave, TheNotationStoreSavesWithTheSiteAndRestoresOnLoad) {
+    RestoredAdvice target;
+    InstallSiteNotationStore(&target);
+    Site* site = MakeCustom("stored");
+    MessageFile* file = AddContent(*site, "a.fxf");
+    for (std::uint32_t index = 0; index < 2; ++index)
+        file->GetNotationFile().Write(
+            Notation(70 + index, {MessageFlag::leaf, index, index + 1, 0}), index);
+    const std::string workingCopy = SiteFolder("stored") + "/a.dat";
+    EXPECT_TRUE(Exists(workingCopy));
+    site->Save(cComputerId);
+    EXPECT_FALSE(Exists(workingCopy));
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM NOTATION_FILE WHERE Site_Name = 'stored'"), 2);
+
+    Site* loaded = Reload("stored");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(target.restored, (std::vector<std::string>{"0:70", "1:71"}));
+    Notation notation;
+    loaded->FirstMessageFile()->GetNotationFile().Read(notation, 1);
+    EXPECT_EQ(notation.DravinID(), 71u);
+    Site::DestroyAll();
+    StoredNotationFile::Uninstall();
 }
 
 TEST_P(SiteLoadSave, EditedRows) {

@@ -1,0 +1,22 @@
+// The sites' notation store installation.
+#include "agent/sites/SiteNotationStore.h"
+
+#include "agent/sites/Site.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/notation/NotationStore.h"
+#include "files/storage/StoragePath.h"
+
+void InstallSiteNotationStore(NotationRestoreTarget* target) {
+    StoredNotationFile::Install(
+        [](MessageFile& file) {
+            auto* site = dynamic_cast<Site*>(&file.Owner());
+            if (!site) throw NoNotationStore();
+            const FileLocation folder = StoragePath::SiteAdviceLocation(site->Name());
+            const UStringRef<UTF8> name = site->Name();
+            return NotationStoreContext{
+                [] { return Site::GetSiteDataDb(); }, std::string(name.begin(), name.end()),
+                StoragePath::GetNotationFileLocation(folder, file.Location()),
+                StoragePath::GetTempNotationFileLocation(folder, file.Location())};
+        },
+        target);
+}
