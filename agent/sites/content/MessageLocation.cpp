@@ -12,21 +12,6 @@ namespace {
 LocationEvents noLocationEvents;
 LocationEvents* installedLocationEvents = &noLocationEvents;
 
-// One reference to a location's notation for the span of a setter.
-class HeldNotation {
-public:
-    explicit HeldNotation(MessageLocation& location)
-        : m_notation(NotationCache::TheNotationCache().AddReference(location)) {}
-    ~HeldNotation() { NotationCache::TheNotationCache().DeleteCacheReference(m_notation); }
-    HeldNotation(const HeldNotation&) = delete;
-    HeldNotation& operator=(const HeldNotation&) = delete;
-    CachedNotation& operator*() const { return m_notation; }
-    CachedNotation* operator->() const { return &m_notation; }
-
-private:
-    CachedNotation& m_notation;
-};
-
 } // namespace
 
 void LocationEvents::Install(LocationEvents* events) {
@@ -83,11 +68,12 @@ void MessageLocation::SetUserNotify(bool on) {
 
 void MessageLocation::ChangeFlag(MessageFlags bit, bool on, FlagEvent event) {
     {
-        const HeldNotation notation(*this);
-        if (((notation->Flags() & bit) != 0) != on) {
+        const NotationReference reference(*this);
+        CachedNotation& notation = reference.Cached();
+        if (((notation.Flags() & bit) != 0) != on) {
             if (event == FlagEvent::userRead) LocationEvents::Current().UserRead(*this, on);
             if (event == FlagEvent::inTrash) LocationEvents::Current().InTrash(*this, on);
-            Notation* settable = notation->SettableNotation();
+            Notation* settable = notation.SettableNotation();
             settable->SetFlags(on ? settable->Flags() | bit : settable->Flags() & ~bit);
         }
     }
@@ -144,12 +130,14 @@ void MessageLocation::SetBeenAccepted() {
 }
 
 void MessageLocation::SetDateAnalyzed(const Instant& at) {
-    const HeldNotation notation(*this);
-    notation->SetMutableNotation()->SetDateAnalyzed(at);
+    const NotationReference reference(*this);
+    CachedNotation& notation = reference.Cached();
+    notation.SetMutableNotation()->SetDateAnalyzed(at);
 }
 
 void MessageLocation::SetDravinID(const std::uint64_t& id) {
     m_id = id;
-    const HeldNotation notation(*this);
-    if (notation->DravinID() != id) notation->SetMutableNotation()->SetDravinID(id);
+    const NotationReference reference(*this);
+    CachedNotation& notation = reference.Cached();
+    if (notation.DravinID() != id) notation.SetMutableNotation()->SetDravinID(id);
 }
