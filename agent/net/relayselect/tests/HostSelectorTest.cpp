@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -421,4 +422,30 @@ TEST(HostSelectorLogTest, DefaultWriterIsTheInstalledOne) {
     }
     HostSelectorLog::SetDefaultWriter(nullptr);
     EXPECT_EQ(lines, (std::vector<std::string>{"RelaySelectLog: kept"}));
+}
+
+TEST(HostSelectorLiveTest, LoopbackCandidatesOverThePlatformSockets) {
+    if (geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root; not running as root";
+    std::vector<std::string> lines;
+    HostSelectorEntry v4 = Candidate(1);
+    v4.address = IPAddressUnified(127, 0, 0, 1);
+    HostSelectorEntry v6 = Candidate(2);
+    v6.address = IPAddressUnified(0, 0, 0, 0, 0, 0, 0, 1);
+    HostSelector selector({v4, v6}, 5, TimeInterval(1000), DefaultHostSelectorEntry(), true,
+                          TimeInterval::Millisecond() * 500, nullptr, nullptr,
+                          [&](std::string_view line) { lines.emplace_back(line); });
+    selector.SetupListeningSockets(ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
+    std::vector<HostSelectorEntry> chosen{selector.SelectHost()};
+    try {
+        chosen.push_back(selector.SelectHost());
+    } catch (const NoMoreHosts&) {
+    }
+    EXPECT_THROW(selector.SelectHost(), NoMoreHosts);
+    bool sawV4 = false;
+    for (const auto& entry : chosen) {
+        if (!(entry.address == v4.address)) continue;
+        sawV4 = true;
+        EXPECT_EQ(entry.distanceHigh, 0) << "127.0.0.1 answers at TTL 1";
+    }
+    EXPECT_TRUE(sawV4);
 }
