@@ -19,8 +19,11 @@ constexpr std::uint32_t icmpHeaderLength = 4;
 constexpr std::uint32_t identifierLength = 2;
 constexpr std::uint32_t sequenceLength = 2;
 constexpr std::uint32_t ip6AddressLength = 16;
+// The quote of one of our IPv6 echo requests, and the error body that holds it behind the 4
+// bytes every ICMPv6 error message starts its body with.
 constexpr std::uint32_t quotedIP6EchoLength =
     ip6HeaderLength + icmpHeaderLength + identifierLength + sequenceLength + ip6AddressLength;
+constexpr std::uint32_t ip6ErrorBodyLength = icmpHeaderLength + quotedIP6EchoLength;
 constexpr std::uint8_t unknownDistance = 255;
 constexpr std::uint32_t receiveRoom = 1000;
 
@@ -449,7 +452,7 @@ HostSelector::AnswerCount HostSelector::ProcessHostUnreachable(const ICMPMessage
         return RecordHostUnreachable(quoted.header.destination);
     }
     if (message.type == 1) {
-        if (message.body.Size() < quotedIP6EchoLength) throw BadIP6Packet();
+        if (message.body.Size() < ip6ErrorBodyLength) throw BadIP6Packet();
         ICMPMessage quoted;
         ConstData(message.body.begin() + icmpHeaderLength + ip6HeaderLength, message.body.end()) >>
             ICMPMessageIgnoringChecksum{quoted};
@@ -493,7 +496,7 @@ HostSelector::AnswerCount HostSelector::ProcessTimeExceeded(const ICMPMessage& m
                                   gateway);
     }
     if (message.type == 3) {
-        if (message.body.Size() < quotedIP6EchoLength) {
+        if (message.body.Size() < ip6ErrorBodyLength) {
             log_ << "Bad ipv6 packet length=" << message.body.Size();
             log_.End();
             throw BadIP6Packet();
@@ -520,7 +523,6 @@ HostSelector::AnswerCount HostSelector::ProcessTimeExceeded(const ICMPMessage& m
             log_.End();
             return {};
         }
-        if (echo.payload.Size() < ip6AddressLength) return {};
         return RecordTimeExceeded(AddressFromBytes(ConstData(echo.payload.begin(), 16)),
                                   static_cast<std::uint8_t>(sent), gateway);
     }

@@ -127,6 +127,11 @@ public:
         queued.pop_front();
         buffer << View(bytes);
         sender = UnifiedSockAddr{};
+        if (from.isIPV6()) {
+            sender.ipv6.sin6_family = AF_INET6;
+            std::memcpy(&sender.ipv6.sin6_addr, from.FamilyBytes().Start(), 16);
+            return;
+        }
         sender.ipv4.sin_family = AF_INET;
         std::memcpy(&sender.ipv4.sin_addr, from.FamilyBytes().Start(), 4);
     }
@@ -369,6 +374,52 @@ TEST(HostSelectorTest, UnreachableAfterAnEchoDoesNotMarkTheCandidate) {
     EXPECT_TRUE(s.Logged("Received host unreachable for 10.0.1.1"));
     EXPECT_EQ(s.selector->SelectHost().address, V4(5));
     EXPECT_THROW(s.selector->SelectHost(), NoMoreHosts); // 10.0.1.9 is unreachable
+}
+
+TEST(HostSelectorTest, ShortIPv6ErrorQuotesAreRefused) {
+    // ICMPv6 errors carry 4 unused bytes, then the quoted datagram: 40 bytes of IPv6 header, the
+    // echo header and the 16-byte target. A quote 4 bytes short of that must not be read past
+    // its end, where the receive buffer holds whatever came before.
+    const IPAddressUnified target(0x2001, 0xdb8, 0, 0, 0, 0, 0, 7);
+    const IPAddressUnified router(0xfe80, 0, 0, 0, 0, 0, 0, 1);
+    for (const std::uint8_t type : {std::uint8_t{1}, std::uint8_t{3}}) {
+        Selection s;
+        s.network.answer = false;
+        HostSelectorEntry candidate = Candidate(1);
+        candidate.address = target;
+        s.network.refusedFamilies = {}; // both families open
+        s.selector = std::make_unique<HostSelector>(
+            std::vector<HostSelectorEntry>{candidate}, 3, TimeInterval(0),
+            DefaultHostSelectorEntry(), false, TimeInterval::Millisecond(), &s.network, nullptr,
+            [&s](std::string_view line) { s.lines.emplace_back(line); });
+        s.selector->SetupListeningSockets(ResolveHostAddressesOrderingMode::IPV6ThenIPV4);
+        // First a long answer that leaves the target's last 4 bytes in the buffer, then the
+        // short quote whose payload stops 4 bytes early.
+        std::vector<std::uint8_t> body(4 + 40, 0);
+        body.push_back(128);
+        body.push_back(0);
+        body.push_back(0);
+        body.push_back(0);
+        const std::uint16_t id = UnixPlatform::ICMPProcessIdentifier();
+        body.push_back(static_cast<std::uint8_t>(id >> 8));
+        body.push_back(static_cast<std::uint8_t>(id & 0xFF));
+        body.push_back(1);
+        body.push_back(0);
+        const ConstData address = target.FamilyBytes();
+        std::vector<std::uint8_t> full = body;
+        full.insert(full.end(), address.begin(), address.end());
+        std::vector<std::uint8_t> filler(4 + full.size(), 0);
+        filler[0] = 200; // a type the selector ignores
+        std::memcpy(filler.data() + 4, full.data(), full.size());
+        s.network.queued.emplace_back(filler, router);
+        body.insert(body.end(), address.begin(), address.begin() + 12);
+        s.network.queued.emplace_back(Icmp(type, View(body)), router);
+        const HostSelectorEntry chosen = s.selector->SelectHost();
+        EXPECT_EQ(chosen.distanceLow, 0) << int(type);
+        EXPECT_FALSE(s.Logged("Received host unreachable")) << int(type);
+        EXPECT_FALSE(s.Logged("Received time exceeded")) << int(type);
+        EXPECT_TRUE(s.Logged("Received a packet causing exception: BadIP6Packet")) << int(type);
+    }
 }
 
 TEST(HostSelectorTest, NoSocketRaisesSocketErrorAndOneFamilyFailingIsLogged) {
