@@ -37,6 +37,7 @@ enum PingOutcome {
     pingNoAnswer = 4,
     pingBadAnswer = 5,
     pingFailed = 6,
+    pingNoIPv6 = 7,
     childCannotIsolate = 77,
 };
 
@@ -78,6 +79,52 @@ PingOutcome PingLoopback(bool expectDatagram) {
                               echo.payload.begin()[0] == 127 &&
                               IPAddressUnified(sender) == loopback &&
                               packet.header.source == loopback;
+            return good ? pingAnswered : pingBadAnswer;
+        }
+        return pingNoAnswer;
+    } catch (const std::exception&) {
+        return pingFailed;
+    }
+}
+
+// The same over ICMPv6 to ::1: replies come without the IPv6 header, as from a raw ICMPv6
+// socket, and the request goes out with checksum 0 for the system to fill in.
+PingOutcome PingLoopback6(bool expectDatagram) {
+    try {
+        const int probe = socket(AF_INET6, SOCK_DGRAM, 0);
+        if (probe == -1) return pingNoIPv6;
+        close(probe);
+        auto socket = std::make_shared<FamiliedSocket>(AF_INET6);
+        if (socket->Descriptor() == -1) return pingNoSocket;
+        if (IsICMPDatagramSocket(socket->Descriptor()) != expectDatagram) return pingWrongKind;
+        SetOutgoingTimeToLive(socket->Descriptor(), true, 64);
+        SetReceiveTimeout(socket->Descriptor(), TimeInterval::Zero());
+
+        const IPAddressUnified loopback(0, 0, 0, 0, 0, 0, 0, 1);
+        std::array<std::uint8_t, 20> body{};
+        Data(body.data(), body.size())
+            << ICMPEcho{ICMPProcessIdentifier(), 64 * 256, loopback.FamilyBytes()};
+        std::array<std::uint8_t, 24> request{};
+        Data(request.data(), request.size())
+            << ICMPMessage(ICMPMessage::echoRequestV6, 0, ConstData(body.data(), body.size()));
+        Send(socket->Descriptor(), loopback, ConstData(request.data(), request.size()), 64);
+
+        const std::vector<std::shared_ptr<FamiliedSocket>> sockets{socket};
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::array<std::uint8_t, 1000> room{};
+            Buffer buffer(Data(room.data(), room.size()));
+            UnifiedSockAddr sender{};
+            GetUsAnAnswer(sockets, buffer, TimeInterval::Second() * 2, sender);
+            if (buffer.Cursor() == room.data()) return pingNoAnswer;
+            ICMPMessage message;
+            ConstData(room.data(), buffer.Cursor()) >> ICMPMessageIgnoringChecksum{message};
+            if (message.type != 129) continue;
+            ICMPEcho echo;
+            message.body >> echo;
+            if (echo.identifier != ICMPProcessIdentifier()) continue;
+            const bool good = echo.sequenceNumber == 64 * 256 && echo.payload.Size() == 16 &&
+                              echo.payload.StartsWith(loopback.FamilyBytes()) &&
+                              IPAddressUnified(sender) == loopback;
             return good ? pingAnswered : pingBadAnswer;
         }
         return pingNoAnswer;
@@ -194,6 +241,9 @@ TEST(ICMPSocketLayerTest, GetUsAnAnswerWithNoOpenSocketTimesOut) {
 TEST(ICMPLivePingTest, RawSocketAsRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root; not running as root";
     EXPECT_EQ(PingLoopback(false), pingAnswered);
+    const PingOutcome v6 = PingLoopback6(false);
+    if (v6 == pingNoIPv6) GTEST_SKIP() << "IPv6 is not available on this machine";
+    EXPECT_EQ(v6, pingAnswered);
 }
 
 TEST(ICMPLivePingTest, DatagramSocketWithoutRawPrivilege) {
@@ -209,12 +259,15 @@ TEST(ICMPLivePingTest, DatagramSocketWithoutRawPrivilege) {
         if (!DropRawSocketCapability()) _exit(childCannotIsolate);
         const int raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
         if (raw != -1) _exit(childCannotIsolate);
-        _exit(PingLoopback(true));
+        const PingOutcome v4 = PingLoopback(true);
+        _exit(v4 != pingAnswered ? v4 : PingLoopback6(true));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == childCannotIsolate)
         GTEST_SKIP() << "this machine does not allow a network namespace without CAP_NET_RAW";
+    if (WEXITSTATUS(status) == pingNoIPv6)
+        GTEST_SKIP() << "IPv4 answered; IPv6 is not available on this machine";
     EXPECT_EQ(WEXITSTATUS(status), pingAnswered);
 }
