@@ -186,8 +186,7 @@ bool ReceiveOnce(int descriptor, Buffer& buffer, UnifiedSockAddr& sender) {
         if (!IsReportedICMPError(error)) throw SocketError(error);
         return ReceiveDatagram(descriptor, true, buffer, sender) == DatagramRead::received;
     }
-    socklen_t length = 32;
-    static_assert(sizeof(UnifiedSockAddr) >= 28);
+    socklen_t length = sizeof sender;
     const ssize_t count =
         recvfrom(descriptor, buffer.Cursor(), buffer.RoomSize(), 0, &sender.generic, &length);
     if (count >= 0) {
