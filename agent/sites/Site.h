@@ -155,6 +155,7 @@ public:
     bool MarkedForEvaluation() const override { return m_evaluate; }
     const SiteMap* SiteMapEntry() const override { return m_siteMap; }
     UStringRef<UTF8> SiteLocatorText() const override { return m_siteLocator.UText(); }
+    FileLocation StorageFolder() const override;
     // The content file at `location` (FileLocation::Compare), or null.
     MessageFile* FindMessageFile(const FileLocation& location) const;
     // Destroys the file; its rows go at the next save.
