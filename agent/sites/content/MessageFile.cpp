@@ -43,6 +43,10 @@ FileLocation MessageFileOwner::StorageFolder() const {
     return FileLocation();
 }
 
+void MessageFileOwner::DeleteMessageFile(MessageFile* file) {
+    delete file;
+}
+
 MessageFile* MessageFile::AddMessageFile(MessageFileOwner& site, const FileLocation& location) {
     if (NotationFile::IsOpen(
             [&] { return StoragePath::GetNotationFileLocation(site.StorageFolder(), location); }))

@@ -40,6 +40,8 @@ public:
     // The site's storage folder, where its content files keep their legacy notation files (the
     // default: an empty location).
     virtual FileLocation StorageFolder() const;
+    // Drops the content file `file` of the site (the default deletes it, which unlinks it).
+    virtual void DeleteMessageFile(MessageFile* file);
 
 private:
     friend class MessageFile;
