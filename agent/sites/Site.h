@@ -155,10 +155,11 @@ public:
     bool MarkedForEvaluation() const override { return m_evaluate; }
     const SiteMap* SiteMapEntry() const override { return m_siteMap; }
     UStringRef<UTF8> SiteLocatorText() const override { return m_siteLocator.UText(); }
+    FileLocation StorageFolder() const override;
     // The content file at `location` (FileLocation::Compare), or null.
     MessageFile* FindMessageFile(const FileLocation& location) const;
     // Destroys the file; its rows go at the next save.
-    void DeleteMessageFile(MessageFile* file);
+    void DeleteMessageFile(MessageFile* file) override;
     void AddDeletedMessageFile(std::uint32_t id) { m_deletedFileIds.push_back(id); }
     // Files marked missing and not side-lined.
     std::uint32_t FileMissingCount() const;

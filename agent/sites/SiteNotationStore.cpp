@@ -11,12 +11,10 @@ void InstallSiteNotationStore(NotationRestoreTarget* target) {
         [](MessageFile& file) {
             auto* site = dynamic_cast<Site*>(&file.Owner());
             if (!site) throw NoNotationStore();
-            const FileLocation folder = StoragePath::SiteAdviceLocation(site->Name());
             const UStringRef<UTF8> name = site->Name();
             return NotationStoreContext{
                 [] { return Site::GetSiteDataDb(); }, std::string(name.begin(), name.end()),
-                StoragePath::GetNotationFileLocation(folder, file.Location()),
-                StoragePath::GetTempNotationFileLocation(folder, file.Location())};
+                file.GetNotationFileLocation(), file.GetTempNotationFileLocation()};
         },
         target);
 }

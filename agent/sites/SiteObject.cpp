@@ -240,8 +240,13 @@ void Site::DeleteScratchFiles() noexcept {
 // ---- Content files ----
 
 MessageFile* Site::AddMessageFile(const FileLocation& location) {
-    m_changed = true;
-    return MessageFile::AddMessageFile(*this, location);
+    MessageFile* file = MessageFile::AddMessageFile(*this, location);
+    if (file) m_changed = true;
+    return file;
+}
+
+FileLocation Site::StorageFolder() const {
+    return StoragePath::SiteAdviceLocation(m_name.Ref());
 }
 
 MessageFile* Site::FindMessageFile(const FileLocation& location) const {

@@ -3,6 +3,7 @@
 
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFileOwner.h"
+#include "files/storage/StoragePath.h"
 #include "foundation/formats/hashing/SecureRandom.h"
 #include "foundation/io/fileio/FileItem.h"
 
@@ -38,8 +39,33 @@ MessageFile::~MessageFile() {
     Unlink();
 }
 
+FileLocation MessageFileOwner::StorageFolder() const {
+    return FileLocation();
+}
+
+void MessageFileOwner::DeleteMessageFile(MessageFile* file) {
+    delete file;
+}
+
 MessageFile* MessageFile::AddMessageFile(MessageFileOwner& site, const FileLocation& location) {
+    if (NotationFile::IsOpen(
+            [&] { return StoragePath::GetNotationFileLocation(site.StorageFolder(), location); }))
+        return nullptr;
     return new MessageFile(site, location);
+}
+
+void MessageFile::DeleteNotationFile(bool deleteOnDisk) {
+    if (!m_notationFile) return;
+    if (deleteOnDisk) m_notationFile->DeleteOnDisk();
+    m_notationFile.reset();
+}
+
+FileLocation MessageFile::GetNotationFileLocation() const {
+    return StoragePath::GetNotationFileLocation(m_site.StorageFolder(), Location());
+}
+
+FileLocation MessageFile::GetTempNotationFileLocation() const {
+    return StoragePath::GetTempNotationFileLocation(m_site.StorageFolder(), Location());
 }
 
 NotationFile& MessageFile::GetNotationFile() {

@@ -39,7 +39,8 @@ public:
     // Counts an unprocessed file out and unlinks the file from its site's chain.
     ~MessageFile() override;
 
-    // The record of a new content file of the site (missing until it is read).
+    // The record of a new content file of the site (missing until it is read); null when a
+    // notation store is still open for the notation file that the new file would have.
     static MessageFile* AddMessageFile(MessageFileOwner& site, const FileLocation& location);
 
     MessageFileOwner& Owner() const { return m_site; }
@@ -89,6 +90,13 @@ public:
     // The file's notation store, made on first use (NoNotationStore when none is installed).
     NotationFile& GetNotationFile();
     bool HasNotationFile() const { return m_notationFile != nullptr; }
+    // Forgets the file's notation store; with `deleteOnDisk` the store is first closed for good
+    // and its legacy notation file deleted. Nothing without a store.
+    void DeleteNotationFile(bool deleteOnDisk);
+    // The legacy notation file of the content file in its site's storage folder, and the
+    // temporary twin that holds the previous version's records while the file is re-read.
+    FileLocation GetNotationFileLocation() const;
+    FileLocation GetTempNotationFileLocation() const;
     // The file's notations now live in the site database: when the file has its store open, the
     // store drops the legacy notation file and is closed.
     void SiteDataContainsNotations();

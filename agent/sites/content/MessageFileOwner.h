@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class FileLocation;
 class MessageFile;
 class SiteMap;
 
@@ -36,6 +37,11 @@ public:
     // The site's entry in the site map, and the text of its locator URL.
     virtual const SiteMap* SiteMapEntry() const { return nullptr; }
     virtual UStringRef<UTF8> SiteLocatorText() const { return {}; }
+    // The site's storage folder, where its content files keep their legacy notation files (the
+    // default: an empty location).
+    virtual FileLocation StorageFolder() const;
+    // Drops the content file `file` of the site (the default deletes it, which unlinks it).
+    virtual void DeleteMessageFile(MessageFile* file);
 
 private:
     friend class MessageFile;

@@ -1,6 +1,7 @@
 // The message location's construction and its move to a new place in the advice list.
 #include "agent/sites/content/MessageLocation.h"
 
+#include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/LocationEvents.h"
 #include "agent/sites/content/Message.h"
@@ -127,6 +128,26 @@ void MessageLocation::SetBeenReceived() {
 }
 void MessageLocation::SetBeenAccepted() {
     ChangeFlag(MessageFlag::beenAccepted, true);
+}
+
+void MessageLocation::SetRelevant(bool relevant, std::uint32_t index, std::uint32_t reason) {
+    const NotationReference reference(*this);
+    CachedNotation& notation = reference.Cached();
+    const bool changed = ((notation.Flags() & MessageFlag::relevant) != 0) != relevant;
+    if (changed) notation.SettableNotation()->SetRelevant(relevant);
+    m_flags = relevant ? (m_flags | MessageFlag::relevant | MessageFlag::beenRelevant) &
+                             ~MessageFlag::userRead
+                       : m_flags & ~MessageFlag::relevant;
+    if (!changed || !AdviceList::TheAdviceList().IsLeafOrGroupLeader(*this, index)) return;
+    constexpr std::uint16_t otherContent = 0x20;
+    constexpr std::uint16_t oldStyleAnalysis = 0x08;
+    constexpr std::uint32_t monitoringReason = 3;
+    const bool groupLeader = (m_flags & MessageFlag::leaf) == 0;
+    const std::uint16_t kind =
+        reference->GetActionState().m_actionFlags & ActionState::contentKindMask;
+    const bool plainContent = !groupLeader && (kind == 0 || kind == otherContent);
+    if (reason == 0 && kind == oldStyleAnalysis) reason = monitoringReason;
+    LocationEvents::Current().Relevant(*this, relevant, plainContent, reason);
 }
 
 void MessageLocation::SetDateAnalyzed(const Instant& at) {

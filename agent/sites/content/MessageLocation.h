@@ -80,6 +80,11 @@ public:
     void SetBecameApplicable(bool on);
     void SetFailedValid(bool on);
     void SetIncludeApplicability(bool on);
+    // Relevance of the message at advice index `index`: the notation changes (with its dates)
+    // only when its bit differs; the location gets 0x8 and 0x100 and loses user read, or loses
+    // 0x8. A change of a leaf or multi-action group leader is told to LocationEvents with
+    // `reason` (0 becomes 3 for old-style analysis content).
+    void SetRelevant(bool relevant, std::uint32_t index, std::uint32_t reason);
     // Set-only flags: the notation is written only while its bit is clear.
     void SetBeenTargeted();
     void SetBeenReceived();

@@ -12,6 +12,11 @@ NotationFile::Factory& InstalledFactory() {
     return factory;
 }
 
+std::function<bool(const FileLocation&)>& InstalledOpenCheck() {
+    static std::function<bool(const FileLocation&)> isOpen;
+    return isOpen;
+}
+
 LegacyNotationConversions*& InstalledConversions() {
     static LegacyNotationConversions* conversions = nullptr;
     return conversions;
@@ -26,6 +31,14 @@ LegacyNotationConversions& Conversions() {
 
 void NotationFile::SetFactory(Factory factory) {
     InstalledFactory() = std::move(factory);
+}
+
+void NotationFile::SetOpenCheck(std::function<bool(const FileLocation&)> isOpen) {
+    InstalledOpenCheck() = std::move(isOpen);
+}
+
+bool NotationFile::IsOpen(const std::function<FileLocation()>& location) {
+    return InstalledOpenCheck() && InstalledOpenCheck()(location());
 }
 
 std::unique_ptr<NotationFile> NotationFile::Make(MessageFile& file) {

@@ -21,6 +21,7 @@ class AdviceList;
 class DataReader;
 class DataReceiver;
 class DataWriter;
+class FileLocation;
 class MessageFile;
 struct sqlite3;
 
@@ -61,6 +62,9 @@ public:
     // The file's notations now live in the site database: the store closes and deletes the
     // file's legacy notation file. The default does nothing.
     virtual void SiteDataContainsNotations() {}
+    // The content file goes: the store is closed for good and its legacy notation file deleted
+    // from disk. The default does nothing.
+    virtual void DeleteOnDisk() {}
 
     // RestoreNotations of the store of `file`.
     static void RestoreNotations(MessageFile& file, DataReceiver& checksum, std::uint32_t fileId,
@@ -83,6 +87,12 @@ public:
     static void SetFactory(Factory factory);
     // A new store for `file`; NoNotationStore when none is installed.
     static std::unique_ptr<NotationFile> Make(MessageFile& file);
+    // Installs the question whether a store is open for a notation file location (an empty
+    // function: none is).
+    static void SetOpenCheck(std::function<bool(const FileLocation&)> isOpen);
+    // A store of the installed kind is open for the notation file at `location` (computed only
+    // when a check is installed).
+    static bool IsOpen(const std::function<FileLocation()>& location);
 };
 
 // The conversions of stored notations from older forms into the current 96-byte file record.

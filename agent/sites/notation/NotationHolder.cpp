@@ -3,6 +3,7 @@
 
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/notation/NotationStore.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileOperations.h"
@@ -50,7 +51,8 @@ NotationBuffer ReadRecordAt(const FileLocation& location, std::uint32_t index) {
 
 } // namespace
 
-NotationHolderItem::NotationHolderItem(MessageFile& file) : m_file(&file) {
+NotationHolderItem::NotationHolderItem(MessageFile& file, bool deleteFile)
+    : m_file(&file), m_deleteFile(deleteFile) {
     try {
         StoredNotationFile& store = StoreOf(file);
         m_countBefore = store.Count();
@@ -91,6 +93,7 @@ NotationHolderItem::NotationHolderItem(MessageFile& file) : m_file(&file) {
             m_entries.push_back(entry);
         }
         store.MoveToTemporary();
+        m_temporaryCopy = store.Context().temporaryCopy;
         m_moved = true;
     } catch (...) {
         try {
@@ -110,8 +113,24 @@ int NotationHolderItem::FindDravinID(std::uint64_t id) {
     return -1;
 }
 
+void NotationHolderItem::DeleteFile() {
+    MessageFile* file = m_file;
+    m_file = nullptr;
+    file->DeleteNotationFile(true);
+    file->Owner().DeleteMessageFile(file);
+}
+
 void NotationHolder::Add(MessageFile& file) {
     m_items.insert(m_items.begin(), std::make_unique<NotationHolderItem>(file));
+}
+
+void NotationHolder::PrepareToDelete(MessageFile& file) {
+    m_items.insert(m_items.begin(), std::make_unique<NotationHolderItem>(file, true));
+}
+
+void NotationHolder::DeleteMessageFiles() {
+    for (auto& item : m_items)
+        if (item->DeleteFlag() && item->HasFile()) item->DeleteFile();
 }
 
 MessageFlags NotationHolder::TransferNotation(MessageFile& file, std::uint64_t id,
@@ -125,8 +144,8 @@ MessageFlags NotationHolder::TransferNotation(MessageFile& file, std::uint64_t i
                 const int old = item->FindDravinID(id);
                 if (old < 0) continue;
                 if (item->Moved())
-                    notation.Transfer(ReadRecordAt(StoreOf(item->File()).Context().temporaryCopy,
-                                                   static_cast<std::uint32_t>(old)));
+                    notation.Transfer(
+                        ReadRecordAt(item->TemporaryCopy(), static_cast<std::uint32_t>(old)));
                 break;
             }
         } else {
@@ -150,7 +169,7 @@ void NotationHolder::TransferRemaining(
         for (auto& item : m_items)
             for (const NotationHolderItem::Entry& entry : item->Entries()) {
                 if (entry.mark & NotationHolderItem::takenOver) continue;
-                if (removed) removed(entry.id, item->File().Owner());
+                if (removed && item->HasFile()) removed(entry.id, item->File().Owner());
                 if (entry.mark & NotationHolderItem::listAsIrrelevant)
                     lines += (entry.mark & NotationHolderItem::userNotify ? "-" : "!") +
                              std::to_string(entry.id) + "\r\n";
@@ -177,19 +196,31 @@ void NotationHolder::TransferRemaining(
 }
 
 NotationHolder::~NotationHolder() {
+    if (m_committed) {
+        try {
+            DeleteMessageFiles();
+        } catch (...) {
+            try {
+                ContentLog::MakeEntry("NotationHolder destructor failed to delete a content file");
+            } catch (...) {
+            }
+        }
+    }
     for (auto& item : m_items) {
         if (!item->Moved()) continue;
         try {
-            StoredNotationFile& store = StoreOf(item->File());
-            if (m_committed)
-                ForceNonexistence(store.Context().temporaryCopy);
+            // A content file that went keeps nothing to put back.
+            if (m_committed || !item->HasFile())
+                ForceNonexistence(item->TemporaryCopy());
             else
-                store.RestoreFromTemporary(item->CountBefore());
+                StoreOf(item->File()).RestoreFromTemporary(item->CountBefore());
         } catch (...) {
             try {
                 ContentLog::MakeEntry(
                     "NotationHolder destructor failed to restore notation after no-commit '" +
-                    ContentLog::PathText(item->File().Location()) + "'");
+                    ContentLog::PathText(item->HasFile() ? item->File().Location()
+                                                         : item->TemporaryCopy()) +
+                    "'");
             } catch (...) {
             }
         }

@@ -37,13 +37,22 @@ public:
     };
 
     // Takes the entries of the file's current records and moves them aside. A file error stops
-    // it where it got to; it is written to the agent log.
-    explicit NotationHolderItem(MessageFile& file);
+    // it where it got to; it is written to the agent log. With `deleteFile` the content file is
+    // dropped from its site once the holder commits.
+    explicit NotationHolderItem(MessageFile& file, bool deleteFile = false);
 
     // The record index of the first entry with `id`, marked taken over; -1 when none.
     int FindDravinID(std::uint64_t id);
 
     MessageFile& File() const { return *m_file; }
+    // The content file is still there (DeleteFile has not run).
+    bool HasFile() const { return m_file != nullptr; }
+    bool DeleteFlag() const { return m_deleteFile; }
+    // Drops the content file from its site with its notation store and working copy; the
+    // records moved aside stay until the holder ends.
+    void DeleteFile();
+    // Where the records were moved aside (set once they were).
+    const FileLocation& TemporaryCopy() const { return m_temporaryCopy; }
     const std::vector<Entry>& Entries() const { return m_entries; }
     bool Moved() const { return m_moved; }
     std::uint32_t CountBefore() const { return m_countBefore; }
@@ -53,6 +62,8 @@ private:
     std::vector<Entry> m_entries;
     std::uint32_t m_countBefore = 0;
     bool m_moved = false;
+    bool m_deleteFile = false;
+    FileLocation m_temporaryCopy;
 };
 
 class NotationHolder {
@@ -65,7 +76,12 @@ public:
     ~NotationHolder();
 
     void Add(MessageFile& file);
+    // As Add, and the content file is dropped from its site when the holder commits.
+    void PrepareToDelete(MessageFile& file);
     void Commit() { m_committed = true; }
+    // Drops from their sites the content files given to PrepareToDelete (once each); the
+    // committed holder does it when it ends.
+    void DeleteMessageFiles();
 
     // The notation of message `index` of the new version of `file`; returns its flags.
     MessageFlags TransferNotation(MessageFile& file, std::uint64_t id, std::uint32_t index,

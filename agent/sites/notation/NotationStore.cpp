@@ -515,11 +515,26 @@ void StoredNotationFile::SiteDataContainsNotations() {
     if (m_saved) ForceNonexistence(m_context.workingCopy);
 }
 
+void StoredNotationFile::DeleteOnDisk() {
+    NotationFileBuffer& buffer = NotationFileBuffer::The();
+    if (buffer.File() == this) {
+        // The records go with the file; flushing only keeps the area free for the next file.
+        try {
+            buffer.FlushNotations();
+        } catch (...) {
+        }
+    }
+    RealClose();
+    ForceNonexistence(m_context.workingCopy);
+}
+
 // ---- Installation and buffered writing ----
 
 void StoredNotationFile::Install(std::function<NotationStoreContext(MessageFile&)> context,
                                  NotationRestoreTarget* target) {
     s_restoreTarget = target;
+    NotationFile::SetOpenCheck(
+        [](const FileLocation& location) { return Find(location) != nullptr; });
     NotationFile::SetFactory([context](MessageFile& file) -> std::unique_ptr<NotationFile> {
         return std::make_unique<StoredNotationFile>(file, context(file));
     });
@@ -527,6 +542,7 @@ void StoredNotationFile::Install(std::function<NotationStoreContext(MessageFile&
 
 void StoredNotationFile::Uninstall() {
     NotationFile::SetFactory({});
+    NotationFile::SetOpenCheck({});
     s_restoreTarget = nullptr;
     s_bufferedWrite = false;
 }

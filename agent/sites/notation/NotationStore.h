@@ -111,6 +111,7 @@ public:
     void RestoreNotations(DataReceiver& checksum, std::uint32_t fileId, AdviceList& list) override;
     void WriteNotations(std::uint32_t fileId, bool saved) override;
     void SiteDataContainsNotations() override;
+    void DeleteOnDisk() override;
 
     // The database rows back into a working copy.
     void ReadCompatibleNotations();

@@ -292,6 +292,49 @@ TEST_P(SiteLoadSave, TheNotationStoreSavesWithTheSiteAndRestoresOnLoad) {
     StoredNotationFile::Uninstall();
 }
 
+TEST_P(SiteLoadSave, ANotationFileIsFoundFromTheContentFileAndDeletedWithIt) {
+    RestoredAdvice target;
+    InstallSiteNotationStore(&target);
+    Site* site = MakeCustom("notes");
+    MessageFile* file = AddContent(*site, "a.fxf");
+    const std::string workingCopy = SiteFolder("notes") + "/a.dat";
+    EXPECT_EQ(PathOf(file->GetNotationFileLocation()), workingCopy);
+    EXPECT_EQ(PathOf(file->GetTempNotationFileLocation()), SiteFolder("notes") + "/a.tmp");
+
+    // Without a store nothing happens.
+    file->DeleteNotationFile(true);
+    EXPECT_FALSE(file->HasNotationFile());
+
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        StoredNotationFile::SetBufferedWrite(buffered);
+        for (std::uint32_t index = 0; index < 3; ++index)
+            file->GetNotationFile().Write(
+                Notation(80 + index, {MessageFlag::leaf, index, index + 1, 0}), index);
+        // While the store is open, no second record of the same content file can be made.
+        site->m_changed = false;
+        EXPECT_EQ(site->AddMessageFile(file->Location()), nullptr);
+        EXPECT_FALSE(site->m_changed);
+        EXPECT_EQ(site->MessageFileCount(), 1u);
+
+        // Forgetting the store without deleting keeps its file; deleting removes it for good,
+        // buffered records included.
+        file->DeleteNotationFile(false);
+        EXPECT_FALSE(file->HasNotationFile());
+        EXPECT_TRUE(Exists(workingCopy));
+        file->GetNotationFile().Write(Notation(90, {MessageFlag::leaf, 3, 4, 0}), 3);
+        file->DeleteNotationFile(true);
+        StoredNotationFile::SetBufferedWrite(false);
+        EXPECT_FALSE(file->HasNotationFile());
+        EXPECT_FALSE(Exists(workingCopy));
+    }
+    MessageFile* again = site->AddMessageFile(file->Location());
+    ASSERT_NE(again, nullptr);
+    delete again;
+    Site::DestroyAll();
+    StoredNotationFile::Uninstall();
+}
+
 TEST_P(SiteLoadSave, EditedRows) {
     const struct {
         const char* edit;

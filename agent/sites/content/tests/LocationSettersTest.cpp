@@ -1,6 +1,7 @@
 // The flag setters of a message location: each changes its notation (through the notation cache)
 // only when the notation's bit differs, tells the read and trash changes first, and always sets
 // the location's own bit; the set-only flags are never cleared.
+#include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/LocationEvents.h"
 #include "agent/sites/content/MessageFile.h"
@@ -21,10 +22,12 @@ struct FlagStore : NotationFile {
     void Read(Notation& notation, std::uint32_t) override {
         notation.SetFlags(storedFlags);
         notation.SetDravinID(storedId);
+        notation.GetActionState().m_actionFlags = storedActionFlags;
     }
     void Write(const Notation&, std::uint32_t) override { ++writes; }
     MessageFlags storedFlags = 0;
     std::uint64_t storedId = 0;
+    std::uint16_t storedActionFlags = ActionState::constrained;
     int writes = 0;
 };
 
@@ -35,6 +38,11 @@ struct RecordingEvents : LocationEvents {
     }
     void InTrash(const MessageLocation&, bool deleted) override {
         told.push_back(deleted ? "deleted" : "restored");
+    }
+    void Relevant(const MessageLocation&, bool relevant, bool plainContent,
+                  std::uint32_t reason) override {
+        told.push_back(std::string(relevant ? "relevant" : "not relevant") +
+                       (plainContent ? " plain " : " action ") + std::to_string(reason));
     }
     std::vector<std::string> told;
 };
@@ -47,6 +55,7 @@ struct LocationSettersTest : ::testing::Test {
             auto made = std::make_unique<FlagStore>();
             made->storedFlags = storedFlags;
             made->storedId = 7;
+            made->storedActionFlags = storedActionFlags;
             return made;
         });
         LocationEvents::Install(&events);
@@ -63,6 +72,7 @@ struct LocationSettersTest : ::testing::Test {
     CachedNotation& Notation() { return *location->GetCachedNotation(); }
 
     MessageFlags storedFlags = 0;
+    std::uint16_t storedActionFlags = ActionState::constrained;
     RecordingEvents events;
     SilentSite site;
     std::unique_ptr<MessageFile> file;
@@ -155,3 +165,90 @@ TEST_F(LocationSettersTest, TheIdIsWrittenOnlyWhenItDiffersAndTheAnalysedDateAlw
 }
 
 } // namespace
+
+namespace {
+
+// An advice list that answers the leaf-or-group-leader question as told and records the index.
+struct LeaderAdvice final : AdviceList {
+    std::uint32_t Count() const override { return 0; }
+    MessageLocation& operator[](std::uint32_t) override { throw AdviceListBadIndex(); }
+    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t index) override {
+        asked.push_back(index);
+        return answer;
+    }
+    void Problematic(MessageFile&, bool) override {}
+    void FlushDirty(const MessageFileOwner&) override {}
+    bool answer = true;
+    std::vector<std::uint32_t> asked;
+};
+
+struct RelevanceTest : LocationSettersTest {
+    void SetUp() override {
+        AdviceList::Install(&advice);
+        LocationSettersTest::SetUp();
+    }
+    void TearDown() override {
+        LocationSettersTest::TearDown();
+        AdviceList::Install(nullptr);
+    }
+    LeaderAdvice advice;
+};
+
+} // namespace
+
+TEST_F(RelevanceTest, BecomingRelevantChangesNotationAndLocationOnceAndTellsIt) {
+    storedFlags = MessageFlag::userRead;
+    location->PatchFlags(MessageFlag::leaf | MessageFlag::userRead);
+    location->SetRelevant(true, 12, 0);
+    EXPECT_EQ(advice.asked, std::vector<std::uint32_t>{12});
+    EXPECT_EQ(events.told, std::vector<std::string>{"relevant plain 0"});
+    const MessageFlags bothRelevant = MessageFlag::relevant | MessageFlag::beenRelevant;
+    EXPECT_EQ(location->Flags(), MessageFlag::leaf | bothRelevant);
+    EXPECT_EQ(Notation().Flags() & (bothRelevant | MessageFlag::userRead), bothRelevant);
+    EXPECT_NE(Notation().DateTrue(), Instant());
+    EXPECT_TRUE(Notation().Dirty());
+    EXPECT_EQ(Notation().m_referenceCount, 0u);
+
+    // Unchanged: no event, and the advice list is not asked.
+    location->SetRelevant(true, 12, 0);
+    EXPECT_EQ(events.told.size(), 1u);
+    EXPECT_EQ(advice.asked.size(), 1u);
+
+    // Not relevant: 0x8 goes from both, "been relevant" stays.
+    location->SetRelevant(false, 12, 1);
+    EXPECT_EQ(events.told.back(), "not relevant plain 1");
+    EXPECT_EQ(location->Flags(), MessageFlag::leaf | MessageFlag::beenRelevant);
+    EXPECT_EQ(Notation().Flags() & bothRelevant, MessageFlag::beenRelevant);
+}
+
+TEST_F(RelevanceTest, WhatTheChangeIsToldAs) {
+    const struct {
+        const char* name;
+        MessageFlags locationFlags;
+        bool leaderOrLeaf;
+        std::uint16_t contentKind;
+        std::uint32_t reason;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"leaf, no kind", MessageFlag::leaf, true, 0, 0, {"relevant plain 0"}},
+        {"leaf, other content", MessageFlag::leaf, true, 0x20, 2, {"relevant plain 2"}},
+        {"leaf action", MessageFlag::leaf, true, 0x10, 0, {"relevant action 0"}},
+        {"old-style analysis", MessageFlag::leaf, true, 0x08, 0, {"relevant action 3"}},
+        {"old-style analysis removed", MessageFlag::leaf, true, 0x08, 1, {"relevant action 1"}},
+        {"group leader", MessageFlag::multiActionGroup, true, 0, 0, {"relevant action 0"}},
+        {"neither", 0, false, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        storedActionFlags = static_cast<std::uint16_t>(ActionState::constrained | c.contentKind);
+        SetUp();
+        advice.answer = c.leaderOrLeaf;
+        location->PatchFlags(c.locationFlags);
+        location->SetRelevant(true, 3, c.reason);
+        EXPECT_EQ(events.told, c.told);
+        EXPECT_TRUE(location->HasFlag(MessageFlag::relevant));
+        EXPECT_NE(Notation().Flags() & MessageFlag::relevant, 0u);
+        events.told.clear();
+    }
+}

@@ -147,3 +147,96 @@ TEST_F(NotationHolderTest, NestedGroupMessagesAreNotKeptTwice) {
 }
 
 } // namespace
+
+namespace {
+
+// The content files the committed holder drops go through their site: here the fixture lets go
+// of its own pointer before the file is deleted.
+struct DroppingSite : QuietSite {
+    void DeleteMessageFile(MessageFile* file) override {
+        dropped.push_back(file->Id());
+        for (auto& owned : fixture->content)
+            if (owned.get() == file) owned.release();
+        delete file;
+    }
+    StoreFixture* fixture = nullptr;
+    std::vector<std::uint32_t> dropped;
+};
+
+struct DeletingHolderTest : ::testing::Test {
+    void SetUp() override {
+        ContentLog::SetEntryWriter([this](std::string_view text) { log.emplace_back(text); });
+        site.fixture = &fixture;
+        for (std::uint32_t id : {1u, 2u}) {
+            const std::string path = folder.Child("kept" + std::to_string(id));
+            fixture.content.push_back(std::make_unique<MessageFile>(
+                site, FileLocation(EncodingCast<UStringRef<UTF8>>(path.c_str()))));
+            fixture.content.back()->SetId(id + 10);
+            for (std::uint32_t i = 0; i < 2; ++i)
+                fixture.Store(id - 1).Write(Old(100 * id + i, i, MessageFlag::leaf, 0x11), i);
+        }
+    }
+    void TearDown() override {
+        fixture.content.clear(); // before the site they belong to
+        ContentLog::SetEntryWriter({});
+    }
+    std::string Copy(std::uint32_t id, const char* extension) const {
+        return fixture.folder + "/notes" + std::to_string(id + 10) + extension;
+    }
+
+    Testing::TemporaryFolder folder;
+    RecordingTarget target;
+    StoreFixture fixture{folder.Path(), 0, &target};
+    DroppingSite site;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(DeletingHolderTest, ACommittedHolderDropsTheFilesPreparedForDeletionAndTheirRecords) {
+    MessageFile& kept = *fixture.content[0];
+    {
+        NotationHolder holder(kept);
+        holder.PrepareToDelete(*fixture.content[1]);
+        // The going file's message moves to the kept file.
+        holder.TransferNotation(kept, 201, 0, {MessageFlag::leaf, 0, 1, 0}, false);
+        holder.Commit();
+    }
+    EXPECT_EQ(site.dropped, std::vector<std::uint32_t>{12});
+    EXPECT_EQ(fixture.content[1], nullptr);
+    EXPECT_EQ(site.FirstMessageFile(), &kept);
+    EXPECT_EQ(kept.Next(), nullptr);
+    for (const char* extension : {".dat", ".tmp"})
+        EXPECT_FALSE(FileExists(Copy(2, extension))) << extension;
+    EXPECT_FALSE(FileExists(Copy(1, ".tmp")));
+    Notation carried;
+    fixture.Store(0).Read(carried, 0);
+    EXPECT_EQ(carried.DravinID(), 201u);
+    EXPECT_EQ(carried.ReportSequence(), 201u);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DeletingHolderTest, DeletingByHandHappensOnceAndARolledBackHolderDeletesNothing) {
+    {
+        NotationHolder holder;
+        holder.PrepareToDelete(*fixture.content[1]);
+        holder.DeleteMessageFiles();
+        holder.DeleteMessageFiles();
+        holder.Commit();
+    }
+    EXPECT_EQ(site.dropped, std::vector<std::uint32_t>{12});
+    EXPECT_FALSE(FileExists(Copy(2, ".tmp")));
+
+    {
+        NotationHolder holder;
+        holder.PrepareToDelete(*fixture.content[0]);
+    }
+    EXPECT_EQ(site.dropped.size(), 1u);
+    ASSERT_NE(fixture.content[0], nullptr);
+    EXPECT_EQ(fixture.Store(0).Count(), 2u);
+    Notation back;
+    fixture.Store(0).Read(back, 1);
+    EXPECT_EQ(back.DravinID(), 101u);
+    EXPECT_FALSE(FileExists(Copy(1, ".tmp")));
+    EXPECT_TRUE(log.empty());
+}
