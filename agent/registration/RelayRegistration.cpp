@@ -182,6 +182,35 @@ bool Register(bool viaLocalRelay, bool recentRelay, const HostSelectorEntry& ent
     return true;
 }
 
+bool RegisterWithUrl(const URLPath& url, bool viaLocalRelay, bool recentRelay,
+                     const URLInfo& registrationUrl, bool& rejected, bool& badResponse,
+                     ClientMeasureLogger& logger) {
+    try {
+        const URLInfo info(url.UText());
+        if (!info.HasScheme() || !info.HasAuthority() || info.UnbracketedHost().IsEmpty())
+            return false;
+        const std::vector<HostSelectorEntry> candidates = MakeZELAgentHostListFromUrl(
+            url, [] {}, registrationUrl);
+        if (candidates.empty()) return false;
+        HostSelectorEntry chosen = candidates.front();
+        try {
+            const HostSelectorEntry measured = MeasureRelayCandidates(
+                candidates, OptionsManager::The().GetRelaySelectManualMaximumTTLToPing());
+            if (measured.hostName == chosen.hostName && measured.address == chosen.address &&
+                measured.port == chosen.port)
+                chosen = measured;
+        } catch (const std::exception&) {
+            // Unmeasured: the first candidate as it is.
+        }
+        AuthenticationHandler handler = BuildAuthenticationHandlerFromProxyList(viaLocalRelay);
+        bool forwardFailed = false;
+        return Register(viaLocalRelay, recentRelay, chosen, registrationUrl, rejected,
+                        forwardFailed, badResponse, logger, handler);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrationUrl,
                                                        bool& rejected, bool& badResponse,
                                                        ClientMeasureLogger& logger,

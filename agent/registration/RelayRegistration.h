@@ -77,6 +77,12 @@ bool RegisterFromConfiguration(bool nameRelayControlServer, bool& rejected, bool
 bool Register(bool viaLocalRelay, bool recentRelay, const HostSelectorEntry& entry,
               const URLInfo& registrationUrl, bool& rejected, bool& forwardFailed,
               bool& badResponse, ClientMeasureLogger& logger, AuthenticationHandler& handler);
+// Registers with the relay named by `url`: its first candidate, or the measured one when the
+// measurement picks that same candidate. Every error (the URL, the candidates, the registration,
+// a stop request) gives false; `forwardFailed` is not passed back.
+bool RegisterWithUrl(const URLPath& url, bool viaLocalRelay, bool recentRelay,
+                     const URLInfo& registrationUrl, bool& rejected, bool& badResponse,
+                     ClientMeasureLogger& logger);
 // Registers with the configured main target, then measures the main server as the selected
 // relay; with the manual maximum TTL 0 the selection is left as it was.
 bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrationUrl,

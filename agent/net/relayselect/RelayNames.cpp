@@ -1,5 +1,6 @@
 #include "agent/net/relayselect/RelayNames.h"
 
+#include "agent/net/relayio/TransformURLForTunnel.h"
 #include "foundation/io/net/IPAddressText.h"
 
 namespace {
@@ -91,4 +92,31 @@ bool IsIPAddress(std::string_view text) {
 
 bool UnaffiliatedRelay(std::string_view group) {
     return group.empty() || group == "*";
+}
+
+namespace {
+
+struct RelayTunnelPorts {
+    bool on = false;
+    unsigned long source = 0;
+    unsigned long destination = 0;
+};
+
+RelayTunnelPorts& RelayTunnel() {
+    static RelayTunnelPorts tunnel;
+    return tunnel;
+}
+
+} // namespace
+
+void SetRelaySelectPortRedirectionTunnel(unsigned long source, unsigned long destination) {
+    RelayTunnelPorts& tunnel = RelayTunnel();
+    tunnel.on = source != 0 && destination != 0;
+    tunnel.source = tunnel.on ? source : 0;
+    tunnel.destination = tunnel.on ? destination : 0;
+}
+
+URL TransformURL(const URL& url) {
+    const RelayTunnelPorts& tunnel = RelayTunnel();
+    return tunnel.on ? TransformURLForTunnel(url, tunnel.source, tunnel.destination) : url;
 }

@@ -3,6 +3,7 @@
 // and domain names derived from the masthead's URL.
 #pragma once
 
+#include "foundation/formats/url/URL.h"
 #include "foundation/formats/url/URLInfo.h"
 #include "foundation/io/net/IPAddressUnified.h"
 #include "relevance/inspectors/relays/HostSelectorEntry.h"
@@ -35,3 +36,9 @@ std::string ComputeDomainName(const URLInfo& registrationUrl);
 bool IsIPAddress(std::string_view text);
 // The affiliation group is empty or "*".
 bool UnaffiliatedRelay(std::string_view group);
+
+// The port-redirection tunnel of relay URLs: on when both ports are non-zero, else off with both
+// ports 0.
+void SetRelaySelectPortRedirectionTunnel(unsigned long source, unsigned long destination);
+// The URL, rewritten for the tunnel when it is on.
+URL TransformURL(const URL& url);

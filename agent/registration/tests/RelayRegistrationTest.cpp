@@ -219,6 +219,26 @@ TEST_F(RelayRegistrationTest, ManualMaximumTTLZeroLeavesTheSelectedRelay) {
     EXPECT_EQ(Registrations(*relay_).size(), before + 1);
 }
 
+TEST_F(RelayRegistrationTest, RegistersWithARelayUrl) {
+    const URLInfo info(StdToUTF8Ref(actionSite));
+    const std::string relayUrl = "http://127.0.0.1:" + std::to_string(relay_->Port());
+    bool rejected = false, badResponse = false;
+    const std::size_t before = Registrations(*relay_).size();
+    // Measured or not (ICMP may be refused here), the one candidate is the relay.
+    ASSERT_TRUE(RegisterWithUrl(URLPath(StdToUTF8Ref(relayUrl)), false, false, info, rejected,
+                                badResponse, *logger));
+    EXPECT_EQ(Registrations(*relay_).size(), before + 1);
+    EXPECT_EQ(SelectedHostSelectorEntry().hostName, "127_0_0_1.");
+    EXPECT_EQ(SelectedHostSelectorEntry().port, relay_->Port());
+    // Without a scheme or a host nothing is sent.
+    for (const std::string bad : {"127.0.0.1:1", "http:///x", "", "http://[::1"}) {
+        EXPECT_FALSE(RegisterWithUrl(URLPath(StdToUTF8Ref(bad)), false, false, info, rejected,
+                                     badResponse, *logger))
+            << bad;
+    }
+    EXPECT_EQ(Registrations(*relay_).size(), before + 1);
+}
+
 TEST(RelayCandidatesTest, OneCandidatePerAddressOfANumericRelay) {
     const std::string masthead = "http://10.1.2.3:52311/cgi-bin/x";
     const URLInfo info(StdToUTF8Ref(masthead));

@@ -97,4 +97,21 @@ TEST(RelayNamesTest, NumericTextsAndAffiliation) {
     EXPECT_FALSE(UnaffiliatedRelay("site_a"));
 }
 
+TEST(RelayNamesTest, PortRedirectionTunnel) {
+    const auto text = [](const URL& url) {
+        return std::string(reinterpret_cast<const char*>(url.UText().begin()),
+                           url.UText().SizeInUnits());
+    };
+    const std::string plain = "http://alpha.beta:52311/x";
+    const URL url(
+        UStringRef<UTF8>(reinterpret_cast<const std::uint8_t*>(plain.data()),
+                         reinterpret_cast<const std::uint8_t*>(plain.data()) + plain.size()));
+    EXPECT_EQ(text(TransformURL(url)), plain);
+    SetRelaySelectPortRedirectionTunnel(52311, 52312);
+    EXPECT_EQ(text(TransformURL(url)), "https://alpha.beta:52312/x");
+    // One port 0 turns the tunnel off.
+    SetRelaySelectPortRedirectionTunnel(52311, 0);
+    EXPECT_EQ(text(TransformURL(url)), plain);
+}
+
 } // namespace
