@@ -234,6 +234,12 @@ void UpdateSelected(const URLInfo& registrationUrl, const HostSelectorEntry& ent
     RegistrationManager::Control().RelaySelected(RelayRegistrationText(registrationUrl.UText()));
 }
 
+ResolveHostAddressesOrderingMode GetResolveHostAddressesOrderingMode() {
+    static const ResolveHostAddressesOrderingMode mode =
+        OptionsManager::The().GetIPFamilyPreferred();
+    return mode;
+}
+
 std::vector<HostSelectorEntry> MakeZELAgentHostListFromUrl(const URLPath& url,
                                                            const std::function<void()>& stopCheck,
                                                            const URLInfo& registrationUrl) {
@@ -256,5 +262,5 @@ std::vector<HostSelectorEntry> MakeZELAgentHostListFromUrl(const URLPath& url,
                           static_cast<std::uint32_t>(out.Cursor() - storage.data()));
     return MakeHostListFromServiceReply(
         ConstData(std::string_view(service)), ConstData(std::string_view(domain)), reply,
-        Registration().Now(), OptionsManager::The().GetIPFamilyPreferred(), stopCheck);
+        Registration().Now(), GetResolveHostAddressesOrderingMode(), stopCheck);
 }

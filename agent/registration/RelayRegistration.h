@@ -7,6 +7,7 @@
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "foundation/formats/url/URLInfo.h"
 #include "foundation/formats/url/URLPath.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 #include "relevance/inspectors/relays/HostSelectorEntry.h"
 
 #include <cstdint>
@@ -91,6 +92,10 @@ bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrati
                                                        AuthenticationHandler& handler);
 // Makes `entry` the selected and last selected relay and tells the control manager.
 void UpdateSelected(const URLInfo& registrationUrl, const HostSelectorEntry& entry);
+
+// The preferred IP family as it was on the first call; later changes of the setting do not reach
+// relay selection's name resolution.
+ResolveHostAddressesOrderingMode GetResolveHostAddressesOrderingMode();
 
 // The candidates of one relay URL: one per address of its host, named as a stored relay list
 // names them (an invented name for a numeric host).

@@ -219,7 +219,38 @@ TEST_F(RelayRegistrationTest, ManualMaximumTTLZeroLeavesTheSelectedRelay) {
     EXPECT_EQ(Registrations(*relay_).size(), before + 1);
 }
 
+TEST_F(RelayRegistrationTest, MainTargetIsMeasuredAsTheSelectedRelay) {
+    RegistrationOptionValues().numeric[32] = 255; // _ZELClient_RelaySelect_ManualMaximumTTLToPing
+    HostSelectorEntry kept;
+    kept.hostName = "kept.beta.";
+    SetSelectedHostSelectorEntry(kept);
+    options().SetConfigurationMain(false);
+    const URLInfo info(StdToUTF8Ref(actionSite));
+    bool rejected = false, badResponse = false;
+    AuthenticationHandler handler;
+    ASSERT_TRUE(RegisterFromConfigurationAndSetSelectedHostToMain(info, rejected, badResponse,
+                                                                  *logger, handler));
+    // Measured (ICMP allowed): the relay's own candidate; refused: the empty selection.
+    const HostSelectorEntry& selected = SelectedHostSelectorEntry();
+    EXPECT_TRUE(selected.hostName == "127_0_0_1." || selected.hostName.empty())
+        << selected.hostName;
+    if (!selected.hostName.empty()) {
+        EXPECT_EQ(selected.port, relay_->Port());
+    }
+    EXPECT_EQ(LastSelectedHostSelectorEntry().hostName, selected.hostName);
+}
+
+TEST_F(RelayRegistrationTest, OrderingIsFixedAtItsFirstUse) {
+    const ResolveHostAddressesOrderingMode first = GetResolveHostAddressesOrderingMode();
+    RegistrationOptionValues().strings[39] =
+        first == ResolveHostAddressesOrderingMode::IPV6ThenIPV4 ? "IPV4ThenIPV6" : "IPV6ThenIPV4";
+    options().RefreshCommunicationControls(false);
+    ASSERT_NE(options().GetIPFamilyPreferred(), first);
+    EXPECT_EQ(GetResolveHostAddressesOrderingMode(), first);
+}
+
 TEST_F(RelayRegistrationTest, RegistersWithARelayUrl) {
+    RegistrationOptionValues().numeric[32] = 255; // _ZELClient_RelaySelect_ManualMaximumTTLToPing
     const URLInfo info(StdToUTF8Ref(actionSite));
     const std::string relayUrl = "http://127.0.0.1:" + std::to_string(relay_->Port());
     bool rejected = false, badResponse = false;
