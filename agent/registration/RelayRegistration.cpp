@@ -3,6 +3,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/net/SelectedHostSelectorEntry.h"
+#include "agent/net/dns/DNSMessage.h"
 #include "agent/net/dns/ServiceReplies.h"
 #include "agent/net/relayselect/HostSelector.h"
 #include "agent/net/relayselect/RelayNames.h"
@@ -10,6 +11,7 @@
 #include "agent/registration/RegistrationServices.h"
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/net/IPAddressText.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 
 #include <exception>
@@ -232,6 +234,37 @@ bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrati
 void UpdateSelected(const URLInfo& registrationUrl, const HostSelectorEntry& entry) {
     SetSelectedHostSelectorEntry(entry);
     RegistrationManager::Control().RelaySelected(RelayRegistrationText(registrationUrl.UText()));
+}
+
+int ServerNameToIPAddressVerified(const URLInfo& relay, ResolveHostAddressesOrderingMode mode,
+                                  const URLInfo& registrationUrl, std::string& ip,
+                                  IPAddressUnified& address, std::uint16_t& port) {
+    ip.clear();
+    try {
+        if (!relay.HasAuthority() || relay.UnbracketedHost().IsEmpty() || !relay.HasPort())
+            return 1;
+        const std::uint32_t relayPort = relay.Port();
+        if (relayPort > 65535) return 1;
+        std::string host = RelayRegistrationText(relay.UnbracketedHost());
+        if (!host.empty() && host.back() == '.') host.pop_back();
+        for (const IPAddressUnified& candidate : NameToIPAddresses(StdToUTF8Ref(host), mode)) {
+            const std::uint16_t candidatePort = static_cast<std::uint16_t>(relayPort);
+            if (Queries().getIdOfRelay(MakeAddressPortString(candidate, candidatePort),
+                                       registrationUrl) != 0) {
+                ip = MakeString(IPAddressToText(
+                    candidate, false, enumIPAddressToTextFormat::WithLeadingZeros, '.', true, '*'));
+                address = candidate;
+                port = candidatePort;
+                return 0;
+            }
+            RelayRegistrationMessage("Connection Validation failed.", "Unable to Confirm Relay.");
+        }
+        return 1;
+    } catch (const std::exception&) {
+        RelayRegistrationMessage("URL format error",
+                                 RelayRegistrationText(relay.UTextWithoutFragment()));
+        return 1;
+    }
 }
 
 ResolveHostAddressesOrderingMode GetResolveHostAddressesOrderingMode() {

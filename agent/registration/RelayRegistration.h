@@ -93,6 +93,13 @@ bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrati
 // Makes `entry` the selected and last selected relay and tells the control manager.
 void UpdateSelected(const URLInfo& registrationUrl, const HostSelectorEntry& entry);
 
+// Which address a configured relay really has: the first address of its host (in `mode`'s
+// order) whose relay answers with a computer id. 0 with `ip` (dotted text), `address` and `port`
+// set; 1 when none is verified, the URL has no host or port, or it does not read. Never raises.
+int ServerNameToIPAddressVerified(const URLInfo& relay, ResolveHostAddressesOrderingMode mode,
+                                  const URLInfo& registrationUrl, std::string& ip,
+                                  IPAddressUnified& address, std::uint16_t& port);
+
 // The preferred IP family as it was on the first call; later changes of the setting do not reach
 // relay selection's name resolution.
 ResolveHostAddressesOrderingMode GetResolveHostAddressesOrderingMode();

@@ -147,6 +147,38 @@ TEST_F(RelayLoopTest, LocalRelayIsAskedAtTheRegistrationPort) {
     EXPECT_EQ(asked, (std::vector<std::string>{"127.0.0.1:52311", "127.0.0.1:80", "127.0.0.1:80"}));
 }
 
+TEST_F(RelayLoopTest, RelayAddressIsVerifiedByItsId) {
+    const URLInfo masthead(StdToUTF8Ref(url));
+    std::string ip = "stale";
+    IPAddressUnified address;
+    std::uint16_t port = 0;
+    const auto verify = [&](const std::string& relay) {
+        return ServerNameToIPAddressVerified(URLInfo(StdToUTF8Ref(relay)),
+                                             ResolveHostAddressesOrderingMode::IPV4ThenIPV6,
+                                             masthead, ip, address, port);
+    };
+    // Without a port nothing is looked up and nothing is written.
+    EXPECT_EQ(verify("http://127.0.0.1/"), 1);
+    EXPECT_EQ(ip, "");
+    EXPECT_TRUE(services.relaySelect.empty());
+    // An unknown id: not verified.
+    EXPECT_EQ(verify("http://127.0.0.1:52311/"), 1);
+    // One line for each address the resolver gave.
+    ASSERT_FALSE(services.relaySelect.empty());
+    for (const std::string& line : services.relaySelect)
+        EXPECT_EQ(line, "Connection Validation failed. Unable to Confirm Relay.");
+    relayId = 12;
+    ASSERT_EQ(verify("http://127.0.0.1.:52311/"), 0);
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(address, IPAddressUnified(127, 0, 0, 1));
+    EXPECT_EQ(port, 52311);
+    // A port that is no number.
+    services.relaySelect.clear();
+    EXPECT_EQ(verify("http://127.0.0.1:5x/#frag"), 1);
+    EXPECT_EQ(services.relaySelect,
+              std::vector<std::string>{"URL format error http://127.0.0.1:5x/"});
+}
+
 class RelayRegistrationTest : public RelayRegistrationFixture {
 protected:
     void SetUp() override {
