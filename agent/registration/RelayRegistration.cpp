@@ -1,6 +1,7 @@
 #include "agent/registration/RelayRegistration.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/StopInterruptor.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/net/SelectedHostSelectorEntry.h"
 #include "agent/net/dns/DNSMessage.h"
@@ -63,6 +64,11 @@ HostSelectorEntry MeasureRelayCandidates(std::vector<HostSelectorEntry> candidat
                           TimeInterval::Millisecond() * 30);
     selector.SetupListeningSockets(options.GetIPFamilyPreferred());
     return selector.SelectHost();
+}
+
+// Raises StopRequest once the agent is asked to stop.
+std::function<void()> RelayStopCheck() {
+    return [] { StopInterruptor(RegistrationManager::Control()).ThrowOnStopRequest(); };
 }
 
 } // namespace
@@ -191,8 +197,8 @@ bool RegisterWithUrl(const URLPath& url, bool viaLocalRelay, bool recentRelay,
         const URLInfo info(url.UText());
         if (!info.HasScheme() || !info.HasAuthority() || info.UnbracketedHost().IsEmpty())
             return false;
-        const std::vector<HostSelectorEntry> candidates = MakeZELAgentHostListFromUrl(
-            url, [] {}, registrationUrl);
+        const std::vector<HostSelectorEntry> candidates =
+            MakeZELAgentHostListFromUrl(url, RelayStopCheck(), registrationUrl);
         if (candidates.empty()) return false;
         HostSelectorEntry chosen = candidates.front();
         try {
@@ -222,9 +228,10 @@ bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrati
     if (ttl == 0) return true;
     try {
         const URLPath url(registrationUrl.UText());
-        UpdateSelected(registrationUrl, MeasureRelayCandidates(MakeZELAgentHostListFromUrl(
-                                                                   url, [] {}, registrationUrl),
-                                                               ttl));
+        UpdateSelected(
+            registrationUrl,
+            MeasureRelayCandidates(
+                MakeZELAgentHostListFromUrl(url, RelayStopCheck(), registrationUrl), ttl));
     } catch (const std::exception&) {
         UpdateSelected(registrationUrl, HostSelectorEntry());
     }

@@ -302,6 +302,21 @@ TEST_F(RelayRegistrationTest, RegistersWithARelayUrl) {
     EXPECT_EQ(Registrations(*relay_).size(), before + 1);
 }
 
+TEST_F(RelayRegistrationTest, StopRequestAbandonsARelayUrl) {
+    const URLInfo info(StdToUTF8Ref(actionSite));
+    // A named relay is looked up by name, where the stop request is checked.
+    const std::string relayUrl = "http://localhost:" + std::to_string(relay_->Port());
+    control.SetStopRequest(RegistrationFailure);
+    bool rejected = false, badResponse = false;
+    const std::size_t before = Registrations(*relay_).size();
+    EXPECT_FALSE(RegisterWithUrl(URLPath(StdToUTF8Ref(relayUrl)), false, false, info, rejected,
+                                 badResponse, *logger));
+    EXPECT_EQ(Registrations(*relay_).size(), before);
+    EXPECT_TRUE(SelectedHostSelectorEntry().hostName.empty());
+    // Abandoned while the candidates are made, before any relay is tried.
+    EXPECT_TRUE(services.relaySelect.empty()) << ::testing::PrintToString(services.relaySelect);
+}
+
 TEST(RelayCandidatesTest, OneCandidatePerAddressOfANumericRelay) {
     const std::string masthead = "http://10.1.2.3:52311/cgi-bin/x";
     const URLInfo info(StdToUTF8Ref(masthead));
