@@ -218,6 +218,9 @@ TEST_F(RelayRegistrationTest, RegistersWithOneConfiguredRelayAndRecordsIt) {
     EXPECT_EQ(SelectedHostSelectorEntry().hostName, "127_0_0_1.");
     EXPECT_EQ(LastSelectedHostSelectorEntry().port, relay_->Port());
     EXPECT_EQ(Registrations(*relay_).size(), before + 1);
+    // The measured distances travel as the registration's hop limits.
+    EXPECT_NE(LastRegistration().target.find("MinHops=3&MaxHops=4"), std::string::npos)
+        << LastRegistration().target;
 }
 
 TEST_F(RelayRegistrationTest, FailedRegistrationLeavesTheSelection) {
