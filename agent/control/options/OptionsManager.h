@@ -97,6 +97,7 @@
     X(BOOLEAN, GetQuietEnable, 24)            /* _ZELClient_Resource_QuietEnable */                \
     X(STRING, GetQuietStartTime, 12)          /* _ZELClient_Resource_QuietStartTime */             \
     X(NUMERIC, GetQuietSeconds, 64)           /* _ZELClient_Resource_QuietSeconds */               \
+    X(NUMERIC, GetProxyManualTryDirect, 68)   /* _ZELClient_Comm_ProxyManualTryDirect */           \
     X(STRING, GetInspectorBlacklist, 38)      /* _ZELClient_Inspector_Blacklist */                 \
     X(NUMERIC, GetRelayChainDays, 103)        /* _ZELClient_Relay_Chain_Days */                    \
     X(NUMERIC, GetRestartTimeoutMinutes,                                                           \

@@ -2,6 +2,7 @@
 // sleeping with its early ends, the signal path, and saving changed sites.
 #include "agent/control/ControlManager.h"
 #include "agent/control/ControlAction.h"
+#include "agent/control/StopInterruptor.h"
 #include "agent/control/ThreadKiller.h"
 #include "agent/control/commands/tests/FakeControlCommandServices.h"
 
@@ -90,6 +91,13 @@ TEST_F(ControlManagerTest, StopReasonsAndDescriptions) {
         EXPECT_EQ(manager.ServiceMessageLoop(), c.requests.empty());
         EXPECT_EQ(fresh.savedStates, c.requests.empty() ? 0 : 1);
     }
+}
+
+TEST_F(ControlManagerTest, StopInterruptorRaisesOnceAStopIsRequested) {
+    const StopInterruptor stop(control);
+    EXPECT_NO_THROW(stop.ThrowOnStopRequest());
+    control.SetStopRequest(RegistrationFailure);
+    EXPECT_THROW(stop.ThrowOnStopRequest(), StopRequest);
 }
 
 TEST_F(ControlManagerTest, StopRequestWakesTheThreadKiller) {
