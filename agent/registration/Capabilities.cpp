@@ -4,14 +4,13 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RegistrationServices.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URLEncoder.h"
 
 namespace {
 
 WinVersion StoredVersion(const std::string& text) {
-    return WinVersionFromString(
-        UStringRef<UTF8>(reinterpret_cast<const UTF8::Unit*>(text.data()),
-                         reinterpret_cast<const UTF8::Unit*>(text.data() + text.size())));
+    return WinVersionFromString(StdToUTF8Ref(text));
 }
 
 // threshold <= server, and then threshold <= relay when `withRelay`.

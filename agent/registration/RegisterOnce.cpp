@@ -14,6 +14,7 @@
 #include "agent/registration/RegistrationServices.h"
 #include "agent/registration/RegistrationState.h"
 #include "files/storage/TemporaryClientFiles.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
@@ -35,40 +36,22 @@ struct TransportOutcome {
 
 namespace {
 
-std::string S(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 std::string Encoded(std::string_view text) {
-    return S(PercentEncodeUTF8(StdToUTF8Ref(text),
-                               RegistrationManager::Bug34879ByteSet(OptionsManager::The()))
-                 .Ref());
+    return UTF8ToStd(PercentEncodeUTF8(StdToUTF8Ref(text),
+                                       RegistrationManager::Bug34879ByteSet(OptionsManager::The()))
+                         .Ref());
 }
 
 void AddHeader(std::string& headers, std::string_view name, std::string_view value) {
     headers += name;
     headers += ": ";
-    headers += S(PercentEncodeUTF8(StdToUTF8Ref(value)).Ref());
+    headers += UTF8ToStd(PercentEncodeUTF8(StdToUTF8Ref(value)).Ref());
     headers += "\r\n";
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool EqualsNoCase(const CopiedUString<UTF8>& value, std::string_view word) {
-    return Lower(S(value.Ref())) == Lower(std::string(word));
-}
-
-std::string TrimAsciiSpace(std::string_view text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return std::string(text.substr(first, last - first));
+    const UStringRef<UTF8> text = value.Ref();
+    return Ascii::EqualIgnoringCase(ConstData(text.begin(), text.SizeInUnits()), ConstData(word));
 }
 
 bool RegistrationStopRequested() {
@@ -103,7 +86,7 @@ bool IsVirtualOfHardware() {
 std::string EncryptJsonUsingCaCert(std::string_view text) {
     const FileLocation certificate =
         OptionsManager::The().KeyStorageLocation().Child(U8("__ClientCACertificate.crt"));
-    std::ifstream probe(S(certificate.PathRef()));
+    std::ifstream probe(UTF8ToStd(certificate.PathRef()));
     if (!probe) return {};
     return Services().EncryptForCaCertificate(text);
 }
@@ -120,12 +103,12 @@ void AddRegistrationSecurityHeaders(std::string& headers, std::uint64_t computer
                                     const WinVersion& minimumRelayLevel) {
     const std::string mac = GetMacAddressList();
     const std::string info = GetInfoOfClient(minimumRelayLevel);
-    AddHeader(headers, S(cDATA_MAC_HEADER), mac);
-    AddHeader(headers, S(cHARDWARE_TYPE_HEADER), IsVirtualOfHardware() ? "1" : "0");
-    if (!info.empty()) AddHeader(headers, S(cHARDWARE_INFO_HEADER), info);
+    AddHeader(headers, UTF8ToStd(cDATA_MAC_HEADER), mac);
+    AddHeader(headers, UTF8ToStd(cHARDWARE_TYPE_HEADER), IsVirtualOfHardware() ? "1" : "0");
+    if (!info.empty()) AddHeader(headers, UTF8ToStd(cHARDWARE_INFO_HEADER), info);
     ClientAuthentication& authentication = ClientAuthentication::The();
     if (computerId != 0 && authentication.HaveAuthenticationCertificate())
-        AddHeader(headers, S(cSIGNATURE_HEADER), authentication.SignEndpointData(mac));
+        AddHeader(headers, UTF8ToStd(cSIGNATURE_HEADER), authentication.SignEndpointData(mac));
     Services().RelaySelectMessage(
         "Adding client identification headers to the registration request");
 }
@@ -181,8 +164,8 @@ void AddWakeOnLANAdapterInfo(bool forwardingEnabled, std::string& url,
               subnetOverride + "\") of adapters whose ( up of it ) of network";
     }
     const std::size_t limit = subnetOverride.empty() ? 6 : 1;
-    AddAdapterFamily(url, v4, S(cADAPTER_INFO), limit);
-    AddAdapterFamily(url, v6, S(cADAPTER_INFO_IPV6), limit);
+    AddAdapterFamily(url, v4, UTF8ToStd(cADAPTER_INFO), limit);
+    AddAdapterFamily(url, v6, UTF8ToStd(cADAPTER_INFO_IPV6), limit);
 }
 
 // The scheme and authority of a URL text ("" when it has no scheme).
@@ -197,7 +180,7 @@ bool SchemeAndAuthority(const std::string& url, std::string& scheme, std::string
 }
 
 std::string ReadAnswerFile(const FileLocation& location) {
-    std::ifstream file(S(location.PathRef()), std::ios::binary);
+    std::ifstream file(UTF8ToStd(location.PathRef()), std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -228,7 +211,7 @@ void HandleReportSequence(const ComputerIdValue& value, ClientMeasureLogger& log
 }
 
 void HandlePersistentConnectionValue(const CopiedUString<UTF8>& valueText) {
-    const std::uint64_t value = PersistentConnectionValue(S(valueText.Ref()));
+    const std::uint64_t value = PersistentConnectionValue(UTF8ToStd(valueText.Ref()));
     if (value == 0) {
         Services().LogEntry("RegisterOnce: Client is entitled to open a persistent connection.");
         Services().PreparePersistentConnection();
@@ -265,8 +248,9 @@ void OpenParentPersistentConnection(const RegistrationManager& manager, std::uin
         const std::size_t colon = addrPort.find(':');
         if (colon != std::string::npos && addrPort.find(':', colon + 1) == std::string::npos)
             port = addrPort.substr(colon + 1);
-        std::string url = "https://" + S(IPAddressUnified::LocalLoopbackPreferredFamilyString(
-                                           options.GetIPFamilyPreferred(), false));
+        std::string url =
+            "https://" + UTF8ToStd(IPAddressUnified::LocalLoopbackPreferredFamilyString(
+                             options.GetIPFamilyPreferred(), false));
         if (!port.empty()) url += ":" + port;
         url += "/OpenPersistentConnection?computer-id=" + std::to_string(id);
         RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
@@ -279,7 +263,7 @@ void OpenParentPersistentConnection(const RegistrationManager& manager, std::uin
             Transport::GetURL(URL(StdToUTF8Ref(url)), target, bytes, headers, handler, nullptr,
                               RegistrationStopRequested);
         Services().DebugMessage("RegisterOnce: OpenPersistentConnection request sent. Status: " +
-                                S(status.TransportStatusCodeAsText().Ref()));
+                                UTF8ToStd(status.TransportStatusCodeAsText().Ref()));
     } catch (const std::exception& failure) {
         Services().DebugMessage(std::string("RegisterOnce: OpenPersistentConnection error:  ") +
                                 failure.what());
@@ -341,7 +325,8 @@ void RegisterHeaderHandler::AddSocketAddress(CopiedUString<UTF8>& request, int s
     if (named && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host,
                                service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
         hostText = host;
-        request += StdToUTF8Ref(S(cPERSISTENTCONNECTION_ADDRESS) + ": " + hostText + "\r\n");
+        request +=
+            StdToUTF8Ref(UTF8ToStd(cPERSISTENTCONNECTION_ADDRESS) + ": " + hostText + "\r\n");
     }
     RegistrationManager::Control().SetConnectedAddress(hostText);
     Services().SetIfIndexFromSocket(hostText);
@@ -356,7 +341,7 @@ bool RegistrationManager::RegisterOnce(bool nameRelayControlServer, const URLPat
     OptionsManager& options = OptionsManager::The();
     ControlManager& control = Control();
     rejected = false;
-    const std::string registrationText = S(registrationUrl.UText());
+    const std::string registrationText = UTF8ToStd(registrationUrl.UText());
     Services().RelaySelectMessage("Attempt to register with " + registrationText);
     SaveLastKnownClockShift(GetApparentServerDate());
     if (registrationText.empty()) {
@@ -371,31 +356,33 @@ bool RegistrationManager::RegisterOnce(bool nameRelayControlServer, const URLPat
 
     std::string requestType;
     if (state.invalidateAndRegisterMe) {
-        requestType = S(cINVALIDATEANDREREGISTERME_STRING);
+        requestType = UTF8ToStd(cINVALIDATEANDREREGISTERME_STRING);
         sequence = 1;
         options.SetRegistrationCount(2);
     } else {
-        requestType = S(ServerUsesRegisterMe60() ? cREGISTERME60_STRING : cREGISTERME_STRING);
+        requestType =
+            UTF8ToStd(ServerUsesRegisterMe60() ? cREGISTERME60_STRING : cREGISTERME_STRING);
     }
     const OptionsManager::ReportEncryption encryption = options.GetReportEncryption();
     const bool encrypting = encryption == OptionsManager::EncryptionRequired ||
                             encryption == OptionsManager::EncryptionOptional;
     std::string url = registrationText;
-    url += "?" + S(cREQUESTTYPE_STRING) + "=" + requestType;
-    url += "&" + S(cCLIENTVERSION_STRING) + "=" + Encoded(cRegistrationClientVersion);
-    url += "&" + S(cBODY_STRING) + "=" + std::to_string(computerId);
-    url += "&" + S(cSEQUENCE_NUMBER) + "=" + std::to_string(sequence);
-    url += "&" + S(cMINRELAYVERSION_STRING) + "=" + Encoded(encrypting ? "7.1.1.0" : "6.0.0.0");
-    url += "&" + S(cCANHANDLEMVPINGS_STRING) + "=1";
+    url += "?" + UTF8ToStd(cREQUESTTYPE_STRING) + "=" + requestType;
+    url += "&" + UTF8ToStd(cCLIENTVERSION_STRING) + "=" + Encoded(cRegistrationClientVersion);
+    url += "&" + UTF8ToStd(cBODY_STRING) + "=" + std::to_string(computerId);
+    url += "&" + UTF8ToStd(cSEQUENCE_NUMBER) + "=" + std::to_string(sequence);
+    url += "&" + UTF8ToStd(cMINRELAYVERSION_STRING) + "=" +
+           Encoded(encrypting ? "7.1.1.0" : "6.0.0.0");
+    url += "&" + UTF8ToStd(cCANHANDLEMVPINGS_STRING) + "=1";
     if (minHops > 0 && minHops < 255)
-        url += "&" + S(cMINHOPS_STRING) + "=" + std::to_string(minHops);
+        url += "&" + UTF8ToStd(cMINHOPS_STRING) + "=" + std::to_string(minHops);
     if (maxHops > 0 && maxHops < 255)
-        url += "&" + S(cMAXHOPS_STRING) + "=" + std::to_string(maxHops);
+        url += "&" + UTF8ToStd(cMAXHOPS_STRING) + "=" + std::to_string(maxHops);
     if (const auto siteUrl = Services().ActionSiteUrl()) {
         std::string scheme, authority;
         if (SchemeAndAuthority(*siteUrl, scheme, authority))
-            url += "&" + S(cROOT_STRING) + "=" + scheme + "://" +
-                   Encoded(S(PercentDecodeUTF8(StdToUTF8Ref(authority)).Ref()));
+            url += "&" + UTF8ToStd(cROOT_STRING) + "=" + scheme + "://" +
+                   Encoded(UTF8ToStd(PercentDecodeUTF8(StdToUTF8Ref(authority)).Ref()));
     }
     AddWakeOnLANAdapterInfo(options.GetWolForwardingEnabled(), url, options.GetWolSubnetOverride());
 
@@ -405,16 +392,18 @@ bool RegistrationManager::RegisterOnce(bool nameRelayControlServer, const URLPat
     options.GetActionSiteScheme(scheme);
     options.GetRelaySelectAddrPort(addrPort);
     if (nameRelayControlServer && !scheme.empty() && !addrPort.empty())
-        headers += S(cRELAYCONTROLSERVER_HEADER) + ": " + scheme + "://" + addrPort + "\r\n";
-    headers += S(cDEPLOYMENTSERIALNUM_HEADER) + ": " +
+        headers +=
+            UTF8ToStd(cRELAYCONTROLSERVER_HEADER) + ": " + scheme + "://" + addrPort + "\r\n";
+    headers += UTF8ToStd(cDEPLOYMENTSERIALNUM_HEADER) + ": " +
                std::to_string(state.deploymentSerialNumber) + "\r\n";
     AddRegistrationSecurityHeaders(headers, computerId, minimumRelayLevel);
     if (options.GetPersistentConnectionEnabled()) {
-        headers += S(cPERSISTENTCONNECTION_HEADER) + ": 1\r\n";
+        headers += UTF8ToStd(cPERSISTENTCONNECTION_HEADER) + ": 1\r\n";
         const std::string subnet = options.GetPersistentSubnetOverride();
-        if (!subnet.empty()) headers += S(cPERSISTENTCONNECTION_SUBNET) + ": " + subnet + "\r\n";
+        if (!subnet.empty())
+            headers += UTF8ToStd(cPERSISTENTCONNECTION_SUBNET) + ": " + subnet + "\r\n";
     }
-    AddHeader(headers, S(cRELAYCHAIN_HEADER), "1");
+    AddHeader(headers, UTF8ToStd(cRELAYCHAIN_HEADER), "1");
 
     RegisterHeaderHandler answer(std::move(headers));
     const URL requestUrl{StdToUTF8Ref(url)};
@@ -423,7 +412,8 @@ bool RegistrationManager::RegisterOnce(bool nameRelayControlServer, const URLPat
     Services().LogEntry("RegisterOnce: Attempting secure registration with '" +
                         LogMessage::SubstituteUrlPrefix(url, true) + "'");
     if (!handler.ProxyHost().IsEmpty())
-        Services().LogEntry("RegisterOnce: Register through proxy " + S(handler.ProxyHost()) + ":" +
+        Services().LogEntry("RegisterOnce: Register through proxy " +
+                            UTF8ToStd(handler.ProxyHost()) + ":" +
                             std::to_string(handler.ProxyPort()));
     const FileLocation answerFile = TemporaryClientDataFileLocation(U8("irg"));
     const FileRemover remover(answerFile);
@@ -467,7 +457,8 @@ bool RegistrationManager::RegisterOnce(bool nameRelayControlServer, const URLPat
                 control.SetStopRequest(FatalCommunicationError);
         }
     }
-    Services().DebugMessage("RegisterOnce: " + S(handler.Scheme()) + " authentication used");
+    Services().DebugMessage("RegisterOnce: " + UTF8ToStd(handler.Scheme()) +
+                            " authentication used");
     const std::string body = ReadAnswerFile(answerFile);
     return ReadRegistrationAnswer(outcome, answer, body, rejected, forwardFailed, badResponse,
                                   logger, handler);
@@ -483,15 +474,15 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
     OptionsManager& options = OptionsManager::The();
     ControlManager& control = Control();
     RegistrationServices& services = Services();
-    const std::string relayChain = S(answer.Value(9).Ref());
+    const std::string relayChain = UTF8ToStd(answer.Value(9).Ref());
     const TransportStatus& status = outcome.status;
     if (!status.GetSuccess()) {
         LogResponse(body);
         std::string line =
-            "RegisterOnce: GetURL failed - " + S(status.TransportStatusCodeAsText().Ref());
+            "RegisterOnce: GetURL failed - " + UTF8ToStd(status.TransportStatusCodeAsText().Ref());
         if (!status.TransportStatusHelperText().IsEmpty())
-            line += " - " + S(status.TransportStatusHelperText());
-        const std::string used = S(status.TransformedUrl().UText());
+            line += " - " + UTF8ToStd(status.TransportStatusHelperText());
+        const std::string used = UTF8ToStd(status.TransformedUrl().UText());
         if (!used.empty()) line += " - registration url - " + used;
         services.LogEntry(line);
         ManageRelayChain("GetURL failed", false, false);
@@ -505,7 +496,7 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
         ManageRelayChain(relayChain, false, false);
         return false;
     };
-    if (EqualsNoCase(statusValue, S(cINVALIDSEQUENCENUMBER_STRING))) {
+    if (EqualsNoCase(statusValue, UTF8ToStd(cINVALIDSEQUENCENUMBER_STRING))) {
         state.invalidateAndRegisterMe = true;
         return refuse("RegisterOnce: Server requests invalidation of my computer id.");
     }
@@ -518,7 +509,7 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
         rejected = true;
         return refuse("RegisterOnce: Response indicates relay is part of a different deployment.");
     }
-    if (EqualsNoCase(statusValue, S(cRELAYREJECTCLIENT_STRING))) {
+    if (EqualsNoCase(statusValue, UTF8ToStd(cRELAYREJECTCLIENT_STRING))) {
         rejected = true;
         return refuse("RegisterOnce: Server rejects client.");
     }
@@ -526,7 +517,7 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
         forwardFailed = true;
         return refuse(nullptr);
     }
-    if (EqualsNoCase(statusValue, S(cMISSINGSIGNATURE_STRING))) {
+    if (EqualsNoCase(statusValue, UTF8ToStd(cMISSINGSIGNATURE_STRING))) {
         refuse("RegisterOnce: Server expects a signature.");
         if (!ClientAuthentication::The().HaveAuthenticationCertificate()) {
             services.LogEntry("Resetting computer ID");
@@ -535,7 +526,7 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
         }
         return false;
     }
-    if (EqualsNoCase(statusValue, S(cINVALIDSIGNATURE_STRING))) {
+    if (EqualsNoCase(statusValue, UTF8ToStd(cINVALIDSIGNATURE_STRING))) {
         refuse("RegisterOnce: Server failed to verify the signature. Resetting computer ID");
         options.SetComputerId(0);
         control.SetSoftClientResetPending();
@@ -543,7 +534,7 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
     }
 
     ComputerIdValue value;
-    if (!ReadComputerIdValue(S(answer.Value(0).Ref()), value)) {
+    if (!ReadComputerIdValue(UTF8ToStd(answer.Value(0).Ref()), value)) {
         LogResponse(body);
         services.LogEntry("RegisterOnce: Bad response format");
         badResponse = true;
@@ -551,9 +542,9 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
         return false;
     }
     HandleReportSequence(value, logger);
-    options.SetListenPort(static_cast<std::uint16_t>(value.port), S(answer.Value(5).Ref()));
+    options.SetListenPort(static_cast<std::uint16_t>(value.port), UTF8ToStd(answer.Value(5).Ref()));
 
-    const ServerIdentity server = ReadServerIdentity(S(answer.Value(3).Ref()));
+    const ServerIdentity server = ReadServerIdentity(UTF8ToStd(answer.Value(3).Ref()));
     options.SetServerId(server.id);
     options.SetServerName(server.name);
     CorrectTime(answer, state.syncToServerTime, expected);
@@ -566,14 +557,14 @@ bool RegistrationManager::ReadRegistrationAnswer(const TransportOutcome& outcome
                           std::to_string(value.id));
         control.SetSoftClientResetPending();
     }
-    state.serverVersionString = VersionText(S(answer.Value(1).Ref()));
-    state.relayVersionString = VersionText(S(answer.Value(4).Ref()));
+    state.serverVersionString = VersionText(UTF8ToStd(answer.Value(1).Ref()));
+    state.relayVersionString = VersionText(UTF8ToStd(answer.Value(4).Ref()));
     options.SetRegistrationServerVersionString(state.serverVersionString);
     options.SetLastRelayVersionString(state.relayVersionString);
     control.Registered();
     services.NotifyRegistrationSuccess();
     std::string registered = "Registered";
-    const std::string used = S(status.TransformedUrl().UText());
+    const std::string used = UTF8ToStd(status.TransformedUrl().UText());
     const std::string shown = used.empty() ? "" : LogMessage::SubstituteUrlPrefix(used, true);
     if (!shown.empty()) registered += " with url '" + shown + "'";
     services.LogEntry(registered);

@@ -1,5 +1,6 @@
 // The readers of the registration answer's values.
 #include "agent/registration/RegistrationAnswerValues.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "foundation/core/time/TimeObject.h"
 #include "foundation/text/timeparse/TextToTime.h"
@@ -113,9 +114,7 @@ std::uint64_t PersistentConnectionValue(std::string_view text) {
 
 bool ReadServerDate(std::string_view text, Instant& date) {
     try {
-        const Instant read(TextToTime(
-            UStringRef<UTF8>(reinterpret_cast<const UTF8::Unit*>(text.data()),
-                             reinterpret_cast<const UTF8::Unit*>(text.data() + text.size()))));
+        const Instant read(TextToTime(StdToUTF8Ref(text)));
         if (read.Microseconds() <= 0) return false;
         date = read;
         return true;

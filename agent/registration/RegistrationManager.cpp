@@ -2,6 +2,7 @@
 // and its correction, running on the old id, the masthead's serial number, and the
 // client-authentication step after a registration with the certificate refresh decision.
 #include "agent/registration/RegistrationManager.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/OptionsManager.h"
@@ -23,10 +24,6 @@
 namespace {
 
 ControlManager* gRegistrationControl = nullptr;
-
-std::string TextOf(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
 
 std::string IntervalText(TimeInterval interval) {
     return IntervalToText(interval).CString();
@@ -102,8 +99,8 @@ void RegistrationManager::CorrectTime(RIDezeviHeaderHandler& handler, bool setSy
     if (!dateText.IsEmpty()) {
         // An unreadable date, or one before 1970, is no date: nothing of it is kept.
         Instant date(0);
-        if (!ReadServerDate(TextOf(dateText), date)) {
-            Registration().DebugMessage("Server date ignored: " + TextOf(dateText));
+        if (!ReadServerDate(UTF8ToStd(dateText), date)) {
+            Registration().DebugMessage("Server date ignored: " + UTF8ToStd(dateText));
         } else {
             state.serverDate = date;
             state.registrationMark = GetMonotonicMilliSeconds();
@@ -193,7 +190,7 @@ void RegistrationManager::DoClientAuth(std::uint64_t computerId, AuthenticationH
         std::uint64_t id = computerId;
         URL base;
         options.GetBaseRelayUrl(base);
-        const std::string baseUrl = TextOf(base.UText());
+        const std::string baseUrl = UTF8ToStd(base.UText());
         const FileLocation masthead = UnixPlatform::ActionMasthead();
         std::string message;
         const bool haveCertificate = authentication.HaveAuthenticationCertificate();

@@ -23,17 +23,13 @@
 
 namespace {
 
-std::string Std(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 std::string RelayChainPath(const FileLocation& folder, const Instant& now) {
     const std::time_t seconds = static_cast<std::time_t>(now.Microseconds() / 1000000);
     std::tm local{};
     ::localtime_r(&seconds, &local);
     char name[32];
     std::strftime(name, sizeof name, "%Y%m%d.txt", &local);
-    return Std(folder.PathRef()) + "/" + name;
+    return UTF8ToStd(folder.PathRef()) + "/" + name;
 }
 
 // Appends the line in one write, so that a second writer's lines never interleave with it.
@@ -59,11 +55,11 @@ RelayChainMessage::RelayChainMessage() : computerName_(Registration().ComputerNa
 std::string RelayChainMessage::RelayChainNode(std::string_view tag,
                                               std::uint64_t computerId) const {
     std::string node(tag);
-    node += Std(cRELAYCHAIN_DIVIDER_NODE);
+    node += UTF8ToStd(cRELAYCHAIN_DIVIDER_NODE);
     node += std::to_string(computerId);
-    node += Std(cRELAYCHAIN_COMPUTER_NAME_OPEN);
+    node += UTF8ToStd(cRELAYCHAIN_COMPUTER_NAME_OPEN);
     node += computerName_;
-    node += Std(cRELAYCHAIN_COMPUTER_NAME_CLOSE);
+    node += UTF8ToStd(cRELAYCHAIN_COMPUTER_NAME_CLOSE);
     return node;
 }
 
@@ -77,10 +73,10 @@ std::string RegistrationManager::RelayChainText(std::string_view relayChain, boo
         if (colon == std::string::npos || colon == 0)
             throw std::runtime_error("relay chain without a node to replace");
         text.erase(colon - 1);
-        text += names.RelayChainNode(Std(cRELACHAIN_NODE_RELAY), computerId);
+        text += names.RelayChainNode(UTF8ToStd(cRELACHAIN_NODE_RELAY), computerId);
     }
-    text += Std(cRELAYCHAIN_DIVIDER);
-    text += names.RelayChainNode(Std(cRELACHAIN_NODE_CLIENT), computerId);
+    text += UTF8ToStd(cRELAYCHAIN_DIVIDER);
+    text += names.RelayChainNode(UTF8ToStd(cRELACHAIN_NODE_CLIENT), computerId);
     return text;
 }
 
@@ -93,9 +89,9 @@ void RegistrationManager::ManageRelayChain(std::string_view relayChain, bool suc
         const std::string path = RelayChainPath(folder, Instant::Now());
         std::string line;
         Log::TimestampStartMsg(line);
-        line += Std(cRELAYCHAIN_DIVIDER);
-        line += Std(succeeded ? cRELAYCHAIN_SUCCESS : cRELAYCHAIN_FAIL);
-        line += Std(cRELAYCHAIN_DIVIDER);
+        line += UTF8ToStd(cRELAYCHAIN_DIVIDER);
+        line += UTF8ToStd(succeeded ? cRELAYCHAIN_SUCCESS : cRELAYCHAIN_FAIL);
+        line += UTF8ToStd(cRELAYCHAIN_DIVIDER);
         line += RelayChainText(relayChain, asRelay, options.ComputerId(), RelayChainMessage());
         line += "\n";
         AppendRelayChainLine(path, line);
@@ -113,7 +109,7 @@ bool RegistrationManager::WholeRelayChainCanHandleRefreshableClient(
         handler, ClientAuthentication::The().GetClientAuthenticationCredentials());
     URL base;
     OptionsManager::The().GetBaseRelayUrl(base);
-    std::string text = Std(base.UText());
+    std::string text = UTF8ToStd(base.UText());
     if (!text.empty() && text.back() != '/') text += "/";
     text += "relay-chain-version?Version=10.0.7";
     RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
@@ -127,5 +123,5 @@ bool RegistrationManager::WholeRelayChainCanHandleRefreshableClient(
             Control().SetStopRequest(FatalCommunicationError);
         return false;
     }
-    return Std(headers.HeaderResult(1).Ref()) == "1";
+    return UTF8ToStd(headers.HeaderResult(1).Ref()) == "1";
 }

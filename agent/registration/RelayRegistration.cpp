@@ -30,10 +30,6 @@ void RelayRegistrationMessage(std::string_view text, std::string_view argument) 
     Registration().RelaySelectMessage(line);
 }
 
-std::string RelayRegistrationText(const UStringRef<UTF8>& text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 const RelayQueries& DefaultRelayQueries() {
     static const RelayQueries queries{
         [](std::string_view, const URLInfo&) { return false; },
@@ -155,8 +151,7 @@ bool RegisterFromConfiguration(bool nameRelayControlServer, unsigned short minHo
                                             forwardFailed, badResponse, minHops, maxHops, logger,
                                             handler)) {
         RelayRegistrationMessage("Selection Complete");
-        options.LockProxyConfiguration(RelayRegistrationText(handler.ProxyHost()),
-                                       handler.ProxyPort());
+        options.LockProxyConfiguration(UTF8ToStd(handler.ProxyHost()), handler.ProxyPort());
         return true;
     }
     RelayRegistrationMessage("Failed registration attempt");
@@ -240,7 +235,7 @@ bool RegisterFromConfigurationAndSetSelectedHostToMain(const URLInfo& registrati
 
 void UpdateSelected(const URLInfo& registrationUrl, const HostSelectorEntry& entry) {
     SetSelectedHostSelectorEntry(entry);
-    RegistrationManager::Control().RelaySelected(RelayRegistrationText(registrationUrl.UText()));
+    RegistrationManager::Control().RelaySelected(UTF8ToStd(registrationUrl.UText()));
 }
 
 int ServerNameToIPAddressVerified(const URLInfo& relay, ResolveHostAddressesOrderingMode mode,
@@ -252,7 +247,7 @@ int ServerNameToIPAddressVerified(const URLInfo& relay, ResolveHostAddressesOrde
             return 1;
         const std::uint32_t relayPort = relay.Port();
         if (relayPort > 65535) return 1;
-        std::string host = RelayRegistrationText(relay.UnbracketedHost());
+        std::string host = UTF8ToStd(relay.UnbracketedHost());
         if (!host.empty() && host.back() == '.') host.pop_back();
         for (const IPAddressUnified& candidate : NameToIPAddresses(StdToUTF8Ref(host), mode)) {
             const std::uint16_t candidatePort = static_cast<std::uint16_t>(relayPort);
@@ -268,8 +263,7 @@ int ServerNameToIPAddressVerified(const URLInfo& relay, ResolveHostAddressesOrde
         }
         return 1;
     } catch (const std::exception&) {
-        RelayRegistrationMessage("URL format error",
-                                 RelayRegistrationText(relay.UTextWithoutFragment()));
+        RelayRegistrationMessage("URL format error", UTF8ToStd(relay.UTextWithoutFragment()));
         return 1;
     }
 }
@@ -288,7 +282,7 @@ std::vector<HostSelectorEntry> MakeZELAgentHostListFromUrl(const URLPath& url,
     std::vector<ServiceURL> services;
     if (!url.UText().IsEmpty()) {
         ServiceURL one;
-        one.url = RelayRegistrationText(url.UText());
+        one.url = UTF8ToStd(url.UText());
         one.priority = 1;
         one.weight = 0;
         one.ttlLimit = 255;

@@ -1,4 +1,5 @@
 #include "agent/net/dns/DNSMessage.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/io/net/HostAddressResolver.h"
@@ -49,17 +50,12 @@ std::string DnsBytesText(ConstData bytes) {
     return text;
 }
 
-UStringRef<UTF8> DnsMessageRef(const std::string& text) {
-    const auto* begin = reinterpret_cast<const UTF8::Unit*>(text.data());
-    return UStringRef<UTF8>(begin, begin + text.size());
-}
-
 // `text` is ASCII (details go through DnsBytesText).
 [[noreturn]] void ThrowBadDNSName(const std::string& text) {
-    throw BadDNSName(DnsMessageRef(text));
+    throw BadDNSName(StdToUTF8Ref(text));
 }
 [[noreturn]] void ThrowDNSNameTooLong(const std::string& text) {
-    throw DNSNameTooLong(DnsMessageRef(text));
+    throw DNSNameTooLong(StdToUTF8Ref(text));
 }
 
 // The end of the encoded name that starts at `begin`; the pointer is not followed.

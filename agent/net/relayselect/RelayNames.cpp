@@ -1,18 +1,10 @@
 #include "agent/net/relayselect/RelayNames.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "agent/net/relayio/TransformURLForTunnel.h"
 #include "foundation/io/net/IPAddressText.h"
 
 namespace {
-
-UStringRef<UTF8> RelayNameRef(std::string_view text) {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return UStringRef<UTF8>(begin, begin + text.size());
-}
-
-std::string_view RelayNameView(const UStringRef<UTF8>& text) {
-    return std::string_view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
 
 // The URL's host without IPv6 brackets; empty when the URL has none.
 std::string RelayUrlHost(const URLInfo& url) {
@@ -20,7 +12,7 @@ std::string RelayUrlHost(const URLInfo& url) {
         return {};
     }
     try {
-        return std::string(RelayNameView(url.UnbracketedHost()));
+        return UTF8ToStd(url.UnbracketedHost());
     } catch (const std::exception&) {
         return {};
     }
@@ -69,7 +61,7 @@ std::string ComputeMastheadName(const URLInfo& registrationUrl) {
         return {};
     }
     if (IsIPAddress(host)) {
-        return "ZEL" + MakeInventedNameFromAddress(UTextToIPAddress(RelayNameRef(host)));
+        return "ZEL" + MakeInventedNameFromAddress(UTextToIPAddress(StdToUTF8Ref(host)));
     }
     return host.substr(0, host.find('.'));
 }
@@ -87,7 +79,7 @@ std::string ComputeDomainName(const URLInfo& registrationUrl) {
 }
 
 bool IsIPAddress(std::string_view text) {
-    return TryUTextToIPAddress(RelayNameRef(text)).IsValid();
+    return TryUTextToIPAddress(StdToUTF8Ref(text)).IsValid();
 }
 
 bool UnaffiliatedRelay(std::string_view group) {
