@@ -1,5 +1,6 @@
 // The content-message reader: the advice-list walk, the header reads and the header field finder.
 #include "agent/sites/content/DravinReader.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/Message.h"
@@ -12,7 +13,6 @@
 #include "foundation/text/streams/LineMaker.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -96,13 +96,6 @@ private:
     ConstData m_last;
 };
 
-bool SameWithoutCase(ConstData a, ConstData b) {
-    return a.Size() == b.Size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 class DravinHeaderReceiver final : public MessageReceiver {
 public:
     DravinHeaderReceiver(ConstData message, ConstData& name, ConstData& value, ConstData& rest)
@@ -115,7 +108,7 @@ public:
             throw MatchFound();
         }
         if (m_wanted.Size() != 0) {
-            if (!SameWithoutCase(m_wanted, field)) return DataReceiver::Ignore();
+            if (!Ascii::EqualIgnoringCase(m_wanted, field)) return DataReceiver::Ignore();
         } else {
             m_name = ConstData(m_message.begin() + position, field.Size());
         }

@@ -1,6 +1,8 @@
 // The GET engine: one logical request with its challenges and redirects, each exchange under a
 // watchdog, and the exchange itself: connect, TLS, request, and the reading of the answer.
 #include "agent/net/http/get/HttpGet.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/handlers/HttpHandlerBase.h"
@@ -35,25 +37,8 @@ constexpr int receiveBufferSize = 4096;
 constexpr int longestHead = 64 * 1024;
 constexpr SocketUnified::SocketCloseBehavior reopenableClose{-2300};
 
-std::string GetText(UStringRef<UTF8> text) {
-    return std::string(reinterpret_cast<const char*>(text.begin()),
-                       reinterpret_cast<const char*>(text.end()));
-}
-
-UStringRef<UTF8> GetView(const std::string& text) {
-    const auto* begin = reinterpret_cast<const UTF8::Unit*>(text.data());
-    return UStringRef<UTF8>(begin, begin + text.size());
-}
-
-bool EqualsIgnoringCase(UStringRef<UTF8> text, const char* word) {
-    const std::string value = GetText(text);
-    std::size_t i = 0;
-    for (; word[i]; ++i) {
-        if (i >= value.size()) return false;
-        const char c = value[i] >= 'A' && value[i] <= 'Z' ? char(value[i] + 32) : value[i];
-        if (c != word[i]) return false;
-    }
-    return i == value.size();
+bool EqualsIgnoringCase(UStringRef<UTF8> text, std::string_view word) {
+    return Ascii::EqualIgnoringCase(ConstData(text.begin(), text.SizeInUnits()), ConstData(word));
 }
 
 // Where the request goes: changed by redirects.
@@ -69,7 +54,7 @@ std::string PathAndQuery(const URLInfo& info) {
     if (!info.HasPath()) return "/";
     const URLPath path = info.Path();
     const UStringRef<UTF8> whole = info.UTextWithoutFragment();
-    return GetText(UStringRef<UTF8>(path.begin(), whole.end()));
+    return UTF8ToStd(UStringRef<UTF8>(path.begin(), whole.end()));
 }
 
 // The URL's port; one beyond 65535 names no server.
@@ -156,7 +141,7 @@ void GetEngine::Run() {
     } else {
         throw Http_err_PROTOCOL();
     }
-    if (info.HasAuthority()) target_.host = GetText(info.UnbracketedHost());
+    if (info.HasAuthority()) target_.host = UTF8ToStd(info.UnbracketedHost());
     if (info.HasPort()) target_.port = PortOf(info);
     if (auth_.ClientCredentials().forceHttps && !downloadAction_) {
         target_.tls = true;
@@ -179,7 +164,7 @@ void GetEngine::Run() {
                                                     .Finish();
         reconnect = false;
         const bool tunnel = target_.tls && !auth_.ProxyHost().IsEmpty() &&
-                            !SocketHelpers::IsLocalAddress(GetView(target_.host));
+                            !SocketHelpers::IsLocalAddress(StdToUTF8Ref(target_.host));
         if (tunnel) {
             const GetTarget requested = target_;
             const bool forced = forced_;
@@ -211,15 +196,15 @@ int GetEngine::GetHttpInternal(SocketUnified& socket, bool connect, bool& reconn
         bool again = false;
         if (status == 401) {
             if (!auth_.GetAuthorization(method, request.serverChallenge.Ref(),
-                                        GetView(target_.path), request.serverAuthorization,
+                                        StdToUTF8Ref(target_.path), request.serverAuthorization,
                                         request.serverRealm, request.allowBasicServer, status))
                 throw Http_err_AuthenticationFailed();
             request.allowBasicServer = false;
             again = true;
         } else if (status == 407) {
-            if (!auth_.GetAuthorization(method, request.proxyChallenge.Ref(), GetView(target_.path),
-                                        request.proxyAuthorization, request.proxyRealm,
-                                        request.allowBasicProxy, status))
+            if (!auth_.GetAuthorization(method, request.proxyChallenge.Ref(),
+                                        StdToUTF8Ref(target_.path), request.proxyAuthorization,
+                                        request.proxyRealm, request.allowBasicProxy, status))
                 throw Http_err_AuthenticationFailed();
             request.allowBasicProxy = false;
             again = true;
@@ -244,8 +229,8 @@ int GetEngine::GetHttpInternal(SocketUnified& socket, bool connect, bool& reconn
 void GetEngine::FollowRedirect(LogicalRequest& request) {
     if (request.location.IsEmpty() || request.redirects == 0) throw Http_err_URL_REDIRECTION();
     --request.redirects;
-    const std::string location = GetText(request.location.Ref());
-    const URLInfo info(GetView(location));
+    const std::string location = UTF8ToStd(request.location.Ref());
+    const URLInfo info(StdToUTF8Ref(location));
     const GetTarget before = target_;
     if (info.HasScheme() && EqualsIgnoringCase(info.Scheme(), "http")) {
         target_.tls = false;
@@ -254,7 +239,7 @@ void GetEngine::FollowRedirect(LogicalRequest& request) {
         target_.tls = true;
         target_.port = 443;
     }
-    target_.host = info.HasAuthority() ? GetText(info.UnbracketedHost()) : std::string();
+    target_.host = info.HasAuthority() ? UTF8ToStd(info.UnbracketedHost()) : std::string();
     if (info.HasPort()) target_.port = PortOf(info);
     target_.path = PathAndQuery(info);
     request.location = UStringRef<UTF8>();
@@ -281,7 +266,7 @@ int GetEngine::Get(SocketUnified& socket, bool connect, LogicalRequest& request,
 }
 
 void GetEngine::Connect(SocketUnified& socket, const std::string& host, std::uint16_t port) {
-    HostAddressResolver resolver(GetView(host), port, auth_.AddressOrdering(),
+    HostAddressResolver resolver(StdToUTF8Ref(host), port, auth_.AddressOrdering(),
                                  SocketHelpers::IsCombinedIPV6AndIPV4Stack(), 0, IPPROTO_TCP,
                                  SOCK_STREAM);
     SocketIPAddressList* addresses = nullptr;
@@ -334,8 +319,8 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
     std::unique_ptr<TlsClientSession> tls;
     if (target_.tls) tls = StartTls(connect);
     const bool viaProxy =
-        !auth_.ProxyHost().IsEmpty() && !SocketHelpers::IsLocalAddress(GetView(target_.host));
-    const std::string host = viaProxy ? GetText(auth_.ProxyHost()) : target_.host;
+        !auth_.ProxyHost().IsEmpty() && !SocketHelpers::IsLocalAddress(StdToUTF8Ref(target_.host));
+    const std::string host = viaProxy ? UTF8ToStd(auth_.ProxyHost()) : target_.host;
     const std::uint16_t port = viaProxy ? auth_.ProxyPort() : target_.port;
     if (host.empty()) throw Http_err_BAD_SERVERNAME();
     if (socket.Descriptor() == -1 || !socket.IsConnected()) Connect(socket, host, port);
@@ -355,11 +340,11 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
 
     RequestHeadWriter fields;
     const AutoUString<UTF8> line = prepareRequestCommandWithReceiver(
-        false, GetView(target_.host), target_.port, URLPath(GetView(target_.path)), target_.tls,
-        viaProxy, connect, request.serverAuthorization.Ref(), request.proxyAuthorization.Ref(), 0,
-        fields);
+        false, StdToUTF8Ref(target_.host), target_.port, URLPath(StdToUTF8Ref(target_.path)),
+        target_.tls, viaProxy, connect, request.serverAuthorization.Ref(),
+        request.proxyAuthorization.Ref(), 0, fields);
     handler_.ProcessRequestHeader(fields);
-    const std::string text = GetText(line.Ref()) + fields.Text() + "\r\n";
+    const std::string text = UTF8ToStd(line.Ref()) + fields.Text() + "\r\n";
     handler_.ProgressSetMessage(U8("Sending request"));
     handler_.GetStop();
     int written;
