@@ -1,4 +1,5 @@
 #include "agent/settings/masthead/MastheadParameters.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/formats/url/URLInfo.h"
@@ -32,12 +33,6 @@ std::uint32_t LockControllerValue(std::string_view name) {
         std::lower_bound(std::begin(cLockControllers), std::end(cLockControllers), name,
                          [](const auto& entry, std::string_view key) { return entry.first < key; });
     return found != std::end(cLockControllers) && found->first == name ? found->second : 0;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
-    return std::equal(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
 }
 
 std::uint32_t GatherPort(const std::string& url) {
@@ -95,10 +90,10 @@ MastheadParams GetMastheadParameters(const MastheadHeaderSet& headers) {
     params.actionLockController = LockControllerValue(headers.actionLockController);
 
     const std::string& initial = headers.actionLockInitial;
-    if (EqualsIgnoringAsciiCase(initial, "on")) {
+    if (Ascii::EqualIgnoringCase(ConstData(std::string_view(initial)), ConstData("on"))) {
         params.actionLockState = 0;
         params.actionLockMinutes = 5;
-    } else if (EqualsIgnoringAsciiCase(initial, "off")) {
+    } else if (Ascii::EqualIgnoringCase(ConstData(std::string_view(initial)), ConstData("off"))) {
         params.actionLockState = 2;
         params.actionLockMinutes = 5;
     } else {

@@ -19,6 +19,7 @@
 #include "foundation/formats/sqlite/SQLiteStatement.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -101,9 +102,11 @@ public:
 constexpr std::uint64_t cComputerId = 4242;
 
 class SiteLoadSave : public testing::TestWithParam<const char*> {
+    Testing::ScopedLocale locale_;
+
 protected:
     void SetUp() override {
-        std::setlocale(LC_ALL, GetParam());
+        ASSERT_TRUE(locale_.Use(GetParam())) << GetParam();
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         ::mkdir(PathOf(StoragePath::GetDataLocation()).c_str(), 0700);
@@ -127,7 +130,6 @@ protected:
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();
         StoragePath::Reset();
-        std::setlocale(LC_ALL, "C");
     }
 
     static SiteType MasterType() {

@@ -14,6 +14,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 #include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,11 @@ void Touch(const std::string& path) {
 }
 
 class SiteObject : public testing::TestWithParam<const char*> {
+    Testing::ScopedLocale locale_;
+
 protected:
     void SetUp() override {
-        std::setlocale(LC_ALL, GetParam());
+        ASSERT_TRUE(locale_.Use(GetParam())) << GetParam();
         oldMask = ::umask(022);
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
@@ -78,7 +81,6 @@ protected:
         Site::CloseSiteDataDb();
         StoragePath::Reset();
         ::umask(oldMask);
-        std::setlocale(LC_ALL, "C");
     }
 
     static Site* Create(const std::string& name, const SiteType& type = SiteType(),

@@ -4,6 +4,7 @@
 #include "agent/sites/filelist/OmittedFileList.h"
 
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,10 @@ std::vector<std::string> Listed(const OmittedFileList& list) {
 }
 
 class OmittedFiles : public testing::TestWithParam<const char*> {
+    Testing::ScopedLocale locale_;
+
 protected:
-    void SetUp() override { std::setlocale(LC_ALL, GetParam()); }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+    void SetUp() override { ASSERT_TRUE(locale_.Use(GetParam())) << GetParam(); }
 
     FileLocation Folder() const { return FileLocation(StdToUTF8Ref(folder.Path())); }
     std::string FilePath() const { return folder.Child("__OmittedFileList"); }

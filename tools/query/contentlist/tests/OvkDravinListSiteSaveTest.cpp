@@ -12,6 +12,7 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,11 @@ struct QuietAdvice final : AdviceList {
 };
 
 class OvkDravinListSiteSave : public testing::TestWithParam<const char*> {
+    Testing::ScopedLocale locale_;
+
 protected:
     void SetUp() override {
-        std::setlocale(LC_ALL, GetParam());
+        ASSERT_TRUE(locale_.Use(GetParam())) << GetParam();
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         ::mkdir(PathText(StoragePath::GetDataLocation()).c_str(), 0700);
@@ -63,7 +66,6 @@ protected:
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();
         StoragePath::Reset();
-        std::setlocale(LC_ALL, "C");
     }
 
     static Site* MakeSite(const std::string& name) {
