@@ -423,6 +423,13 @@ TEST_F(ContentAdviceListTest, AnEntryOutOfOrderIsRefused) {
     EXPECT_THROW(list->AdviceStart(file, 1, 1, advice), AdviceListBadIndex);
     EXPECT_THROW(list->AdviceStart(file, 0, 1, advice), AdviceListBadIndex);
     EXPECT_EQ(list->Count(), 0u);
+    // A file's entries stay one run: another file's entry cannot split it.
+    MessageFile& other = AddFile(site, "B");
+    Add(file, leaf, 1);
+    Add(other, leaf, 2);
+    list->StartFile(file);
+    EXPECT_THROW(list->AdviceStart(file, 2, 2, advice), AdviceListBadIndex);
+    EXPECT_EQ(list->Count(), 2u);
 }
 
 } // namespace
