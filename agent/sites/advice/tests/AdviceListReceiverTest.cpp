@@ -227,6 +227,29 @@ TEST_P(AdviceFileReading, AStopReadsNothingMoreAndAMissingFileFailsAsTheFile) {
     EXPECT_EQ(list->Count(), 4u);
 }
 
+TEST_P(AdviceFileReading, AMalformedFileFailsAsTheFileAndItsEntriesCanBeDropped) {
+    TestSite& site = AddSite("http://s/a", false);
+    std::string deep;
+    for (int i = 0; i < 70; ++i)
+        deep += "Content-Type: message/rfc822\r\n\r\n";
+    const std::string files[] = {
+        digestHead + Part("first") +
+            "--b1\r\nContent-Type: multipart/digest; boundary=\x01x\r\n\r\nx\r\n--b1--\r\n",
+        deep + "x\r\n",
+        "Content-Type: multipart/signed; micalg=" + std::string(40, 'a') +
+            "; boundary=s\r\n\r\n--s\r\n\r\nSubject: x\r\n\r\n--s--\r\n",
+    };
+    for (const std::string& content : files) {
+        MessageFile& file = AddFile(site, "bad" + std::to_string(list->Count()), content);
+        IndexingReceiver receiver(*list, file);
+        EXPECT_THROW(list->ReadAdviceFile(receiver), MessageFileError) << content;
+        EXPECT_TRUE(file.UnparsedFile());
+        receiver.ReleaseAll();
+        list->Problematic(file, false);
+        EXPECT_EQ(list->Count(), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, AdviceFileReading, ::testing::Values("C", "C.UTF-8"));
 
 // Reads `content` through an ActionExistsReceiver looking for `id`.
