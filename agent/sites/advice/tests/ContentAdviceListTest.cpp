@@ -48,6 +48,19 @@ std::string FiveMessages(std::vector<MessageLocation::Range>& ranges) {
     return content;
 }
 
+TEST(ContentAdviceListSingleton, TheProcessListIsMadeOnFirstUseAndInstalledUntilReleased) {
+    AdviceList& before = AdviceList::TheAdviceList();
+    ContentAdviceList& made = ContentAdviceList::TheAdviceList();
+    EXPECT_NE(&before, &made);
+    EXPECT_EQ(&ContentAdviceList::TheAdviceList(), &made);
+    EXPECT_EQ(&AdviceList::TheAdviceList(), &made);
+    EXPECT_EQ(made.CurrentEvaluationIndex(), ContentAdviceList::noIndex);
+    EXPECT_TRUE(made.EvaluatingRelevance());
+    ContentAdviceList::ReleaseAll();
+    EXPECT_EQ(&AdviceList::TheAdviceList(), &before);
+    ContentAdviceList::ReleaseAll();
+}
+
 TEST_F(ContentAdviceListTest, TheNewestReceiverIsToldFirst) {
     TestSite& site = AddSite("http://s/a");
     MessageFile& file = AddFile(site, "A");
