@@ -151,6 +151,27 @@ TEST_F(ContentAdviceListTest, ARemovalUnderAReceiverOfTheFileCompletesAndThenFai
     EXPECT_NO_THROW(list->Problematic(next, false));
 }
 
+TEST_F(ContentAdviceListTest, ANotationThatCannotBeWrittenBackDoesNotKeepTheFilesEntries) {
+    std::vector<std::string> log;
+    ContentLog::SetEntryWriter([&log](std::string_view entry) { log.emplace_back(entry); });
+    TestSite& site = AddSite("http://s/a", false);
+    MessageFile& bad = AddFile(site, "X");
+    MessageFile& after = AddFile(site, "Y");
+    Add(bad, leaf, 1);
+    Add(bad, leaf, 2);
+    Add(after, leaf, 3);
+    (*list)[1].SetUserRead(true);
+    notationWritesFail = true;
+
+    EXPECT_NO_THROW(list->Problematic(bad, false));
+    ContentLog::SetEntryWriter({});
+    // Otherwise the entries would outlive their file, which their site deletes next.
+    ASSERT_EQ(list->Count(), 1u);
+    EXPECT_EQ((*list)[0].DravinID(), 3u);
+    EXPECT_TRUE(bad.FileMissing());
+    EXPECT_FALSE(log.empty());
+}
+
 TEST_F(ContentAdviceListTest, AMissingFileChangesNothingAndAFileWithoutEntriesIsMarkedMissing) {
     TestSite& site = AddSite("http://s/a", false);
     MessageFile& file = AddFile(site, "X");
