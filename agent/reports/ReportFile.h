@@ -45,6 +45,9 @@
 
 // A file given to AddFile starts with a NUL byte; nothing of it was written.
 class BadReportComponent : public DebuggableException {};
+// A column-definition or results file is malformed (a definition line read as nothing, a result
+// line without a property id); the results file is left as it was.
+class MalformedQuestionFile : public DebuggableException {};
 // A report was given a certificate but no envelope writer is installed for it.
 class NoReportEnvelopeWriter : public DebuggableException {};
 
