@@ -34,8 +34,8 @@ TEST(DataTee, EachEventGoesToTheFirstReceiverThenTheSecond) {
     SharedLogReceiver second("2", log);
     DataTee2 tee;
     StartReceiveAndEnd(tee(first, second), ConstData("ab"));
-    EXPECT_EQ(log, (std::vector<std::string>{"1 Start", "2 Start", "1 ab", "2 ab", "1 End",
-                                             "2 End"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"1 Start", "2 Start", "1 ab", "2 ab", "1 End", "2 End"}));
 }
 
 TEST(DataTee, UnboundTeeRefusesTheStream) {
