@@ -85,6 +85,8 @@ protected:
         values.numeric[37] = 2;                   // Register_AttemptCount
         values.numeric[36] = 30;                  // AttemptMinDelaySeconds
         values.numeric[35] = 120;                 // AttemptMaxDelaySeconds
+        // The proxy and address-family snapshot back at the settings' defaults.
+        options().RefreshCommunicationControls(false);
         actionSite = relay_->Url("/cgi-bin/x");
         options().SetActionSiteInfo(URL(StdToUTF8Ref(actionSite)));
         options().SetIsQuarantined(false);
