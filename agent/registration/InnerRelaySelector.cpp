@@ -259,12 +259,16 @@ bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
     OptionsManager& options = OptionsManager::The();
     AuthenticationHandler handler({}, {}, {}, {}, {}, {}, 0, false, options.GetRequireTLS12(),
                                   options.GetIPFamilyPreferred());
+    // After an error of a registration attempt the next candidate is taken, the failed one
+    // staying selected until a reachable one replaces it.
+    bool takeNext = false;
     for (;;) {
         try {
             if (RegistrationManager::Control().GetStopRequest()) break;
-            if (selected.hostName.empty()) {
+            if (selected.hostName.empty() || takeNext) {
                 if (!hostSelector) break;
                 HostSelectorEntry candidate = hostSelector->SelectHost();
+                takeNext = false;
                 PassMessage("Selection loop: host: " + candidate.hostName +
                             " - Min distance: " + std::to_string(candidate.distanceLow) +
                             " - Max distance: " + std::to_string(candidate.distanceHigh) + ".");
@@ -276,7 +280,7 @@ bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
         } catch (const NoMoreHosts&) {
             break;
         } catch (const DebuggableException& error) {
-            if ((Registration().LogDetail() > 3))
+            if (Registration().LogDetail() > 3)
                 PassMessage(std::string("error in DoSelectionLoop around SelectHost (") +
                             error.what() + ")");
             break;
@@ -302,15 +306,7 @@ bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
             selected = HostSelectorEntry();
             return false;
         } catch (...) {
-            // The next candidate; the one that failed stays selected until it is replaced.
-            try {
-                if (!hostSelector) break;
-                selected = hostSelector->SelectHost();
-                if (selected.distanceHigh == 255) selected = HostSelectorEntry();
-                continue;
-            } catch (...) {
-                break;
-            }
+            takeNext = true;
         }
     }
     if (!affiliationLoop.Next()) {

@@ -64,7 +64,11 @@ RelaySelector& RelaySelector::The() {
 RelaySelector::RelaySelector()
     : registrationUrlInfo(std::make_unique<URLInfo>(StdToUTF8Ref(registrationUrlText))),
       relayRetryTimer(MakeTimer(TimeInterval::Second() * 30, cDefaultMaxRetryTime)),
-      registrationRetryTimer(MakeTimer(TimeInterval::Second() * 30, cDefaultMaxRetryTime)) {}
+      registrationRetryTimer(MakeTimer(TimeInterval::Second() * 30, cDefaultMaxRetryTime)) {
+    // The pass installs the host selector's log writer; every measurement, also those of
+    // configured relays before any pass, writes through it.
+    InnerRelaySelector::The();
+}
 
 std::unique_ptr<RetryTimer> RelaySelector::MakeTimer(TimeInterval firstFailure,
                                                      TimeInterval maximum) const {
