@@ -12,6 +12,7 @@
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RegistrationServices.h"
 #include "agent/settings/NamedSettingStores.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/net/IPAddressText.h"
@@ -19,6 +20,7 @@
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/textops/TextTrimming.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -550,11 +552,8 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
 }
 
 std::string ProcessedAffiliationSeekList(std::string_view seekList) {
-    std::string text(seekList);
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == '.') c = '_';
-    }
+    std::string text = Ascii::LowerCase(ConstData(seekList));
+    std::replace(text.begin(), text.end(), '.', '_');
     return PassTrimmed(text);
 }
 

@@ -130,7 +130,13 @@ TEST_F(SelectionPassTest, UnreachableCandidateIsNeverRegisteredWith) {
     EXPECT_GT(selection.budgetBalances, 0);
 }
 
-TEST_F(SelectionPassTest, AffiliatedGroupFindsItsOwnRelays) {
+class AffiliatedSelectionTest : public SelectionPassTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+// The group's service name goes through the content exchange encoding: under either locale.
+TEST_P(AffiliatedSelectionTest, AffiliatedGroupFindsItsOwnRelays) {
+    Testing::ScopedLocale pin(GetParam());
+    ASSERT_TRUE(pin.Active()) << GetParam();
     RegistrationOptionValues().boolean[27] = true;
     RegistrationOptionValues().strings[34] = "Other;Grp";
     WriteStoredRelayList("grp");
@@ -142,6 +148,8 @@ TEST_F(SelectionPassTest, AffiliatedGroupFindsItsOwnRelays) {
     ASSERT_TRUE(Step()) << ::testing::PrintToString(selection.relaySelect);
     EXPECT_TRUE(selection.SelectLogged("Finished (selected nearby relay)."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, AffiliatedSelectionTest, ::testing::Values("C", "C.UTF-8"));
 
 TEST_F(SelectionPassTest, SocketErrorAtSetUpMovesToFailover) {
     RegistrationOptionValues().boolean[27] = true;

@@ -4,6 +4,7 @@
 
 #include "agent/registration/RelayRegistration.h"
 #include "agent/registration/tests/RelayRegistrationFixture.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <string>
 
@@ -29,9 +30,7 @@ TEST_F(RelayQuestionsTest, RelayInfoComparesTheGatherUrlIgnoringCase) {
     EXPECT_TRUE(services.Logged("GetRelayInfo: Valid Relay"));
     EXPECT_TRUE(services.LoggedStart("GetRelayInfo: checking 'http://" + host + "/" +
                                      std::string(registrationPath + 1) + "?RequestType=Version'"));
-    std::string upper = gather;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string upper = Ascii::RaiseCase(ConstData(std::string_view(gather)));
     upper.replace(0, 4, "http");
     EXPECT_TRUE(GetRelayInfo(host, URLInfo(StdToUTF8Ref(upper))));
     const std::string other = relay_->Url("/sites/opsite");
