@@ -21,6 +21,7 @@
 #include "foundation/text/textops/TextTrimming.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -599,11 +600,20 @@ bool IsRecentRelay() {
         std::error_code error;
         const auto modified = std::filesystem::last_write_time(path, error);
         if (error) return false;
-        std::uint32_t age = OptionsManager::The().GetSettingValueNumeric(
-            "_Quennet_ClientRegister_IsDescendantExpirationAge", 0, 0xFFFFFFFFu, 259200);
-        if (age < 3600) age = 3600;
+        // Seconds in decimal, at least an hour; three days when the setting is absent.
+        std::uint64_t age = 259200;
+        const AutoUString<UTF8> text = ZELClientSettingStore().GetString(
+            StdToUTF8Ref("_Quennet_ClientRegister_IsDescendantExpirationAge"), found);
+        if (found) {
+            const std::string digits = PassTrimmed(UTF8ToStd(text.Ref()));
+            age = 0;
+            const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), age);
+            if (parsed.ec != std::errc()) age = 0;
+            if (age < 3600) age = 3600;
+        }
         const auto now = std::filesystem::file_time_type::clock::now();
-        return modified >= now - std::chrono::seconds(age);
+        return modified >= now - std::chrono::seconds(static_cast<std::int64_t>(
+                                     std::min<std::uint64_t>(age, 1ULL << 40)));
     } catch (const std::exception&) {
         return false;
     }

@@ -250,11 +250,6 @@ public:
     bool QuarantineWhitelist();
     void SetQuarantineWhitelist(bool value);
 
-    // A numeric client setting by name, within [minimum, maximum]; `byDefault` when absent.
-    std::uint32_t GetSettingValueNumeric(std::string_view name, std::uint32_t minimum,
-                                         std::uint32_t maximum, std::uint32_t byDefault) {
-        return values.GetSettingValueNumeric(name, minimum, maximum, byDefault);
-    }
     // Stores a client setting's text by name.
     void SetSettingValueString(std::string_view name, std::string_view value) {
         values.SetSettingValueString(name, value);

@@ -4,8 +4,12 @@
 #include "agent/registration/InnerRelaySelector.h"
 
 #include "agent/registration/tests/SelectionFixture.h"
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "testing/ScopedLocale.h"
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +266,61 @@ TEST_F(SelectionPassTest, SixAddressChangesRestartFiveTimes) {
 
 TEST_F(SelectionPassTest, NotStartedThrows) {
     EXPECT_THROW(Step(), RelaySelectorNotStarted);
+}
+
+} // namespace
+
+namespace {
+
+// Whether this machine's relay took registrations recently: the modification time of its
+// registration list against the age setting.
+class RecentRelayTest : public ConfigFilesFixture {
+protected:
+    void SetUp() override {
+        list = folder.Child("registrations.list");
+        Replace(paths.relay, "[Software\\Tarnel\\Morvane\\ClientRegister]\n"
+                             "RegistrationList Location = " +
+                                 list + "\n");
+        Replace(paths.client, "");
+        Replace(list, "x");
+    }
+    void Age(std::int64_t seconds) {
+        std::filesystem::last_write_time(list, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::seconds(seconds));
+    }
+    void AgeSetting(const char* text) {
+        ASSERT_TRUE(ZELClientSettingStore().SetString(
+            U8("_Quennet_ClientRegister_IsDescendantExpirationAge"), StdToUTF8Ref(text)));
+    }
+    std::string list;
+};
+
+TEST_F(RecentRelayTest, AgeOfTheRegistrationList) {
+    // Without the setting: three days.
+    Age(2 * 86400);
+    EXPECT_TRUE(IsRecentRelay());
+    Age(4 * 86400);
+    EXPECT_FALSE(IsRecentRelay());
+    // A setting below an hour counts as an hour.
+    AgeSetting("60");
+    Age(1800);
+    EXPECT_TRUE(IsRecentRelay());
+    Age(7200);
+    EXPECT_FALSE(IsRecentRelay());
+    AgeSetting("10000");
+    EXPECT_TRUE(IsRecentRelay());
+    // Text that is not a number is the hour.
+    AgeSetting("soon");
+    EXPECT_FALSE(IsRecentRelay());
+    Age(60);
+    EXPECT_TRUE(IsRecentRelay());
+}
+
+TEST_F(RecentRelayTest, NoListNoRecentRelay) {
+    std::filesystem::remove(list);
+    EXPECT_FALSE(IsRecentRelay());
+    Replace(paths.relay, "");
+    EXPECT_FALSE(IsRecentRelay());
 }
 
 } // namespace
