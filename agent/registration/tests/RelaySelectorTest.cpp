@@ -176,6 +176,30 @@ TEST_F(RelaySelectorTest, MainServerRegistersThroughTheLoopback) {
     EXPECT_TRUE(selection.Logged(SelectedLine())) << ::testing::PrintToString(selection.log);
 }
 
+TEST_F(RelaySelectorTest, CurrentRelayFirstThenAFullPass) {
+    HostSelectorEntry current;
+    current.hostName = "127_0_0_1.";
+    current.address = IPAddressUnified(127, 0, 0, 1);
+    current.port = relay_->Port();
+    SetSelectedHostSelectorEntry(current);
+    const std::size_t before = Registrations(*relay_).size();
+    Start(false, true);
+    ASSERT_TRUE(Work()) << ::testing::PrintToString(selection.relaySelect);
+    EXPECT_TRUE(selection.SelectLogged("Skipping relay select. Registering with current relay."));
+    EXPECT_TRUE(selection.SelectLines("InnerRelaySelector").empty());
+    EXPECT_EQ(Registrations(*relay_).size(), before + 1);
+
+    // A current relay that does not answer, no retry allowed: a full pass next.
+    RegistrationOptionValues().numeric[37] = 1;
+    current.port = 1;
+    SetSelectedHostSelectorEntry(current);
+    Start(false, true);
+    EXPECT_FALSE(Work());
+    EXPECT_EQ(selector().CurrentState(), RelaySelector::StartPass);
+    ASSERT_TRUE(Work()) << ::testing::PrintToString(selection.relaySelect);
+    EXPECT_TRUE(selection.SelectLogged("InnerRelaySelector ROOT: ROOT selected."));
+}
+
 TEST_F(RelaySelectorTest, SelectionErrorsEndTheSelection) {
     bool finished = false;
     // Idle: nothing at all.
