@@ -91,6 +91,25 @@ TEST_F(RelayQuestionsTest, DescendantIsTrueExactlyForFalse) {
     EXPECT_TRUE(asked);
 }
 
+TEST_F(RelayQuestionsTest, PlainRelayIsAskedAgainInClearText) {
+    LoopbackRelayOptions plainOnly;
+    plainOnly.tls = "off";
+    LoopbackRelay plain(plainOnly);
+    plain.Set("relay-id", "31");
+    const std::string plainHost = "127.0.0.1:" + std::to_string(plain.Port());
+    EXPECT_EQ(GetIdOfRelay(plainHost, GatherInfo()), 31u) << ::testing::PrintToString(services.log);
+    EXPECT_TRUE(services.Logged("GetIdOfRelay: backing off from SSL, attempting in clear text"))
+        << ::testing::PrintToString(services.log);
+    // The TLS attempt, refused, then the plain request.
+    bool refused = false, answered = false;
+    for (const RelayRequest& request : plain.Requests()) {
+        if (request.event == "tls-refused") refused = true;
+        if (request.event == "request" && request.requestType == "GetComputerID") answered = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(answered);
+}
+
 TEST_F(RelayQuestionsTest, RelaySelectionAsksThroughThem) {
     InstallRelaySelectionQueries();
     relay_->Set("relay-id", "5");
