@@ -6,6 +6,7 @@
 #include "agent/registration/tests/SelectionFixture.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 
 #include <chrono>
@@ -154,6 +155,41 @@ TEST_P(AffiliatedSelectionTest, AffiliatedGroupFindsItsOwnRelays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AffiliatedSelectionTest, ::testing::Values("C", "C.UTF-8"));
+
+TEST_F(SelectionPassTest, CandidateListsAtDetailThreeHundred) {
+    selection.detail = 300;
+    RegistrationOptionValues().boolean[27] = true;
+    RegistrationOptionValues().strings[34] = "none;*";
+    WriteStoredRelayList();
+    pass().StartSelection(false, SiteInfo(), DataFolder());
+    EXPECT_TRUE(selection.SelectLogged("Empty host list. Possible name resolution problem."));
+    EXPECT_FALSE(Step());
+    EXPECT_TRUE(selection.SelectLogged("Seeking unaffiliated relay."));
+    EXPECT_TRUE(selection.SelectLogged("  host: 127_0_0_1. priority:1 weight:0"))
+        << ::testing::PrintToString(selection.relaySelect);
+    // Below 300 no candidate lists.
+    selection.relaySelect.clear();
+    selection.detail = 299;
+    pass().StartSelection(false, SiteInfo(), DataFolder());
+    EXPECT_FALSE(selection.SelectLogged("Empty host list. Possible name resolution problem."));
+}
+
+TEST_F(SelectionPassTest, MalformedRelayListMovesToFailover) {
+    RegistrationOptionValues().boolean[27] = true;
+    WriteStoredRelayList();
+    // Cut inside the SRV record, and plain garbage.
+    const std::string path = folder.Child("Relays.dat");
+    const std::string whole = Testing::ReadWholeFile(path);
+    for (const std::string& bad : {whole.substr(0, 40), std::string("not a dns reply")}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        pass().StartSelection(false, SiteInfo(), DataFolder());
+        EXPECT_EQ(pass().CurrentStage(), InnerRelaySelector::Failover) << bad.size();
+    }
+    ASSERT_TRUE(Step());
+    EXPECT_TRUE(selection.SelectLogged("Finished (selected root)."));
+    // The file is left as it was.
+    EXPECT_EQ(Testing::ReadWholeFile(path), "not a dns reply");
+}
 
 TEST_F(SelectionPassTest, SocketErrorAtSetUpMovesToFailover) {
     RegistrationOptionValues().boolean[27] = true;
