@@ -28,29 +28,8 @@
 
 namespace {
 
-void PassMessage(std::string_view text) {
-    Registration().RelaySelectMessage(text);
-}
-
-void PassMessage(std::string_view text, std::string_view argument) {
-    std::string line(text);
-    line += ' ';
-    line += argument;
-    Registration().RelaySelectMessage(line);
-}
-
 std::string PassTrimmed(std::string_view text) {
     return UTF8ToStd(TrimAsciiWhitespace(StdToUTF8Ref(text)));
-}
-
-std::string PassUrlText(const URL& url) {
-    return UTF8ToStd(url.UText());
-}
-
-std::string ManualRelayUrlText(std::string_view host) {
-    URL url;
-    OptionsManager::The().BuildManualRelayUrl(host, url);
-    return PassUrlText(url);
 }
 
 // The failover relay list and single relay of the pass, by quarantine mode.
@@ -157,9 +136,9 @@ void InnerRelaySelector::StartSelection(bool viaLocal, const URLInfo& url,
         affiliationLoop.SetText(seek);
         affiliationLoop.StartCommon(';', "*");
         if (!seek.empty())
-            PassMessage("Initializing automatic selection with affiliations", seek);
+            RelayRegistrationMessage("Initializing automatic selection with affiliations", seek);
         else
-            PassMessage("Initializing automatic selection.", seek);
+            RelayRegistrationMessage("Initializing automatic selection.", seek);
         dnsReply.clear();
         try {
             const FileLocation file = dataFolder.Child(StdToUTF8Ref(cStoredRelayListName));
@@ -176,10 +155,11 @@ void InnerRelaySelector::StartSelection(bool viaLocal, const URLInfo& url,
         }
         NextSelection();
     } else {
-        PassMessage(options.GetRelaySelectAutomatic()
-                        ? "Initializing manual selection for local relay without relay enable "
-                          "automatic selection setting."
-                        : "Initializing manual selection.");
+        RelayRegistrationMessage(
+            options.GetRelaySelectAutomatic()
+                ? "Initializing manual selection for local relay without relay enable "
+                  "automatic selection setting."
+                : "Initializing manual selection.");
         stage = Primary;
         StartList(ManualList(),
                   quarantined ? options.ManualRelayListByAddr() : options.ManualRelayList());
@@ -201,16 +181,17 @@ void InnerRelaySelector::NextSelection() {
             unresolved);
         if (Registration().LogDetail() >= 300) {
             for (const std::string& name : unresolved)
-                PassMessage("The hostname '" + name + "' cannot be resolved");
+                RelayRegistrationMessage("The hostname '" + name + "' cannot be resolved");
             if (candidates.empty()) {
-                PassMessage("Empty host list. Possible name resolution problem.");
+                RelayRegistrationMessage("Empty host list. Possible name resolution problem.");
             } else {
-                PassMessage(UnaffiliatedRelay(group) ? std::string("Seeking unaffiliated relay.")
-                                                     : "Seeking '" + group + "' affiliated relay.");
+                RelayRegistrationMessage(UnaffiliatedRelay(group)
+                                             ? std::string("Seeking unaffiliated relay.")
+                                             : "Seeking '" + group + "' affiliated relay.");
                 for (const HostSelectorEntry& entry : candidates)
-                    PassMessage("  host: " + entry.hostName +
-                                " priority:" + std::to_string(entry.priority) +
-                                " weight:" + std::to_string(entry.weight));
+                    RelayRegistrationMessage("  host: " + entry.hostName +
+                                             " priority:" + std::to_string(entry.priority) +
+                                             " weight:" + std::to_string(entry.weight));
             }
         }
         EraseAddresses(candidates, control.GetCurrentIPAddressList().Addresses());
@@ -259,9 +240,8 @@ void InnerRelaySelector::DropAutomaticState() {
 bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
                                          ClientMeasureLogger& logger) {
     needRetry = false;
-    OptionsManager& options = OptionsManager::The();
-    AuthenticationHandler handler({}, {}, {}, {}, {}, {}, 0, false, options.GetRequireTLS12(),
-                                  options.GetIPFamilyPreferred());
+    // No proxy and no credentials.
+    AuthenticationHandler handler = BuildAuthenticationHandlerFromProxyList(true);
     // After an error of a registration attempt the next candidate is taken, the failed one
     // staying selected until a reachable one replaces it.
     bool takeNext = false;
@@ -272,9 +252,10 @@ bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
                 if (!hostSelector) break;
                 HostSelectorEntry candidate = hostSelector->SelectHost();
                 takeNext = false;
-                PassMessage("Selection loop: host: " + candidate.hostName +
-                            " - Min distance: " + std::to_string(candidate.distanceLow) +
-                            " - Max distance: " + std::to_string(candidate.distanceHigh) + ".");
+                RelayRegistrationMessage(
+                    "Selection loop: host: " + candidate.hostName +
+                    " - Min distance: " + std::to_string(candidate.distanceLow) +
+                    " - Max distance: " + std::to_string(candidate.distanceHigh) + ".");
                 if (candidate.distanceHigh == 255) continue;
                 selected = std::move(candidate);
                 nearbyRelayFound = true;
@@ -284,11 +265,12 @@ bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
             break;
         } catch (const DebuggableException& error) {
             if (Registration().LogDetail() > 3)
-                PassMessage(std::string("error in DoSelectionLoop around SelectHost (") +
-                            error.what() + ")");
+                RelayRegistrationMessage(
+                    std::string("error in DoSelectionLoop around SelectHost (") + error.what() +
+                    ")");
             break;
         } catch (...) {
-            PassMessage("Unknown error in DoSelectionLoop around SelectHost");
+            RelayRegistrationMessage("Unknown error in DoSelectionLoop around SelectHost");
             break;
         }
         try {
@@ -296,10 +278,10 @@ bool InnerRelaySelector::DoSelectionLoop(bool allowRetry, bool& needRetry,
             bool rejected = false, forwardFailed = false, badResponse = false;
             if (Register(viaLocalRelay, recentRelay, selected, RegistrationUrl(), rejected,
                          forwardFailed, badResponse, logger, handler)) {
-                PassMessage("Registration ok.");
+                RelayRegistrationMessage("Registration ok.");
                 return true;
             }
-            PassMessage("Registration error.");
+            RelayRegistrationMessage("Registration error.");
             if (forwardFailed && !allowRetry) ++routesTried;
             if (allowRetry && !rejected) return false;
             if (badResponse && viaLocalRelay) {
@@ -326,7 +308,7 @@ bool InnerRelaySelector::RegisterWithRelayUrl(const URLPath& url, bool& rejected
     if (RegisterWithUrl(url, viaLocalRelay, recentRelay, RegistrationUrl(), rejected, badResponse,
                         logger))
         return true;
-    PassMessage("Failed registration attempt");
+    RelayRegistrationMessage("Failed registration attempt");
     return false;
 }
 
@@ -353,10 +335,10 @@ bool InnerRelaySelector::DoFailover(const URLPath& url, bool& rejected, bool& ba
 
 bool InnerRelaySelector::DoRoot(bool& rejected, bool& badResponse, ClientMeasureLogger& logger) {
     if (viaLocalRelay) {
-        PassMessage("Going indirect to root.");
+        RelayRegistrationMessage("Going indirect to root.");
         OptionsManager::The().SetConfigurationMain(true);
     } else {
-        PassMessage("Going direct.");
+        RelayRegistrationMessage("Going direct.");
         OptionsManager::The().SetConfigurationMain(false);
     }
     AuthenticationHandler handler = BuildAuthenticationHandlerFromProxyList(viaLocalRelay);
@@ -399,10 +381,10 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
     case NotStarted:
         throw RelaySelectorNotStarted();
     case Automatic:
-        PassMessage("InnerRelaySelector Starting.");
+        RelayRegistrationMessage("InnerRelaySelector Starting.");
         CheckForIPChanged();
         if (DoSelectionLoop(allowRetry, needRetry, logger)) {
-            PassMessage("Finished (selected nearby relay).");
+            RelayRegistrationMessage("Finished (selected nearby relay).");
             stage = Finished;
             DropAutomaticState();
             RegistrationManager::Control().SetAffilliatedTo(affiliation);
@@ -424,35 +406,35 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
     case Failover:
         break;
     case Root: {
-        PassMessage("InnerRelaySelector ROOT.");
+        RelayRegistrationMessage("InnerRelaySelector ROOT.");
         CheckForIPChanged();
         bool rejected = false, badResponse = false;
         bool ok = false;
         const std::string& fallback = options.FallbackServer();
         if (!fallback.empty()) {
-            PassMessage("InnerRelaySelector ROOT: Fallback Relay selected.");
+            RelayRegistrationMessage("InnerRelaySelector ROOT: Fallback Relay selected.");
             const std::string url = ManualRelayUrlText(fallback);
             InitializeProxyListFor(URLPath(StdToUTF8Ref(url)));
             stage = Finished;
             ok = DoManualSelect(URLPath(StdToUTF8Ref(url)), rejected, badResponse, logger);
         } else {
-            PassMessage("InnerRelaySelector ROOT: ROOT selected.");
+            RelayRegistrationMessage("InnerRelaySelector ROOT: ROOT selected.");
             InitializeProxyListFor(URLPath(StdToUTF8Ref(registrationUrlText)));
             stage = Finished;
             ok = DoRoot(rejected, badResponse, logger);
         }
         if (ok) {
-            PassMessage("Finished (selected root).");
+            RelayRegistrationMessage("Finished (selected root).");
             return true;
         }
         if (StayAfterFailure(Root, allowRetry, rejected, badResponse))
             stage = Root;
         else
-            PassMessage("Finished (no relay selected).");
+            RelayRegistrationMessage("Finished (no relay selected).");
         return false;
     }
     case Finished:
-        PassMessage("InnerRelaySelector FINISHED.");
+        RelayRegistrationMessage("InnerRelaySelector FINISHED.");
         throw RelaySelectorFinished();
     default:
         needRetry = false;
@@ -499,8 +481,8 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
             }
             if (skip) {
                 if ((Registration().LogDetail() > 3))
-                    PassMessage(std::string("InnerRelaySelector ") + name +
-                                " skipped: " + skipReason);
+                    RelayRegistrationMessage(std::string("InnerRelaySelector ") + name +
+                                             " skipped: " + skipReason);
                 stage = static_cast<Stage>(current + 1);
                 continue;
             }
@@ -508,15 +490,16 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
             const std::string item =
                 FailoverList().IsExhausted() ? std::string() : FailoverList().GetStringItem();
             if (item.empty() && FailoverUrl().empty()) {
-                PassMessage("InnerRelaySelector FAILOVER skipped: failover address list empty.");
+                RelayRegistrationMessage(
+                    "InnerRelaySelector FAILOVER skipped: failover address list empty.");
                 stage = Root;
                 return RelaySelect(allowRetry, needRetry, logger);
             }
             address = !FailoverUrl().empty() ? FailoverUrl() : ManualRelayUrlText(item);
         }
-        PassMessage(std::string("InnerRelaySelector ") + name + ".");
+        RelayRegistrationMessage(std::string("InnerRelaySelector ") + name + ".");
         if (current == Failover)
-            PassMessage("InnerRelaySelector::ATTEMPT_FAILOVER on relay:", address);
+            RelayRegistrationMessage("InnerRelaySelector::ATTEMPT_FAILOVER on relay:", address);
         CheckForIPChanged();
         const URLPath url(StdToUTF8Ref(address));
         InitializeProxyListFor(url);
@@ -537,10 +520,10 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
             break;
         }
         if (ok) {
-            PassMessage(current == Primary     ? "Finished (selected primary)."
-                        : current == Secondary ? "Finished (selected secondary)."
-                        : current == Manual    ? "Finished (manual select)."
-                                               : "Finished (selected failover).");
+            RelayRegistrationMessage(current == Primary     ? "Finished (selected primary)."
+                                     : current == Secondary ? "Finished (selected secondary)."
+                                     : current == Manual    ? "Finished (manual select)."
+                                                            : "Finished (selected failover).");
             stage = Finished;
             return true;
         }
@@ -579,9 +562,10 @@ std::vector<HostSelectorEntry> MakeZELAgentHostListAutomatic(ConstData reply,
         }
     } catch (const std::exception&) {
         if (Registration().LogDetail() >= 300)
-            PassMessage("The specified affiliation service name can't be used because it "
-                        "contains characters invalid in the ZQV encoding.",
-                        std::string(group) + "." + service);
+            RelayRegistrationMessage(
+                "The specified affiliation service name can't be used because it "
+                "contains characters invalid in the ZQV encoding.",
+                std::string(group) + "." + service);
         return {};
     }
     return MakeHostListFromServiceReply(

@@ -18,27 +18,9 @@ namespace {
 
 const TimeInterval cDefaultMaxRetryTime = TimeInterval::Second() * 120;
 
-void SelectorMessage(std::string_view text) {
-    Registration().RelaySelectMessage(text);
-}
-
-void SelectorMessage(std::string_view text, std::string_view argument) {
-    std::string line(text);
-    line += ' ';
-    line += argument;
-    Registration().RelaySelectMessage(line);
-}
-
+// No proxy and no credentials.
 AuthenticationHandler PlainHandler() {
-    OptionsManager& options = OptionsManager::The();
-    return AuthenticationHandler({}, {}, {}, {}, {}, {}, 0, false, options.GetRequireTLS12(),
-                                 options.GetIPFamilyPreferred());
-}
-
-std::string ManualUrlText(std::string_view host) {
-    URL url;
-    OptionsManager::The().BuildManualRelayUrl(host, url);
-    return UTF8ToStd(url.UText());
+    return BuildAuthenticationHandlerFromProxyList(true);
 }
 
 const char* FamilySettingText(ResolveHostAddressesOrderingMode mode) {
@@ -90,7 +72,7 @@ void RelaySelector::Initialize(const URL& url, const FileLocation& folder, bool 
     startInstant = Registration().Now();
     state = delayed ? Delayed : RootServer;
     quarantined = OptionsManager::The().GetIsQuarantined();
-    SelectorMessage("Starting under Quarantine:", quarantined ? "true" : "false");
+    RelayRegistrationMessage("Starting under Quarantine:", quarantined ? "true" : "false");
 }
 
 void RelaySelector::ResetRegistrationRetries() {
@@ -138,7 +120,7 @@ bool RelaySelector::DoWork(bool& finished, ClientMeasureLogger& logger) {
     retryNow = false;
     ControlManager& control = RegistrationManager::Control();
     if (control.a2aQuarantinePending) {
-        SelectorMessage("Unable to relay select while Sentrel agent toggles quarantine.");
+        RelayRegistrationMessage("Unable to relay select while Sentrel agent toggles quarantine.");
         finished = true;
         Uninitialize();
         return false;
@@ -170,13 +152,13 @@ bool RelaySelector::DoWork(bool& finished, ClientMeasureLogger& logger) {
         Uninitialize();
         return false;
     } catch (const ResetRelaySelection&) {
-        SelectorMessage("IP address changed while performing relay selection.");
+        RelayRegistrationMessage("IP address changed while performing relay selection.");
         ResetRegistrationRetries();
         finished = true;
         Uninitialize();
         return false;
     } catch (const RelaySelectionInDmzNotReady&) {
-        SelectorMessage(
+        RelayRegistrationMessage(
             "Unable to register with the parent relay until it estabilishes a connection.");
         finished = true;
         Uninitialize();
@@ -246,7 +228,7 @@ bool RelaySelector::RelaySelect(bool allowRetry, bool& needRetry, ClientMeasureL
     case RelayProbe:
         options.SetSettingValueString("__Relay_Control_RootServer", registrationUrlText);
         if (!hasRelay) {
-            SelectorMessage("For agent only.");
+            RelayRegistrationMessage("For agent only.");
         } else {
             AuthenticationHandler handler = PlainHandler();
             bool probeDone = false, rejected = false;
@@ -265,7 +247,7 @@ bool RelaySelector::RelaySelect(bool allowRetry, bool& needRetry, ClientMeasureL
     case CurrentRelay:
         if (tryCurrentRelay && !SelectedHostSelectorEntry().hostName.empty()) {
             try {
-                SelectorMessage("Skipping relay select. Registering with current relay.");
+                RelayRegistrationMessage("Skipping relay select. Registering with current relay.");
                 const std::string name = RelayLogicalName(SelectedHostSelectorEntry());
                 options.SetConfiguration(useLocalRelay, URLPath(StdToUTF8Ref(name)));
                 needRetry = true;
@@ -290,7 +272,7 @@ bool RelaySelector::RelaySelect(bool allowRetry, bool& needRetry, ClientMeasureL
                     hasRelay = false;
                     return false;
                 }
-                SelectorMessage("Forcing InnerRelaySelect.", name);
+                RelayRegistrationMessage("Forcing InnerRelaySelect.", name);
             } catch (...) {
                 // Straight on to a full pass.
             }
@@ -319,7 +301,7 @@ bool RelaySelector::RelaySelect(bool allowRetry, bool& needRetry, ClientMeasureL
 
 bool RelaySelector::DoRootServer(bool& rejected, ClientMeasureLogger& logger) {
     OptionsManager& options = OptionsManager::The();
-    SelectorMessage("Main Relay");
+    RelayRegistrationMessage("Main Relay");
     options.SetConfigurationRoot();
     AuthenticationHandler handler = PlainHandler();
     bool badResponse = false;
@@ -343,7 +325,7 @@ bool RelaySelector::DoRelayProbe(bool& probeDone, bool& needRetry, bool& rejecte
                                  ClientMeasureLogger& logger, AuthenticationHandler& handler) {
     OptionsManager& options = OptionsManager::The();
     needRetry = false;
-    SelectorMessage("For agent with local relay.");
+    RelayRegistrationMessage("For agent with local relay.");
     const Instant now = Registration().Now();
     if (probeCount < 3 && relayRetryTimer->NextTry() < now) {
         ++probeCount;
@@ -360,15 +342,16 @@ bool RelaySelector::DoRelayProbe(bool& probeDone, bool& needRetry, bool& rejecte
     bool badResponse = false;
     if (!useLocalRelay) {
         const std::string fallback = options.FallbackServer();
-        SelectorMessage(fallback.empty() ? "Local relay not responding, going direct."
-                                         : "Local relay not responding, going for fallback relay.");
+        RelayRegistrationMessage(fallback.empty()
+                                     ? "Local relay not responding, going direct."
+                                     : "Local relay not responding, going for fallback relay.");
         options.SetConfigurationMain(false);
         needRetry = true;
         if (fallback.empty())
             return RegisterFromConfigurationAndSetSelectedHostToMain(
                 RegistrationUrlInfo(), rejected, badResponse, logger, handler);
-        SelectorMessage("RelaySelector: Fallback Relay selected.");
-        const std::string url = ManualUrlText(fallback);
+        RelayRegistrationMessage("RelaySelector: Fallback Relay selected.");
+        const std::string url = ManualRelayUrlText(fallback);
         if (!ProxyList().initialized) InitializeProxyList(URLPath(StdToUTF8Ref(url)), ProxyList());
         return RegisterWithUrl(URLPath(StdToUTF8Ref(url)), false, false, RegistrationUrlInfo(),
                                rejected, badResponse, logger);
@@ -399,7 +382,7 @@ void RelaySelector::AddQuarantineAddress(const std::string& ip, const IPAddressU
     if (quarantineRelayIPs.find(ip + ";") == 0 ||
         quarantineRelayIPs.find(";" + ip + ";") != std::string::npos)
         return;
-    SelectorMessage("Unique Relay IP added", ip);
+    RelayRegistrationMessage("Unique Relay IP added", ip);
     quarantineRelayIPs += ip + ";";
     if (admitAddress) admitAddress(admitContext, address, port);
 }
@@ -408,11 +391,11 @@ void RelaySelector::SetupRelayQuarantineMode(bool enable, void* context,
                                              int (*admit)(void*, IPAddressUnified, std::uint16_t)) {
     OptionsManager& options = OptionsManager::The();
     if (options.QuarantineWhitelist()) {
-        SelectorMessage("Adding Relays to Whitelist.");
+        RelayRegistrationMessage("Adding Relays to Whitelist.");
         admitContext = context;
         admitAddress = admit;
     } else {
-        SelectorMessage("Not adding Relays to Whitelist.");
+        RelayRegistrationMessage("Not adding Relays to Whitelist.");
         admitContext = nullptr;
         admitAddress = nullptr;
     }
@@ -448,9 +431,9 @@ void RelaySelector::SetupRelayQuarantineMode(bool enable, void* context,
         std::uint16_t port = 0;
         if (verify(urlText, ip, address, port)) {
             AddQuarantineAddress(ip, address, port);
-            SelectorMessage("Verify Success for Relay", urlText);
+            RelayRegistrationMessage("Verify Success for Relay", urlText);
         } else {
-            SelectorMessage("Verify Error for Relay", urlText);
+            RelayRegistrationMessage("Verify Error for Relay", urlText);
         }
     }
     const std::string failover = UTF8ToStd(options.FailoverRelayUrl().UText());
@@ -461,9 +444,9 @@ void RelaySelector::SetupRelayQuarantineMode(bool enable, void* context,
         if (verify(failover, ip, address, port)) {
             failoverRelayIP = ip;
             AddQuarantineAddress(ip, address, port);
-            SelectorMessage("Verify Success for Failover Relay", failover);
+            RelayRegistrationMessage("Verify Success for Failover Relay", failover);
         } else {
-            SelectorMessage("Verify Error for Failover Relay", failover);
+            RelayRegistrationMessage("Verify Error for Failover Relay", failover);
         }
     }
     auto walk = [&](const std::string& list, bool manual) {
@@ -473,20 +456,20 @@ void RelaySelector::SetupRelayQuarantineMode(bool enable, void* context,
         for (; !loop.IsExhausted(); loop.Next()) {
             const std::string item = loop.GetStringItem();
             if (item.empty()) continue;
-            const std::string urlText = ManualUrlText(item);
+            const std::string urlText = ManualRelayUrlText(item);
             std::string ip;
             IPAddressUnified address;
             std::uint16_t port = 0;
             if (verify(urlText, ip, address, port)) {
                 AddQuarantineAddress(ip, address, port);
                 if (manual) manualRelayIPs += ip + ";";
-                SelectorMessage(manual ? "Verify Success for Manual Relay list member"
-                                       : "Verify Success for FailoverRelay list member",
-                                urlText);
+                RelayRegistrationMessage(manual ? "Verify Success for Manual Relay list member"
+                                                : "Verify Success for FailoverRelay list member",
+                                         urlText);
             } else {
-                SelectorMessage(manual ? "Verify Error for Manual Relay list member"
-                                       : "Verify Error for FailoverRelay list member",
-                                urlText);
+                RelayRegistrationMessage(manual ? "Verify Error for Manual Relay list member"
+                                                : "Verify Error for FailoverRelay list member",
+                                         urlText);
             }
         }
     };
@@ -507,5 +490,5 @@ void RelaySelector::ApplyRelayQuarantineMode(bool apply) {
         options.SetFailoverRelayUrlByAddr(URLPath(StdToUTF8Ref(failoverRelayIP)));
         options.SetManualRelayListByAddr(manualRelayIPs);
     }
-    SelectorMessage("Cutover. Ip List:", options.QuarantineModeRelayList());
+    RelayRegistrationMessage("Cutover. Ip List:", options.QuarantineModeRelayList());
 }
