@@ -33,12 +33,20 @@ void RegistrationServices::DebugMessage(std::string_view text) {
     ::DebugMessage(text);
 }
 
+std::uint32_t RegistrationServices::LogDetail() {
+    return EMsg::GetLogDetail();
+}
+
 void RegistrationServices::RelaySelectMessage(std::string_view text) {
     ::RelaySelect(text);
 }
 
 void RegistrationServices::MissingRegistrationUrlMessage() {
     ::MissingRegistrationUrl();
+}
+
+void RegistrationServices::RegistrationFailedMessage() {
+    ::RegistrationFailed();
 }
 
 void RegistrationServices::UnregisteredMessage() {

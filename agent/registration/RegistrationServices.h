@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+class ICMPTransport;
+
 class RegistrationServices {
 public:
     virtual ~RegistrationServices() = default;
@@ -22,9 +24,13 @@ public:
     virtual void LogEntry(std::string_view text);
     virtual void DebugMessage(std::string_view text);
     virtual void RelaySelectMessage(std::string_view text);
+    // The debug log's detail level (relay-selection messages from 4, candidate lists from 300).
+    virtual std::uint32_t LogDetail();
     // The debug log's messages for a missing registration URL and for running unregistered.
     virtual void MissingRegistrationUrlMessage();
     virtual void UnregisteredMessage();
+    // The debug log's message for a registration loop that gives up on a stop.
+    virtual void RegistrationFailedMessage();
 
     // Clocks: the local time, a monotonic millisecond count and the system clock setter (the
     // seam over settimeofday; answers whether the clock was set).
@@ -42,6 +48,7 @@ public:
     virtual void NotifyRegistrationSuccess() {}
 
     // Report manager and gather manager.
+    virtual void ResetLastReportFailureTime() {}
     virtual void SetRefreshPending() {}
     virtual void SetPartialRefresh(std::uint32_t) {}
     virtual void CreateMailbox() {}
@@ -51,6 +58,15 @@ public:
     virtual void PreparePersistentConnection() {}
     virtual void ClosePersistentConnection() {}
     virtual void SetIfIndexFromSocket(std::string_view) {}
+
+    // Relay selection: the evaluation manager's cycle flag after a selection (set by the
+    // evaluation manager once it plugs in), the notice of the selected relay on the local
+    // agent-to-agent channel, the agent's processor budget while candidates are measured, and the
+    // ICMP transport of the measurement (null: the platform's sockets).
+    virtual void SetEvaluationCycleFlag() {}
+    virtual void SendRelaySelectNotice(std::string_view) {}
+    virtual void BalanceCpuBudget() {}
+    virtual ICMPTransport* RelaySelectionTransport() { return nullptr; }
 
     // The client CA certificate's envelope of `text` (Base64 PKCS#7 for that certificate); empty
     // when the envelope cannot be made. Called only when the certificate file exists.

@@ -17,8 +17,6 @@
 
 #include <exception>
 
-namespace {
-
 void RelayRegistrationMessage(std::string_view text) {
     Registration().RelaySelectMessage(text);
 }
@@ -29,6 +27,14 @@ void RelayRegistrationMessage(std::string_view text, std::string_view argument) 
     line += argument;
     Registration().RelaySelectMessage(line);
 }
+
+std::string ManualRelayUrlText(std::string_view host) {
+    URL url;
+    OptionsManager::The().BuildManualRelayUrl(host, url);
+    return UTF8ToStd(url.UText());
+}
+
+namespace {
 
 const RelayQueries& DefaultRelayQueries() {
     static const RelayQueries queries{

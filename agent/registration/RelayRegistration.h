@@ -18,6 +18,12 @@
 
 class ClientMeasureLogger;
 
+// A relay-selection debug-log line; with an argument, a blank and the argument follow the text.
+void RelayRegistrationMessage(std::string_view text);
+void RelayRegistrationMessage(std::string_view text, std::string_view argument);
+// The URL of a relay of the manual, failover or fallback lists, as text.
+std::string ManualRelayUrlText(std::string_view host);
+
 // The port of a URL that names none or one above 65535.
 inline constexpr std::uint16_t c_DefaultPort = 80;
 

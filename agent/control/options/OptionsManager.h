@@ -55,6 +55,7 @@
     X(BOOLEAN, GetForceHttpsOnRelayCommunication, 59) /* _ZELClient_Comm_ForceHttpsOnRelay */      \
     X(BOOLEAN, GetRelayEnableAutomaticSelect, 12) /* _ZELClient_Relay_EnableAutomaticSelection */  \
     X(BOOLEAN, GetRelaySelectAutomatic, 27)       /* __RelaySelect_Automatic */                    \
+    X(BOOLEAN, GetRelaySelectDelayOnIPChange, 38) /* _ZELClient_RelaySelect_DelayOnIPChange */     \
     X(BOOLEAN, GetRelaySelectPingMinimalRepetitionCounts,                                          \
       13)                                       /* _ZELClient_Relay_PingMinimalRepetitionCounts */ \
     X(BOOLEAN, GetDownloadDirectOnFail, 14)     /* _ZELClient_Download_DirectOnFail */             \
@@ -248,6 +249,11 @@ public:
     AskToConnectType AskToConnect() const { return cDefaultAskToConnect; }
     bool QuarantineWhitelist();
     void SetQuarantineWhitelist(bool value);
+
+    // Stores a client setting's text by name.
+    void SetSettingValueString(std::string_view name, std::string_view value) {
+        values.SetSettingValueString(name, value);
+    }
 
     // No global proxy credentials exist on this platform: clears `found` and answers false.
     bool LoadGlobalProxyAuthSettings(bool& found, bool interactive);

@@ -121,3 +121,36 @@ ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry) {
     }
     return in;
 }
+
+void EraseAddresses(std::vector<HostSelectorEntry>& candidates,
+                    std::span<const IPAddressUnified> addresses) {
+    std::erase_if(candidates, [&](const HostSelectorEntry& entry) {
+        return std::find(addresses.begin(), addresses.end(), entry.address) != addresses.end();
+    });
+}
+
+void SetDistanceBySubnet(HostSelectorEntry& entry, const IPAddressUnified& gateway,
+                         const IPAddressUnified& mask) {
+    if (gateway.isIPV6() || mask.isIPV6() || entry.address.isIPV6()) return;
+    const std::uint8_t* a = entry.address.FamilyBytes().begin();
+    const std::uint8_t* g = gateway.FamilyBytes().begin();
+    const std::uint8_t* m = mask.FamilyBytes().begin();
+    bool sameSubnet = true;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (((a[i] ^ g[i]) & m[i]) != 0) sameSubnet = false;
+    if (sameSubnet) {
+        if (entry.distanceHigh != 0) {
+            entry.distanceHigh = 0;
+            if (entry.distanceLow > 0) entry.distanceLow = 0;
+        }
+    } else if (entry.distanceLow == 0 && entry.distanceHigh > 1) {
+        entry.distanceLow = 1;
+        entry.gateways[0] = gateway;
+    }
+}
+
+void SetDistanceBySubnet(std::vector<HostSelectorEntry>& candidates,
+                         const IPAddressUnified& gateway, const IPAddressUnified& mask) {
+    for (HostSelectorEntry& entry : candidates)
+        SetDistanceBySubnet(entry, gateway, mask);
+}

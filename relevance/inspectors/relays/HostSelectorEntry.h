@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 struct HostInfo {
     // UTF-8.
@@ -55,3 +56,15 @@ Buffer& operator<<(Buffer& out, const HostSelectorEntry& entry);
 // the defaults and what was read before. Gateways beyond the 20 slots are read and dropped.
 ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info);
 ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry);
+
+// Removes, keeping the order of the rest, every candidate whose address equals one of
+// `addresses` (the agent's own).
+void EraseAddresses(std::vector<HostSelectorEntry>& candidates,
+                    std::span<const IPAddressUnified> addresses);
+// Presets a candidate's distance from the local gateway and mask (IPv4 only): inside the
+// gateway's subnet the candidate is at distance 0; beyond it, a candidate not yet known to be
+// further away is at least one hop away, through the gateway.
+void SetDistanceBySubnet(HostSelectorEntry& entry, const IPAddressUnified& gateway,
+                         const IPAddressUnified& mask);
+void SetDistanceBySubnet(std::vector<HostSelectorEntry>& candidates,
+                         const IPAddressUnified& gateway, const IPAddressUnified& mask);

@@ -136,3 +136,60 @@ TEST(HostSelectorEntryTest, NameBytesAndIPv6AddressSurvive) {
 }
 
 } // namespace
+
+namespace {
+
+HostSelectorEntry Candidate(IPAddressUnified address, std::uint8_t low, std::uint8_t high) {
+    HostSelectorEntry entry;
+    entry.address = address;
+    entry.distanceLow = low;
+    entry.distanceHigh = high;
+    return entry;
+}
+
+TEST(RelayCandidateListTest, EraseAddressesKeepsTheOthersInOrder) {
+    std::vector<HostSelectorEntry> list;
+    for (std::uint8_t i = 1; i <= 4; ++i)
+        list.push_back(Candidate(IPAddressUnified(10, 0, 0, i), 255, 255));
+    std::vector<HostSelectorEntry> unchanged = list;
+    EraseAddresses(unchanged, {});
+    EXPECT_EQ(unchanged.size(), 4u);
+    const IPAddressUnified own[] = {IPAddressUnified(10, 0, 0, 3), IPAddressUnified(10, 0, 0, 1)};
+    EraseAddresses(list, own);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].address, IPAddressUnified(10, 0, 0, 2));
+    EXPECT_EQ(list[1].address, IPAddressUnified(10, 0, 0, 4));
+}
+
+TEST(RelayCandidateListTest, SubnetPresetsTheDistance) {
+    const IPAddressUnified gateway(10, 1, 2, 1);
+    const IPAddressUnified mask(255, 255, 255, 0);
+    OverlaidIpv4And6AddressBytes v6{};
+    v6.bytes[0] = 0x20;
+    v6.bytes[1] = 0x01;
+    std::vector<HostSelectorEntry> list = {
+        Candidate(IPAddressUnified(10, 1, 2, 3), 0, 255), // same subnet
+        Candidate(IPAddressUnified(10, 1, 3, 3), 0, 255), // beyond the gateway
+        Candidate(IPAddressUnified(10, 1, 3, 4), 2, 255), // already further
+        Candidate(IPAddressUnified(v6, ConstData()), 0, 255),
+        Candidate(IPAddressUnified(10, 1, 2, 9), 5, 9), // same subnet, measured before
+    };
+    SetDistanceBySubnet(list, gateway, mask);
+    EXPECT_EQ(list[0].distanceLow, 0);
+    EXPECT_EQ(list[0].distanceHigh, 0);
+    EXPECT_EQ(list[1].distanceLow, 1);
+    EXPECT_EQ(list[1].distanceHigh, 255);
+    EXPECT_EQ(list[1].gateways[0], gateway);
+    EXPECT_EQ(list[2].distanceLow, 2);
+    EXPECT_EQ(list[2].gateways[0], IPAddressUnified(0, 0, 0, 0));
+    EXPECT_EQ(list[3].distanceLow, 0);
+    EXPECT_EQ(list[3].distanceHigh, 255);
+    EXPECT_EQ(list[4].distanceLow, 0);
+    EXPECT_EQ(list[4].distanceHigh, 0);
+    // An IPv6 gateway or mask changes nothing.
+    HostSelectorEntry entry = Candidate(IPAddressUnified(10, 1, 2, 3), 0, 255);
+    SetDistanceBySubnet(entry, IPAddressUnified(v6, ConstData()), mask);
+    EXPECT_EQ(entry.distanceHigh, 255);
+}
+
+} // namespace
