@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -87,12 +88,16 @@ TEST(NotationStoreCrashTest, AKilledWriterLeavesEveryFileWholeAndOfOneSave) {
             RunWriter(folder.Path(), fds[1], static_cast<std::uint64_t>(round + 1) * 1000000);
         }
         ::close(fds[1]);
+        // Every tenth writer is killed only after a save of its own, so that on a slow or busy
+        // machine, where setting up may outlast the longest delay, kills after saves still occur.
+        std::uint64_t early = 0;
+        if (round % 10 == 0 && ::read(fds[0], &early, sizeof early) != sizeof early) early = 0;
         ::usleep(std::uniform_int_distribution<unsigned>(1000, 40000)(random));
         ::kill(writer, SIGKILL);
         int status = 0;
         ::waitpid(writer, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        const std::uint64_t reported = LastReported(fds[0]);
+        const std::uint64_t reported = std::max(early, LastReported(fds[0]));
         ::close(fds[0]);
         if (reported) lastReported = reported;
 
