@@ -2,10 +2,12 @@
 // range, and the light reader of one multipart/related message's parts used while indexing.
 #include "agent/sites/advice/ActionContent.h"
 
-#include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/sites/content/MessageFile.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/mime/MultipartSplitter.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <array>
 
@@ -15,19 +17,25 @@ namespace {
 struct FoundNewStyleAnalysisItem {};
 struct FoundAnalysisTemplateItem {};
 
-// A subject in the content exchange encoding as UTF-8; when it does not convert, ASCII bytes are
-// kept and every other byte becomes U+FFFD.
+// A subject in the content exchange encoding as UTF-8, characters that do not convert replaced;
+// when the encoding cannot be opened, ASCII bytes are kept and every other byte is replaced.
 std::string SubjectAsUTF8(std::string_view subject) {
-    std::string converted;
-    if (ClientZqvToUTF8(subject, converted, nullptr)) return converted;
-    converted.clear();
+    const auto* begin = reinterpret_cast<const IANANamedTextEncoding::Unit*>(subject.data());
+    try {
+        const AutoUString<UTF8> converted =
+            Transcoder<UTF8, IANANamedTextEncoding>()(UStringRef<IANANamedTextEncoding>(
+                GetZQVNamedTextEncoding(), begin, begin + subject.size()));
+        return UTF8ToStd(converted);
+    } catch (...) {
+    }
+    std::string replaced;
     for (const char c : subject) {
         if (static_cast<unsigned char>(c) < 0x80)
-            converted.push_back(c);
+            replaced.push_back(c);
         else
-            converted.append("\xEF\xBF\xBD");
+            replaced.append("\xEF\xBF\xBD");
     }
-    return converted;
+    return replaced;
 }
 
 } // namespace
