@@ -23,7 +23,6 @@
 namespace {
 
 std::function<std::uint32_t()> computerIDEvaluator;
-AdvicePool::MergeReceiverFactory mergeFactory;
 AdvicePool* thePool = nullptr;
 // The time spent reading the current file, for the debug log.
 TimeInterval fileTimer;
@@ -81,11 +80,13 @@ void BackgroundAdviceEvaluation::SetComputerIDEvaluatorForTests(
     computerIDEvaluator = std::move(evaluate);
 }
 
-BackgroundAdviceEvaluation::BackgroundAdviceEvaluation(
-    ContentAdviceList& list, AdviceMaker& backgroundMaker, EasyBackgroundReceiver& background,
-    AdviceMaker& mergeMaker, AdviceListReceiver& merge, Data readBuffer, ResumeState& resume)
+BackgroundAdviceEvaluation::BackgroundAdviceEvaluation(ContentAdviceList& list,
+                                                       AdviceListMaker& backgroundMaker,
+                                                       EasyBackgroundReceiver& background,
+                                                       AdviceListMaker& mergeMaker, Data readBuffer,
+                                                       ResumeState& resume)
     : m_list(list), m_readBuffer(readBuffer), m_resume(resume), m_backgroundMaker(backgroundMaker),
-      m_background(background), m_mergeMaker(mergeMaker), m_merge(merge) {}
+      m_background(background), m_mergeMaker(mergeMaker) {}
 
 BackgroundAdviceEvaluation::~BackgroundAdviceEvaluation() {
     if (m_fileOpen && m_file) m_file->Close();
@@ -116,8 +117,8 @@ std::uint32_t BackgroundAdviceEvaluation::GetComputerIDFPBits() {
 
 void BackgroundAdviceEvaluation::DropEntries(MessageFile& file) {
     // The readers are done with the file: its removal must not shift their indices.
-    m_background.ReleaseAll();
-    m_merge.ReleaseAll();
+    m_backgroundMaker.ReleaseAll();
+    m_mergeMaker.ReleaseAll();
     m_list.Problematic(file, true);
 }
 
@@ -364,8 +365,7 @@ bool BackgroundAdviceEvaluation::StartFileLoopSteps() {
                 DropEntries(file);
             }
             file.ResetEvaluationPeriod();
-            m_merge.StartFile(file);
-            m_mergeMaker.StartFile();
+            m_mergeMaker.StartFile(file);
             m_state = merging;
             file.SetFileMissing(false);
             return true;
@@ -388,9 +388,7 @@ bool BackgroundAdviceEvaluation::StartFileLoopSteps() {
                 DebugLog(BackgroundEvent::fileTime,
                          file.Unprocessed() ? "Evaluate unprocessed file" : "Evaluate file", name);
             }
-            m_background.StartFile(file);
-            m_background.PrepareForOptimizations();
-            m_backgroundMaker.StartFile();
+            m_backgroundMaker.StartFile(file);
             m_state = reading;
             file.SetFileMissing(false);
             return true;
@@ -404,7 +402,7 @@ bool BackgroundAdviceEvaluation::StartFileLoopSteps() {
 }
 
 void BackgroundAdviceEvaluation::AdvanceDataLoop() {
-    AdviceMaker& maker = m_state == merging ? m_mergeMaker : m_backgroundMaker;
+    AdviceListMaker& maker = m_state == merging ? m_mergeMaker : m_backgroundMaker;
     try {
         maker.Receive(**m_loop);
         ++*m_loop;
@@ -446,12 +444,12 @@ bool BackgroundAdviceEvaluation::FinishDataLoop() {
     MessageFile& file = *m_file;
     switch (m_state) {
     case merging:
-        m_mergeMaker.EndFile();
+        m_mergeMaker.End();
         file.FileInSync();
         FileClose();
         return false;
     case reading:
-        m_backgroundMaker.EndFile();
+        m_backgroundMaker.End();
         if (m_background.GetEligible()) {
             try {
                 if (NonTargeted()) return true;
@@ -481,8 +479,8 @@ void BackgroundAdviceEvaluation::FileClose() {
     }
     if (m_fileOpen && m_file) m_file->Close();
     m_fileOpen = false;
-    m_background.ReleaseAll();
-    m_merge.ReleaseAll();
+    m_backgroundMaker.ReleaseAll();
+    m_mergeMaker.ReleaseAll();
     m_loop.reset();
     m_state = idle;
 }
@@ -558,7 +556,7 @@ void BackgroundAdviceEvaluation::StoppingHere() {
     }
     if (m_state == merging && m_file) {
         SiteLog("BackgroundAdviceEvaluation::Stop file merge ", *m_file);
-        m_merge.ReleaseAll();
+        m_mergeMaker.ReleaseAll();
         m_state = idle;
         DropEntries(*m_file);
     }
@@ -569,8 +567,8 @@ void BackgroundAdviceEvaluation::ReleaseAll() {
     if (m_fileOpen && m_file) m_file->Close();
     m_fileOpen = false;
     m_loop.reset();
-    m_background.ReleaseAll();
-    m_merge.ReleaseAll();
+    m_backgroundMaker.ReleaseAll();
+    m_mergeMaker.ReleaseAll();
     m_background.ClearCaches(false);
     m_site = nullptr;
     m_file = MessageFileLoop();
@@ -589,11 +587,10 @@ void BackgroundAdviceEvaluation::ResetResumeState() {
 // ---- AdvicePool ----
 
 AdvicePool::AdvicePool(ContentAdviceList& list)
-    : m_list(list), m_background(list, m_resume), m_backgroundMaker(m_background),
-      m_merge(mergeFactory(list)), m_mergeMaker(*m_merge),
-      m_ownedEvaluation(std::make_unique<BackgroundAdviceEvaluation>(
-          list, m_backgroundMaker, m_background, m_mergeMaker, *m_merge,
-          Data(m_readBuffer.data(), m_readBuffer.size()), m_resume)) {
+    : m_list(list), m_background(list, m_resume), m_backgroundMaker(m_background), m_merge(list),
+      m_mergeMaker(m_merge), m_ownedEvaluation(std::make_unique<BackgroundAdviceEvaluation>(
+                                 list, m_backgroundMaker, m_background, m_mergeMaker,
+                                 Data(m_readBuffer.data(), m_readBuffer.size()), m_resume)) {
     m_evaluation = m_ownedEvaluation.get();
     AdviceListReceiver::backgroundTimer.Reset();
     AdviceListReceiver::backgroundTimer.Start();
@@ -612,10 +609,6 @@ AdvicePool& AdvicePool::The() {
 
 bool AdvicePool::Exists() {
     return thePool != nullptr;
-}
-
-void AdvicePool::SetMergeReceiverFactory(MergeReceiverFactory factory) {
-    mergeFactory = std::move(factory);
 }
 
 void AdvicePool::DoBackgroundAdviceEvaluation(const TimeInterval& budget) {

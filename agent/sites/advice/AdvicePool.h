@@ -12,6 +12,7 @@
 
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/EasyBackgroundReceiver.h"
+#include "agent/sites/advice/MergeBackgroundReceiver.h"
 #include "agent/sites/advice/ResumeState.h"
 #include "agent/sites/content/MessageFile.h"
 #include "foundation/core/time/Stopwatch.h"
@@ -32,9 +33,9 @@ public:
     enum State : std::uint32_t { reading = 0, merging = 1, idle = 2 };
     static constexpr TimeInterval fingerprintLifetime = TimeInterval::Day();
 
-    BackgroundAdviceEvaluation(ContentAdviceList& list, AdviceMaker& backgroundMaker,
-                               EasyBackgroundReceiver& background, AdviceMaker& mergeMaker,
-                               AdviceListReceiver& merge, Data readBuffer, ResumeState& resume);
+    BackgroundAdviceEvaluation(ContentAdviceList& list, AdviceListMaker& backgroundMaker,
+                               EasyBackgroundReceiver& background, AdviceListMaker& mergeMaker,
+                               Data readBuffer, ResumeState& resume);
     BackgroundAdviceEvaluation(const BackgroundAdviceEvaluation&) = delete;
     BackgroundAdviceEvaluation& operator=(const BackgroundAdviceEvaluation&) = delete;
     ~BackgroundAdviceEvaluation();
@@ -103,20 +104,15 @@ private:
     bool m_passFinished = true;
     TimeInterval m_filePassStart;
     ResumeState& m_resume;
-    AdviceMaker& m_backgroundMaker;
+    AdviceListMaker& m_backgroundMaker;
     EasyBackgroundReceiver& m_background;
-    AdviceMaker& m_mergeMaker;
-    AdviceListReceiver& m_merge;
+    AdviceListMaker& m_mergeMaker;
     State m_state = idle;
     std::uint32_t m_computerIDBits = 0;
 };
 
 class AdvicePool {
 public:
-    // Makes the receiver that re-indexes changed files over the list.
-    using MergeReceiverFactory =
-        std::function<std::unique_ptr<AdviceListReceiver>(ContentAdviceList&)>;
-
     explicit AdvicePool(ContentAdviceList& list);
     AdvicePool(const AdvicePool&) = delete;
     AdvicePool& operator=(const AdvicePool&) = delete;
@@ -126,8 +122,6 @@ public:
     // The pool, made on first use over the advice list.
     static AdvicePool& The();
     static bool Exists();
-    // Chooses the merge receiver of pools made from now on.
-    static void SetMergeReceiverFactory(MergeReceiverFactory factory);
 
     // One step of background work within `budget`.
     void DoBackgroundAdviceEvaluation(const TimeInterval& budget);
@@ -161,9 +155,9 @@ private:
     std::array<std::uint8_t, 1024> m_readBuffer{};
     ResumeState m_resume;
     EasyBackgroundReceiver m_background;
-    AdviceMaker m_backgroundMaker;
-    std::unique_ptr<AdviceListReceiver> m_merge;
-    AdviceMaker m_mergeMaker;
+    AdviceListMaker m_backgroundMaker;
+    MergeBackgroundReceiver m_merge;
+    AdviceListMaker m_mergeMaker;
     std::unique_ptr<BackgroundAdviceEvaluation> m_ownedEvaluation;
 };
 

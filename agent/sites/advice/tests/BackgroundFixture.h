@@ -1,7 +1,6 @@
 // What the background evaluation tests share: a manual clock for every stopwatch, a site in a
-// temporary storage folder with content files written as CR LF text, the settings that the pool
-// reads, the agent log and the debug log as lines, and a small indexing receiver that enters each
-// message of a changed file into the advice list (the merge of new file versions in the agent).
+// temporary storage folder with content files written as CR LF text, notations kept in memory,
+// the agent's background services, and the agent log and the debug log as lines.
 #pragma once
 
 #include "agent/control/log/EMsg.h"
@@ -55,52 +54,6 @@ inline void Advance(TimeInterval by) {
     ClockMicroseconds() += by.Microseconds();
 }
 
-// Enters every message into the advice list as it is read: its range, parent, leaf flag, group
-// flag ("x-action-component-type" of a group) and id.
-class IndexingReceiver : public AdviceListReceiver {
-public:
-    explicit IndexingReceiver(ContentAdviceList& list) : AdviceListReceiver(list), m_list(list) {}
-
-    void Start(std::uint64_t position) override {
-        AdviceListReceiver::Start(position);
-        m_id = 0;
-        m_start = static_cast<std::uint32_t>(position);
-        m_component.clear();
-    }
-    DataReceiver& StartField(std::uint64_t, ConstData name) override {
-        const std::string field(name.begin(), name.end());
-        if (field == "content-type") return ContentTypeField();
-        if (field == "x-dravin-id") return m_idMaker(m_id);
-        if (field == "x-action-component-type") return m_text(m_component);
-        return DataReceiver::Ignore();
-    }
-    LineReceiver& StartBody(std::uint64_t position) override {
-        LineReceiver& lines = AdviceListReceiver::StartBody(position);
-        const bool group = m_component.rfind("Group", 0) == 0;
-        NewAdvice advice;
-        advice.range = {m_start, 0};
-        advice.fingerprint = InspectionFingerprint::Opaque();
-        advice.id = m_id;
-        advice.leaf = IgnoreBody();
-        advice.multiActionGroup = group;
-        m_list.AdviceStart(File(), AdviceListIndex(), ParentAdviceListIndex(), advice);
-        return lines;
-    }
-    void ReceiveEnd(std::uint64_t position) override {
-        AdviceListReceiver::ReceiveEnd(position);
-        const std::uint32_t index = AdviceListIndex();
-        m_list.AdviceEnd(index, static_cast<std::uint32_t>(position), m_list[index].Flags());
-    }
-
-private:
-    ContentAdviceList& m_list;
-    std::uint64_t m_id = 0;
-    std::uint32_t m_start = 0;
-    std::string m_component;
-    Uint64Maker m_idMaker;
-    StringReceiver m_text;
-};
-
 // A content message: headers, an empty line and a body, in CR LF.
 inline std::string Message(const std::vector<std::string>& headers,
                            const std::string& body = "body") {
@@ -143,10 +96,10 @@ protected:
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(m_storage.Path())));
         ::mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
         ContentLog::SetEntryWriter([this](std::string_view line) { m_log.emplace_back(line); });
-        AdvicePool::SetMergeReceiverFactory(
-            [](ContentAdviceList& list) { return std::make_unique<IndexingReceiver>(list); });
         BackgroundServices::Install(&m_services);
-        NotationFile::SetFactory([](MessageFile&) { return std::make_unique<MemoryNotations>(); });
+        NotationFile::SetFactory([this](MessageFile&) {
+            return std::make_unique<MemoryNotations>(m_notationWrites, m_actionFlags);
+        });
         BackgroundAdviceEvaluation::SetComputerIDEvaluatorForTests({});
     }
     void TearDown() override {
@@ -227,6 +180,8 @@ protected:
     std::string m_debugLog;
     std::vector<std::string> m_log;
     AgentBackgroundServices m_services;
+    std::vector<std::string> m_notationWrites;
+    std::uint16_t m_actionFlags = ActionState().m_actionFlags;
 };
 
 } // namespace BackgroundTesting
