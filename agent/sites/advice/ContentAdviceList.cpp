@@ -156,7 +156,10 @@ std::uint32_t ContentAdviceList::StartFile(MessageFile& file) {
 
 void ContentAdviceList::AdviceStart(MessageFile& file, std::uint32_t index,
                                     std::uint32_t parentIndex, const NewAdvice& advice) {
-    if (index != m_count || parentIndex > index || file.m_startIndex > index)
+    // A file's entries are one run: its first entry starts it, every other follows its own.
+    const bool continuesRun = index > 0 && &(*this)[index - 1].File() == &file;
+    if (index != m_count || parentIndex > index || file.m_startIndex > index ||
+        (!continuesRun && file.m_startIndex != index))
         throw AdviceListBadIndex();
     MessageLocation& entry = Append(file, index - file.m_startIndex, advice.range,
                                     index - parentIndex, advice.fingerprint, advice.id);

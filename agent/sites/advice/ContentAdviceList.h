@@ -98,7 +98,8 @@ public:
     // the file's start index.
     std::uint32_t StartFile(MessageFile& file);
     // Appends an incomplete entry at `index`, which must be the count; `parentIndex` is the
-    // enclosing message's index, or `index` itself. AdviceListBadIndex otherwise.
+    // enclosing message's index, or `index` itself. The entry must continue its file's run, or
+    // start it at the index StartFile gave. AdviceListBadIndex otherwise.
     void AdviceStart(MessageFile& file, std::uint32_t index, std::uint32_t parentIndex,
                      const NewAdvice& advice);
     // The message read from its file ended at `end`: its flags become `flags` plus complete.

@@ -3,6 +3,7 @@
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/content/MessageFile.h"
 #include "agent/sites/notation/NotationHolder.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "foundation/core/bytes/Ascii.h"

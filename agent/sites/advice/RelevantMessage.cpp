@@ -2,15 +2,13 @@
 // targeting, failure, expiration and applicability, and the walk up through its containers.
 #include "agent/sites/advice/RelevantMessage.h"
 
-#include "agent/sites/Site.h"
-#include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/NewEvaluationContext.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "foundation/formats/mime/MultipartSplitter.h"
-#include "foundation/formats/url/URL.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/text/messages/MessageMaker.h"
@@ -22,50 +20,6 @@
 namespace {
 
 constexpr InspectionFingerprint cNeutral = InspectionFingerprint::Opaque();
-
-// The class an x-classify-subsequent-relevance word names; 0 for any other word.
-int SubsequentRelevanceClass(std::string_view word) {
-    if (word == "Applicability") return 1;
-    if (word == "Targeting") return 2;
-    if (word == "Expiration") return 3;
-    if (word == "Failure") return 4;
-    return 0;
-}
-
-// For the span of an evaluation: the site whose inspectors answer, the advice list's current
-// evaluation index and its evaluating-relevance flag; all three are restored afterwards.
-class EvaluationScope {
-public:
-    EvaluationScope(ContentAdviceList& list, const SiteMap* site, std::uint32_t index)
-        : list_(list), site_(SiteMapHolder::GetCurrentSite()),
-          index_(list.CurrentEvaluationIndex()), evaluating_(list.EvaluatingRelevance()) {
-        SiteMapHolder::SetCurrentSite(site);
-        list.SetCurrentEvaluationIndex(index);
-        list.SetEvaluatingRelevance(true);
-    }
-    // The site named by a site-context URL (none when no site has it); nothing changes for an
-    // empty text.
-    EvaluationScope(ContentAdviceList& list, std::string_view siteURL)
-        : list_(list), site_(SiteMapHolder::GetCurrentSite()),
-          index_(list.CurrentEvaluationIndex()), evaluating_(list.EvaluatingRelevance()) {
-        if (siteURL.empty()) return;
-        const Site* site = Site::FindSite(URL(ConstData(siteURL)));
-        SiteMapHolder::SetCurrentSite(site != nullptr ? site->SiteMapEntry() : nullptr);
-    }
-    ~EvaluationScope() {
-        SiteMapHolder::SetCurrentSite(site_);
-        list_.SetCurrentEvaluationIndex(index_);
-        list_.SetEvaluatingRelevance(evaluating_);
-    }
-    EvaluationScope(const EvaluationScope&) = delete;
-    EvaluationScope& operator=(const EvaluationScope&) = delete;
-
-private:
-    ContentAdviceList& list_;
-    const SiteMap* site_;
-    std::uint32_t index_;
-    bool evaluating_;
-};
 
 bool IsActionOfInterest(std::uint32_t index) {
     std::uint32_t running = 0;
@@ -83,7 +37,7 @@ RelevantMessage::RelevantMessage(ContentAdviceList& list, std::uint32_t index,
     expired = location.HasFlag(MessageFlag::expired);
     MessageFile& file = location.File();
     try {
-        EvaluationScope scope(list, file.Owner().SiteMapEntry(), index);
+        NewEvaluationContext scope(file.Owner().SiteMapEntry(), index, true);
         Read(list);
         if (!result.relevant || !list.IsLeafOrGroupLeader(location, index)) return;
         // The message counts only while every container around it is relevant.
@@ -194,18 +148,18 @@ struct RelevantMessageFieldReceiver::Decision {
 RelevantMessageFieldReceiver::RelevantMessageFieldReceiver(ContentAdviceList& list,
                                                            RelevantMessage& message)
     : list_(list), message_(message) {
-    AdviceEvaluationServices& services = AdviceEvaluationServices::Current();
-    applicability_ = services.MakeGuard();
-    target_ = services.MakeGuard();
-    failure_ = services.MakeGuard();
-    expiration_ = services.MakeGuard();
+    BackgroundServices& services = BackgroundServices::Current();
+    applicability_ = services.MakeGuard(AdviceListReceiver::context);
+    target_ = services.MakeGuard(AdviceListReceiver::context);
+    failure_ = services.MakeGuard(AdviceListReceiver::context);
+    expiration_ = services.MakeGuard(AdviceListReceiver::context);
 }
 
 RelevantMessageFieldReceiver::~RelevantMessageFieldReceiver() = default;
 
 void RelevantMessageFieldReceiver::Start(std::uint64_t position) {
     DigestReceiver::Start(position);
-    for (AdviceGuard* guard :
+    for (ContentGuard* guard :
          {applicability_.get(), target_.get(), failure_.get(), expiration_.get()})
         guard->Reset();
     for (HeaderValueBuffer* buffer :
@@ -215,19 +169,19 @@ void RelevantMessageFieldReceiver::Start(std::uint64_t position) {
     retryLimit_ = tryLimit_ = useUTC_ = offer_ = 0;
     tryDelay_ = TimeInterval();
     hasTarget_ = hasFailure_ = hasExpiration_ = hasFailureClass_ = clearChild_ = false;
-    class_ = 1;
+    class_ = SubsequentRelevanceState::applicability;
 }
 
 DataReceiver& RelevantMessageFieldReceiver::StartField(std::uint64_t position, ConstData name) {
     if (name == ConstData("x-relevant-when")) {
         switch (class_) {
-        case 2:
+        case SubsequentRelevanceState::targeting:
             hasTarget_ = true;
             return *target_;
-        case 3:
+        case SubsequentRelevanceState::expiration:
             hasExpiration_ = true;
             return *expiration_;
-        case 4:
+        case SubsequentRelevanceState::failure:
             hasFailure_ = hasFailureClass_ = true;
             return *failure_;
         default:
@@ -257,8 +211,20 @@ DataReceiver& RelevantMessageFieldReceiver::StartField(std::uint64_t position, C
 
 void RelevantMessageFieldReceiver::EndField(std::uint64_t) {
     if (classify_.IsEmpty()) return;
-    if (const int next = SubsequentRelevanceClass(classify_.Text())) class_ = next;
+    const SubsequentRelevanceState next = DetermineSubsequentRelevanceState(classify_.Bytes());
+    if (next != SubsequentRelevanceState::none) class_ = next;
     classify_.Clear();
+}
+
+const GuardResult& RelevantMessageFieldReceiver::Tested(ContentGuard& guard) {
+    guard.TestFingerprinted();
+    return guard.Result();
+}
+
+const GuardResult& RelevantMessageFieldReceiver::Tested(ContentGuard& guard,
+                                                        const GuardResult& earlier) {
+    guard.Test(earlier);
+    return guard.Result();
 }
 
 GuardResult RelevantMessageFieldReceiver::StoredResult() const {
@@ -292,9 +258,9 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
                {},
                cNeutral};
     const MIMEType type = ContentType().Type();
-    EvaluationScope scope(list_, siteContext_.Text());
+    NewEvaluationContext scope(siteContext_.Bytes());
 
-    if (hasTarget_) d.targeted = target_->TestFingerprinted().relevant;
+    if (hasTarget_) d.targeted = Tested(*target_).relevant;
     bool targetedNow = beenTargeted;
     if (!beenTargeted && d.targeted) {
         targetedNow = true;
@@ -317,11 +283,11 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
                 (d.c70 && (IsActionOfInterest(d.index) || (actionFlags & 0x2) != 0));
             if (!skipFailure) {
                 if (hasFailure_) {
-                    d.failed = failure_->Test().relevant;
+                    d.failed = Tested(*failure_).relevant;
                     d.failureTested = true;
                 } else if (!(d.c70 && d.groupHeader)) {
                     if (successCriteria_.Is("OriginalRelevance")) {
-                        d.applicability = applicability_->Test(StoredResult());
+                        d.applicability = Tested(*applicability_, StoredResult());
                         d.failed = d.applicability.relevant;
                         d.applicabilityTested = true;
                     }
@@ -333,10 +299,9 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
             }
         }
         if (hasExpiration_)
-            d.expired = !expiration_->Test().relevant;
+            d.expired = !Tested(*expiration_).relevant;
         else if (d.c70 && !endTime_.IsEmpty())
-            d.expired =
-                AdviceEvaluationServices::Current().IsExpired(endTime_.Text(), useUTC_ != 0);
+            d.expired = BackgroundServices::Current().IsExpired(endTime_.Text(), useUTC_ != 0);
     }
 
     const auto store = [&](const GuardResult& result) {
@@ -358,11 +323,11 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
         if (d.applicable) d.fingerprint = cNeutral;
         relevant = NewRelevance(d);
     } else {
-        if (hasFailureClass_) relevant = d.failureTested ? d.failed : failure_->Test().relevant;
+        if (hasFailureClass_) relevant = d.failureTested ? d.failed : Tested(*failure_).relevant;
         if (hasTarget_ && !d.targeted) relevant = false;
         if (relevant) {
             const GuardResult tested =
-                d.applicabilityTested ? d.applicability : applicability_->Test(StoredResult());
+                d.applicabilityTested ? d.applicability : Tested(*applicability_, StoredResult());
             relevant = tested.relevant;
             d.fingerprint = tested.fingerprint;
         }
@@ -395,14 +360,14 @@ void RelevantMessageFieldReceiver::DetermineApplicability(Decision& d) {
     } else if (hasFailureClass_) {
         if (!d.failureTested) {
             d.failureTested = true;
-            d.failed = failure_->Test().relevant;
+            d.failed = Tested(*failure_).relevant;
         }
         ok = d.failed;
     }
     if (ok) {
         if (!d.applicabilityTested) {
             d.applicabilityTested = true;
-            d.applicability = applicability_->Test(StoredResult());
+            d.applicability = Tested(*applicability_, StoredResult());
         }
         ok = d.applicability.relevant;
         if (!d.failed) d.fingerprint = d.applicability.fingerprint;

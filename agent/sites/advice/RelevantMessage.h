@@ -10,8 +10,9 @@
 #pragma once
 
 #include "agent/actions/ActionRetryPeriodMaker.h"
-#include "agent/sites/advice/AdviceGuard.h"
+#include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/DravinRelevance.h"
+#include "agent/sites/advice/EasyBackgroundReceiver.h"
 #include "agent/sites/advice/HeaderValueBuffer.h"
 #include "agent/sites/content/DigestReceiver.h"
 #include "foundation/core/time/TimeInterval.h"
@@ -90,15 +91,17 @@ private:
     void DetermineApplicability(Decision& d);
     bool NewRelevance(Decision& d);
     GuardResult StoredResult() const;
+    // The guard's result, tested afresh (with its fingerprint) or against `earlier`.
+    static const GuardResult& Tested(ContentGuard& guard);
+    static const GuardResult& Tested(ContentGuard& guard, const GuardResult& earlier);
 
     ContentAdviceList& list_;
     RelevantMessage& message_;
-    std::unique_ptr<AdviceGuard> applicability_;
-    std::unique_ptr<AdviceGuard> target_;
-    std::unique_ptr<AdviceGuard> failure_;
-    std::unique_ptr<AdviceGuard> expiration_;
-    // 1 Applicability, 2 Targeting, 3 Expiration, 4 Failure.
-    int class_ = 1;
+    std::unique_ptr<ContentGuard> applicability_;
+    std::unique_ptr<ContentGuard> target_;
+    std::unique_ptr<ContentGuard> failure_;
+    std::unique_ptr<ContentGuard> expiration_;
+    SubsequentRelevanceState class_ = SubsequentRelevanceState::applicability;
     HeaderValueBuffer componentType_{32};
     HeaderValueBuffer classify_{32};
     HeaderValueBuffer reportCriteria_{32};

@@ -31,17 +31,28 @@ struct TestSite : MessageFileOwner {
     bool custom = false;
 };
 
-// Notations that are neither stored nor read: every record starts as a new notation.
+// Notations that start as new ones and are not read back; each write is recorded as
+// "write {index}", and a stored action state can be given to every record read.
 struct MemoryNotations : NotationFile {
+    explicit MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags)
+        : writes(writes), actionFlags(actionFlags) {}
     void New(Notation&, std::uint32_t) override {}
-    void Read(Notation&, std::uint32_t) override {}
-    void Write(const Notation&, std::uint32_t) override {}
+    void Read(Notation& notation, std::uint32_t) override {
+        notation.GetActionState().m_actionFlags = actionFlags;
+    }
+    void Write(const Notation&, std::uint32_t index) override {
+        writes.push_back("write " + std::to_string(index));
+    }
+    std::vector<std::string>& writes;
+    const std::uint16_t& actionFlags;
 };
 
 class AdviceListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        NotationFile::SetFactory([](MessageFile&) { return std::make_unique<MemoryNotations>(); });
+        NotationFile::SetFactory([this](MessageFile&) {
+            return std::make_unique<MemoryNotations>(notationWrites, storedActionFlags);
+        });
         list = std::make_unique<ContentAdviceList>();
         AdviceList::Install(list.get());
     }
@@ -81,6 +92,8 @@ protected:
     }
 
     Testing::TemporaryFolder folder;
+    std::vector<std::string> notationWrites;
+    std::uint16_t storedActionFlags = ActionState::constrained;
     RecordingManagers managers;
     std::deque<TestSite> sites;
     std::vector<std::unique_ptr<MessageFile>> files;

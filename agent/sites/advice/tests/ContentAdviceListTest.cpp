@@ -9,7 +9,9 @@
 #include "agent/sites/content/Message.h"
 #include "agent/sites/content/MessageReference.h"
 #include "agent/sites/content/NotationCache.h"
+#include "agent/sites/notation/NotationHolder.h"
 #include "foundation/formats/url/URL.h"
+#include "foundation/io/fileutil/CpuBudget.h"
 #include "relevance/engine/contexts/InspectorSiteContext.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
 
@@ -397,6 +399,19 @@ TEST_F(ContentAdviceListTest, GroupLookupSearchesOutwardFromTheCurrentMessage) {
     EXPECT_EQ(progressCalls, 2); // 25 candidates
 }
 
+TEST_F(ContentAdviceListTest, GroupLookupProgressComesAtTheTwelfthCandidate) {
+    TestSite& site = AddSite("http://s/groups");
+    MessageFile& file = AddFile(site, "G");
+    for (int i = 0; i < 11; ++i)
+        Add(file, leaf, 1000 + i);
+    InspectorGroupData data;
+    progressCalls = 0;
+    EXPECT_FALSE(list->GetGroupFromId(1, U8("http://s/groups"), &data, &CountProgress));
+    EXPECT_EQ(progressCalls, 0);
+    EXPECT_FALSE(list->GetGroupFromId(1, U8("http://s/groups"), &data, &CountProgress));
+    EXPECT_EQ(progressCalls, 1);
+}
+
 TEST_F(ContentAdviceListTest, InvalidatedFingerprintsAreOnesNoEvaluationGives) {
     TestSite& site = AddSite("http://s/a", false);
     MessageFile& file = AddFile(site, "A");
@@ -423,6 +438,146 @@ TEST_F(ContentAdviceListTest, AnEntryOutOfOrderIsRefused) {
     EXPECT_THROW(list->AdviceStart(file, 1, 1, advice), AdviceListBadIndex);
     EXPECT_THROW(list->AdviceStart(file, 0, 1, advice), AdviceListBadIndex);
     EXPECT_EQ(list->Count(), 0u);
+    // A file's entries stay one run: another file's entry cannot split it.
+    MessageFile& other = AddFile(site, "B");
+    Add(file, leaf, 1);
+    Add(other, leaf, 2);
+    list->StartFile(file);
+    EXPECT_THROW(list->AdviceStart(file, 2, 2, advice), AdviceListBadIndex);
+    EXPECT_EQ(list->Count(), 2u);
+}
+
+TEST_F(ContentAdviceListTest, RestoredEntriesAreCompleteAndHandedOverUnlessNoActions) {
+    TestSite& actions = AddSite("http://s/actions");
+    MessageFile& file = AddFile(actions, "R");
+    const std::uint32_t changes = list->ChangeCount();
+    list->RestoreAdvice(file, 4, {0, 10}, 0, leaf | MessageFlag::relevant, {1, 2, 3, 4}, 40, false,
+                        true);
+    list->RestoreAdvice(file, 5, {10, 20}, 0, leaf | MessageFlag::relevant, {}, 50, true, false);
+    list->RestoreAdvice(file, 6, {20, 30}, 0, leaf, {}, 60, false, false);
+    EXPECT_EQ(list->ChangeCount(), changes + 3);
+    EXPECT_EQ((*list)[0].FileIndex(), 4u);
+    EXPECT_EQ((*list)[0].Flags(), leaf | MessageFlag::relevant | MessageFlag::complete);
+    EXPECT_EQ((*list)[0].Fingerprint(), (InspectionFingerprint{1, 2, 3, 4}));
+    // Its analysed date was cleared through its notation.
+    ASSERT_NE((*list)[0].GetCachedNotation(), nullptr);
+    EXPECT_EQ((*list)[0].GetCachedNotation()->DateAnalyzed(), Instant());
+    // The relevant action goes to the manager; the relevant non-action is only marked; the
+    // entry that is not relevant waits.
+    EXPECT_THAT(managers.actions.calls, ElementsAre("add 0 unchanged"));
+    EXPECT_NE((*list)[1].DisplayState() & MessageLocation::relevantActionMark, 0);
+    EXPECT_EQ((*list)[2].DisplayState() & MessageLocation::relevantActionMark, 0);
+}
+
+TEST_F(ContentAdviceListTest, WhatKeepsANotRelevantActionListed) {
+    TestSite& actions = AddSite("http://s/actions");
+    MessageFile& file = AddFile(actions, "K");
+    // An action state flag 0x1000 hands a not-relevant leaf over.
+    storedActionFlags = 0x1000;
+    Add(file, leaf, 1);
+    EXPECT_THAT(managers.actions.calls, ElementsAre("add 0 unchanged"));
+    // A group leader that was relevant once and stopped constrained with status 220.
+    storedActionFlags = ActionState::constrained;
+    Add(file, 0, 2);                                            // 1
+    Add(file, group | MessageFlag::beenRelevant, 3, {0, 0}, 1); // 2: leader
+    EXPECT_EQ(managers.actions.calls.size(), 1u);
+    {
+        NotationReference notation((*list)[2]);
+        notation.SetMutable()->GetActionState().m_statusCode = 220;
+    }
+    list->AddRelevantAction(false, false, (*list)[2], 2, false);
+    EXPECT_THAT(managers.actions.calls, ElementsAre("add 0 unchanged", "add 2 unchanged"));
+}
+
+TEST_F(ContentAdviceListTest, ReevaluatingASubActionUpdatesItsLeaderToo) {
+    TestSite& actions = AddSite("http://s/actions");
+    MessageFile& file = AddFile(actions, "L");
+    Add(file, 0, 1, {0, 100});        // 0
+    Add(file, group, 2, {10, 90}, 0); // 1: leader
+    Add(file, group | leaf | MessageFlag::actionContent70 | MessageFlag::applicable, 3, {20, 30},
+        1); // 2
+    ScriptedEvaluator evaluator;
+    evaluator.answer.result.relevant = true;
+    evaluator.answer.clearChildApplicability = true;
+    list->SetEvaluator(&evaluator);
+    GuardResult result;
+    result.relevant = false;
+    list->UpdateRelevance((*list)[2], 2, result, {}, true);
+    EXPECT_THAT(evaluator.evaluated, ElementsAre(1u));
+    EXPECT_TRUE((*list)[1].HasFlag(MessageFlag::relevant));
+    EXPECT_FALSE((*list)[2].HasFlag(MessageFlag::applicable));
+    EXPECT_FALSE((*list)[2].HasFlag(MessageFlag::relevant));
+    // Without the request the leader is left alone.
+    list->UpdateRelevance((*list)[2], 2, result, {}, false);
+    EXPECT_EQ(evaluator.evaluated.size(), 1u);
+}
+
+TEST_F(ContentAdviceListTest, CarriedOverEntriesTakeTheFilesBitsAndMarkTheirKind) {
+    TestSite& actions = AddSite("http://s/actions");
+    MessageFile& file = AddFile(actions, "T");
+    NotationHolder holder;
+    list->StartFile(file);
+    NewAdvice container;
+    container.range = {0, 100};
+    list->AdviceStart(file, 0, 0, container);
+    NewAdvice action;
+    action.range = {10, 50};
+    action.leaf = true;
+    action.urgent = true;
+    list->AdviceStart(file, 1, 0, action);
+    list->AdviceTransferEnd({.action = true}, holder, 1, 50);
+    // A new notation of a leaf: the file's bits, complete, and the action kind in its state.
+    EXPECT_EQ((*list)[1].Flags(), leaf | MessageFlag::urgent | MessageFlag::complete);
+    EXPECT_EQ((*list)[1].GetRange().end, 50u);
+    {
+        NotationReference notation((*list)[1]);
+        EXPECT_EQ(notation->GetActionState().m_actionFlags & ActionState::contentKindMask,
+                  ActionState::actionKind);
+    }
+    // A container carried over as relevant new-style analysis content: analysis, marked only.
+    list->AdviceTransferEnd({.newStyleAnalysis = true}, holder, 0, 100);
+    EXPECT_TRUE((*list)[0].HasFlag(MessageFlag::relevant));
+    EXPECT_TRUE((*list)[0].HasFlag(MessageFlag::analysis));
+    EXPECT_NE((*list)[0].DisplayState() & MessageLocation::relevantActionMark, 0);
+    EXPECT_TRUE(managers.actions.calls.empty());
+}
+
+struct CountingBudget : CpuBudget {
+    void Balance() override { ++balances; }
+    int balances = 0;
+};
+
+TEST_F(ContentAdviceListTest, FlushDirtyWritesTheSitesChangedNotationsAndYields) {
+    TestSite& mine = AddSite("http://s/mine", false);
+    TestSite& other = AddSite("http://s/other", false);
+    MessageFile& file = AddFile(mine, "M");
+    MessageFile& foreign = AddFile(other, "O");
+    for (int i = 0; i < 17; ++i)
+        Add(file, leaf, i);
+    Add(foreign, leaf, 99);
+    for (std::uint32_t index : {3u, 16u, 17u})
+        (*list)[index].SetUserRead(true);
+    CountingBudget budget;
+    list->SetCpuBudget(&budget);
+    notationWrites.clear();
+    list->FlushDirty(mine);
+    EXPECT_THAT(notationWrites, ElementsAre("write 3", "write 16"));
+    EXPECT_TRUE((*list)[17].GetCachedNotation()->Dirty());
+    EXPECT_EQ(budget.balances, 1 + 18 / 8);
+}
+
+TEST_F(ContentAdviceListTest, MarkingForAnalysisAndDisplayAndMissingFiles) {
+    TestSite& site = AddSite("http://s/a", false);
+    MessageFile& file = AddFile(site, "A");
+    Add(file, leaf, 1);
+    list->MarkForAnalysis(5);
+    list->MarkForAnalysis(0);
+    EXPECT_TRUE((*list)[0].HasFlag(MessageFlag::userNotify));
+    list->SetInDisplay(0, true);
+    EXPECT_EQ((*list)[0].DisplayState(), MessageLocation::created | MessageLocation::inDisplay);
+    list->SetInDisplay(0, false);
+    EXPECT_EQ((*list)[0].DisplayState(), MessageLocation::created);
+    EXPECT_FALSE(ContentAdviceList::FilesMissing());
 }
 
 } // namespace

@@ -19,32 +19,36 @@ namespace {
 
 // A guard whose clauses are the words "true" and "false"; "interrupt" interrupts the test. An
 // evaluated guard with clauses has the fingerprint 9, 9, 9, 9.
-class WordGuard : public AdviceGuard {
+class WordGuard : public ContentGuard {
 public:
     void Start() override { clauses.emplace_back(); }
     void Receive(ConstData bytes) override { clauses.back() += MakeString(bytes); }
     void ReceiveEnd() override {}
     void Reset() override { clauses.clear(); }
-    GuardResult Test() override { return Evaluate(); }
-    GuardResult TestFingerprinted() override { return Evaluate(); }
-    GuardResult Test(const GuardResult&) override { return Evaluate(); }
+    void TestFingerprinted() override { result = Evaluate(); }
+    void Test(const GuardResult&) override { result = Evaluate(); }
+    const GuardResult& Result() const override { return result; }
 
     std::vector<std::string> clauses;
 
 private:
     GuardResult Evaluate() const {
-        GuardResult result{true, false, InspectionFingerprint::Opaque()};
+        GuardResult evaluated{true, false, InspectionFingerprint::Opaque()};
         for (const std::string& clause : clauses) {
             if (clause == "interrupt") throw InspectorInterruption();
-            result.relevant = result.relevant && clause == "true";
-            result.fingerprint = {9, 9, 9, 9};
+            evaluated.relevant = evaluated.relevant && clause == "true";
+            evaluated.fingerprint = {9, 9, 9, 9};
         }
-        return result;
+        return evaluated;
     }
+
+    GuardResult result;
 };
 
-struct WordServices : AdviceEvaluationServices {
-    std::unique_ptr<AdviceGuard> MakeGuard() override { return std::make_unique<WordGuard>(); }
+struct WordServices : BackgroundServices {
+    std::unique_ptr<ContentGuard> MakeGuard(InspectorContext*) override {
+        return std::make_unique<WordGuard>();
+    }
     bool IsExpired(std::string_view text, bool utc) override {
         endTimes.emplace_back(text);
         utcAsked = utc;
@@ -75,13 +79,13 @@ class RelevantMessageTest : public AdviceListFixture {
 protected:
     void SetUp() override {
         AdviceListFixture::SetUp();
-        AdviceEvaluationServices::Install(&services);
+        BackgroundServices::Install(&services);
         ContentLog::SetEntryWriter([this](std::string_view entry) { log.emplace_back(entry); });
     }
     void TearDown() override {
         ContentLog::SetEntryWriter({});
         AdviceControlServices::Install(nullptr);
-        AdviceEvaluationServices::Install(nullptr);
+        BackgroundServices::Install(nullptr);
         AdviceListFixture::TearDown();
     }
     // Indexes `content` as a file of an action site.

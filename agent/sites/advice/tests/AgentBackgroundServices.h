@@ -1,0 +1,15 @@
+// The background services as the agent provides them: guards over the agent's guard receiver,
+// the side-line setting of the options manager and the lines of the agent's debug log.
+#pragma once
+
+#include "agent/sites/advice/BackgroundServices.h"
+
+class AgentBackgroundServices : public BackgroundServices {
+public:
+    std::unique_ptr<ContentGuard> MakeGuard(InspectorContext* context) override;
+    bool SideLineOptimization() override;
+    void RelevanceResetFailed(std::string_view text) override;
+    std::uint32_t DebugLogDetail() override;
+    void DebugLog(BackgroundEvent event, std::string_view a, std::string_view b,
+                  std::uint64_t number, bool flag) override;
+};
