@@ -226,6 +226,27 @@ TEST_F(MergeReceiverTest, NotationsFollowTheirIdsIntoTheNewVersion) {
     EXPECT_FALSE(list[1].HasFlag(MessageFlag::userRead));
 }
 
+TEST_F(MergeReceiverTest, AMalformedNewVersionFailsAndLosesNoNotation) {
+    Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n")), true);
+    list[1].SetUserRead(true);
+    list.FlushDirty(store.site);
+    Drop();
+    const std::string good = Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n"));
+    for (const std::string& bad :
+         {Digest(Message("Content-Type: multipart/related; boundary=\x01x\r\nX-Dravin-Id: 8\r\n")),
+          Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n") +
+                 Message("Content-Type: multipart/digest; micalg=" + std::string(40, 'a') +
+                         "; boundary=\"e\"\r\n"))}) {
+        Write(bad);
+        EXPECT_THROW(RereadThroughMerge(list, File(), false), MessageFileError);
+        Drop();
+    }
+    // The held records went back: the next good version still finds them.
+    Merge(good);
+    ASSERT_EQ(Ids(), (std::vector<std::uint64_t>{0, 8}));
+    EXPECT_TRUE(list[1].HasFlag(MessageFlag::userRead));
+}
+
 TEST_F(MergeReceiverTest, TheBackgroundMergeHoldsEachFilesNotationsUntilItsEnd) {
     Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n")), true);
     list[1].SetUserRead(true);
