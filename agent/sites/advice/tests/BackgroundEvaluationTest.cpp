@@ -375,6 +375,43 @@ TEST_P(BackgroundEvaluation, AVanishedFileTakesTheProblematicWay) {
     EXPECT_EQ(EntriesOf(*kept).size(), 1u);
 }
 
+TEST_P(BackgroundEvaluation, AFileThatShrinksOrVanishesMidPassTakesTheProblematicWay) {
+    for (const bool vanish : {false, true}) {
+        SCOPED_TRACE(vanish ? "vanishes" : "shrinks");
+        Site* site = MakeSite(vanish ? "midvanish" : "midshrink", false);
+        MessageFile* file = AddFile(*site, "big", LargeDigest(12));
+        RunPass();
+        ASSERT_EQ(EntriesOf(*file).size(), 13u);
+        NextPassDue();
+        for (int i = 0; i < 50 && Pool().Evaluation()->CurrentFile() != file; ++i)
+            Pool().DoBackgroundAdviceEvaluation(TimeInterval::Zero());
+        ASSERT_EQ(Pool().Evaluation()->CurrentFile(), file) << "cut in the middle of the file";
+        ASSERT_EQ(Pool().Evaluation()->CurrentState(), BackgroundAdviceEvaluation::reading);
+        const std::string path = reinterpret_cast<const char*>(file->Location().LibPath().begin());
+        if (vanish)
+            ::unlink(path.c_str());
+        else
+            ASSERT_EQ(::truncate(path.c_str(), 1500), 0);
+        RunPass();
+        EXPECT_TRUE(Logged("BackgroundAdviceEvaluation::ReadSome doing problematic of big") ||
+                    Logged("BackgroundAdviceEvaluation::StartFileLoop exception making "
+                           "problematic of big"));
+        EXPECT_TRUE(!vanish || EntriesOf(*file).empty());
+        m_log.clear();
+    }
+}
+
+TEST_P(BackgroundEvaluation, AMalformedEvaluationPeriodFailsTheFileAndLosesNothingElse) {
+    Site* site = MakeSite("periods", false);
+    MessageFile* bad = AddFile(*site, "bad", StateMessage(1, "X-Relevance-Evaluation-Period: x"));
+    MessageFile* good = AddFile(*site, "good", StateMessage(2));
+    RunPass();
+    EXPECT_TRUE(Logged("BackgroundAdviceEvaluation::ReadSome doing problematic of bad"));
+    EXPECT_TRUE(EntriesOf(*bad).empty());
+    ASSERT_EQ(EntriesOf(*good).size(), 1u);
+    EXPECT_TRUE(EntriesOf(*good)[0]->HasFlag(MessageFlag::relevant));
+}
+
 // ---- Side-lining and the computer-id optimisation ----
 
 // A file whose one message is not relevant, with a fingerprint on the test property.
