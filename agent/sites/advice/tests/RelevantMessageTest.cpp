@@ -8,6 +8,8 @@
 #include "agent/sites/content/ContentLog.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
 
+#include "testing/ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -75,9 +77,14 @@ std::string DigestOf(const std::string& headers, const std::string& parts,
            parts + "--" + boundary + "--\r\n";
 }
 
-class RelevantMessageTest : public AdviceListFixture {
+// Header fields are read as bytes whatever the locale: every test runs under C and C.UTF-8.
+class RelevantMessageTest : public AdviceListFixture,
+                            public ::testing::WithParamInterface<const char*> {
+    Testing::ScopedLocale locale_;
+
 protected:
     void SetUp() override {
+        ASSERT_TRUE(locale_.Use(GetParam())) << GetParam();
         AdviceListFixture::SetUp();
         BackgroundServices::Install(&services);
         ContentLog::SetEntryWriter([this](std::string_view entry) { log.emplace_back(entry); });
@@ -103,7 +110,7 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(RelevantMessageTest, AClauselessMessageIsRelevantOnlyInsideRelevantContainers) {
+TEST_P(RelevantMessageTest, AClauselessMessageIsRelevantOnlyInsideRelevantContainers) {
     Index(DigestOf(
         "",
         Leaf("X-Dravin-Id: 1\r\n") + "--d\r\n" +
@@ -124,7 +131,7 @@ TEST_F(RelevantMessageTest, AClauselessMessageIsRelevantOnlyInsideRelevantContai
     EXPECT_EQ(last.result.fingerprint, (InspectionFingerprint{9, 9, 9, 9}));
 }
 
-TEST_F(RelevantMessageTest, GroupStartAndEndActionsAreNeverRelevant) {
+TEST_P(RelevantMessageTest, GroupStartAndEndActionsAreNeverRelevant) {
     Index(DigestOf("", Leaf("X-Action-Component-Type: Group StartAction\r\n"
                             "X-Relevant-When: true\r\n") +
                            Leaf("X-Action-Component-Type: Group EndAction\r\n") +
@@ -134,7 +141,7 @@ TEST_F(RelevantMessageTest, GroupStartAndEndActionsAreNeverRelevant) {
     EXPECT_TRUE(Evaluate(3).result.relevant);
 }
 
-TEST_F(RelevantMessageTest, ClassifiedClausesTargetAndTheReportCriteriaDecideTargeted) {
+TEST_P(RelevantMessageTest, ClassifiedClausesTargetAndTheReportCriteriaDecideTargeted) {
     const std::string targeting = "X-Classify-Subsequent-Relevance: Targeting\r\n";
     const std::string applicability = "X-Classify-Subsequent-Relevance: Applicability\r\n";
     Index(DigestOf("", Leaf(targeting + "X-Relevant-When: false\r\n") +
@@ -163,7 +170,7 @@ TEST_F(RelevantMessageTest, ClassifiedClausesTargetAndTheReportCriteriaDecideTar
     EXPECT_FALSE(isOrWas.outcome.targeted);
 }
 
-TEST_F(RelevantMessageTest, LongSiteContextsAndEndTimesAreCut) {
+TEST_P(RelevantMessageTest, LongSiteContextsAndEndTimesAreCut) {
     const std::string endTime(40, '7');
     Index(DigestOf("", Leaf("X-Tarnel-Minimum-Required-Client-Version: 7.0\r\n"
                             "Action-Use-UTC: 1\r\n"
@@ -190,7 +197,7 @@ TEST_F(RelevantMessageTest, LongSiteContextsAndEndTimesAreCut) {
     EXPECT_EQ(fields.ActionEndTime(), endTime.substr(0, 31));
 }
 
-TEST_F(RelevantMessageTest, AnEvaluationTakingTooLongIsLoggedUnlessStopping) {
+TEST_P(RelevantMessageTest, AnEvaluationTakingTooLongIsLoggedUnlessStopping) {
     MessageFile& file =
         Index(DigestOf("", Leaf("X-Dravin-Id: 42\r\nX-Relevant-When: interrupt\r\n")));
     InterruptingControl control;
@@ -209,7 +216,7 @@ TEST_F(RelevantMessageTest, AnEvaluationTakingTooLongIsLoggedUnlessStopping) {
     EXPECT_FALSE(list->EvaluateDravinRelevance(&site, 42, delay, completion, onError));
 }
 
-TEST_F(RelevantMessageTest, TheAdviceListHandsOnTheMessagesActionOptions) {
+TEST_P(RelevantMessageTest, TheAdviceListHandsOnTheMessagesActionOptions) {
     Index(DigestOf("", Leaf("X-Dravin-Id: 7\r\nAction-Try-Delay: 2 hours\r\n"
                             "X-Success-Criteria: RunToCompletion\r\n"
                             "X-Group-Error-Policy: AbortOnError\r\n") +
@@ -228,7 +235,7 @@ TEST_F(RelevantMessageTest, TheAdviceListHandsOnTheMessagesActionOptions) {
     EXPECT_TRUE((*list)[2].HasFlag(MessageFlag::relevant));
 }
 
-TEST_F(RelevantMessageTest, AMissingFileIsAMessageFileErrorForTheList) {
+TEST_P(RelevantMessageTest, AMissingFileIsAMessageFileErrorForTheList) {
     const std::string path = folder.Child("file" + std::to_string(files.size()));
     MessageFile& file = Index(DigestOf("", Leaf("X-Dravin-Id: 5\r\n")));
     ::unlink(path.c_str());
@@ -240,5 +247,7 @@ TEST_F(RelevantMessageTest, AMissingFileIsAMessageFileErrorForTheList) {
     EXPECT_FALSE(list->EvaluateDravinRelevance(&site, 5, delay, completion, onError));
     EXPECT_EQ(list->Count(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, RelevantMessageTest, ::testing::Values("C", "C.UTF-8"));
 
 } // namespace
