@@ -7,6 +7,7 @@
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationCache.h"
 #include "foundation/formats/mime/MultipartSplitter.h"
 #include "foundation/io/fileerrors/FileIOError.h"
