@@ -6,11 +6,11 @@
 // inside its parent's. Guards evaluate real relevance over the core types.
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/main/AgentBackgroundServices.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/EasyBackgroundReceiver.h"
 #include "agent/sites/advice/MergeBackgroundReceiver.h"
-#include "agent/sites/advice/tests/AgentBackgroundServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static World world;
     world.folder.Write(data, size);
     ContentAdviceList& list = ContentAdviceList::TheAdviceList();
-    auto file = std::make_unique<MessageFile>(world.site,
-                                              FileLocation(StdToUTF8Ref(world.folder.file)));
+    auto file =
+        std::make_unique<MessageFile>(world.site, FileLocation(StdToUTF8Ref(world.folder.file)));
     file->SetFileMissing(false);
     {
         MergeBackgroundReceiver merge(list);
