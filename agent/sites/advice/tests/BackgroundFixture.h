@@ -104,6 +104,7 @@ protected:
     }
     void TearDown() override {
         AdvicePool::DestroyAll();
+        Site::DestroyAll();
         ContentAdviceList::ReleaseAll();
         BackgroundServices::Install(nullptr);
         NotationFile::SetFactory({});
