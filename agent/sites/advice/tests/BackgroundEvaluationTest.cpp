@@ -4,6 +4,8 @@
 // control; under the C and C.UTF-8 locales.
 #include "agent/sites/advice/tests/BackgroundFixture.h"
 
+#include "agent/sites/advice/NewEvaluationContext.h"
+
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
@@ -201,6 +203,32 @@ TEST_P(BackgroundEvaluation, AResumedPassEvaluatesNothingBeforeTheOffsetAndLogsO
     EXPECT_EQ(count, 1u) << resumed;
     for (MessageLocation* entry : EntriesOf(*file))
         EXPECT_TRUE(entry->DravinID() == 0 || !entry->HasFlag(MessageFlag::relevant));
+}
+
+TEST_P(BackgroundEvaluation, AnEvaluationContextSwitchesAndRestoresTheSiteAndIndex) {
+    Site* site = MakeSite("contexts", false);
+    const SiteMap* before = SiteMapHolder::GetCurrentSite();
+    List().SetCurrentEvaluationIndex(7);
+    List().SetEvaluatingRelevance(false);
+    {
+        const NewEvaluationContext context(site->SiteMapEntry(), 3, true);
+        EXPECT_EQ(SiteMapHolder::GetCurrentSite(), site->SiteMapEntry());
+        EXPECT_EQ(List().CurrentEvaluationIndex(), 3u);
+        EXPECT_TRUE(List().EvaluatingRelevance());
+        {
+            const std::string unknown = "http://relay:52311/cgi-bin/nowhere";
+            const NewEvaluationContext byURL(ConstData(
+                reinterpret_cast<const std::uint8_t*>(unknown.data()),
+                reinterpret_cast<const std::uint8_t*>(unknown.data()) + unknown.size()));
+            EXPECT_EQ(SiteMapHolder::GetCurrentSite(), nullptr);
+            EXPECT_EQ(List().CurrentEvaluationIndex(), 3u) << "the URL form keeps the index";
+        }
+        EXPECT_EQ(SiteMapHolder::GetCurrentSite(), site->SiteMapEntry());
+    }
+    EXPECT_EQ(SiteMapHolder::GetCurrentSite(), before);
+    EXPECT_EQ(List().CurrentEvaluationIndex(), 7u);
+    EXPECT_FALSE(List().EvaluatingRelevance());
+    List().SetEvaluatingRelevance(true);
 }
 
 // ---- The pool ----

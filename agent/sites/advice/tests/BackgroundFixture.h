@@ -12,7 +12,7 @@
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
-#include "agent/sites/advice/tests/AgentBackgroundServices.h"
+#include "agent/main/AgentBackgroundServices.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -104,6 +104,7 @@ protected:
     }
     void TearDown() override {
         AdvicePool::DestroyAll();
+        Site::DestroyAll();
         ContentAdviceList::ReleaseAll();
         BackgroundServices::Install(nullptr);
         NotationFile::SetFactory({});

@@ -1,5 +1,5 @@
 // The agent's background services over its guard receiver, options and debug log.
-#include "agent/sites/advice/tests/AgentBackgroundServices.h"
+#include "agent/main/AgentBackgroundServices.h"
 
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"

@@ -1,5 +1,7 @@
 // The background services as the agent provides them: guards over the agent's guard receiver,
-// the side-line setting of the options manager and the lines of the agent's debug log.
+// the side-line setting and the record of failed guard resets of the options manager, and the
+// lines of the agent's debug log. The agent installs them (BackgroundServices::Install) before
+// background evaluation starts.
 #pragma once
 
 #include "agent/sites/advice/BackgroundServices.h"
