@@ -247,7 +247,10 @@ TEST_P(MergeReceiverTest, AMalformedNewVersionFailsAndLosesNoNotation) {
                          "; boundary=\"e\"\r\n"))}) {
         Write(bad);
         EXPECT_THROW(RereadThroughMerge(list, File(), false), MessageFileError);
-        Drop();
+        // The failed file leaves no entries behind and is marked missing, so that it is read
+        // again as a whole.
+        EXPECT_EQ(list.Count(), 0u);
+        EXPECT_TRUE(File().FileMissing());
     }
     // The held records went back: the next good version still finds them.
     Merge(good);
