@@ -170,6 +170,48 @@ TEST_P(RelevantMessageTest, ClassifiedClausesTargetAndTheReportCriteriaDecideTar
     EXPECT_FALSE(isOrWas.outcome.targeted);
 }
 
+TEST_P(RelevantMessageTest, AGroupHeaderIsRelevantOnceItsMembersAreApplicable) {
+    const std::string member = "--g\r\nContent-Type: text/plain\r\nX-Dravin-Id: 6\r\n\r\nm\r\n";
+    const std::string group =
+        "--d\r\n" + DigestOf("X-Action-Component-Type: Group Header\r\n"
+                             "X-Tarnel-Minimum-Required-Client-Version: 7.0\r\n"
+                             "X-Dravin-Id: 5\r\n",
+                             member, "g");
+    const std::string closed =
+        "--d\r\n" + DigestOf("X-Action-Component-Type: Group Header\r\n"
+                             "X-Tarnel-Minimum-Required-Client-Version: 7.0\r\n"
+                             "X-Relevant-When: false\r\n",
+                             member, "g");
+    Index(DigestOf("", group + closed));
+    ASSERT_EQ(list->Count(), 5u);
+    ASSERT_TRUE((*list)[1].HasFlag(MessageFlag::actionContent70));
+    ASSERT_TRUE((*list)[2].HasFlag(MessageFlag::actionContent70));
+    ASSERT_TRUE((*list)[2].HasFlag(MessageFlag::includeApplicability));
+
+    // Applicable itself, but no member is applicable yet.
+    const DravinRelevance waiting = Evaluate(1);
+    EXPECT_FALSE(waiting.result.relevant);
+    EXPECT_TRUE(waiting.outcome.applicable);
+    EXPECT_TRUE(waiting.outcome.becameApplicable);
+    EXPECT_TRUE(waiting.outcome.targeted);
+    EXPECT_FALSE(waiting.clearChildApplicability);
+
+    // With an applicable member it becomes relevant, and its members' applicability is to be
+    // cleared by the list.
+    (*list)[2].SetApplicable(true);
+    const DravinRelevance relevant = Evaluate(1);
+    EXPECT_TRUE(relevant.result.relevant);
+    EXPECT_EQ(relevant.result.fingerprint, InspectionFingerprint::Opaque());
+    EXPECT_FALSE(relevant.outcome.becameApplicable);
+    EXPECT_TRUE(relevant.clearChildApplicability);
+
+    // A group whose own clause is false is not applicable, whatever its members.
+    (*list)[4].SetApplicable(true);
+    const DravinRelevance closedGroup = Evaluate(3);
+    EXPECT_FALSE(closedGroup.result.relevant);
+    EXPECT_FALSE(closedGroup.outcome.applicable);
+}
+
 TEST_P(RelevantMessageTest, LongSiteContextsAndEndTimesAreCut) {
     const std::string endTime(40, '7');
     Index(DigestOf("", Leaf("X-Tarnel-Minimum-Required-Client-Version: 7.0\r\n"
