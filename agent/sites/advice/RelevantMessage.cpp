@@ -217,14 +217,26 @@ void RelevantMessageFieldReceiver::EndField(std::uint64_t) {
     classify_.Clear();
 }
 
+// A clause that cannot be parsed or evaluated leaves the guard's result as it was (for a guard
+// of this message: not relevant); an interruption of the evaluation passes on.
 const GuardResult& RelevantMessageFieldReceiver::Tested(ContentGuard& guard) {
-    guard.TestFingerprinted();
+    try {
+        guard.TestFingerprinted();
+    } catch (const InspectorInterruption&) {
+        throw;
+    } catch (const DebuggableException&) {
+    }
     return guard.Result();
 }
 
 const GuardResult& RelevantMessageFieldReceiver::Tested(ContentGuard& guard,
                                                         const GuardResult& earlier) {
-    guard.Test(earlier);
+    try {
+        guard.Test(earlier);
+    } catch (const InspectorInterruption&) {
+        throw;
+    } catch (const DebuggableException&) {
+    }
     return guard.Result();
 }
 
