@@ -267,6 +267,17 @@ TEST_P(BackgroundEvaluation, NothingRunsWhileAStopIsOutstanding) {
     EXPECT_EQ(EntriesOf(*file).size(), 1u);
 }
 
+TEST_P(BackgroundEvaluation, TheMainLoopsIdleInterruptorStopsThePool) {
+    AdvicePoolIdleControl control;
+    IdleInterruptor::SetIdleEvaluation(&control);
+    {
+        const IdleInterruptor interruptor;
+        EXPECT_TRUE(Pool().BackGroundAdviceEvaluationStopped());
+    }
+    EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
+    IdleInterruptor::SetIdleEvaluation(nullptr);
+}
+
 TEST_P(BackgroundEvaluation, TwoStopsRecordTheResumePointOnce) {
     Site* site = MakeSite("twice", false);
     AddFile(*site, "big", LargeDigest(12));
