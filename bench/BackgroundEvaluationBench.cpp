@@ -97,7 +97,8 @@ public:
         BackgroundServices::Install(nullptr);
     }
 
-    // A new action site of `messages` messages.
+    // A new action site of `messages` messages; one world serves every run, each run deleting its
+    // site at the end.
     Site& MakeSite(int messages) {
         const std::string name = "background" + std::to_string(messages);
         Site* site = Site::CreateSite(SiteType(true, 0, U8(""), U8(""), false),
@@ -129,8 +130,8 @@ double Pass() {
 
 void BM_BackgroundPasses(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
+    static BackgroundWorld world;
     for (auto _ : state) {
-        BackgroundWorld world;
         AdvicePool::The();
         const double before = StatusKB("VmRSS:");
         ResetPeakResident();
@@ -157,10 +158,16 @@ void BM_BackgroundPasses(benchmark::State& state) {
         state.counters["peak_rss_kB"] = peak;
         state.counters["kB_per_msg"] = (afterFirst - before) / messages;
         state.counters["kB_added_by_100_passes"] = afterMore - peak;
+        // The next run walks only its own site.
+        AdvicePool::DeleteSite(site);
     }
 }
 
-BENCHMARK(BM_BackgroundPasses)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundPasses)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

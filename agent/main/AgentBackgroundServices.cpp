@@ -4,6 +4,7 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/main/GuardReceiver.h"
+#include "agent/sites/advice/AdvicePool.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
@@ -80,4 +81,12 @@ void AgentBackgroundServices::DebugLog(BackgroundEvent event, std::string_view a
     case BackgroundEvent::resetResumeState:
         return ResetResumeState();
     }
+}
+
+void AdvicePoolIdleControl::StopIdle() {
+    AdvicePool::The().StopIdle();
+}
+
+void AdvicePoolIdleControl::StartIdle() {
+    AdvicePool::The().StartIdle();
 }

@@ -4,6 +4,7 @@
 // background evaluation starts.
 #pragma once
 
+#include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/sites/advice/BackgroundServices.h"
 
 class AgentBackgroundServices : public BackgroundServices {
@@ -14,4 +15,11 @@ public:
     std::uint32_t DebugLogDetail() override;
     void DebugLog(BackgroundEvent event, std::string_view a, std::string_view b,
                   std::uint64_t number, bool flag) override;
+};
+
+// The advice pool's idle evaluation, as the main loop's idle interruptor stops and starts it.
+class AdvicePoolIdleControl : public IdleEvaluationControl {
+public:
+    void StopIdle() override;
+    void StartIdle() override;
 };

@@ -24,6 +24,18 @@ namespace {
 
 std::function<std::uint32_t()> computerIDEvaluator;
 AdvicePool* thePool = nullptr;
+// Background evaluation stays stopped for the span of a scope.
+class ScopedIdleStop {
+public:
+    explicit ScopedIdleStop(AdvicePool& pool) : m_pool(pool) { m_pool.StopIdle(); }
+    ~ScopedIdleStop() { m_pool.StartIdle(); }
+    ScopedIdleStop(const ScopedIdleStop&) = delete;
+    ScopedIdleStop& operator=(const ScopedIdleStop&) = delete;
+
+private:
+    AdvicePool& m_pool;
+};
+
 // The time spent reading the current file, for the debug log.
 TimeInterval fileTimer;
 
@@ -134,8 +146,9 @@ void BackgroundAdviceEvaluation::ReadSome(const TimeInterval& budget) {
     } catch (const InspectorInterruption& interruption) {
         // The control manager's hand-back travels on after the resume point is recorded.
         if (AdviceControlServices::Current().IsControlAction(interruption)) {
-            const IdleInterruptor recordResumePoint;
-            throw;
+            // A stop and a start record the resume point.
+            Stop();
+            Start();
         }
         throw;
     } catch (const SkipMessageFile&) {
@@ -668,21 +681,16 @@ void AdvicePool::SetCalledByIdle(bool on) {
 }
 
 void AdvicePool::ReleaseCaches() {
-    StopIdle();
-    {
-        const IdleInterruptor interruptor;
-        NotationCache::TheNotationCache().ReleaseAll();
-        MessageCache::TheMessageCache().ReleaseAll();
-        Site::ReleaseAll();
-    }
-    StartIdle();
+    const ScopedIdleStop outer(*this);
+    const ScopedIdleStop inner(*this);
+    NotationCache::TheNotationCache().ReleaseAll();
+    MessageCache::TheMessageCache().ReleaseAll();
+    Site::ReleaseAll();
 }
 
 void AdvicePool::DeleteSite(Site& site) {
-    AdvicePool& pool = The();
-    pool.StopIdle();
+    const ScopedIdleStop stop(The());
     Site::DeleteSite(site);
-    pool.StartIdle();
 }
 
 void AdvicePool::ReleaseAll() {
@@ -696,12 +704,4 @@ void AdvicePool::DestroyAll() {
     Site::DestroyAll();
     delete thePool;
     thePool = nullptr;
-}
-
-IdleInterruptor::IdleInterruptor() {
-    AdvicePool::The().StopIdle();
-}
-
-IdleInterruptor::~IdleInterruptor() {
-    AdvicePool::The().StartIdle();
 }

@@ -6,8 +6,9 @@
 // shown not to apply until something specific changes are side-lined; action-site files that
 // depend on nothing but the computer's id are deleted and listed as omitted.
 //
-// Work that must not run while a file is half read is bracketed by StopIdle and StartIdle (or an
-// IdleInterruptor); a stop records where the walk was, and the next pass resumes there.
+// Work that must not run while a file is half read is bracketed by StopIdle and StartIdle (the
+// main loop's idle interruptor reaches them through the agent); a stop records where the walk
+// was, and the next pass resumes there.
 #pragma once
 
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -159,13 +160,4 @@ private:
     MergeBackgroundReceiver m_merge;
     AdviceListMaker m_mergeMaker;
     std::unique_ptr<BackgroundAdviceEvaluation> m_ownedEvaluation;
-};
-
-// Stops background evaluation for the span of a scope (on the pool, made if needed).
-class IdleInterruptor {
-public:
-    IdleInterruptor();
-    ~IdleInterruptor();
-    IdleInterruptor(const IdleInterruptor&) = delete;
-    IdleInterruptor& operator=(const IdleInterruptor&) = delete;
 };

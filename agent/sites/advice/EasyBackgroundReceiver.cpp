@@ -17,6 +17,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/timeparse/TextToInterval.h"
 #include "foundation/text/versions/WinVersion.h"
+#include "relevance/engine/expressions/InspectorInterruption.h"
 
 #include <string_view>
 
@@ -171,6 +172,7 @@ void EasyBackgroundReceiver::Clear() {
     m_tryLimit = m_retryLimit = m_offer = m_suppressReporting = m_useUTC = 0;
     m_tryDelay = TimeInterval::Zero();
     m_class = SubsequentRelevanceState::applicability;
+    m_guardResult = GuardResult();
     m_hasFields = m_hasRelevance = m_clauseAccepted = m_hasTargetClause = m_hasFailureClause =
         m_hasFailureClassClause = m_hasExpirationClause = false;
 }
@@ -305,22 +307,35 @@ bool EasyBackgroundReceiver::IsActionSite() const {
     return File().Owner().IsActionSite();
 }
 
+GuardResult EasyBackgroundReceiver::RunGuard(ContentGuard& guard, MessageLocation& loc,
+                                             const char* timer, const GuardResult* earlier) {
+    const ClientContentEvaluationTimer timing(timer, loc);
+    try {
+        // The neutral fingerprint stands for no usable earlier result: evaluate afresh.
+        if (earlier && earlier->fingerprint != neutralFingerprint)
+            guard.Test(*earlier);
+        else
+            guard.TestFingerprinted();
+        return guard.Result();
+    } catch (const InspectorInterruption&) {
+        throw;
+    } catch (const DebuggableException&) {
+        // A clause that cannot be parsed or evaluated makes its message not relevant; it does
+        // not fail the file, whose other messages still count. The neutral fingerprint has it
+        // evaluated again next time.
+        return GuardResult{false, false, neutralFingerprint};
+    }
+}
+
 bool EasyBackgroundReceiver::TestGuard(ContentGuard& guard, MessageLocation& loc,
                                        const char* timer) {
-    const ClientContentEvaluationTimer timing(timer, loc);
-    guard.TestFingerprinted();
-    return guard.IsRelevant();
+    return RunGuard(guard, loc, timer, nullptr).relevant;
 }
 
 void EasyBackgroundReceiver::EvaluateGuard(GuardResult& result, ContentGuard& guard,
                                            MessageLocation& loc, const char* timer) {
-    const ClientContentEvaluationTimer timing(timer, loc);
-    // The neutral fingerprint stands for no usable earlier result: evaluate afresh.
-    if (result.fingerprint == neutralFingerprint)
-        guard.TestFingerprinted();
-    else
-        guard.Test(result);
-    result = guard.Result();
+    result = RunGuard(guard, loc, timer, &result);
+    m_guardResult = result;
 }
 
 void EasyBackgroundReceiver::UpdateEligible(bool groupHeader, bool result, MessageLocation& loc,
@@ -343,10 +358,10 @@ void EasyBackgroundReceiver::UpdateEligible(bool groupHeader, bool result, Messa
 
 void EasyBackgroundReceiver::Targeting(Evaluation& e) {
     if (m_hasTargetClause) {
-        const ClientContentEvaluationTimer timing("Background Evaluation Target Test", e.loc);
-        m_targetGuard->TestFingerprinted();
-        e.targeted = m_targetGuard->IsRelevant();
-        e.targetFingerprint = m_targetGuard->Result().fingerprint;
+        const GuardResult target =
+            RunGuard(*m_targetGuard, e.loc, "Background Evaluation Target Test", nullptr);
+        e.targeted = target.relevant;
+        e.targetFingerprint = target.fingerprint;
         ResetGuard(*m_targetGuard, "targetGuard");
     }
     const bool beenTargeted = e.loc.HasFlag(MessageFlag::beenTargeted);
@@ -426,8 +441,8 @@ void EasyBackgroundReceiver::DetermineApplicability(Evaluation& e) {
             GuardResult previous{e.loc.HasFlag(MessageFlag::relevant), false, e.loc.Fingerprint()};
             EvaluateGuard(previous, *m_guard, e.loc, "Background Evaluation");
         }
-        ok = m_guard->Result().relevant;
-        if (!e.failed) e.fingerprint = m_guard->Result().fingerprint;
+        ok = m_guardResult.relevant;
+        if (!e.failed) e.fingerprint = m_guardResult.fingerprint;
     }
     e.applicable = !triesExhausted && !e.expired && e.targeted && ok;
     e.becameApplicable = !e.loc.HasFlag(MessageFlag::relevant) &&
@@ -514,8 +529,8 @@ bool EasyBackgroundReceiver::ClauseRelevance(Evaluation& e) {
             EvaluateGuard(previous, *m_guard, e.loc, "Background Evaluation");
             e.applicabilityTested = true;
         }
-        relevant = m_guard->Result().relevant;
-        e.fingerprint = m_guard->Result().fingerprint;
+        relevant = m_guardResult.relevant;
+        e.fingerprint = m_guardResult.fingerprint;
     }
     return relevant;
 }

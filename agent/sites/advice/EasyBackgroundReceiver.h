@@ -94,6 +94,8 @@ private:
     DataReceiver& RouteRelevantWhen();
     void EvaluateGuard(GuardResult& result, ContentGuard& guard, MessageLocation& loc,
                        const char* timer);
+    GuardResult RunGuard(ContentGuard& guard, MessageLocation& loc, const char* timer,
+                         const GuardResult* earlier);
     bool TestGuard(ContentGuard& guard, MessageLocation& loc, const char* timer);
     void UpdateEligible(bool groupHeader, bool result, MessageLocation& loc,
                         const InspectionFingerprint& fingerprint);
@@ -119,6 +121,8 @@ private:
     std::unique_ptr<ContentGuard> m_targetGuard;
     std::unique_ptr<ContentGuard> m_failGuard;
     std::unique_ptr<ContentGuard> m_expireGuard;
+    // The applicability guard's last result in this message.
+    GuardResult m_guardResult;
 
     // Header values of the current message.
     std::string m_dravinId, m_childPeriod, m_period, m_componentType, m_classify, m_reportCriteria,

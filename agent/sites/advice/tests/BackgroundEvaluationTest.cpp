@@ -205,6 +205,24 @@ TEST_P(BackgroundEvaluation, AResumedPassEvaluatesNothingBeforeTheOffsetAndLogsO
         EXPECT_TRUE(entry->DravinID() == 0 || !entry->HasFlag(MessageFlag::relevant));
 }
 
+TEST_P(BackgroundEvaluation, AClauseThatFailsToEvaluateIsNotRelevantAndKeepsTheFile) {
+    Site* site = MakeSite("errors", false);
+    const std::string text = Digest(
+        {Message({"Content-Type: text/plain", "X-Dravin-ID: 1", "X-Relevant-When: 1 +"}),
+         Message({"Content-Type: text/plain", "X-Dravin-ID: 2", "X-Relevant-When: \"text\""}),
+         StateMessage(3)});
+    MessageFile* file = AddFile(*site, "errors", text);
+    RunPass();
+    RunPass();
+    EXPECT_FALSE(Logged("problematic of errors"));
+    const std::vector<MessageLocation*> entries = EntriesOf(*file);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_FALSE(entries[1]->HasFlag(MessageFlag::relevant)) << "a parse error";
+    EXPECT_FALSE(entries[2]->HasFlag(MessageFlag::relevant)) << "not a boolean";
+    EXPECT_TRUE(entries[3]->HasFlag(MessageFlag::relevant));
+    EXPECT_FALSE(file->SideLined());
+}
+
 TEST_P(BackgroundEvaluation, AnEvaluationContextSwitchesAndRestoresTheSiteAndIndex) {
     Site* site = MakeSite("contexts", false);
     const SiteMap* before = SiteMapHolder::GetCurrentSite();
@@ -217,9 +235,9 @@ TEST_P(BackgroundEvaluation, AnEvaluationContextSwitchesAndRestoresTheSiteAndInd
         EXPECT_TRUE(List().EvaluatingRelevance());
         {
             const std::string unknown = "http://relay:52311/cgi-bin/nowhere";
-            const NewEvaluationContext byURL(ConstData(
-                reinterpret_cast<const std::uint8_t*>(unknown.data()),
-                reinterpret_cast<const std::uint8_t*>(unknown.data()) + unknown.size()));
+            const NewEvaluationContext byURL(
+                ConstData(reinterpret_cast<const std::uint8_t*>(unknown.data()),
+                          reinterpret_cast<const std::uint8_t*>(unknown.data()) + unknown.size()));
             EXPECT_EQ(SiteMapHolder::GetCurrentSite(), nullptr);
             EXPECT_EQ(List().CurrentEvaluationIndex(), 3u) << "the URL form keeps the index";
         }
@@ -247,6 +265,17 @@ TEST_P(BackgroundEvaluation, NothingRunsWhileAStopIsOutstanding) {
     EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
     RunPass();
     EXPECT_EQ(EntriesOf(*file).size(), 1u);
+}
+
+TEST_P(BackgroundEvaluation, TheMainLoopsIdleInterruptorStopsThePool) {
+    AdvicePoolIdleControl control;
+    IdleInterruptor::SetIdleEvaluation(&control);
+    {
+        const IdleInterruptor interruptor;
+        EXPECT_TRUE(Pool().BackGroundAdviceEvaluationStopped());
+    }
+    EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
+    IdleInterruptor::SetIdleEvaluation(nullptr);
 }
 
 TEST_P(BackgroundEvaluation, TwoStopsRecordTheResumePointOnce) {
