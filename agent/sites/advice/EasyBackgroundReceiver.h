@@ -10,7 +10,7 @@
 // The scheduling times are process-wide: one background evaluation runs at a time.
 #pragma once
 
-#include "agent/actions/ActionRetryPeriodMaker.h"
+#include "agent/sites/content/ActionRetryPeriodMaker.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/ResumeState.h"

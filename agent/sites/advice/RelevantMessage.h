@@ -9,7 +9,7 @@
 // list's on-demand evaluator built on it.
 #pragma once
 
-#include "agent/actions/ActionRetryPeriodMaker.h"
+#include "agent/sites/content/ActionRetryPeriodMaker.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/DravinRelevance.h"
 #include "agent/sites/advice/EasyBackgroundReceiver.h"

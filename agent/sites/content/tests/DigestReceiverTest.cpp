@@ -2,7 +2,7 @@
 // dropped, folded and mixed-case headers, integer and retry-period values, positions, unended
 // headers and the depth limit; each file is also fed in small pieces.
 #include "agent/sites/content/DigestReceiver.h"
-#include "agent/actions/ActionRetryPeriodMaker.h"
+#include "agent/sites/content/ActionRetryPeriodMaker.h"
 #include "foundation/formats/mime/IntegerMaker.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/LineMaker.h"

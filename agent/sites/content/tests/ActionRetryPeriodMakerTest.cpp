@@ -1,5 +1,5 @@
 // Tests of the retry-delay reader.
-#include "agent/actions/ActionRetryPeriodMaker.h"
+#include "agent/sites/content/ActionRetryPeriodMaker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The retry-delay reader of action headers.
-#include "agent/actions/ActionRetryPeriodMaker.h"
+#include "agent/sites/content/ActionRetryPeriodMaker.h"
 
 #include <string_view>
 
