@@ -1,7 +1,7 @@
 // The report manager's file helpers.
 #include "agent/reports/ReportFolders.h"
 
-#include "agent/reports/ReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
 
 #include <algorithm>
 #include <cstdio>

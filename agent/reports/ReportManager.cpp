@@ -4,7 +4,7 @@
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/OptionsManager.h"
-#include "agent/reports/ReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 
@@ -27,7 +27,7 @@ void SetSiteRecordFlags() {
 
 } // namespace
 
-ControlManager& ReportServices::Control() {
+ControlManager& ReportManagerServices::Control() {
     return ControlManager::The();
 }
 

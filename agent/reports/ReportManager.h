@@ -7,6 +7,7 @@
 #pragma once
 
 #include "agent/sites/RetryTimer.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
@@ -17,6 +18,7 @@
 
 class AuthenticationHandler;
 class MeasureLogger;
+class SkipForChildUI;
 class MessageLocation;
 class Notation;
 class ReportedSite;
@@ -31,6 +33,10 @@ class ReportManager {
 public:
     // The process's report manager, made on the first call.
     static ReportManager& The();
+    ReportManager();
+    ~ReportManager();
+    ReportManager(const ReportManager&) = delete;
+    ReportManager& operator=(const ReportManager&) = delete;
     // Forgets the module's state, as at a fresh start of the agent (tests).
     static void ResetForTest();
 
@@ -66,6 +72,9 @@ public:
     bool PostReport(bool changed, const FileLocation& workFile, bool advanceState,
                     MeasureLogger* log, AuthenticationHandler& auth, bool encrypted,
                     ReportSequenceData* data, std::uint32_t seq);
+    bool PostReport(ReportFile& report, bool advanceState, MeasureLogger* log,
+                    AuthenticationHandler& auth, bool encrypted, ReportSequenceData* data,
+                    std::uint32_t seq);
     // True only when the transfer succeeded and the status header says 1.
     static bool DoUploadFile(const URL& url, const FileLocation& file, AuthenticationHandler& auth);
     // Copies a posted encrypted report into `folder` once per sequence number; never throws.
@@ -75,6 +84,9 @@ public:
     // Content selection.
     bool ReportThisDravin(bool all, MessageLocation& location, std::uint32_t rangeStart);
     bool ReportThisProblematicDravin(ReportedSite* site, const Notation& notation);
+    // The messages of the site's missing or changed content files, from their stored notations;
+    // `headerSite` is the site whose section header was written last (read and updated).
+    void AddProblematicFiles(ReportedSite* site, ReportedSite*& headerSite, ReportFile& report);
     static std::string GetLastActionStateString(std::uint64_t id);
     static void NotifyDeletionAction(std::uint64_t id, ReportedSite* site);
     void NotifyDeletionSite(ReportedSite* site);
@@ -82,6 +94,9 @@ public:
 
     // The retry schedule of reports, kept in step with the settings.
     RetryTimer& GetRetryTimer();
+    // Whether reports are to be encrypted under `setting` (optional: when the server takes them
+    // and the next report is not to go in the clear).
+    bool DesiredEncryptReport(ReportEncryption setting) const;
     Instant LastReportTime() const { return lastReportTime; }
     Instant LastReportFailureTime() const { return lastReportFailureTime; }
 
@@ -90,6 +105,14 @@ private:
     void AdvanceState(MeasureLogger* log, ReportSequenceData* data);
     void SetUpRetry(bool fullReportWasNeeded);
     bool SendChangesGated(Instant now, MeasureLogger* log, AuthenticationHandler& auth, bool& busy);
+    bool BuildAndPost(Instant now, bool advanceState, MeasureLogger* log,
+                      AuthenticationHandler& auth, bool& busy);
+    // The encryption set-up of a report: false when the report is not to be sent.
+    bool SetUpEncryption(Instant now, ReportEncryption setting, X509*& certificate);
+    void AddDeletionNotices(ReportFile& report);
+    void AddMessageStates(ReportFile& report, std::uint32_t rangeStart);
+    void AddActionSiteFiles(ReportFile& report, std::uint32_t rangeStart, std::uint32_t seq);
+    ReportSequenceData& SequenceData();
 
     bool m_reportPending = false;
     bool m_forceReport = false;
@@ -108,6 +131,10 @@ private:
     std::uint32_t maxRetrySeconds = 0;
     std::uint32_t intervalSeconds = 0;
     Instant lastCheckedSettings = Instant::First();
+    std::unique_ptr<SkipForChildUI> skipForChildUI;
+    std::unique_ptr<ReportSequenceData> sequenceData;
+    bool loggedEncrypted = false;
+    bool loggedClearText = false;
 };
 
 // The control manager's stop request.
@@ -116,6 +143,3 @@ bool GetStop();
 bool AbortReport();
 // The report encryption setting.
 ReportEncryption GetReportEncryption();
-// Whether reports are to be encrypted under `setting` (optional: when the server takes them and
-// the next report is not to go in the clear).
-bool DesiredEncryptReport(ReportEncryption setting);

@@ -4,7 +4,7 @@
 #include "agent/reports/PostHeaderHandler.h"
 #include "agent/reports/ReportFolders.h"
 #include "agent/reports/ReportManager.h"
-#include "agent/reports/ReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/StopReason.h"
@@ -40,7 +40,7 @@ bool StatusSaysOne(const std::string& value) {
 
 bool ReportManager::DoUploadFile(const URL& url, const FileLocation& file,
                                  AuthenticationHandler& auth) {
-    ReportServices& services = Reporting();
+    ReportManagerServices& services = Reporting();
     if (url.UText().IsEmpty()) return false;
     Download download(URLPath(url.UText()), file);
     PostHeaderHandler headers;
@@ -84,7 +84,7 @@ void ReportManager::CarbonCopyEncryptedReport(const FileLocation& report,
 bool ReportManager::PostReport(bool changed, const FileLocation& workFile, bool advanceState,
                                MeasureLogger* log, AuthenticationHandler& auth, bool encrypted,
                                ReportSequenceData* data, std::uint32_t seq) {
-    ReportServices& services = Reporting();
+    ReportManagerServices& services = Reporting();
     StageTimer timer;
     services.BalanceCpu();
     if (!changed) {
@@ -123,7 +123,7 @@ bool ReportManager::PostReport(bool changed, const FileLocation& workFile, bool 
 }
 
 void ReportManager::AdvanceState(MeasureLogger* log, ReportSequenceData* data) {
-    ReportServices& services = Reporting();
+    ReportManagerServices& services = Reporting();
     OptionsManager& options = OptionsManager::The();
     const std::uint32_t n = options.GetReportSequenceNumber();
     if (m_fullReport) options.SetLastFullReportSequenceNumber(n);
@@ -171,7 +171,7 @@ void ReportManager::AdvanceState(MeasureLogger* log, ReportSequenceData* data) {
 }
 
 void ReportManager::SetUpRetry(bool fullReportWasNeeded) {
-    ReportServices& services = Reporting();
+    ReportManagerServices& services = Reporting();
     lastReportTime = services.Now();
     GetRetryTimer().MarkFailure(lastReportTime);
     OptionsManager::The().SetFullReportNeeded(fullReportWasNeeded);

@@ -4,7 +4,7 @@
 #include "agent/reports/ReportSelection.h"
 #include "agent/reports/ReportFolders.h"
 #include "agent/reports/ReportManager.h"
-#include "agent/reports/ReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
 
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"

@@ -20,21 +20,46 @@ UStringRef<UTF8> ZlibException::uwhat() const noexcept {
     return UStringRef<UTF8>(bytes, bytes + text_.size());
 }
 
+namespace {
+
+// Window bits that select a 32 KB window with the gzip wrapper.
+constexpr int gzipWindowBits = 31;
+constexpr int defaultMemoryLevel = 8;
+
+int SetUpZlibStream(z_stream& stream, ZlibFilter::ZlibAction action) {
+    switch (action) {
+    case ZlibFilter::ZlibAction::compress:
+        return deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+    case ZlibFilter::ZlibAction::decompress:
+        return inflateInit(&stream);
+    case ZlibFilter::ZlibAction::compressGzip:
+        return deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits,
+                            defaultMemoryLevel, Z_DEFAULT_STRATEGY);
+    case ZlibFilter::ZlibAction::decompressGzip:
+        return inflateInit2(&stream, gzipWindowBits);
+    }
+    return Z_STREAM_ERROR;
+}
+
+} // namespace
+
 ZlibFilter::ZlibFilter(ZlibAction action) : action_(action) {
-    const int result = action == ZlibAction::compress ? deflateInit(&stream_, Z_DEFAULT_COMPRESSION)
-                                                      : inflateInit(&stream_);
-    if (result != Z_OK) throw ZlibInitError();
+    if (SetUpZlibStream(stream_, action) != Z_OK) throw ZlibInitError();
 }
 
 ZlibFilter::~ZlibFilter() {
-    if (action_ == ZlibAction::compress)
+    if (Deflates())
         deflateEnd(&stream_);
     else
         inflateEnd(&stream_);
 }
 
+bool ZlibFilter::Deflates() const noexcept {
+    return action_ == ZlibAction::compress || action_ == ZlibAction::compressGzip;
+}
+
 int ZlibFilter::Step(int flush) {
-    return action_ == ZlibAction::compress ? deflate(&stream_, flush) : inflate(&stream_, flush);
+    return Deflates() ? deflate(&stream_, flush) : inflate(&stream_, flush);
 }
 
 void ZlibFilter::operator()(ConstBuffer& in, Buffer& out) {
@@ -68,5 +93,15 @@ std::string Compress(ConstData data) {
 
 std::string Decompress(ConstData data) {
     ZlibDecompressor filter;
+    return ApplyFilter(data, filter);
+}
+
+std::string CompressGzip(ConstData data) {
+    ZlibGzipCompressor filter;
+    return ApplyFilter(data, filter);
+}
+
+std::string DecompressGzip(ConstData data) {
+    ZlibGzipDecompressor filter;
     return ApplyFilter(data, filter);
 }

@@ -1,7 +1,9 @@
 // ZlibFilter: zlib's deflate and inflate as a DataFilter (buffer in, buffer out), in the zlib
-// format (ZlibCompressor, ZlibDecompressor). A driver feeds the input with operator() until it is
+// format (ZlibCompressor, ZlibDecompressor) or with the gzip wrapper (ZlibGzipCompressor,
+// ZlibGzipDecompressor). A driver feeds the input with operator() until it is
 // consumed, emptying the output after every step, then calls Flush with an emptied output until
-// Flushed() is true. Compress and Decompress run a whole byte range through a fresh filter.
+// Flushed() is true. Compress, Decompress and their gzip twins run a whole byte range through a
+// fresh filter.
 #pragma once
 
 #include "foundation/core/bytes/DataFilter.h"
@@ -32,7 +34,12 @@ class ZlibInitError : public DebuggableException {};
 
 class ZlibFilter : public DataFilter {
 public:
-    enum class ZlibAction : std::int32_t { compress = 0, decompress = 1 };
+    enum class ZlibAction : std::int32_t {
+        compress = 0,
+        decompress = 1,
+        compressGzip = 2,
+        decompressGzip = 3,
+    };
 
     // Raises ZlibInitError when zlib refuses the set-up.
     explicit ZlibFilter(ZlibAction action);
@@ -51,6 +58,7 @@ public:
     void Flush(Buffer& out) override;
 
 private:
+    bool Deflates() const noexcept;
     int Step(int flush);
 
     int lastStatus_ = Z_OK;
@@ -68,7 +76,23 @@ public:
     ZlibDecompressor() : ZlibFilter(ZlibAction::decompress) {}
 };
 
+class ZlibGzipCompressor : public ZlibFilter {
+public:
+    ZlibGzipCompressor() : ZlibFilter(ZlibAction::compressGzip) {}
+};
+
+// Accepts the gzip wrapper only.
+class ZlibGzipDecompressor : public ZlibFilter {
+public:
+    ZlibGzipDecompressor() : ZlibFilter(ZlibAction::decompressGzip) {}
+};
+
 // The zlib-format stream of `data` at the default level.
 std::string Compress(ConstData data);
 // The bytes of the zlib-format stream `data`; ZlibException when it is damaged or cut short.
 std::string Decompress(ConstData data);
+// The gzip-format stream of `data` at the default level.
+std::string CompressGzip(ConstData data);
+// The bytes of the gzip-format stream `data`; ZlibException when it is damaged, cut short or not
+// gzip.
+std::string DecompressGzip(ConstData data);

@@ -9,7 +9,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/reports/ReportManager.h"
-#include "agent/reports/ReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
@@ -57,6 +57,13 @@ struct TestSite : ReportedSite {
         std::filesystem::create_directories(folder + "/content");
     }
     std::string Name() const override { return name; }
+    ReportSiteHeader Header() const override {
+        ReportSiteHeader header;
+        header.name = name;
+        header.version = 3;
+        header.locatorDecoded = "http://127.0.0.1/" + name;
+        return header;
+    }
     MessageFileOwner& Files() override { return owner; }
     bool IsActionType() const override { return actionType; }
     bool IsOperator() const override { return operatorSite; }
@@ -81,7 +88,7 @@ struct TestSite : ReportedSite {
     Owner owner;
 };
 
-struct ReportServicesDouble : ReportServices {
+struct ManagerServicesDouble : ReportManagerServices {
     std::vector<std::string> log, debug, verbose, postErrors, timers;
     Instant now{Instant(1700000000LL * 1000000)};
     ControlManager* control = nullptr;
@@ -191,7 +198,7 @@ protected:
         options().SetFullReportNeeded(false);
         options().SetReportSequenceNumber(1);
         services.control = &control;
-        SetReportServices(&services);
+        SetReportManagerServices(&services);
         ReportManager::ResetForTest();
         NotationFile::SetFactory([this](MessageFile& file) -> std::unique_ptr<NotationFile> {
             return std::make_unique<TableStore>(notations, file);
@@ -208,7 +215,7 @@ protected:
         files.clear();
         AdviceList::Install(nullptr);
         NotationFile::SetFactory({});
-        SetReportServices(nullptr);
+        SetReportManagerServices(nullptr);
         ReportManager::ResetForTest();
     }
 
@@ -258,7 +265,7 @@ protected:
 
     Testing::TemporaryFolder folder;
     ControlManager control;
-    ReportServicesDouble services;
+    ManagerServicesDouble services;
     NotationTable notations;
     TestAdviceList list;
     std::vector<std::unique_ptr<MessageFile>> files;

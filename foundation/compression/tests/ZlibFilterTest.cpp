@@ -33,6 +33,31 @@ TEST(ZlibFilterTest, DamagedOrCutStreamsFail) {
     EXPECT_THROW(Decompress(Bytes(std::string("\x1F\x8B\x08\x00", 4))), ZlibException);
 }
 
+TEST(ZlibFilterTest, GzipDecompressGivesBackWhatGzipCompressTook) {
+    for (std::size_t size : {0u, 1u, 1023u, 1024u, 1025u, 100000u}) {
+        const std::string data = FileTest::Pattern(size);
+        const std::string packed = CompressGzip(Bytes(data));
+        ASSERT_GE(packed.size(), 18u);
+        EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x1F) << "gzip magic";
+        EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x8B) << "gzip magic";
+        EXPECT_EQ(DecompressGzip(Bytes(packed)), data) << size;
+    }
+}
+
+TEST(ZlibFilterTest, EachDecompressorRejectsTheOtherFormatAndCutGzip) {
+    const std::string data = FileTest::Pattern(3000);
+    const std::string zlibForm = Compress(Bytes(data));
+    const std::string gzipForm = CompressGzip(Bytes(data));
+    EXPECT_THROW(DecompressGzip(Bytes(zlibForm)), ZlibException);
+    EXPECT_THROW(Decompress(Bytes(gzipForm)), ZlibException);
+    // Cut inside the trailer (CRC and length) and inside the deflate data.
+    EXPECT_THROW(DecompressGzip(Bytes(gzipForm.substr(0, gzipForm.size() - 4))), ZlibException);
+    EXPECT_THROW(DecompressGzip(Bytes(gzipForm.substr(0, gzipForm.size() / 2))), ZlibException);
+    std::string damaged = gzipForm;
+    damaged[damaged.size() - 6] ^= 0x01; // the stored CRC no longer matches
+    EXPECT_THROW(DecompressGzip(Bytes(damaged)), ZlibException);
+}
+
 TEST(ZlibFilterTest, TheFilterReportsTheStreamEnd) {
     ZlibDecompressor filter;
     EXPECT_FALSE(filter.Flushed());

@@ -1,6 +1,6 @@
 // The default report services: the agent's logs, the real clock and nothing else (the default
 // control manager is the report manager's).
-#include "agent/reports/ReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
@@ -10,50 +10,50 @@
 
 namespace {
 
-ReportServices* gPluggedReportServices = nullptr;
+ReportManagerServices* gPluggedReportServices = nullptr;
 
 } // namespace
 
-void ReportServices::LogEntry(std::string_view text) {
+void ReportManagerServices::LogEntry(std::string_view text) {
     Log::MakeEntry(text);
 }
 
-void ReportServices::DebugMessage(std::string_view text) {
+void ReportManagerServices::DebugMessage(std::string_view text) {
     ::DebugMessage(text);
 }
 
-void ReportServices::VerboseMessage(std::string_view text) {
+void ReportManagerServices::VerboseMessage(std::string_view text) {
     ::VerboseMessage(text);
 }
 
-void ReportServices::PostReportError(std::string_view text) {
+void ReportManagerServices::PostReportError(std::string_view text) {
     ::PostReportError(text);
 }
 
-bool ReportServices::TimingOn() {
+bool ReportManagerServices::TimingOn() {
     return EMsg::GetLogDetail() >= 2000;
 }
 
-void ReportServices::ReportTimer(std::string_view stage, std::string_view microseconds) {
+void ReportManagerServices::ReportTimer(std::string_view stage, std::string_view microseconds) {
     EvaluationFileTime("ReportTimer", std::string(stage) + " " + std::string(microseconds) +
                                           " microseconds elapsed");
 }
 
-Instant ReportServices::Now() {
+Instant ReportManagerServices::Now() {
     return Instant::Now();
 }
 
-void ReportServices::SetEncryptReportContext(bool encrypted, bool desired,
+void ReportManagerServices::SetEncryptReportContext(bool encrypted, bool desired,
                                              std::string_view failure) {
     const std::string text(failure);
     ::SetEncryptReportContext(encrypted, desired, text.c_str());
 }
 
-ReportServices& Reporting() {
-    static ReportServices defaults;
+ReportManagerServices& Reporting() {
+    static ReportManagerServices defaults;
     return gPluggedReportServices ? *gPluggedReportServices : defaults;
 }
 
-void SetReportServices(ReportServices* services) {
+void SetReportManagerServices(ReportManagerServices* services) {
     gPluggedReportServices = services;
 }

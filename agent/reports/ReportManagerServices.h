@@ -1,4 +1,4 @@
-// ReportServices: what the report manager asks of the rest of the agent. The control manager,
+// ReportManagerServices: what the report manager asks of the rest of the agent. The control manager,
 // the clock and the logs; the registration server's capabilities; the sites as the report sees
 // them; and the work of services that are not built yet (the action manager's preparation and
 // analyses, the property manager, the evaluation manager, the advice pool, the content reader
@@ -6,7 +6,10 @@
 // defaults answer "nothing there" and do nothing. Tests replace any of them.
 #pragma once
 
+#include "agent/reports/ReportFile.h"
+#include "agent/sites/notation/Notation.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
@@ -17,14 +20,16 @@
 
 class ControlManager;
 class MessageFileOwner;
+class MessageFile;
 class MessageLocation;
-class ReportFile;
 
 // One site as a report sees it: its content files, its kind, its files and its save.
 class ReportedSite {
 public:
     virtual ~ReportedSite() = default;
     virtual std::string Name() const = 0;
+    // What the site's section header of a report tells.
+    virtual ReportSiteHeader Header() const = 0;
     // The owner of the site's content files.
     virtual MessageFileOwner& Files() = 0;
     // The master action site, an operator site or the mailbox site.
@@ -51,9 +56,9 @@ struct MessageContentKind {
     std::string firstItemType;
 };
 
-class ReportServices {
+class ReportManagerServices {
 public:
-    virtual ~ReportServices() = default;
+    virtual ~ReportManagerServices() = default;
 
     // Logs: the agent log, the debug log, its verbose messages and the post error.
     virtual void LogEntry(std::string_view text);
@@ -83,8 +88,9 @@ public:
     virtual bool IsSignedReportCompatible() { return false; }
     virtual bool IsShaNextCompatible() { return false; }
     virtual Instant ApparentServerDate() { return Now(); }
-    // The encryption certificate of the action site's masthead; false when none loads.
-    virtual bool LoadEncryptionCertificate() { return false; }
+    // The encryption certificate of the action site's masthead (kept by the services); null
+    // when none loads.
+    virtual X509* LoadEncryptionCertificate() { return nullptr; }
     virtual void SetEncryptReportContext(bool encrypted, bool desired, std::string_view failure);
     // The allowed signature hash algorithms, weakest first.
     virtual std::vector<std::string> SignatureAlgorithms() { return {"sha1", "sha256"}; }
@@ -94,6 +100,9 @@ public:
     virtual std::vector<ReportedSite*> Sites() { return {}; }
     virtual ReportedSite* ActionSite() { return nullptr; }
     virtual ReportedSite* SiteOf(const MessageFileOwner&) { return nullptr; }
+
+    // The stored notations of a content file, in order (its notation store's records).
+    virtual std::vector<Notation> StoredNotations(MessageFile&) { return {}; }
 
     // Advice pool.
     virtual bool MergeInProgress() { return false; }
@@ -115,6 +124,6 @@ public:
 };
 
 // The services in use: the ones plugged in, or the defaults.
-ReportServices& Reporting();
+ReportManagerServices& Reporting();
 // Plugs in the services (null: the defaults); the caller keeps them alive.
-void SetReportServices(ReportServices* services);
+void SetReportManagerServices(ReportManagerServices* services);

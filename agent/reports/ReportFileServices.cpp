@@ -1,0 +1,47 @@
+// The report writer's default services: the options manager, the host name and ClientTranscode.
+#include "agent/reports/ReportFileServices.h"
+
+#include "agent/control/options/OptionsManager.h"
+#include "agent/settings/encodings/ClientTranscode.h"
+#include "foundation/io/platformhelpers/ComputerName.h"
+
+namespace {
+
+ReportFileServices defaultReportFileServices;
+ReportFileServices* installedReportFileServices = nullptr;
+
+} // namespace
+
+std::uint64_t ReportFileServices::ComputerId() {
+    return OptionsManager::The().ComputerId();
+}
+
+std::string ReportFileServices::ComputerName() {
+    return EncodingCast<std::string>(::ComputerName().Ref());
+}
+
+std::string ReportFileServices::ReportSetName() {
+    return ClientTranscode().GetReportSetName();
+}
+
+bool ReportFileServices::RequiredForReportAndUTF8() {
+    return ClientTranscode().RequiredForReportAndUTF8();
+}
+
+CharacterSetResult ReportFileServices::UTF8ToReport(const UStringRef<UTF8>& text,
+                                                    AutoUString<IANANamedTextEncoding>& out) {
+    return ClientTranscode().UTF8ToReport(text, out);
+}
+
+void ReportFileServices::LogError(const CharacterSetResult& result) {
+    ClientTranscode().LogError(result);
+}
+
+ReportFileServices& ReportServices() {
+    return installedReportFileServices != nullptr ? *installedReportFileServices
+                                                  : defaultReportFileServices;
+}
+
+void SetReportFileServices(ReportFileServices* services) {
+    installedReportFileServices = services;
+}

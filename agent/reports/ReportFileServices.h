@@ -1,0 +1,42 @@
+// ReportFileServices: what the report writer asks of the agent around it: the computer's id and
+// name, the report character set and the conversion of UTF-8 text into it, the log of conversion
+// failures, and the envelope writers of the crypto layer. The defaults answer from the options
+// manager, the host name and ClientTranscode; they have no envelope writers, so a report given a
+// certificate fails until the crypto layer plugs in its own services. Tests replace any of them.
+#pragma once
+
+#include "agent/reports/ReportEnvelopeWriters.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ReportFileServices {
+public:
+    virtual ~ReportFileServices() = default;
+
+    virtual std::uint64_t ComputerId();
+    // The computer's name as UTF-8 text.
+    virtual std::string ComputerName();
+    // The name of the report character set.
+    virtual std::string ReportSetName();
+    // Whether report text must be converted from UTF-8.
+    virtual bool RequiredForReportAndUTF8();
+    virtual CharacterSetResult UTF8ToReport(const UStringRef<UTF8>& text,
+                                            AutoUString<IANANamedTextEncoding>& out);
+    // Logs a failed conversion (its name says where it happened).
+    virtual void LogError(const CharacterSetResult& result);
+
+    // New envelope writers; null when there are none.
+    virtual std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() { return nullptr; }
+    virtual std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() { return nullptr; }
+};
+
+// The services in use: the ones plugged in, or the defaults.
+ReportFileServices& ReportServices();
+// Plugs in the services (null: the defaults); the caller keeps them alive.
+void SetReportFileServices(ReportFileServices* services);
