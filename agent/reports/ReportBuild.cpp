@@ -73,8 +73,7 @@ public:
         if (folder.IsEmpty()) return;
         try {
             std::filesystem::create_directories(ReportPath(folder));
-            const std::filesystem::path target =
-                ReportPath(folder) / SequenceFileName(seq, ".txt");
+            const std::filesystem::path target = ReportPath(folder) / SequenceFileName(seq, ".txt");
             std::filesystem::remove(target);
             sink.emplace();
             receiver = &(*sink)(LocationOfPath(target));
@@ -169,8 +168,7 @@ bool ReportManager::DesiredEncryptReport(ReportEncryption setting) const {
     }
 }
 
-bool ReportManager::SetUpEncryption(Instant now, ReportEncryption setting,
-                                    X509*& certificate) {
+bool ReportManager::SetUpEncryption(Instant now, ReportEncryption setting, X509*& certificate) {
     ReportManagerServices& services = Reporting();
     if (DesiredEncryptReport(setting)) {
         certificate = services.LoadEncryptionCertificate();
@@ -274,7 +272,8 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
     }
     // No client certificate is held yet, so reports go unsigned; the digest is chosen all the
     // same, as the signing writer will need it.
-    credentials.digestName = services.IsShaNextCompatible() ? algorithms.back() : algorithms.front();
+    credentials.digestName =
+        services.IsShaNextCompatible() ? algorithms.back() : algorithms.front();
 
     ReportFile report(epochFile, rangeStart, seq, services.ApparentServerDate(), activations,
                       credentials, copy.Receiver());
@@ -308,8 +307,8 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
 bool ReportManager::PostReport(ReportFile& report, bool advanceState, MeasureLogger* log,
                                AuthenticationHandler& auth, bool encrypted,
                                ReportSequenceData* data, std::uint32_t seq) {
-    return PostReport(report.Changed(), report.WorkFile(), advanceState, log, auth, encrypted,
-                      data, seq);
+    return PostReport(report.Changed(), report.WorkFile(), advanceState, log, auth, encrypted, data,
+                      seq);
 }
 
 void ReportManager::AddDeletionNotices(ReportFile& report) {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "agent/sites/RetryTimer.h"
-#include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>

@@ -44,7 +44,7 @@ Instant ReportManagerServices::Now() {
 }
 
 void ReportManagerServices::SetEncryptReportContext(bool encrypted, bool desired,
-                                             std::string_view failure) {
+                                                    std::string_view failure) {
     const std::string text(failure);
     ::SetEncryptReportContext(encrypted, desired, text.c_str());
 }

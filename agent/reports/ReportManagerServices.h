@@ -1,6 +1,6 @@
-// ReportManagerServices: what the report manager asks of the rest of the agent. The control manager,
-// the clock and the logs; the registration server's capabilities; the sites as the report sees
-// them; and the work of services that are not built yet (the action manager's preparation and
+// ReportManagerServices: what the report manager asks of the rest of the agent. The control
+// manager, the clock and the logs; the registration server's capabilities; the sites as the report
+// sees them; and the work of services that are not built yet (the action manager's preparation and
 // analyses, the property manager, the evaluation manager, the advice pool, the content reader
 // that classifies a message). Each service plugs in its own part when it exists; until then the
 // defaults answer "nothing there" and do nothing. Tests replace any of them.

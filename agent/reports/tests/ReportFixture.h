@@ -47,6 +47,9 @@ inline bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+// Where the relay takes reports.
+constexpr const char* reportPath = "/cgi-bin/vavoravozovu/PostResults.exe";
+
 struct Owner : MessageFileOwner {};
 
 // A site with folders under `root`.
@@ -102,6 +105,7 @@ struct ManagerServicesDouble : ReportManagerServices {
     std::map<const MessageLocation*, MessageContentKind> contents;
     int contentReads = 0;
     std::vector<Instant> lastReportTimes;
+    std::vector<std::string> algorithms{"sha1", "sha256"};
 
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     void DebugMessage(std::string_view text) override { debug.emplace_back(text); }
@@ -127,6 +131,7 @@ struct ManagerServicesDouble : ReportManagerServices {
         return found == contents.end() ? MessageContentKind{} : found->second;
     }
     void SetLastReportTime(Instant at) override { lastReportTimes.push_back(at); }
+    std::vector<std::string> SignatureAlgorithms() override { return algorithms; }
     void UpdateReported() override { changedReported = true; }
 
     bool Has(const std::vector<std::string>& lines, std::string_view line) const {

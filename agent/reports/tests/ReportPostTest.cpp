@@ -24,8 +24,6 @@ namespace {
 
 using namespace ReportTesting;
 
-constexpr const char* reportPath = "/cgi-bin/vavoravozovu/PostResults.exe";
-
 struct RecordingMeasureLog : MeasureLogger {
     std::vector<std::uint32_t> reports;
     void RecordEventReport(const Instant&, std::uint32_t number) override {
