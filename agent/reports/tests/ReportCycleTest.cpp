@@ -243,4 +243,21 @@ TEST_F(ReportCycleTest, ActionSiteMessagesAreReportedByKindAndNeverFromQuestionF
     EXPECT_FALSE(Holds(body, "44\r\n"));
 }
 
+TEST_F(ReportCycleTest, TheNoticeOfASiteLeftWhileTenWaitGoesUpWithTheNextReport) {
+    for (int k = 0; k < 10; ++k)
+        WriteText(actionSite->Data("__" + std::to_string(k) + ".usd"),
+                  "===\r\nSiteName: gone" + std::to_string(k) + "\r\n\r\n");
+    TestSite left("CustomSite_left", folder.Path());
+    left.custom = true;
+    WriteText(left.DeletedStorePath(), "-77\r\n");
+    manager().UnsubscribeSite(&left);
+    ASSERT_TRUE(Send());
+    const std::string body = Bodies().at(0);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_TRUE(Holds(body, "SiteName: gone" + std::to_string(k) + "\r\n")) << k;
+    EXPECT_TRUE(Holds(body, "\r\n-77\r\n")) << body;
+    for (int k = 0; k <= 10; ++k)
+        EXPECT_FALSE(Exists(actionSite->Data("__" + std::to_string(k) + ".usd"))) << k;
+}
+
 } // namespace
