@@ -21,6 +21,7 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/reportseq/ReportSequenceData.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
 
@@ -223,8 +224,20 @@ bool ReportManager::SendChangesOnce(Instant now, bool advanceState, MeasureLogge
         skipForChildUI->Reset();
     }
     const BusySetter busySetter(busy);
+    X509* certificate = nullptr;
     try {
-        return BuildAndPost(now, advanceState, log, auth, busy);
+        return BuildAndPost(now, advanceState, log, auth, certificate);
+    } catch (const OpenSSLError& error) {
+        const std::string message =
+            std::string("Openssl error while building report: ") + error.what();
+        services.LogEntry(message);
+        services.SetEncryptReportContext(false, DesiredEncryptReport(setting), message);
+        if (certificate && setting == ReportEncryption::optional) {
+            sendInTheClearOneTime = true;
+        } else {
+            m_forceReport = false;
+            lastReportTime = now;
+        }
     } catch (const FileIOError& error) {
         m_forceReport = false;
         lastReportTime = now;
@@ -236,7 +249,7 @@ bool ReportManager::SendChangesOnce(Instant now, bool advanceState, MeasureLogge
 }
 
 bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* log,
-                                 AuthenticationHandler& auth, bool&) {
+                                 AuthenticationHandler& auth, X509*& certificate) {
     ReportManagerServices& services = Reporting();
     OptionsManager& options = OptionsManager::The();
     const ReportEncryption setting = GetReportEncryption();
@@ -244,7 +257,6 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
     StageTimer timer;
     services.PrepareForReport();
     timer.Stage("PrepareForReport");
-    X509* certificate = nullptr;
     if (!SetUpEncryption(now, setting, certificate)) return false;
     if (options.GetFullReportNeeded()) SetRefreshPending();
     timer.Stage("EncryptionSetup");

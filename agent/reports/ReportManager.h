@@ -105,8 +105,9 @@ private:
     void AdvanceState(MeasureLogger* log, ReportSequenceData* data);
     void SetUpRetry(bool fullReportWasNeeded);
     bool SendChangesGated(Instant now, MeasureLogger* log, AuthenticationHandler& auth, bool& busy);
+    // Builds and posts one report; `certificate` receives the encryption certificate in use.
     bool BuildAndPost(Instant now, bool advanceState, MeasureLogger* log,
-                      AuthenticationHandler& auth, bool& busy);
+                      AuthenticationHandler& auth, X509*& certificate);
     // The encryption set-up of a report: false when the report is not to be sent.
     bool SetUpEncryption(Instant now, ReportEncryption setting, X509*& certificate);
     void AddDeletionNotices(ReportFile& report);

@@ -5,7 +5,9 @@
 #include "agent/reports/tests/ReportFixture.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/reports/tests/ReportDoubles.h"
 #include "foundation/formats/url/URLPath.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "testing/LoopbackRelay.h"
 
 namespace {
@@ -258,6 +260,80 @@ TEST_F(ReportCycleTest, TheNoticeOfASiteLeftWhileTenWaitGoesUpWithTheNextReport)
     EXPECT_TRUE(Holds(body, "\r\n-77\r\n")) << body;
     for (int k = 0; k <= 10; ++k)
         EXPECT_FALSE(Exists(actionSite->Data("__" + std::to_string(k) + ".usd"))) << k;
+}
+
+// An encrypter that fails as the crypto library would, while it is told to.
+class FailingEncrypter : public EncryptedFileWriter {
+public:
+    explicit FailingEncrypter(bool& fail) : fail(fail) {}
+    DataReceiver& operator()(DataReceiver& next, X509*, std::string_view) override {
+        out = &next;
+        return *this;
+    }
+    void Start() override {
+        out->Start();
+        out->Receive(ConstData("E("));
+    }
+    void Receive(ConstData bytes) override { out->Receive(bytes); }
+    void ReceiveEnd() override {
+        if (fail) throw BIOWriteFailed();
+        out->Receive(ConstData(")"));
+        out->ReceiveEnd();
+    }
+    using DataReceiver::Receive;
+
+private:
+    bool& fail;
+    DataReceiver* out = nullptr;
+};
+
+struct EncryptingServices : ReportTest::FakeReportServices {
+    bool fail = false;
+    std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
+        return std::make_unique<FailingEncrypter>(fail);
+    }
+};
+
+struct CertificateServices : ManagerServicesDouble {
+    // Never looked into: the encrypter double only passes it on.
+    X509* LoadEncryptionCertificate() override { return reinterpret_cast<X509*>(&certificate); }
+    void SetEncryptReportContext(bool encrypted, bool desired, std::string_view failure) override {
+        contexts.push_back(std::to_string(encrypted) + std::to_string(desired) + " " +
+                           std::string(failure));
+    }
+    int certificate = 0;
+    std::vector<std::string> contexts;
+};
+
+TEST_F(ReportCycleTest, UnderOptionalEncryptionACryptoFailureSendsTheNextReportInTheClear) {
+    CertificateServices crypto;
+    crypto.control = &control;
+    crypto.sites = services.sites;
+    crypto.actionSite = services.actionSite;
+    crypto.encryptionCompatible = true;
+    crypto.now = services.now;
+    SetReportManagerServices(&crypto);
+    EncryptingServices writers;
+    SetReportFileServices(&writers);
+    writers.fail = true;
+    EXPECT_FALSE(manager().SendChanges(nullptr, auth, busy));
+    ASSERT_FALSE(crypto.log.empty());
+    EXPECT_EQ(crypto.log.back().rfind("Openssl error while building report: ", 0), 0u)
+        << crypto.log.back();
+    EXPECT_EQ(crypto.contexts.back(), "01 " + crypto.log.back());
+    EXPECT_TRUE(Bodies().empty());
+    writers.fail = false;
+    ASSERT_TRUE(manager().SendChanges(nullptr, auth, busy));
+    relevant->SetUserNotify(true);
+    crypto.now = crypto.now + TimeInterval(61 * 1000000LL);
+    ASSERT_TRUE(manager().SendChanges(nullptr, auth, busy));
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0].rfind("ResultsMessageVersion: ", 0), 0u);
+    EXPECT_EQ(bodies[1].rfind("E(", 0), 0u);
+    EXPECT_TRUE(crypto.Has(crypto.log, "Encrypted Report posted successfully"));
+    SetReportFileServices(nullptr);
+    SetReportManagerServices(&services);
 }
 
 } // namespace
