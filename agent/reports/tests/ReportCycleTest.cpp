@@ -336,4 +336,42 @@ TEST_F(ReportCycleTest, UnderOptionalEncryptionACryptoFailureSendsTheNextReportI
     SetReportManagerServices(&services);
 }
 
+TEST_F(ReportCycleTest, WhileAUserInterfaceHurriesTheAgentReportsAreSkippedUnlessAnActionRuns) {
+    control.SetAccelerateForUI(true);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_FALSE(Send()) << attempt;
+    EXPECT_TRUE(Bodies().empty());
+    services.actionActive = true;
+    EXPECT_TRUE(Send());
+    EXPECT_EQ(Bodies().size(), 1u);
+}
+
+TEST_F(ReportCycleTest, ARegistrationLiftsTheRetryWait) {
+    FirstReport();
+    relevant->SetUserNotify(true);
+    relay->ArmFault(reportPath, "status", "1", {{"status", "500"}});
+    Advance(61);
+    EXPECT_FALSE(Send());
+    manager().ForceReport();
+    EXPECT_FALSE(Send());
+    EXPECT_EQ(Bodies().size(), 2u);
+    manager().ResetLastReportFailureTime();
+    EXPECT_TRUE(Send());
+    EXPECT_EQ(Bodies().size(), 3u);
+}
+
+TEST_F(ReportCycleTest, ThePlainCarbonCopyHoldsTheReportTextUnderItsSequenceNumber) {
+    const std::string copies = folder.Child("copies");
+    global()["CarbonCopyPath"] = copies;
+    WriteText(copies + "/00000001.txt", "an older copy");
+    ASSERT_TRUE(Send());
+    EXPECT_EQ(ReadText(copies + "/00000001.txt"), Bodies().at(0));
+    // A folder that cannot be made leaves the report without a copy.
+    WriteText(folder.Child("blocked"), "a file");
+    global()["CarbonCopyPath"] = folder.Child("blocked") + "/copies";
+    relevant->SetUserNotify(true);
+    Advance(61);
+    EXPECT_TRUE(Send());
+}
+
 } // namespace

@@ -97,6 +97,7 @@ struct ManagerServicesDouble : ReportManagerServices {
     ControlManager* control = nullptr;
     bool registered = true;
     bool restartPending = false;
+    bool actionActive = false;
     bool activationsCompatible = false;
     bool encryptionCompatible = false;
     bool changedReported = false;
@@ -116,6 +117,7 @@ struct ManagerServicesDouble : ReportManagerServices {
     ControlManager& Control() override { return *control; }
     bool Registered() override { return registered; }
     bool HasRestartCommand() override { return restartPending; }
+    bool ActionActive() override { return actionActive; }
     bool IsActivationsCompatible() override { return activationsCompatible; }
     bool IsEncryptionCompatible() override { return encryptionCompatible; }
     std::vector<ReportedSite*> Sites() override { return sites; }
