@@ -130,7 +130,7 @@ bool ReportManager::SendChangesGated(Instant now, MeasureLogger* log, Authentica
         m_forceReport = false;
         return false;
     }
-    if (!services.Registered()) {
+    if (services.Control().IsUnregistered()) {
         services.VerboseMessage("Not sending report because client is not registered.");
         m_forceReport = false;
         return false;

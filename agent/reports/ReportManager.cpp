@@ -4,6 +4,7 @@
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/registration/RegistrationManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
@@ -29,6 +30,26 @@ void SetSiteRecordFlags() {
 
 ControlManager& ReportManagerServices::Control() {
     return ControlManager::The();
+}
+
+bool ReportManagerServices::IsEncryptionCompatible() {
+    return RegistrationManager::The().IsEncryptionCompatible();
+}
+
+bool ReportManagerServices::IsActivationsCompatible() {
+    return RegistrationManager::The().IsActivationsCompatible();
+}
+
+bool ReportManagerServices::IsSignedReportCompatible() {
+    return RegistrationManager::The().IsSignedReportCompatible();
+}
+
+bool ReportManagerServices::IsShaNextCompatible() {
+    return RegistrationManager::The().IsShaNextCompatible();
+}
+
+Instant ReportManagerServices::ApparentServerDate() {
+    return RegistrationManager::The().GetApparentServerDate();
 }
 
 ReportManager& ReportManager::The() {

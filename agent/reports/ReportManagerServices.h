@@ -72,8 +72,6 @@ public:
     virtual Instant Now();
     // The control manager (the process's by default).
     virtual ControlManager& Control();
-    // The agent is registered.
-    virtual bool Registered() { return false; }
     // A restart command waits to be carried out.
     virtual bool HasRestartCommand() { return false; }
     // An action is running.
@@ -82,12 +80,13 @@ public:
     virtual Instant ProcessTableTime() { return Now(); }
     virtual std::uint64_t ComputerId() { return 0; }
 
-    // The registration server's capabilities and its apparent date.
-    virtual bool IsEncryptionCompatible() { return false; }
-    virtual bool IsActivationsCompatible() { return false; }
-    virtual bool IsSignedReportCompatible() { return false; }
-    virtual bool IsShaNextCompatible() { return false; }
-    virtual Instant ApparentServerDate() { return Now(); }
+    // The registration server's capabilities and its apparent date (the registration's by
+    // default).
+    virtual bool IsEncryptionCompatible();
+    virtual bool IsActivationsCompatible();
+    virtual bool IsSignedReportCompatible();
+    virtual bool IsShaNextCompatible();
+    virtual Instant ApparentServerDate();
     // The encryption certificate of the action site's masthead (kept by the services); null
     // when none loads.
     virtual X509* LoadEncryptionCertificate() { return nullptr; }

@@ -134,7 +134,7 @@ TEST_F(ReportCycleTest, TheGatesThatRefuseForGoodClearTheForcedReport) {
         {"Not sending report because client reset is pending.",
          [&] { control.SetSoftClientResetPending(); }, [&] { control.ClearClientResetPending(); }},
         {"Not sending report because client is not registered.",
-         [&] { services.registered = false; }, [&] { services.registered = true; }},
+         [&] { control.RunUnregistered(true); }, [&] { control.Registered(); }},
         {"Not sending report; No valid signing algorithm.", [&] { services.algorithms.clear(); },
          [&] { services.algorithms = {"sha256"}; }},
     };

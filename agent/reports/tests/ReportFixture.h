@@ -95,7 +95,6 @@ struct ManagerServicesDouble : ReportManagerServices {
     std::vector<std::string> log, debug, verbose, postErrors, timers;
     Instant now{Instant(1700000000LL * 1000000)};
     ControlManager* control = nullptr;
-    bool registered = true;
     bool restartPending = false;
     bool actionActive = false;
     bool activationsCompatible = false;
@@ -115,11 +114,13 @@ struct ManagerServicesDouble : ReportManagerServices {
     bool TimingOn() override { return false; }
     Instant Now() override { return now; }
     ControlManager& Control() override { return *control; }
-    bool Registered() override { return registered; }
     bool HasRestartCommand() override { return restartPending; }
     bool ActionActive() override { return actionActive; }
     bool IsActivationsCompatible() override { return activationsCompatible; }
     bool IsEncryptionCompatible() override { return encryptionCompatible; }
+    bool IsSignedReportCompatible() override { return false; }
+    bool IsShaNextCompatible() override { return false; }
+    Instant ApparentServerDate() override { return now; }
     std::vector<ReportedSite*> Sites() override { return sites; }
     ReportedSite* ActionSite() override { return actionSite; }
     ReportedSite* SiteOf(const MessageFileOwner& owner) override {
