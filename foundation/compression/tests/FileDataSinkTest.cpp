@@ -25,6 +25,17 @@ TEST(FileDataSinkTest, WritesFromItsOffsetAndEachStreamStartsThereAgain) {
     EXPECT_EQ(FileTest::Slurp(file), std::string(100, '.') + "xyc.");
 }
 
+// fsync refuses /dev/null, so the end of the stream shows whether the sink flushed.
+TEST(FileDataSinkTest, OnlyFlushModeZeroFlushesAtTheEndOfTheStream) {
+    FileWritingPath path(FileTest::At("/dev/null"), FileWritingPath::OpenExistingFile());
+    FileDataSink flushing;
+    flushing(path, 0).Start();
+    EXPECT_ANY_THROW(flushing.ReceiveEnd());
+    FileDataSink leaving(FileDataSink::FlushMode::noFlush);
+    leaving(path, 0).Start();
+    EXPECT_NO_THROW(leaving.ReceiveEnd());
+}
+
 TEST(FileDataSinkTest, WithoutAPathAWriteFailsAndTheEndDoesNothing) {
     FileDataSink sink(FileDataSink::FlushMode::noFlush);
     sink.Start();
