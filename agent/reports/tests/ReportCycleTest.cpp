@@ -9,6 +9,7 @@
 #include "foundation/formats/url/URLPath.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/ScopedLocale.h"
 
 namespace {
 
@@ -372,6 +373,36 @@ TEST_F(ReportCycleTest, ThePlainCarbonCopyHoldsTheReportTextUnderItsSequenceNumb
     relevant->SetUserNotify(true);
     Advance(61);
     EXPECT_TRUE(Send());
+}
+
+// The agent runs as a service without LANG: a folder name beyond ASCII works in the C locale as
+// well as in a UTF-8 one.
+class NonAsciiFolderTest : public ReportCycleTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Locales, NonAsciiFolderTest, ::testing::Values("C", "C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUtf8";
+                         });
+
+TEST_P(NonAsciiFolderTest, NoticesAndResultsAreCarriedAndConsumed) {
+    Testing::ScopedLocale locale;
+    ASSERT_TRUE(locale.Use(GetParam())) << GetParam() << " is not installed";
+    TestSite accented("Aktionsseite-\xc3\xbc\xe2\x82\xac", folder.Path(), true);
+    services.sites = {&accented, contentSite.get()};
+    services.actionSite = &accented;
+    WriteText(accented.folder + "/content/ActionSiteEpoch.txt", "7\r\n");
+    WriteText(accented.Data("__4.usd"), "===\r\nSiteName: left\r\n\r\n-4\r\n");
+    WriteText(accented.Data("__9.qtp"), "9 changed\r\n");
+    WriteText(accented.DeletedStorePath(), "-8\r\n");
+    ASSERT_TRUE(Send());
+    const std::string body = Bodies().at(0);
+    EXPECT_TRUE(Holds(body, "SiteName: left\r\n\r\n-4\r\n")) << body;
+    EXPECT_TRUE(Holds(body, "9 changed\r\n")) << body;
+    EXPECT_TRUE(Holds(body, "\r\n-8\r\n")) << body;
+    EXPECT_FALSE(Exists(accented.Data("__4.usd")));
+    EXPECT_EQ(ReadText(accented.Data("__9.qid")), "9 changed\r\n");
+    EXPECT_FALSE(Exists(accented.DeletedStorePath()));
 }
 
 } // namespace
