@@ -297,7 +297,7 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
     AddMessageStates(report, rangeStart);
     if (AbortReport()) return false;
     timer.Stage("DravinStateChanges");
-    if (actionSite) AddActionSiteFiles(report, rangeStart, seq);
+    if (actionSite) AddActionSiteFiles(report, rangeStart, seq, timer);
 
     const bool due = services.PrepareToEvaluateProperties(now, activations);
     timer.Stage("TimeToEvaluateProperty");
@@ -378,11 +378,10 @@ void ReportManager::AddMessageStates(ReportFile& report, std::uint32_t rangeStar
 }
 
 void ReportManager::AddActionSiteFiles(ReportFile& report, std::uint32_t rangeStart,
-                                       std::uint32_t seq) {
+                                       std::uint32_t seq, StageTimer& timer) {
     ReportManagerServices& services = Reporting();
     ReportedSite* actionSite = services.ActionSite();
     const FileLocation folder = actionSite->DataFolder();
-    StageTimer timer;
     try {
         for (const std::filesystem::path& notice : MarkedFiles(folder, ".usd"))
             AddOrDrop(report, LocationOfPath(notice));

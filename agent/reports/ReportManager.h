@@ -19,6 +19,7 @@
 class AuthenticationHandler;
 class MeasureLogger;
 class SkipForChildUI;
+class StageTimer;
 class MessageLocation;
 class Notation;
 class ReportedSite;
@@ -112,7 +113,8 @@ private:
     bool SetUpEncryption(Instant now, ReportEncryption setting, X509*& certificate);
     void AddDeletionNotices(ReportFile& report);
     void AddMessageStates(ReportFile& report, std::uint32_t rangeStart);
-    void AddActionSiteFiles(ReportFile& report, std::uint32_t rangeStart, std::uint32_t seq);
+    void AddActionSiteFiles(ReportFile& report, std::uint32_t rangeStart, std::uint32_t seq,
+                            StageTimer& timer);
     ReportSequenceData& SequenceData();
 
     bool m_reportPending = false;

@@ -76,6 +76,17 @@ TEST_F(ReportCycleTest, TheFirstReportIsAFullReportFromZero) {
                              "cleartext") == services.encryptionCompatible);
 }
 
+TEST_F(ReportCycleTest, WithTimingOnEachStageOfAReportIsTimedInOrder) {
+    services.timing = true;
+    ASSERT_TRUE(Send());
+    EXPECT_EQ(services.timers, (std::vector<std::string>{
+                                   "PrepareForReport", "EncryptionSetup", "ClearCaches",
+                                   "CarbonCopySetup", "DeletedDravins", "ResampleActionAnalysis",
+                                   "DravinStateChanges", "UnsubscribeSites", "AddChangedAnalysis",
+                                   "AddAllAnalysis", "TimeToEvaluateProperty", "EvaluateProperties",
+                                   "ReportEnd", "UploadReport", "AdvanceState"}));
+}
+
 TEST_F(ReportCycleTest, WithinTheIntervalAPendingReportWaitsAndAForcedOneGoesAtOnce) {
     FirstReport();
     DoWork(); // nothing pending

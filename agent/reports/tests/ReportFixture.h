@@ -97,6 +97,7 @@ struct ManagerServicesDouble : ReportManagerServices {
     ControlManager* control = nullptr;
     bool restartPending = false;
     bool actionActive = false;
+    bool timing = false;
     bool activationsCompatible = false;
     bool encryptionCompatible = false;
     bool changedReported = false;
@@ -111,7 +112,11 @@ struct ManagerServicesDouble : ReportManagerServices {
     void DebugMessage(std::string_view text) override { debug.emplace_back(text); }
     void VerboseMessage(std::string_view text) override { verbose.emplace_back(text); }
     void PostReportError(std::string_view text) override { postErrors.emplace_back(text); }
-    bool TimingOn() override { return false; }
+    bool TimingOn() override { return timing; }
+    void ReportTimer(std::string_view stage, std::string_view microseconds) override {
+        timers.emplace_back(stage);
+        EXPECT_EQ(microseconds.find_first_not_of("0123456789"), std::string_view::npos);
+    }
     Instant Now() override { return now; }
     ControlManager& Control() override { return *control; }
     bool HasRestartCommand() override { return restartPending; }
