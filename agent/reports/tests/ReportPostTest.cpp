@@ -286,6 +286,17 @@ TEST_F(ReportPostTest, FailuresWithinTheLimitWaitAndOneBeyondItTriggersARegistra
     EXPECT_TRUE(manager().GetRetryTimer().IsFailing());
 }
 
+TEST_F(ReportPostTest, TheRetryTimerTakesChangedSettingsAtMostHourly) {
+    const auto minimum = [&] { return manager().GetRetryTimer().DelayAfterFirstFailure(); };
+    EXPECT_LT(minimum().Microseconds(), 91LL * 1000000);
+    ReportOptionValues().numeric[minimumReportIntervalOption] = 120;
+    services.now = services.now + TimeInterval(1800LL * 1000000);
+    EXPECT_LT(minimum().Microseconds(), 91LL * 1000000);
+    services.now = services.now + TimeInterval(1801LL * 1000000);
+    EXPECT_GE(minimum().Microseconds(), 120LL * 1000000);
+    EXPECT_EQ(manager().GetRetryTimer().DelayAfterSuccess().Microseconds() > 112LL * 1000000, true);
+}
+
 TEST_F(ReportPostTest, AStopEndsASilentPostAtOnce) {
     MakeReportState();
     ArmOnReport(*relay, "silence");
