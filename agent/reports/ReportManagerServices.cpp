@@ -49,6 +49,10 @@ void ReportManagerServices::SetEncryptReportContext(bool encrypted, bool desired
     ::SetEncryptReportContext(encrypted, desired, text.c_str());
 }
 
+MessageContentKind ReportManagerServices::ReadContentKind(MessageLocation&) {
+    throw ContentKindUnreadable();
+}
+
 ReportManagerServices& Reporting() {
     static ReportManagerServices defaults;
     return gPluggedReportServices ? *gPluggedReportServices : defaults;

@@ -8,6 +8,7 @@
 
 #include "agent/reports/ReportFile.h"
 #include "agent/sites/notation/Notation.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -45,6 +46,9 @@ public:
     virtual bool IsChanged() const { return false; }
     virtual void Save(std::uint64_t /*computerId*/) {}
 };
+
+// The kind of a message's content cannot be read.
+class ContentKindUnreadable : public DebuggableException {};
 
 // What the content of one message says about its kind.
 struct MessageContentKind {
@@ -110,8 +114,9 @@ public:
     // Action manager.
     virtual void PrepareForReport() {}
     virtual void ResampleActionAnalysis(bool) {}
-    // The content reader's view of the message at `location`; failures propagate.
-    virtual MessageContentKind ReadContentKind(MessageLocation&) { return {}; }
+    // The content reader's view of the message at `location`; failures propagate. Without a
+    // content reader plugged in it throws ContentKindUnreadable, so that no guess is stored.
+    virtual MessageContentKind ReadContentKind(MessageLocation& location);
     // Property manager.
     virtual bool PrepareToEvaluateProperties(Instant, bool) { return false; }
     virtual void EvaluateProperties(bool, ReportFile&, std::uint32_t, std::uint32_t) {}

@@ -148,6 +148,23 @@ TEST_F(ReportFixture, AnUnclassifiedMessageIsClassifiedOnceByItsContent) {
     }
 }
 
+TEST_F(ReportFixture, WithoutAContentReaderNoKindIsGuessedAndStored) {
+    struct NoReader : ManagerServicesDouble {
+        MessageContentKind ReadContentKind(MessageLocation& location) override {
+            return ReportManagerServices::ReadContentKind(location);
+        }
+    } noReader;
+    noReader.control = &control;
+    noReader.sites = services.sites;
+    noReader.actionSite = services.actionSite;
+    SetReportManagerServices(&noReader);
+    MessageFile& file = AddFile(*actionSite, "content1");
+    MessageLocation& location = AddMessage(file, 70, notifiedLeaf);
+    EXPECT_THROW(manager().ReportThisDravin(false, location, 0), ContentKindUnreadable);
+    EXPECT_EQ(NotationOf(location).GetActionState().m_actionFlags, 0u);
+    SetReportManagerServices(&services);
+}
+
 TEST_F(ReportFixture, TheLastActionStateIsTheWordAfterTheNumberOfTheActionsAnalysis) {
     WriteText(actionSite->Data("__2147483653.qid"), "2147483653 Fixed\r\n");
     EXPECT_EQ(ReportManager::GetLastActionStateString(5), "Fixed");
