@@ -125,6 +125,36 @@ TEST_F(ReportCycleTest, AClockSetBackPassesTheCallerButWaitsInTheGates) {
     EXPECT_EQ(Bodies().size(), 2u);
 }
 
+TEST_F(ReportCycleTest, ReportedResultsGoOnlyIntoReportsThatStartBeforeTheCurrentSequence) {
+    FirstReport();
+    WriteText(actionSite->Data("__8.qid"), "8 reported\r\n");
+    Advance(61);
+    relevant->SetUserNotify(true);
+    ASSERT_TRUE(Send());
+    EXPECT_FALSE(Holds(Bodies().back(), "8 reported"));
+    // A partial refresh from an earlier report resends them, a full report as well.
+    manager().SetPartialRefresh(1);
+    Advance(61);
+    ASSERT_TRUE(Send());
+    EXPECT_TRUE(
+        Holds(Bodies().back(), "ReportSequenceRangeStart: 1\r\nReportSequenceRangeEnd: 3\r\n"));
+    EXPECT_TRUE(Holds(Bodies().back(), "8 reported\r\n"));
+    EXPECT_FALSE(manager().IsPartialReport());
+}
+
+TEST_F(ReportCycleTest, APartialRefreshAskedForWhileAFullReportWaitsIsIgnored) {
+    FirstReport();
+    manager().SetRefreshPending();
+    manager().SetPartialRefresh(1);
+    EXPECT_FALSE(manager().IsPartialReport());
+    Advance(61);
+    ASSERT_TRUE(manager().SendAll(nullptr, auth, busy));
+    EXPECT_TRUE(
+        Holds(Bodies().back(), "ReportSequenceRangeStart: 0\r\nReportSequenceRangeEnd: 2\r\n"));
+    EXPECT_TRUE(Holds(Bodies().back(), "\r\n=12\r\n"));
+    EXPECT_EQ(options().GetLastFullReportSequenceNumber(), 2u);
+}
+
 TEST_F(ReportCycleTest, AReportWithNothingChangedIsNotPosted) {
     FirstReport();
     manager().SetReportPending();
