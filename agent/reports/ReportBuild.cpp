@@ -4,6 +4,7 @@
 // site, the unsubscription notices, the analysis results and the retrieved properties, and hands
 // the report to PostReport.
 #include "agent/reports/ReportFolders.h"
+#include "agent/reports/ReportFormat.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 
@@ -74,7 +75,7 @@ public:
         if (folder.IsEmpty()) return;
         try {
             std::filesystem::create_directories(ReportPath(folder));
-            const std::filesystem::path target = ReportPath(folder) / SequenceFileName(seq, ".txt");
+            const std::filesystem::path target = ReportPath(folder) / ReportCopyName(seq, ".txt");
             std::filesystem::remove(target);
             sink.emplace();
             receiver = &(*sink)(LocationOfPath(target));

@@ -4,7 +4,6 @@
 #include "agent/reports/ReportManagerServices.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 
 std::filesystem::path ReportPath(const FileLocation& location) {
@@ -51,12 +50,6 @@ bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to
         if (!error) return true;
     }
     return false;
-}
-
-std::string SequenceFileName(std::uint32_t seq, std::string_view extension) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(seq));
-    return std::string(digits) + std::string(extension);
 }
 
 StageTimer::StageTimer() : on(Reporting().TimingOn()), start(std::chrono::steady_clock::now()) {}

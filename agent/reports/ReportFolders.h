@@ -23,8 +23,6 @@ void RemoveQuietly(const std::filesystem::path& path);
 void RemoveQuietly(const FileLocation& location);
 // Renames `from` over `to`, trying a few times; false when it never succeeds.
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to);
-// The sequence number as 8 lower-case hexadecimal digits and the extension ("0000002a.txt").
-std::string SequenceFileName(std::uint32_t seq, std::string_view extension);
 
 // Times the stages of one report when the debug log asks for it: each Stage writes
 // "{stage} {us} microseconds elapsed" and restarts the watch.

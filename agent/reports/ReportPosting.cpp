@@ -3,6 +3,7 @@
 // the retry set-up and failure limit after a failure.
 #include "agent/reports/PostHeaderHandler.h"
 #include "agent/reports/ReportFolders.h"
+#include "agent/reports/ReportFormat.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 
@@ -73,7 +74,7 @@ void ReportManager::CarbonCopyEncryptedReport(const FileLocation& report,
                                               const FileLocation& folder, std::uint32_t seq) {
     try {
         std::filesystem::create_directories(ReportPath(folder));
-        const std::filesystem::path target = ReportPath(folder) / SequenceFileName(seq, ".enc");
+        const std::filesystem::path target = ReportPath(folder) / ReportCopyName(seq, ".enc");
         std::error_code error;
         if (std::filesystem::exists(target, error) || error) return;
         std::filesystem::copy_file(ReportPath(report), target, error);
