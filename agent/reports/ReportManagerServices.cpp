@@ -1,10 +1,13 @@
 // The default report services: the agent's logs, the real clock and nothing else (the default
 // control manager is the report manager's).
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/sites/advice/ActionContent.h"
+#include "agent/sites/content/MessageLocation.h"
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "foundation/core/bytes/Ascii.h"
 
 #include <string>
 
@@ -49,8 +52,30 @@ void ReportManagerServices::SetEncryptReportContext(bool encrypted, bool desired
     ::SetEncryptReportContext(encrypted, desired, text.c_str());
 }
 
-MessageContentKind ReportManagerServices::ReadContentKind(MessageLocation&) {
-    throw ContentKindUnreadable();
+namespace {
+
+// "major/minor" of a known type in lower case; empty for one the tables do not name.
+std::string TypeText(MIMEType type) {
+    const char* major = type.Major().Name();
+    const char* minor = type.Name();
+    if (!major || !minor) return {};
+    const std::string text = std::string(major) + "/" + minor;
+    return Ascii::LowerCase(ConstData(text));
+}
+
+} // namespace
+
+MessageContentKind ReportManagerServices::ReadContentKind(MessageLocation& location) {
+    ActionContent content;
+    const ActionContentFiller filler(content, location.File(), location.Start(),
+                                     std::uint64_t{location.Start()} + location.Length());
+    MessageContentKind kind;
+    kind.foundNewStyleAnalysis = filler.FoundNewStyleAnalysis();
+    kind.foundAnalysisTemplate = filler.FoundAnalysisTemplate();
+    kind.topType = TypeText(content.topType);
+    kind.itemCount = static_cast<std::uint32_t>(content.Count());
+    if (content.Count() > 0) kind.firstItemType = TypeText(content[0].type);
+    return kind;
 }
 
 ReportManagerServices& Reporting() {

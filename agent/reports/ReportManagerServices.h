@@ -1,14 +1,13 @@
 // ReportManagerServices: what the report manager asks of the rest of the agent. The control
 // manager, the clock and the logs; the registration server's capabilities; the sites as the report
 // sees them; and the work of services that are not built yet (the action manager's preparation and
-// analyses, the property manager, the evaluation manager, the advice pool, the content reader
-// that classifies a message). Each service plugs in its own part when it exists; until then the
-// defaults answer "nothing there" and do nothing. Tests replace any of them.
+// analyses, the property manager, the evaluation manager, the advice pool), and the content
+// reader that classifies a message. Each service plugs in its own part when it exists; until then
+// the defaults answer "nothing there" and do nothing. Tests replace any of them.
 #pragma once
 
 #include "agent/reports/ReportFile.h"
 #include "agent/sites/notation/Notation.h"
-#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -46,9 +45,6 @@ public:
     virtual bool IsChanged() const { return false; }
     virtual void Save(std::uint64_t /*computerId*/) {}
 };
-
-// The kind of a message's content cannot be read.
-class ContentKindUnreadable : public DebuggableException {};
 
 // What the content of one message says about its kind.
 struct MessageContentKind {
@@ -114,8 +110,8 @@ public:
     // Action manager.
     virtual void PrepareForReport() {}
     virtual void ResampleActionAnalysis(bool) {}
-    // The content reader's view of the message at `location`; failures propagate. Without a
-    // content reader plugged in it throws ContentKindUnreadable, so that no guess is stored.
+    // The content reader's view of the message at `location`, read from its content file;
+    // failures propagate (no kind is guessed and stored).
     virtual MessageContentKind ReadContentKind(MessageLocation& location);
     // Property manager.
     virtual bool PrepareToEvaluateProperties(Instant, bool) { return false; }

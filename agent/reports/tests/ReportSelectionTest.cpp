@@ -148,20 +148,39 @@ TEST_F(ReportFixture, AnUnclassifiedMessageIsClassifiedOnceByItsContent) {
     }
 }
 
-TEST_F(ReportFixture, WithoutAContentReaderNoKindIsGuessedAndStored) {
-    struct NoReader : ManagerServicesDouble {
+TEST_F(ReportFixture, TheDefaultContentReaderClassifiesTheMessageFromItsFile) {
+    struct FileReader : ManagerServicesDouble {
         MessageContentKind ReadContentKind(MessageLocation& location) override {
             return ReportManagerServices::ReadContentKind(location);
         }
-    } noReader;
-    noReader.control = &control;
-    noReader.sites = services.sites;
-    noReader.actionSite = services.actionSite;
-    SetReportManagerServices(&noReader);
-    MessageFile& file = AddFile(*actionSite, "content1");
-    MessageLocation& location = AddMessage(file, 70, notifiedLeaf);
-    EXPECT_THROW(manager().ReportThisDravin(false, location, 0), ContentKindUnreadable);
-    EXPECT_EQ(NotationOf(location).GetActionState().m_actionFlags, 0u);
+    } fileReader;
+    fileReader.control = &control;
+    fileReader.sites = services.sites;
+    fileReader.actionSite = services.actionSite;
+    SetReportManagerServices(&fileReader);
+    const std::string action = "Subject: Install the thing\r\n"
+                               "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+                               "--b1\r\nContent-Type: text/plain\r\n\r\nDescribe it.\r\n"
+                               "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n"
+                               "run script\r\n--b1--\r\n";
+    const std::string fixlet = "Subject: a fixlet\r\nContent-Type: text/plain\r\n\r\nRead me.\r\n";
+    struct Case {
+        std::string text;
+        std::uint16_t kind;
+        bool reported;
+    };
+    const Case cases[] = {{action, ActionState::actionKind, false}, {fixlet, other, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "content" + std::to_string(++n);
+        WriteText(actionSite->folder + "/content/" + name, c.text);
+        MessageFile& file = AddFile(*actionSite, name);
+        MessageLocation& location = AddMessage(file, 70 + n, notifiedLeaf);
+        location.SetRangeEnd(static_cast<std::uint32_t>(c.text.size()));
+        EXPECT_EQ(manager().ReportThisDravin(false, location, 0), c.reported);
+        EXPECT_EQ(NotationOf(location).GetActionState().m_actionFlags, c.kind);
+    }
     SetReportManagerServices(&services);
 }
 
