@@ -1,0 +1,75 @@
+// Gather: one synchronisation of a subscribed site with its relay. It is made on the caller's
+// stack for the site that is due and brings the site's stage folder, and then its site folder,
+// up to the version that the relay offers. This header holds the job's state and the steps that
+// unpack what arrived into the stage folder: the full-site archive and the differential archive.
+#pragma once
+
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/filelocation/FileName.h"
+#include "foundation/text/strings/CopiedUString.h"
+
+#include <string>
+
+class AdviceList;
+class CpuBudget;
+class DataReader;
+class DataReceiver;
+class FileReader;
+class HashAlgorithms;
+class InspectorTranscodeContext;
+class STDFileItem;
+class STDFileList;
+class Site;
+
+class Gather {
+public:
+    Gather(AdviceList& adviceList, Site& site, const HashAlgorithms& hashAlgorithms);
+    Gather(const Gather&) = delete;
+    Gather& operator=(const Gather&) = delete;
+
+    // Unpacks the full-site archive into the stage folder. Only files that the list names, with
+    // the size it gives and a content that matches its best allowed hash, stay; they take the
+    // list's modification time. An entry whose name is not a plain file name of the stage folder
+    // after its first path component is removed, or that the list does not name, or names with
+    // another size, is read past without a file being made. Throws FileStartingBytesNotRecognized,
+    // FormatError, NoMoreData, ZlibException or the date parser's error for a damaged archive;
+    // a failure while one entry's content is written leaves only that entry out.
+    void ExtractFiles(const FileLocation& archive, const STDFileList& list) const;
+    // The same for a differential archive: an entry named "__dif_" and a file's name carries a
+    // difference stream applied to that file in `oldFolder`; any other entry carries a whole
+    // file. Only the 4-byte size form is accepted.
+    void ApplyDiffFile(const FileLocation& archive, const FileLocation& oldFolder,
+                       const STDFileList& list) const;
+
+    // The entry named by the location's last name when the location lies directly in the site's
+    // stage folder; null otherwise.
+    static const STDFileItem* STDFileListFindFileLocationOnStage(const STDFileList& list,
+                                                                 const Site& site,
+                                                                 const FileLocation& location);
+    // The list's entry of that name (names compare without case), or null.
+    static const STDFileItem* STDFileListFindFileNameInList(const STDFileList& list,
+                                                            const FileName& name);
+
+    // The agent's processor budget, balanced while archives are unpacked; null for none.
+    CpuBudget* cpuBudget = nullptr;
+    // The agent's transcoding set-up: archive names without the UTF-8 mark are converted from the
+    // local set when it asks for it. Null: names are used as they stand.
+    const InspectorTranscodeContext* transcodeContext = nullptr;
+
+private:
+    enum class ArchiveKind { full, differential };
+    void ExtractArchive(const FileLocation& archive, const FileLocation* oldFolder,
+                        const STDFileList& list, ArchiveKind kind) const;
+    void Balance() const;
+    // The conditioned name of an archive entry as UTF-8: converted from the local set when it
+    // lacks the UTF-8 mark and the transcoding set-up asks for it (its outcome is not examined).
+    std::string StageName(const UStringRef<UTF8>& conditioned, bool utf8Name) const;
+
+    AdviceList& adviceList_;
+    Site& site_;
+    const HashAlgorithms& hashAlgorithms_;
+    FileLocation currentListLocation_;
+    FileLocation newListLocation_;
+    FileLocation stageFolder_;
+    CopiedUString<UTF8> localAddress_;
+};
