@@ -9,8 +9,8 @@
 // names may make a file: anything else is read past without touching the disk.
 #include "agent/sites/gather/Gather.h"
 
-#include "agent/control/log/EMsg.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/CompressedFileReader.h"
@@ -39,9 +39,6 @@
 
 namespace {
 
-// The class, not the debug-log function of the same name.
-using ArchiveFormatError = class FormatError;
-
 struct ArchiveEntryHeader {
     bool utf8Name = false;
     std::string name;
@@ -67,12 +64,12 @@ bool ReadArchiveEntryHeader(DataReader& in, bool wideSizes, ArchiveEntryHeader& 
     std::uint8_t type = ReadArchiveByte(in);
     header.utf8Name = type == '2';
     if (header.utf8Name) type = ReadArchiveByte(in);
-    if (type != '_' && !(type == '1' && wideSizes)) throw ArchiveFormatError();
+    if (type != '_' && !(type == '1' && wideSizes)) throw FormatError();
     const std::uint8_t nameLength = ReadArchiveByte(in);
     if (nameLength == 0) return false;
     header.name = ReadArchiveText(in, nameLength);
     const std::uint8_t dateLength = ReadArchiveByte(in);
-    if (dateLength == 0) throw ArchiveFormatError();
+    if (dateLength == 0) throw FormatError();
     header.date = ReadArchiveText(in, dateLength);
     if (type == '_') {
         std::uint32_t size = 0;
@@ -233,12 +230,12 @@ void Gather::ExtractArchive(const FileLocation& archive, const FileLocation* old
             if (keep) {
                 FileItem(target).SetModificationTimeWithRetry(
                     UnixPlatform::FileItem::RoundToFileSystem(entry->Modified()), retryLog);
-                DebugMessage(kept, name);
+                SettingsDebugMessage(std::string(kept) + " " + name);
             }
             balance();
             if (!keep) {
                 ForceNonexistenceWithRetry(target, retryLog);
-                if (!omitted) DebugMessage(failed, name);
+                if (!omitted) SettingsDebugMessage(std::string(failed) + " " + name);
             }
             balance();
         } catch (...) {

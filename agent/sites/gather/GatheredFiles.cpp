@@ -22,9 +22,6 @@
 
 namespace {
 
-// The class, not the debug-log function of the same name.
-using DifferenceFormatError = class FormatError;
-
 bool FileMatchesHash(const FileLocation& location, const OpenSSLHashValue& hash) {
     OpenSSLHashReceiver digest;
     ReadFile(location, digest(hash.GetAlgorithm()), 0, nullptr);
@@ -129,22 +126,22 @@ void UnDiffFile(std::uint64_t count, FileReader& oldFile, CompressedFileReader& 
         const std::uint32_t kind = operation >> 4;
         const std::uint32_t lengthBytes = operation & 0x0F;
         if (lengthBytes == 0 || lengthBytes > 4 || (kind != 1 && kind != 2 && kind != 4))
-            throw DifferenceFormatError();
-        if (count < 1 + lengthBytes) throw DifferenceFormatError();
+            throw FormatError();
+        if (count < 1 + lengthBytes) throw FormatError();
         count -= 1 + lengthBytes;
         std::array<std::uint8_t, 4> encoded{};
         stream >> Data(encoded.data(), encoded.data() + lengthBytes);
         std::uint64_t length = 0;
         for (std::uint32_t i = lengthBytes; i-- > 0;)
             length = (length << 8) | encoded[i];
-        if (length > longest) throw DifferenceFormatError();
+        if (length > longest) throw FormatError();
         if (kind == 2) {
             oldFile.SetPosition(oldFile.Position() + length);
             continue;
         }
         // An insert uses up its data too; the stream of an entry must end at its size.
         if (kind == 1) {
-            if (length > count) throw DifferenceFormatError();
+            if (length > count) throw FormatError();
             count -= length;
         }
         DataReader& source = kind == 1 ? static_cast<DataReader&>(stream) : oldFile;

@@ -3,6 +3,7 @@
 #include "agent/sites/gather/Gather.h"
 
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/gather/CompressedFileReader.h"
 #include "agent/sites/gather/tests/GatherFixture.h"
 #include "foundation/compression/CompressedFileFormat.h"
@@ -17,6 +18,11 @@
 namespace {
 
 using namespace GatherTesting;
+
+std::vector<std::string> debugLines;
+void RecordDebugLine(std::string_view text) {
+    debugLines.emplace_back(text);
+}
 using Contents = std::map<std::string, std::string>;
 
 class GatherArchives : public SiteFixture {
@@ -47,13 +53,19 @@ TEST_P(GatherArchives, KeepsListedFilesWhoseHashMatchesWithTheListsTime) {
     const STDFileList list =
         ListOf({Entry("a.fxf", "alpha", 1'600'000'000), Entry("b.fxf", "bravo"), Entry("empty", ""),
                 Entry("gone", "never in the archive")});
-    STDFileItem wrong = Entry("c.fxf", "charlie");
+    debugLines.clear();
+    InstallDebugMessageSink(RecordDebugLine);
     Extract(site,
             ArchiveEntry("d/a.fxf", "alpha") + ArchiveEntry("d/b.fxf", "BRAVO") +
                 ArchiveEntry("d/empty", "") + ArchiveEntry("d/unlisted", "x") +
                 ArchiveEntry("big", "charlie", '1') + archiveEnd,
             list);
+    InstallDebugMessageSink(nullptr);
     EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"a.fxf", "alpha"}, {"empty", ""}}));
+    // Unlisted files go without a word.
+    EXPECT_EQ(debugLines, (std::vector<std::string>{"ExtractFiles: Successfully extracted a.fxf",
+                                                    "ExtractFiles: Failed to extract b.fxf",
+                                                    "ExtractFiles: Successfully extracted empty"}));
     const FileItem kept(site.m_gatherFolder.Child(U8("a.fxf")));
     EXPECT_EQ(kept.ModificationTime().Microseconds() / 1'000'000, 1'600'000'000);
 }
