@@ -11,12 +11,10 @@
 #include <string>
 
 class AdviceList;
-class CpuBudget;
 class DataReader;
 class DataReceiver;
 class FileReader;
 class HashAlgorithms;
-class InspectorTranscodeContext;
 class STDFileItem;
 class STDFileList;
 class Site;
@@ -50,19 +48,14 @@ public:
     static const STDFileItem* STDFileListFindFileNameInList(const STDFileList& list,
                                                             const FileName& name);
 
-    // The agent's processor budget, balanced while archives are unpacked; null for none.
-    CpuBudget* cpuBudget = nullptr;
-    // The agent's transcoding set-up: archive names without the UTF-8 mark are converted from the
-    // local set when it asks for it. Null: names are used as they stand.
-    const InspectorTranscodeContext* transcodeContext = nullptr;
-
 private:
     enum class ArchiveKind { full, differential };
     void ExtractArchive(const FileLocation& archive, const FileLocation* oldFolder,
                         const STDFileList& list, ArchiveKind kind) const;
     void Balance() const;
     // The conditioned name of an archive entry as UTF-8: converted from the local set when it
-    // lacks the UTF-8 mark and the transcoding set-up asks for it (its outcome is not examined).
+    // lacks the UTF-8 mark and the installed transcoding set-up asks for it (SiteGatherHooks; its
+    // outcome is not examined).
     std::string StageName(const UStringRef<UTF8>& conditioned, bool utf8Name) const;
 
     AdviceList& adviceList_;
