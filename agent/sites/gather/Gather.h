@@ -4,10 +4,12 @@
 // unpack what arrived into the stage folder: the full-site archive and the differential archive.
 #pragma once
 
+#include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/filelocation/FileName.h"
 #include "foundation/text/strings/CopiedUString.h"
 
+#include <memory>
 #include <string>
 
 class AdviceList;
@@ -17,6 +19,7 @@ class FileReader;
 class HashAlgorithms;
 class STDFileItem;
 class STDFileList;
+class SignatureSet;
 class Site;
 
 class Gather {
@@ -47,6 +50,21 @@ public:
     // The list's entry of that name (names compare without case), or null.
     static const STDFileItem* STDFileListFindFileNameInList(const STDFileList& list,
                                                             const FileName& name);
+
+    // Reads the masthead at the location as an enterprise or action-site masthead; `keys`
+    // receives its authorised signers. Throws what reading and verifying the masthead throws.
+    static void ReadMastheadKeys(const FileLocation& masthead, SignatureSet& keys);
+    // The policy under which the site's file lists are read, with the masthead's keys (borrowed:
+    // they must outlive the policy's use): the custom-site policy for a custom site, the file-list
+    // policy for any other (with the site's tag as intended site for the mailbox site), ignoring
+    // certificate time errors.
+    static std::unique_ptr<PKCS7SignaturePolicy> FileListPolicy(const Site& site,
+                                                                const SignatureSet& keys);
+
+    // Reads the site's current file list afresh, verified under the masthead at the location,
+    // and checks its site-level relevance (CheckSTDFileListRelevance). True when the relevance
+    // changed, was not known, or anything failed.
+    bool CheckChangedSiteRelevance(const FileLocation& mastheadLocation);
 
 private:
     enum class ArchiveKind { full, differential };

@@ -4,9 +4,11 @@
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/crls/tests/CRLTestSupport.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
+#include "agent/sites/gather/Gather.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/gather/tests/GatherFixture.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
@@ -242,6 +244,25 @@ TEST_P(SiteRelevance, AFailureAnswersChangedAndKeepsFlagsAndList) {
     EXPECT_TRUE(CheckSTDFileListRelevance(site, list));
     EXPECT_EQ(site.m_siteFlagsTag, 1u);
     EXPECT_TRUE(entries.empty());
+}
+
+} // namespace
+
+namespace {
+
+// An unreadable masthead or current list counts as a change and leaves the site alone.
+TEST_P(SiteRelevance, CheckingAgainstAnUnreadableMastheadAnswersChanged) {
+    Site& site = MakeSite();
+    site.m_siteFlagsTag = 3;
+    HashAlgorithms allowed;
+    Gather gather(advice, site, allowed);
+    EXPECT_TRUE(
+        gather.CheckChangedSiteRelevance(FileLocation(StdToUTF8Ref(storage.Child("none")))));
+    WriteBytes(storage.Child("masthead"), "not a masthead");
+    EXPECT_TRUE(
+        gather.CheckChangedSiteRelevance(FileLocation(StdToUTF8Ref(storage.Child("masthead")))));
+    EXPECT_EQ(site.m_siteFlagsTag, 3u);
+    EXPECT_EQ(evaluations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SiteRelevance, testing::Values("C", "C.UTF-8"));
