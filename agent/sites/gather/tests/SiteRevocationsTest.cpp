@@ -246,10 +246,6 @@ TEST_P(SiteRelevance, AFailureAnswersChangedAndKeepsFlagsAndList) {
     EXPECT_TRUE(entries.empty());
 }
 
-} // namespace
-
-namespace {
-
 // An unreadable masthead or current list counts as a change and leaves the site alone.
 TEST_P(SiteRelevance, CheckingAgainstAnUnreadableMastheadAnswersChanged) {
     Site& site = MakeSite();
