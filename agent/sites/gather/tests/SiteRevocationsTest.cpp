@@ -8,6 +8,7 @@
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
+#include "agent/sites/filelist/tests/FileListTestSupport.h"
 #include "agent/sites/gather/Gather.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/gather/tests/GatherFixture.h"
@@ -258,6 +259,26 @@ TEST_P(SiteRelevance, CheckingAgainstAnUnreadableMastheadAnswersChanged) {
     EXPECT_TRUE(
         gather.CheckChangedSiteRelevance(FileLocation(StdToUTF8Ref(storage.Child("masthead")))));
     EXPECT_EQ(site.m_siteFlagsTag, 3u);
+    EXPECT_EQ(evaluations, 0);
+}
+
+// The generated deployment's action-site list, verified under its masthead: a list without
+// site-level relevance is relevant; an altered list is not read, which counts as a change.
+TEST_P(SiteRelevance, CheckingTheGeneratedActionSiteList) {
+    CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+    const FileListTesting::GeneratedDeployment deployment("--fault altered-list@actionsite/1");
+    Site& site = MakeSite("actionsite", SiteType(true, 0, U8(""), U8(""), false));
+    HashAlgorithms allowed;
+    Gather gather(advice, site, allowed);
+    const FileLocation masthead = deployment.Location("actionsite.azqm");
+    const std::string current = PathOf(StoragePath::SiteFileList(site.m_dataFolder));
+    WriteBytes(current, ReadBytes(deployment.Path("sites/actionsite/2/list")));
+    EXPECT_TRUE(gather.CheckChangedSiteRelevance(masthead));
+    EXPECT_EQ(site.m_siteFlagsTag & 3, 3u);
+    EXPECT_FALSE(gather.CheckChangedSiteRelevance(masthead));
+    WriteBytes(current, ReadBytes(deployment.Path("sites/actionsite/1/list")));
+    EXPECT_TRUE(gather.CheckChangedSiteRelevance(masthead));
+    EXPECT_EQ(site.m_siteFlagsTag & 3, 3u);
     EXPECT_EQ(evaluations, 0);
 }
 
