@@ -77,6 +77,27 @@ TEST_P(GatherArchives, KeepsListedFilesWhoseHashMatchesWithTheListsTime) {
     EXPECT_EQ(kept.ModificationTime().Microseconds() / 1'000'000, 1'600'000'000);
 }
 
+// The omitted-file list counts on sites with the action flag only: there an omitted file is
+// written and removed again without a word.
+TEST_P(GatherArchives, OmittedFilesOnActionSites) {
+    const STDFileList list = ListOf({Entry("a", "alpha"), Entry("skip", "omitted")});
+    const std::string archive =
+        ArchiveEntry("d/a", "alpha") + ArchiveEntry("d/skip", "omitted") + archiveEnd;
+    for (const bool actionSite : {true, false}) {
+        Site& site = MakeSite(actionSite ? "actionsite" : "opsite1",
+                              SiteType(actionSite, 0, U8(""), U8(""), false));
+        site.m_omittedFiles.AddOmittedFile(FileName(U8("skip")));
+        debugLines.clear();
+        InstallDebugMessageSink(RecordDebugLine);
+        Extract(site, archive, list);
+        InstallDebugMessageSink(nullptr);
+        const Contents expected =
+            actionSite ? Contents{{"a", "alpha"}} : Contents{{"a", "alpha"}, {"skip", "omitted"}};
+        EXPECT_EQ(FolderContents(StagePath(site)), expected) << actionSite;
+        EXPECT_EQ(debugLines.size(), actionSite ? 1u : 2u);
+    }
+}
+
 TEST_P(GatherArchives, EndMarkersAndHeaderFaults) {
     Site& site = MakeSite();
     const STDFileList list = ListOf({Entry("a", "alpha")});
