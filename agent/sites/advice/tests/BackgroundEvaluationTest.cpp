@@ -205,6 +205,62 @@ TEST_P(BackgroundEvaluation, AResumedPassEvaluatesNothingBeforeTheOffsetAndLogsO
         EXPECT_TRUE(entry->DravinID() == 0 || !entry->HasFlag(MessageFlag::relevant));
 }
 
+struct ActionCase {
+    const char* what;
+    std::vector<std::string> headers;
+    bool relevant;
+    bool expired;
+    bool applicable;
+};
+
+TEST_P(BackgroundEvaluation, ActionContentExpiresAndGroupEndsNeverApply) {
+    const std::string c70 = "X-Tarnel-Minimum-Required-Client-Version: 7.0.0.0";
+    const std::string classify = "X-Classify-Subsequent-Relevance: ";
+    const std::vector<ActionCase> cases = {
+        {"applicable action", {c70, "X-Relevant-When: true"}, true, false, true},
+        {"expiration clause false",
+         {c70, classify + "Expiration", "X-Relevant-When: false", classify + "Applicability",
+          "X-Relevant-When: true"},
+         false,
+         true,
+         false},
+        {"expiration clause true",
+         {c70, classify + "Expiration", "X-Relevant-When: true", classify + "Applicability",
+          "X-Relevant-When: true"},
+         true,
+         false,
+         true},
+        {"end time passed",
+         {c70, "Action-End-Time: Fri, 01 Jan 2010 00:00:00 +0000", "Action-Use-UTC: 1",
+          "X-Relevant-When: true"},
+         false,
+         true,
+         false},
+        {"group start action",
+         {"X-Action-Component-Type: Group StartAction", "X-Relevant-When: true"},
+         false,
+         false,
+         false},
+    };
+    Site* site = MakeSite("actions", true);
+    std::vector<MessageFile*> files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> headers = {"Content-Type: text/plain",
+                                            "X-Dravin-ID: " + std::to_string(i + 1)};
+        headers.insert(headers.end(), cases[i].headers.begin(), cases[i].headers.end());
+        files.push_back(AddFile(*site, "action" + std::to_string(i), Message(headers)));
+    }
+    RunPass();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::vector<MessageLocation*> entries = EntriesOf(*files[i]);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->HasFlag(MessageFlag::relevant), cases[i].relevant);
+        EXPECT_EQ(entries[0]->HasFlag(MessageFlag::expired), cases[i].expired);
+        EXPECT_EQ(entries[0]->HasFlag(MessageFlag::applicable), cases[i].applicable);
+    }
+}
+
 TEST_P(BackgroundEvaluation, AClauseThatFailsToEvaluateIsNotRelevantAndKeepsTheFile) {
     Site* site = MakeSite("errors", false);
     const std::string text = Digest(
