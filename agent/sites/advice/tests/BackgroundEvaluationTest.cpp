@@ -136,6 +136,28 @@ TEST_P(BackgroundEvaluation, ANonRelevantTopDigestEndsTheFileAndClearsEveryEntry
     EXPECT_EQ(backgroundStateRuns, 1);
 }
 
+TEST_P(BackgroundEvaluation, AnEmptyContainerDoesNotAdoptTheMessagesAfterIt) {
+    Site* site = MakeSite("empty", false);
+    // The inner digest has no parts: it ends where the outer boundary comes.
+    const std::string text =
+        "Content-Type: multipart/digest; boundary=\"x\"\r\n\r\n"
+        "--x\r\nContent-Type: multipart/digest; boundary=\"y\"\r\n\r\nno parts\r\n"
+        "--x\r\nContent-Type: text/plain\r\nX-Dravin-ID: 7\r\n\r\nafter\r\n"
+        "--x--\r\n";
+    MessageFile* file = AddFile(*site, "empty", text);
+    RunPass();
+    const std::vector<MessageLocation*> entries = EntriesOf(*file);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1]->ParentDistance(), 1u);
+    EXPECT_EQ(entries[2]->ParentDistance(), 2u) << "the outer digest is the parent";
+    EXPECT_EQ(entries[0]->GetRange().end, text.size());
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const MessageLocation& parent = *entries[i - entries[i]->ParentDistance()];
+        EXPECT_LE(parent.Start(), entries[i]->Start());
+        EXPECT_LE(entries[i]->GetRange().end, parent.GetRange().end);
+    }
+}
+
 TEST_P(BackgroundEvaluation, AnUnchangedFingerprintKeepsTheGuardsResult) {
     Site* site = MakeSite("prints", false);
     MessageFile* file = AddFile(*site, "one", StateMessage(5));
