@@ -2,6 +2,7 @@
 // range, and the light reader of one multipart/related message's parts used while indexing.
 #include "agent/sites/advice/ActionContent.h"
 
+#include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/content/MessageFile.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/mime/MultipartSplitter.h"
@@ -101,13 +102,13 @@ ActionContentFiller::ActionContentFiller(ActionContent& content, MessageFile& fi
     : content_(content) {
     try {
         OpenFileUse use(file);
-        DigestMaker maker(*this);
-        maker.Start();
+        AdviceMaker maker(*this);
+        maker.StartFile();
         std::array<std::uint8_t, 1024> block;
         for (FileReadingLoop loop(Data(block.data(), block.size()), file.ReadingPath(), start, end);
              loop.Unfinished(); ++loop)
             maker.Receive(*loop);
-        maker.ReceiveEnd();
+        maker.EndFile();
     } catch (const FoundNewStyleAnalysisItem&) {
         foundNewStyleAnalysis_ = true;
     } catch (const FoundAnalysisTemplateItem&) {

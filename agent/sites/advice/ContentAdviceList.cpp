@@ -418,7 +418,13 @@ void ContentAdviceList::Problematic(MessageFile& file, bool adjust) {
     file.SetFileMissing(true);
     const std::uint32_t first = StartFile(file);
     if (first == m_count) return;
-    NotationCache::TheNotationCache().ReleaseAll(file);
+    try {
+        NotationCache::TheNotationCache().ReleaseAll(file);
+    } catch (...) {
+        // A notation that cannot be written back stays on its entry, whose destruction below
+        // tries once more and logs the lost change: the file's entries must go all the same,
+        // since its site deletes the file next.
+    }
     MessageCache::TheMessageCache().ReleaseAll(file);
     std::uint32_t end = first;
     while (end < m_count && &(*this)[end].File() == &file)

@@ -143,7 +143,8 @@ public:
 
     // Drops the entries of a bad or missing file and tells every holder of advice indices. When
     // a receiver's own indices lay in the removed run, the removal is still completed and the
-    // first receiver's InvalidIndex leaves afterwards.
+    // first receiver's InvalidIndex leaves afterwards. A notation that cannot be written back
+    // does not keep the entries (its loss is logged).
     void Problematic(MessageFile& file, bool adjust) override;
     // Every entry is evaluated again (its fingerprint becomes one no evaluation produces).
     void InvalidateFingerprints();

@@ -115,8 +115,15 @@ void MergeAdvisoryReceiver::Commit() {
 bool RereadThroughMerge(ContentAdviceList& list, MessageFile& file, bool fromScratch) {
     NotationHolder holder;
     if (!fromScratch) holder.Add(file);
-    MergeAdvisoryReceiver merge(holder, list, file);
-    if (!list.ReadAdviceFile(merge)) return false;
+    try {
+        MergeAdvisoryReceiver merge(holder, list, file);
+        if (!list.ReadAdviceFile(merge)) return false;
+    } catch (const MessageFileError&) {
+        // The entries made before the failure are incomplete: they go, and the file is marked
+        // missing so that it is read again as a whole. The holder puts the old records back.
+        list.Problematic(file, false);
+        throw;
+    }
     holder.Commit();
     return true;
 }

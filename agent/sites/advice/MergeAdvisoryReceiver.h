@@ -68,7 +68,8 @@ private:
 // Reads `file` again into `list` through a merge reader: with an empty holder when its stored
 // records are unusable (`fromScratch`), otherwise with a holder of its records, committed once
 // the whole file was read. False (nothing committed) when a stop was requested; a file that
-// cannot be read is MessageFileError.
+// cannot be read is MessageFileError, after its entries were dropped (Problematic) and its held
+// records put back.
 bool RereadThroughMerge(ContentAdviceList& list, MessageFile& file, bool fromScratch);
 
 // What restoring stored notations reaches beyond the notation store: entries rebuilt in the

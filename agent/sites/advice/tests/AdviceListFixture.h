@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,26 +33,35 @@ struct TestSite : MessageFileOwner {
 };
 
 // Notations that start as new ones and are not read back; each write is recorded as
-// "write {index}", and a stored action state can be given to every record read.
+// "write {index}" (or fails while `failWrites` is set), and a stored action state can be given to
+// every record read.
 struct MemoryNotations : NotationFile {
-    explicit MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags)
-        : writes(writes), actionFlags(actionFlags) {}
+    MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags,
+                    const bool& failWrites)
+        : writes(writes), actionFlags(actionFlags), failWrites(failWrites) {}
+    // Writes that never fail.
+    MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags)
+        : MemoryNotations(writes, actionFlags, neverFail) {}
+    static constexpr bool neverFail = false;
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t) override {
         notation.GetActionState().m_actionFlags = actionFlags;
     }
     void Write(const Notation&, std::uint32_t index) override {
+        if (failWrites) throw std::runtime_error("no space left");
         writes.push_back("write " + std::to_string(index));
     }
     std::vector<std::string>& writes;
     const std::uint16_t& actionFlags;
+    const bool& failWrites;
 };
 
 class AdviceListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         NotationFile::SetFactory([this](MessageFile&) {
-            return std::make_unique<MemoryNotations>(notationWrites, storedActionFlags);
+            return std::make_unique<MemoryNotations>(notationWrites, storedActionFlags,
+                                                     notationWritesFail);
         });
         list = std::make_unique<ContentAdviceList>();
         AdviceList::Install(list.get());
@@ -94,6 +104,7 @@ protected:
     Testing::TemporaryFolder folder;
     std::vector<std::string> notationWrites;
     std::uint16_t storedActionFlags = ActionState::constrained;
+    bool notationWritesFail = false;
     RecordingManagers managers;
     std::deque<TestSite> sites;
     std::vector<std::unique_ptr<MessageFile>> files;

@@ -48,14 +48,14 @@ public:
 
 const std::string oneLeaf = "Subject: one\r\n\r\nbody\r\n";
 
-std::string Part(const std::string& subject) {
+std::string LeafPart(const std::string& subject) {
     return "--b1\r\nContent-Type: text/plain\r\nSubject: " + subject + "\r\n\r\n" + subject +
            "\r\n";
 }
 
 const std::string digestHead = "Content-Type: multipart/digest; boundary=\"b1\"\r\n\r\n";
 const std::string threeLeaves =
-    digestHead + Part("first") + Part("second") + Part("third") + "--b1--\r\n";
+    digestHead + LeafPart("first") + LeafPart("second") + LeafPart("third") + "--b1--\r\n";
 
 class AdviceListReceiverTest : public AdviceListFixture {
 protected:
@@ -119,7 +119,7 @@ TEST_F(AdviceListReceiverTest, RemovalsBeforeTheFileLowerEveryIndexAndItsOwnRemo
     AdviceMaker maker(receiver);
     maker.StartFile();
     // Stop inside the second leaf.
-    const std::string head = digestHead + Part("first") + Part("second").substr(0, 40);
+    const std::string head = digestHead + LeafPart("first") + LeafPart("second").substr(0, 40);
     Feed(maker, head, head.size());
     ASSERT_EQ(receiver.AdviceListIndex(), 4u);
     EXPECT_EQ(receiver.ParentAdviceListIndex(), 2u);
@@ -151,7 +151,7 @@ TEST_F(AdviceListReceiverTest, TheParentsStateIsReadFromItsEntry) {
     receiver.GetParentAttributes(group, c70);
     EXPECT_FALSE(group || c70);
     EXPECT_TRUE(receiver.ParentIsRelevant());
-    const std::string head = digestHead + Part("first").substr(0, 20);
+    const std::string head = digestHead + LeafPart("first").substr(0, 20);
     Feed(maker, head, head.size());
     ASSERT_EQ(receiver.ParentAdviceListIndex(), 2u);
     EXPECT_FALSE(receiver.ParentIsRelevant());
@@ -233,7 +233,7 @@ TEST_P(AdviceFileReading, AMalformedFileFailsAsTheFileAndItsEntriesCanBeDropped)
     for (int i = 0; i < 70; ++i)
         deep += "Content-Type: message/rfc822\r\n\r\n";
     const std::string files[] = {
-        digestHead + Part("first") +
+        digestHead + LeafPart("first") +
             "--b1\r\nContent-Type: multipart/digest; boundary=\x01x\r\n\r\nx\r\n--b1--\r\n",
         deep + "x\r\n",
         "Content-Type: multipart/signed; micalg=" + std::string(40, 'a') +

@@ -48,6 +48,19 @@ std::string FiveMessages(std::vector<MessageLocation::Range>& ranges) {
     return content;
 }
 
+TEST(ContentAdviceListSingleton, TheProcessListIsMadeOnFirstUseAndInstalledUntilReleased) {
+    AdviceList& before = AdviceList::TheAdviceList();
+    ContentAdviceList& made = ContentAdviceList::TheAdviceList();
+    EXPECT_NE(&before, &made);
+    EXPECT_EQ(&ContentAdviceList::TheAdviceList(), &made);
+    EXPECT_EQ(&AdviceList::TheAdviceList(), &made);
+    EXPECT_EQ(made.CurrentEvaluationIndex(), ContentAdviceList::noIndex);
+    EXPECT_TRUE(made.EvaluatingRelevance());
+    ContentAdviceList::ReleaseAll();
+    EXPECT_EQ(&AdviceList::TheAdviceList(), &before);
+    ContentAdviceList::ReleaseAll();
+}
+
 TEST_F(ContentAdviceListTest, TheNewestReceiverIsToldFirst) {
     TestSite& site = AddSite("http://s/a");
     MessageFile& file = AddFile(site, "A");
@@ -136,6 +149,27 @@ TEST_F(ContentAdviceListTest, ARemovalUnderAReceiverOfTheFileCompletesAndThenFai
     own.Reset();
     own.ReleaseAll();
     EXPECT_NO_THROW(list->Problematic(next, false));
+}
+
+TEST_F(ContentAdviceListTest, ANotationThatCannotBeWrittenBackDoesNotKeepTheFilesEntries) {
+    std::vector<std::string> log;
+    ContentLog::SetEntryWriter([&log](std::string_view entry) { log.emplace_back(entry); });
+    TestSite& site = AddSite("http://s/a", false);
+    MessageFile& bad = AddFile(site, "X");
+    MessageFile& after = AddFile(site, "Y");
+    Add(bad, leaf, 1);
+    Add(bad, leaf, 2);
+    Add(after, leaf, 3);
+    (*list)[1].SetUserRead(true);
+    notationWritesFail = true;
+
+    EXPECT_NO_THROW(list->Problematic(bad, false));
+    ContentLog::SetEntryWriter({});
+    // Otherwise the entries would outlive their file, which their site deletes next.
+    ASSERT_EQ(list->Count(), 1u);
+    EXPECT_EQ((*list)[0].DravinID(), 3u);
+    EXPECT_TRUE(bad.FileMissing());
+    EXPECT_FALSE(log.empty());
 }
 
 TEST_F(ContentAdviceListTest, AMissingFileChangesNothingAndAFileWithoutEntriesIsMarkedMissing) {

@@ -12,6 +12,8 @@
 #include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
 
+#include "testing/ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,9 +48,15 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
-class MergeReceiverTest : public ::testing::Test {
+// Header fields are read as bytes whatever the locale: every test runs under C and C.UTF-8.
+class MergeReceiverTest : public ::testing::TestWithParam<const char*> {
+    Testing::ScopedLocale locale_;
+
 protected:
-    void SetUp() override { AdviceList::Install(&list); }
+    void SetUp() override {
+        ASSERT_TRUE(locale_.Use(GetParam())) << GetParam();
+        AdviceList::Install(&list);
+    }
     // The entries go before the content files that the store fixture owns.
     void TearDown() override {
         for (std::size_t i = 0; i < store.content.size(); ++i)
@@ -91,7 +99,7 @@ protected:
     StoreFixture store{folder.Path(), 2, &restore};
 };
 
-TEST_F(MergeReceiverTest, HeaderFieldsClassifyEachMessage) {
+TEST_P(MergeReceiverTest, HeaderFieldsClassifyEachMessage) {
     struct Case {
         const char* headers;
         std::uint64_t id;
@@ -136,7 +144,7 @@ TEST_F(MergeReceiverTest, HeaderFieldsClassifyEachMessage) {
     EXPECT_FALSE(list[0].HasFlag(MessageFlag::leaf));
 }
 
-TEST_F(MergeReceiverTest, GroupMembersAndVersionsFollowTheirGroupHeader) {
+TEST_P(MergeReceiverTest, GroupMembersAndVersionsFollowTheirGroupHeader) {
     const std::string group =
         Message("Content-Type: multipart/digest; boundary=\"g\"\r\n"
                 "X-Action-Component-Type: Group Header\r\n"
@@ -157,7 +165,7 @@ TEST_F(MergeReceiverTest, GroupMembersAndVersionsFollowTheirGroupHeader) {
     EXPECT_EQ(list[3].ParentDistance(), 3u);
 }
 
-TEST_F(MergeReceiverTest, EachLeafRecordsItsKindOfContent) {
+TEST_P(MergeReceiverTest, EachLeafRecordsItsKindOfContent) {
     const std::string analysisType = "; type=\"application/x-tarnel-ridezevi-analysis\"\r\n";
     Merge(Digest(Related("", Part("text/plain") + Part("application/x-tarnel-ridezevi-action")) +
                  Related("", Part("application/x-dravin-windows-shell") +
@@ -190,7 +198,7 @@ TEST_F(MergeReceiverTest, EachLeafRecordsItsKindOfContent) {
         EXPECT_TRUE(list[i].HasFlag(MessageFlag::complete)) << i;
 }
 
-TEST_F(MergeReceiverTest, NotationsFollowTheirIdsIntoTheNewVersion) {
+TEST_P(MergeReceiverTest, NotationsFollowTheirIdsIntoTheNewVersion) {
     Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 7\r\n", "seven") +
                  Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n", "eight")),
           true);
@@ -226,7 +234,31 @@ TEST_F(MergeReceiverTest, NotationsFollowTheirIdsIntoTheNewVersion) {
     EXPECT_FALSE(list[1].HasFlag(MessageFlag::userRead));
 }
 
-TEST_F(MergeReceiverTest, TheBackgroundMergeHoldsEachFilesNotationsUntilItsEnd) {
+TEST_P(MergeReceiverTest, AMalformedNewVersionFailsAndLosesNoNotation) {
+    Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n")), true);
+    list[1].SetUserRead(true);
+    list.FlushDirty(store.site);
+    Drop();
+    const std::string good = Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n"));
+    for (const std::string& bad :
+         {Digest(Message("Content-Type: multipart/related; boundary=\x01x\r\nX-Dravin-Id: 8\r\n")),
+          Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n") +
+                 Message("Content-Type: multipart/digest; micalg=" + std::string(40, 'a') +
+                         "; boundary=\"e\"\r\n"))}) {
+        Write(bad);
+        EXPECT_THROW(RereadThroughMerge(list, File(), false), MessageFileError);
+        // The failed file leaves no entries behind and is marked missing, so that it is read
+        // again as a whole.
+        EXPECT_EQ(list.Count(), 0u);
+        EXPECT_TRUE(File().FileMissing());
+    }
+    // The held records went back: the next good version still finds them.
+    Merge(good);
+    ASSERT_EQ(Ids(), (std::vector<std::uint64_t>{0, 8}));
+    EXPECT_TRUE(list[1].HasFlag(MessageFlag::userRead));
+}
+
+TEST_P(MergeReceiverTest, TheBackgroundMergeHoldsEachFilesNotationsUntilItsEnd) {
     Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n")), true);
     list[1].SetUserRead(true);
     list.FlushDirty(store.site);
@@ -257,7 +289,7 @@ TEST_F(MergeReceiverTest, TheBackgroundMergeHoldsEachFilesNotationsUntilItsEnd) 
     EXPECT_TRUE(Exists(store.WorkingCopy(0)));
 }
 
-TEST_F(MergeReceiverTest, AnEmptyFileThroughTheMakerTouchesNoOtherEntry) {
+TEST_P(MergeReceiverTest, AnEmptyFileThroughTheMakerTouchesNoOtherEntry) {
     Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 8\r\n")), true);
     const MessageLocation::Range before = list[0].GetRange();
     MergeBackgroundReceiver merge(list);
@@ -270,7 +302,7 @@ TEST_F(MergeReceiverTest, AnEmptyFileThroughTheMakerTouchesNoOtherEntry) {
     EXPECT_EQ(list[0].DravinID(), 0u);
 }
 
-TEST_F(MergeReceiverTest, AMessageWithoutAHolderOrBeyond32BitsFails) {
+TEST_P(MergeReceiverTest, AMessageWithoutAHolderOrBeyond32BitsFails) {
     const std::string text = "Content-Type: text/plain\r\n\r\nbody\r\n";
     {
         MergeBackgroundReceiver merge(list);
@@ -293,7 +325,7 @@ TEST_F(MergeReceiverTest, AMessageWithoutAHolderOrBeyond32BitsFails) {
     EXPECT_THROW(farLines.Receive(ConstData(std::string_view(text))), RequiredValueWouldOverflow);
 }
 
-TEST_F(MergeReceiverTest, RestoringUnusableOrChangedRecordsReadsTheFileThroughTheMerge) {
+TEST_P(MergeReceiverTest, RestoringUnusableOrChangedRecordsReadsTheFileThroughTheMerge) {
     Merge(Digest(Message("Content-Type: text/plain\r\nX-Dravin-Id: 3\r\n")), true);
     list[1].SetUserRead(true);
     list.FlushDirty(store.site);
@@ -317,5 +349,7 @@ TEST_F(MergeReceiverTest, RestoringUnusableOrChangedRecordsReadsTheFileThroughTh
     ASSERT_EQ(Ids(), (std::vector<std::uint64_t>{0, 4, 3, 0, 6}));
     EXPECT_EQ(list[4].ParentDistance(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MergeReceiverTest, ::testing::Values("C", "C.UTF-8"));
 
 } // namespace
