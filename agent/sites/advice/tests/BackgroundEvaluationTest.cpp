@@ -4,7 +4,9 @@
 // control; under the C and C.UTF-8 locales.
 #include "agent/sites/advice/tests/BackgroundFixture.h"
 
+#include "agent/control/ControlAction.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
+#include "relevance/types/core/Boolean.h"
 
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
@@ -45,6 +47,25 @@ void BackgroundStateDependency(Fingerprinter& fingerprint) {
 const GlobalProperty<integer> backgroundStateProperty("zel background state",
                                                       "zel background states", &BackgroundState,
                                                       &BackgroundStateDependency);
+
+// While set, evaluating "zel background interruption" raises the control manager's hand-back.
+bool interruptEvaluation = false;
+
+boolean BackgroundInterruption() {
+    if (interruptEvaluation) throw ControlAction();
+    return boolean(true);
+}
+
+const GlobalProperty<boolean> backgroundInterruptionProperty("zel background interruption",
+                                                             "zel background interruptions",
+                                                             &BackgroundInterruption);
+
+// The control manager's interruptions as the advice list tells them.
+struct ControlActions final : AdviceControlServices {
+    bool IsControlAction(const InspectorInterruption& interruption) override {
+        return dynamic_cast<const ControlAction*>(&interruption) != nullptr;
+    }
+};
 
 // A leaf message whose relevance is "zel background state = 1".
 std::string StateMessage(std::uint64_t id, const std::string& extra = "") {
@@ -354,6 +375,28 @@ TEST_P(BackgroundEvaluation, TheMainLoopsIdleInterruptorStopsThePool) {
     }
     EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
     IdleInterruptor::SetIdleEvaluation(nullptr);
+}
+
+TEST_P(BackgroundEvaluation, AControlActionRecordsTheResumePointAndTravelsOn) {
+    ControlActions control;
+    AdviceControlServices::Install(&control);
+    Site* site = MakeSite("handback", false);
+    MessageFile* file = AddFile(*site, "one",
+                                Message({"Content-Type: text/plain", "X-Dravin-ID: 1",
+                                         "X-Relevant-When: zel background interruption"}));
+    interruptEvaluation = true;
+    const std::string before = DebugLog();
+    EXPECT_THROW(RunPass(), ControlAction);
+    interruptEvaluation = false;
+    EXPECT_NE(DebugLog().find("Evaluation stopped, saving site and file", before.size()),
+              std::string::npos);
+    EXPECT_EQ(Pool().GetResumeState().Active().site, site);
+    EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
+    RunPass();
+    RunPass();
+    ASSERT_EQ(EntriesOf(*file).size(), 1u);
+    EXPECT_TRUE(EntriesOf(*file)[0]->HasFlag(MessageFlag::relevant));
+    AdviceControlServices::Install(nullptr);
 }
 
 TEST_P(BackgroundEvaluation, TwoStopsRecordTheResumePointOnce) {
