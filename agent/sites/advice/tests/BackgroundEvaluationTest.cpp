@@ -304,6 +304,29 @@ TEST_P(BackgroundEvaluation, ActionContentExpiresAndGroupEndsNeverApply) {
     }
 }
 
+TEST_P(BackgroundEvaluation, AnApplicableSubActionMakesItsWaitingGroupRelevant) {
+    Site* site = MakeSite("groups", true);
+    const std::string c70 = "X-Tarnel-Minimum-Required-Client-Version: 7.0.0.0";
+    const std::string text =
+        "Content-Type: multipart/digest; boundary=\"g\"\r\n"
+        "X-Action-Component-Type: Group Header\r\n" +
+        c70 +
+        "\r\nX-Dravin-ID: 20\r\n"
+        "X-Relevant-When: true\r\n\r\n"
+        "--g\r\n" +
+        Message({"Content-Type: text/plain", "X-Action-Component-Type: Group SubAction", c70,
+                 "X-Dravin-ID: 21", "X-Relevant-When: zel background state = 1"}) +
+        "--g--\r\n";
+    MessageFile* file = AddFile(*site, "group", text);
+    RunPass();
+    std::vector<MessageLocation*> entries = EntriesOf(*file);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0]->HasFlag(MessageFlag::multiActionGroup));
+    EXPECT_TRUE(entries[1]->HasFlag(MessageFlag::relevant));
+    EXPECT_TRUE(entries[1]->HasFlag(MessageFlag::applicable));
+    EXPECT_TRUE(entries[0]->HasFlag(MessageFlag::relevant)) << "the member made its group relevant";
+}
+
 TEST_P(BackgroundEvaluation, AClauseThatFailsToEvaluateIsNotRelevantAndKeepsTheFile) {
     Site* site = MakeSite("errors", false);
     const std::string text = Digest(
