@@ -3,6 +3,9 @@
 
 #include "agent/net/http/download/Download.h"
 #include "agent/net/http/records/GetStopFunctor.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
+#include "foundation/text/versions/ManyVersionText.h"
 
 TransportStatus GetURL(const URL& url, const FileLocation& target, bool directory,
                        unsigned long long& bytes, HeaderHandler& handler, URLFetchFilter filter,
@@ -34,3 +37,13 @@ TransportStatus GetURLDirectory(const URL& url, const FileLocation& target, Head
 }
 
 } // namespace Transport
+
+AutoUString<UTF8> ManyVersionToSHA1(ConstManyVersionRef version) {
+    const auto text = ManyVersionToText(version);
+    OpenSSLHashReceiver sha1;
+    sha1(nidSHA1);
+    sha1.Start();
+    sha1.Receive(static_cast<ConstData>(text));
+    sha1.ReceiveEnd();
+    return sha1.Value().AsHexUString();
+}

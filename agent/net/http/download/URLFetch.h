@@ -2,12 +2,15 @@
 // archives and files, command polls, registration, notifications, action-script downloads). It
 // is site gathering's, kept beside the download objects so that registration and polling, which
 // sit below site gathering, can call it too. Each call makes a Download for the URL, runs it to
-// the end and returns its status; nothing is kept between calls.
+// the end and returns its status; nothing is kept between calls. Beside it, the version digest
+// that a site's directory request carries.
 #pragma once
 
 #include "agent/net/http/status/TransportStatus.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/formats/url/URL.h"
+#include "foundation/text/strings/AutoUString.h"
+#include "foundation/text/versions/ConstManyVersionRef.h"
 
 class AuthenticationHandler;
 class FileLocation;
@@ -36,3 +39,7 @@ TransportStatus GetURLDirectory(const URL& url, const FileLocation& target, Head
                                 bool (*stopped)(), AuthenticationHandler& auth);
 
 } // namespace Transport
+
+// The SHA-1 digest of the version's text (trailing zero parts dropped, parts in decimal joined by
+// ","), as 40 lower-case hexadecimal digits. The zero version digests zero bytes.
+AutoUString<UTF8> ManyVersionToSHA1(ConstManyVersionRef version);

@@ -8,6 +8,7 @@
 #include "agent/net/relayio/HeaderHandler.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/versions/ManyVersion.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -74,6 +75,22 @@ TEST_F(URLFetchTest, FailureAndStop) {
     EXPECT_EQ(status.HttpStatus(), 404u);
     status = Transport::GetURL(Url("/x"), Target(), bytes, handler_, auth_, nullptr, AlwaysStop);
     EXPECT_TRUE(status.GetUserCanceled());
+}
+
+TEST(ManyVersionDigest, TrailingZeroPartsAreDroppedBeforeHashing) {
+    // SHA-1 of "", "1,2" and "10,0,16,61".
+    const struct {
+        ManyVersion version;
+        const char* digest;
+    } cases[] = {
+        {ManyVersion(), "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {ManyVersion{0, 0, 0}, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {ManyVersion{1, 2}, "2219fecb861ae82ba2706e49a065c8d155e9f2a6"},
+        {ManyVersion{1, 2, 0, 0}, "2219fecb861ae82ba2706e49a065c8d155e9f2a6"},
+        {ManyVersion{10, 0, 16, 61}, "71c6697921f69969ff6f66662f3b0a5b31ef0d8f"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UTF8ToStd(ManyVersionToSHA1(c.version).Ref()), c.digest);
 }
 
 } // namespace
