@@ -318,6 +318,14 @@ class FaultsTest(support.Folder):
         self.assertTrue(document.startswith(b"Content-Type: multipart/x-directory2;"))
         self.assertEqual(len(list_entries(document)[1]), 1)
 
+    def test_bad_hashinfo_drops_the_comma_of_the_first_entry(self):
+        out, _ = self.make("--fault", "bad-hashinfo")
+        _, entries = list_entries(read(os.path.join(out, "sites/actionsite/2/list")))
+        data = read(os.path.join(out, "sites/actionsite/2/files",
+                                 urllib.parse.unquote(entries[0]["UTF8NAME"])))
+        self.assertEqual(entries[0]["HASHINFO"], "sha256" + hashlib.sha256(data).hexdigest())
+        self.assertTrue(entries[1]["HASHINFO"].startswith("sha256,"))
+
     def test_archive_entry_names_and_list_entry_faults(self):
         out, manifest = self.make("--fault", "archive-dotdot", "--fault", "archive-nul",
                                   "--fault", "wrong-size", "--fault", "wrong-hashinfo")

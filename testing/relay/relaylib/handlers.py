@@ -24,7 +24,7 @@ carry x-tarnel-directory-server-date and x-tarnel-directory-server-site-version;
 mirror they also announce the full archive, the difference archive from the agent's version
 when there is one, and the relay's folder of the version's files (x-zel-http-local-addr), as a
 relay announces its copies; the settings "announce" and "fullsite-size" narrow and change what is
-announced. Every file is read afresh for each request, so a test that rewrites a deployment file
+announced, and "server-date" replaces the server date. Every file is read afresh for each request, so a test that rewrites a deployment file
 gets its new bytes served at once."""
 
 import email.utils
@@ -154,7 +154,8 @@ class Handlers:
         version = site["versions"][str(current)]
         held = (request.header("x_tarnel_client_site_version") or "").strip()
         valid = (request.header("x_tarnel_client_valid") or "").strip().lower() == "true"
-        headers = [("x-tarnel-directory-server-date", date(self.settings)),
+        headers = [("x-tarnel-directory-server-date",
+                    self.settings["server-date"] or date(self.settings)),
                    ("x-tarnel-directory-server-site-version", str(current))]
         if mirror:
             base = f"http://127.0.0.1:{self.relay.port}"

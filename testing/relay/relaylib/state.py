@@ -38,6 +38,7 @@ DEFAULTS = {
     "announce": "fullsite,diff,local",  # what a mirror directory reply announces (any of the
                                         # three, comma-separated; empty: none)
     "fullsite-size": "",        # the announced full archive size; empty: the archive's own
+    "server-date": "",          # x-tarnel-directory-server-date as it stands; empty: now
 }
 ANNOUNCED = ("fullsite", "diff", "local")
 NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size"}

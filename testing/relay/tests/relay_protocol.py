@@ -204,6 +204,12 @@ class GatherTest(support.RelayCase):
             self.assertIsNotNone(response.header("x-zel-http-local-addr"))
         finally:
             self.control("set announce=fullsite,diff,local fullsite-size=")
+        self.control("set server-date=not%20a%20date")
+        try:
+            self.assertEqual(self.get(target, held).header("x-tarnel-directory-server-date"),
+                             "not a date")
+        finally:
+            self.control("set server-date=")
         for line in ("set announce=fullsite,list", "set fullsite-size=big"):
             self.assertTrue(self.relay.control.execute(line)[0].startswith("error"))
 
