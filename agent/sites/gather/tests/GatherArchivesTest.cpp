@@ -1,0 +1,200 @@
+// Unpacking the full-site and differential archives into a site's stage folder: what is kept,
+// what is read past, and what a damaged archive raises; under the C and C.UTF-8 locales.
+#include "agent/sites/gather/Gather.h"
+
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/settings/encodings/DebugMessageSink.h"
+#include "agent/sites/gather/CompressedFileReader.h"
+#include "agent/sites/gather/tests/GatherFixture.h"
+#include "foundation/compression/CompressedFileFormat.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/io/fileio/FileItem.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace GatherTesting;
+
+std::vector<std::string> debugLines;
+void RecordDebugLine(std::string_view text) {
+    debugLines.emplace_back(text);
+}
+using Contents = std::map<std::string, std::string>;
+
+class GatherArchives : public SiteFixture {
+protected:
+    void SetUp() override {
+        SiteFixture::SetUp();
+        AllowableHashAlgorithms::PushDefaultAllowed(allowed);
+    }
+    std::string Archive(const std::string& bytes) {
+        const std::string path = storage.Child("archive");
+        WriteCompressed(path, bytes);
+        return path;
+    }
+    void Extract(Site& site, const std::string& bytes, const STDFileList& list) {
+        Gather gather(advice, site, allowed);
+        gather.ExtractFiles(FileLocation(StdToUTF8Ref(Archive(bytes))), list);
+    }
+    void ApplyDiff(Site& site, const std::string& bytes, const STDFileList& list) {
+        Gather gather(advice, site, allowed);
+        gather.ApplyDiffFile(FileLocation(StdToUTF8Ref(Archive(bytes))), site.m_siteFolder, list);
+    }
+
+    HashAlgorithms allowed;
+};
+
+TEST_P(GatherArchives, KeepsListedFilesWhoseHashMatchesWithTheListsTime) {
+    Site& site = MakeSite();
+    const STDFileList list =
+        ListOf({Entry("a.fxf", "alpha", 1'600'000'000), Entry("b.fxf", "bravo"), Entry("empty", ""),
+                Entry("gone", "never in the archive")});
+    debugLines.clear();
+    InstallDebugMessageSink(RecordDebugLine);
+    Extract(site,
+            ArchiveEntry("d/a.fxf", "alpha") + ArchiveEntry("d/b.fxf", "BRAVO") +
+                ArchiveEntry("d/empty", "") + ArchiveEntry("d/unlisted", "x") +
+                ArchiveEntry("big", "charlie", '1') + archiveEnd,
+            list);
+    InstallDebugMessageSink(nullptr);
+    EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"a.fxf", "alpha"}, {"empty", ""}}));
+    // Unlisted files go without a word.
+    EXPECT_EQ(debugLines, (std::vector<std::string>{"ExtractFiles: Successfully extracted a.fxf",
+                                                    "ExtractFiles: Failed to extract b.fxf",
+                                                    "ExtractFiles: Successfully extracted empty"}));
+    const FileItem kept(site.m_gatherFolder.Child(U8("a.fxf")));
+    EXPECT_EQ(kept.ModificationTime().Microseconds() / 1'000'000, 1'600'000'000);
+}
+
+TEST_P(GatherArchives, EndMarkersAndHeaderFaults) {
+    Site& site = MakeSite();
+    const STDFileList list = ListOf({Entry("a", "alpha")});
+    // The end marker first, with or without the mark; nothing behind it is read.
+    Extract(site, archiveEnd + ArchiveEntry("a", "alpha"), list);
+    Extract(site, "2" + archiveEnd + ArchiveEntry("a", "alpha"), list);
+    EXPECT_TRUE(FolderContents(StagePath(site)).empty());
+
+    const struct {
+        std::string bytes;
+        bool differential;
+    } faults[] = {
+        {"x\x01"
+         "a",
+         false},
+        // A date length of 0.
+        {std::string("_\x01"
+                     "a\x00",
+                     4),
+         false},
+        // The 8-byte size only in the full-site archive.
+        {ArchiveEntry("a", "alpha", '1') + archiveEnd, true},
+        {"22_" + archiveEnd, false},
+    };
+    for (const auto& fault : faults) {
+        if (fault.differential)
+            EXPECT_THROW(ApplyDiff(site, fault.bytes, list), FormatError);
+        else
+            EXPECT_THROW(Extract(site, fault.bytes, list), FormatError);
+    }
+    EXPECT_THROW(Extract(site, ArchiveEntry("a", "alpha", '_', "not a date") + archiveEnd, list),
+                 DebuggableException);
+}
+
+TEST_P(GatherArchives, DamagedArchivesThrow) {
+    Site& site = MakeSite();
+    const STDFileList list = ListOf({Entry("a", "alpha")});
+    const std::string good = ArchiveEntry("a", "alpha") + archiveEnd;
+    // Not in the compressed-file form.
+    WriteBytes(storage.Child("plain"), good);
+    Gather gather(advice, site, allowed);
+    EXPECT_THROW(gather.ExtractFiles(FileLocation(StdToUTF8Ref(storage.Child("plain"))), list),
+                 FileStartingBytesNotRecognized);
+    // The archive ends inside an entry's header, and inside the zlib stream.
+    EXPECT_THROW(Extract(site, good.substr(0, 4), list), NoMoreData);
+    WriteCompressed(storage.Child("cut"), good);
+    const std::string cut = ReadBytes(storage.Child("cut"));
+    WriteBytes(storage.Child("cut"), cut.substr(0, cut.size() - 6));
+    EXPECT_THROW(gather.ExtractFiles(FileLocation(StdToUTF8Ref(storage.Child("cut"))), list),
+                 DebuggableException);
+}
+
+// Names that are not a plain name of the stage folder once their first component is gone, names
+// that the list does not give, and listed names with another size are read past: no file is made
+// or touched, and the entries behind them are unpacked as usual.
+TEST_P(GatherArchives, UnsafeUnlistedAndMissizedEntriesAreReadPast) {
+    Site& site = MakeSite();
+    const std::string stage = StagePath(site);
+    ::mkdir((stage + "/sub").c_str(), 0700);
+    WriteBytes(stage + "/staged", "from an earlier try");
+    const STDFileList list = ListOf({Entry("a", "alpha"), Entry("evil", "EVIL"),
+                                     Entry("staged", "from an earlier try"), Entry("z", "zulu")});
+    const std::string hostile[] = {
+        "x/../../etc/f",
+        "x/..",
+        "x/.",
+        "x/",
+        "x/sub/evil",
+        "x/sub\\evil",
+        std::string("evil\0name.txt", 13),
+        std::string("x/a\0b", 5),
+        std::string("x/sta\0ged", 9),
+    };
+    std::string archive = ArchiveEntry("x/a", "alpha");
+    for (const std::string& name : hostile)
+        archive += ArchiveEntry(name, "EVIL");
+    // Listed, with another size: the staged copy stays.
+    archive += ArchiveEntry("x/staged", "other bytes");
+    archive += ArchiveEntry("x/z", "zulu") + archiveEnd;
+    Extract(site, archive, list);
+    EXPECT_EQ(
+        FolderContents(stage),
+        (Contents{
+            {"a", "alpha"}, {"staged", "from an earlier try"}, {"sub", "<dir>"}, {"z", "zulu"}}));
+    EXPECT_TRUE(FolderContents(stage + "/sub").empty());
+    EXPECT_FALSE(Exists(storage.Child("etc")));
+    EXPECT_FALSE(Exists(PathOf(site.m_dataFolder) + "/etc"));
+
+    // The same in a differential archive, difference entries included.
+    archive = ArchiveEntry("x/a", "alpha");
+    for (const std::string& name : hostile)
+        archive += ArchiveEntry(name, "EVIL") + ArchiveEntry("__dif_" + name, "\x11\x01"
+                                                                              "E");
+    archive += ArchiveEntry("x/z", "zulu") + archiveEnd;
+    ApplyDiff(site, archive, list);
+    EXPECT_EQ(
+        FolderContents(stage),
+        (Contents{
+            {"a", "alpha"}, {"staged", "from an earlier try"}, {"sub", "<dir>"}, {"z", "zulu"}}));
+}
+
+TEST_P(GatherArchives, DifferenceEntriesRebuildFilesFromTheSiteFolder) {
+    Site& site = MakeSite();
+    const std::string siteFolder = PathOf(site.m_siteFolder);
+    WriteBytes(siteFolder + "/changed", "hello old world");
+    WriteBytes(siteFolder + "/same", "unchanged bytes");
+    const std::string changed = "hello new world!";
+    const STDFileList list = ListOf({Entry("changed", changed), Entry("same", "unchanged bytes"),
+                                     Entry("whole", "new file"), Entry("bad", "x")});
+    // copy 6, skip 3, insert "new", copy 6, insert "!".
+    const std::string stream = std::string("\x41\x06\x21\x03\x11\x03new\x41\x06\x11\x01!", 14);
+    ApplyDiff(site,
+              ArchiveEntry("d/__DIF_changed", stream) +
+                  ArchiveEntry("d/__dif_same", std::string("\x41\x0f", 2)) +
+                  ArchiveEntry("d/whole", "new file") + archiveEnd,
+              list);
+    const Contents staged{{"changed", changed}, {"same", "unchanged bytes"}, {"whole", "new file"}};
+    EXPECT_EQ(FolderContents(StagePath(site)), staged);
+    // Without its old file an entry is dropped; its stream is then left unread, so the next
+    // header is read from inside it and fails.
+    EXPECT_THROW(ApplyDiff(site, ArchiveEntry("d/__dif_bad", "\x21\x01x") + archiveEnd, list),
+                 FormatError);
+    EXPECT_EQ(FolderContents(StagePath(site)), staged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GatherArchives, testing::Values("C", "C.UTF-8"));
+
+} // namespace
