@@ -240,14 +240,22 @@ void PKCS7SignatureSet::StoreAuthorizedRevocations() {
         bool authorised = false;
         for (std::size_t a = 0; a < authorizedSignatures_.Count() && !authorised; ++a)
             authorised = authorizedSignatures_[a] == signature;
-        if (!authorised) continue;
-        try {
-            AutoX509Stack certificates = DuplicateX509Stack(GetSigned(signature)->cert);
-            PushX509(certificates, contextual_.Get());
-            StoreRevocations(signature, certificates.Get(), X509RevocationStore::The());
-        } catch (...) {
-            RecordFailure(CopyCurrentException());
-        }
+        if (authorised) StoreRevocationsOf(signature);
+    }
+}
+
+void PKCS7SignatureSet::StoreCarriedRevocations() {
+    for (std::size_t i = 0; i < signatures_.Count(); ++i)
+        StoreRevocationsOf(signatures_[i].Get());
+}
+
+void PKCS7SignatureSet::StoreRevocationsOf(PKCS7* signature) {
+    try {
+        AutoX509Stack certificates = DuplicateX509Stack(GetSigned(signature)->cert);
+        PushX509(certificates, contextual_.Get());
+        StoreRevocations(signature, certificates.Get(), X509RevocationStore::The());
+    } catch (...) {
+        RecordFailure(CopyCurrentException());
     }
 }
 

@@ -69,6 +69,10 @@ public:
     // with the recorded failure as cause (which is then no longer held), NoVerifiedSignature when
     // nothing was verified and nothing recorded, or NoAuthorizedSignature without cause.
     void ThrowAuthorizationError();
+    // Offers the revocation lists of every signature, authorised or not, to the revocation store,
+    // with the signature's own and the contextual certificates as candidate issuers. A list
+    // counts only where its issuer's key signed it. Nothing escapes.
+    void StoreCarriedRevocations();
 
     X509Signer VerifiedSigner(unsigned long index) const;
     unsigned long VerifiedSignerCount() const;
@@ -85,6 +89,7 @@ private:
     // The signature that holds the signer info.
     PKCS7* SignatureOf(PKCS7_SIGNER_INFO* signer) const;
     void StoreAuthorizedRevocations();
+    void StoreRevocationsOf(PKCS7* signature);
     void CopyFrom(const PKCS7SignatureSet& other);
     PKCS7_SIGNER_INFO* CorrespondingSigner(const PKCS7SignatureSet& other,
                                            PKCS7_SIGNER_INFO* signer) const;

@@ -15,6 +15,7 @@
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/CompressedFileReader.h"
 #include "agent/sites/gather/GatheredFiles.h"
+#include "agent/sites/gather/SiteGatherHooks.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/compression/FileDataSink.h"
@@ -125,7 +126,7 @@ Gather::Gather(AdviceList& adviceList, Site& site, const HashAlgorithms& hashAlg
       stageFolder_(site.m_gatherFolder) {}
 
 void Gather::Balance() const {
-    if (cpuBudget) cpuBudget->Balance();
+    if (CpuBudget* budget = GetSiteGatherHooks().budget) budget->Balance();
 }
 
 const STDFileItem* Gather::STDFileListFindFileLocationOnStage(const STDFileList& list,
@@ -249,10 +250,11 @@ void Gather::ExtractArchive(const FileLocation& archive, const FileLocation* old
 }
 
 std::string Gather::StageName(const UStringRef<UTF8>& conditioned, bool utf8Name) const {
-    if (utf8Name || !transcodeContext || !transcodeContext->RequiredForLocalAndUTF8())
+    const InspectorTranscodeContext* transcoder = GetSiteGatherHooks().transcodeContext;
+    if (utf8Name || !transcoder || !transcoder->RequiredForLocalAndUTF8())
         return UTF8ToStd(conditioned);
     AutoUString<UTF8> converted;
-    (void)transcodeContext->LocalToUTF8(
+    (void)transcoder->LocalToUTF8(
         UStringRef<Local8Bit>(reinterpret_cast<const char*>(conditioned.begin()),
                               reinterpret_cast<const char*>(conditioned.end())),
         converted);

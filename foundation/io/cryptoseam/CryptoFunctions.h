@@ -83,6 +83,7 @@
     X(const EVP_MD*, EVP_sha512, ())                                                               \
     X(int, EVP_MD_type, (const EVP_MD*))                                                           \
     X(X509*, PEM_read_bio_X509, (BIO*, X509**, pem_password_cb*, void*))                           \
+    X(X509_CRL*, PEM_read_bio_X509_CRL, (BIO*, X509_CRL**, pem_password_cb*, void*))               \
     X(void, X509_free, (X509*))                                                                    \
     X(X509*, d2i_X509, (X509**, const unsigned char**, long))                                      \
     X(int, i2d_X509, (const X509*, unsigned char**))                                               \
@@ -267,6 +268,7 @@
     X(int, X509_verify, (X509*, EVP_PKEY*))                                                        \
     X(int, X509_check_private_key, (const X509*, const EVP_PKEY*))                                 \
     X(int, PEM_write_bio_X509, (BIO*, const X509*))                                                \
+    X(int, PEM_write_bio_X509_CRL, (BIO*, const X509_CRL*))                                        \
     X(int, X509_print_ex, (BIO*, X509*, unsigned long, unsigned long))                             \
     X(RSA*, EVP_PKEY_get1_RSA, (EVP_PKEY*))                                                        \
     X(int, RSA_size, (const RSA*))                                                                 \
@@ -312,9 +314,9 @@
     X(int, X509_STORE_CTX_set_purpose, (X509_STORE_CTX*, int))                                     \
     X(OPENSSL_STACK*, X509_STORE_CTX_get1_chain, (const X509_STORE_CTX*))                          \
     X(X509*, X509_STORE_CTX_get_current_cert, (const X509_STORE_CTX*))                             \
-    X(void*, X509_STORE_CTX_get_ex_data, (const X509_STORE_CTX*, int))                           \
-    X(int, CRYPTO_get_ex_new_index, (int, long, void*, void (*)(), void (*)(), void (*)()))       \
-    X(int, X509_VERIFY_PARAM_set1_ip_asc, (X509_VERIFY_PARAM*, const char*))                      \
+    X(void*, X509_STORE_CTX_get_ex_data, (const X509_STORE_CTX*, int))                             \
+    X(int, CRYPTO_get_ex_new_index, (int, long, void*, void (*)(), void (*)(), void (*)()))        \
+    X(int, X509_VERIFY_PARAM_set1_ip_asc, (X509_VERIFY_PARAM*, const char*))                       \
     X(void, X509_STORE_set_verify_cb, (X509_STORE*, X509VerifyCallback*))                          \
     X(void, X509_STORE_CTX_cleanup, (X509_STORE_CTX*))                                             \
     X(int, X509_get_ext_by_OBJ, (const X509*, const ASN1_OBJECT*, int))                            \

@@ -9,6 +9,7 @@
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
+#include "agent/sites/filelist/CustomSiteSignaturePolicy.h"
 #include "agent/sites/filelist/tests/FileListTestSupport.h"
 #include "agent/sites/masthead/MastheadSignaturePolicy.h"
 #include "agent/sites/masthead/SiteCertificates.h"
@@ -215,6 +216,53 @@ TEST_F(FileListSignaturePolicyTest, ALegacyOnlyMastheadAlsoTrustsTheCurrentAncho
     EXPECT_NE(Outcome(cExternalSite, &legacy.set, owner), "CertificateNotAuthorizedToPublish");
     EXPECT_EQ(Outcome(cExternalSite, &legacy.set, Signer(CAcertificate("legacy-owner"), {})),
               "accepted 3");
+}
+
+// The signers below carry no signer info, so the intended-site check (of the signer info) is
+// left to the signature tests.
+class CustomSitePolicyWithoutIntent final : public CustomSiteSignaturePolicy {
+public:
+    using CustomSiteSignaturePolicy::CustomSiteSignaturePolicy;
+
+protected:
+    void CheckIntent(PKCS7_SIGNER_INFO*) const override {}
+};
+
+// The custom-site policy: only the site administrator (the owner's own chain) and master
+// operators (administrator-typed signers below the owner) hold the custom-site roles; a policy
+// over a masthead without authorised signers trusts nothing.
+TEST_F(FileListSignaturePolicyTest, CustomSitesAcceptTheAdministratorAndMasterOperators) {
+    const MastheadKeys keys;
+    const auto outcome = [](const SignatureSet& masthead, const Signer& signer,
+                            CustomSiteSignerType type) -> std::string {
+        CustomSitePolicyWithoutIntent policy(masthead, U8("CustomSite_Tools"), type);
+        try {
+            AutoX509Stack chain = policy.AuthorizeSigner(signer.Get());
+            return "accepted " + std::to_string(X509StackCount(chain.Get()));
+        } catch (const DebuggableException& e) {
+            return e.what();
+        }
+    };
+    const std::string refused = "CustomSiteCertificateChainIsUnauthorized";
+    const Signer owner(CAcertificate("owner"), {"registrar"});
+    const Signer administrator(IssuedBy("owner", "Admin", {"Type:Administrator"}, 5),
+                               {"owner", "registrar"});
+    const Signer untyped(IssuedBy("owner", "Untyped", {}, 6), {"owner", "registrar"});
+    const Signer typedOperator(IssuedBy("owner", "Typed", {"Type:Operator"}, 7),
+                               {"owner", "registrar"});
+    const Signer foreignOwner(CAcertificate("foreign-owner"),
+                              {"foreign-registrar", "foreign-root"});
+    for (CustomSiteSignerType type : {CustomSiteOwnerSigner, CustomSiteOwnerOrUserSigner}) {
+        EXPECT_EQ(outcome(keys.set, owner, type), "accepted 3");
+        EXPECT_EQ(outcome(keys.set, administrator, type), "accepted 4");
+        // An untyped certificate counts as administrator-typed.
+        EXPECT_EQ(outcome(keys.set, untyped, type), "accepted 4");
+        EXPECT_EQ(outcome(keys.set, typedOperator, type), refused);
+        EXPECT_NE(outcome(keys.set, foreignOwner, type).rfind("accepted", 0), 0u);
+    }
+    EXPECT_EQ(outcome(keys.set, owner, static_cast<CustomSiteSignerType>(2)), refused);
+    const SignatureSet empty;
+    EXPECT_NE(outcome(empty, owner, CustomSiteOwnerOrUserSigner).rfind("accepted", 0), 0u);
 }
 
 } // namespace

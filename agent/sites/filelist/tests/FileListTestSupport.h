@@ -1,6 +1,6 @@
 // Support for the site file list tests: the signature set of a masthead signed by the test CA's
 // owner (the keys of a file list signature policy), and documents signed with the crypto
-// library's command-line signer.
+// library's command-line signer, and deployments made by the test deployment generator.
 #pragma once
 
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
@@ -99,6 +99,28 @@ public:
 private:
     Testing::TemporaryFolder folder_;
     MastheadHeaderSet headers_;
+};
+
+// A deployment made by the test deployment generator (ZEL_PYTHON3, ZEL_DEPLOY_SCRIPT) with the
+// extra arguments given.
+class GeneratedDeployment {
+public:
+    explicit GeneratedDeployment(const std::string& arguments) {
+        const std::string command = std::string(ZEL_PYTHON3) + " '" + ZEL_DEPLOY_SCRIPT +
+                                    "' make --ca '" + ZEL_TEST_CA_DIR + "' --out '" +
+                                    folder_.Child("deployment") + "' --port 52311 " + arguments +
+                                    " > '" + folder_.Child("make.out") + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string Path(const std::string& relative) const {
+        return folder_.Child("deployment/" + relative);
+    }
+    FileLocation Location(const std::string& relative) const {
+        return FileLocation(StdToUTF8Ref(Path(relative)));
+    }
+
+private:
+    Testing::TemporaryFolder folder_;
 };
 
 } // namespace FileListTesting

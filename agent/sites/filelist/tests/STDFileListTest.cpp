@@ -239,26 +239,7 @@ TEST_F(ReadSTDFileListTest, ValidFileListChecksTheSignerAgainstTheMasthead) {
 
 namespace {
 
-// A deployment made by the test deployment generator with the extra arguments given.
-class GeneratedDeployment {
-public:
-    explicit GeneratedDeployment(const std::string& arguments) {
-        const std::string command = std::string(ZEL_PYTHON3) + " '" + ZEL_DEPLOY_SCRIPT +
-                                    "' make --ca '" + ZEL_TEST_CA_DIR + "' --out '" +
-                                    folder_.Child("deployment") + "' --port 52311 " + arguments +
-                                    " > '" + folder_.Child("make.out") + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    std::string Path(const std::string& relative) const {
-        return folder_.Child("deployment/" + relative);
-    }
-    FileLocation Location(const std::string& relative) const {
-        return FileLocation(StdToUTF8Ref(Path(relative)));
-    }
-
-private:
-    Testing::TemporaryFolder folder_;
-};
+using FileListTesting::GeneratedDeployment;
 
 std::vector<std::string> ListedNames(const STDFileList& list) {
     std::vector<std::string> names;

@@ -4,6 +4,8 @@
 
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
+#include "agent/sites/filelist/ReadSTDFileList.h"
+#include "agent/sites/filelist/tests/FileListTestSupport.h"
 #include "agent/sites/gather/CompressedFileReader.h"
 #include "agent/sites/gather/tests/GatherFixture.h"
 #include "foundation/compression/CompressedFileFormat.h"
@@ -11,6 +13,8 @@
 #include "foundation/io/fileio/FileItem.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -193,6 +197,36 @@ TEST_P(GatherArchives, DifferenceEntriesRebuildFilesFromTheSiteFolder) {
     EXPECT_THROW(ApplyDiff(site, ArchiveEntry("d/__dif_bad", "\x21\x01x") + archiveEnd, list),
                  FormatError);
     EXPECT_EQ(FolderContents(StagePath(site)), staged);
+}
+
+// The generator's archives with an extra entry named "x/../../etc/f" and one whose name holds a
+// NUL byte: both are read past; the full archive and the difference archive from version 1 give
+// exactly the files of version 2, and nothing lands outside the stage folder.
+TEST_P(GatherArchives, GeneratedArchivesWithHostileNames) {
+    const FileListTesting::GeneratedDeployment deployment(
+        "--fault archive-dotdot --fault archive-nul@actionsite/2");
+    Site& site = MakeSite("actionsite", SiteType(true, 0, U8(""), U8(""), false));
+    STDFileList list(ClientFilesOnly, nullptr);
+    ReadSTDFileList(deployment.Location("sites/actionsite/2/list"), 2, list, nullptr);
+    const Contents version2 = FolderContents(deployment.Path("sites/actionsite/2/files"));
+    ASSERT_EQ(list.Count(), version2.size());
+    const Contents before = FolderContents(storage.Path());
+
+    Gather gather(advice, site, allowed);
+    gather.ExtractFiles(deployment.Location("sites/actionsite/2/fullsite"), list);
+    EXPECT_EQ(FolderContents(StagePath(site)), version2);
+
+    for (const auto& [name, bytes] : FolderContents(deployment.Path("sites/actionsite/1/files")))
+        WriteBytes(PathOf(site.m_siteFolder) + "/" + name, bytes);
+    for (const auto& [name, bytes] : version2)
+        ::unlink((StagePath(site) + "/" + name).c_str());
+    gather.ApplyDiffFile(deployment.Location("sites/actionsite/2/diff/1"), site.m_siteFolder, list);
+    for (const auto& [name, bytes] : FolderContents(StagePath(site)))
+        EXPECT_EQ(bytes, version2.at(name)) << name;
+    EXPECT_FALSE(FolderContents(StagePath(site)).empty());
+    EXPECT_EQ(FolderContents(storage.Path()), before);
+    EXPECT_FALSE(Exists(PathOf(site.m_dataFolder) + "/etc"));
+    EXPECT_FALSE(Exists(StagePath(site) + "/evil"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GatherArchives, testing::Values("C", "C.UTF-8"));
