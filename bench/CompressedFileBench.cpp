@@ -9,13 +9,13 @@
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileWritingPath.h"
 
+#include "bench/MixedContent.h"
 #include "bench/ToolComparison.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,32 +24,7 @@ namespace {
 constexpr std::size_t inputSize = 100u * 1000u * 1000u;
 
 std::string MixedContent() {
-    std::mt19937_64 random(2024);
-    std::vector<std::string> words;
-    for (int i = 0; i < 4000; ++i) {
-        std::string word;
-        const int length = 2 + static_cast<int>(random() % 10);
-        for (int j = 0; j < length; ++j)
-            word.push_back(static_cast<char>('a' + random() % 26));
-        words.push_back(word);
-    }
-    std::string content;
-    content.reserve(inputSize + 256);
-    while (content.size() < inputSize) {
-        const auto kind = random() % 16;
-        if (kind == 0) {
-            for (int i = 0; i < 64; ++i)
-                content.push_back(static_cast<char>(random()));
-        } else if (kind < 4) {
-            content += std::to_string(random() % 100000000) + ' ';
-        } else {
-            for (int i = 0; i < 12; ++i)
-                content += words[random() % words.size()] + ' ';
-            content += '\n';
-        }
-    }
-    content.resize(inputSize);
-    return content;
+    return benchtools::MixedContent(inputSize);
 }
 
 FileLocation At(const std::string& path) {

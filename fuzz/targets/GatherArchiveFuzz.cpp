@@ -7,7 +7,6 @@
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/content/AdviceList.h"
-#include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/CompressedFileWriter.h"
 #include "agent/sites/gather/Gather.h"
@@ -29,15 +28,6 @@
 #include <string>
 
 namespace {
-
-class NoAdvice final : public AdviceList {
-public:
-    std::uint32_t Count() const override { return 0; }
-    MessageLocation& operator[](std::uint32_t) override { throw AdviceListBadIndex(); }
-    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t) override { return false; }
-    void Problematic(MessageFile&, bool) override {}
-    void FlushDirty(const MessageFileOwner&) override {}
-};
 
 OpenSSLHashValue Sha256(const std::string& bytes) {
     OpenSSLHashReceiver digest;
@@ -66,7 +56,6 @@ struct Setting {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(root.path + "/storage")));
         ::mkdir((root.path + "/storage").c_str(), 0700);
         ::mkdir(PathOf(StoragePath::GetDataLocation()).c_str(), 0700);
-        AdviceList::Install(&advice);
         site = Site::CreateSite(SiteType(), URL(U8("http://relay:52311/cgi-bin/opsite1")),
                                 U8("opsite1"), U8("a@b"));
         Fuzz::Require(site != nullptr);
@@ -88,7 +77,7 @@ struct Setting {
     ~Setting() { std::filesystem::remove_all(root.path + "/storage"); }
 
     Fuzz::ScratchFolder root;
-    NoAdvice advice;
+    AdviceList& advice = AdviceList::TheAdviceList();
     Site* site = nullptr;
     std::string stage;
     STDFileList list{ClientFilesOnly, nullptr};

@@ -35,6 +35,7 @@
 #include "relevance/engine/contexts/InspectorTranscodeContext.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,9 @@ void Gather::ExtractArchive(const FileLocation& archive, const FileLocation* old
     CompressedFileReader in(path);
     const FileRetryLog& retryLog = ClientFileRetryLog::The();
     std::vector<std::uint8_t> buffer(full ? 1024 : 32768);
+    // The full-site archive's files arrive in pieces of 1024 bytes; they are gathered into large
+    // writes.
+    const auto gathered = std::make_unique<DataBufferer<65536>>();
     // Balanced only while the full-site archive is unpacked.
     auto balance = [&] {
         if (full) Balance();
@@ -213,7 +217,8 @@ void Gather::ExtractArchive(const FileLocation& archive, const FileLocation* old
                 FileDataSink file(FileDataSink::FlushMode::noFlush);
                 file(out, 0);
                 DataBufferer<512> buffered(file);
-                DataReceiver& sink = full ? static_cast<DataReceiver&>(file) : buffered;
+                DataReceiver& sink =
+                    full ? static_cast<DataReceiver&>((*gathered)(file)) : buffered;
                 sink.Start();
                 if (difference) {
                     const FileReadingPath oldPath(oldFolder->Child(StdToUTF8Ref(name)), false);

@@ -5,7 +5,6 @@
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/filelist/STDFileItem.h"
 #include "agent/sites/gather/CompressedFileReader.h"
-#include "files/storage/ClientFileRetryLog.h"
 #include "foundation/compression/FileDataSink.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/hashing/EVPInitializer.h"
@@ -13,8 +12,8 @@
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/fileio/FileReader.h"
-#include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
 #include "foundation/io/fileutil/ReadFile.h"
 
 #include <array>
@@ -112,7 +111,8 @@ TransportStatus AgentTransformSiteFile(const FileLocation& file, const STDFileIt
             "Length of transformed file doesn't match mailbox directory listing");
     if (!(digest.Value() == *expected))
         return ChecksumFailure("Hash of transformed file doesn't match mailbox directory listing");
-    ForceMoveFileWithRetry(temp, file, ClientFileRetryLog::The());
+    // In one step, so that a reader finds the download or its stored form, never neither.
+    UnixPlatform::ReplaceFileAtomically(temp, file);
     return TransportStatus::Success();
 }
 

@@ -30,7 +30,8 @@ bool PostTransformFileValid(const STDFileItem& entry, const FileItem& file,
 // Replaces a downloaded file by the form in which the agent keeps it (the entry's transform
 // removed), after checking the decoded size and hash against the entry's stored ones. A plain
 // transform leaves the file untouched. Failures are code 17 with a text saying what differed;
-// the file then stays as it was. Decoding errors are thrown.
+// the file then stays as it was. The stored form, written beside it as "___" and its name,
+// replaces it in one step. Decoding errors are thrown.
 TransportStatus AgentTransformSiteFile(const FileLocation& file, const STDFileItem& entry,
                                        const HashAlgorithms& allowed);
 

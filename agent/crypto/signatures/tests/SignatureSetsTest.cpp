@@ -324,6 +324,24 @@ TEST_F(SignatureSetsTest, AnUnauthorisedSignatureStoresNothing) {
     EXPECT_FALSE(X509RevocationStore::The().IsEmpty());
 }
 
+// Offered before any signer is judged, the lists of every signature reach the store, each under
+// the key that signed it.
+TEST_F(SignatureSetsTest, CarriedRevocationsCanBeStoredBeforeJudging) {
+    AutoX509_CRL foreign = CRLTesting::CRLBuilder("foreign-registrar").Revoke(99).Build();
+    SignatureSet set;
+    set.Add(
+        WithCRLs(Object(Signature("foreign-owner", "sha256", signedContent, "foreign-registrar")),
+                 {foreign.Get()}));
+    set.StoreCarriedRevocations();
+    EXPECT_FALSE(
+        X509RevocationStore::The().GetBestCRL(CAcertificate("foreign-registrar").Get()).Get() ==
+        nullptr);
+    EXPECT_TRUE(X509RevocationStore::The().GetBestCRL(CAcertificate("registrar").Get()).Get() ==
+                nullptr);
+    Run(set);
+    EXPECT_EQ(set.AuthorizedSignerCount(), 0u);
+}
+
 TEST_F(SignatureSetsTest, ASiblingsCRLStillRejectsTheSignerItRevokes) {
     // The registrar revokes the owner (serial 4242); the list travels with the test owner's
     // signature, which is authorised.

@@ -6,7 +6,6 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
-#include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/CompressedFileWriter.h"
 #include "files/storage/StoragePath.h"
@@ -30,15 +29,6 @@
 #include <vector>
 
 namespace GatherTesting {
-
-class EmptyAdviceList final : public AdviceList {
-public:
-    std::uint32_t Count() const override { return 0; }
-    MessageLocation& operator[](std::uint32_t) override { throw AdviceListBadIndex(); }
-    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t) override { return false; }
-    void Problematic(MessageFile&, bool) override {}
-    void FlushDirty(const MessageFileOwner&) override {}
-};
 
 inline std::string PathOf(const FileLocation& location) {
     return reinterpret_cast<const char*>(location.LibPath().begin());
@@ -138,11 +128,9 @@ protected:
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         ::mkdir(PathOf(StoragePath::GetDataLocation()).c_str(), 0700);
-        AdviceList::Install(&advice);
     }
     void TearDown() override {
         Site::DestroyAll();
-        AdviceList::Install(nullptr);
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();
         StoragePath::Reset();
@@ -158,7 +146,7 @@ protected:
     std::string StagePath(const Site& site) const { return PathOf(site.m_gatherFolder); }
 
     Testing::TemporaryFolder storage;
-    EmptyAdviceList advice;
+    AdviceList& advice = AdviceList::TheAdviceList();
 };
 
 } // namespace GatherTesting

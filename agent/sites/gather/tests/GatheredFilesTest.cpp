@@ -15,6 +15,9 @@
 
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace GatherTesting;
@@ -149,6 +152,38 @@ TEST_F(AgentTransform, MismatchesAreCode17AndLeaveTheDownload) {
     EXPECT_EQ(status.Code(), TransportStatus::StatusChecksumError);
     EXPECT_EQ(UTF8ToStd(status.TransportStatusHelperText()), "No valid hash algorithm configured");
     EXPECT_EQ(ReadBytes(folder.Child("f")), published);
+}
+
+// A second process reading the file the whole time sees either the download or its stored form,
+// never a mixture or a missing file: the stored form replaces the download in one step.
+TEST_F(AgentTransform, AReaderSeesTheDownloadOrTheStoredFormWhole) {
+    const std::string stored(200000, 's');
+    WriteCompressed(folder.Child("published"), stored);
+    const std::string published = ReadBytes(folder.Child("published"));
+    const STDFileItem entry = CompressedEntry(published, stored, stored.size());
+    const std::string file = folder.Child("f");
+    const std::string done = folder.Child("done");
+    WriteBytes(file, published);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int reads = 0;
+        while (!Exists(done) || reads < 10) {
+            const std::string bytes = ReadBytes(file);
+            if (bytes != published && bytes != stored) ::_exit(1);
+            ++reads;
+        }
+        ::_exit(0);
+    }
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_TRUE(AgentTransformSiteFile(Location("f"), entry, allowed).GetSuccess());
+        WriteBytes(folder.Child("again"), published);
+        ASSERT_EQ(::rename(folder.Child("again").c_str(), file.c_str()), 0);
+    }
+    WriteBytes(done, "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(AgentTransform, APlainTransformLeavesTheFileUnread) {
