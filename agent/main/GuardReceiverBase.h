@@ -4,16 +4,8 @@
 
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/text/streams/DataReceiver.h"
+#include "relevance/engine/fingerprint/GuardResult.h"
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
-
-// The answer of a guard test.
-struct GuardResult {
-    bool relevant = false;
-    // Taken over from an earlier reading whose fingerprint showed nothing changed.
-    bool reused = false;
-    // The fingerprint of a result that cannot be reused: the engine's opaque fingerprint.
-    InspectionFingerprint fingerprint = InspectionFingerprint::Opaque();
-};
 
 class GuardReceiverBase : public DataReceiver {
 public:

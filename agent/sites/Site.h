@@ -155,6 +155,8 @@ public:
     bool MarkedForEvaluation() const override { return m_evaluate; }
     const SiteMap* SiteMapEntry() const override { return m_siteMap; }
     UStringRef<UTF8> SiteLocatorText() const override { return m_siteLocator.UText(); }
+    bool IsActionSite() const override { return m_siteType.IsActionSite(); }
+    bool IsCustomSite() const override { return m_siteType.IsCustomSite(); }
     FileLocation StorageFolder() const override;
     // The content file at `location` (FileLocation::Compare), or null.
     MessageFile* FindMessageFile(const FileLocation& location) const;

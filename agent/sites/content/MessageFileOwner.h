@@ -37,6 +37,9 @@ public:
     // The site's entry in the site map, and the text of its locator URL.
     virtual const SiteMap* SiteMapEntry() const { return nullptr; }
     virtual UStringRef<UTF8> SiteLocatorText() const { return {}; }
+    // The site carries actions (the action-site flag of its type), or is a custom site.
+    virtual bool IsActionSite() const { return false; }
+    virtual bool IsCustomSite() const { return false; }
     // The site's storage folder, where its content files keep their legacy notation files (the
     // default: an empty location).
     virtual FileLocation StorageFolder() const;

@@ -1,13 +1,14 @@
 // Saving a site to the site database and loading it back: the check value (one fixture computed
 // apart from the code), edited rows, removed content files, notation rows without file rows,
 // the start date, missing action sites, file ids, side-lined files, a failing save and a load
-// that meets a database error; the notation store and the advice list are recording doubles.
+// that meets a database error; the notation store is a recording double under the real advice list.
 #include "agent/sites/Site.h"
 
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/SiteNotationStore.h"
-#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/notation/NotationStore.h"
@@ -28,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <fstream>
@@ -64,7 +66,9 @@ public:
         : file_(file), rows_(rows), calls_(calls) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}
-    void Write(const Notation&, std::uint32_t) override {}
+    void Write(const Notation&, std::uint32_t index) override {
+        calls_.push_back("record " + std::to_string(index));
+    }
     void RestoreNotations(DataReceiver& checksum, std::uint32_t fileId, AdviceList&) override {
         calls_.push_back("restore " + std::to_string(fileId));
         const std::string& records = rows_[fileId];
@@ -89,16 +93,6 @@ private:
     std::vector<std::string>& calls_;
 };
 
-class RecordingAdvice final : public AdviceList {
-public:
-    std::uint32_t Count() const override { return 0; }
-    MessageLocation& operator[](std::uint32_t) override { throw AdviceListBadIndex(); }
-    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t) override { return false; }
-    void Problematic(MessageFile&, bool) override {}
-    void FlushDirty(const MessageFileOwner&) override { ++flushes; }
-    int flushes = 0;
-};
-
 constexpr std::uint64_t cComputerId = 4242;
 
 class SiteLoadSave : public testing::TestWithParam<const char*> {
@@ -110,7 +104,8 @@ protected:
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         ::mkdir(PathOf(StoragePath::GetDataLocation()).c_str(), 0700);
-        AdviceList::Install(&advice);
+        advice = std::make_unique<ContentAdviceList>();
+        AdviceList::Install(advice.get());
         NotationFile::SetFactory([this](MessageFile& file) -> std::unique_ptr<NotationFile> {
             return std::make_unique<RecordingNotationStore>(file, notations, calls);
         });
@@ -125,6 +120,7 @@ protected:
         Site::SetHooks({});
         Site::SetMastheadGuard(nullptr);
         InstallDebugMessageSink(nullptr);
+        advice.reset();
         NotationFile::SetFactory({});
         AdviceList::Install(nullptr);
         SiteMapHolder::ReleaseAll();
@@ -186,7 +182,7 @@ protected:
     }
 
     Testing::TemporaryFolder storage;
-    RecordingAdvice advice;
+    std::unique_ptr<ContentAdviceList> advice;
     NotationRows notations;
     std::vector<std::string> calls;
     Site* actionSite = nullptr;
@@ -233,8 +229,16 @@ TEST_P(SiteLoadSave, ARoundTripWithFilesKeepsTheCheckValue) {
     notations[1] = "records of a";
     notations[2] = "records of b";
     site->m_omittedFiles.AddOmittedFile(FileName(U8("skipped.fxf")));
+    // A message of a, read, whose notation changed since: saving the site writes it.
+    a->SetFileMissing(false);
+    advice->StartFile(*a);
+    advice->AdviceStart(*a, 0, 0, NewAdvice());
+    advice->AdviceEnd(0, 10, MessageFlag::leaf);
+    (*advice)[0].SetUserRead(true);
+    ASSERT_TRUE((*advice)[0].GetCachedNotation()->Dirty());
     site->Save(cComputerId);
-    EXPECT_EQ(advice.flushes, 1);
+    EXPECT_FALSE((*advice)[0].GetCachedNotation()->Dirty());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "record 0"), 1);
     // Ids in chain order, where the newer file comes first.
     EXPECT_EQ(b->Id(), 1u);
     EXPECT_EQ(a->Id(), 2u);

@@ -4,7 +4,7 @@
 #include "agent/sites/Site.h"
 
 #include "agent/sites/SiteMapHolder.h"
-#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -35,22 +35,6 @@ using SiteTestFiles::Exists;
 using SiteTestFiles::PathOf;
 using SiteTestFiles::Text;
 
-// An advice list that records the files whose messages it was asked to drop.
-class RecordingAdviceList final : public AdviceList {
-public:
-    std::uint32_t Count() const override { return 0; }
-    MessageLocation& operator[](std::uint32_t) override { throw AdviceListBadIndex(); }
-    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t) override { return false; }
-    void Problematic(MessageFile& file, bool adjust) override {
-        dropped.push_back(UTF8ToStd(file.Location().Name().NameURef()));
-        adjusted.push_back(adjust);
-    }
-    void FlushDirty(const MessageFileOwner&) override {}
-
-    std::vector<std::string> dropped;
-    std::vector<bool> adjusted;
-};
-
 std::uint32_t Mode(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
@@ -71,11 +55,13 @@ protected:
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         ::mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
-        AdviceList::Install(&advice);
+        advice = std::make_unique<ContentAdviceList>();
+        AdviceList::Install(advice.get());
     }
     void TearDown() override {
         Site::DestroyAll();
         Site::SetDeletionSeamForTests({});
+        advice.reset();
         AdviceList::Install(nullptr);
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();
@@ -102,7 +88,7 @@ protected:
     static SiteType Mailbox() { return SiteType(false, 0, U8(""), U8(""), true); }
 
     Testing::TemporaryFolder storage;
-    RecordingAdviceList advice;
+    std::unique_ptr<ContentAdviceList> advice;
     mode_t oldMask = 022;
 };
 
@@ -352,12 +338,23 @@ TEST_P(SiteObject, ContentFiles) {
     MessageFile* a = site->AddMessageFile(first);
     MessageFile* b = site->AddMessageFile(second);
     EXPECT_TRUE(site->m_changed);
+    // Two messages of a, as reading the file leaves them.
+    a->SetFileMissing(false);
+    advice->StartFile(*a);
+    for (std::uint32_t index = 0; index < 2; ++index) {
+        advice->AdviceStart(*a, index, index, NewAdvice());
+        advice->AdviceEnd(index, 10, MessageFlag::leaf);
+    }
+    a->SetFileMissing(true);
     EXPECT_EQ(site->MessageFileCount(), 2u);
     EXPECT_EQ(site->FindMessageFile(second), b);
     EXPECT_EQ(site->FindMessageFile(FileLocation(StdToUTF8Ref(SiteFolder("content") + "/c"))),
               nullptr);
     // New files are missing until read; a side-lined one does not count.
     EXPECT_EQ(site->FileMissingCount(), 2u);
+    a->SetFileMissing(false);
+    EXPECT_EQ(site->FileMissingCount(), 1u);
+    a->SetFileMissing(true);
     a->SetSideLined(true);
     EXPECT_EQ(site->FileMissingCount(), 1u);
 
@@ -372,9 +369,12 @@ TEST_P(SiteObject, ContentFiles) {
     site->InternalizeLocation();
     EXPECT_EQ(Text(site->m_siteLocator.UText()), "file://" + SiteFolder("content") + "/a.fxf");
 
+    a->SetFileMissing(false);
+    const std::uint32_t changes = advice->ChangeCount();
     delete site;
-    EXPECT_EQ(advice.dropped, (std::vector<std::string>{"a.fxf"}));
-    EXPECT_EQ(advice.adjusted, (std::vector<bool>{false}));
+    // The site's messages left the list with it.
+    EXPECT_EQ(advice->Count(), 0u);
+    EXPECT_EQ(advice->ChangeCount(), changes + 1);
 }
 
 // Destruction keeps the content and "__Local" and removes "Tmp", "__Download" and the reserved
@@ -442,25 +442,6 @@ TEST_P(SiteObject, DeleteSiteOnAFailingDatabaseReturns) {
     EXPECT_NE(SiteMapHolder::SearchForSiteName(U8("stays")), nullptr);
 }
 
-// An advice list of real locations whose leaves (flag 0x10) count as leaders.
-class LocationList final : public AdviceList {
-public:
-    std::uint32_t Count() const override { return static_cast<std::uint32_t>(locations.size()); }
-    MessageLocation& operator[](std::uint32_t index) override { return *locations.at(index); }
-    bool IsLeafOrGroupLeader(const MessageLocation& location, std::uint32_t) override {
-        return location.HasFlag(MessageFlag::leaf);
-    }
-    void Problematic(MessageFile&, bool) override {}
-    void FlushDirty(const MessageFileOwner&) override {}
-
-    void Add(MessageFile& file, std::uint32_t index, MessageFlags flags) {
-        locations.push_back(std::make_unique<MessageLocation>(
-            file, index, MessageLocation::Range{0, 10}, 0, InspectionFingerprint(), index));
-        locations.back()->PatchFlags(flags);
-    }
-    std::vector<std::unique_ptr<MessageLocation>> locations;
-};
-
 // A store whose every notation has all action flags set; message 2 was false once, message 9
 // cannot be read.
 class ActionStore final : public NotationFile {
@@ -484,27 +465,33 @@ TEST_P(SiteObject, ClearActionStateTypeTouchesTheSitesCompleteLeaders) {
         return std::make_unique<ActionStore>();
     });
     const MessageFlags completeLeaf = MessageFlag::complete | MessageFlag::leaf;
-    LocationList list;
-    list.Add(*file, 9, completeLeaf | MessageFlag::relevant);          // unreadable: skipped
-    list.Add(*file, 0, completeLeaf | MessageFlag::relevant);          // relevant: notify
-    list.Add(*file, 1, completeLeaf);                                  // never false: no notify
-    list.Add(*file, 2, completeLeaf);                                  // false once: notify
-    list.Add(*file, 3, MessageFlag::leaf | MessageFlag::relevant);     // not complete
-    list.Add(*foreign, 4, completeLeaf | MessageFlag::relevant);       // another site's
-    list.Add(*file, 5, MessageFlag::complete | MessageFlag::relevant); // not a leader
-    AdviceList::Install(&list);
+    file->SetFileMissing(false);
+    foreign->SetFileMissing(false);
+    // Entries restored with their record numbers in the file, then given exactly these flags.
+    const auto add = [this](MessageFile& in, std::uint32_t index, MessageFlags flags) {
+        advice->RestoreAdvice(in, index, {0, 10}, 0, flags, InspectionFingerprint(), index, false,
+                              false);
+        (*advice)[advice->Count() - 1].PatchFlags(flags);
+    };
+    add(*file, 9, completeLeaf | MessageFlag::relevant);          // unreadable: skipped
+    add(*file, 0, completeLeaf | MessageFlag::relevant);          // relevant: notify
+    add(*file, 1, completeLeaf);                                  // never false: no notify
+    add(*file, 2, completeLeaf);                                  // false once: notify
+    add(*file, 3, MessageFlag::leaf | MessageFlag::relevant);     // not complete
+    add(*file, 5, MessageFlag::complete | MessageFlag::relevant); // not a leader
+    add(*foreign, 4, completeLeaf | MessageFlag::relevant);       // another site's
     mine->m_changed = false;
 
     mine->ClearActionStateType();
 
-    const auto notified = [&](std::size_t i) {
-        return list.locations[i]->HasFlag(MessageFlag::userNotify);
+    const auto notified = [&](std::uint32_t i) {
+        return (*advice)[i].HasFlag(MessageFlag::userNotify);
     };
-    EXPECT_EQ(list.locations[0]->GetCachedNotation(), nullptr);
+    EXPECT_EQ((*advice)[0].GetCachedNotation(), nullptr);
     EXPECT_FALSE(notified(0));
-    for (const std::size_t i : {1u, 2u, 3u}) {
+    for (const std::uint32_t i : {1u, 2u, 3u}) {
         SCOPED_TRACE(i);
-        const CachedNotation* notation = list.locations[i]->GetCachedNotation();
+        const CachedNotation* notation = (*advice)[i].GetCachedNotation();
         ASSERT_NE(notation, nullptr);
         EXPECT_EQ(notation->GetActionState().m_actionFlags, 0x7807);
         EXPECT_TRUE(notation->Dirty());
@@ -512,13 +499,13 @@ TEST_P(SiteObject, ClearActionStateTypeTouchesTheSitesCompleteLeaders) {
         EXPECT_EQ((notation->Flags() & MessageFlag::userNotify) != 0, i != 2);
         EXPECT_EQ(notation->m_referenceCount, 0u);
     }
-    for (const std::size_t i : {4u, 5u, 6u}) {
+    for (const std::uint32_t i : {4u, 5u, 6u}) {
         EXPECT_FALSE(notified(i)) << i;
-        EXPECT_EQ(list.locations[i]->GetCachedNotation(), nullptr) << i;
+        EXPECT_EQ((*advice)[i].GetCachedNotation(), nullptr) << i;
     }
     EXPECT_TRUE(mine->m_changed);
-    list.locations.clear();
-    AdviceList::Install(&advice);
+    Site::DestroyAll();
+    EXPECT_EQ(advice->Count(), 0u);
     NotationFile::SetFactory({});
 }
 

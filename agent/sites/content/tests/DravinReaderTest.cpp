@@ -1,7 +1,7 @@
 // The content-message reader: the walk over a site's messages, the header size and bytes, and
 // the header field finder.
 #include "agent/sites/content/DravinReader.h"
-#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -32,58 +32,54 @@ struct LocatedSite : MessageFileOwner {
     const char* locator;
 };
 
-class TestAdviceList : public AdviceList {
-public:
-    std::uint32_t Count() const override { return static_cast<std::uint32_t>(entries.size()); }
-    MessageLocation& operator[](std::uint32_t index) override { return *entries.at(index); }
-    bool IsLeafOrGroupLeader(const MessageLocation& location, std::uint32_t index) override {
-        return location.HasFlag(MessageFlag::leaf) || leaders.count(index) != 0;
-    }
-    void Problematic(MessageFile&, bool) override {}
-    void FlushDirty(const MessageFileOwner&) override {}
-
-    std::vector<std::unique_ptr<MessageLocation>> entries;
-    std::set<std::uint32_t> leaders;
-};
-
 const std::string firstMessage = "Subject: One\nX-Relevant-When: true\n\nbody one\n";
 const std::string secondMessage = "Subject: Two\n\nbody two\n";
 
 struct DravinReaderTest : ::testing::Test {
     void SetUp() override {
-        AdviceList::Install(&list);
+        list = std::make_unique<ContentAdviceList>();
+        AdviceList::Install(list.get());
         const std::string path = folder.WriteFile("Updates1", firstMessage + secondMessage);
         fileA = std::make_unique<MessageFile>(
             siteA, FileLocation(EncodingCast<UStringRef<UTF8>>(path.c_str())));
         fileB = std::make_unique<MessageFile>(
             siteB, FileLocation(EncodingCast<UStringRef<UTF8>>(path.c_str())));
     }
-    void TearDown() override {
-        list.entries.clear();
-        AdviceList::Install(nullptr);
-    }
+    void TearDown() override { DropList(); }
+    // Appends an entry of `file` with exactly `flags`; `parentIndex` (none: itself) names the
+    // enclosing message.
     void Add(MessageFile& file, MessageFlags flags, std::uint64_t id, std::uint32_t begin = 0,
-             std::uint32_t end = 0) {
-        list.entries.push_back(std::make_unique<MessageLocation>(
-            file, 0, MessageLocation::Range{begin, end}, 0, InspectionFingerprint{}, id));
-        list.entries.back()->PatchFlags(flags);
+             std::uint32_t end = 0, std::uint32_t parentIndex = ContentAdviceList::noIndex) {
+        const std::uint32_t index = list->Count();
+        if (index == 0 || &(*list)[index - 1].File() != &file) list->StartFile(file);
+        NewAdvice advice;
+        advice.range = {begin, end};
+        advice.id = id;
+        list->AdviceStart(file, index,
+                          parentIndex == ContentAdviceList::noIndex ? index : parentIndex, advice);
+        (*list)[index].PatchFlags(flags);
+    }
+    void DropList() {
+        list.reset();
+        AdviceList::Install(nullptr);
     }
 
     static constexpr MessageFlags leaf = MessageFlag::complete | MessageFlag::leaf;
     Testing::TemporaryFolder folder;
-    TestAdviceList list;
+    std::unique_ptr<ContentAdviceList> list;
     LocatedSite siteA{entryA, "http://a.example:52311/cgi-bin/site"};
     LocatedSite siteB{entryB, "http://b.example/site"};
     std::unique_ptr<MessageFile> fileA, fileB;
 };
 
 TEST_F(DravinReaderTest, TheWalkFindsCompleteLeavesOfTheSiteFromTheIndexOn) {
-    Add(*fileB, leaf, 1);                                       // 0: another site
-    Add(*fileA, MessageFlag::leaf, 2);                          // 1: not complete
-    Add(*fileA, MessageFlag::complete, 3);                      // 2: not a leaf
-    Add(*fileA, leaf | MessageFlag::relevant, 4);               // 3
-    Add(*fileA, MessageFlag::complete | MessageFlag::offer, 5); // 4: group leader offer
-    list.leaders.insert(4);
+    Add(*fileB, leaf, 1);                         // 0: another site
+    Add(*fileA, MessageFlag::leaf, 2);            // 1: not complete
+    Add(*fileA, MessageFlag::complete, 3);        // 2: not a leaf
+    Add(*fileA, leaf | MessageFlag::relevant, 4); // 3
+    // 4: group leader offer
+    Add(*fileA, MessageFlag::complete | MessageFlag::offer | MessageFlag::multiActionGroup, 5, 0, 0,
+        3);
 
     InspectorDravinData data;
     data.headerSize = 77;
@@ -184,7 +180,7 @@ TEST_F(DravinReaderTest, AnUnreadableHeaderIsAMessageFileError) {
     Add(gone, leaf, 1, 0, 10);
     InspectorDravinData data;
     EXPECT_THROW(DRGetDravinHeaderSize(&data), MessageFileError);
-    list.entries.clear();
+    DropList();
 }
 
 TEST_F(DravinReaderTest, AFillHandsTheFourOperationsToTheInspectors) {

@@ -1,0 +1,48 @@
+// The installed action, offer and control services, and the defaults that stand in for them.
+#include "agent/sites/advice/ManagerServices.h"
+
+namespace {
+
+ActionManagerServices*& InstalledActionManager() {
+    static ActionManagerServices* manager = nullptr;
+    return manager;
+}
+
+OfferManagerServices*& InstalledOfferManager() {
+    static OfferManagerServices* manager = nullptr;
+    return manager;
+}
+
+AdviceControlServices*& InstalledControl() {
+    static AdviceControlServices* control = nullptr;
+    return control;
+}
+
+} // namespace
+
+void ActionManagerServices::Install(ActionManagerServices* manager) {
+    InstalledActionManager() = manager;
+}
+
+ActionManagerServices& ActionManagerServices::Current() {
+    static ActionManagerServices none;
+    return InstalledActionManager() ? *InstalledActionManager() : none;
+}
+
+void OfferManagerServices::Install(OfferManagerServices* manager) {
+    InstalledOfferManager() = manager;
+}
+
+OfferManagerServices& OfferManagerServices::Current() {
+    static OfferManagerServices none;
+    return InstalledOfferManager() ? *InstalledOfferManager() : none;
+}
+
+void AdviceControlServices::Install(AdviceControlServices* control) {
+    InstalledControl() = control;
+}
+
+AdviceControlServices& AdviceControlServices::Current() {
+    static AdviceControlServices none;
+    return InstalledControl() ? *InstalledControl() : none;
+}

@@ -1,0 +1,68 @@
+// The action manager, the self-service offer manager and the control manager as the advice list
+// reaches them. All three live above the content store; the agent installs them here at start-up.
+// Until then, and in programs without them, every call does nothing, the offer manager is in
+// neither mode, no stop is requested and no interruption is the control manager's.
+#pragma once
+
+#include <cstdint>
+
+class InspectorInterruption;
+class MessageLocation;
+
+class ActionManagerServices {
+public:
+    virtual ~ActionManagerServices() = default;
+
+    // The complete message at `index` is a relevant action (or group): the manager lists it when
+    // it is not listed yet and sets the location's relevant-action mark (display state 0x10).
+    virtual void AddRelevantAction(MessageLocation&, std::uint32_t /*index*/,
+                                   bool /*relevanceChanged*/) {}
+    // Forgets the cached constraint test of the listed action at `index`.
+    virtual void PurgeActivationConstraintOptimization(std::uint32_t /*index*/) {}
+    // Empties the relevant-action list and resets its current and saved positions.
+    virtual void ClearRelevantActionList() {}
+    // The advice indices [first, end) were removed: items in the range go (the running action is
+    // stopped when it is one of them) and the indices behind it move down by its length.
+    virtual void RemoveAdviceIndices(std::uint32_t /*first*/, std::uint32_t /*end*/) {}
+    // An action-site message became relevant or not.
+    virtual void LocationRelevant(const MessageLocation&, bool /*relevant*/) {}
+    // When an action runs: its advice index into `index`, true. Otherwise false, `index` as it was.
+    virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) { return false; }
+
+    // Installs the agent's manager (null: the default); the caller keeps it alive.
+    static void Install(ActionManagerServices* manager);
+    static ActionManagerServices& Current();
+};
+
+class OfferManagerServices {
+public:
+    virtual ~OfferManagerServices() = default;
+
+    // Records the message at `index` as a self-service offer and sets the location's offer mark
+    // (display state 0x20).
+    virtual void AddVUPOffer(MessageLocation&, std::uint32_t /*index*/, bool /*relevanceChanged*/) {
+    }
+    // Version-3 mode: the offer manager, not the action manager, talks to the user interface.
+    virtual bool VUPV3() const { return false; }
+    // Offers are suspended.
+    virtual bool OffersSuspended() const { return false; }
+
+    // Installs the agent's offer manager (null: the default); the caller keeps it alive.
+    static void Install(OfferManagerServices* manager);
+    static OfferManagerServices& Current();
+};
+
+class AdviceControlServices {
+public:
+    virtual ~AdviceControlServices() = default;
+
+    // A stop of the agent was requested.
+    virtual bool GetStopRequest() { return false; }
+    // The interruption is the control manager's hand-back to the main loop (ControlAction), which
+    // ends an on-demand evaluation quietly; any other interruption passes on.
+    virtual bool IsControlAction(const InspectorInterruption&) { return false; }
+
+    // Installs the agent's control services (null: the default); the caller keeps them alive.
+    static void Install(AdviceControlServices* control);
+    static AdviceControlServices& Current();
+};
