@@ -60,6 +60,9 @@ public:
 protected:
     // The receiver of a "content-type" value.
     DataReceiver& ContentTypeField();
+    // The current message's type becomes `type`, its parameters emptied (for a reader that
+    // takes over a body whose header another reader read).
+    void ResetContentType(MIMEType type) { contentType_.Reset(type); }
 
 private:
     struct Container;

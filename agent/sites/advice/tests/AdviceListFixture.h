@@ -39,6 +39,10 @@ struct MemoryNotations : NotationFile {
     MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags,
                     const bool& failWrites)
         : writes(writes), actionFlags(actionFlags), failWrites(failWrites) {}
+    // Writes that never fail.
+    MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags)
+        : MemoryNotations(writes, actionFlags, neverFail) {}
+    static constexpr bool neverFail = false;
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t) override {
         notation.GetActionState().m_actionFlags = actionFlags;
