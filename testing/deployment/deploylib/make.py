@@ -241,6 +241,8 @@ class Builder:
         if number > 1:
             fields += [("SiteDiffBaseURL", f"{self.base}/{prefix}/diff/"),
                        ("SiteDiffList", "1" * (number - 1))]
+        if getattr(self.options, "source_versions", False):
+            fields.append(("source-versions", str(number)))
         if site.kind == "action":
             fields.append(("ActionSiteEpoch", dates.epoch()))
         fields.append(("SiteDisplayName", site.tag))

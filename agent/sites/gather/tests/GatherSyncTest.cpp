@@ -482,6 +482,26 @@ TEST_P(GatherSyncTest, AnOlderListIsRefusedAndTheStageKept) {
     EXPECT_FALSE(site.m_statistics.lastStatus);
 }
 
+TEST_P(GatherSyncTest, AListWithTheManyVersionHeldIsOld) {
+    LoopbackRelayOptions options;
+    options.makeArguments = {"--source-versions"};
+    LoopbackRelay relay(options);
+    Site& site = SiteAtVersionOne(relay);
+    EXPECT_EQ(site.m_currentManyVersion, (ManyVersion{1}));
+    // Without a current list the relay sends its list again: the same many-version as held.
+    fs::remove(PathOf(StoragePath::SiteFileList(site.m_dataFolder)));
+    relay.SetSiteVersion("actionsite", 1);
+    const TransportStatus status = Sync(site, relay, MirrorURL(relay, "actionsite"));
+    EXPECT_EQ(status.Code(), TransportStatus::StatusOldData) << Text(status.GetText().Ref());
+    EXPECT_EQ(site.m_currentVersion, 1u);
+    // A higher one is taken.
+    relay.SetSiteVersion("actionsite", 2);
+    const TransportStatus newer = Sync(site, relay, MirrorURL(relay, "actionsite"));
+    EXPECT_EQ(newer.Code(), TransportStatus::StatusSuccess) << Text(newer.GetText().Ref());
+    EXPECT_EQ(site.m_currentManyVersion, (ManyVersion{2}));
+    EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
+}
+
 TEST_P(GatherSyncTest, ANewOperatorSiteMissingOnTheRelayIsAwaitedTheActionSiteFails) {
     const SiteType operatorType(true, 1, U8("zeloperator"), U8(""), false);
     Site* opsite = Site::CreateSite(operatorType, URL(StdToUTF8Ref(relay_->Url("/sites/nosite"))),
