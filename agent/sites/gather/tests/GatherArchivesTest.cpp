@@ -7,15 +7,18 @@
 #include "agent/sites/filelist/ReadSTDFileList.h"
 #include "agent/sites/filelist/tests/FileListTestSupport.h"
 #include "agent/sites/gather/CompressedFileReader.h"
+#include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/gather/tests/GatherFixture.h"
 #include "foundation/compression/CompressedFileFormat.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileItem.h"
+#include "relevance/engine/contexts/InspectorTranscodeContext.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -72,6 +75,27 @@ TEST_P(GatherArchives, KeepsListedFilesWhoseHashMatchesWithTheListsTime) {
                                                     "ExtractFiles: Successfully extracted empty"}));
     const FileItem kept(site.m_gatherFolder.Child(U8("a.fxf")));
     EXPECT_EQ(kept.ModificationTime().Microseconds() / 1'000'000, 1'600'000'000);
+}
+
+// The omitted-file list counts on sites with the action flag only: there an omitted file is
+// written and removed again without a word.
+TEST_P(GatherArchives, OmittedFilesOnActionSites) {
+    const STDFileList list = ListOf({Entry("a", "alpha"), Entry("skip", "omitted")});
+    const std::string archive =
+        ArchiveEntry("d/a", "alpha") + ArchiveEntry("d/skip", "omitted") + archiveEnd;
+    for (const bool actionSite : {true, false}) {
+        Site& site = MakeSite(actionSite ? "actionsite" : "opsite1",
+                              SiteType(actionSite, 0, U8(""), U8(""), false));
+        site.m_omittedFiles.AddOmittedFile(FileName(U8("skip")));
+        debugLines.clear();
+        InstallDebugMessageSink(RecordDebugLine);
+        Extract(site, archive, list);
+        InstallDebugMessageSink(nullptr);
+        const Contents expected =
+            actionSite ? Contents{{"a", "alpha"}} : Contents{{"a", "alpha"}, {"skip", "omitted"}};
+        EXPECT_EQ(FolderContents(StagePath(site)), expected) << actionSite;
+        EXPECT_EQ(debugLines.size(), actionSite ? 1u : 2u);
+    }
 }
 
 TEST_P(GatherArchives, EndMarkersAndHeaderFaults) {
@@ -227,6 +251,64 @@ TEST_P(GatherArchives, GeneratedArchivesWithHostileNames) {
     EXPECT_EQ(FolderContents(storage.Path()), before);
     EXPECT_FALSE(Exists(PathOf(site.m_dataFolder) + "/etc"));
     EXPECT_FALSE(Exists(StagePath(site) + "/evil"));
+}
+
+// Latin-1 as the local set: each byte is the code point of the same value.
+class Latin1Transcoder final : public InspectorTranscodeContext {
+public:
+    bool RequiredForZqvAndUTF8() const override { return false; }
+    CharacterSetResult ZqvToUTF8(const UStringRef<IANANamedTextEncoding>&,
+                                 AutoUString<UTF8>&) const override {
+        return {};
+    }
+    CharacterSetResult UTF8ToZqv(const UStringRef<UTF8>&,
+                                 AutoUString<IANANamedTextEncoding>&) const override {
+        return {};
+    }
+    bool RequiredForLocalAndUTF8() const override { return true; }
+    CharacterSetResult LocalToUTF8(const UStringRef<Local8Bit>& text,
+                                   AutoUString<UTF8>& out) const override {
+        std::string utf8;
+        for (const char c : std::string(text.begin(), text.end())) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                utf8 += c;
+            } else {
+                utf8 += static_cast<char>(0xC0 | (byte >> 6));
+                utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+        out = MakeUString(StdToUTF8Ref(utf8));
+        return {};
+    }
+    CharacterSetResult UTF8ToLocal(const UStringRef<UTF8>&,
+                                   AutoUString<Local8Bit>&) const override {
+        return {};
+    }
+    void LogError(const CharacterSetResult&) const override {}
+};
+
+// A name without the UTF-8 mark is converted from the local set when the installed set-up asks
+// for it; a marked name is used as it stands; without a set-up both stand as they are.
+TEST_P(GatherArchives, NamesWithoutTheUTF8MarkComeFromTheLocalSet) {
+    Site& site = MakeSite();
+    const STDFileList list = ListOf({Entry("caf\xC3\xA9", "coffee"), Entry("na\xEFve", "plain")});
+    // The mark dropped: "_" first.
+    const std::string local = ArchiveEntry("d/caf\xE9", "coffee").substr(1);
+    const std::string marked = ArchiveEntry("d/na\xEFve", "plain");
+    Latin1Transcoder latin1;
+    SiteGatherHooks hooks;
+    hooks.transcodeContext = &latin1;
+    SetSiteGatherHooks(hooks);
+    Extract(site, local + marked + archiveEnd, list);
+    SetSiteGatherHooks({});
+    EXPECT_EQ(FolderContents(StagePath(site)),
+              (Contents{{"caf\xC3\xA9", "coffee"}, {"na\xEFve", "plain"}}));
+
+    std::filesystem::remove_all(StagePath(site));
+    ::mkdir(StagePath(site).c_str(), 0700);
+    Extract(site, local + marked + archiveEnd, list);
+    EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"na\xEFve", "plain"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GatherArchives, testing::Values("C", "C.UTF-8"));
