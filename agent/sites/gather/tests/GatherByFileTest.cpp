@@ -1,7 +1,7 @@
 // The file-by-file pass on a local site: the cost estimate's sorting of entries into new and
 // changed files (what it settles without reading content, what it stages from the site folder,
 // what it leaves alone), and the downloads from a scripted server: the first failure ends the
-// pass and what was staged before it stays.
+// pass and what was staged before it stays, and a cancel writes no failure line.
 // Under the C and C.UTF-8 locales.
 #include "agent/sites/gather/Gather.h"
 
@@ -172,6 +172,17 @@ TEST_P(GatherByFileTest, DownloadsStopAtTheFirstFailureAndKeepWhatWasStaged) {
     EXPECT_FALSE(Exists(Staged(site, "c.txt")));
     EXPECT_EQ(downloads, (std::vector<std::string>{"ok " + server.Url("/a.txt"),
                                                    "failed " + server.Url("/b.txt")}));
+    // A cancelled transfer ends the pass too, without a failure line.
+    downloads.clear();
+    Gather::SetTransferSeamForTests(
+        [](const URL&, TransportStatus) { return TransportStatus::UserCanceled(); });
+    const TransportStatus cancelled =
+        gather.GetFilesNotInStaging(list, items, bytes, U8("Tarnel ZELClient"), auth, false);
+    Gather::SetTransferSeamForTests({});
+    EXPECT_TRUE(cancelled.GetUserCanceled());
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_FALSE(Exists(Staged(site, "b.txt")));
+    EXPECT_EQ(ReadBytes(Staged(site, "a.txt")), "aaa");
     EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
 }
 
