@@ -1,19 +1,38 @@
 // Gather: one synchronisation of a subscribed site with its relay. It is made on the caller's
 // stack for the site that is due and brings the site's stage folder, and then its site folder,
-// up to the version that the relay offers. This header holds the job's state and the steps that
-// unpack what arrived into the stage folder: the full-site archive and the differential archive.
+// up to the version that the relay offers. SyncSite asks the relay for the site's directory (the
+// signed file list), checks the new list against the masthead's keys and the version the agent
+// holds, brings the content by the difference archive, the full archive or file by file
+// (whichever costs least), unpacks and checks everything in the stage folder, and merges the
+// staged files into the site folder and the message index; the outcome is a TransportStatus.
+// Everything runs on the calling thread; each transfer runs on a transport worker while the
+// caller waits. What it takes from the layers above comes through SiteGatherHooks; debug lines go
+// to the settings layer's debug sink.
 #pragma once
 
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
+#include "agent/net/http/status/TransportStatus.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/formats/url/URL.h"
+#include "foundation/formats/url/URLPath.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/filelocation/FileName.h"
+#include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/CopiedUString.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class AdviceList;
+class AuthenticationHandler;
 class DataReader;
+class DirectoryHeaderHandler;
+class FileItem;
+class HeaderHandler;
 class DataReceiver;
 class FileReader;
 class HashAlgorithms;
@@ -22,12 +41,73 @@ class STDFileList;
 class SignatureSet;
 class Site;
 
+// The check that a list's actions do not conflict with what runs; it may set the flag that asks
+// for the processing-action call at the end of the merge.
+using GatherConflictCheck =
+    std::function<TransportStatus(const STDFileList& list, Site& site, bool& processing)>;
+// Told each message id whose notation moved to the site's deleted store.
+using GatherRemovedCallback = std::function<void(std::uint64_t id, Site& site)>;
+
 class Gather {
 public:
+    // The file name inside the stage folder under which an archive is downloaded.
+    static constexpr std::string_view cTempUpdateFilename = "__TempUpdateFilename";
+    static constexpr std::uint64_t cCostUnit = 4096;
+    static constexpr std::uint64_t cCostWeight = 3;
+
     Gather(AdviceList& adviceList, Site& site, const HashAlgorithms& hashAlgorithms);
     Gather(const Gather&) = delete;
     Gather& operator=(const Gather&) = delete;
 
+    // Tests: sees each transfer's URL and outcome and returns the outcome to go on with (a
+    // hung socket cannot be brought about in a test's time). Unset, outcomes stand.
+    using TransferSeam = std::function<TransportStatus(const URL& url, TransportStatus status)>;
+    static void SetTransferSeamForTests(TransferSeam seam);
+
+    // ---- Site synchronisation ----
+    TransportStatus SyncSite(const GatherConflictCheck& conflictCheck,
+                             const UStringRef<UTF8>& appName,
+                             const GatherRemovedCallback& removedCallback,
+                             const FileLocation& mastheadLocation, const URLPath& gatherURL,
+                             bool brokenUrls, AuthenticationHandler& auth);
+    // Deletes the target, then fetches the directory into it; a hung socket asks the agent to
+    // stop.
+    TransportStatus GetSiteDirectory(const URL& url, const FileLocation& target,
+                                     DirectoryHeaderHandler& handler, AuthenticationHandler& auth);
+    TransportStatus SyncSiteFull(STDFileList& newList, const UStringRef<UTF8>& appName,
+                                 const URL& archiveURL, AuthenticationHandler& auth);
+    TransportStatus SyncSiteDiff(STDFileList& newList, const UStringRef<UTF8>& appName,
+                                 const URL& archiveURL, AuthenticationHandler& auth);
+    // (bytes / 4096, rounded down) x 3 x requests.
+    static std::uint64_t SyncCost(unsigned long requests, unsigned long long bytes);
+    // Deletes the staged files that no entry of the list accounts for, or that fail its check.
+    void CleanupSite(STDFileList& list, AuthenticationHandler& auth);
+    bool AlreadyStaged(const FileItem& file, STDFileList& list, AuthenticationHandler& auth);
+
+    // ---- File-by-file synchronisation ----
+    // Sorts the entries that need content into new files (no local file) and changed files, and
+    // returns the cost of fetching the ones not yet staged one by one.
+    std::uint64_t SyncSiteByFileCost(STDFileList& list, STDFileList& currentList,
+                                     bool haveCurrentList, std::vector<STDFileItem>& newFiles,
+                                     std::vector<STDFileItem>& changedFiles,
+                                     AuthenticationHandler& auth);
+    TransportStatus GetFilesNotInStaging(STDFileList& list, std::vector<STDFileItem>& items,
+                                         unsigned long long& bytes, const UStringRef<UTF8>& appName,
+                                         AuthenticationHandler& auth, bool useRelayURLs);
+    TransportStatus GetSiteFile(const STDFileItem& item, const FileLocation& target,
+                                unsigned long long& bytes, const UStringRef<UTF8>& appName,
+                                AuthenticationHandler& auth, bool useRelayURLs,
+                                CopiedURLPath& urlUsed);
+    // Downloads what is not staged, then applies the staged files to the site folder and the
+    // message index; any failure of the merge itself is code 26.
+    TransportStatus
+    SyncSiteByFile(STDFileList& list, bool& changed, const GatherConflictCheck& conflictCheck,
+                   const UStringRef<UTF8>& appName, const GatherRemovedCallback& removedCallback,
+                   AuthenticationHandler& auth, bool useRelayURLs,
+                   std::vector<STDFileItem>& newFiles, std::vector<STDFileItem>& changedFiles);
+    UStringRef<UTF8> LocalAddress() const { return localAddress_.Ref(); }
+
+    // ---- Archives ----
     // Unpacks the full-site archive into the stage folder. Only files that the list names, with
     // the size it gives and a content that matches its best allowed hash, stay; they take the
     // list's modification time. An entry whose name is not a plain file name of the stage folder
@@ -67,6 +147,18 @@ public:
     bool CheckChangedSiteRelevance(const FileLocation& mastheadLocation);
 
 private:
+    // Every transfer of a synchronisation: a directory, an archive or one file.
+    TransportStatus Transfer(const URL& url, const FileLocation& target, HeaderHandler& handler,
+                             AuthenticationHandler& auth, bool directory,
+                             unsigned long long& bytes);
+    TransportStatus GetArchive(const UStringRef<UTF8>& appName, const URL& archiveURL,
+                               AuthenticationHandler& auth, const FileLocation& target);
+    TransportStatus SyncSiteByFileMerge(STDFileList& list, bool& changed,
+                                        const GatherConflictCheck& conflictCheck,
+                                        const GatherRemovedCallback& removedCallback,
+                                        std::vector<STDFileItem>& newFiles,
+                                        std::vector<STDFileItem>& changedFiles, int& far);
+
     enum class ArchiveKind { full, differential };
     void ExtractArchive(const FileLocation& archive, const FileLocation* oldFolder,
                         const STDFileList& list, ArchiveKind kind) const;
@@ -84,3 +176,10 @@ private:
     FileLocation stageFolder_;
     CopiedUString<UTF8> localAddress_;
 };
+
+// Whether a transfer is to stop: the installed stop check.
+bool GatherStopped();
+// The text of the URL after its last "/"; the whole text when it has none.
+AutoUString<UTF8> GetNameComponentFromURL(const URL& url);
+// The time and random parameters of a directory request.
+AutoUString<UTF8> GetRandomQuery(const Site& site, bool brokenUrls);

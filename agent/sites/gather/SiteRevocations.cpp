@@ -130,13 +130,13 @@ void UpdateRevocationStoreOrThrow(const Site& site, SignatureAcceptancePolicy& p
     }
 }
 
-// The master action site: the action flag without the operator or mailbox flag.
+} // namespace
+
 bool IsMasterActionSite(const Site& site) {
     const SiteType& type = site.m_siteType;
-    return type.IsActionSite() && !type.IsOperatorSite() && !type.IsMailboxSite();
+    return type.IsActionSite() && !type.IsOperatorSite() && !type.IsMailboxSite() &&
+           !type.IsCustomSite();
 }
-
-} // namespace
 
 void SetSiteGatherHooks(SiteGatherHooks hooks) {
     installedHooks = std::move(hooks);

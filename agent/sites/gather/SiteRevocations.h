@@ -21,3 +21,6 @@ void UpdateRevocationStore(const Site& site, SignatureAcceptancePolicy& policy);
 // result changed or was not known; also when it could not be evaluated, which leaves the flags and
 // the list alone.
 bool CheckSTDFileListRelevance(Site& site, STDFileList& list);
+
+// The master action site: the action flag without the operator, mailbox or custom flag.
+bool IsMasterActionSite(const Site& site);

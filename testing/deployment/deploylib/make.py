@@ -59,6 +59,8 @@ VERSION_FAULTS = {
     "archive-nul": "the archives hold an extra entry whose name holds a NUL byte",
     "wrong-size": "the list gives the first file's SIZE one byte too large",
     "wrong-hashinfo": "the list gives the first file's HASHINFO a wrong SHA-256 digest",
+    "bad-hashinfo": "the list gives the first file's HASHINFO without the comma after its "
+                    "algorithm",
 }
 FAULT_ENTRY_NAMES = {"archive-dotdot": b"x/../../etc/f", "archive-nul": b"evil\x00name.txt"}
 
@@ -81,7 +83,7 @@ class Fault:
             if not version.isdigit() or not 1 <= int(version) <= len(site.versions):
                 raise content.ContentError(f"{text}: {tag} has no version {version}")
             self.version = int(version)
-        if kind in ("wrong-size", "wrong-hashinfo"):
+        if kind in ("wrong-size", "wrong-hashinfo", "bad-hashinfo"):
             self.file = sorted(site.versions[self.version - 1])[0]
 
     def applies(self, kind, site=None, version=None):
@@ -239,6 +241,8 @@ class Builder:
         if number > 1:
             fields += [("SiteDiffBaseURL", f"{self.base}/{prefix}/diff/"),
                        ("SiteDiffList", "1" * (number - 1))]
+        if getattr(self.options, "source_versions", False):
+            fields.append(("source-versions", str(number)))
         if site.kind == "action":
             fields.append(("ActionSiteEpoch", dates.epoch()))
         fields.append(("SiteDisplayName", site.tag))
@@ -257,6 +261,8 @@ class Builder:
         if self.fault("wrong-hashinfo", site.tag, number):
             digest = first["HASHINFO"]
             first["HASHINFO"] = digest[:-1] + ("0" if digest[-1] != "0" else "1")
+        if self.fault("bad-hashinfo", site.tag, number):
+            first["HASHINFO"] = first["HASHINFO"].replace(",", "", 1)
         entries[0] = list(first.items())
 
     def list_document(self, site, number, fields, entries):

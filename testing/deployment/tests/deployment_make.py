@@ -318,6 +318,22 @@ class FaultsTest(support.Folder):
         self.assertTrue(document.startswith(b"Content-Type: multipart/x-directory2;"))
         self.assertEqual(len(list_entries(document)[1]), 1)
 
+    def test_source_versions_name_each_lists_version(self):
+        out, _ = self.make("--source-versions")
+        for version in ("1", "2"):
+            document = read(os.path.join(out, f"sites/actionsite/{version}/list"))
+            self.assertIn(f"\r\nsource-versions: {version}\r\n".encode(), document)
+        plain, _ = self.make()
+        self.assertNotIn(b"source-versions", read(os.path.join(plain, "sites/actionsite/2/list")))
+
+    def test_bad_hashinfo_drops_the_comma_of_the_first_entry(self):
+        out, _ = self.make("--fault", "bad-hashinfo")
+        _, entries = list_entries(read(os.path.join(out, "sites/actionsite/2/list")))
+        data = read(os.path.join(out, "sites/actionsite/2/files",
+                                 urllib.parse.unquote(entries[0]["UTF8NAME"])))
+        self.assertEqual(entries[0]["HASHINFO"], "sha256" + hashlib.sha256(data).hexdigest())
+        self.assertTrue(entries[1]["HASHINFO"].startswith("sha256,"))
+
     def test_archive_entry_names_and_list_entry_faults(self):
         out, manifest = self.make("--fault", "archive-dotdot", "--fault", "archive-nul",
                                   "--fault", "wrong-size", "--fault", "wrong-hashinfo")

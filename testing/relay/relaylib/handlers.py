@@ -24,7 +24,9 @@ A directory request whose "x_tarnel_client_valid: true" comes with the current v
 carry x-tarnel-directory-server-date and x-tarnel-directory-server-site-version; through the
 mirror they also announce the full archive, the difference archive from the agent's version
 when there is one, and the relay's folder of the version's files (x-zel-http-local-addr), as a
-relay announces its copies."""
+relay announces its copies; the settings "announce" and "fullsite-size" narrow and change what is
+announced, and "server-date" replaces the server date. Every file is read afresh for each request, so a test that rewrites a deployment file
+gets its new bytes served at once."""
 
 import email.utils
 import re
@@ -153,17 +155,22 @@ class Handlers:
         version = site["versions"][str(current)]
         held = (request.header("x_tarnel_client_site_version") or "").strip()
         valid = (request.header("x_tarnel_client_valid") or "").strip().lower() == "true"
-        headers = [("x-tarnel-directory-server-date", date(self.settings)),
+        headers = [("x-tarnel-directory-server-date",
+                    self.settings["server-date"] or date(self.settings)),
                    ("x-tarnel-directory-server-site-version", str(current))]
         if mirror:
             base = f"http://127.0.0.1:{self.relay.port}"
-            headers += [("x-zelgather-fullsite-url", base + version["fullsite"]),
-                        ("x-zelgather-fullsite-size", str(version["fullsite_size"]))]
+            announced = self.settings["announce"].split(",")
+            size = self.settings["fullsite-size"] or str(version["fullsite_size"])
+            if "fullsite" in announced:
+                headers += [("x-zelgather-fullsite-url", base + version["fullsite"]),
+                            ("x-zelgather-fullsite-size", size)]
             difference = version["diffs"].get(held)
-            if difference:
+            if difference and "diff" in announced:
                 headers += [("x-zelgather-diffsite-url", base + difference["url"]),
                             ("x-zelgather-diffsite-size", str(difference["size"]))]
-            headers.append(("x-zel-http-local-addr", base + version["files"]))
+            if "local" in announced:
+                headers.append(("x-zel-http-local-addr", base + version["files"]))
         if valid and held == str(current):
             return http.Reply(headers=headers)
         with open(snapshot.relative(version["list"]), "rb") as stream:

@@ -35,8 +35,13 @@ DEFAULTS = {
     "report-status": "1",       # x-tarnel-ridezevi-status of a report post (left out when empty)
     "upload-rate": "0",         # the rate in x-zel-upload-result
     "upload-limit": "0",        # the chunk limit in x-zel-upload-result
+    "announce": "fullsite,diff,local",  # what a mirror directory reply announces (any of the
+                                        # three, comma-separated; empty: none)
+    "fullsite-size": "",        # the announced full archive size; empty: the archive's own
+    "server-date": "",          # x-tarnel-directory-server-date as it stands; empty: now
 }
-NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit"}
+ANNOUNCED = ("fullsite", "diff", "local")
+NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size"}
 
 
 class StateError(Exception):
@@ -57,6 +62,8 @@ class Settings:
                 raise StateError(f"{key}={value!r} is not a number")
             if key == "skew" and not value.lstrip("-").isdigit():
                 raise StateError(f"skew={value!r} is not a number of seconds")
+            if key == "announce" and any(p not in ANNOUNCED for p in value.split(",") if p):
+                raise StateError(f"announce={value!r} names other than {', '.join(ANNOUNCED)}")
             if "\r" in value or "\n" in value:
                 raise StateError(f"{key} holds a line break")
         with self._lock:

@@ -187,6 +187,47 @@ class GatherTest(support.RelayCase):
         unknown = self.get("/cgi-bin/vavoravozovu/ZELGatherMirror.exe?url=http://x/sites/nosite")
         self.assertEqual(unknown.status, 404)
 
+    def test_announce_and_fullsite_size_narrow_the_mirror_headers(self):
+        target = ("/cgi-bin/vavoravozovu/ZELGatherMirror.exe?url="
+                  f"http://127.0.0.1:{self.port}/sites/actionsite")
+        held = [("x_tarnel_client_site_version", "1")]
+        self.control("set announce=fullsite fullsite-size=0")
+        try:
+            response = self.get(target, held)
+            self.assertEqual(response.header("x-zelgather-fullsite-size"), "0")
+            self.assertIsNone(response.header("x-zelgather-diffsite-url"))
+            self.assertIsNone(response.header("x-zel-http-local-addr"))
+            self.control("set announce=diff,local fullsite-size=")
+            response = self.get(target, held)
+            self.assertIsNone(response.header("x-zelgather-fullsite-url"))
+            self.assertIsNotNone(response.header("x-zelgather-diffsite-url"))
+            self.assertIsNotNone(response.header("x-zel-http-local-addr"))
+        finally:
+            self.control("set announce=fullsite,diff,local fullsite-size=")
+        self.control("set server-date=not%20a%20date")
+        try:
+            self.assertEqual(self.get(target, held).header("x-tarnel-directory-server-date"),
+                             "not a date")
+        finally:
+            self.control("set server-date=")
+        for line in ("set announce=fullsite,list", "set fullsite-size=big"):
+            self.assertTrue(self.relay.control.execute(line)[0].startswith("error"))
+
+    def test_a_rewritten_deployment_file_is_served_with_its_new_bytes(self):
+        relative = "sites/actionsite/2/fullsite"
+        original = self.read_deployment(relative)
+        path = os.path.join(self.deployment, *relative.split("/"))
+        self.assertEqual(self.get("/" + relative).body, original)
+        try:
+            changed = bytes([original[0] ^ 1]) + original[1:]
+            with open(path, "r+b") as stream:
+                stream.write(changed[:1])
+            self.assertEqual(self.get("/" + relative).body, changed)
+        finally:
+            with open(path, "wb") as stream:
+                stream.write(original)
+        self.assertEqual(self.get("/" + relative).body, original)
+
     def test_site_version_chooses_the_version_the_directory_answers(self):
         self.control("site-version site=actionsite version=1")
         try:

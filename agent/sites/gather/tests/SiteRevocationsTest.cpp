@@ -214,6 +214,16 @@ TEST_P(SiteRelevance, TheMasterActionSiteIsRelevantWithoutEvaluation) {
               std::vector<std::string>{"Site level relevance is now: True for relevance 'false'"});
 }
 
+TEST_P(SiteRelevance, ACustomSiteIsEvaluatedThoughItCarriesTheActionFlag) {
+    Site& site = MakeSite("CustomSite_Mine", SiteType(true, 0, U8(""), U8("Mine"), false));
+    ASSERT_TRUE(site.m_siteType.IsCustomSite());
+    STDFileList list = List("false");
+    EXPECT_TRUE(CheckSTDFileListRelevance(site, list));
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(site.m_siteFlagsTag & 3, 1u);
+}
+
 TEST_P(SiteRelevance, FalseEmptiesTheListEveryTimeAndLogsOnce) {
     Site& site = MakeSite();
     for (int check = 0; check < 3; ++check) {
