@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -248,6 +249,30 @@ int StartInChild(const std::vector<std::string>& start, const std::string& initS
 
 TEST(ClientServiceTest, StartClientBecomesTheServiceManagersStartCommand) {
     EXPECT_EQ(StartInChild({"/bin/sh", "-c", "exit 7"}, "/nonexistent/init"), 7);
+}
+
+// A command prints its message before it starts the agent; the start must not lose it when
+// standard output is a file or a pipe, whose buffer an exec would otherwise drop.
+TEST(ClientServiceTest, WhatWasPrintedBeforeTheStartIsWrittenOut) {
+    Testing::TemporaryFolder folder;
+    const std::string out = folder.Child("out");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::printf("Aborting key exchange because valid credentials already exist.\n");
+        ServiceControlDouble service;
+        service.start = {"/bin/true"};
+        ServiceControlRecord record;
+        ScopedClientServiceHooks hooks(RecordingHooks(service, record));
+        StartClient();
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Testing::ReadWholeFile(out),
+              "Aborting key exchange because valid credentials already exist.\n");
 }
 
 TEST(ClientServiceTest, StartClientFallsBackToTheInitScriptWithStart) {
