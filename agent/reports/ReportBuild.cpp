@@ -17,6 +17,7 @@
 #include "agent/settings/utilities/FileAppendingDataSink.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"

@@ -9,6 +9,7 @@
 #include "agent/reports/ReportFile.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 
 #include <filesystem>

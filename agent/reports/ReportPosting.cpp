@@ -16,6 +16,7 @@
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
 #include "foundation/core/textview/StdTextViews.h"
