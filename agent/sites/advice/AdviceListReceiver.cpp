@@ -74,7 +74,11 @@ void AdviceListReceiver::ReceiveEnd(std::uint64_t position) {
     const std::uint32_t last = m_baseIndex + m_messageCount - 1;
     if (IgnoreBody()) {
         m_currentIndex = last;
-    } else if (!(s_gotStart && m_currentIndex == last)) {
+    } else if (s_gotStart && m_currentIndex == last) {
+        // A container that ended without a message inside: the messages after it belong to its
+        // parent again, not to it.
+        m_containerIndex = m_parentIndex;
+    } else {
         m_currentIndex -= ParentDistanceAt(m_list, m_currentIndex);
         m_parentIndex -= ParentDistanceAt(m_list, m_parentIndex);
         m_containerIndex = m_parentIndex;

@@ -607,6 +607,8 @@ AdvicePool::AdvicePool(ContentAdviceList& list)
     m_evaluation = m_ownedEvaluation.get();
     AdviceListReceiver::backgroundTimer.Reset();
     AdviceListReceiver::backgroundTimer.Start();
+    // Times of an earlier clock mean nothing on the new one: content counts as changed now.
+    EasyBackgroundReceiver::UpdateChangeTime();
 }
 
 AdvicePool::~AdvicePool() {

@@ -13,6 +13,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/timeparse/TextToInterval.h"
@@ -22,26 +23,6 @@
 #include <string_view>
 
 namespace {
-
-ConstData BytesOf(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return ConstData(bytes, bytes + text.size());
-}
-
-bool NameIs(ConstData name, std::string_view text) {
-    return name.Size() == text.size() &&
-           std::equal(name.begin(), name.end(), text.begin(),
-                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-}
-
-bool EqualsNoCase(const std::string& text, std::string_view other) {
-    if (text.size() != other.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-        if (lower(text[i]) != lower(other[i])) return false;
-    }
-    return true;
-}
 
 // The floor of t / p in whole periods.
 std::int64_t PeriodFloor(TimeInterval t, TimeInterval p) {
@@ -67,10 +48,10 @@ std::vector<TimeInterval> EasyBackgroundReceiver::s_childEvaluationPeriods;
 std::vector<bool> EasyBackgroundReceiver::s_wouldBeRelevantStack;
 
 SubsequentRelevanceState DetermineSubsequentRelevanceState(ConstData text) {
-    if (NameIs(text, "Targeting")) return SubsequentRelevanceState::targeting;
-    if (NameIs(text, "Expiration")) return SubsequentRelevanceState::expiration;
-    if (NameIs(text, "Failure")) return SubsequentRelevanceState::failure;
-    if (NameIs(text, "Applicability")) return SubsequentRelevanceState::applicability;
+    if (text == ConstData("Targeting")) return SubsequentRelevanceState::targeting;
+    if (text == ConstData("Expiration")) return SubsequentRelevanceState::expiration;
+    if (text == ConstData("Failure")) return SubsequentRelevanceState::failure;
+    if (text == ConstData("Applicability")) return SubsequentRelevanceState::applicability;
     return SubsequentRelevanceState::none;
 }
 
@@ -199,7 +180,7 @@ void EasyBackgroundReceiver::Start(std::uint64_t position) {
 
 DataReceiver& EasyBackgroundReceiver::StartField(std::uint64_t, ConstData name) {
     m_hasFields = true;
-    if (NameIs(name, "content-type")) return ContentTypeField();
+    if (name == ConstData("content-type")) return ContentTypeField();
     struct TextField {
         std::string_view name;
         std::string EasyBackgroundReceiver::*text;
@@ -216,33 +197,33 @@ DataReceiver& EasyBackgroundReceiver::StartField(std::uint64_t, ConstData name) 
         {"x-classify-subsequent-relevance", &EasyBackgroundReceiver::m_classify},
     };
     for (const TextField& field : texts) {
-        if (!NameIs(name, field.name)) continue;
+        if (!(name == ConstData(field.name))) continue;
         if (field.text == &EasyBackgroundReceiver::m_minimumVersion) m_minimumVersionSeen = true;
         return m_text(this->*field.text);
     }
-    if (NameIs(name, "x-relevance-child-evaluation-period"))
+    if (name == ConstData("x-relevance-child-evaluation-period"))
         return ParentIsRelevant() ? static_cast<DataReceiver&>(m_text(m_childPeriod))
                                   : DataReceiver::Ignore();
-    if (NameIs(name, "x-relevance-evaluation-period"))
+    if (name == ConstData("x-relevance-evaluation-period"))
         return ParentIsRelevant() ? static_cast<DataReceiver&>(m_text(m_period))
                                   : DataReceiver::Ignore();
-    if (NameIs(name, "action-try-limit")) return m_integer(m_tryLimit);
-    if (NameIs(name, "action-retry-limit")) return m_integer(m_retryLimit);
-    if (NameIs(name, "x-offer")) return m_integer(m_offer);
-    if (NameIs(name, "x-action-suppress-reporting")) return m_integer(m_suppressReporting);
-    if (NameIs(name, "action-use-utc")) return m_integer(m_useUTC);
-    if (NameIs(name, "action-try-delay")) return m_retryPeriod(m_tryDelay);
-    if (NameIs(name, "x-failed-when")) {
+    if (name == ConstData("action-try-limit")) return m_integer(m_tryLimit);
+    if (name == ConstData("action-retry-limit")) return m_integer(m_retryLimit);
+    if (name == ConstData("x-offer")) return m_integer(m_offer);
+    if (name == ConstData("x-action-suppress-reporting")) return m_integer(m_suppressReporting);
+    if (name == ConstData("action-use-utc")) return m_integer(m_useUTC);
+    if (name == ConstData("action-try-delay")) return m_retryPeriod(m_tryDelay);
+    if (name == ConstData("x-failed-when")) {
         m_hasFailureClause = true;
         return *m_failGuard;
     }
-    if (NameIs(name, "x-relevant-when")) return RouteRelevantWhen();
+    if (name == ConstData("x-relevant-when")) return RouteRelevantWhen();
     return DataReceiver::Ignore();
 }
 
 bool EasyBackgroundReceiver::C70FromVersion(bool parent70) const {
     if (parent70 || !m_minimumVersionSeen) return parent70;
-    return WinVersionFromString(BytesOf(m_minimumVersion)) >= WinVersion::FromParts({7, 0, 0, 0});
+    return WinVersionFromString(ConstData(m_minimumVersion)) >= WinVersion::FromParts({7, 0, 0, 0});
 }
 
 DataReceiver& EasyBackgroundReceiver::RouteRelevantWhen() {
@@ -282,7 +263,7 @@ DataReceiver& EasyBackgroundReceiver::RouteRelevantWhen() {
 void EasyBackgroundReceiver::EndField(std::uint64_t position) {
     AdviceListReceiver::EndField(position);
     if (m_classify.empty()) return;
-    const SubsequentRelevanceState state = DetermineSubsequentRelevanceState(BytesOf(m_classify));
+    const SubsequentRelevanceState state = DetermineSubsequentRelevanceState(ConstData(m_classify));
     if (state != SubsequentRelevanceState::none) m_class = state;
     m_classify.clear();
 }
@@ -511,7 +492,7 @@ void EasyBackgroundReceiver::BlockedPath(Evaluation& e) {
 
 TimeInterval EasyBackgroundReceiver::HeaderPeriod(const std::string& text,
                                                   TimeInterval fallback) const {
-    return text.empty() ? fallback : TextToInterval(BytesOf(text));
+    return text.empty() ? fallback : TextToInterval(ConstData(text));
 }
 
 // The relevance of a message that is not c70 content or a group header, from its clauses.
@@ -611,7 +592,7 @@ void EasyBackgroundReceiver::PlainPath(Evaluation& e) {
     }
     Advise(e, relevant, neutralFingerprint);
     if (ContentType().Type() == oldStyleAnalysis && IsActionSite() && !m_dravinId.empty() &&
-        ConstDataToUint64(BytesOf(m_dravinId)) != 0) {
+        ConstDataToUint64(ConstData(m_dravinId)) != 0) {
         const TimeInterval inherited =
             s_childEvaluationPeriods.size() > 1
                 ? s_childEvaluationPeriods[s_childEvaluationPeriods.size() - 2]
@@ -627,7 +608,7 @@ LineReceiver& EasyBackgroundReceiver::StartBody(std::uint64_t position) {
     const std::uint32_t index = AdviceListIndex();
     MessageLocation& loc = m_list[index];
     if (!m_dravinId.empty()) {
-        const std::uint64_t id = ConstDataToUint64(BytesOf(m_dravinId));
+        const std::uint64_t id = ConstDataToUint64(ConstData(m_dravinId));
         if (id != loc.DravinID()) {
             const std::uint64_t old = loc.DravinID();
             loc.SetDravinID(id);
@@ -653,7 +634,7 @@ LineReceiver& EasyBackgroundReceiver::StartBody(std::uint64_t position) {
     const bool leaf = loc.HasFlag(MessageFlag::leaf);
     if (e.c70 && leaf && !loc.HasFlag(MessageFlag::actionContent70)) loc.SetActionContent70(true);
     if (m_offer == 1 && !loc.HasFlag(MessageFlag::offer)) loc.SetOffer(true);
-    if (e.c70 && !EqualsNoCase(m_includeInGroup, "false") &&
+    if (e.c70 && !Ascii::EqualIgnoringCase(ConstData(m_includeInGroup), ConstData("false")) &&
         !loc.HasFlag(MessageFlag::includeApplicability))
         loc.SetIncludeApplicability(true);
     if (m_suppressReporting == 1 && !loc.HasFlag(MessageFlag::suppressReporting))
@@ -661,7 +642,7 @@ LineReceiver& EasyBackgroundReceiver::StartBody(std::uint64_t position) {
     e.failed = loc.HasFlag(MessageFlag::failed);
     e.expired = loc.HasFlag(MessageFlag::expired);
 
-    const NewEvaluationContext siteContext(BytesOf(m_siteContext));
+    const NewEvaluationContext siteContext{ConstData(m_siteContext)};
     Targeting(e);
     if (e.targetedNow) FailureAndExpiration(e);
     const bool blocked =

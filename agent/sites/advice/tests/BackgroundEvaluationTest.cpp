@@ -4,7 +4,9 @@
 // control; under the C and C.UTF-8 locales.
 #include "agent/sites/advice/tests/BackgroundFixture.h"
 
+#include "agent/control/ControlAction.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
+#include "relevance/types/core/Boolean.h"
 
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
@@ -45,6 +47,25 @@ void BackgroundStateDependency(Fingerprinter& fingerprint) {
 const GlobalProperty<integer> backgroundStateProperty("zel background state",
                                                       "zel background states", &BackgroundState,
                                                       &BackgroundStateDependency);
+
+// While set, evaluating "zel background interruption" raises the control manager's hand-back.
+bool interruptEvaluation = false;
+
+boolean BackgroundInterruption() {
+    if (interruptEvaluation) throw ControlAction();
+    return boolean(true);
+}
+
+const GlobalProperty<boolean> backgroundInterruptionProperty("zel background interruption",
+                                                             "zel background interruptions",
+                                                             &BackgroundInterruption);
+
+// The control manager's interruptions as the advice list tells them.
+struct ControlActions final : AdviceControlServices {
+    bool IsControlAction(const InspectorInterruption& interruption) override {
+        return dynamic_cast<const ControlAction*>(&interruption) != nullptr;
+    }
+};
 
 // A leaf message whose relevance is "zel background state = 1".
 std::string StateMessage(std::uint64_t id, const std::string& extra = "") {
@@ -136,6 +157,28 @@ TEST_P(BackgroundEvaluation, ANonRelevantTopDigestEndsTheFileAndClearsEveryEntry
     EXPECT_EQ(backgroundStateRuns, 1);
 }
 
+TEST_P(BackgroundEvaluation, AnEmptyContainerDoesNotAdoptTheMessagesAfterIt) {
+    Site* site = MakeSite("empty", false);
+    // The inner digest has no parts: it ends where the outer boundary comes.
+    const std::string text =
+        "Content-Type: multipart/digest; boundary=\"x\"\r\n\r\n"
+        "--x\r\nContent-Type: multipart/digest; boundary=\"y\"\r\n\r\nno parts\r\n"
+        "--x\r\nContent-Type: text/plain\r\nX-Dravin-ID: 7\r\n\r\nafter\r\n"
+        "--x--\r\n";
+    MessageFile* file = AddFile(*site, "empty", text);
+    RunPass();
+    const std::vector<MessageLocation*> entries = EntriesOf(*file);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1]->ParentDistance(), 1u);
+    EXPECT_EQ(entries[2]->ParentDistance(), 2u) << "the outer digest is the parent";
+    EXPECT_EQ(entries[0]->GetRange().end, text.size());
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const MessageLocation& parent = *entries[i - entries[i]->ParentDistance()];
+        EXPECT_LE(parent.Start(), entries[i]->Start());
+        EXPECT_LE(entries[i]->GetRange().end, parent.GetRange().end);
+    }
+}
+
 TEST_P(BackgroundEvaluation, AnUnchangedFingerprintKeepsTheGuardsResult) {
     Site* site = MakeSite("prints", false);
     MessageFile* file = AddFile(*site, "one", StateMessage(5));
@@ -203,6 +246,85 @@ TEST_P(BackgroundEvaluation, AResumedPassEvaluatesNothingBeforeTheOffsetAndLogsO
     EXPECT_EQ(count, 1u) << resumed;
     for (MessageLocation* entry : EntriesOf(*file))
         EXPECT_TRUE(entry->DravinID() == 0 || !entry->HasFlag(MessageFlag::relevant));
+}
+
+struct ActionCase {
+    const char* what;
+    std::vector<std::string> headers;
+    bool relevant;
+    bool expired;
+    bool applicable;
+};
+
+TEST_P(BackgroundEvaluation, ActionContentExpiresAndGroupEndsNeverApply) {
+    const std::string c70 = "X-Tarnel-Minimum-Required-Client-Version: 7.0.0.0";
+    const std::string classify = "X-Classify-Subsequent-Relevance: ";
+    const std::vector<ActionCase> cases = {
+        {"applicable action", {c70, "X-Relevant-When: true"}, true, false, true},
+        {"expiration clause false",
+         {c70, classify + "Expiration", "X-Relevant-When: false", classify + "Applicability",
+          "X-Relevant-When: true"},
+         false,
+         true,
+         false},
+        {"expiration clause true",
+         {c70, classify + "Expiration", "X-Relevant-When: true", classify + "Applicability",
+          "X-Relevant-When: true"},
+         true,
+         false,
+         true},
+        {"end time passed",
+         {c70, "Action-End-Time: Fri, 01 Jan 2010 00:00:00 +0000", "Action-Use-UTC: 1",
+          "X-Relevant-When: true"},
+         false,
+         true,
+         false},
+        {"group start action",
+         {"X-Action-Component-Type: Group StartAction", "X-Relevant-When: true"},
+         false,
+         false,
+         false},
+    };
+    Site* site = MakeSite("actions", true);
+    std::vector<MessageFile*> files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> headers = {"Content-Type: text/plain",
+                                            "X-Dravin-ID: " + std::to_string(i + 1)};
+        headers.insert(headers.end(), cases[i].headers.begin(), cases[i].headers.end());
+        files.push_back(AddFile(*site, "action" + std::to_string(i), Message(headers)));
+    }
+    RunPass();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::vector<MessageLocation*> entries = EntriesOf(*files[i]);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->HasFlag(MessageFlag::relevant), cases[i].relevant);
+        EXPECT_EQ(entries[0]->HasFlag(MessageFlag::expired), cases[i].expired);
+        EXPECT_EQ(entries[0]->HasFlag(MessageFlag::applicable), cases[i].applicable);
+    }
+}
+
+TEST_P(BackgroundEvaluation, AnApplicableSubActionMakesItsWaitingGroupRelevant) {
+    Site* site = MakeSite("groups", true);
+    const std::string c70 = "X-Tarnel-Minimum-Required-Client-Version: 7.0.0.0";
+    const std::string text =
+        "Content-Type: multipart/digest; boundary=\"g\"\r\n"
+        "X-Action-Component-Type: Group Header\r\n" +
+        c70 +
+        "\r\nX-Dravin-ID: 20\r\n"
+        "X-Relevant-When: true\r\n\r\n"
+        "--g\r\n" +
+        Message({"Content-Type: text/plain", "X-Action-Component-Type: Group SubAction", c70,
+                 "X-Dravin-ID: 21", "X-Relevant-When: zel background state = 1"}) +
+        "--g--\r\n";
+    MessageFile* file = AddFile(*site, "group", text);
+    RunPass();
+    std::vector<MessageLocation*> entries = EntriesOf(*file);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0]->HasFlag(MessageFlag::multiActionGroup));
+    EXPECT_TRUE(entries[1]->HasFlag(MessageFlag::relevant));
+    EXPECT_TRUE(entries[1]->HasFlag(MessageFlag::applicable));
+    EXPECT_TRUE(entries[0]->HasFlag(MessageFlag::relevant)) << "the member made its group relevant";
 }
 
 TEST_P(BackgroundEvaluation, AClauseThatFailsToEvaluateIsNotRelevantAndKeepsTheFile) {
@@ -276,6 +398,28 @@ TEST_P(BackgroundEvaluation, TheMainLoopsIdleInterruptorStopsThePool) {
     }
     EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
     IdleInterruptor::SetIdleEvaluation(nullptr);
+}
+
+TEST_P(BackgroundEvaluation, AControlActionRecordsTheResumePointAndTravelsOn) {
+    ControlActions control;
+    AdviceControlServices::Install(&control);
+    Site* site = MakeSite("handback", false);
+    MessageFile* file = AddFile(*site, "one",
+                                Message({"Content-Type: text/plain", "X-Dravin-ID: 1",
+                                         "X-Relevant-When: zel background interruption"}));
+    interruptEvaluation = true;
+    const std::string before = DebugLog();
+    EXPECT_THROW(RunPass(), ControlAction);
+    interruptEvaluation = false;
+    EXPECT_NE(DebugLog().find("Evaluation stopped, saving site and file", before.size()),
+              std::string::npos);
+    EXPECT_EQ(Pool().GetResumeState().Active().site, site);
+    EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
+    RunPass();
+    RunPass();
+    ASSERT_EQ(EntriesOf(*file).size(), 1u);
+    EXPECT_TRUE(EntriesOf(*file)[0]->HasFlag(MessageFlag::relevant));
+    AdviceControlServices::Install(nullptr);
 }
 
 TEST_P(BackgroundEvaluation, TwoStopsRecordTheResumePointOnce) {
