@@ -77,6 +77,32 @@ TEST_P(AddSiteTest, AMastheadIsRefusedWithTheMessageOfItsFault) {
     }
 }
 
+// A guard that finds no masthead relevant, and counts its evaluations.
+class IrrelevantMasthead final : public MastheadRelevanceGuard {
+public:
+    void Reset() override {}
+    DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
+    bool TestRelevance() override {
+        ++tests;
+        return false;
+    }
+    int tests = 0;
+};
+
+TEST_P(AddSiteTest, OnlyAnEvaluatedMastheadIsPutBeforeTheAgentsGuard) {
+    IrrelevantMasthead guard;
+    services.guard = &guard;
+    const FileLocation file = SignedMasthead();
+    Masthead evaluated;
+    EXPECT_TRUE(ParseMasthead(file, evaluated, true));
+    EXPECT_FALSE(evaluated.relevant);
+    EXPECT_EQ(guard.tests, 1);
+    Masthead unevaluated;
+    EXPECT_TRUE(ParseMasthead(file, unevaluated, false));
+    EXPECT_TRUE(unevaluated.relevant);
+    EXPECT_EQ(guard.tests, 1);
+}
+
 TEST_P(AddSiteTest, GetSiteMakesAndSavesTheSiteOnce) {
     const Masthead masthead = Loaded(SignedMasthead());
     AddSite add(masthead);

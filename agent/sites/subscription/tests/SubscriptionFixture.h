@@ -43,6 +43,7 @@ inline std::string PathOf(const FileLocation& location) {
 // Records every request, as "kind" or "kind:argument", in order.
 class RecordingServices : public SubscriptionServices {
 public:
+    MastheadRelevanceGuard* RelevanceGuard() override { return guard; }
     void MastheadIncompatible() override { calls.push_back("incompatible"); }
     void MastheadInvalidSignature() override { calls.push_back("invalid-signature"); }
     void DebugMessage(std::string_view text) override {
@@ -90,6 +91,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    MastheadRelevanceGuard* guard = nullptr;
     Site* actionSite = nullptr;
     FileLocation masthead;
     std::vector<std::string> names;
