@@ -98,12 +98,6 @@ void CheckNotationsHaveFiles(const UStringRef<UTF8>& name) {
     throw SiteDataDBMismatch();
 }
 
-// The organisation of a masthead: its common name, else its organisation up to the first ",".
-std::string OrganizationOf(const Masthead& masthead) {
-    if (!masthead.organizationCommonName.empty()) return masthead.organizationCommonName;
-    return masthead.organization.substr(0, masthead.organization.find(','));
-}
-
 } // namespace
 
 // ---- Load ----
@@ -232,7 +226,7 @@ Site* Site::LoadRows(const UStringRef<UTF8>& name, Site* actionSite, Site*& made
         DeleteSite(*site);
         return nullptr;
     }
-    site->m_organization = StdToUTF8Ref(OrganizationOf(masthead));
+    site->m_organization = StdToUTF8Ref(masthead.OrganizationName());
     site->m_mastheadType = masthead.mastheadType;
     return site;
 }

@@ -11,6 +11,7 @@
 #include "foundation/formats/url/URLInfo.h"
 #include "foundation/formats/url/URLResolution.h"
 #include "foundation/formats/url/UnixFileURL.h"
+#include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/streams/StringReceiver.h"
 
@@ -42,9 +43,15 @@ bool ResolvesToLocalFile(const std::string& reference, const URL& base) {
 
 } // namespace
 
+std::string Masthead::OrganizationName() const {
+    if (!organizationCommonName.empty()) return organizationCommonName;
+    return organization.substr(0, organization.find(','));
+}
+
 void Masthead::Load(const FileLocation& base, const FileLocation& file,
                     MastheadRelevanceGuard& guard) {
     authorizationState = AuthorizationState::NotVerified;
+    badSignature = false;
     try {
         MastheadHeaderSet headers;
         MastheadHeaderSetMaker maker(guard);
@@ -75,6 +82,9 @@ void Masthead::Load(const FileLocation& base, const FileLocation& file,
         throw;
     } catch (const InvalidMastheadError&) {
         throw;
+    } catch (const PKCS7SignatureVerifyFailed&) {
+        badSignature = true;
+        throw InvalidMastheadError();
     } catch (...) {
         throw InvalidMastheadError();
     }

@@ -47,6 +47,9 @@ public:
     void AddActionLockOmitSite(const UStringRef<UTF8>& site);
     void AddSigner(const UStringRef<UTF8>& signer);
     bool IsAuthorized() const { return authorizationState == AuthorizationState::Verified; }
+    // The name a site shows for its publisher: the organisation's common name, else the
+    // organisation up to its first ",".
+    std::string OrganizationName() const;
     void SetURL(const URL& url) { gatherURL = url; }
 
     // The description part's bytes read from `file` (the loaded file); empty without one.
@@ -84,6 +87,9 @@ public:
     MastheadPartSet partSet;
     std::uint32_t changeCount = 0;
     AuthorizationState authorizationState = AuthorizationState::NotVerified;
+    // Whether the last Load failed because a signature did not match the signed content (it
+    // throws InvalidMastheadError then, as for any other unreadable masthead).
+    bool badSignature = false;
     std::vector<URL> certRetiredURLs;
     std::vector<std::string> actionLockOmitSites;
     std::vector<std::string> signers;

@@ -208,6 +208,10 @@ TEST_F(MastheadTest, SignerVariants) {
     EXPECT_EQ(Load(changed, FileLocation(EncodingCast<UStringRef<UTF8>>(altered))),
               "InvalidMastheadError");
     EXPECT_FALSE(changed.IsAuthorized());
+    EXPECT_TRUE(changed.badSignature) << "a signature that does not match is told apart";
+    // A later load of a sound masthead clears it.
+    EXPECT_EQ(Load(changed, Signed(entity)), "Verified");
+    EXPECT_FALSE(changed.badSignature);
 }
 
 TEST_F(MastheadTest, RefusedMastheads) {

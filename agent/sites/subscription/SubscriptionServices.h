@@ -1,0 +1,64 @@
+// What site subscription and custom-site resolution need from the layers above the sites: the
+// masthead's relevance guard, the debug and site logs, the computer id saved with a new site, the
+// CPU budget, the request for a full report, the action site and its masthead, the "CustomSites"
+// setting, the subscription of a custom site (the agent's start-up code), the report manager's
+// notice of a deleted site and the evaluation manager's site-set-changed flag. The agent installs
+// its services at start-up; until then mastheads count as relevant, nothing is logged or
+// reported, there is no action site, and sites are deleted through the advice pool.
+#pragma once
+
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/CopiedUString.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class MastheadRelevanceGuard;
+class Site;
+
+class SubscriptionServices {
+public:
+    virtual ~SubscriptionServices() = default;
+
+    // The guard that evaluates a masthead's relevance in the agent's inspector context; null:
+    // every masthead is relevant.
+    virtual MastheadRelevanceGuard* RelevanceGuard() { return nullptr; }
+    // The debug log's masthead-incompatible and invalid-signature messages, and a plain line.
+    virtual void MastheadIncompatible() {}
+    virtual void MastheadInvalidSignature() {}
+    virtual void DebugMessage(std::string_view /*text*/) {}
+
+    // Lets the agent's CPU budget pace the work.
+    virtual void YieldCpu() {}
+    // The computer id that a new site is saved with.
+    virtual std::uint64_t ComputerId() { return 0; }
+    // Asks for a full report at the next report.
+    virtual void SetFullReportNeeded() {}
+
+    // The subscribed master action site, or null.
+    virtual Site* ActionSite() { return nullptr; }
+    // Where the action site's masthead is kept.
+    virtual FileLocation ActionMastheadLocation();
+    // The names of the "CustomSites" settings array, in its order.
+    virtual std::vector<CopiedUString<UTF8>> CustomSiteNames();
+    // Subscribes the custom site `name` from the action-site masthead at `masthead`; the site or
+    // null.
+    virtual Site* SubscribeCustomSite(const FileLocation& /*masthead*/,
+                                      const UStringRef<UTF8>& /*name*/) {
+        return nullptr;
+    }
+    // An entry in the site's log.
+    virtual void SiteLogEntry(Site& /*site*/, std::string_view /*text*/) {}
+    // Tells the report manager that the site is about to be deleted.
+    virtual void NotifyDeletionSite(Site& /*site*/) {}
+    // Deletes the site with its content and index entries (through the advice pool).
+    virtual void DeleteSite(Site& site);
+    // Marks the evaluation manager's set of sites as changed.
+    virtual void MarkSiteSetChanged() {}
+
+    // Installs the agent's services (null: the defaults); the caller keeps them alive.
+    static void Install(SubscriptionServices* services);
+    static SubscriptionServices& Current();
+};
