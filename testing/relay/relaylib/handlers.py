@@ -11,7 +11,8 @@
   /cgi-bin/vavoravozovu/ZELGatherMirror.exe?url=SITEURL...
                                   the directory of that site, with the relay's gather headers
   /sites/TAG                      the directory of site TAG (its current version's file list)
-  /cgi-bin/vavoravozovu/PostResults.exe   (POST) a report: x-tarnel-ridezevi-status
+  /cgi-bin/vavoravozovu/PostResults.exe   (POST) a report: x-tarnel-ridezevi-status (none when
+                                  the report-status setting is empty), a one-line body
   /cgi-bin/vavoravozovu/postfile.exe?FOLDER=NAME&range=START,END,SIZE
                                   (POST) an upload chunk: x-zel-upload-result:
                                   Success=HELD,RATE,LIMIT
@@ -169,7 +170,10 @@ class Handlers:
             return http.Reply(headers=headers, body=stream.read())
 
     def report(self, request):
-        return http.Reply(headers=[("x-tarnel-ridezevi-status", self.settings["report-status"])])
+        # A short body, so that a fault that cuts the answer after its head cuts something.
+        status = self.settings["report-status"]
+        return http.Reply(headers=[("x-tarnel-ridezevi-status", status)] if status else [],
+                          body=b"Report received\r\n")
 
     def upload(self, request):
         pairs = [(k, v) for k, v in request.query_pairs if k != "range"]

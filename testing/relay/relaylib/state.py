@@ -32,7 +32,7 @@ DEFAULTS = {
     "version-status": "1",      # x-tarnel-ridezevi-status of a "Version" request
     "chain-status": "1",        # x-tarnel-ridezevi-status of relay-chain-version
     "poll-status": "1",         # x-tarnel-ridezevi-status of "FetchCommands"
-    "report-status": "1",       # x-tarnel-ridezevi-status of a report post
+    "report-status": "1",       # x-tarnel-ridezevi-status of a report post (left out when empty)
     "upload-rate": "0",         # the rate in x-zel-upload-result
     "upload-limit": "0",        # the chunk limit in x-zel-upload-result
 }

@@ -283,3 +283,14 @@ class ReportAndUploadTest(support.RelayCase):
         self.assertEqual(record["body_length"], len(body))
         with open(record["body_file"], "rb") as stream:
             self.assertEqual(stream.read(), body)
+
+    def test_a_report_answer_carries_the_status_setting_or_no_status_header(self):
+        for value, expected in (("0", "0"), ("2", "2"), ("", None)):
+            with self.subTest(value=value):
+                self.relay.settings.update({"report-status": value})
+                try:
+                    response = self.post("/cgi-bin/vavoravozovu/PostResults.exe", b"x", [])
+                finally:
+                    self.relay.settings.update({"report-status": "1"})
+                self.assertEqual(response.status, 200)
+                self.assertEqual(response.header("x-tarnel-ridezevi-status"), expected)

@@ -140,9 +140,14 @@ TransportStatus TransportStatusOfResult(int code, int status, const URL& url) {
 
 namespace {
 
-constexpr long long transferTimeout = 60 * 1000000LL;
+constexpr long long defaultTransferTimeout = 60 * 1000000LL;
+std::atomic<long long> transferTimeout{defaultTransferTimeout};
 
 } // namespace
+
+void DownloadSock::SetSocketTimeout(long long microseconds) {
+    transferTimeout = microseconds > 0 ? microseconds : defaultTransferTimeout;
+}
 
 AutoUString<UTF8> MakeSocketError(int code) {
     const std::string text =
@@ -159,7 +164,7 @@ TransportStatus DownloadSock::DoDownload(const FileLocation& target, unsigned lo
                                          HeaderHandler& headers, AuthenticationHandler& auth,
                                          DownloadProgress progress, GetStopFunctor& stop,
                                          const DownloadTrust* trust) {
-    const TimeInterval timeout(transferTimeout);
+    const TimeInterval timeout(transferTimeout.load());
     int status = 0;
     const int code = upload_.IsEmpty()
                          ? GetHttpWithProgress(url_, auth, target, headers, &status, timeout,

@@ -32,6 +32,10 @@ public:
                                DownloadProgress progress, GetStopFunctor& stop,
                                const DownloadTrust* trust = nullptr);
 
+    // The socket time-out of every later transfer, in microseconds (tests shorten it); 0 or
+    // less goes back to 60 seconds.
+    static void SetSocketTimeout(long long microseconds);
+
 private:
     URL url_;
     FileLocation upload_;
