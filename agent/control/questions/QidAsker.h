@@ -8,9 +8,9 @@
 // evaluation leaves the asker: each becomes an error line worded by the message maker.
 #pragma once
 
-#include "agent/eval/analysis/Qider.h"
 #include "agent/eval/questions/ExpressionMessageMaker.h"
 #include "agent/eval/questions/ovkGuardReceiver.h"
+#include "files/analysis/Qider.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/text/streams/LineReceiver.h"

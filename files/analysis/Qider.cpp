@@ -1,5 +1,5 @@
 // The Qider's four line states and the receiver in front of it.
-#include "agent/eval/analysis/Qider.h"
+#include "files/analysis/Qider.h"
 
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/io/readers/LineListMaker.h"

@@ -1,6 +1,6 @@
 // Memory files: text stays in memory until it outgrows the buffer or is kept, and leaves no file
 // behind unless kept; the closer ends every line with its own line break.
-#include "agent/eval/analysis/MemoryFile.h"
+#include "files/analysis/MemoryFile.h"
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -65,6 +65,16 @@ TEST_F(MemoryFileTest, KeptTextIsWrittenWhetherInMemoryOrSpilled) {
         }
         ASSERT_TRUE(Exists()) << text;
         EXPECT_EQ(Testing::ReadWholeFile(folder.Child("__12.qtp")), text);
+    }
+}
+
+TEST_F(MemoryFileTest, KeptTextReadsBackWholeAfterItWasWrittenOut) {
+    for (const std::string& text : {std::string("abc"), std::string(20, 'x') + "end"}) {
+        MemoryFile file(location, 8);
+        file << ConstData(text);
+        file.WriteToFile();
+        file.Start();
+        EXPECT_EQ(ReadBack(file), text);
     }
 }
 

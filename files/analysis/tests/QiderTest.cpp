@@ -1,6 +1,6 @@
 // Question-id text: question lines reach the asker as id and expression, "q" lines without a
 // colon reach the output, everything else is dropped.
-#include "agent/eval/analysis/Qider.h"
+#include "files/analysis/Qider.h"
 
 #include <gtest/gtest.h>
 

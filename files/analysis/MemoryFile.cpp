@@ -1,10 +1,11 @@
 // The memory file's two modes: text in the buffer, or text in the file once it spilled.
-#include "agent/eval/analysis/MemoryFile.h"
+#include "files/analysis/MemoryFile.h"
 
 #include "files/storage/ClientFileRetryLog.h"
 #include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileio/FileReader.h"
+#include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/FileWriter.h"
 
@@ -23,7 +24,7 @@ MemoryFile::MemoryFile(const FileLocation& location, std::uint32_t capacity)
 
 MemoryFile::~MemoryFile() {
     try {
-        if (InFile()) {
+        if (file.IsOpen()) {
             if (keep) file.FlushOnBrokenFilesystemsWithRetry(location, ClientFileRetryLog::The());
             file.Close();
         }
@@ -39,6 +40,9 @@ MemoryFile::~MemoryFile() {
 }
 
 void MemoryFile::Discard() noexcept {
+    // The text that was in the file is gone with it.
+    if (spilled) position = length = 0;
+    spilled = false;
     try {
         file.Close();
     } catch (...) {
@@ -55,6 +59,7 @@ void MemoryFile::Spill(ConstData more) {
         FileWriter writer(file, 0);
         writer << ConstData(buffer.get(), position);
         writer << more;
+        spilled = true;
     } catch (...) {
         Discard();
         throw;
@@ -105,7 +110,11 @@ const MemoryFile& MemoryFile::operator>>(Buffer& target) const {
         position += count;
         return *this;
     }
-    FileReader reader(file, position);
+    FileReadingPath closedAfterKeeping;
+    if (!file.IsOpen()) closedAfterKeeping.OpenExisting(location, false);
+    FileReader reader(file.IsOpen() ? static_cast<const UnixPlatform::FileReadingPath&>(file)
+                                    : closedAfterKeeping,
+                      position);
     reader >> target;
     if (reader.Position() > 0xFFFFFFFFu) throw RequiredValueWouldOverflow();
     position = static_cast<std::uint32_t>(reader.Position());

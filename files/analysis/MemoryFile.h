@@ -36,11 +36,13 @@ public:
     std::uint32_t Length() const { return length; }
     // Reads the next bytes into the free room of `target` and advances. In memory, reading at
     // the end throws EndOfFileError; in the file the read is bounded by the file, and offsets
-    // beyond 32 bits throw RequiredValueWouldOverflow.
+    // beyond 32 bits throw RequiredValueWouldOverflow. A kept text that had moved into its file
+    // is read back from the file.
     const MemoryFile& operator>>(Buffer& target) const;
 
 private:
-    bool InFile() const { return file.IsOpen(); }
+    // The text moved into the file (it stays there once kept and closed).
+    bool InFile() const { return spilled; }
     // Writes the buffered text into the newly emptied file, then `more` behind it.
     void Spill(ConstData more);
     // Closes and removes the half-written file; never throws.
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer;
     std::uint32_t capacity;
     FileWritingPath file;
+    bool spilled = false;
     bool keep = false;
 };
 
