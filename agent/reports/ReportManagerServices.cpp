@@ -5,6 +5,7 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/reports/analyses/ActionAnalyses.h"
 
 #include <string>
 
@@ -37,6 +38,10 @@ bool ReportManagerServices::TimingOn() {
 void ReportManagerServices::ReportTimer(std::string_view stage, std::string_view microseconds) {
     EvaluationFileTime("ReportTimer", std::string(stage) + " " + std::string(microseconds) +
                                           " microseconds elapsed");
+}
+
+void ReportManagerServices::ResampleActionAnalysis(bool force) {
+    ::ResampleActionAnalysis(force);
 }
 
 Instant ReportManagerServices::Now() {
