@@ -101,7 +101,9 @@ struct ReportingDouble : ReportManagerServices {
     Instant Now() override { return now; }
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     void BalanceCpu() override { ++balanced; }
+    bool HasRestartCommand() override { return restart; }
     Instant now = cNow;
+    bool restart = false;
     std::vector<std::string> log;
     int balanced = 0;
 };
@@ -254,6 +256,26 @@ TEST_P(ActionAnalysesTest, OnlyReportedMessagesOfActionSitesAreResampled) {
     ResampleActionAnalysis(true);
     ASSERT_EQ(background.questions.size(), 1u);
     EXPECT_EQ(background.questions[0], ExpectedLine(7, "True", "False"));
+}
+
+TEST_P(ActionAnalysesTest, TheReportServicesResampleByDefault) {
+    AddAction(7, cAction, 0x400, 10, 10);
+    ReportManagerServices defaults;
+    SetReportManagerServices(&defaults);
+    defaults.ResampleActionAnalysis(false);
+    SetReportManagerServices(&reporting);
+    EXPECT_EQ(background.questions.size(), 1u);
+}
+
+TEST_P(ActionAnalysesTest, AReportThatMustStopEndsThePassAndLeavesTheDate) {
+    const std::uint32_t first = AddAction(7, cAction, 0x400, 10, 10);
+    const std::uint32_t second = AddAction(8, cAction, 0x400, 10, 10);
+    reporting.restart = true;
+    ResampleActionAnalysis(false);
+    EXPECT_EQ(background.questions.size(), 1u) << "the first entry is analysed, then it stops";
+    EXPECT_EQ(AnalysedOf(first), Instant(10 * cSecond));
+    EXPECT_EQ(AnalysedOf(second), Instant(10 * cSecond));
+    EXPECT_TRUE(actions.updates.empty());
 }
 
 TEST_P(ActionAnalysesTest, ANeverActiveActionIsAnalysedOnlyWhenForced) {

@@ -6,6 +6,7 @@
 #include "agent/eval/questions/tests/EncodingScope.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 
@@ -15,8 +16,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,6 +154,27 @@ TEST_P(AnalysisProcessorTest, ResultsNamesFollowTheId) {
     EXPECT_TRUE(Exists("__2147483660.qtp"));
     EXPECT_TRUE(Run(18446744073709551615ULL, {"q1: 1"}));
     EXPECT_TRUE(Exists("__18446744073709551615.qtp"));
+}
+
+TEST_P(AnalysisProcessorTest, SavedResultsReplacedByAnotherProcessMeanwhile) {
+    // A second process posts results again and again, as the report posting replaces them.
+    const std::string script = "cd '" + folder.Path() +
+                               "' && while :; do printf '1: 2\\r\\n' > t1 && mv t1 __12.qid; "
+                               "printf '1: 3\\r\\n' > t2 && mv t2 __12.qid; done";
+    Testing::ChildProcess poster({"/bin/sh", "-c", script}, {}, folder.Child("poster.out"));
+    while (!Exists("__12.qid"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int changed = 0;
+    for (int run = 0; run < 200; ++run) {
+        if (Run(12, {"q1: 1 + 1"})) {
+            ++changed;
+            EXPECT_EQ(Read("__12.qtp"), "1: 2\r\n");
+        } else {
+            EXPECT_FALSE(Exists("__12.qtp"));
+        }
+    }
+    poster.Stop(std::chrono::milliseconds(1000));
+    EXPECT_GT(changed, 0);
 }
 
 TEST(AnalysisProcessorWithoutAsker, RefusesToRun) {
