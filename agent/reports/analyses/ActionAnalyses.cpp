@@ -13,6 +13,7 @@
 #include "agent/sites/advice/DravinRelevance.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
+#include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
@@ -59,12 +60,13 @@ bool ConstrainedWith(const ActionState& state, std::uint8_t code) {
     return (state.m_actionFlags & ActionState::constrained) != 0 && state.m_statusCode == code;
 }
 
-// Evaluates the message's relevance now and applies it, when the list has an evaluator.
+// Evaluates the message's relevance now and applies it: through the list's on-demand evaluator,
+// or by reading the message when none is installed.
 void Reevaluate(MessageLocation& location, std::uint32_t index, std::string_view phase) {
+    RelevantMessageEvaluator reader(List());
     DravinRelevanceEvaluator* evaluator = List().Evaluator();
-    if (!evaluator) return;
     ClientContentEvaluationTimer timer(phase, location);
-    const DravinRelevance relevance = evaluator->Evaluate(location, index);
+    const DravinRelevance relevance = (evaluator ? *evaluator : reader).Evaluate(location, index);
     List().UpdateRelevance(location, index, relevance.result, relevance.outcome,
                            relevance.subAction);
 }

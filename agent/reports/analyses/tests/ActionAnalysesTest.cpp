@@ -194,8 +194,9 @@ protected:
     std::uint32_t AddAction(std::uint64_t id, MessageFlags flags, std::uint16_t actionFlags,
                             std::int64_t changed, std::int64_t analysed,
                             MessageFile* file = nullptr,
-                            std::uint32_t parent = ContentAdviceList::noIndex) {
-        const std::uint32_t index = Add(file ? *file : *actionFile, flags, id, {0, 0}, parent);
+                            std::uint32_t parent = ContentAdviceList::noIndex,
+                            MessageLocation::Range range = {0, 0}) {
+        const std::uint32_t index = Add(file ? *file : *actionFile, flags, id, range, parent);
         NotationReference notation(List()[index]);
         Notation* n = notation.SetMutable();
         n->GetActionState().m_actionFlags = actionFlags;
@@ -391,6 +392,19 @@ TEST_P(ActionAnalysesTest, AGroupIsRelevantWhenASubActionFailedValidly) {
     RunActionAnalysis(group, List()[group], false, true, true);
     ASSERT_EQ(background.questions.size(), 1u);
     EXPECT_EQ(background.questions[0], ExpectedLine(40, "True", "True"));
+}
+
+TEST_P(ActionAnalysesTest, WithoutAnOnDemandEvaluatorTheMessageIsReadAgain) {
+    const std::string text = "Subject: an action\r\n\r\nbody\r\n";
+    MessageFile* file = AddFile(*actionSite, "single", text);
+    const std::uint32_t index =
+        AddAction(7, cAction & ~MessageFlag::relevant, 0x400, 10, 10, file,
+                  ContentAdviceList::noIndex, {0, static_cast<std::uint32_t>(text.size())});
+    ContentAdviceList::TheAdviceList().SetEvaluator(nullptr);
+    RunActionAnalysis(index, List()[index], false, false, true);
+    EXPECT_TRUE(List()[index].HasFlag(MessageFlag::relevant))
+        << "with no guard installed every message is relevant";
+    EXPECT_EQ(background.questions.size(), 1u);
 }
 
 TEST_P(ActionAnalysesTest, AFileErrorIsLoggedAndLeavesTheAnalysedDate) {
