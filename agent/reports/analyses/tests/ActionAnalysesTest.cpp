@@ -469,6 +469,26 @@ TEST_P(ActionAnalysesTest, AnActivatedOldStyleAnalysisIsTiedToItsAction) {
     EXPECT_EQ(AnalysedOf(analysis), cNow);
 }
 
+TEST_P(ActionAnalysesTest, AnOldStyleAnalysisWithMalformedLinesIsEvaluatedByItsBytes) {
+    const std::string longLine = "q1: " + std::string(100 * 1024, '1');
+    const std::string text =
+        OldAnalysis(longLine + "\r\n" + std::string("q\0:2\r\n", 7) + "q" + std::string(41, '9') +
+                    ": 3\r\n" + std::string(100 * 1024, 'x') + "\n");
+    MessageFile* file = AddFile(*actionSite, "analyses", text);
+    const MessageFlags flags =
+        MessageFlag::complete | MessageFlag::leaf | MessageFlag::userNotify | MessageFlag::relevant;
+    const std::uint32_t analysis =
+        Add(*file, flags, 5, {0, static_cast<std::uint32_t>(text.size())});
+    StateOf(analysis).m_actionFlags = 0x08;
+    RunOldAnalysis(analysis, List()[analysis], true, 0);
+    ASSERT_EQ(background.questions.size(), 2u);
+    EXPECT_EQ(background.questions[0], longLine);
+    EXPECT_EQ(background.questions[1], std::string("q\0: 2", 5));
+    EXPECT_TRUE(DataFileExists("__5.qtp"));
+    EXPECT_TRUE(actions.updates.empty()) << "an analysis without an action ties to none";
+    EXPECT_EQ(AnalysedOf(analysis), cNow);
+}
+
 TEST_P(ActionAnalysesTest, AnOldStyleAnalysisThatIsNotRelevantLosesItsNotice) {
     const std::string text = OldAnalysis("q1: 1\r\n");
     MessageFile* file = AddFile(*actionSite, "analyses", text);
@@ -504,6 +524,14 @@ TEST_P(RemoveOldAnalysesTest, ResultsOfLiveActionsStayAndTheRestGo) {
                           name == "__" || name == "other.qid";
         EXPECT_EQ(DataFileExists(name), kept) << name;
     }
+}
+
+TEST_P(RemoveOldAnalysesTest, ANameThatIsNoTextIsJudgedByItsBytes) {
+    AddAction(12, cAction, 0x400, 10, 10);
+    Write({"__\xff\xfe.qid", "__12.qid"});
+    RemoveOldAnalyses();
+    EXPECT_FALSE(DataFileExists("__\xff\xfe.qid"));
+    EXPECT_TRUE(DataFileExists("__12.qid"));
 }
 
 TEST_P(RemoveOldAnalysesTest, WithoutTheActionTheResultsGo) {
