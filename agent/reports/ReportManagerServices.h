@@ -2,8 +2,8 @@
 // manager, the clock and the logs; the registration server's capabilities; the sites as the report
 // sees them; the action analyses; and the work of services that are not built yet (the action
 // manager's preparation, the property manager, the evaluation manager, the advice pool, the
-// content reader that classifies a message). Each service plugs in its own part when it exists; until then the
-// defaults answer "nothing there" and do nothing. Tests replace any of them.
+// content reader that classifies a message). Each service plugs in its own part when it exists;
+// until then the defaults answer "nothing there" and do nothing. Tests replace any of them.
 #pragma once
 
 #include "agent/reports/ReportFile.h"
