@@ -4,11 +4,15 @@
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/FileRetry.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +40,9 @@ TEST_F(MemoryFileTest, SmallTextStaysInMemoryAndLeavesNoFile) {
         MemoryFile file(location, 8);
         file << ConstData("1234567");
         EXPECT_FALSE(Exists());
+        MemoryFile full(location, 8);
+        full << ConstData("12345678");
+        EXPECT_TRUE(Exists()) << "bytes that fill the buffer exactly spill";
         file.Start();
         EXPECT_EQ(ReadBack(file), "1234567");
         Buffer none;
@@ -97,6 +104,41 @@ TEST_F(MemoryFileTest, AFailedSpillPassesTheErrorOnAndLeavesNothing) {
     MemoryFile file(inMissingFolder, 4);
     EXPECT_ANY_THROW(file << ConstData("12345"));
     EXPECT_FALSE(std::filesystem::exists(folder.Child("missing")));
+}
+
+// Limits the size of files the process writes, for the life of the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST_F(MemoryFileTest, AFailedWriteIntoTheFileLeavesAnEmptyTextThatTakesNewBytes) {
+    MemoryFile file(location, 8);
+    {
+        FileSizeLimit limit(16);
+        file << ConstData("0123456789");
+        ASSERT_TRUE(Exists());
+        EXPECT_ANY_THROW(file << ConstData("abcdefghij"));
+    }
+    EXPECT_FALSE(Exists()) << "the half-written file is removed";
+    EXPECT_EQ(file.Length(), 0u);
+    file << ConstData("xy");
+    file.Start();
+    EXPECT_EQ(ReadBack(file), "xy");
 }
 
 TEST_F(MemoryFileTest, CloserEndsEveryLineWithItsLineBreak) {
