@@ -3,6 +3,7 @@
 
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/questions/QidAsker.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -32,6 +33,12 @@ FileLocation Located(std::string_view path) {
 }
 
 } // namespace
+
+std::unique_ptr<QuestionIdAsker>
+AgentBackgroundServices::MakeQidAsker(LineReceiver& output, InspectorContext* context,
+                                      unsigned long maximumLength) {
+    return std::make_unique<QidAsker>(output, context, maximumLength, false);
+}
 
 std::unique_ptr<ContentGuard> AgentBackgroundServices::MakeGuard(InspectorContext* context) {
     return std::make_unique<AgentGuard>(context);

@@ -10,6 +10,8 @@
 class AgentBackgroundServices : public BackgroundServices {
 public:
     std::unique_ptr<ContentGuard> MakeGuard(InspectorContext* context) override;
+    std::unique_ptr<QuestionIdAsker> MakeQidAsker(LineReceiver& output, InspectorContext* context,
+                                                  unsigned long maximumLength) override;
     bool SideLineOptimization() override;
     void RelevanceResetFailed(std::string_view text) override;
     std::uint32_t DebugLogDetail() override;

@@ -1,5 +1,5 @@
-// The default report services: the agent's logs, the real clock and nothing else (the default
-// control manager is the report manager's).
+// The default report services: the agent's logs, the real clock, the content reader and the
+// action analyses; nothing else (the default control manager is the report manager's).
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/advice/ActionContent.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -7,6 +7,7 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/reports/analyses/ActionAnalyses.h"
 #include "foundation/core/bytes/Ascii.h"
 
 #include <string>
@@ -40,6 +41,10 @@ bool ReportManagerServices::TimingOn() {
 void ReportManagerServices::ReportTimer(std::string_view stage, std::string_view microseconds) {
     EvaluationFileTime("ReportTimer", std::string(stage) + " " + std::string(microseconds) +
                                           " microseconds elapsed");
+}
+
+void ReportManagerServices::ResampleActionAnalysis(bool force) {
+    ::ResampleActionAnalysis(force);
 }
 
 Instant ReportManagerServices::Now() {

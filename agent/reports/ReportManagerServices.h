@@ -1,9 +1,9 @@
 // ReportManagerServices: what the report manager asks of the rest of the agent. The control
 // manager, the clock and the logs; the registration server's capabilities; the sites as the report
-// sees them; and the work of services that are not built yet (the action manager's preparation and
-// analyses, the property manager, the evaluation manager, the advice pool), and the content
-// reader that classifies a message. Each service plugs in its own part when it exists; until then
-// the defaults answer "nothing there" and do nothing. Tests replace any of them.
+// sees them; the action analyses; and the work of services that are not built yet (the action
+// manager's preparation, the property manager, the evaluation manager, the advice pool), and the
+// content reader that classifies a message. Each service plugs in its own part when it exists;
+// until then the defaults answer "nothing there" and do nothing. Tests replace any of them.
 #pragma once
 
 #include "agent/reports/ReportFile.h"
@@ -109,7 +109,8 @@ public:
     virtual void ClearCaches() {}
     // Action manager.
     virtual void PrepareForReport() {}
-    virtual void ResampleActionAnalysis(bool) {}
+    // Resamples the action analyses (the agent's own, by default).
+    virtual void ResampleActionAnalysis(bool force);
     // The content reader's view of the message at `location`, read from its content file;
     // failures propagate (no kind is guessed and stored).
     virtual MessageContentKind ReadContentKind(MessageLocation& location);

@@ -158,6 +158,8 @@ public:
     bool IsActionSite() const override { return m_siteType.IsActionSite(); }
     bool IsCustomSite() const override { return m_siteType.IsCustomSite(); }
     FileLocation StorageFolder() const override;
+    // The site's data folder (its "__Local" folder), where its analysis results are kept.
+    const FileLocation& DataFolder() const { return m_dataFolder; }
     // The content file at `location` (FileLocation::Compare), or null.
     MessageFile* FindMessageFile(const FileLocation& location) const;
     // Destroys the file; its rows go at the next save.

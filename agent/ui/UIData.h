@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class UIData {
 public:
@@ -50,4 +51,25 @@ public:
     std::string text;
     // The line goes to the debug log instead of the agent log.
     bool debug = false;
+};
+
+// The progress of an action for the user interface: the action's id, a count, the result text of
+// its analysis and whether the action is an offer. The other fields are sent as zero.
+class UIActionProgressData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 6;
+
+    UIActionProgressData(std::uint64_t actionId, std::uint16_t count, std::uint16_t zero,
+                         std::string result, std::uint32_t zero1, std::uint32_t zero2, bool offer)
+        : actionId(actionId), count(count), zero(zero), result(std::move(result)), zero1(zero1),
+          zero2(zero2), offer(offer) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    std::uint64_t actionId;
+    std::uint16_t count;
+    std::uint16_t zero;
+    std::string result;
+    std::uint32_t zero1;
+    std::uint32_t zero2;
+    bool offer;
 };

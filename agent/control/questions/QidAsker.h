@@ -10,6 +10,7 @@
 
 #include "agent/eval/questions/ExpressionMessageMaker.h"
 #include "agent/eval/questions/ovkGuardReceiver.h"
+#include "files/analysis/Qider.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/text/streams/LineReceiver.h"
@@ -28,7 +29,7 @@ inline constexpr std::string_view cNoneIndicator = "None.";
 inline constexpr std::string_view cEOL = "\r\n";
 inline constexpr std::string_view cTAG_SEPARATOR = ": ";
 
-class QidAsker : public LineReceiver {
+class QidAsker : public QuestionIdAsker {
 public:
     static constexpr std::size_t maximumIdLength = 40;
 
@@ -38,7 +39,7 @@ public:
              bool typeLines);
 
     // The id that begins every line until the next call; only its first 40 bytes are kept.
-    void SetId(ConstData id);
+    void SetId(ConstData id) override;
     // A new, empty question: not failed, not timed.
     void Reset();
 

@@ -1,6 +1,8 @@
 // The default background services and the installed ones.
 #include "agent/sites/advice/BackgroundServices.h"
 
+#include "files/analysis/Qider.h"
+
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeZone.h"
@@ -32,6 +34,11 @@ BackgroundServices*& Installed() {
 
 std::unique_ptr<ContentGuard> BackgroundServices::MakeGuard(InspectorContext*) {
     return std::make_unique<RelevantGuard>();
+}
+
+std::unique_ptr<QuestionIdAsker> BackgroundServices::MakeQidAsker(LineReceiver&, InspectorContext*,
+                                                                  unsigned long) {
+    throw NoQuestionIdAsker();
 }
 
 bool BackgroundServices::IsExpired(std::string_view text, bool utc) {

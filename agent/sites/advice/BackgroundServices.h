@@ -3,9 +3,10 @@
 // reset, the expiry test of action end times, the debug log, and the timing interrupter's account
 // of the time spent outside evaluation. The agent installs its services at start-up; until then
 // guards find every message relevant, side-lining is off, end times are compared with the local
-// clock and nothing is logged.
+// clock, nothing is logged and there is no question-id asker.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/text/streams/DataReceiver.h"
 #include "relevance/engine/fingerprint/GuardResult.h"
@@ -15,6 +16,11 @@
 #include <string_view>
 
 class InspectorContext;
+class LineReceiver;
+class QuestionIdAsker;
+
+// Analysis questions cannot be answered: no question-id asker is installed.
+class NoQuestionIdAsker : public DebuggableException {};
 
 // One relevance guard: clause texts come in as streams (Start, Receive..., ReceiveEnd) and are
 // joined into one expression that every test evaluates. Errors of evaluation pass to the caller
@@ -59,6 +65,11 @@ public:
 
     // A guard that evaluates in `context` (null: the agent's).
     virtual std::unique_ptr<ContentGuard> MakeGuard(InspectorContext* context);
+    // The asker that answers the questions of question-id text into `output`, evaluating in
+    // `context` and replacing values longer than `maximumLength`; the control layer's asker in
+    // the agent. The default throws NoQuestionIdAsker.
+    virtual std::unique_ptr<QuestionIdAsker>
+    MakeQidAsker(LineReceiver& output, InspectorContext* context, unsigned long maximumLength);
     // The setting that allows side-lining files.
     virtual bool SideLineOptimization() { return false; }
     // A guard could not be reset; `text` names the site and message.

@@ -138,6 +138,7 @@ public:
                                  bool& runToCompletion, bool& continueOnError);
     // The evaluator of on-demand evaluations (not owned; null: none).
     void SetEvaluator(DravinRelevanceEvaluator* evaluator) { m_evaluator = evaluator; }
+    DravinRelevanceEvaluator* Evaluator() const { return m_evaluator; }
 
     // ---- Removal and maintenance ----
 

@@ -1,6 +1,8 @@
 // The installed action, offer and control services, and the defaults that stand in for them.
 #include "agent/sites/advice/ManagerServices.h"
 
+#include "agent/sites/content/AdviceList.h"
+
 namespace {
 
 ActionManagerServices*& InstalledActionManager() {
@@ -19,6 +21,10 @@ AdviceControlServices*& InstalledControl() {
 }
 
 } // namespace
+
+std::uint32_t ActionManagerServices::FindSubActionAdviceListIndex(std::uint32_t, std::uint16_t) {
+    return AdviceList::TheAdviceList().Count();
+}
 
 void ActionManagerServices::Install(ActionManagerServices* manager) {
     InstalledActionManager() = manager;

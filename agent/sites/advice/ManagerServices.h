@@ -4,10 +4,14 @@
 // neither mode, no stop is requested and no interruption is the control manager's.
 #pragma once
 
+#include "foundation/core/time/Instant.h"
+
 #include <cstdint>
+#include <string_view>
 
 class InspectorInterruption;
 class MessageLocation;
+class Site;
 
 class ActionManagerServices {
 public:
@@ -28,6 +32,19 @@ public:
     virtual void LocationRelevant(const MessageLocation&, bool /*relevant*/) {}
     // When an action runs: its advice index into `index`, true. Otherwise false, `index` as it was.
     virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) { return false; }
+    // The master action site, where the action analyses keep their results (null: none).
+    virtual Site* GetActionSite() { return nullptr; }
+    // Records an action analysis result (`results`, without its last line break) for the current
+    // instantiation of action `id`, with the counts and line number of its action state.
+    virtual void UpdatePerActionInstantiationState(std::uint64_t /*id*/,
+                                                   std::uint16_t /*firstActiveCount*/,
+                                                   std::uint16_t /*activeCount*/,
+                                                   const Instant& /*time*/,
+                                                   std::uint16_t /*activeLineNumber*/,
+                                                   std::string_view /*results*/) {}
+    // The advice index of sub-action number `n` (from 0) of the group at `groupIndex`; the
+    // advice-list count when there is none (the default).
+    virtual std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n);
 
     // Installs the agent's manager (null: the default); the caller keeps it alive.
     static void Install(ActionManagerServices* manager);
