@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -110,6 +111,8 @@ void Exec(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The caller's messages still in the output buffers would be dropped with the process image.
+    std::fflush(nullptr);
     ::execv(argv[0], argv.data());
 }
 

@@ -1,6 +1,7 @@
 // Service control of a running agent, against processes named "ZELClient" that the tests start in
 // a private process list, a service manager double and pauses that only count.
 #include "agent/main/service/ClientService.h"
+#include "agent/main/service/tests/ServiceControlDouble.h"
 
 #include "foundation/io/system/UnixProcFileSystem.h"
 #include "testing/Fixtures.h"
@@ -16,101 +17,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 namespace {
 
-class ServiceDouble : public ServiceControl {
-public:
-    bool online = false;
-    bool disableWorks = true;
-    // The poll at which the service reads as disabled; 0: never.
-    int disabledAtPoll = 0;
-    int disableCalls = 0;
-    int polls = 0;
-    std::vector<std::string> start{"/nonexistent/systemctl", "enable", "--now"};
-
-    bool IsOnline() override { return online; }
-    bool Disable() override {
-        ++disableCalls;
-        return disableWorks;
-    }
-    bool IsDisabled() override { return ++polls == disabledAtPoll; }
-    std::vector<std::string> StartCommand() const override { return start; }
-};
-
-void ReapChildren() {
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-}
-
-// A child that carries `name` as its command name and waits for a signal; with `ignoreTerm` it
-// survives SIGTERM.
-pid_t StartNamedChild(const char* name, bool ignoreTerm = false) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        ::prctl(PR_SET_NAME, name);
-        if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    [[maybe_unused]] const ssize_t got = ::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    return pid;
-}
-
-bool IsAlive(pid_t pid) {
-    ReapChildren();
-    return ::kill(pid, 0) == 0;
-}
-
-// What a test records of the hooks it installs.
-struct Record {
-    std::vector<unsigned> sleeps;
-    std::vector<int> signals;
-};
-
-// Hooks that record the pauses and signals. A signal that ends the agent (SIGKILL, and SIGTERM
-// unless the agent ignores it) is followed by the wait for its end, so that the next poll finds
-// it gone as it would after a real pause.
-ClientServiceHooks CountingHooks(ServiceDouble& service, Record& record,
-                                 bool agentIgnoresTerm = false) {
-    ClientServiceHooks hooks;
-    hooks.service = &service;
-    hooks.sleep = [&record](unsigned seconds) {
-        record.sleeps.push_back(seconds);
-        ReapChildren();
-    };
-    hooks.sendSignal = [&record, agentIgnoresTerm](pid_t pid, int signal) {
-        record.signals.push_back(signal);
-        if (::kill(pid, signal) != 0) return errno;
-        if (signal == SIGKILL || !agentIgnoresTerm) ::waitpid(pid, nullptr, 0);
-        return 0;
-    };
-    return hooks;
-}
-
-// Runs `body` where it sees only its own processes; the body returns what went wrong, or "".
-void RunIsolated(const std::function<std::string()>& body) {
-    std::string why;
-    if (!Testing::CanUsePrivateProcessList(why)) GTEST_SKIP() << why;
-    Testing::TemporaryFolder folder;
-    const std::string report = folder.Child("report");
-    const int status = Testing::RunWithPrivateProcessList([&] {
-        const std::string failure = body();
-        std::ofstream(report) << failure;
-        return failure.empty() ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0) << Testing::ReadWholeFile(report);
-}
+using namespace ServiceControlTesting;
 
 template <class T>
 std::string Describe(const std::vector<T>& values) {
@@ -126,7 +40,7 @@ std::string Describe(const std::vector<T>& values) {
     } while (false)
 
 TEST(ClientServiceTest, TheCallingProcessIsNeverTakenForTheAgent) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         ::prctl(PR_SET_NAME, "ZELClient");
         REQUIRE(GetClientPid() == 0, "the own process was found");
         bool running = true;
@@ -136,7 +50,7 @@ TEST(ClientServiceTest, TheCallingProcessIsNeverTakenForTheAgent) {
 }
 
 TEST(ClientServiceTest, FindsOnlyAProcessNamedExactlyZELClient) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         const pid_t others[] = {StartNamedChild("zelclient"), StartNamedChild("ZELClient2"),
                                 StartNamedChild("ZELClien")};
         REQUIRE(GetClientPid() == 0, "a process of another name was found");
@@ -153,9 +67,9 @@ TEST(ClientServiceTest, FindsOnlyAProcessNamedExactlyZELClient) {
 
 TEST(ClientServiceTest, AnUnreadableProcessListGivesNoAnswer) {
     UnixPlatform::SetProcFileSystemRoot("/nonexistent/proc");
-    ServiceDouble service;
-    Record record;
-    ScopedClientServiceHooks hooks(CountingHooks(service, record));
+    ServiceControlDouble service;
+    ServiceControlRecord record;
+    ScopedClientServiceHooks hooks(RecordingHooks(service, record));
     EXPECT_EQ(GetClientPid(), -1);
     bool running = true;
     EXPECT_FALSE(ClientIsRunning(running));
@@ -166,7 +80,7 @@ TEST(ClientServiceTest, AnUnreadableProcessListGivesNoAnswer) {
 }
 
 TEST(ClientServiceTest, AnOnlineServiceIsDisabledAndPolledNeverSignalled) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         const pid_t agent = StartNamedChild("ZELClient");
         struct Case {
             bool disableWorks;
@@ -179,12 +93,12 @@ TEST(ClientServiceTest, AnOnlineServiceIsDisabledAndPolledNeverSignalled) {
                            {true, 0, false, 60},
                            {false, 1, false, 0}};
         for (const Case& c : cases) {
-            ServiceDouble service;
+            ServiceControlDouble service;
             service.online = true;
             service.disableWorks = c.disableWorks;
             service.disabledAtPoll = c.disabledAtPoll;
-            Record record;
-            ScopedClientServiceHooks hooks(CountingHooks(service, record));
+            ServiceControlRecord record;
+            ScopedClientServiceHooks hooks(RecordingHooks(service, record));
             const std::string name = "case disabled at poll " + std::to_string(c.disabledAtPoll);
             REQUIRE(StopClient() == c.stopped, name + ": wrong result");
             REQUIRE(service.disableCalls == 1, name + ": one disable");
@@ -200,11 +114,11 @@ TEST(ClientServiceTest, AnOnlineServiceIsDisabledAndPolledNeverSignalled) {
 }
 
 TEST(ClientServiceTest, WithoutTheServiceTheAgentGetsSigtermFirst) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         const pid_t agent = StartNamedChild("ZELClient");
-        ServiceDouble service;
-        Record record;
-        ScopedClientServiceHooks hooks(CountingHooks(service, record));
+        ServiceControlDouble service;
+        ServiceControlRecord record;
+        ScopedClientServiceHooks hooks(RecordingHooks(service, record));
         REQUIRE(StopClient(), "the agent was not stopped");
         REQUIRE(record.signals == std::vector<int>{SIGTERM}, "signals " + Describe(record.signals));
         REQUIRE(record.sleeps == std::vector<unsigned>{2}, "polls " + Describe(record.sleeps));
@@ -215,11 +129,11 @@ TEST(ClientServiceTest, WithoutTheServiceTheAgentGetsSigtermFirst) {
 }
 
 TEST(ClientServiceTest, AnAgentThatIgnoresSigtermGetsSigkillAfterFifteenPolls) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         const pid_t agent = StartNamedChild("ZELClient", true);
-        ServiceDouble service;
-        Record record;
-        ScopedClientServiceHooks hooks(CountingHooks(service, record, true));
+        ServiceControlDouble service;
+        ServiceControlRecord record;
+        ScopedClientServiceHooks hooks(RecordingHooks(service, record, true));
         REQUIRE(StopClient(), "the agent was not stopped");
         REQUIRE(record.signals == (std::vector<int>{SIGTERM, SIGKILL}),
                 "signals " + Describe(record.signals));
@@ -230,11 +144,11 @@ TEST(ClientServiceTest, AnAgentThatIgnoresSigtermGetsSigkillAfterFifteenPolls) {
 }
 
 TEST(ClientServiceTest, AnAgentThatSurvivesBothSignalsIsNotStopped) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         const pid_t agent = StartNamedChild("ZELClient", true);
-        ServiceDouble service;
-        Record record;
-        ClientServiceHooks swallowing = CountingHooks(service, record);
+        ServiceControlDouble service;
+        ServiceControlRecord record;
+        ClientServiceHooks swallowing = RecordingHooks(service, record);
         swallowing.sendSignal = [&record](pid_t, int signal) {
             record.signals.push_back(signal);
             return 0;
@@ -251,14 +165,14 @@ TEST(ClientServiceTest, AnAgentThatSurvivesBothSignalsIsNotStopped) {
 
 TEST(ClientServiceTest, NoPermissionToSignalGivesFalseAtOnce) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to start an agent of another user";
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         const pid_t agent = StartNamedChild("ZELClient");
         const pid_t stopper = ::fork();
         if (stopper == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-            ServiceDouble service;
-            Record record;
-            ClientServiceHooks real = CountingHooks(service, record);
+            ServiceControlDouble service;
+            ServiceControlRecord record;
+            ClientServiceHooks real = RecordingHooks(service, record);
             real.sendSignal = nullptr; // the real kill
             ScopedClientServiceHooks hooks(std::move(real));
             const bool stopped = StopClient();
@@ -275,11 +189,11 @@ TEST(ClientServiceTest, NoPermissionToSignalGivesFalseAtOnce) {
 }
 
 TEST(ClientServiceTest, AnAgentGoneBetweenListingAndSignalCountsAsStopped) {
-    RunIsolated([] {
+    RunWithOwnProcessList([] {
         StartNamedChild("ZELClient");
-        ServiceDouble service;
-        Record record;
-        ClientServiceHooks late = CountingHooks(service, record);
+        ServiceControlDouble service;
+        ServiceControlRecord record;
+        ClientServiceHooks late = RecordingHooks(service, record);
         late.sendSignal = [&record](pid_t pid, int signal) {
             record.signals.push_back(signal);
             ::kill(pid, SIGKILL);
@@ -295,10 +209,10 @@ TEST(ClientServiceTest, AnAgentGoneBetweenListingAndSignalCountsAsStopped) {
 }
 
 TEST(ClientServiceTest, NoAgentIsStoppedWithoutSignalOrPause) {
-    RunIsolated([] {
-        ServiceDouble service;
-        Record record;
-        ScopedClientServiceHooks hooks(CountingHooks(service, record));
+    RunWithOwnProcessList([] {
+        ServiceControlDouble service;
+        ServiceControlRecord record;
+        ScopedClientServiceHooks hooks(RecordingHooks(service, record));
         REQUIRE(StopClient(), "reported not stopped");
         REQUIRE(record.signals.empty() && record.sleeps.empty(), "signalled or paused");
         return std::string();
@@ -306,9 +220,9 @@ TEST(ClientServiceTest, NoAgentIsStoppedWithoutSignalOrPause) {
 }
 
 TEST(ClientServiceTest, StartClientThatCannotRunAnyStartCommandReturnsFalseAfterThePause) {
-    ServiceDouble service;
-    Record record;
-    ClientServiceHooks missing = CountingHooks(service, record);
+    ServiceControlDouble service;
+    ServiceControlRecord record;
+    ClientServiceHooks missing = RecordingHooks(service, record);
     missing.initScript = "/nonexistent/init.d/zelclient";
     ScopedClientServiceHooks hooks(std::move(missing));
     EXPECT_FALSE(StartClient());
@@ -319,10 +233,10 @@ TEST(ClientServiceTest, StartClientThatCannotRunAnyStartCommandReturnsFalseAfter
 int StartInChild(const std::vector<std::string>& start, const std::string& initScript) {
     const pid_t child = ::fork();
     if (child == 0) {
-        ServiceDouble service;
+        ServiceControlDouble service;
         service.start = start;
-        Record record;
-        ClientServiceHooks hooks = CountingHooks(service, record);
+        ServiceControlRecord record;
+        ClientServiceHooks hooks = RecordingHooks(service, record);
         hooks.initScript = initScript;
         ScopedClientServiceHooks installed(std::move(hooks));
         StartClient();
@@ -335,6 +249,30 @@ int StartInChild(const std::vector<std::string>& start, const std::string& initS
 
 TEST(ClientServiceTest, StartClientBecomesTheServiceManagersStartCommand) {
     EXPECT_EQ(StartInChild({"/bin/sh", "-c", "exit 7"}, "/nonexistent/init"), 7);
+}
+
+// A command prints its message before it starts the agent; the start must not lose it when
+// standard output is a file or a pipe, whose buffer an exec would otherwise drop.
+TEST(ClientServiceTest, WhatWasPrintedBeforeTheStartIsWrittenOut) {
+    Testing::TemporaryFolder folder;
+    const std::string out = folder.Child("out");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::printf("Aborting key exchange because valid credentials already exist.\n");
+        ServiceControlDouble service;
+        service.start = {"/bin/true"};
+        ServiceControlRecord record;
+        ScopedClientServiceHooks hooks(RecordingHooks(service, record));
+        StartClient();
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Testing::ReadWholeFile(out),
+              "Aborting key exchange because valid credentials already exist.\n");
 }
 
 TEST(ClientServiceTest, StartClientFallsBackToTheInitScriptWithStart) {

@@ -21,6 +21,18 @@ TEST(ResourcePropertyTest, VersionsAreTheBuildsVersion) {
     EXPECT_EQ(Property("ProductVersion"), ZEL_BUILD_VERSION);
 }
 
+// The version that the agent logs at start-up, stores and sends to its relays.
+TEST(ResourcePropertyTest, TheBuildsVersionIsTheAgentsVersion) {
+    for (const char* key : {"Version", "FileVersion", "ProductVersion"})
+        EXPECT_EQ(Property(key), "10.0.16.61") << key;
+}
+
+TEST(ResourcePropertyTest, BuildMarkersAreEmpty) {
+    for (const char* key :
+         {"Comments", "LegalTrademarks", "PrivateBuild", "SpecialBuild", "BuildTarget"})
+        EXPECT_EQ(Property(key), "") << key;
+}
+
 TEST(ResourcePropertyTest, NamesAndDescriptions) {
     EXPECT_EQ(Property("InternalName"), "ZELClient");
     EXPECT_EQ(Property("OriginalFilename"), "ZELClient");
