@@ -107,6 +107,22 @@ void RunKeyExchangeCommand(int operandCount, char** operands, int& exitCode, boo
     EraseText(password);
 }
 
+bool HasNul(const UStringRef<UTF8>& text) {
+    for (const auto unit : text)
+        if (unit == 0) return true;
+    return false;
+}
+
+bool WithoutNulBytes(const ClientSettingDataEntries& entries) {
+    for (const auto* list : {&entries.clientSettings, &entries.globalSettings}) {
+        for (const ClientSettingDataEntry& entry : *list) {
+            const std::optional<UStringRef<UTF8>> value = entry.Value();
+            if (HasNul(entry.key.Ref()) || (value && HasNul(*value))) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void UpdateCertificateCommand(int operandCount, char** operands, int& exitCode) {
@@ -145,6 +161,9 @@ void SetSettingsCommand(int operandCount, char** operands, int& exitCode) {
             // A document larger than any settings file is refused unread.
             if (info.Size() > cMaximumSettingsDocument) throw std::length_error("too large");
             ParseJSONFile(file, entries);
+            // A NUL byte cannot stand in a setting's name or value: the document is refused
+            // before anything is written.
+            if (!WithoutNulBytes(entries)) throw std::invalid_argument("NUL byte");
         } catch (...) {
             exitCode = -3;
             std::printf("Cannot parse the specified JSON file \"%s\" \n", path.c_str());

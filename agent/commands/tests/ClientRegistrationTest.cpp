@@ -4,6 +4,9 @@
 // manager double whose start command leaves a mark.
 #include "agent/commands/ClientRegistration.h"
 
+#include "agent/commands/ClientCommands.h"
+#include "agent/commands/tests/CommandTestOptions.h"
+
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/crypto/CryptoInitialisationState.h"
@@ -53,17 +56,8 @@ const bool cMastheadNamed = [] {
     return ::setenv("ZELClientActionMastheadPath", MastheadFile().c_str(), 1) == 0;
 }();
 
-// The options of the whole program, installed before the first use of the options manager.
 FakeOptionValues& Values() {
-    static FakeOptionValues values;
-    static TemporaryFolder storage;
-    static const bool installed = [] {
-        values.storageDefault = storage.Path();
-        OptionsManager::InstallOptionValues(values);
-        return true;
-    }();
-    (void)installed;
-    return values;
+    return CommandTestValues();
 }
 
 struct Exchange {
@@ -480,6 +474,43 @@ TEST_F(RegistrationCommandTest, RefreshWithoutCredentialsRestartsOnlyAStoppedAge
         }
         EXPECT_EQ(Output().find("Sending certificate update request"), std::string::npos);
     }
+}
+
+// One operand is the relay and the password is read from standard input (not a terminal here);
+// with two or more, the first is the password and the second the relay. The exchange sees both;
+// the output never shows the password.
+TEST_F(RegistrationCommandTest, RegisterOperandsArePasswordAndRelay) {
+    authentication.serverMessage = "refused";
+    std::ofstream(folder.Child("in")) << "typed pw\n";
+    const auto run = [this](std::vector<std::string> arguments, const char* url,
+                            const char* password) {
+        return Run([&] {
+            const int in = ::open(folder.Child("in").c_str(), O_RDONLY);
+            ::dup2(in, 0);
+            arguments.insert(arguments.begin(), "ZELClient");
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            int code = 0;
+            if (!ProcessClientCommands(static_cast<int>(arguments.size()), argv.data(), code))
+                return 104;
+            if (authentication.exchanges.size() != 1) return 105;
+            if (authentication.exchanges[0].url != url) return 106;
+            if (authentication.exchanges[0].password != password) return 107;
+            return code & 0xff;
+        });
+    };
+    EXPECT_EQ(run({"-register", "relay.example:52311"}, "relay.example:52311/", "typed pw"), 255)
+        << Output();
+    EXPECT_NE(Output().find("Sending key exchange request to relay.example:52311/"),
+              std::string::npos)
+        << Output();
+    EXPECT_EQ(run({"-register", "given pw", "http://relay.example:1/", "ignored"},
+                  "http://relay.example:1/", "given pw"),
+              255)
+        << Output();
+    EXPECT_EQ(Output().find("pw"), std::string::npos) << "a password was printed";
 }
 
 } // namespace
