@@ -21,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -278,6 +281,59 @@ TEST_F(SettingsAndKeyCommandsTest, PasswordOperandLeavesTheProcessList) {
     EXPECT_NE(out.find("cmdline: ZELClient -register "), std::string::npos) << out;
     EXPECT_NE(out.find("relay.example"), std::string::npos) << out;
     EXPECT_EQ(out.find("hunter2secret"), std::string::npos) << out;
+}
+
+// What the terminal shows until `until` appears, the input ends or five quiet seconds pass.
+std::string ReadTerminal(int master, const std::string& until) {
+    std::string shown;
+    while (shown.find(until) == std::string::npos) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) <= 0) break;
+        char buffer[256];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    return shown;
+}
+
+// One operand: the command asks for the password on the terminal without showing what is typed.
+// Not root, it then refuses the exchange.
+TEST_F(SettingsAndKeyCommandsTest, RegisterAsksForThePasswordWithoutEcho) {
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const std::string out = scratch.Child("out");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        ::close(master);
+        ::setsid();
+        ::dup2(terminal, 0);
+        ::dup2(terminal, 2);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        if (::setuid(65534) != 0) std::_Exit(3);
+        std::string program = "ZELClient", command = "-register", relay = "relay.example";
+        char* argv[] = {program.data(), command.data(), relay.data(), nullptr};
+        int exitCode = 0;
+        ProcessClientCommands(3, argv, exitCode);
+        std::fflush(stdout);
+        std::_Exit(exitCode & 0xff);
+    }
+    ::close(terminal);
+    const std::string prompt = ReadTerminal(master, "Enter the password: ");
+    EXPECT_NE(prompt.find("Enter the password: "), std::string::npos) << prompt;
+    const std::string typed = "hunter2\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string shown = ReadTerminal(master, "\n");
+    ::close(master);
+    EXPECT_EQ(shown.find("hunter2"), std::string::npos) << "the password was echoed: " << shown;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255);
+    EXPECT_EQ(Testing::ReadWholeFile(out), "Aborting key exchange because you are not root.\n");
 }
 
 TEST_F(SettingsAndKeyCommandsTest, EncryptPrintsOrWritesOrReportsAndExitsZero) {
