@@ -11,6 +11,7 @@
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/stores/CertificateStores.h"
+#include "agent/main/commands/CommandMessages.h"
 #include "agent/main/service/ClientService.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/settings/configfiles/SettingsText.h"
@@ -231,6 +232,22 @@ TEST_F(ClientRegistrationTest, EmptyRelayTakesTheGatherUrlOfTheMasthead) {
     EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(Relay().Port()) + "/");
     ASSERT_TRUE(BuildRelayUrl("https://relay.example:52311", url));
     EXPECT_EQ(url, "https://relay.example:52311/");
+}
+
+// The deployment's action-site masthead is accepted (without an evaluation context its relevance
+// holds); one altered after signing does not load.
+TEST_F(ClientRegistrationTest, ActionSiteMastheadIsAcceptedOrRefused) {
+    UseRelayMasthead();
+    Masthead masthead;
+    EXPECT_TRUE(LoadActionSiteMasthead(masthead, LocationOf(MastheadFile())));
+    EXPECT_EQ(RelayPortOfGatherUrl(masthead.gatherURL), std::to_string(Relay().Port()));
+
+    Testing::LoopbackRelayOptions options;
+    options.makeArguments = {"--fault", "altered-masthead"};
+    const Testing::LoopbackRelay altered(options);
+    Masthead refused;
+    EXPECT_ANY_THROW(LoadActionSiteMasthead(refused, LocationOf(altered.MastheadPath())));
+    EXPECT_FALSE(refused.IsAuthorized());
 }
 
 TEST_F(ClientRegistrationTest, EnrolmentWithoutRelaysFailsAtOnce) {
