@@ -82,10 +82,8 @@ void StartClientInBackground() {
     ::waitpid(child, nullptr, 0);
 }
 
-// StartClient with the printed lines written out first: a start that succeeds replaces the
-// process, buffer and all.
+// StartClient, which writes out the printed lines before a start replaces the process.
 void StartClientOrSay() {
-    std::fflush(stdout);
     if (!StartClient()) Say("Could not restart ZELClient.");
 }
 
