@@ -36,6 +36,32 @@ bool ClientAuthentication::UpdateAuthenticationCertificate(std::uint64_t&, const
     return false;
 }
 
+bool ClientAuthentication::GetAuthenticationCertificate(std::uint64_t&, const FileLocation&,
+                                                        const FileLocation&, std::string_view,
+                                                        std::string_view, std::string_view,
+                                                        std::string& message) {
+    message.clear();
+    return false;
+}
+
+bool ClientAuthentication::UpdateAuthenticationCertificate(std::uint64_t&, const FileLocation&,
+                                                           const FileLocation&, std::string_view,
+                                                           std::string_view, std::string_view,
+                                                           std::string& message) {
+    message.clear();
+    return false;
+}
+
+void ClientAuthentication::TestAndSetClientAuthentication(std::uint64_t, const FileLocation&,
+                                                          const FileLocation&) {
+    throw NoClientCredentials();
+}
+
+void ClientAuthentication::SetupForClientAuthentication(std::uint64_t, const FileLocation&,
+                                                        const FileLocation&) {
+    throw NoClientCredentials();
+}
+
 ClientAuthentication& ClientAuthentication::The() {
     static ClientAuthentication defaults;
     return gPluggedClientAuthentication ? *gPluggedClientAuthentication : defaults;

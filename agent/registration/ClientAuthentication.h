@@ -6,6 +6,7 @@
 #pragma once
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -13,6 +14,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The client authentication in use holds no stored credentials to load.
+class NoClientCredentials : public DebuggableException {};
 
 class ClientAuthentication {
 public:
@@ -42,6 +46,31 @@ public:
                                                  AuthenticationHandler& handler, bool,
                                                  bool authenticationRequired,
                                                  std::string_view baseUrl, std::string& message);
+    // The key exchange and the renewal of the registration commands and of enrolment: the request
+    // to the relay at `url` carries the user name and the password. On success the key storage
+    // holds the new credentials and `computerId` the id the exchange produced; on failure
+    // `message` receives the server's text (empty when it sent none). The default has no key
+    // exchange and fails with an empty message.
+    virtual bool GetAuthenticationCertificate(std::uint64_t& computerId,
+                                              const FileLocation& masthead,
+                                              const FileLocation& keyStorage, std::string_view url,
+                                              std::string_view user, std::string_view password,
+                                              std::string& message);
+    virtual bool UpdateAuthenticationCertificate(std::uint64_t& computerId,
+                                                 const FileLocation& masthead,
+                                                 const FileLocation& keyStorage,
+                                                 std::string_view url, std::string_view user,
+                                                 std::string_view password, std::string& message);
+    // Loads and checks the stored credentials of `computerId` for use; throws when they are
+    // missing or do not verify (the certificate checks' X509VerifyError among them). The default
+    // holds no credentials and throws NoClientCredentials.
+    virtual void TestAndSetClientAuthentication(std::uint64_t computerId,
+                                                const FileLocation& masthead,
+                                                const FileLocation& keyStorage);
+    // Loads the stored credentials of `computerId` for use, without the checks; throws as above.
+    virtual void SetupForClientAuthentication(std::uint64_t computerId,
+                                              const FileLocation& masthead,
+                                              const FileLocation& keyStorage);
     // Records whether the agent uses client authentication.
     virtual void SetClientUsingAuthentication(bool) {}
     virtual bool ReadyForShaNextClientCert() { return false; }

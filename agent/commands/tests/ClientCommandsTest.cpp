@@ -1,7 +1,7 @@
 // Recognition of the one-shot commands and "-restart", run as the process entry runs them: the
 // process exits with the command's code. The agent is a child named "ZELClient" in a private
 // process list; the service manager is a double whose start command leaves a mark.
-#include "agent/main/commands/ClientCommands.h"
+#include "agent/commands/ClientCommands.h"
 
 #include "agent/main/service/tests/ServiceControlDouble.h"
 #include "testing/Fixtures.h"
