@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -73,10 +75,13 @@ struct AuthenticationDouble : ClientAuthentication {
     // What loading the stored credentials does: 0 loads, 10 an expired certificate, else fails.
     int credentials = 0;
     std::vector<Exchange> exchanges;
+    // Set once the first exchange was recorded (for a thread that waits for it).
+    std::atomic<bool> exchanged{false};
 
     bool Answer(std::uint64_t& computerId, std::string_view url, std::string_view user,
                 std::string_view password, std::string& message, bool update) {
         exchanges.push_back({std::string(url), std::string(user), std::string(password), update});
+        exchanged = true;
         if (!succeeds) {
             message = serverMessage;
             return false;
@@ -292,17 +297,22 @@ TEST_F(ClientRegistrationTest, EnrolmentAsksTheCandidatesInOrder) {
     EXPECT_EQ(authentication.exchanges.size(), 1u);
 }
 
-// A stop ends the waits between attempts within about a second. In a child: a stop cannot be
-// taken back.
+// A stop during the wait after the first attempt (a minute at least) ends it at once: the sleep
+// looks at the stop every 250 ms. The bound is far below the wait and far above a busy machine's
+// delays. In a child: a stop cannot be taken back.
 TEST_F(ClientRegistrationTest, StopEndsTheEnrolmentWait) {
     UseRelayMasthead();
     Values().strings[13] = "http://primary.example:1/";
     Values().numeric[37] = 5;
+    Values().numeric[36] = 60;
+    Values().numeric[35] = 60;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ControlManager& control = ControlManager::The();
-        std::thread stopper([&control] {
+        std::thread stopper([this, &control] {
+            while (!authentication.exchanged)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             control.SetStopRequestFromSignal(StopReason::ServiceStop);
         });
@@ -310,9 +320,9 @@ TEST_F(ClientRegistrationTest, StopEndsTheEnrolmentWait) {
         const bool result = UEMOtaEnrollment(OptionsManager::The(), "secret");
         const auto took = std::chrono::steady_clock::now() - begin;
         stopper.join();
-        std::_Exit(!result && authentication.exchanges.size() == 1 && took < std::chrono::seconds(3)
-                       ? 0
-                       : 1);
+        std::_Exit(
+            !result && authentication.exchanges.size() == 1 && took < std::chrono::seconds(30) ? 0
+                                                                                               : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
