@@ -26,14 +26,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
