@@ -6,25 +6,11 @@
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/streams/LineReceiver.h"
 
-namespace {
-
-// The content of an action file is not needed here.
-class IgnoredActionLines final : public LineReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    void Receive(ConstData) override {}
-    void ReceiveLineBreak(Range<std::uint64_t>) override {}
-    void ReceiveEnd(std::uint64_t) override {}
-    using LineReceiver::Receive;
-};
-
-} // namespace
-
 void ReadActionFile(const FileLocation& file, const SignatureAcceptancePolicy& policy,
                     SignatureSet& signatures, stack_st_X509* certificates) {
-    IgnoredActionLines content;
+    // The content of an action file is not needed here.
     SignedMessageMaker reader;
-    MessageReceiver& message = reader(content, signatures);
+    MessageReceiver& message = reader(IgnoreLineReceiver::Instance(), signatures);
     signatures.AddContextualCertificates(certificates);
     ReadFile(file, message, 0);
     signatures.StoreCarriedRevocations();

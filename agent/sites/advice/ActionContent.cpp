@@ -175,7 +175,7 @@ LineReceiver& LeafContentFiller::StartBody(std::uint64_t position) {
     if (first_) {
         first_ = false;
         topType_ = CurrentType();
-        if (!ActionContentType::IsActionBody(topType_)) return IgnoredLines();
+        if (!ActionContentType::IsActionBody(topType_)) return IgnoreLineReceiver::Instance();
         return lines;
     }
     if (topType_.Value() == ActionContentType::multipartRelated && partCount_ == 0) {

@@ -76,7 +76,7 @@ LineReceiver& MergeAdvisoryReceiver::StartBody(std::uint64_t position) {
                                   !Ascii::EqualIgnoringCase(includeApplicability_.Bytes(), "false");
     List().AdviceStart(File(), AdviceListIndex(), ParentAdviceListIndex(), advice);
     const bool leaf = advice.leaf;
-    if (!leaf || &lines != &IgnoredLines()) return lines;
+    if (!leaf || &lines != &IgnoreLineReceiver::Instance()) return lines;
     newStyleAnalysis_ = oldStyleAnalysis_ = templateFirst_ = actionFirst_ = false;
     const MIMEType type = ContentType().Type();
     if (type.Value() == ActionContentType::ridezeviAnalysis) {

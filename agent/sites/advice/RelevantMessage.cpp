@@ -327,7 +327,7 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
     if (startOrEnd || d.expired || (!targetedNow && hasTarget_)) {
         d.applicable = d.becameApplicable = false;
         store(GuardResult{false, false, cNeutral});
-        return IgnoredLines();
+        return IgnoreLineReceiver::Instance();
     }
 
     bool relevant = true;
@@ -347,7 +347,7 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
         d.applicable = relevant;
     }
     store(GuardResult{relevant, false, d.fingerprint});
-    return IgnoredLines();
+    return IgnoreLineReceiver::Instance();
 }
 
 void RelevantMessageFieldReceiver::DetermineApplicability(Decision& d) {

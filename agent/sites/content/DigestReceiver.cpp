@@ -129,7 +129,7 @@ LineReceiver& DigestReceiver::StartBody(std::uint64_t position) {
         return OpenMessage();
     default:
         ignoreBody_ = true;
-        return IgnoredLines();
+        return IgnoreLineReceiver::Instance();
     }
 }
 
@@ -142,7 +142,7 @@ LineReceiver& DigestReceiver::StartLeafBody(std::uint64_t position) {
         return OpenMessage();
     }
     ignoreBody_ = true;
-    return IgnoredLines();
+    return IgnoreLineReceiver::Instance();
 }
 
 void DigestReceiver::PopType() {

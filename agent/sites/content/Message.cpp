@@ -22,16 +22,6 @@ std::uint32_t MessageOffset(std::uint64_t offset) {
     return static_cast<std::uint32_t>(offset);
 }
 
-// Body lines are not needed.
-class IgnoreBodyLines final : public LineReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    void Receive(ConstData) override {}
-    void ReceiveLineBreak(Range<std::uint64_t>) override {}
-    void ReceiveEnd(std::uint64_t) override {}
-    using LineReceiver::Receive;
-};
-
 // Keeps the first 256 bytes of a field's value.
 class SubjectCollector final : public DataReceiver {
 public:
@@ -69,14 +59,13 @@ public:
     void EndField(std::uint64_t) override {}
     LineReceiver& StartBody(std::uint64_t position) override {
         m_message.AdviceStart(m_start, MessageOffset(position), m_subject.Value());
-        return m_body;
+        return IgnoreLineReceiver::Instance(); // body lines are not needed
     }
     void ReceiveEnd(std::uint64_t) override {}
 
 private:
     Message& m_message;
     SubjectCollector m_subject;
-    IgnoreBodyLines m_body;
     std::uint32_t m_start = 0;
 };
 

@@ -308,7 +308,7 @@ void FileListEntryMaker::EndField(std::uint64_t) {
 }
 
 LineReceiver& FileListEntryMaker::StartBody(std::uint64_t) {
-    return IgnoredLines();
+    return IgnoreLineReceiver::Instance();
 }
 
 URL FileListEntryMaker::EntryURL() const {
@@ -358,5 +358,5 @@ DataReceiver& FileListPartMaker::StartField(std::uint64_t, ConstData name) {
 
 LineReceiver& FileListPartMaker::StartBody(std::uint64_t) {
     if (contentType_.Type() == MIMEType::textPlain) return *entryLines_;
-    return IgnoredLines();
+    return IgnoreLineReceiver::Instance();
 }

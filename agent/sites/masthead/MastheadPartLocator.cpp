@@ -67,7 +67,7 @@ LineReceiver& MastheadPartLocator::StartBody(std::uint64_t position) {
         return layers_.back()->firstPart;
     }
     bodyStart_ = position;
-    return IgnoredLines();
+    return IgnoreLineReceiver::Instance();
 }
 
 void MastheadPartLocator::ReceiveEnd(std::uint64_t position) {

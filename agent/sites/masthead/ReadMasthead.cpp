@@ -33,7 +33,7 @@ DataReceiver& IgnoredMastheadBody::StartField(std::uint64_t, ConstData) {
 }
 
 LineReceiver& IgnoredMastheadBody::StartBody(std::uint64_t) {
-    return IgnoredLines();
+    return IgnoreLineReceiver::Instance();
 }
 
 void ReadMasthead(DataReader& source, MastheadHeaderReceiver& headers, MessageReceiver& body,

@@ -1,22 +1,5 @@
 #include "foundation/formats/mime/MultipartSplitter.h"
 
-namespace {
-
-class IgnoreLineReceiver final : public LineReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    void Receive(ConstData) override {}
-    void ReceiveLineBreak(Range<std::uint64_t>) override {}
-    void ReceiveEnd(std::uint64_t) override {}
-    using LineReceiver::Receive;
-};
-
-} // namespace
-
-LineReceiver& IgnoredLines() {
-    static IgnoreLineReceiver ignore;
-    return ignore;
-}
 LineReceiver& MultipartSplitter::operator()(LineReceiver& parts, std::string_view boundary) {
     parts_ = &parts;
     pattern_ = "--";
@@ -32,7 +15,7 @@ void MultipartSplitter::Start(std::uint64_t position) {
     breakHeld_ = false;
     section_ = Section::preamble;
     heldBreak_ = {position, position};
-    current_ = &IgnoredLines();
+    current_ = &IgnoreLineReceiver::Instance();
 }
 
 void MultipartSplitter::PassHeld() {
@@ -44,7 +27,7 @@ void MultipartSplitter::PassHeld() {
 
 void MultipartSplitter::EndCurrent() {
     LineReceiver* ended = current_;
-    current_ = &IgnoredLines();
+    current_ = &IgnoreLineReceiver::Instance();
     ended->ReceiveEnd(heldBreak_.first);
 }
 
@@ -106,7 +89,7 @@ void MultipartSplitter::ReceiveEnd(std::uint64_t position) {
             PassHeld();
     }
     LineReceiver* ended = current_;
-    current_ = &IgnoredLines();
+    current_ = &IgnoreLineReceiver::Instance();
     ended->ReceiveEnd(position);
 }
 

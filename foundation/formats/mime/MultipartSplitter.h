@@ -18,9 +18,6 @@
 #include <string>
 #include <string_view>
 
-// The process-wide line receiver that drops everything.
-LineReceiver& IgnoredLines();
-
 class MultipartSplitter : public LineReceiver {
 public:
     // The pattern "--" boundary "--" is cut at this many bytes.

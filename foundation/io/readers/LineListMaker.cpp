@@ -39,8 +39,3 @@ void LineListMaker::CloseLine() {
     Lines().push_back(std::move(line_));
     line_ = CopiedUString<UTF8>();
 }
-
-IgnoreLineReceiver& IgnoreLineReceiver::Instance() {
-    static IgnoreLineReceiver instance;
-    return instance;
-}

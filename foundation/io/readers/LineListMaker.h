@@ -1,6 +1,6 @@
 // LineListMaker: a LineReceiver that collects the lines of a stream into a list of strings; every
 // line break closes a line, and the end of the stream closes the last one, even when it is
-// empty. IgnoreLineReceiver discards everything it receives.
+// empty.
 //
 //     std::vector<CopiedUString<UTF8>> lines;
 //     LineListMaker maker;
@@ -32,16 +32,4 @@ private:
 
     CopiedUString<UTF8> line_;
     std::vector<CopiedUString<UTF8>>* lines_ = nullptr;
-};
-
-class IgnoreLineReceiver final : public LineReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    void Receive(ConstData) override {}
-    void Receive(const UStringRef<UTF8>&) override {}
-    void ReceiveLineBreak(Range<std::uint64_t>) override {}
-    void ReceiveEnd(std::uint64_t) override {}
-
-    // The process-wide instance; usable from any thread.
-    static IgnoreLineReceiver& Instance();
 };

@@ -1,6 +1,7 @@
 // LineReceiver: the consumer of a stream cut into lines. A line reaches it as any number of
 // Receive calls carrying the line's text (never CR or LF) followed by one ReceiveLineBreak
 // carrying the stream positions of the break's bytes. Positions are unsigned 64-bit byte counts.
+// IgnoreLineReceiver discards everything it receives.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -26,5 +27,20 @@ public:
     // Receive(ConstData).
     virtual void Receive(const UStringRef<UTF8>& text) {
         Receive(ConstData(text.begin(), text.end()));
+    }
+};
+
+class IgnoreLineReceiver final : public LineReceiver {
+public:
+    void Start(std::uint64_t) override {}
+    void Receive(ConstData) override {}
+    void Receive(const UStringRef<UTF8>&) override {}
+    void ReceiveLineBreak(Range<std::uint64_t>) override {}
+    void ReceiveEnd(std::uint64_t) override {}
+
+    // The process-wide instance; usable from any thread.
+    static IgnoreLineReceiver& Instance() {
+        static IgnoreLineReceiver instance;
+        return instance;
     }
 };

@@ -56,7 +56,7 @@ DataReceiver& SignatureMaker::StartField(std::uint64_t, ConstData name) {
 
 LineReceiver& SignatureMaker::StartBody(std::uint64_t) {
     if (signatures_ == nullptr) throw StreamTargetNotSet();
-    if (contentType_.Type() != MIMEType::applicationPKCS7Signature) return IgnoredLines();
+    if (contentType_.Type() != MIMEType::applicationPKCS7Signature) return IgnoreLineReceiver::Instance();
     return decoding_(encoding_, collector_(*signatures_));
 }
 

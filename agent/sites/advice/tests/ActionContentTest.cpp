@@ -223,7 +223,7 @@ TEST(LeafContentFillerTest, OnlyTheFirstScriptPartDecides) {
 TEST(LeafContentFillerTest, ABodyThatIsNoActionBodyIsIgnored) {
     LeafContentFiller filler{MIMEType(ActionContentType::octetStream)};
     LineReceiver& lines = filler.StartBody(0);
-    EXPECT_EQ(&lines, &IgnoredLines());
+    EXPECT_EQ(&lines, &IgnoreLineReceiver::Instance());
 }
 
 } // namespace

@@ -63,7 +63,7 @@ public:
         LineReceiver& lines = openLeaves ? DigestReceiver::StartLeafBody(position)
                                          : DigestReceiver::StartBody(position);
         message.type = CurrentType().Value();
-        if (&lines != &IgnoredLines()) return lines;
+        if (&lines != &IgnoreLineReceiver::Instance()) return lines;
         body_.target = &message.body;
         return body_;
     }
