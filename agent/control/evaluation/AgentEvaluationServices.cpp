@@ -8,6 +8,9 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/AdvicePool.h"
+#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
 #include "foundation/io/fileutil/CpuBudget.h"
 
 // A subscribed site for the scheduling and for the options manager's lock of sites.
@@ -29,6 +32,8 @@ public:
     URL SiteURL() const override { return site.m_siteLocator; }
     bool IsActionSiteFamily() const override { return site.IsActionSite(); }
     bool IsCustomSite() const override { return site.IsCustomSite(); }
+
+    const Site& Of() const { return site; }
 
 private:
     Site& site;
@@ -70,6 +75,42 @@ std::vector<EvaluatedSite*> AgentEvaluationServices::Sites() {
         sites.push_back(m_sites.back().get());
     }
     return sites;
+}
+
+AgentEvaluationServices::SiteEntry& AgentEvaluationServices::EntryOf(Site& site) {
+    for (const auto& entry : m_sites)
+        if (&entry->Of() == &site) return *entry;
+    m_sites.push_back(std::make_unique<SiteEntry>(site));
+    return *m_sites.back();
+}
+
+std::uint32_t AgentEvaluationServices::MessageCount() {
+    return AdviceList::TheAdviceList().Count();
+}
+
+bool AgentEvaluationServices::MessageEntry(std::uint32_t index, EvaluatedSite*& site,
+                                           bool& relevant) {
+    AdviceList& list = AdviceList::TheAdviceList();
+    MessageLocation& location = list[index];
+    site = nullptr;
+    relevant = false;
+    if (!list.IsLeafOrGroupLeader(location, index)) return false;
+    if (auto* owner = dynamic_cast<Site*>(&location.File().Owner())) site = &EntryOf(*owner);
+    relevant = location.HasFlag(static_cast<MessageFlags>(0x8));
+    return true;
+}
+
+void AgentEvaluationServices::WithdrawRelevance(std::uint32_t index) {
+    AdviceList::TheAdviceList()[index].SetRelevant(false, index, 2);
+}
+
+void AgentEvaluationServices::ForceReevaluation(std::uint32_t index) {
+    InspectionFingerprint print;
+    print.path = 0;
+    print.sum = 1;
+    print.bits = 1;
+    print.check = 1;
+    AdviceList::TheAdviceList()[index].SetFingerprint(print);
 }
 
 bool AgentEvaluationServices::LockEnabled() {

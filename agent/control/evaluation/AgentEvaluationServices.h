@@ -33,6 +33,11 @@ public:
     TimeInterval BackgroundElapsed() override;
     void UpdateChangeTime() override;
 
+    std::uint32_t MessageCount() override;
+    bool MessageEntry(std::uint32_t index, EvaluatedSite*& site, bool& relevant) override;
+    void WithdrawRelevance(std::uint32_t index) override;
+    void ForceReevaluation(std::uint32_t index) override;
+
     std::vector<EvaluatedSite*> Sites() override;
     bool LockEnabled() override;
 
@@ -60,6 +65,7 @@ public:
 
 private:
     class SiteEntry;
+    SiteEntry& EntryOf(Site& site);
 
     PacingInspectorInterrupterPort* m_port = nullptr;
     CpuBudget* m_budget = nullptr;

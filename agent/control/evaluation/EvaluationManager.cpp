@@ -284,7 +284,19 @@ void EvaluationManager::RestartLockedSites() {
             SetSiteEvaluation(*site, !locked && !m_processingAction && site->IsActionSite());
             if (!locked && site->WasLocked()) site->ReevaluateAllFiles();
         }
-        m_services.ApplyLockChangeToMessages();
+        // Newly locked content loses its relevance; newly unlocked content is evaluated again.
+        const std::uint32_t count = m_services.MessageCount();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            EvaluatedSite* site = nullptr;
+            bool relevant = false;
+            if (!m_services.MessageEntry(i, site, relevant) || !site || site->IsActionSite())
+                continue;
+            if (relevant) {
+                if (site->Locked() && !site->WasLocked()) m_services.WithdrawRelevance(i);
+            } else if (!site->Locked() && site->WasLocked()) {
+                m_services.ForceReevaluation(i);
+            }
+        }
         if (m_startupNormalSpeed)
             GoNormal();
         else

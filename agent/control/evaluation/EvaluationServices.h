@@ -69,10 +69,18 @@ public:
     virtual bool TakeProcessingActionRequest() { return false; }
     // The action manager is creating or deleting actions, or has an active action.
     virtual bool ActionWorkPending() { return false; }
-    // The relevance of the advice list's leaf and group-leader entries follows the change of
-    // the locked-site set: relevant entries of newly locked non-action sites lose it, entries of
-    // newly unlocked non-action sites are evaluated again.
-    virtual void ApplyLockChangeToMessages() {}
+    // The advice list's entries: their count; for entry `index` whether it is a leaf or leads a
+    // multi-action group, its site (null: none) and whether it is relevant (false when it is no
+    // leaf or leader); the withdrawal of its relevance (log reason 2); and its recorded
+    // fingerprint set to 0, 1, 1, 1, which has its relevance evaluated again.
+    virtual std::uint32_t MessageCount() { return 0; }
+    virtual bool MessageEntry(std::uint32_t /*index*/, EvaluatedSite*& site, bool& relevant) {
+        site = nullptr;
+        relevant = false;
+        return false;
+    }
+    virtual void WithdrawRelevance(std::uint32_t /*index*/) {}
+    virtual void ForceReevaluation(std::uint32_t /*index*/) {}
 
     // The subscribed sites and the lock of sites.
     virtual std::vector<EvaluatedSite*> Sites() { return {}; }

@@ -83,6 +83,14 @@ public:
     void DebugMessage(std::string_view text) override { debug.emplace_back(text); }
     void VerboseMessage(std::string_view text) override { debug.emplace_back(text); }
     Instant ApparentServerDate() override { return serverDate; }
+    std::uint32_t MessageCount() override { return static_cast<std::uint32_t>(messages.size()); }
+    bool MessageEntry(std::uint32_t index, EvaluatedSite*& site, bool& relevant) override {
+        site = messages[index].site;
+        relevant = messages[index].relevant;
+        return messages[index].leaf;
+    }
+    void WithdrawRelevance(std::uint32_t index) override { withdrawn.push_back(index); }
+    void ForceReevaluation(std::uint32_t index) override { reevaluated.push_back(index); }
     FileLocation StateFolder() override { return FileLocation(StdToUTF8Ref(folder.Path())); }
     TimeMark Now() override { return TimeMark(clock); }
 
@@ -113,6 +121,14 @@ public:
     std::vector<std::string> logs;
     std::vector<std::string> debug;
     std::vector<std::unique_ptr<FakeSite>> sites;
+    struct Message {
+        EvaluatedSite* site;
+        bool relevant;
+        bool leaf;
+    };
+    std::vector<Message> messages;
+    std::vector<std::uint32_t> withdrawn;
+    std::vector<std::uint32_t> reevaluated;
 };
 
 // Runs background evaluation through one cycle taking `micros`: leaves the first site, then
@@ -345,6 +361,28 @@ TEST(EvaluationManagerRestarts, LockChangesReevaluateNewlyUnlockedSites) {
     manager.RestartLockedSites();
     EXPECT_EQ(unlocked.reevaluations, 1);
     EXPECT_EQ(still.reevaluations, 0);
+}
+
+TEST(EvaluationManagerRestarts, LockChangesWithdrawAndRestoreNonActionContent) {
+    FakeServices services;
+    FakeSite& newlyLocked = services.AddSite(false, true, false);
+    FakeSite& newlyUnlocked = services.AddSite(false, false, true);
+    FakeSite& lockedAction = services.AddSite(true, true, false);
+    FakeSite& unchanged = services.AddSite(false, true, true);
+    services.messages = {
+        {&newlyLocked, true, true},    // 0: withdrawn
+        {&newlyLocked, false, true},   // 1: nothing
+        {&newlyUnlocked, false, true}, // 2: evaluated again
+        {&newlyUnlocked, true, true},  // 3: nothing
+        {&lockedAction, true, true},   // 4: action sites keep theirs
+        {&unchanged, true, true},      // 5: still locked: nothing
+        {nullptr, true, true},         // 6: no site
+        {&newlyLocked, true, false},   // 7: not a leaf or leader
+    };
+    EvaluationManager manager(services);
+    manager.RestartLockedSites();
+    EXPECT_EQ(services.withdrawn, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(services.reevaluated, (std::vector<std::uint32_t>{2}));
 }
 
 TEST(EvaluationManagerProcessing, UpdateFollowsTheRequestAndActionWork) {
