@@ -158,6 +158,10 @@ void AgentEvaluationServices::SetTrickle(bool on) {
     if (m_port) m_port->SetTrickle(on);
 }
 
+bool AgentEvaluationServices::CpuTimeFailed() {
+    return m_port && m_port->CpuTimeUnavailable();
+}
+
 void AgentEvaluationServices::Sleep(std::uint32_t totalMs, std::uint32_t sliceMs,
                                     bool wakeOnMessage) {
     ControlManager::The().Sleep(totalMs, sliceMs, wakeOnMessage);

@@ -51,6 +51,7 @@ public:
                                 bool useCpuTime) override;
     TimeInterval WorkTime() override;
     void SetTrickle(bool on) override;
+    bool CpuTimeFailed() override;
     void SetSleepMultiplier(std::uint32_t multiplier) override { m_sleepMultiplier = multiplier; }
     std::uint32_t SleepMultiplier() const { return m_sleepMultiplier; }
 

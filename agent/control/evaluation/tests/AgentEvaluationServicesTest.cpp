@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(AgentEvaluationServicesTest, TheModesBudgetReachesThePortOncePluggedIn) {
@@ -26,6 +28,26 @@ TEST(AgentEvaluationServicesTest, TheModesBudgetReachesThePortOncePluggedIn) {
     EXPECT_FALSE(port.Trickle());
     services.SetSleepMultiplier(32);
     EXPECT_EQ(services.SleepMultiplier(), 32U);
+}
+
+// A clock whose CPU time cannot be read.
+class NoCpuClock : public InterrupterClock {
+public:
+    TimeMark Now() const override { return TimeMark(1000); }
+    std::optional<TimeInterval> ProcessCpuTime() const override { return std::nullopt; }
+};
+
+TEST(AgentEvaluationServicesTest, APortThatCannotReadCpuTimeReportsTheFailure) {
+    AgentEvaluationServices services;
+    EXPECT_FALSE(services.CpuTimeFailed());
+    ControlManager control;
+    NoCpuClock clock;
+    TimingInspectorInterrupterPort port(control, clock);
+    services.SetInterrupterPort(&port);
+    services.SetInterruptSleepTimes(480, 10, 60000, 0, true);
+    EXPECT_FALSE(services.CpuTimeFailed());
+    port.TooSoon();
+    EXPECT_TRUE(services.CpuTimeFailed());
 }
 
 TEST(AgentEvaluationServicesTest, NoSubscribedSitesGiveNoSites) {
