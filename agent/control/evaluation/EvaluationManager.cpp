@@ -81,8 +81,9 @@ unsigned long EvaluationManager::StartEvaluationTimeInterval(unsigned long kind)
     if (elapsed > TimeInterval()) {
         m_intervalTotals[0] += elapsed;
         m_intervalTotals[m_currentIntervalKind] += elapsed;
-        m_currentIntervalKind = kind;
     }
+    // The new kind is current even when no time was measured: what follows is its time.
+    m_currentIntervalKind = kind;
     m_intervalStopwatch.Reset();
     m_intervalStopwatch.Start();
     return previous;

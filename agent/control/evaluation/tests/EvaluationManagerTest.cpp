@@ -272,6 +272,17 @@ TEST(EvaluationManagerIntervals, KindsAreChargedTheTimeWhileCurrent) {
     EXPECT_EQ(totals[0], TimeInterval(140));
 }
 
+TEST(EvaluationManagerIntervals, AKindBecomesCurrentAlsoWhenNoTimePassed) {
+    FakeServices services;
+    EvaluationManager manager(services);
+    EXPECT_EQ(manager.StartEvaluationTimeInterval(3), 12UL);
+    EXPECT_EQ(manager.StartEvaluationTimeInterval(5), 3UL);
+    services.clock += 30;
+    EXPECT_EQ(manager.StartEvaluationTimeInterval(12), 5UL);
+    EXPECT_EQ(manager.EvaluationTimeIntervals()[5], TimeInterval(30));
+    EXPECT_EQ(manager.EvaluationTimeIntervals()[0], TimeInterval(30));
+}
+
 TEST(EvaluationManagerModes, EachModeHandsItsBudgetToThePort) {
     FakeServices services;
     EvaluationManager manager(services);
