@@ -41,6 +41,8 @@ public:
     void SetYieldSleep(TimeInterval sleep) { yieldSleep = sleep; }
 
     bool UsesCpuTime() const { return useCpuTime; }
+    // Reading the process's CPU time failed; pacing goes on by elapsed time.
+    bool CpuTimeUnavailable() const { return cpuTimeUnavailable; }
     TimeInterval SleepPerSlice() const { return sleepTime; }
     TimeInterval WorkPerSlice() const { return workTime; }
     TimeInterval InterruptInterval() const { return interruptInterval; }

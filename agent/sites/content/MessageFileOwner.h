@@ -25,6 +25,15 @@ public:
 
     // The process-wide number of unprocessed files of sites marked for evaluation.
     static std::uint32_t UnprocessedSum() { return s_unprocessedSum; }
+    // The owner's evaluation mark turns to `marked`: its unprocessed files move into the
+    // process-wide sum (true) or out of it (false). Called once per change, before the owner
+    // answers MarkedForEvaluation with the new value.
+    void MoveUnprocessedForMark(bool marked) {
+        if (marked)
+            s_unprocessedSum += m_unprocessedCount;
+        else
+            s_unprocessedSum -= m_unprocessedCount;
+    }
 
     // A file was side-lined or let back in.
     virtual void MessageFileChanged() {}

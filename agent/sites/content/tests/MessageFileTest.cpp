@@ -112,6 +112,26 @@ TEST(MessageFileTest, UnprocessedFilesAreCountedInTheSiteAndForMarkedSitesInTheS
     EXPECT_EQ(plain.UnprocessedCount(), 0u);
 }
 
+TEST(MessageFileTest, ChangingTheMarkMovesTheSitesUnprocessedFilesInAndOutOfTheSum) {
+    RecordingSite site;
+    const std::uint32_t sum = MessageFileOwner::UnprocessedSum();
+    MessageFile a(site, Location("/s/a"));
+    MessageFile b(site, Location("/s/b"));
+    a.SetUnprocessed(true);
+    b.SetUnprocessed(true);
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum);
+    site.MoveUnprocessedForMark(true);
+    site.marked = true;
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum + 2);
+    b.SetUnprocessed(false);
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum + 1);
+    site.MoveUnprocessedForMark(false);
+    site.marked = false;
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum);
+    a.SetUnprocessed(false);
+    EXPECT_EQ(MessageFileOwner::UnprocessedSum(), sum);
+}
+
 TEST(MessageFileTest, AFileStaysOpenUntilReallyClosed) {
     Testing::TemporaryFolder folder;
     RecordingSite site;

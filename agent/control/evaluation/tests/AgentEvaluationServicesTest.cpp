@@ -1,0 +1,59 @@
+#include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/control/ControlManager.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
+#include "agent/sites/Site.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+TEST(AgentEvaluationServicesTest, TheModesBudgetReachesThePortOncePluggedIn) {
+    AgentEvaluationServices services;
+    // Without a port the budget goes nowhere and the slice is the Idle default.
+    services.SetInterruptSleepTimes(50, 50, 60000, 0, true);
+    EXPECT_EQ(services.WorkTime(), TimeInterval(10000));
+
+    ControlManager control;
+    TimingInspectorInterrupterPort port(control);
+    services.SetInterrupterPort(&port);
+    services.SetInterruptSleepTimes(480, 20, 60000, 0, false);
+    EXPECT_EQ(port.WorkPerSlice(), TimeInterval(20000));
+    EXPECT_EQ(services.WorkTime(), TimeInterval(20000));
+    EXPECT_FALSE(port.UsesCpuTime());
+    services.SetTrickle(true);
+    EXPECT_TRUE(port.Trickle());
+    services.SetTrickle(false);
+    EXPECT_FALSE(port.Trickle());
+    services.SetSleepMultiplier(32);
+    EXPECT_EQ(services.SleepMultiplier(), 32U);
+}
+
+// A clock whose CPU time cannot be read.
+class NoCpuClock : public InterrupterClock {
+public:
+    TimeMark Now() const override { return TimeMark(1000); }
+    std::optional<TimeInterval> ProcessCpuTime() const override { return std::nullopt; }
+};
+
+TEST(AgentEvaluationServicesTest, APortThatCannotReadCpuTimeReportsTheFailure) {
+    AgentEvaluationServices services;
+    EXPECT_FALSE(services.CpuTimeFailed());
+    ControlManager control;
+    NoCpuClock clock;
+    TimingInspectorInterrupterPort port(control, clock);
+    services.SetInterrupterPort(&port);
+    services.SetInterruptSleepTimes(480, 10, 60000, 0, true);
+    EXPECT_FALSE(services.CpuTimeFailed());
+    port.TooSoon();
+    EXPECT_TRUE(services.CpuTimeFailed());
+}
+
+TEST(AgentEvaluationServicesTest, NoSubscribedSitesGiveNoSites) {
+    ASSERT_EQ(Site::m_list, nullptr);
+    AgentEvaluationServices services;
+    EXPECT_TRUE(services.Sites().empty());
+}
+
+} // namespace

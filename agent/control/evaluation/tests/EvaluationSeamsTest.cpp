@@ -1,0 +1,86 @@
+#include "agent/control/evaluation/EvaluationSeams.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/registration/EvaluationRegistrationServices.h"
+#include "agent/reports/EvaluationReportServices.h"
+#include "agent/sites/gather/GatherHookCalls.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The process's evaluation manager over a clock that moves 7 us at every reading and a folder of
+// its own for the saved states.
+class SeamServices : public EvaluationServices {
+public:
+    FileLocation StateFolder() override { return FileLocation(StdToUTF8Ref(folder.Path())); }
+    TimeMark Now() override { return TimeMark(clock += 7); }
+
+    Testing::TemporaryFolder folder;
+    std::int64_t clock = 0;
+};
+
+class EvaluationSeamsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static SeamServices services;
+        seamServices = &services;
+        EvaluationManager::InstallServices(&services);
+        InstallEvaluationSeams();
+        InstallEvaluationReportServices();
+        InstallEvaluationRegistrationServices();
+    }
+    static SeamServices* seamServices;
+};
+SeamServices* EvaluationSeamsTest::seamServices = nullptr;
+
+TEST_F(EvaluationSeamsTest, APostedReportRaisesTheLastReportTime) {
+    Reporting().SetLastReportTime(Instant(1700000000000000LL));
+    Reporting().SetLastReportTime(Instant(1600000000000000LL));
+    EXPECT_EQ(EvaluationManager::SGetLastReportTime(), Instant(1700000000000000LL));
+}
+
+TEST_F(EvaluationSeamsTest, RelaySelectionAndSiteSetChangesDisturbTheCycle) {
+    EvaluationManager& manager = EvaluationManager::The();
+    manager.m_cycleDisturbed = false;
+    Registration().SetEvaluationCycleFlag();
+    EXPECT_TRUE(manager.m_cycleDisturbed);
+    manager.m_cycleDisturbed = false;
+    SubscriptionServices::Current().MarkSiteSetChanged();
+    EXPECT_TRUE(manager.m_cycleDisturbed);
+}
+
+TEST_F(EvaluationSeamsTest, AGatherSwitchesToTheActionSites) {
+    EvaluationManager& manager = EvaluationManager::The();
+    manager.UpdateProcessingAction();
+    ASSERT_FALSE(manager.GetProcessingAction());
+    GatherHookCalls::SetProcessingAction();
+    EXPECT_TRUE(manager.GetProcessingAction());
+}
+
+TEST_F(EvaluationSeamsTest, TheControlManagersSleepIsChargedAsSleep) {
+    EvaluationManager& manager = EvaluationManager::The();
+    const TimeInterval before = manager.EvaluationTimeIntervals()[1];
+    const unsigned long kind = manager.StartEvaluationTimeInterval(8);
+    ControlManager::The().Sleep(1, 1, false);
+    EXPECT_GT(manager.EvaluationTimeIntervals()[1], before);
+    EXPECT_EQ(manager.CurrentIntervalKind(), 8UL);
+    manager.StartEvaluationTimeInterval(kind);
+}
+
+TEST_F(EvaluationSeamsTest, TheControlManagerSavesTheEvaluationStates) {
+    EvaluationControlServices control;
+    control.SaveEvaluationStates();
+    EXPECT_TRUE(std::filesystem::exists(seamServices->folder.Child("__EMSerialization")));
+    // A kind out of range, negative included, changes nothing.
+    const unsigned long current = EvaluationManager::The().CurrentIntervalKind();
+    EXPECT_EQ(control.StartEvaluationTimeInterval(-1), static_cast<int>(current));
+    EXPECT_EQ(EvaluationManager::The().CurrentIntervalKind(), current);
+}
+
+} // namespace
