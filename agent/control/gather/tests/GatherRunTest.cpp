@@ -1,0 +1,246 @@
+// Automatic-gather runs over real sites: which sites a run visits, the schedule it leaves after a
+// success or a failure, a corrupt site, and, against the loopback relay, the synchronisation log
+// lines of a real gather. Under the C and C.UTF-8 locales.
+#include "agent/control/gather/GatherManager.h"
+#include "agent/control/gather/tests/FakeGatherServices.h"
+
+#include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/crypto/revocations/RevocationStore.h"
+#include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/net/http/engine/RequestEngine.h"
+#include "agent/sites/Site.h"
+#include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/gather/Gather.h"
+#include "agent/sites/gather/SiteGatherHooks.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/LoopbackRelay.h"
+#include "testing/ScopedLocale.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Testing::LoopbackRelay;
+
+std::string RunPath(const FileLocation& location) {
+    return UTF8ToStd(location.GetDisplayPath().Ref());
+}
+
+// MarkForAutomaticGather sets the not-before time from the wall clock, which the test's clock (in
+// 1970) lies before: the tests clear it after marking.
+
+// The fake services with a synchronisation the test scripts (or the real one).
+class RunServices : public FakeGatherServices {
+public:
+    TransportStatus SyncSite(Site& site, const FileLocation& masthead, const URL& gatherUrl,
+                             AuthenticationHandler& auth) override {
+        synced.push_back(UTF8ToStd(site.Name()));
+        if (!sync) return GatherServices::SyncSite(site, masthead, gatherUrl, auth);
+        return sync(site);
+    }
+    void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
+        if (gatherUrl.empty())
+            FakeGatherServices::BuildGatherUrl(actionSite, siteUrl, out);
+        else
+            out = URL(StdToUTF8Ref(gatherUrl));
+    }
+    void ForgetMasterActionSite() override { ++forgotten; }
+    void SetFullReportNeeded(bool needed) override { fullReport = needed; }
+
+    std::function<TransportStatus(Site&)> sync;
+    std::vector<std::string> synced;
+    std::string gatherUrl;
+    int forgotten = 0;
+    bool fullReport = false;
+};
+
+// An advice list without messages.
+class EmptyAdviceList final : public AdviceList {
+public:
+    std::uint32_t Count() const override { return 0; }
+    MessageLocation& operator[](std::uint32_t) override { throw AdviceListBadIndex(); }
+    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t) override { return false; }
+    void Problematic(MessageFile&, bool) override {}
+    void FlushDirty(const MessageFileOwner&) override {}
+};
+
+TransportStatus Succeeded(Site& site) {
+    site.FinishedSync(true);
+    return TransportStatus::Success();
+}
+
+TransportStatus Failed(Site& site) {
+    site.FinishedSync(false);
+    return TransportStatus(TransportStatus::StatusServerNotAvailable);
+}
+
+class GatherRunTest : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(locale_.Use(GetParam())) << GetParam();
+        CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+        X509RevocationStore::The().Clear();
+        StoragePath::Reset();
+        StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage_.Path())));
+        ::mkdir(RunPath(StoragePath::GetDataLocation()).c_str(), 0700);
+        AdviceList::Install(&advice_);
+        GatherManager::The().SetServices(&services_);
+    }
+    void TearDown() override {
+        GatherManager::The().SetServices(nullptr);
+        SetSiteGatherHooks({});
+        Site::DestroyAll();
+        AdviceList::Install(nullptr);
+        SiteMapHolder::ReleaseAll();
+        Site::CloseSiteDataDb();
+        StoragePath::Reset();
+        X509RevocationStore::The().Clear();
+    }
+
+    Site* MakeSite(const std::string& url, const std::string& name, bool master) {
+        SiteType type;
+        if (master) type.SetMasterActionType();
+        return Site::CreateSite(type, URL(StdToUTF8Ref(url)), StdToUTF8Ref(name), U8("a@b"));
+    }
+
+    Testing::ScopedLocale locale_;
+    Testing::TemporaryFolder storage_;
+    EmptyAdviceList advice_;
+    AuthenticationHandler auth_;
+    RunServices services_;
+    GatherManager& manager_ = GatherManager::The();
+};
+
+TEST_P(GatherRunTest, ScheduleOptionTwoIsGatheredOnlyByForcedRuns) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    ASSERT_NE(master, nullptr);
+    master->m_scheduleOption = 2;
+    master->m_statistics.lastScheduled = services_.now - TimeInterval(10 * cSecond);
+    master->m_gatherDueTime = Instant();
+    services_.sync = Succeeded;
+    manager_.SetLastGatherCheck(Instant());
+    EXPECT_FALSE(manager_.AutomaticGather(false, auth_));
+    EXPECT_TRUE(services_.synced.empty());
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.synced, std::vector<std::string>{"actionsite"});
+    // Ten 1-second periods behind: more than 5, so the base is now.
+    EXPECT_EQ(master->m_statistics.lastScheduled, services_.now);
+}
+
+TEST_P(GatherRunTest, SuccessKeepsTheGridAndFailuresBackOff) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    ASSERT_NE(master, nullptr);
+    master->m_publisherRepeat = 600;
+    const Instant base = services_.now - TimeInterval((3 * 600 + 20) * cSecond);
+    master->m_statistics.lastScheduled = base;
+    master->m_gatherDueTime = Instant();
+    services_.sync = Succeeded;
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(master->m_statistics.lastScheduled, base + TimeInterval(3 * 600 * cSecond));
+
+    // Each failure pushes the not-before time further; the site is marked so it is due.
+    services_.sync = Failed;
+    for (const std::int64_t delay : {60, 300, 1800, 1800}) {
+        master->MarkForAutomaticGather();
+        master->m_statistics.failuresCount =
+            static_cast<std::uint32_t>(services_.synced.size()) - 1;
+        master->m_gatherDueTime = Instant();
+        EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+        EXPECT_EQ(master->m_gatherDueTime, services_.now + TimeInterval(delay * cSecond)) << delay;
+    }
+
+    // A non-timer retry after a failure clears the flag without a delay.
+    master->MarkForAutomaticGather();
+    master->m_gatherDueTime = Instant();
+    manager_.TriggerNonTimerRetry();
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_FALSE(master->m_nonTimerRetry);
+    EXPECT_EQ(master->m_gatherDueTime, Instant());
+}
+
+TEST_P(GatherRunTest, FarNotBeforeIsPulledBackAndTheSiteWaits) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    ASSERT_NE(master, nullptr);
+    master->m_statistics.lastScheduled = Instant();
+    master->m_gatherDueTime = services_.now + TimeInterval(7200 * cSecond);
+    master->m_nonTimerRetry = false;
+    services_.sync = Succeeded;
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_TRUE(services_.synced.empty());
+    EXPECT_EQ(master->m_gatherDueTime, services_.now + TimeInterval(cSecond));
+}
+
+TEST_P(GatherRunTest, CorruptMasterActionSiteIsDeletedAndTheRunReturnsTrue) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    ASSERT_NE(master, nullptr);
+    master->MarkForAutomaticGather();
+    master->m_gatherDueTime = Instant();
+    services_.sync = [](Site&) {
+        return TransportStatus(TransportStatus::StatusSiteDataCorrupted);
+    };
+    EXPECT_TRUE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.forgotten, 1);
+    EXPECT_TRUE(services_.fullReport);
+    EXPECT_EQ(Site::m_list, nullptr);
+    EXPECT_EQ(services_.debugLog.back(), "Fatal error gathering from site, site deleted.");
+}
+
+TEST_P(GatherRunTest, SynchronizationAgainstTheRelayIsLogged) {
+    LoopbackRelay relay;
+    relay.SetSiteVersion("actionsite", 1);
+    HashAlgorithms hashes;
+    AllowableHashAlgorithms::PushDefaultAllowed(hashes);
+    std::vector<std::string> syncLog;
+    SiteGatherHooks hooks;
+    hooks.agentLog = [&syncLog](std::string_view text) { syncLog.emplace_back(text); };
+    SetSiteGatherHooks(std::move(hooks));
+    Site* master = MakeSite(relay.Url("/sites/actionsite"), "actionsite", true);
+    ASSERT_NE(master, nullptr);
+    const auto placeMasthead = [&] {
+        std::filesystem::copy_file(relay.MastheadPath(),
+                                   RunPath(StoragePath::SiteMastheadLocation(master->m_siteFolder)),
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    placeMasthead();
+    services_.gatherUrl = relay.Url("/cgi-bin/vavoravozovu/ZELGatherMirror.exe?url=") +
+                          relay.Url("/sites/actionsite");
+    master->MarkForAutomaticGather();
+    master->m_gatherDueTime = Instant();
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    ASSERT_FALSE(services_.agentLog.empty());
+    EXPECT_EQ(services_.agentLog.back(), "Successful Synchronization with site 'actionsite' "
+                                         "(version 1) - '" +
+                                             relay.Url("/sites/actionsite") + "'")
+        << services_.agentLog.back();
+
+    relay.SetSiteVersion("actionsite", 2);
+    relay.ArmFault("/cgi-bin/vavoravozovu/ZELGatherMirror.exe", "status", "always",
+                   {{"status", "500"}});
+    placeMasthead();
+    master->MarkForAutomaticGather();
+    master->m_gatherDueTime = Instant();
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.agentLog.back().rfind("FAILED to Synchronize - ", 0), 0u)
+        << services_.agentLog.back();
+    EXPECT_EQ(master->m_gatherDueTime, services_.now + TimeInterval(60 * cSecond))
+        << master->m_statistics.lastStatus << " " << master->m_statistics.failuresCount << " "
+        << master->m_nonTimerRetry << " " << ::testing::PrintToString(syncLog);
+    relay.ClearFaults();
+    EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GatherRunTest, testing::Values("C", "C.UTF-8"));
+
+} // namespace
