@@ -14,6 +14,7 @@
 #include "foundation/core/time/TimeObject.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/text/checksums/ChecksumReceiver.h"
 #include "foundation/text/versions/ManyVersionText.h"
 
 #include <algorithm>
@@ -78,6 +79,22 @@ SiteScheduleView ScheduleOf(const Site& site, const Site& master) {
     view.notBefore = site.m_gatherDueTime;
     view.nonTimerRetry = site.m_nonTimerRetry;
     return view;
+}
+
+// The masthead a site is gathered and checked under: its own for the master action site and
+// ordinary content sites, the master action site's for operator, custom and mailbox sites; none
+// for those without a master action site.
+std::optional<FileLocation> GatherMastheadOf(const Site& site, const Site* master) {
+    const bool ownMasthead = IsMasterActionType(site) ||
+                             (!site.m_siteType.IsActionSite() && !site.m_siteType.IsCustomSite());
+    if (ownMasthead) return StoragePath::SiteMastheadLocation(site.m_siteFolder);
+    if (!master) return std::nullopt;
+    return StoragePath::SiteMastheadLocation(master->m_siteFolder);
+}
+
+bool CommandVersionEqual(const Site& site, std::uint32_t version, bool multiPartVersion) {
+    if (multiPartVersion) return version == CRC(WithoutTrailingZeroes(site.m_currentManyVersion));
+    return version == site.m_currentVersion;
 }
 
 GatherServices& DefaultGatherServices() {
@@ -179,11 +196,8 @@ bool GatherManager::GatherSites(bool force, AuthenticationHandler& auth) {
         Site* master = services->MasterActionSite();
         if (site->m_siteType.IsActionSite() && !master) continue;
         if (!services->AnyActionSiteIsOriginSite() && services->IsActionOriginSite(*site)) continue;
-        const bool contentSite = IsMasterActionType(*site) || (!site->m_siteType.IsActionSite() &&
-                                                               !site->m_siteType.IsCustomSite());
-        if (!contentSite && !master) continue;
-        const std::optional<bool> outcome =
-            GatherOneSite(*site, master ? master : site, force, auth);
+        if (!GatherMastheadOf(*site, master)) continue;
+        const std::optional<bool> outcome = GatherOneSite(*site, master, force, auth);
         if (outcome) return *outcome;
     }
     FinishRun();
@@ -194,7 +208,7 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
                                                  AuthenticationHandler& auth) {
     const Instant now = services->Now();
     if (site.m_statistics.lastScheduled > now) site.FixInvalidGatherDates(services->ComputerId());
-    SiteScheduleView view = ScheduleOf(site, *master);
+    SiteScheduleView view = ScheduleOf(site, master ? *master : site);
     if (HeldByNotBefore(view, now)) {
         site.m_gatherDueTime = PulledBackNotBefore(site.m_gatherDueTime, now);
         return std::nullopt;
@@ -207,10 +221,7 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
     const Instant newBase = NewGatherBase(view.lastGatherBase, *interval, now);
     URL gatherUrl;
     services->BuildGatherUrl(site.m_siteType.IsActionSite(), site.m_siteLocator, gatherUrl);
-    const bool ownMasthead = IsMasterActionType(site) ||
-                             (!site.m_siteType.IsActionSite() && !site.m_siteType.IsCustomSite());
-    const FileLocation masthead =
-        StoragePath::SiteMastheadLocation((ownMasthead ? site : *master).m_siteFolder);
+    const FileLocation masthead = *GatherMastheadOf(site, master);
     services->Balance();
     const TransportStatus status = [&] {
         try {
@@ -306,6 +317,76 @@ void GatherManager::TriggerNonTimerRetry() {
     m_gatherRequested = true;
     for (Site* site = Site::m_list; site; site = site->Next())
         site->m_nonTimerRetry = true;
+}
+
+bool GatherManager::CheckSiteRelevanceChanges(AuthenticationHandler& /*auth*/) {
+    const HashAlgorithms algorithms = AllowableHashAlgorithms::The().GetSignatureAlgorithms();
+    Site* master = services->MasterActionSite();
+    bool marked = false;
+    for (Site* site : ActionFirstSiteOrder()) {
+        const std::optional<FileLocation> masthead = GatherMastheadOf(*site, master);
+        if (!masthead) continue;
+        Gather gather(AdviceList::TheAdviceList(), *site, algorithms);
+        if (gather.CheckChangedSiteRelevance(*masthead)) {
+            site->MarkForAutomaticGather();
+            marked = true;
+        }
+    }
+    return marked;
+}
+
+std::uint32_t SiteUrlChecksum(std::string_view url) {
+    ChecksumReceiver receiver;
+    receiver.Receive(ConstData(url));
+    return receiver.Checksum();
+}
+
+bool GatherManager::WouldGatherMatchingSites(bool& upToDate, std::string& siteName,
+                                             std::string& versionText, std::uint32_t version,
+                                             bool multiPartVersion, std::uint32_t siteChecksum) {
+    upToDate = false;
+    for (Site* site = Site::m_list; site; site = site->Next()) {
+        if (SiteUrlChecksum(GatherText(site->m_siteLocator.UText())) != siteChecksum) continue;
+        siteName = GatherText(site->Name());
+        versionText = SiteVersionText(*site);
+        if (CommandVersionEqual(*site, version, multiPartVersion)) {
+            upToDate = true;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool GatherManager::GatherMatchingSites(bool& actionSiteMarked, bool& otherSiteMarked,
+                                        bool& upToDate, std::uint32_t version,
+                                        bool multiPartVersion, std::uint32_t siteChecksum,
+                                        AuthenticationHandler& auth) {
+    actionSiteMarked = otherSiteMarked = upToDate = false;
+    for (Site* site = Site::m_list; site; site = site->Next()) {
+        if (SiteUrlChecksum(GatherText(site->m_siteLocator.UText())) != siteChecksum) continue;
+        if (CommandVersionEqual(*site, version, multiPartVersion)) {
+            upToDate = true;
+            continue;
+        }
+        site->m_requestedVersion = version;
+        site->m_requestedByManyVersion = multiPartVersion;
+        site->MarkForAutomaticGather();
+        (site->m_siteType.IsActionSite() ? actionSiteMarked : otherSiteMarked) = true;
+    }
+    const bool marked = actionSiteMarked || otherSiteMarked;
+    if (marked) AutomaticGather(true, auth);
+    return marked;
+}
+
+void GatherManager::CreateMailbox() {
+    if (!services->MailboxCompatible() || Site::FindMailboxSite()) return;
+    if (services->AddMailboxSiteFromMasthead()) {
+        services->AgentLog("Created mailboxsite and marking to gather");
+        services->RequestMailboxGather();
+    } else {
+        services->AgentLog("Error creating mailboxsite");
+    }
 }
 
 TransportStatus GatherManager::CheckForActionConflict(const STDFileList& newList, Site& site,

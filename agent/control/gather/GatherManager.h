@@ -69,6 +69,11 @@ public:
     virtual void DisturbEvaluationCycle() {}
     virtual void DeleteSite(Site& site);
 
+    // Creates the mailbox site from the action masthead; whether one was created.
+    virtual bool AddMailboxSiteFromMasthead() { return false; }
+    // The control manager's mailbox gather request.
+    virtual void RequestMailboxGather() {}
+
     // The busy tracker of the loop's gather step.
     virtual void SetBusy(bool) {}
 
@@ -106,6 +111,20 @@ public:
     // The next run skips its interval test and every site its not-before time, once.
     void TriggerNonTimerRetry();
 
+    // Marks the sites whose site-level relevance changed; true when any was marked.
+    bool CheckSiteRelevanceChanges(AuthenticationHandler& auth);
+    // Whether a gather command for the site whose URL checksum is `siteChecksum` would gather it;
+    // names the first matching site and its version, and says when it is up to date already.
+    bool WouldGatherMatchingSites(bool& upToDate, std::string& siteName, std::string& versionText,
+                                  std::uint32_t version, bool multiPartVersion,
+                                  std::uint32_t siteChecksum);
+    // Marks and gathers the sites a gather command names; true when any was marked.
+    bool GatherMatchingSites(bool& actionSiteMarked, bool& otherSiteMarked, bool& upToDate,
+                             std::uint32_t version, bool multiPartVersion,
+                             std::uint32_t siteChecksum, AuthenticationHandler& auth);
+    // Creates the mailbox site when the server supports one and there is none yet.
+    void CreateMailbox();
+
     // The run gate: settings, interval, quarantine and client reset.
     bool TimeToCheckForAutomaticGather(bool force, Instant now, bool ignoreInterval);
 
@@ -139,6 +158,8 @@ private:
     Instant m_lastGatherCheck = Instant::Jan_1_1970_GMT();
 };
 
+// The checksum a gather command names a site by: CRC-32 over the site's URL text.
+std::uint32_t SiteUrlChecksum(std::string_view url);
 // The first line of the epoch text: the bytes up to the first line feed, a carriage return before
 // it kept.
 std::string EpochFirstLine(std::string_view text);

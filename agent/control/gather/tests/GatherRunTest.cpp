@@ -197,6 +197,76 @@ TEST_P(GatherRunTest, CorruptMasterActionSiteIsDeletedAndTheRunReturnsTrue) {
     EXPECT_EQ(services_.debugLog.back(), "Fatal error gathering from site, site deleted.");
 }
 
+TEST_P(GatherRunTest, NonAsciiLocatorIsLoggedAndTheScheduleStillMovesOn) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    Site* other = MakeSite("http://relay.example/sites/caf%C3%A9", "cafe", false);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(other, nullptr);
+    master->m_statistics.lastScheduled = services_.now;
+    other->m_statistics.lastScheduled = Instant();
+    other->m_gatherDueTime = Instant();
+    services_.sync = Succeeded;
+    EXPECT_NO_THROW(EXPECT_FALSE(manager_.AutomaticGather(true, auth_)));
+    EXPECT_EQ(services_.synced, std::vector<std::string>{"cafe"});
+    EXPECT_EQ(services_.agentLog.back(), "Successful Synchronization with site 'cafe' (version 0) "
+                                         "- 'http://relay.example/sites/caf%c3%a9'");
+    EXPECT_EQ(other->m_statistics.lastScheduled, services_.now);
+}
+
+TEST_P(GatherRunTest, GatherCommandsMatchSitesByUrlChecksum) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    Site* other = MakeSite("http://relay.example/sites/content", "content", false);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(other, nullptr);
+    other->m_currentVersion = 5;
+    other->m_statistics.lastScheduled = services_.now;
+    master->m_statistics.lastScheduled = services_.now;
+    services_.sync = Succeeded;
+    const std::uint32_t checksum = SiteUrlChecksum("http://relay.example/sites/content");
+
+    bool upToDate = true;
+    std::string name, version;
+    EXPECT_FALSE(manager_.WouldGatherMatchingSites(upToDate, name, version, 5, false, 12345));
+    EXPECT_FALSE(upToDate);
+    bool actionMarked = true, otherMarked = true;
+    EXPECT_FALSE(
+        manager_.GatherMatchingSites(actionMarked, otherMarked, upToDate, 5, false, 12345, auth_));
+    EXPECT_FALSE(actionMarked || otherMarked || upToDate);
+    EXPECT_TRUE(services_.synced.empty());
+
+    EXPECT_FALSE(manager_.WouldGatherMatchingSites(upToDate, name, version, 5, false, checksum));
+    EXPECT_TRUE(upToDate);
+    EXPECT_EQ(name, "content");
+    EXPECT_EQ(version, "5");
+    EXPECT_TRUE(manager_.WouldGatherMatchingSites(upToDate, name, version, 6, false, checksum));
+    EXPECT_FALSE(upToDate);
+
+    EXPECT_TRUE(manager_.GatherMatchingSites(actionMarked, otherMarked, upToDate, 6, false,
+                                             checksum, auth_));
+    EXPECT_FALSE(actionMarked);
+    EXPECT_TRUE(otherMarked);
+    EXPECT_EQ(other->m_requestedVersion, 6u);
+    EXPECT_EQ(services_.synced.size(), 0u) << "MarkForAutomaticGather sets a wall-clock not-before";
+}
+
+TEST_P(GatherRunTest, MailboxIsCreatedOnlyWhenMissing) {
+    struct MailboxServices : RunServices {
+        bool AddMailboxSiteFromMasthead() override { return created; }
+        void RequestMailboxGather() override { ++requests; }
+        bool created = true;
+        int requests = 0;
+    } services;
+    manager_.SetServices(&services);
+    manager_.CreateMailbox();
+    EXPECT_EQ(services.agentLog.back(), "Created mailboxsite and marking to gather");
+    EXPECT_EQ(services.requests, 1);
+    services.created = false;
+    manager_.CreateMailbox();
+    EXPECT_EQ(services.agentLog.back(), "Error creating mailboxsite");
+    EXPECT_EQ(services.requests, 1);
+    manager_.SetServices(&services_);
+}
+
 TEST_P(GatherRunTest, SynchronizationAgainstTheRelayIsLogged) {
     LoopbackRelay relay;
     relay.SetSiteVersion("actionsite", 1);
