@@ -183,9 +183,17 @@ bool GatherManager::TimeToCheckForAutomaticGather(bool force, Instant now, bool 
 bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
     const Instant now = services->Now();
     if (!TimeToCheckForAutomaticGather(force, now, m_gatherRequested)) return false;
+    services->UseClientCredentials(auth);
     m_gatherRequested = false;
     m_lastGatherCheck = now;
-    return GatherSites(force, auth);
+    try {
+        const bool deleted = GatherSites(force, auth);
+        services->RestoreCredentials(auth);
+        return deleted;
+    } catch (...) {
+        services->RestoreCredentials(auth);
+        throw;
+    }
 }
 
 bool GatherManager::GatherSites(bool force, AuthenticationHandler& auth) {
@@ -215,8 +223,16 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
     }
     const std::optional<std::uint32_t> interval = GatherInterval(view, force);
     if (!interval || !GatherDue(view, *interval, now)) return std::nullopt;
+    if (services->AccelerateForUI()) {
+        if (services->SkipForChildUI()) return false;
+    } else {
+        services->ResetSkipForChildUI();
+    }
 
-    services->SetBusy(true);
+    const bool wasBusy = services->SetBusy();
+    const auto clearBusy = [&] {
+        if (!wasBusy) services->ClearBusy();
+    };
     services->SaveChangedSites();
     const Instant newBase = NewGatherBase(view.lastGatherBase, *interval, now);
     URL gatherUrl;
@@ -227,7 +243,7 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
         try {
             return services->SyncSite(site, masthead, gatherUrl, auth);
         } catch (...) {
-            services->SetBusy(false);
+            clearBusy();
             throw;
         }
     }();
@@ -239,11 +255,11 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
         services->DebugMessage("Fatal error gathering from site, site deleted.");
         services->DeleteSite(site);
         services->SetFullReportNeeded(true);
-        services->SetBusy(false);
+        clearBusy();
         return true;
     }
     if (status.Code() == TransportStatus::StatusClientResetting) {
-        services->SetBusy(false);
+        clearBusy();
         return false;
     }
     services->Balance();
@@ -271,7 +287,7 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
         services->DebugMessage("Failed saving site after gather, setup for full report.");
         services->SetFullReportNeeded(true);
     }
-    services->SetBusy(false);
+    clearBusy();
     return std::nullopt;
 }
 

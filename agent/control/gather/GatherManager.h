@@ -74,8 +74,21 @@ public:
     // The control manager's mailbox gather request.
     virtual void RequestMailboxGather() {}
 
-    // The busy tracker of the loop's gather step.
-    virtual void SetBusy(bool) {}
+    // The busy tracker of the loop's gather step: sets its flag and answers whether it was set;
+    // ClearBusy clears it.
+    virtual bool SetBusy() { return false; }
+    virtual void ClearBusy() {}
+
+    // The "gather" child-UI throttle while a user interface asks the agent to hurry: whether
+    // this run is to end here; otherwise the throttle is reset.
+    virtual bool AccelerateForUI() { return false; }
+    virtual bool SkipForChildUI() { return false; }
+    virtual void ResetSkipForChildUI() {}
+
+    // The client's authentication credentials installed into `auth` for a run; RestoreCredentials
+    // puts back what was there before.
+    virtual void UseClientCredentials(AuthenticationHandler&) {}
+    virtual void RestoreCredentials(AuthenticationHandler&) {}
 
     // The last seen action-site epoch in the global option store.
     virtual std::optional<std::string> ReadStoredEpoch() { return std::nullopt; }

@@ -12,6 +12,7 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/Gather.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "files/storage/StoragePath.h"
@@ -26,8 +27,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,10 +60,24 @@ public:
             out = URL(StdToUTF8Ref(gatherUrl));
     }
     void ForgetMasterActionSite() override { ++forgotten; }
+    bool StopRequested() override {
+        return stopAfter >= 0 && static_cast<int>(synced.size()) >= stopAfter;
+    }
+    bool SetBusy() override { return std::exchange(busy, true); }
+    void ClearBusy() override { busy = false; }
+    bool AccelerateForUI() override { return accelerate; }
+    bool SkipForChildUI() override { return skip; }
+    void ResetSkipForChildUI() override { ++throttleResets; }
+    void UseClientCredentials(AuthenticationHandler&) override { ++credentialsInUse; }
+    void RestoreCredentials(AuthenticationHandler&) override { --credentialsInUse; }
+    void RestartEvaluation() override { ++restarts; }
     void SetFullReportNeeded(bool needed) override { fullReport = needed; }
 
     std::function<TransportStatus(Site&)> sync;
     std::vector<std::string> synced;
+    int stopAfter = -1;
+    bool busy = false, accelerate = false, skip = false;
+    int throttleResets = 0, credentialsInUse = 0, restarts = 0;
     std::string gatherUrl;
     int forgotten = 0;
     bool fullReport = false;
@@ -211,6 +228,78 @@ TEST_P(GatherRunTest, NonAsciiLocatorIsLoggedAndTheScheduleStillMovesOn) {
     EXPECT_EQ(services_.agentLog.back(), "Successful Synchronization with site 'cafe' (version 0) "
                                          "- 'http://relay.example/sites/caf%c3%a9'");
     EXPECT_EQ(other->m_statistics.lastScheduled, services_.now);
+}
+
+TEST_P(GatherRunTest, EpochChangeEndsTheRunForAClientReset) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    Site* other = MakeSite("http://relay.example/sites/content", "content", false);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (Site* site : {master, other}) {
+        site->m_statistics.lastScheduled = Instant();
+        site->m_gatherDueTime = Instant();
+    }
+    std::filesystem::create_directories(RunPath(master->m_gatherFolder));
+    std::ofstream(RunPath(master->m_gatherFolder) + "/ActionSiteEpoch.txt", std::ios::binary)
+        << "E2\r\n";
+    services_.storedEpoch = "E1\r";
+    services_.sync = [this](Site& site) {
+        bool newVersion = false;
+        const STDFileList list(AllFileKinds, nullptr);
+        return manager_.CheckForActionConflict(list, site, newVersion);
+    };
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.synced, std::vector<std::string>{"actionsite"});
+    EXPECT_EQ(services_.softResets, 1);
+    EXPECT_EQ(services_.storedEpoch, std::optional<std::string>("E2\r"));
+    EXPECT_FALSE(services_.busy);
+    EXPECT_EQ(services_.credentialsInUse, 0);
+}
+
+TEST_P(GatherRunTest, StopsThrottleAndFlagsOfARun) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    Site* other = MakeSite("http://relay.example/sites/content", "content", false);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto due = [&] {
+        for (Site* site : {master, other}) {
+            site->m_statistics.lastScheduled = Instant();
+            site->m_gatherDueTime = Instant();
+        }
+    };
+    services_.sync = [](Site& site) {
+        site.SetActionAfterGather(1);
+        return Succeeded(site);
+    };
+
+    // A stop request ends the run between sites.
+    due();
+    services_.stopAfter = 1;
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.synced, std::vector<std::string>{"actionsite"});
+    EXPECT_EQ(services_.restarts, 0);
+    services_.stopAfter = -1;
+
+    // Hurrying for a user interface: the throttle's skip ends the run before the first site.
+    due();
+    services_.synced.clear();
+    services_.accelerate = services_.skip = true;
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_TRUE(services_.synced.empty());
+    services_.accelerate = services_.skip = false;
+
+    // A whole run: both sites, the throttle reset, the busy flag and credentials restored, and
+    // the gather-after-action bit restarts evaluation once and is cleared.
+    due();
+    const int resetsBefore = services_.throttleResets;
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.synced, (std::vector<std::string>{"actionsite", "content"}));
+    EXPECT_EQ(services_.throttleResets - resetsBefore, 2);
+    EXPECT_FALSE(services_.busy);
+    EXPECT_EQ(services_.credentialsInUse, 0);
+    EXPECT_EQ(services_.restarts, 1);
+    EXPECT_EQ(master->m_afterGatherActions, 0u);
+    EXPECT_EQ(other->m_afterGatherActions, 0u);
 }
 
 TEST_P(GatherRunTest, GatherCommandsMatchSitesByUrlChecksum) {
