@@ -4,7 +4,11 @@
 #include "agent/control/log/LogMessage.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/DigestReceiver.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/Gather.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
@@ -15,11 +19,13 @@
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
+#include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/versions/ManyVersionText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -422,8 +428,48 @@ TransportStatus GatherManager::CheckForActionConflict(const STDFileList& newList
         else
             newActionSiteVersion = true;
     }
+    if (const std::optional<TransportStatus> held = RunningActionConflict(newList, site))
+        return *held;
     services->SetScanForHighPriorityActions();
     return TransportStatus::Success();
+}
+
+std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFileList& newList,
+                                                                    Site& site) {
+    std::uint32_t index = 0;
+    if (!services->GetActionOfInterestIndex(index)) return std::nullopt;
+    AdviceList& advice = AdviceList::TheAdviceList();
+    if (index >= advice.Count()) return std::nullopt;
+    MessageLocation& entry = advice[index];
+    MessageFile& file = entry.File();
+    if (&file.Owner() != &site) return std::nullopt;
+    const FileName name = file.Location().Name();
+    if (!Gather::STDFileListFindFileNameInList(newList, name)) {
+        services->StopActiveAction(false);
+        return std::nullopt;
+    }
+    const FileLocation staged = StoragePath::StageLocation(site.m_gatherFolder, name);
+    if (!Gather::STDFileListFindFileLocationOnStage(newList, site, staged)) return std::nullopt;
+    std::ifstream in(GatherText(staged.GetDisplayPath().Ref()), std::ios::binary);
+    if (!in) {
+        if (services->IsActionOriginSite(site)) {
+            services->GatherAfterAction();
+            return TransportStatus(TransportStatus::StatusActionPreventsGather);
+        }
+        services->SetScanForHighPriorityActions();
+        return TransportStatus::Success();
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    ActionExistsReceiver receiver(entry.DravinID());
+    ConstDataReader reader{ConstData(std::string_view(content))};
+    ReadDigest(reader, receiver);
+    if (receiver.Found()) {
+        services->GatherAfterAction();
+        return TransportStatus(TransportStatus::StatusActionPreventsGather);
+    }
+    services->StopActiveAction(false);
+    return std::nullopt;
 }
 
 std::string EpochFirstLine(std::string_view text) {

@@ -59,6 +59,11 @@ public:
     virtual bool IsActionOriginSite(const Site&) { return false; }
     virtual void NewActionSiteVersion(std::string_view) {}
     virtual void SetScanForHighPriorityActions() {}
+    // The advice-list index of the action the action manager is interested in (the running one).
+    virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) { return false; }
+    virtual void StopActiveAction(bool /*userStop*/) {}
+    // Asks the action manager to gather again once the running action ends.
+    virtual void GatherAfterAction() {}
 
     // Reports, evaluation and properties.
     virtual void SetFullReportNeeded(bool) {}
@@ -165,6 +170,9 @@ private:
     std::optional<bool> GatherOneSite(Site& site, Site* master, bool force,
                                       AuthenticationHandler& auth);
     void FinishRun();
+    // The running action's content file in the new list: status 21 holds the gather while the
+    // action runs; the action is stopped when its message goes.
+    std::optional<TransportStatus> RunningActionConflict(const STDFileList& newList, Site& site);
 
     GatherServices* services;
     bool m_gatherRequested = false;

@@ -12,6 +12,9 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/filelist/STDFileItem.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/Gather.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
@@ -71,6 +74,13 @@ public:
     void UseClientCredentials(AuthenticationHandler&) override { ++credentialsInUse; }
     void RestoreCredentials(AuthenticationHandler&) override { --credentialsInUse; }
     void RestartEvaluation() override { ++restarts; }
+    bool GetActionOfInterestIndex(std::uint32_t& index) override {
+        index = 0;
+        return actionOfInterest;
+    }
+    void StopActiveAction(bool) override { ++actionStops; }
+    void GatherAfterAction() override { ++gatherAfterAction; }
+    bool IsActionOriginSite(const Site&) override { return originSite; }
     void SetFullReportNeeded(bool needed) override { fullReport = needed; }
 
     std::function<TransportStatus(Site&)> sync;
@@ -78,6 +88,8 @@ public:
     int stopAfter = -1;
     bool busy = false, accelerate = false, skip = false;
     int throttleResets = 0, credentialsInUse = 0, restarts = 0;
+    bool actionOfInterest = false, originSite = false;
+    int actionStops = 0, gatherAfterAction = 0;
     std::string gatherUrl;
     int forgotten = 0;
     bool fullReport = false;
@@ -300,6 +312,60 @@ TEST_P(GatherRunTest, StopsThrottleAndFlagsOfARun) {
     EXPECT_EQ(services_.restarts, 1);
     EXPECT_EQ(master->m_afterGatherActions, 0u);
     EXPECT_EQ(other->m_afterGatherActions, 0u);
+}
+
+// An advice list whose one entry is the running action's message.
+class OneActionAdviceList final : public AdviceList {
+public:
+    explicit OneActionAdviceList(MessageFile& file)
+        : entry(file, 0, MessageLocation::Range{}, 0, InspectionFingerprint::Opaque(), 42) {}
+    std::uint32_t Count() const override { return 1; }
+    MessageLocation& operator[](std::uint32_t) override { return entry; }
+    bool IsLeafOrGroupLeader(const MessageLocation&, std::uint32_t) override { return true; }
+    void Problematic(MessageFile&, bool) override {}
+    void FlushDirty(const MessageFileOwner&) override {}
+    MessageLocation entry;
+};
+
+TEST_P(GatherRunTest, RunningActionHoldsOrStopsByItsStagedContent) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    ASSERT_NE(master, nullptr);
+    MessageFile* file = master->AddMessageFile(master->m_siteFolder.Child(U8("Action1.fxf")));
+    ASSERT_NE(file, nullptr);
+    OneActionAdviceList advice(*file);
+    AdviceList::Install(&advice);
+    services_.actionOfInterest = true;
+    services_.storedEpoch = "";
+    std::filesystem::create_directories(RunPath(master->m_gatherFolder));
+    const std::string staged = RunPath(master->m_gatherFolder) + "/Action1.fxf";
+
+    STDFileList without(AllFileKinds, nullptr);
+    STDFileList with(AllFileKinds, nullptr);
+    with.AddItem(STDFileItem(master->m_siteFolder.Child(U8("Action1.fxf")), U8("Action1.fxf"),
+                             Instant(), 10, ManyVersion(), ManyVersion()));
+    bool newVersion = false;
+    const auto check = [&](const STDFileList& list) {
+        return manager_.CheckForActionConflict(list, *master, newVersion).Code();
+    };
+
+    // The file leaves the list: the action stops and the gather goes on.
+    EXPECT_EQ(check(without), TransportStatus::StatusSuccess);
+    EXPECT_EQ(services_.actionStops, 1);
+
+    // Replaced but not staged yet: held only when the site is the action's origin.
+    EXPECT_EQ(check(with), TransportStatus::StatusSuccess);
+    services_.originSite = true;
+    EXPECT_EQ(check(with), TransportStatus::StatusActionPreventsGather);
+    EXPECT_EQ(services_.gatherAfterAction, 1);
+
+    // Staged with the running message: held; staged without it: the action stops.
+    std::ofstream(staged, std::ios::binary) << "X-Dravin-Id: 42\r\n\r\nrun\r\n";
+    EXPECT_EQ(check(with), TransportStatus::StatusActionPreventsGather);
+    EXPECT_EQ(services_.gatherAfterAction, 2);
+    std::ofstream(staged, std::ios::binary | std::ios::trunc) << "X-Dravin-Id: 43\r\n\r\nx\r\n";
+    EXPECT_EQ(check(with), TransportStatus::StatusSuccess);
+    EXPECT_EQ(services_.actionStops, 2);
+    AdviceList::Install(&advice_);
 }
 
 TEST_P(GatherRunTest, GatherCommandsMatchSitesByUrlChecksum) {
