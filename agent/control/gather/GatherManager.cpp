@@ -4,6 +4,8 @@
 #include "agent/control/log/LogMessage.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/SiteMap.h"
+#include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/DigestReceiver.h"
@@ -288,7 +290,8 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
     }
     services->Balance();
     try {
-        site.Save(0u, services->ComputerId());
+        if (const SiteMap* entry = SiteMapHolder::SearchForSiteName(site.Name()))
+            site.Save(entry->position, services->ComputerId());
     } catch (...) {
         services->DebugMessage("Failed saving site after gather, setup for full report.");
         services->SetFullReportNeeded(true);

@@ -10,6 +10,8 @@
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/engine/RequestEngine.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/SiteDataRecords.h"
+#include "agent/sites/SiteMap.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
@@ -197,6 +199,26 @@ TEST_P(GatherRunTest, SuccessKeepsTheGridAndFailuresBackOff) {
     EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
     EXPECT_FALSE(master->m_nonTimerRetry);
     EXPECT_EQ(master->m_gatherDueTime, Instant());
+}
+
+TEST_P(GatherRunTest, TheScheduleIsSavedWithTheSite) {
+    Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
+    Site* other = MakeSite("http://relay.example/sites/content", "content", false);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(other, nullptr);
+    master->m_statistics.lastScheduled = services_.now;
+    other->m_publisherRepeat = 600;
+    other->m_statistics.lastScheduled = services_.now - TimeInterval(620 * cSecond);
+    other->m_gatherDueTime = Instant();
+    services_.sync = Succeeded;
+    EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
+    EXPECT_EQ(services_.synced, std::vector<std::string>{"content"});
+    // The stored row is the site's own, at its site-map position, with the new base.
+    SiteDataInfo row;
+    ASSERT_TRUE(ReadSiteDataInfo(Site::GetSiteDataDb(), U8("content"), row));
+    EXPECT_EQ(row.position, SiteMapHolder::SearchForSiteName(U8("content"))->position);
+    EXPECT_EQ(std::int64_t{row.lastScheduled} * cSecond,
+              (services_.now - TimeInterval(20 * cSecond)).Microseconds());
 }
 
 TEST_P(GatherRunTest, FarNotBeforeIsPulledBackAndTheSiteWaits) {
