@@ -16,8 +16,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
+
+class AuthenticationHandler;
+class PowerSaveServices;
 
 // The pending commands, registration triggers and selected relay come from ControlCommands.
 class ControlManager : public TimingInspectorInterrupterPortHelper, public ControlCommands {
@@ -76,10 +80,24 @@ public:
     bool gatherSelectedPending = false;
     bool a2aQuarantinePending = false;
 
+    // ---- Power save ----
+    // Plugs in the services power save asks (null: the defaults); the caller keeps them alive.
+    void SetPowerSaveServices(PowerSaveServices* services);
+    // The time-out of a power save in milliseconds by the power level and the network state; 0
+    // (do not sleep) on the first call and after either changed.
+    std::uint64_t EvaluatePowerSaveTimeout(bool network);
+    // Sleeps while the agent has nothing to do: true when power save ran to its end or its
+    // time-out was 0, false when it was not entered or was interrupted.
+    bool EnterPowerSaveMode(AuthenticationHandler& auth);
+
 private:
     // The main thread's share of a stop request: once per stop, saves the evaluation states.
     void FinishStopRequest();
     void WatchSignals();
+    PowerSaveServices& PowerSave();
+    bool PowerSaveIdle(bool network);
+    bool DeepPowerSave(std::uint64_t timeout, const std::string& minutes);
+    bool LightPowerSave(std::uint64_t timeout, const std::string& minutes);
 
     ControlServices* services;
     std::atomic<bool> stopRequested{false};
@@ -91,4 +109,7 @@ private:
     std::atomic<int> wakeWriteDescriptor{-1};
     int wakeReadDescriptor = -1;
     std::thread watcher;
+    PowerSaveServices* powerSave = nullptr;
+    int m_lastPowerLevel = 0;
+    bool m_lastNetworkState = false;
 };

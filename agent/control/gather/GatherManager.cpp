@@ -1,0 +1,549 @@
+#include "agent/control/gather/GatherManager.h"
+
+#include "agent/control/gather/GatherSchedule.h"
+#include "agent/control/log/LogMessage.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/sites/Site.h"
+#include "agent/sites/SiteMap.h"
+#include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/DigestReceiver.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/filelist/STDFileList.h"
+#include "agent/sites/gather/Gather.h"
+#include "agent/sites/versions/SiteVersionNumbers.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/text/checksums/ChecksumReceiver.h"
+#include "foundation/text/streams/ConstDataReader.h"
+#include "foundation/text/versions/ManyVersionText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t cGatherSecond = 1000000;
+constexpr std::size_t cEpochBlock = 4096;
+constexpr std::uint32_t cRestartEvaluationFlag = 1;
+constexpr std::uint32_t cClearCommandedVersionFailures = 4;
+
+bool IsMasterActionType(const Site& site) {
+    return site.m_siteType.IsActionSite() && !site.m_siteType.IsOperatorSite() &&
+           !site.m_siteType.IsMailboxSite();
+}
+
+// The sites in the order automatic gathers visit them: the master action site and the mailbox
+// site first (the one listed later in front), then the others in list order.
+std::vector<Site*> ActionFirstSiteOrder() {
+    std::vector<Site*> order;
+    std::vector<Site*> rest;
+    for (Site* site = Site::m_list; site; site = site->Next()) {
+        if (IsMasterActionType(*site) || site->m_siteType.IsMailboxSite())
+            order.insert(order.begin(), site);
+        else
+            rest.push_back(site);
+    }
+    order.insert(order.end(), rest.begin(), rest.end());
+    return order;
+}
+
+std::string GatherText(const UStringRef<UTF8>& text) {
+    return UTF8ToStd(text);
+}
+
+bool SameWithoutCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string SiteVersionText(const Site& site) {
+    const auto many = WithoutTrailingZeroes(site.m_currentManyVersion);
+    std::string text(std::string(ManyVersionToText(many).CString()));
+    if (text.empty()) text = std::to_string(site.m_currentVersion);
+    return text;
+}
+
+SiteScheduleView ScheduleOf(const Site& site, const Site& master) {
+    SiteScheduleView view;
+    const Site& rules = site.m_siteType.IsActionSite() ? master : site;
+    view.scheduleOption = rules.m_scheduleOption;
+    view.userRepeat = rules.m_userRepeat;
+    view.publisherRepeat = rules.m_publisherRepeat;
+    view.actionSite = site.m_siteType.IsActionSite();
+    view.lastGatherBase = site.m_statistics.lastScheduled;
+    view.intervalMultiplier = site.m_statistics.skipGatheringCount;
+    view.notBefore = site.m_gatherDueTime;
+    view.nonTimerRetry = site.m_nonTimerRetry;
+    return view;
+}
+
+// The masthead a site is gathered and checked under: its own for the master action site and
+// ordinary content sites, the master action site's for operator, custom and mailbox sites; none
+// for those without a master action site.
+std::optional<FileLocation> GatherMastheadOf(const Site& site, const Site* master) {
+    const bool ownMasthead = IsMasterActionType(site) ||
+                             (!site.m_siteType.IsActionSite() && !site.m_siteType.IsCustomSite());
+    if (ownMasthead) return StoragePath::SiteMastheadLocation(site.m_siteFolder);
+    if (!master) return std::nullopt;
+    return StoragePath::SiteMastheadLocation(master->m_siteFolder);
+}
+
+bool CommandVersionEqual(const Site& site, std::uint32_t version, bool multiPartVersion) {
+    if (multiPartVersion) return version == CRC(WithoutTrailingZeroes(site.m_currentManyVersion));
+    return version == site.m_currentVersion;
+}
+
+GatherServices& DefaultGatherServices() {
+    static GatherServices services;
+    return services;
+}
+
+} // namespace
+
+Instant GatherServices::Now() {
+    return Instant::Now();
+}
+
+std::uint32_t GatherServices::SecondsOfDay(Instant at) {
+    try {
+        const TimeObject local(at, TimeZone::Local());
+        if (!local.Valid()) return 0;
+        return static_cast<std::uint32_t>(local.time.SecondOfDay());
+    } catch (...) {
+        return 0;
+    }
+}
+
+Site* GatherServices::MasterActionSite() {
+    for (Site* site = Site::m_list; site; site = site->Next())
+        if (IsMasterActionType(*site)) return site;
+    return nullptr;
+}
+
+void GatherServices::DeleteSite(Site& site) {
+    Site::DeleteSite(site);
+}
+
+TransportStatus GatherServices::SyncSite(Site& site, const FileLocation& masthead,
+                                         const URL& gatherUrl, AuthenticationHandler& auth) {
+    const HashAlgorithms algorithms = AllowableHashAlgorithms::The().GetSignatureAlgorithms();
+    Gather gather(AdviceList::TheAdviceList(), site, algorithms);
+    GatherManager& manager = GatherManager::The();
+    const GatherConflictCheck check = [&manager](const STDFileList& list, Site& s, bool& flag) {
+        return manager.CheckForActionConflict(list, s, flag);
+    };
+    return gather.SyncSite(check, U8("Tarnel ZELClient"), {}, masthead, URLPath(gatherUrl),
+                           BrokenUrls(), auth);
+}
+
+GatherManager& GatherManager::The() {
+    static GatherManager manager;
+    return manager;
+}
+
+GatherManager::GatherManager(GatherServices* services)
+    : services(services ? services : &DefaultGatherServices()) {}
+
+void GatherManager::SetServices(GatherServices* newServices) {
+    services = newServices ? newServices : &DefaultGatherServices();
+}
+
+bool GatherManager::TimeToCheckForAutomaticGather(bool force, Instant now, bool ignoreInterval) {
+    GatherGateInputs inputs;
+    inputs.force = force;
+    inputs.ignoreInterval = ignoreInterval;
+    inputs.now = now;
+    inputs.lastGatherCheck = m_lastGatherCheck;
+    if (!force) {
+        inputs.manualOnly = services->GatherManualOnly();
+        inputs.onlyDuringUserPeriod = services->GatherOnlyDuringUserPeriod();
+        if (inputs.onlyDuringUserPeriod) {
+            inputs.secondsOfDay = services->SecondsOfDay(now);
+            inputs.userPeriodStart = services->GatherUserPeriodStart();
+            inputs.userPeriodEnd = services->GatherUserPeriodEnd();
+        }
+    }
+    if (!GatherTimeAllows(inputs)) return false;
+    if (services->QuarantinePending()) {
+        services->AgentLog("Postponing gather while quarantine mode is toggled.");
+        m_lastGatherCheck = now;
+        return false;
+    }
+    if (services->ClientResetPending()) {
+        services->AgentLog("Skipping gather while client is resetting.");
+        return false;
+    }
+    return true;
+}
+
+bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
+    const Instant now = services->Now();
+    if (!TimeToCheckForAutomaticGather(force, now, m_gatherRequested)) return false;
+    services->UseClientCredentials(auth);
+    m_gatherRequested = false;
+    m_lastGatherCheck = now;
+    try {
+        const bool deleted = GatherSites(force, auth);
+        services->RestoreCredentials(auth);
+        return deleted;
+    } catch (...) {
+        services->RestoreCredentials(auth);
+        throw;
+    }
+}
+
+bool GatherManager::GatherSites(bool force, AuthenticationHandler& auth) {
+    for (Site* site : ActionFirstSiteOrder()) {
+        if (services->StopRequested()) return false;
+        services->Balance();
+        if (site->m_siteType.IsMailboxSite() && !services->MailboxCompatible()) continue;
+        Site* master = services->MasterActionSite();
+        if (site->m_siteType.IsActionSite() && !master) continue;
+        if (!services->AnyActionSiteIsOriginSite() && services->IsActionOriginSite(*site)) continue;
+        if (!GatherMastheadOf(*site, master)) continue;
+        const std::optional<bool> outcome = GatherOneSite(*site, master, force, auth);
+        if (outcome) return *outcome;
+    }
+    FinishRun();
+    return false;
+}
+
+std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool force,
+                                                 AuthenticationHandler& auth) {
+    const Instant now = services->Now();
+    if (site.m_statistics.lastScheduled > now) site.FixInvalidGatherDates(services->ComputerId());
+    SiteScheduleView view = ScheduleOf(site, master ? *master : site);
+    if (HeldByNotBefore(view, now)) {
+        site.m_gatherDueTime = PulledBackNotBefore(site.m_gatherDueTime, now);
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> interval = GatherInterval(view, force);
+    if (!interval || !GatherDue(view, *interval, now)) return std::nullopt;
+    if (services->AccelerateForUI()) {
+        if (services->SkipForChildUI()) return false;
+    } else {
+        services->ResetSkipForChildUI();
+    }
+
+    const bool wasBusy = services->SetBusy();
+    const auto clearBusy = [&] {
+        if (!wasBusy) services->ClearBusy();
+    };
+    services->SaveChangedSites();
+    const Instant newBase = NewGatherBase(view.lastGatherBase, *interval, now);
+    URL gatherUrl;
+    services->BuildGatherUrl(site.m_siteType.IsActionSite(), site.m_siteLocator, gatherUrl);
+    const FileLocation masthead = *GatherMastheadOf(site, master);
+    services->Balance();
+    const TransportStatus status = [&] {
+        try {
+            return services->SyncSite(site, masthead, gatherUrl, auth);
+        } catch (...) {
+            clearBusy();
+            throw;
+        }
+    }();
+    services->Balance();
+    LogSiteSynchronization(site, status, gatherUrl, auth);
+
+    if (status.Code() == TransportStatus::StatusSiteDataCorrupted) {
+        if (&site == services->MasterActionSite()) services->ForgetMasterActionSite();
+        services->DebugMessage("Fatal error gathering from site, site deleted.");
+        services->DeleteSite(site);
+        services->SetFullReportNeeded(true);
+        clearBusy();
+        return true;
+    }
+    if (status.Code() == TransportStatus::StatusClientResetting) {
+        clearBusy();
+        return false;
+    }
+    services->Balance();
+    if (site.m_statistics.lastStatus) {
+        site.m_changed = true;
+        site.m_statistics.lastScheduled = newBase;
+        site.m_statistics.skipGatheringCount = 0;
+        site.m_nonTimerRetry = false;
+    } else if (site.m_nonTimerRetry) {
+        site.m_nonTimerRetry = false;
+    } else {
+        const std::uint32_t failures = site.m_statistics.failuresCount;
+        site.m_gatherDueTime =
+            Instant(now.Microseconds() + FailureDelaySeconds(failures) * cGatherSecond);
+        if (failures == cClearCommandedVersionFailures) {
+            site.m_requestedVersion = 0;
+            site.m_requestedByManyVersion = false;
+        }
+        site.SetStatusText();
+    }
+    services->Balance();
+    try {
+        if (const SiteMap* entry = SiteMapHolder::SearchForSiteName(site.Name()))
+            site.Save(entry->position, services->ComputerId());
+    } catch (...) {
+        services->DebugMessage("Failed saving site after gather, setup for full report.");
+        services->SetFullReportNeeded(true);
+    }
+    clearBusy();
+    return std::nullopt;
+}
+
+void GatherManager::FinishRun() {
+    std::uint32_t flags = 0;
+    for (Site* site = Site::m_list; site; site = site->Next()) {
+        if (site->m_statistics.lastStatus && site->m_afterGatherActions != 0) {
+            flags |= site->m_afterGatherActions;
+            site->SetActionAfterGather(0);
+        }
+    }
+    if (flags & cRestartEvaluationFlag) services->RestartEvaluation();
+    m_lastGatherCheck = services->Now();
+}
+
+void GatherManager::GatherAction(AuthenticationHandler& auth) {
+    if (Site* master = services->MasterActionSite()) master->MarkForAutomaticGather();
+    AutomaticGather(true, auth);
+}
+
+void GatherManager::GatherOpSites(AuthenticationHandler& auth) {
+    for (Site* site = Site::m_list; site; site = site->Next())
+        if (site->m_siteType.IsOperatorSite()) site->MarkForAutomaticGather();
+    AutomaticGather(true, auth);
+}
+
+bool GatherManager::GatherSite(Site& site, AuthenticationHandler& auth) {
+    site.MarkForAutomaticGather();
+    return AutomaticGather(true, auth);
+}
+
+void GatherManager::GatherAll(AuthenticationHandler& auth) {
+    for (Site* site = Site::m_list; site; site = site->Next())
+        site->MarkForAutomaticGather();
+    AutomaticGather(true, auth);
+}
+
+void GatherManager::MarkMailboxToGather() {
+    if (Site* mailbox = Site::FindMailboxSite()) mailbox->MarkForAutomaticGather();
+}
+
+void GatherManager::TriggerNonTimerRetry() {
+    m_gatherRequested = true;
+    for (Site* site = Site::m_list; site; site = site->Next())
+        site->m_nonTimerRetry = true;
+}
+
+bool GatherManager::CheckSiteRelevanceChanges(AuthenticationHandler& /*auth*/) {
+    const HashAlgorithms algorithms = AllowableHashAlgorithms::The().GetSignatureAlgorithms();
+    Site* master = services->MasterActionSite();
+    bool marked = false;
+    for (Site* site : ActionFirstSiteOrder()) {
+        const std::optional<FileLocation> masthead = GatherMastheadOf(*site, master);
+        if (!masthead) continue;
+        Gather gather(AdviceList::TheAdviceList(), *site, algorithms);
+        if (gather.CheckChangedSiteRelevance(*masthead)) {
+            site->MarkForAutomaticGather();
+            marked = true;
+        }
+    }
+    return marked;
+}
+
+std::uint32_t SiteUrlChecksum(std::string_view url) {
+    ChecksumReceiver receiver;
+    receiver.Receive(ConstData(url));
+    return receiver.Checksum();
+}
+
+bool GatherManager::WouldGatherMatchingSites(bool& upToDate, std::string& siteName,
+                                             std::string& versionText, std::uint32_t version,
+                                             bool multiPartVersion, std::uint32_t siteChecksum) {
+    upToDate = false;
+    for (Site* site = Site::m_list; site; site = site->Next()) {
+        if (SiteUrlChecksum(GatherText(site->m_siteLocator.UText())) != siteChecksum) continue;
+        siteName = GatherText(site->Name());
+        versionText = SiteVersionText(*site);
+        if (CommandVersionEqual(*site, version, multiPartVersion)) {
+            upToDate = true;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool GatherManager::GatherMatchingSites(bool& actionSiteMarked, bool& otherSiteMarked,
+                                        bool& upToDate, std::uint32_t version,
+                                        bool multiPartVersion, std::uint32_t siteChecksum,
+                                        AuthenticationHandler& auth) {
+    actionSiteMarked = otherSiteMarked = upToDate = false;
+    for (Site* site = Site::m_list; site; site = site->Next()) {
+        if (SiteUrlChecksum(GatherText(site->m_siteLocator.UText())) != siteChecksum) continue;
+        if (CommandVersionEqual(*site, version, multiPartVersion)) {
+            upToDate = true;
+            continue;
+        }
+        site->m_requestedVersion = version;
+        site->m_requestedByManyVersion = multiPartVersion;
+        site->MarkForAutomaticGather();
+        (site->m_siteType.IsActionSite() ? actionSiteMarked : otherSiteMarked) = true;
+    }
+    const bool marked = actionSiteMarked || otherSiteMarked;
+    if (marked) AutomaticGather(true, auth);
+    return marked;
+}
+
+void GatherManager::CreateMailbox() {
+    if (!services->MailboxCompatible() || Site::FindMailboxSite()) return;
+    if (services->AddMailboxSiteFromMasthead()) {
+        services->AgentLog("Created mailboxsite and marking to gather");
+        services->RequestMailboxGather();
+    } else {
+        services->AgentLog("Error creating mailboxsite");
+    }
+}
+
+TransportStatus GatherManager::CheckForActionConflict(const STDFileList& newList, Site& site,
+                                                      bool& newActionSiteVersion) {
+    newActionSiteVersion = false;
+    if (!site.m_siteType.IsActionSite()) return TransportStatus::Success();
+    if (&site == services->MasterActionSite() && ResetActionSiteIfNeedBe(site))
+        return TransportStatus(TransportStatus::StatusClientResetting);
+    if (!SameVersions(newList.Version(), newList.SourceVersions(), site.m_currentVersion,
+                      WithoutTrailingZeroes(site.m_currentManyVersion))) {
+        services->NewActionSiteVersion(
+            std::string(ManyVersionToText(newList.SourceVersions()).CString()));
+        if (services->ForceNotActionsiteEvaluation())
+            services->DebugMessage(
+                "New Actionsite version received but _ZELClient_Comm_ForceNotActionsiteEvaluation "
+                "is true, so keep evaluating custom and external sites");
+        else
+            newActionSiteVersion = true;
+    }
+    if (const std::optional<TransportStatus> held = RunningActionConflict(newList, site))
+        return *held;
+    services->SetScanForHighPriorityActions();
+    return TransportStatus::Success();
+}
+
+std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFileList& newList,
+                                                                    Site& site) {
+    std::uint32_t index = 0;
+    if (!services->GetActionOfInterestIndex(index)) return std::nullopt;
+    AdviceList& advice = AdviceList::TheAdviceList();
+    if (index >= advice.Count()) return std::nullopt;
+    MessageLocation& entry = advice[index];
+    MessageFile& file = entry.File();
+    if (&file.Owner() != &site) return std::nullopt;
+    const FileName name = file.Location().Name();
+    if (!Gather::STDFileListFindFileNameInList(newList, name)) {
+        services->StopActiveAction(false);
+        return std::nullopt;
+    }
+    const FileLocation staged = StoragePath::StageLocation(site.m_gatherFolder, name);
+    if (!Gather::STDFileListFindFileLocationOnStage(newList, site, staged)) return std::nullopt;
+    std::ifstream in(GatherText(staged.GetDisplayPath().Ref()), std::ios::binary);
+    if (!in) {
+        if (services->IsActionOriginSite(site)) {
+            services->GatherAfterAction();
+            return TransportStatus(TransportStatus::StatusActionPreventsGather);
+        }
+        services->SetScanForHighPriorityActions();
+        return TransportStatus::Success();
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    ActionExistsReceiver receiver(entry.DravinID());
+    ConstDataReader reader{ConstData(std::string_view(content))};
+    ReadDigest(reader, receiver);
+    if (receiver.Found()) {
+        services->GatherAfterAction();
+        return TransportStatus(TransportStatus::StatusActionPreventsGather);
+    }
+    services->StopActiveAction(false);
+    return std::nullopt;
+}
+
+std::string EpochFirstLine(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), cEpochBlock));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n') return std::string(text.substr(0, at));
+        if (text[at] == '\r') return std::string(text.substr(0, at + 1));
+    }
+    return std::string(text);
+}
+
+bool GatherManager::ResetActionSiteIfNeedBe(const Site& site) {
+    return ResetIfEpochChanged(site.m_gatherFolder);
+}
+
+bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
+    const FileLocation epochFile = gatherFolder.Child(U8("ActionSiteEpoch.txt"));
+    std::string block;
+    {
+        std::ifstream in(GatherText(epochFile.GetDisplayPath().Ref()), std::ios::binary);
+        block.resize(cEpochBlock);
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        block.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    const std::string epoch = EpochFirstLine(block);
+    const std::optional<std::string> stored = services->ReadStoredEpoch();
+    const bool changed = stored && !SameWithoutCase(*stored, epoch);
+    if (changed || !stored) services->StoreEpoch(epoch);
+    if (changed) {
+        services->AgentLog("Action site epoch changed, starting client reset");
+        services->SoftClientReset();
+    }
+    services->PurgeRevisedQuestionResults();
+    return changed;
+}
+
+std::string LoggableLocator(std::string_view decoded) {
+    static const ByteSet ascii = ByteSet::Range(0x00, 0x7F);
+    return PercentEncode(ConstData(decoded), ascii);
+}
+
+void GatherManager::LogSiteSynchronization(Site& site, const TransportStatus& status,
+                                           const URL& gatherUrl,
+                                           const AuthenticationHandler& auth) {
+    LogSynchronization(GatherText(site.Name()), SiteVersionText(site),
+                       GatherText(site.SiteLocatorDecoded()), status, gatherUrl,
+                       services->SecureTransfers(auth));
+}
+
+void GatherManager::LogSynchronization(const std::string& name, const std::string& version,
+                                       const std::string& decodedLocator,
+                                       const TransportStatus& status, const URL& gatherUrl,
+                                       bool secure) {
+    if (status.GetSuccess()) {
+        const std::string head =
+            "Successful Synchronization with site '" + name + "' (version " + version + ") - '";
+        services->AgentLog(
+            head + LogMessage::SubstituteUrlPrefix(LoggableLocator(decodedLocator), secure) + "'");
+        const URLPath used = status.TransformedUrl();
+        const std::string usedText =
+            used.IsEmpty() ? GatherText(gatherUrl.UText()) : GatherText(used.UText());
+        services->DebugMessage("SiteSynchronization: " + name + ": " + head + usedText + "'");
+        services->DisturbEvaluationCycle();
+        return;
+    }
+    std::string failure =
+        "FAILED to Synchronize - " + GatherText(status.TransportStatusCodeAsText().Ref());
+    if (!status.TransportStatusHelperText().IsEmpty())
+        failure += " - " + GatherText(status.TransportStatusHelperText());
+    if (!status.TransformedUrl().IsEmpty())
+        failure += " - gather url - " + GatherText(status.TransformedUrl().UText());
+    services->AgentLog(failure);
+    services->DebugMessage("SiteSynchronization: " + name + ": " + failure);
+}
