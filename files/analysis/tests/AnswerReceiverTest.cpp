@@ -1,4 +1,4 @@
-#include "agent/actions/answers/AnswerReceiver.h"
+#include "files/analysis/AnswerReceiver.h"
 
 #include "foundation/text/streams/LineMaker.h"
 

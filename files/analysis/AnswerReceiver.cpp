@@ -1,9 +1,23 @@
 // The answer line filter: each line is classified by its head, up to its first ":".
-#include "agent/actions/answers/AnswerReceiver.h"
-
-#include "agent/sites/versions/SiteVersionNumbers.h"
+#include "files/analysis/AnswerReceiver.h"
 
 #include <algorithm>
+#include <string_view>
+
+namespace {
+
+// The decimal value of `digits`; false when it does not fit 64 bits.
+bool AnswerNumber(std::string_view digits, std::uint64_t& number) {
+    number = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (number > (UINT64_MAX - digit) / 10) return false;
+        number = number * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
 
 AnswerReceiver::AnswerReceiver(LineReceiver& next, std::uint64_t id)
     : prefix(std::to_string(id)), id(id), next(next) {}
@@ -43,7 +57,8 @@ void AnswerReceiver::Receive(ConstData bytes) {
     while (digits < lineHead.size() && lineHead[digits] >= '0' && lineHead[digits] <= '9')
         ++digits;
     std::uint64_t number = 0;
-    if (digits > 0 && ConstDataToUint64(ConstData(lineHead.data(), digits), number) && number >= id)
+    if (digits > 0 && AnswerNumber(std::string_view(lineHead).substr(0, digits), number) &&
+        number >= id)
         throw NoMoreAnswers();
     skipping = true;
 }
