@@ -169,7 +169,7 @@ void PropertyManager::EvaluateList(AnalysisPropertyList& list, bool isTemplate, 
     if (differ) {
         results.WriteToFile();
         written = true;
-        report.UpdatePropertyReportSequenceNumbers(list, temporary);
+        report.UpdatePropertyReportSequenceNumbers(list, temporary, final);
     }
     if (first != second || evaluated || differ) {
         replaceColumns = true;

@@ -22,8 +22,11 @@ class PropertyManager;
 class PropertyReport {
 public:
     virtual ~PropertyReport() = default;
+    // Gives the properties whose results are new or changed against the final results the
+    // report's sequence number.
     virtual void UpdatePropertyReportSequenceNumbers(AnalysisPropertyList& list,
-                                                     const FileLocation& results) = 0;
+                                                     const FileLocation& newResults,
+                                                     const FileLocation& oldResults) = 0;
     // The header of the action list's results, or of an activated analysis's.
     virtual void AddQuestionResultsHeader(const AnalysisPropertyList& list) = 0;
     virtual void AddActivatedAnalysisResultsHeader(const AnalysisPropertyList& list) = 0;

@@ -44,7 +44,8 @@ public:
 
 class RecordingReport : public PropertyReport {
 public:
-    void UpdatePropertyReportSequenceNumbers(AnalysisPropertyList&, const FileLocation&) override {
+    void UpdatePropertyReportSequenceNumbers(AnalysisPropertyList&, const FileLocation&,
+                                             const FileLocation&) override {
         calls.push_back("sequence");
     }
     void AddQuestionResultsHeader(const AnalysisPropertyList&) override {
