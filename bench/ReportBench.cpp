@@ -33,7 +33,7 @@ public:
     bool RequiredForReportAndUTF8() override { return false; }
 };
 
-class BenchPropertyList : public AnalysisPropertyList {
+class BenchPropertyList : public ReportedPropertyList {
 public:
     std::uint32_t GetReportSequence(std::uint64_t id) const override {
         const auto found = sequences.find(id);

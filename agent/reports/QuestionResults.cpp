@@ -52,7 +52,7 @@ struct MergeSide {
 // Compares the lines of property `id`, the current pair first, and moves both sides past them.
 // True when the property changed.
 bool PropertyLinesChanged(MergeSide& n, MergeSide& o, std::uint64_t id,
-                          AnalysisPropertyList& list) {
+                          ReportedPropertyList& list) {
     for (;;) {
         if (!n.reader.Continued() && IsTimedTypeLine(n.line.data(), id)) list.SetSawTimedValue(id);
         if (!SameLines(n.line.data(), o.line.data())) {
@@ -73,7 +73,7 @@ bool PropertyLinesChanged(MergeSide& n, MergeSide& o, std::uint64_t id,
 
 } // namespace
 
-void ReportFile::UpdatePropertyReportSequenceNumbers(AnalysisPropertyList& list,
+void ReportFile::UpdatePropertyReportSequenceNumbers(ReportedPropertyList& list,
                                                      const FileLocation& newResults,
                                                      const FileLocation& oldResults) {
     const IANANamedTextEncoding encoding = ReportLineEncoding();
@@ -93,7 +93,7 @@ void ReportFile::UpdatePropertyReportSequenceNumbers(AnalysisPropertyList& list,
 }
 
 void ReportFile::AddQuestionResultsDifferences(const FileLocation& results,
-                                               AnalysisPropertyList& list) {
+                                               ReportedPropertyList& list) {
     ResultLineReader reader(results, ReportLineEncoding());
     std::array<char, resultLineSize> line{};
     std::uint64_t lastUnchanged = 0;

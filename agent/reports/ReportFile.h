@@ -24,7 +24,7 @@
 // too: they write through the same stack.
 #pragma once
 
-#include "agent/reports/AnalysisPropertyList.h"
+#include "agent/reports/ReportedPropertyList.h"
 #include "agent/reports/ReportEnvelopeWriters.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/gather/CompressedFileWriter.h"
@@ -123,12 +123,12 @@ public:
 
     // Gives every property of `newResults` that is new or changed against `oldResults` the
     // range end as its report sequence number, and marks timed values seen.
-    void UpdatePropertyReportSequenceNumbers(AnalysisPropertyList& list,
+    void UpdatePropertyReportSequenceNumbers(ReportedPropertyList& list,
                                              const FileLocation& newResults,
                                              const FileLocation& oldResults);
     // Writes the result lines of the properties inside the sequence range, and an unchanged
     // line ("{id}u: ") for statistical properties the server already has.
-    void AddQuestionResultsDifferences(const FileLocation& results, AnalysisPropertyList& list);
+    void AddQuestionResultsDifferences(const FileLocation& results, ReportedPropertyList& list);
     // Drops from `results` the lines of properties whose column definitions differ between
     // `newDefinitions` and `oldDefinitions` (through `temporary`). Nothing when `results` does
     // not exist or no definition changed. MalformedQuestionFile for a bad file, `results` then

@@ -114,10 +114,11 @@ public:
     // The content reader's view of the message at `location`, read from its content file;
     // failures propagate (no kind is guessed and stored).
     virtual MessageContentKind ReadContentKind(MessageLocation& location);
-    // Property manager.
-    virtual bool PrepareToEvaluateProperties(Instant, bool) { return false; }
-    virtual void EvaluateProperties(bool, ReportFile&, std::uint32_t, std::uint32_t) {}
-    virtual void UpdateReported() {}
+    // Property manager: the agent's once InstallPropertyManager ran; until then nothing is due.
+    virtual bool PrepareToEvaluateProperties(Instant now, bool compatible);
+    virtual void EvaluateProperties(bool evaluateAll, ReportFile& report, std::uint32_t first,
+                                    std::uint32_t second);
+    virtual void UpdateReported();
     // Evaluation manager.
     virtual void SetLastReportTime(Instant) {}
     // The CPU budget of long passes.
@@ -128,3 +129,6 @@ public:
 ReportManagerServices& Reporting();
 // Plugs in the services (null: the defaults); the caller keeps them alive.
 void SetReportManagerServices(ReportManagerServices* services);
+// Lets the default services drive the agent's property manager (PropertyManager::The()), or,
+// with false, stop doing so.
+void InstallPropertyManager(bool installed = true);

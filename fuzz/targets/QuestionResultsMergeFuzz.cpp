@@ -30,7 +30,7 @@ public:
 };
 
 // Properties 1..15: sequence 2 + id % 5, statistical when odd, timed when a multiple of 3.
-class FuzzPropertyList : public AnalysisPropertyList {
+class FuzzPropertyList : public ReportedPropertyList {
 public:
     FuzzPropertyList() {
         for (std::uint64_t id = 1; id <= 15; ++id)

@@ -28,7 +28,7 @@ struct PropertyState {
     bool sawTimed = false;
 };
 
-class FakePropertyList : public AnalysisPropertyList {
+class FakePropertyList : public ReportedPropertyList {
 public:
     std::uint32_t GetReportSequence(std::uint64_t id) const override {
         const auto found = properties.find(id);

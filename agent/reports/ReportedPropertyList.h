@@ -1,4 +1,4 @@
-// AnalysisPropertyList: the report sequence state of one list of retrieved properties, as the
+// ReportedPropertyList: the report sequence state of one list of retrieved properties, as the
 // report writer's question-result merges use it. The evaluation layer implements it for its
 // property lists. A property id the list does not hold has sequence number 0, is neither
 // statistical nor a timed value, and setting anything on it does nothing.
@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-class AnalysisPropertyList {
+class ReportedPropertyList {
 public:
-    virtual ~AnalysisPropertyList() = default;
+    virtual ~ReportedPropertyList() = default;
 
     // The number of the report that first carried the property's current results.
     virtual std::uint32_t GetReportSequence(std::uint64_t id) const = 0;

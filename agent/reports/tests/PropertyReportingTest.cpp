@@ -1,0 +1,42 @@
+#include "agent/control/properties/PropertyManager.h"
+#include "agent/reports/ReportManagerServices.h"
+
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The report services reach the agent's property manager only once it is installed; then a due
+// property makes a report evaluate, and a post records it and saves the list.
+TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
+    Testing::TemporaryFolder folder;
+    PropertyManagerServices quiet;
+    PropertyManager& manager = PropertyManager::The();
+    manager.SetServices(&quiet);
+    manager.Reset();
+    AnalysisPropertyList& list = manager.ActionList();
+    list.dataFolder = FileLocation(StdToUTF8Ref(folder.Path()));
+    list.AddAnalysisProperty(11, "http://s/", 1, 11, false, false);
+    list.SetMatchingPropertyItems(false, "http://s/", 1, 11, false, TimeInterval(), 0, 1,
+                                  Instant(5));
+
+    ReportManagerServices services;
+    EXPECT_FALSE(services.PrepareToEvaluateProperties(Instant(1000000), true));
+    services.UpdateReported();
+    EXPECT_FALSE(std::filesystem::exists(folder.Child("__PropertyList")));
+
+    InstallPropertyManager();
+    EXPECT_TRUE(services.PrepareToEvaluateProperties(Instant(1000000), true));
+    services.UpdateReported();
+    EXPECT_TRUE(std::filesystem::exists(folder.Child("__PropertyList")));
+
+    InstallPropertyManager(false);
+    manager.Reset();
+    manager.SetServices(nullptr);
+}
+
+} // namespace
