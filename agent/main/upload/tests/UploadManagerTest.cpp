@@ -3,6 +3,7 @@
 #include "agent/main/upload/UploadManager.h"
 
 #include "testing/LoopbackRelay.h"
+#include "testing/ScopedLocale.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -353,6 +354,102 @@ TEST_F(UploadManagerTest, NamesArePercentEncodedInTheQuery) {
     auto& manager = Make(false);
     EXPECT_EQ(manager.GetParentURL("sha256", "a&b=c d#e", 0, 9, 10),
               "/cgi-bin/vavoravozovu/postfile.exe?sha256=a%26b%3dc%20d%23e&range=0,9,10");
+}
+
+// The worker's own thread: resumed, it lists, sends and deletes by itself; every message goes to
+// the sink (the worker has no log of its own).
+TEST_F(UploadManagerTest, RunsOnItsOwnThreadAfterResume) {
+    sleep_.Release();
+    auto& manager = Make();
+    const std::string file = Buffer("sha256", "F");
+    WriteBytes(file, 1000);
+    ASSERT_TRUE(manager.Resume(10));
+    for (int i = 0; i < 300 && std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(manager.Pause(10));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(log_.Messages(),
+              (std::vector<std::string>{"Starting upload of file 'F' of size 1000",
+                                        "Successfully uploaded file '" + file + "'"}));
+    EXPECT_EQ(Uploads().size(), 2u);
+}
+
+// A pause during the copy of a chunk ends the step at once; the same range is sent after it.
+TEST_F(UploadManagerTest, PauseDuringCopyKeepsThePosition) {
+    auto& manager = Make();
+    WriteBytes(Buffer("sha256", "F"), 1000);
+    manager.DoWorkStep();
+    manager.DoWorkStep();
+    sleep_.WaitUntilHeld();
+    manager.Pause(0);
+    EXPECT_THROW(manager.DoWorkStep(), InterruptWorkException);
+    EXPECT_EQ(Uploads().size(), 1u);
+    sleep_.Release();
+    for (int i = 0; i < 100 && UploadManager::AbortFlagChecker(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(UploadManager::AbortFlagChecker());
+    manager.DoWorkStep();
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_NE(uploads[1].target.find("range=200,999,1000"), std::string::npos);
+}
+
+// A pause during a transfer ends the request: the chunk counts as refused and the file starts
+// again with the probe.
+TEST_F(UploadManagerTest, PauseDuringTransferEndsTheRequest) {
+    auto& manager = Make();
+    WriteBytes(Buffer("sha256", "F"), 1000);
+    manager.DoWorkStep();
+    manager.DoWorkStep();
+    sleep_.WaitUntilHeld();
+    relay_->ArmFault("/cgi-bin/vavoravozovu/postfile.exe", "delay-head", "1", {{"ms", "5000"}});
+    std::thread pauser([&manager] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        manager.Pause(0);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(manager.DoWorkStep(), 1000u);
+    pauser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(
+        manager.GetUploadProgress().rfind("Error: PostHttp function returned error code -", 0), 0u);
+    EXPECT_TRUE(log_.Has("Error uploading file 'F', restarting in 1 second(s)"));
+    sleep_.Release();
+    for (int i = 0; i < 100 && UploadManager::AbortFlagChecker(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    manager.DoWorkStep();
+    const auto uploads = Uploads();
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_NE(uploads.back().target.find("range=0,199,1000"), std::string::npos);
+}
+
+// File names are bytes: a UTF-8 name is listed, sent percent-encoded and deleted the same way
+// whatever the locale (a service runs without LANG).
+TEST_F(UploadManagerTest, NonAsciiNamesUnderEveryLocale) {
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Active());
+        TearDown();
+        Testing::ScriptedHttpServer server;
+        server.SetResponder([](const Testing::ScriptedRequest&) {
+            Testing::ScriptedAnswer answer;
+            answer.headers = {"x-zel-upload-result: Success=10,0,0"};
+            return answer;
+        });
+        auto& manager = Make(false);
+        manager.SetParentRelayURL(server.Url(""));
+        const std::string file = Buffer("sha256", "caf\xc3\xa9 1.bin");
+        WriteBytes(file, 10);
+        manager.DoWorkStep();
+        manager.DoWorkStep();
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target,
+                  "/cgi-bin/vavoravozovu/postfile.exe?sha256=caf%c3%a9%201.bin&range=0,9,10");
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(log_.Has("Successfully uploaded file '" + file + "'"));
+    }
 }
 
 TEST(UploadResultHeader, ReadsThreeNumbersStrictly) {
