@@ -299,9 +299,11 @@ unsigned long UploadManager::BuildFileList() {
                     if (age > GetCleanupInterval()) doomed.push_back(dirEntry.path().string());
                     continue;
                 }
-                files_.push_back({dirEntry.path().string(), folderName, name,
-                                  static_cast<std::uint64_t>(dirEntry.file_size()),
-                                  item.ModificationTime()});
+                // An empty file has no byte range to send; it waits where it is.
+                const auto size = static_cast<std::uint64_t>(dirEntry.file_size());
+                if (size == 0) continue;
+                files_.push_back(
+                    {dirEntry.path().string(), folderName, name, size, item.ModificationTime()});
             }
         }
         for (const auto& path : doomed) {

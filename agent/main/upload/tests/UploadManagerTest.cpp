@@ -180,6 +180,22 @@ TEST_F(UploadManagerTest, SmallFileGoesInOneChunkAndOldestFileFirst) {
     EXPECT_FALSE(std::filesystem::exists(Buffer("sha1", "young")));
 }
 
+// An empty file has no byte range to send ("0,-1,0" would wrap around): it is not listed, stays
+// where it is and does not hold up the files after it.
+TEST_F(UploadManagerTest, EmptyFileIsNotSent) {
+    auto& manager = Make();
+    WriteBytes(Buffer("sha256", "empty"), 0);
+    WriteBytes(Buffer("sha256", "F"), 10);
+    SetAge(Buffer("sha256", "empty"), std::chrono::hours(1));
+    manager.DoWorkStep();
+    manager.DoWorkStep();
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].target, "/cgi-bin/vavoravozovu/postfile.exe?sha256=F&range=0,9,10");
+    EXPECT_TRUE(std::filesystem::exists(Buffer("sha256", "empty")));
+    EXPECT_FALSE(log_.Has("Error uploading file"));
+}
+
 TEST_F(UploadManagerTest, EmptyParentRelayTouchesNothing) {
     auto& manager = Make(false);
     WriteBytes(Buffer("sha256", "F"), 10);
