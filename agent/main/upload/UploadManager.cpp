@@ -9,6 +9,8 @@
 #include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/textops/TextTrimming.h"
 
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -36,19 +39,14 @@ std::uint32_t GrowBackoff(std::uint32_t backoff) {
     return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(doubled, kMinBackoff, kMaxBackoff));
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(text[i])) !=
-            lower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualIgnoringCase(StdToUTF8Ref(std::string_view(text).substr(0, prefix.size())),
+                             StdToUTF8Ref(prefix));
 }
 
-// A decimal number of at most `limit` from text[pos...], stopping at `stop`; false when empty,
-// not decimal or too large.
+// The decimal number text[first, last), at most `limit`; false when empty, not decimal or too
+// large.
 bool ReadUploadNumber(const std::string& text, std::size_t first, std::size_t last,
                       std::uint64_t limit, std::uint64_t& value) {
     if (first >= last) return false;
@@ -61,13 +59,6 @@ bool ReadUploadNumber(const std::string& text, std::size_t first, std::size_t la
         value = value * 10 + digit;
     }
     return true;
-}
-
-std::string TrimAscii(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 std::string UniqueTempPath() {
@@ -479,7 +470,7 @@ bool UploadManager::ParseResult(int error, int status, const std::string& header
     if (!ec && size < 512) {
         std::ifstream in(responseFile, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.good() || in.eof()) message = TrimAscii(text);
+        if (in.good() || in.eof()) message = UTF8ToStd(TrimAsciiWhitespace(StdToUTF8Ref(text)));
     }
     if (message.empty()) message = "Error: invalid or missing result header in server response";
     SetUploadProgress(message, true);

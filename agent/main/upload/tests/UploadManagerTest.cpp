@@ -2,6 +2,7 @@
 // back-off, partial files, pauses, pacing, and the result header on its own.
 #include "agent/main/upload/UploadManager.h"
 
+#include "testing/Fixtures.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScopedLocale.h"
 #include "testing/ScriptedHttpServer.h"
@@ -95,11 +96,6 @@ void WriteBytes(const std::string& path, std::size_t size, char first = 'a') {
         out.put(static_cast<char>(first + i % 26));
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void SetAge(const std::string& path, std::chrono::hours age) {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
 }
@@ -144,7 +140,7 @@ TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
     auto& manager = Make();
     const std::string file = Buffer("sha256", "F");
     WriteBytes(file, 1000);
-    const std::string content = ReadBytes(file);
+    const std::string content = Testing::ReadWholeFile(file);
 
     manager.DoWorkStep(); // the file list
     manager.DoWorkStep(); // bytes 0-199
@@ -157,7 +153,7 @@ TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
     EXPECT_EQ(uploads[0].Body(), content.substr(0, 200));
     EXPECT_EQ(uploads[1].target, "/cgi-bin/vavoravozovu/postfile.exe?sha256=F&range=200,999,1000");
     EXPECT_EQ(uploads[1].Body(), content.substr(200));
-    EXPECT_EQ(ReadBytes(relay_->UploadPath("sha256", "F")), content);
+    EXPECT_EQ(Testing::ReadWholeFile(relay_->UploadPath("sha256", "F")), content);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(log_.Has("Starting upload of file 'F' of size 1000"));
     EXPECT_TRUE(log_.Has("Successfully uploaded file '" + file + "'"));
