@@ -190,8 +190,12 @@ void UploadManager::SetParentRelayURL(const std::string& url) {
     if (IsPaused()) parentRelayURL_ = url;
 }
 
+// The connection settings only: the client credentials stay as they were set.
 void UploadManager::SetAuthHandler(const AuthenticationHandler& handler) {
-    auth_ = handler;
+    auth_.Set(handler.ProxyUser(), handler.ProxyPassword(), handler.ProxyDomain(), handler.User(),
+              handler.Password(), handler.ProxyHost(), handler.ProxyPort(),
+              handler.EncryptedProxyCredentialsInUse(), handler.RequireTLS12(),
+              handler.AddressOrdering());
 }
 
 void UploadManager::SetClientAuthenticationCredentials(

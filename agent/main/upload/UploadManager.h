@@ -83,6 +83,8 @@ public:
     void SetCleanupHours(std::uint32_t hours);
     void SetParentRelayURL(const std::string& url);
 
+    // Takes the proxy, server credentials, TLS and address-order settings of `handler`; the
+    // client credentials are set on their own.
     void SetAuthHandler(const AuthenticationHandler& handler);
     void SetClientAuthenticationCredentials(const ClientAuthenticationCredentials& credentials);
 

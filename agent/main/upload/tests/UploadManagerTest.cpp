@@ -362,6 +362,30 @@ TEST_F(UploadManagerTest, MissingHeaderShowsShortBody) {
     EXPECT_TRUE(std::filesystem::exists(Buffer("sha256", "F")));
 }
 
+// The requests follow the connection settings given: here a proxy.
+TEST_F(UploadManagerTest, RequestsGoThroughTheGivenProxy) {
+    Testing::ScriptedHttpServer proxy;
+    proxy.SetResponder([](const Testing::ScriptedRequest&) {
+        Testing::ScriptedAnswer answer;
+        answer.headers = {"x-zel-upload-result: Success=10,0,0"};
+        return answer;
+    });
+    auto& manager = Make(false);
+    manager.SetParentRelayURL("http://relay.invalid:52311");
+    AuthenticationHandler handler;
+    handler.Set(U8(""), U8(""), U8(""), U8(""), U8(""), U8("127.0.0.1"), proxy.Port(), false, false,
+                ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
+    manager.SetAuthHandler(handler);
+    WriteBytes(Buffer("sha256", "F"), 10);
+    manager.DoWorkStep();
+    manager.DoWorkStep();
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "http://relay.invalid:52311/cgi-bin/vavoravozovu/"
+                                  "postfile.exe?sha256=F&range=0,9,10");
+    EXPECT_FALSE(std::filesystem::exists(Buffer("sha256", "F")));
+}
+
 TEST_F(UploadManagerTest, NamesArePercentEncodedInTheQuery) {
     auto& manager = Make(false);
     EXPECT_EQ(manager.GetParentURL("sha256", "a&b=c d#e", 0, 9, 10),
