@@ -97,6 +97,14 @@ FileLocation UploadLocation(const std::string& path) {
 
 } // namespace
 
+void UploadManager::SendLogMessage(const std::string& text) {
+    log_.LogMessage(StdToUTF8Ref(text));
+}
+
+void UploadManager::SendLogDebugMessage(const std::string& text) {
+    log_.LogDebugMessage(StdToUTF8Ref(text));
+}
+
 UploadResult ParseUploadResultHeader(const std::string& header) {
     UploadResult result;
     static const std::string prefix = "Success=";
@@ -209,7 +217,7 @@ std::string UploadManager::GetUploadProgress() const {
 }
 
 void UploadManager::SetUploadProgress(const std::string& text, bool log) {
-    if (log) log_.LogDebugMessage(text);
+    if (log) SendLogDebugMessage(text);
     std::lock_guard lock(progressLock_);
     progress_ = text;
 }
@@ -250,15 +258,15 @@ unsigned long UploadManager::DoWorkStep() {
         throw;
     } catch (const std::exception& e) {
         if (building) {
-            log_.LogDebugMessage(std::string("Caught exception from BuildFileList: ") + e.what());
+            SendLogDebugMessage(std::string("Caught exception from BuildFileList: ") + e.what());
             files_.clear();
             index_ = 0;
             position_ = 0;
-            log_.LogMessage("Error building file list for upload");
+            SendLogMessage("Error building file list for upload");
         } else {
-            log_.LogDebugMessage(std::string("Caught exception from UploadChunk: ") + e.what());
-            log_.LogMessage("Error uploading file '" + files_[index_].name + "' at position " +
-                            std::to_string(position_));
+            SendLogDebugMessage(std::string("Caught exception from UploadChunk: ") + e.what());
+            SendLogMessage("Error uploading file '" + files_[index_].name + "' at position " +
+                           std::to_string(position_));
             NextFile();
         }
     }
@@ -308,11 +316,11 @@ unsigned long UploadManager::BuildFileList() {
         }
         scanned = true;
     } catch (const std::exception& e) {
-        log_.LogDebugMessage(std::string("Caught exception in BuildFileList: ") + e.what());
+        SendLogDebugMessage(std::string("Caught exception in BuildFileList: ") + e.what());
         index_ = 0;
         position_ = 0;
         files_.clear();
-        log_.LogMessage("Error building file list for upload");
+        SendLogMessage("Error building file list for upload");
     }
     if (scanned)
         std::stable_sort(files_.begin(), files_.end(),
@@ -341,8 +349,8 @@ unsigned long UploadManager::UploadChunk() {
     if (fileSize_ - position_ < chunk) chunk = fileSize_ - position_;
     const std::uint64_t last = position_ + chunk - 1;
     if (position_ == 0)
-        log_.LogMessage("Starting upload of file '" + entry.name + "' of size " +
-                        std::to_string(fileSize_));
+        SendLogMessage("Starting upload of file '" + entry.name + "' of size " +
+                       std::to_string(fileSize_));
 
     TempFile chunkFile(chunkFile_);
     {
@@ -392,9 +400,9 @@ unsigned long UploadManager::UploadChunk() {
         const bool atMost = errorBackoff_ == kMaxBackoff;
         errorBackoff_ = GrowBackoff(errorBackoff_);
         delay = errorBackoff_;
-        log_.LogMessage("Error uploading file '" + entry.name +
-                        (atMost ? "', moving to next file in " : "', restarting in ") +
-                        std::to_string(delay / 1000) + " second(s)");
+        SendLogMessage("Error uploading file '" + entry.name +
+                       (atMost ? "', moving to next file in " : "', restarting in ") +
+                       std::to_string(delay / 1000) + " second(s)");
         if (atMost) NextFile();
     }
     return static_cast<unsigned long>(std::clamp<std::uint64_t>(delay, 100, 100000));
@@ -458,7 +466,7 @@ bool UploadManager::ParseResult(int error, int status, const std::string& header
             false);
         if (position_ == fileSize_) {
             const std::string path = files_[index_].path;
-            log_.LogMessage("Successfully uploaded file '" + path + "'");
+            SendLogMessage("Successfully uploaded file '" + path + "'");
             std::error_code ec;
             std::filesystem::remove(path, ec);
             NextFile();

@@ -2,6 +2,7 @@
 // back-off, partial files, pauses, pacing, and the result header on its own.
 #include "agent/main/upload/UploadManager.h"
 
+#include "foundation/core/textview/StdTextViews.h"
 #include "testing/Fixtures.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScopedLocale.h"
@@ -25,13 +26,13 @@ namespace {
 
 class RecordingUploadLog final : public UploadManagerLog {
 public:
-    void LogMessage(const std::string& text) override {
+    void LogMessage(const UStringRef<UTF8>& text) override {
         std::lock_guard lock(mutex_);
-        messages_.push_back(text);
+        messages_.push_back(UTF8ToStd(text));
     }
-    void LogDebugMessage(const std::string& text) override {
+    void LogDebugMessage(const UStringRef<UTF8>& text) override {
         std::lock_guard lock(mutex_);
-        debug_.push_back(text);
+        debug_.push_back(UTF8ToStd(text));
     }
     std::vector<std::string> Messages() {
         std::lock_guard lock(mutex_);
