@@ -1,0 +1,94 @@
+// File-set names and archive names of collected files.
+#include "agent/reports/archive/ArchiveNames.h"
+
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/filelocation/FileNameErrors.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+FileName Name(const std::string& text) {
+    return FileName(StdToUTF8Ref(text));
+}
+
+std::string Text(const FileName& name) {
+    return UTF8ToStd(name.NameURef());
+}
+
+TEST(ArchiveNames, SetNamesAreConditioned) {
+    const std::pair<std::string, bool> cases[] = {
+        {std::string(100, 's'), true},
+        {std::string(101, 's'), false},
+        {"Logs", true},
+        {"", false},
+        {"_x", false},
+        {"a..b", false},
+        {"a.b", true},
+        {"a/b", false},
+        {"a\\b", false},
+        {"a:b", false},
+        {"a*", false},
+        {"a?", false},
+        {"a\"", false},
+        {"a>", false},
+        {"a<", false},
+        {"x_", true},
+    };
+    for (const auto& [text, kept] : cases) {
+        const FileName name = ConditionFileSetName(StdToUTF8Ref(text));
+        EXPECT_EQ(!name.IsEmpty(), kept) << text;
+        if (kept) {
+            EXPECT_EQ(Text(name), text);
+        }
+    }
+}
+
+TEST(ArchiveNames, ValidCharacters) {
+    std::string kept;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (IsValidChar(static_cast<std::uint8_t>(byte))) kept += static_cast<char>(byte);
+    }
+    EXPECT_EQ(kept, "-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+}
+
+TEST(ArchiveNames, NamesOfASet) {
+    const FileName set = Name("Logs");
+    EXPECT_TRUE(IsNamePartOfFileset(Name("Logs_0_a.txt"), set));
+    EXPECT_TRUE(IsNamePartOfFileset(Name("Logs_12__"), set));
+    EXPECT_FALSE(IsNamePartOfFileset(Name("logs_0_a.txt"), set));
+    EXPECT_FALSE(IsNamePartOfFileset(Name("Other_0_a.txt"), set));
+    EXPECT_FALSE(IsNamePartOfFileset(Name("Logs_x_a.txt"), set));
+    EXPECT_FALSE(IsNamePartOfFileset(Name("Logs_0a"), set));
+    EXPECT_FALSE(IsNamePartOfFileset(Name("Logs_0"), set));
+    EXPECT_THROW(IsNamePartOfFileset(Name("Logs_"), set), IllegalFileName);
+    EXPECT_THROW(IsNamePartOfFileset(Name("Logs_0_"), set), IllegalFileName);
+}
+
+TEST(ArchiveNames, NewNamesTakeTheFirstFreeNumber) {
+    Testing::TemporaryFolder folder;
+    STDFileList previous(ClientFilesOnly, nullptr);
+    STDFileList current(ClientFilesOnly, nullptr);
+    const FileName set = Name("Logs");
+    const auto add = [&](const std::string& file) {
+        const FileName name = PrettyGoodName(set, Name(file), previous, current);
+        current.AddItem(STDFileItem(FileLocation(StdToUTF8Ref(folder.Child(file))), name.NameURef(),
+                                    Instant(), 1, ManyVersion{}, ManyVersion{}));
+        return Text(name);
+    };
+    EXPECT_EQ(add("sys log(1).txt"), "Logs_0_syslog1.txt");
+    EXPECT_EQ(add("syslog1.txt"), "Logs_1_syslog1.txt");
+    EXPECT_EQ(add("   "), "Logs_0_");
+    EXPECT_EQ(add("caf\xC3\xA9"), "Logs_0_caf");
+    previous.AddItem(STDFileItem(FileLocation(StdToUTF8Ref(folder.Child("old"))),
+                                 U8("Logs_2_syslog1.txt"), Instant(), 1, ManyVersion{},
+                                 ManyVersion{}));
+    EXPECT_EQ(add("syslog1.txt"), "Logs_3_syslog1.txt");
+    EXPECT_THROW(PrettyGoodName(set, Name(std::string(250, 'n')), previous, current),
+                 IllegalFileNameLength);
+}
+
+} // namespace
