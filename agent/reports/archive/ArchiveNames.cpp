@@ -13,10 +13,6 @@ namespace {
 constexpr std::size_t maxSetNameLength = 100;
 constexpr std::size_t maxFileNameLength = 255;
 
-std::string_view Bytes(const UStringRef<UTF8>& text) {
-    return std::string_view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-}
-
 bool NamedInList(const FileName& name, const STDFileList& list) {
     for (std::uint32_t i = 0; i < list.Count(); ++i) {
         if (list[i].Name() == name) return true;
@@ -36,10 +32,10 @@ const SettingItem& ArchiveSettingsList::GetSettingItem(std::uint32_t index) cons
 }
 
 FileName ConditionFileSetName(const UStringRef<UTF8>& text) {
-    const std::string_view name = Bytes(text);
+    const std::string name = UTF8ToStd(text);
     if (name.empty() || name.size() > maxSetNameLength || name.front() == '_' ||
-        name.find_first_of("/\\:*?\"><") != std::string_view::npos ||
-        name.find("..") != std::string_view::npos) {
+        name.find_first_of("/\\:*?\"><") != std::string::npos ||
+        name.find("..") != std::string::npos) {
         return FileName();
     }
     return FileName(text);
@@ -51,9 +47,9 @@ bool IsValidChar(std::uint8_t byte) {
 }
 
 bool IsNamePartOfFileset(const FileName& name, const FileName& set) {
-    const std::string prefix = std::string(Bytes(set.NameURef())) + "_";
+    const std::string prefix = UTF8ToStd(set.NameURef()) + "_";
     if (!name.HasPrefix(StdToUTF8Ref(prefix), false)) return false;
-    const std::string_view rest = Bytes(name.NameURef()).substr(prefix.size());
+    const std::string rest = UTF8ToStd(name.NameURef()).substr(prefix.size());
     if (rest.empty()) throw IllegalFileName();
     std::size_t digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
@@ -66,10 +62,10 @@ bool IsNamePartOfFileset(const FileName& name, const FileName& set) {
 FileName PrettyGoodName(const FileName& set, const FileName& fileName, const STDFileList& previous,
                         const STDFileList& current) {
     std::string reduced;
-    for (const char byte : Bytes(fileName.NameURef())) {
+    for (const char byte : UTF8ToStd(fileName.NameURef())) {
         if (IsValidChar(static_cast<std::uint8_t>(byte))) reduced += byte;
     }
-    const std::string setName(Bytes(set.NameURef()));
+    const std::string setName = UTF8ToStd(set.NameURef());
     for (std::uint64_t n = 0;; ++n) {
         const std::string candidate = setName + "_" + std::to_string(n) + "_" + reduced;
         if (candidate.size() > maxFileNameLength) throw IllegalFileNameLength();

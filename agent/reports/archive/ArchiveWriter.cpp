@@ -6,6 +6,7 @@
 #include "agent/sites/gather/PushBackDataReader.h"
 #include "foundation/compression/CompressedFileFormat.h"
 #include "foundation/core/bytes/Buffer.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/UnixFileItem.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
@@ -81,11 +82,6 @@ std::string EntryName(std::string bytes, bool utf8) {
     return bytes;
 }
 
-UStringRef<UTF8> AsUTF8(const std::string& text) {
-    const auto* begin = reinterpret_cast<const UTF8::Unit*>(text.data());
-    return UStringRef<UTF8>(begin, begin + text.size());
-}
-
 // Copies up to `size` bytes of `from` into `to` and returns how many there were; a read that
 // delivers nothing ends the source.
 std::uint64_t CopyBytes(DataReader& from, DataReceiver& to, std::uint64_t size) {
@@ -119,7 +115,7 @@ void ExtractFile(DataReader& input, const FileLocation& location, std::uint64_t 
 // whose time cannot be set, keeps the time of its writing.
 void SetEntryTime(const FileLocation& location, const std::string& timeText) {
     try {
-        const Instant time(TextToTime(AsUTF8(timeText)));
+        const Instant time(TextToTime(StdToUTF8Ref(timeText)));
         UnixPlatform::FileItem item;
         if (item.Lookup(location) != 0) return;
         item.SetModificationTime(UnixPlatform::FileItem::RoundToFileSystem(time));
@@ -142,7 +138,7 @@ void ReadEntries(DataReader& input, const FileLocation& target) {
         const std::string timeText = ReadText(input, timeLength);
         const std::uint64_t size = ReadLittleEndian(input, marker == size64Marker ? 8 : 4);
         name = EntryName(std::move(name), utf8);
-        const FileLocation location = MakeSafeSubLocation(target, AsUTF8(name));
+        const FileLocation location = MakeSafeSubLocation(target, StdToUTF8Ref(name));
         if (!name.empty() && name.back() == '/') {
             if (size != 0) throw FormatError();
             if (nameLength > 1) UnixPlatform::CreateDirectoryTree(location);
