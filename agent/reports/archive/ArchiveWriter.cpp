@@ -44,19 +44,19 @@ void WriteLittleEndian(DataReceiver& output, std::uint64_t value, std::uint32_t 
     output.Receive(ConstData(bytes.data(), width));
 }
 
-std::uint8_t ReadByte(DataReader& input) {
+std::uint8_t ReadEntryByte(DataReader& input) {
     std::uint8_t byte = 0;
     input >> Data(&byte, 1);
     return byte;
 }
 
-std::string ReadText(DataReader& input, std::uint32_t length) {
+std::string ReadEntryText(DataReader& input, std::uint32_t length) {
     std::string text(length, '\0');
     input >> Data(text.data(), length);
     return text;
 }
 
-std::uint64_t ReadLittleEndian(DataReader& input, std::uint32_t width) {
+std::uint64_t ReadEntryNumber(DataReader& input, std::uint32_t width) {
     std::array<std::uint8_t, 8> bytes{};
     input >> Data(bytes.data(), width);
     std::uint64_t value = 0;
@@ -125,18 +125,18 @@ void SetEntryTime(const FileLocation& location, const std::string& timeText) {
 
 void ReadEntries(DataReader& input, const FileLocation& target) {
     for (;;) {
-        std::uint8_t marker = ReadByte(input);
+        std::uint8_t marker = ReadEntryByte(input);
         const bool utf8 = marker == utf8Marker;
-        if (utf8) marker = ReadByte(input);
+        if (utf8) marker = ReadEntryByte(input);
         if (marker != size32Marker && marker != size64Marker) throw FormatError();
-        const std::uint8_t nameLength = ReadByte(input);
+        const std::uint8_t nameLength = ReadEntryByte(input);
         if (nameLength == 0) return;
-        std::string name = ReadText(input, nameLength);
+        std::string name = ReadEntryText(input, nameLength);
         if (name.back() == '\0') name.pop_back();
-        const std::uint8_t timeLength = ReadByte(input);
+        const std::uint8_t timeLength = ReadEntryByte(input);
         if (timeLength == 0) throw FormatError();
-        const std::string timeText = ReadText(input, timeLength);
-        const std::uint64_t size = ReadLittleEndian(input, marker == size64Marker ? 8 : 4);
+        const std::string timeText = ReadEntryText(input, timeLength);
+        const std::uint64_t size = ReadEntryNumber(input, marker == size64Marker ? 8 : 4);
         name = EntryName(std::move(name), utf8);
         const FileLocation location = MakeSafeSubLocation(target, StdToUTF8Ref(name));
         if (!name.empty() && name.back() == '/') {

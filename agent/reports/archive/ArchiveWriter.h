@@ -14,6 +14,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/streams/DataReader.h"
@@ -26,8 +27,6 @@
 class ArchiveWriterError : public DebuggableException {};
 // A file size at or above the writer's limit.
 class ArchiveWriterFileTooBigError : public DebuggableException {};
-// A container that breaks the format: unknown marker, empty time text, folder with data.
-class FormatError : public DebuggableException {};
 
 class ArchiveWriter {
 public:
@@ -88,7 +87,8 @@ private:
 
 // Unpacks the container in the file `archive` into `target`. `limit` 0: no limit; otherwise the
 // most bytes a compressed container may produce (its 12 header bytes counted). Failures:
-// FormatError, the reader's end-of-data error, UntrustedByteLimitExceeded and the file errors.
+// FormatError (unknown marker, empty time text, folder with data), the reader's end-of-data
+// error, UntrustedByteLimitExceeded and the file errors.
 // Entries extracted before a failure stay.
 void ReadArchive(const FileLocation& archive, const FileLocation& target, std::uint64_t limit);
 void ReadArchive(DataReader& input, const FileLocation& target, std::uint64_t limit);
