@@ -1,6 +1,8 @@
 // File-set names and archive names of collected files.
 #include "agent/reports/archive/ArchiveNames.h"
 
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileNameErrors.h"
 #include "testing/TemporaryFolder.h"
@@ -89,6 +91,31 @@ TEST(ArchiveNames, NewNamesTakeTheFirstFreeNumber) {
     EXPECT_EQ(add("syslog1.txt"), "Logs_3_syslog1.txt");
     EXPECT_THROW(PrettyGoodName(set, Name(std::string(250, 'n')), previous, current),
                  IllegalFileNameLength);
+}
+
+class FileSetSettings : public ConfigFilesFixture {
+protected:
+    void SetUp() override {
+        Replace(paths.client, "");
+        SetConfigFileToReparse();
+        ReparseConfigFile();
+    }
+    static void Set(const std::string& name, const std::string& value) {
+        ASSERT_TRUE(UnixPlatform::ZELSettingStore().Set(
+            U8("Client"), StdToUTF8Ref(name), StdToUTF8Ref(value), Instant::Now(), nullptr));
+    }
+};
+
+TEST_F(FileSetSettings, EveryFileSetSettingInStoreOrder) {
+    Set("_ZELClient_ArchiveManager_FileSet-Logs", "/var/log/*.log");
+    Set("_zelclient_archivemanager_fileset-core", "/core");
+    Set("_ZELClient_ArchiveManager_SendAll", "1");
+    const ArchiveSettingsList sets;
+    ASSERT_EQ(sets.GetArchiveCount(), 2u);
+    EXPECT_EQ(UTF8ToStd(sets.GetSettingItem(0).name), "Logs");
+    EXPECT_EQ(UTF8ToStd(sets.GetSettingItem(0).value), "/var/log/*.log");
+    EXPECT_EQ(UTF8ToStd(sets.GetSettingItem(1).name), "core");
+    EXPECT_THROW(sets.GetSettingItem(2), BadArchiveIndex);
 }
 
 } // namespace
