@@ -70,8 +70,8 @@ FileName PrettyGoodName(const FileName& set, const FileName& fileName, const STD
         const std::string candidate = setName + "_" + std::to_string(n) + "_" + reduced;
         if (candidate.size() > maxFileNameLength) throw IllegalFileNameLength();
         FileName name(StdToUTF8Ref(candidate));
-        if (ArchivedReservedName(name.NameURef()) || NamedInList(name, previous) ||
-            NamedInList(name, current)) {
+        if (ArchivedReservedName(name.NameURef()) || name == fileName ||
+            NamedInList(name, previous) || NamedInList(name, current)) {
             continue;
         }
         return name;

@@ -7,6 +7,7 @@
 #include "agent/sites/filelist/STDFileList.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/filelocation/FileName.h"
 
 #include <cstdint>
@@ -37,7 +38,15 @@ bool IsValidChar(std::uint8_t byte);
 // Whether `name` is "<set>_<digits>_<more>" (prefixes compared with case). IllegalFileName when
 // nothing follows "<set>_" or "<set>_<digits>_".
 bool IsNamePartOfFileset(const FileName& name, const FileName& set);
-// The first "<set>_<n>_<reduced name>" for n = 0, 1, … that is not reserved and is the name of no
-// item of either list. IllegalFileNameLength when the candidate is too long for a file name.
+// The first "<set>_<n>_<reduced name>" for n = 0, 1, … that is not reserved, is not `fileName`
+// itself and is the name of no item of either list. IllegalFileNameLength when the candidate is
+// too long for a file name.
 FileName PrettyGoodName(const FileName& set, const FileName& fileName, const STDFileList& previous,
                         const STDFileList& current);
+
+// Selects the file into `current` under its archive name: the name its previous record (same URL)
+// bore when that still belongs to the set and is listed, else a new one. A file whose status
+// cannot be read or whose name cannot be made is left out with a debug message ("skipping file",
+// "skipping illegal filename", "skipping long filename"); other failures pass through.
+void ArchiveSelectedFile(const STDFileList& previous, STDFileList& current, const FileName& set,
+                         const FileLocation& file);

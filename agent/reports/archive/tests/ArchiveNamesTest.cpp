@@ -93,6 +93,41 @@ TEST(ArchiveNames, NewNamesTakeTheFirstFreeNumber) {
                  IllegalFileNameLength);
 }
 
+std::vector<std::string> NamesOf(const STDFileList& list) {
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < list.Count(); ++i)
+        names.push_back(Text(list[i].Name()));
+    return names;
+}
+
+TEST(ArchiveSelection, NamesAreKeptForTheSameFileAcrossBuilds) {
+    Testing::TemporaryFolder folder;
+    const auto at = [&](const std::string& name) {
+        return FileLocation(StdToUTF8Ref(folder.Child(name)));
+    };
+    for (const char* name : {"a b", "ab", "   "})
+        folder.WriteFile(name, "x");
+    const FileName logs = Name("Logs");
+    STDFileList none(ClientFilesOnly, nullptr);
+    STDFileList first(ClientFilesOnly, nullptr);
+    for (const char* name : {"a b", "ab", "   ", "missing"}) {
+        ArchiveSelectedFile(none, first, logs, at(name));
+    }
+    EXPECT_EQ(NamesOf(first), (std::vector<std::string>{"Logs_0_ab", "Logs_1_ab", "Logs_0_"}));
+
+    // The next build: the same files in another order keep their names; the name made of the
+    // set alone no longer passes the set test and its file is skipped.
+    STDFileList second(ClientFilesOnly, nullptr);
+    for (const char* name : {"ab", "a b", "   "})
+        ArchiveSelectedFile(first, second, logs, at(name));
+    EXPECT_EQ(NamesOf(second), (std::vector<std::string>{"Logs_1_ab", "Logs_0_ab"}));
+
+    // A file whose previous name belongs to another set is named anew in this one.
+    STDFileList other(ClientFilesOnly, nullptr);
+    ArchiveSelectedFile(first, other, Name("Other"), at("ab"));
+    EXPECT_EQ(NamesOf(other), std::vector<std::string>{"Other_0_ab"});
+}
+
 class FileSetSettings : public ConfigFilesFixture {
 protected:
     void SetUp() override {
