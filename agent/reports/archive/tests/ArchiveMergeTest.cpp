@@ -66,6 +66,18 @@ TEST_F(ArchiveMerge, NextReplacesLastAndLastKeepsWhatTheIndexLists) {
     EXPECT_EQ(Names(root.Child("Archive/Next")), std::vector<std::string>{"Archive.dat"});
 }
 
+TEST_F(ArchiveMerge, IndexInBuildOrderKeepsEveryListedFile) {
+    const std::vector<std::string> listed = {"Web_0_z", "Logs_2_c", "Logs_0_a", "Logs_1_b",
+                                             "A_0_x"};
+    for (const auto& name : listed)
+        root.WriteFile("Archive/Next/" + name, name);
+    WriteIndex(root, "Archive/Next/Index.txt", listed);
+    Resolve(folders);
+    EXPECT_EQ(Names(root.Child("Archive/Last")),
+              (std::vector<std::string>{"A_0_x", "Index.txt", "Logs_0_a", "Logs_1_b", "Logs_2_c",
+                                        "Web_0_z"}));
+}
+
 TEST_F(ArchiveMerge, WithoutAnIndexInNextNothingMoves) {
     root.WriteFile("Archive/Last/Logs_0_a", "a");
     root.WriteFile("Archive/Next/Logs_0_b", "b");
