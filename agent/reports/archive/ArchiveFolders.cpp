@@ -5,6 +5,7 @@
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileItem.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
 #include "foundation/text/textops/TextComparison.h"
 
@@ -61,6 +62,12 @@ void EmptyFolder(const FileLocation& folder) {
         if (!loop->IsFile()) continue;
         ForceNonexistenceWithRetry(loop->Location(), ClientFileRetryLog::The());
     }
+}
+
+bool HoldsEntry(const FileLocation& location, bool folder) {
+    UnixPlatform::FileItem item;
+    if (item.Lookup(location) != 0) return false;
+    return folder ? item.IsDirectory() : item.IsFile();
 }
 
 bool ArchivedReservedName(const UStringRef<UTF8>& name) {

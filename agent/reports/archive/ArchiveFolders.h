@@ -31,5 +31,9 @@ ArchiveFolders CreateArchiveFileLocations(const FileLocation& globalFolder);
 // Deletes every regular file directly in `folder`, when it is a folder; sub-folders stay.
 void EmptyFolder(const FileLocation& folder);
 
+// Whether a regular file (`folder` false) or a folder (`folder` true) is at the location, through
+// links; never throws.
+bool HoldsEntry(const FileLocation& location, bool folder);
+
 // "Index.txt", "Archive.dat" and "Index.tmp" in any letter case, and every name beginning with "_".
 bool ArchivedReservedName(const UStringRef<UTF8>& name);

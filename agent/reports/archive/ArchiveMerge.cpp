@@ -10,21 +10,10 @@
 #include "foundation/formats/hashing/HashSet.h"
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/io/fileio/UnixFileItem.h"
 
 #include <exception>
 
 ArchiveState archiveState = Idle;
-
-namespace {
-
-bool Holds(const FileLocation& location, bool folder) {
-    UnixPlatform::FileItem item;
-    if (item.Lookup(location) != 0) return false;
-    return folder ? item.IsDirectory() : item.IsFile();
-}
-
-} // namespace
 
 bool GetHashes(const std::vector<std::string>& algorithmNames, const FileLocation& file,
                std::vector<OpenSSLHashValue>& hashes) {
@@ -43,7 +32,7 @@ bool GetHashes(const std::vector<std::string>& algorithmNames, const FileLocatio
 void ArchiveCleanupFolder(const FileLocation& folder) {
     try {
         const FileLocation index = folder.Child(U8("Index.txt"));
-        if (!Holds(folder, true) || !Holds(index, false)) return;
+        if (!HoldsEntry(folder, true) || !HoldsEntry(index, false)) return;
         STDFileList listed(ClientFilesOnly, nullptr);
         ReadSTDFileList(index, 0, listed, nullptr);
         for (FileLoop loop(folder, U8(""), false); loop.Unfinished(); ++loop) {
@@ -60,7 +49,7 @@ void ArchiveCleanupFolder(const FileLocation& folder) {
 
 void Resolve(const ArchiveFolders& folders) {
     try {
-        if (!Holds(folders.nextIndex, false)) {
+        if (!HoldsEntry(folders.nextIndex, false)) {
             archiveState = Idle;
             return;
         }
