@@ -38,6 +38,9 @@ public:
 
     bool IsFinished() const { return fFinished.load(); }
     bool IsPaused() const { return fPaused.load(); }
+    // A shutdown or pause request that the worker has not served yet.
+    bool IsShutdownRequested() const { return fShutdownRequested.load(); }
+    bool IsPauseRequested() const { return fPauseRequested.load(); }
 
 protected:
     // One cycle of the work; answers the delay in milliseconds before the next.
