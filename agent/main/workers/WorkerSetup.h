@@ -1,0 +1,79 @@
+// Worker and client-authentication set-up: the driver's start-up and its service loop hand
+// configuration to the upload worker and set up client authentication through these functions.
+// A worker is configured only while it is paused; resuming is the caller's.
+#pragma once
+
+#include "agent/net/http/auth/AuthenticationHandler.h"
+#include "foundation/formats/url/URLPath.h"
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class OptionsManager;
+class UploadManager;
+
+enum class SetupClientAuthenticationResult : std::uint32_t {
+    // No client certificate yet, or no computer id.
+    NotSetUp = 0,
+    // The client certificate has expired and could not be renewed.
+    CertificateExpired = 1,
+    SetUp = 2,
+};
+
+// What the set-up takes from the agent around it: the client section of the settings store, the
+// first proxy route to a relay, the local services, and the client-authentication operations on
+// the key-storage folder. The defaults read the settings store, the selected relay and the
+// masthead location; registration lies above this folder, so the proxy routes and the local
+// services come from the services the driver installs (the defaults: no route, no local relay or
+// server), and the client-authentication operations that have no implementation yet find no
+// certificate.
+class WorkerSetupServices {
+public:
+    virtual ~WorkerSetupServices() = default;
+
+    virtual std::string GetStringWithDefault(std::string_view name, std::string_view fallback);
+    virtual std::uint32_t GetUInt32WithDefault(std::string_view name, std::uint32_t fallback);
+    // The first route of the proxy list to `relay`: a proxy host and port, or a host beginning
+    // with ":" for direct. False when the list is empty.
+    virtual bool FirstProxyRoute(const URLPath& relay, std::string& host, std::uint16_t& port);
+    // Whether this computer runs a relay, and whether it runs a server.
+    virtual void HaveLocalServices(bool& relay, bool& server);
+    virtual std::string SelectedRelayLogicalName();
+    virtual FileLocation ActionMasthead();
+
+    virtual bool ClientCertificateExists(const FileLocation& keyStorage);
+    virtual void ResetClientAuthentication(const FileLocation& keyStorage);
+    // Throws when the client certificate is no longer accepted.
+    virtual void SetupForClientAuthentication(std::uint64_t computerId,
+                                              const FileLocation& masthead,
+                                              const FileLocation& keyStorage);
+    virtual bool UpdateAuthenticationCertificate(std::uint64_t& computerId,
+                                                 const FileLocation& masthead,
+                                                 const FileLocation& keyStorage,
+                                                 AuthenticationHandler& handler,
+                                                 std::string_view relayUrl);
+};
+
+// Plugs in the services (null: the defaults); the caller keeps them alive.
+void SetWorkerSetupServices(WorkerSetupServices* services);
+
+// Gives a paused upload worker its four settings; a running worker is left alone.
+void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager);
+
+SetupClientAuthenticationResult SetupClientAuthentication(OptionsManager& options);
+
+// True when this computer runs a relay or a server.
+bool ShouldUpdateCertificateThroughLocalhost();
+
+// Through localhost: no proxy. Otherwise the first route to the relay, where a route whose host
+// begins with ":" (direct) is no proxy, with the configured proxy credentials.
+AuthenticationHandler BuildAuthenticationHandlerForExpiredertificateUpdate(bool throughLocalhost,
+                                                                           const URLPath& relayUrl,
+                                                                           OptionsManager& options);
+
+// Nothing to do on this platform.
+inline void SetComplianceAPISiteURL(const void* /*actionSite*/) {}
