@@ -57,6 +57,25 @@ bool WorkerSetupServices::ClientCertificateExists(const FileLocation& keyStorage
     return std::filesystem::exists(UTF8ToStd(ClientCertificateFile(keyStorage).PathRef()), error);
 }
 
+std::vector<AdministratorSetting> WorkerSetupServices::AdministratorSettings() {
+    std::vector<AdministratorSetting> settings;
+    for (auto setting = UnixPlatform::ZELSettingStore().FindSection(U8("Administrators"));
+         !setting.AtEnd(); ++setting) {
+        AdministratorSetting entry;
+        entry.name = UTF8ToStd(setting->Name().Ref());
+        entry.exists = setting->Exists();
+        entry.deleted = setting->Deleted();
+        if (entry.exists && !entry.deleted) entry.value = UTF8ToStd(setting->Value().Ref());
+        settings.push_back(std::move(entry));
+    }
+    return settings;
+}
+
+MastheadEncryption
+WorkerSetupServices::LoadEncryptionCertificateAndSignatures(const FileLocation&) {
+    return {};
+}
+
 void WorkerSetupServices::ResetClientAuthentication(const FileLocation&) {}
 
 void WorkerSetupServices::SetupForClientAuthentication(std::uint64_t, const FileLocation&,
@@ -84,6 +103,57 @@ void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager)
         services.GetUInt32WithDefault("_ZELClient_UploadManager_ThrottleKBPS", 0)));
     uploadManager->SetCleanupHours(
         services.GetUInt32WithDefault("_ZELClient_UploadManager_CleanupHours", 72));
+}
+
+void ConfigureAndResumeFastEvaluationManager(OptionsManager& options, const std::string& reportUrl,
+                                             const std::string& relayUrl) {
+    WorkerSetupServices& services = *workerSetupServices;
+    FastEvaluationWorker* worker = services.FastEvaluation();
+    if (worker == nullptr) return;
+    MastheadEncryption encryption;
+    try {
+        encryption = services.LoadEncryptionCertificateAndSignatures(services.ActionMasthead());
+    } catch (const std::exception&) {
+        // The worker goes on without an encryption certificate.
+    }
+    options.RefreshQueryControls();
+    worker->SetComputerId(options.ComputerId());
+    worker->SetReportUrl(reportUrl);
+    worker->SetRelayUrl(relayUrl);
+    worker->SetCarbonCopyLocation(options.GetRemoteQueryCarbonCopyLocation());
+    worker->SetFastEvalCompatible(true);
+    worker->SetReportEncryption(options.GetReportEncryption());
+    worker->SetEncryptionCertificate(std::move(encryption.certificate));
+    worker->SetSignatures(encryption.signatures);
+    worker->SetStorageLocation(options.StorageLocation());
+    worker->SetApparentServerDate(services.ApparentServerDate());
+    worker->SetAuthHandler(AuthenticationHandler(
+        StdToUTF8Ref(options.GetProxyUser()), StdToUTF8Ref(options.GetProxyPass()),
+        StdToUTF8Ref(options.GetProxyDomain()), U8(""), U8(""),
+        StdToUTF8Ref(options.GetProxyServer()), options.GetProxyPort(),
+        options.GetEncryptedProxyCredInUse(), options.GetRequireTLS12(),
+        options.GetIPFamilyPreferred()));
+    worker->SetClientAuthenticationCredentials(services.ClientCredentials());
+    std::vector<std::string> administrators;
+    for (const AdministratorSetting& setting : services.AdministratorSettings())
+        if (setting.exists && !setting.deleted && setting.value == "allow")
+            administrators.push_back(setting.name);
+    worker->SetAdministrators(administrators);
+    worker->SetOvkIdleTimeout(options.GetQCIdleTimeout());
+    worker->SetOvkBudgetingValues(options.GetQCSleepTime(), options.GetQCWorkTime(),
+                                  options.GetQCInterruptSeconds());
+    worker->SetOperatorMaxQueryTime(options.GetQCMoMaxQueryTime(), options.GetQCNmoMaxQueryTime());
+    worker->Resume(30);
+}
+
+void ConfigureAndResumeHttpServerManager(OptionsManager& options) {
+    WorkerSetupServices& services = *workerSetupServices;
+    HttpServerWorker* worker = services.HttpServer();
+    if (worker == nullptr || !options.GetVornhiveEnabled()) return;
+    options.RefreshHttpServerControls();
+    worker->SetMastheadLocation(services.ActionMasthead());
+    worker->RefreshHttpServerConfiguration(options);
+    if (worker->ShouldStartHttpServer()) worker->Resume(30);
 }
 
 SetupClientAuthenticationResult SetupClientAuthentication(OptionsManager& options) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -18,14 +19,69 @@
 
 namespace {
 
+struct FastEvaluationDouble : FastEvaluationWorker {
+    std::vector<std::string> calls;
+    std::vector<std::string> administrators{"stale"};
+    bool certificate = false;
+    std::string reportUrl, relayUrl;
+
+    void SetComputerId(std::uint64_t id) override { calls.push_back("id " + std::to_string(id)); }
+    void SetReportUrl(const std::string& url) override { reportUrl = url; }
+    void SetRelayUrl(const std::string& url) override { relayUrl = url; }
+    void SetCarbonCopyLocation(const FileLocation&) override {}
+    void SetFastEvalCompatible(bool on) override { calls.push_back(on ? "compatible" : "not"); }
+    void SetReportEncryption(OptionsManager::ReportEncryption) override {}
+    void SetEncryptionCertificate(AutoX509 c) override { certificate = c.Get() != nullptr; }
+    void SetSignatures(const std::vector<std::string>&) override {}
+    void SetStorageLocation(const FileLocation&) override {}
+    void SetApparentServerDate(Instant) override {}
+    void SetAuthHandler(const AuthenticationHandler&) override { calls.emplace_back("auth"); }
+    void SetClientAuthenticationCredentials(const ClientAuthenticationCredentials&) override {
+        calls.emplace_back("credentials");
+    }
+    void SetAdministrators(const std::vector<std::string>& names) override {
+        administrators = names;
+    }
+    void SetOvkIdleTimeout(std::uint32_t) override {}
+    void SetOvkBudgetingValues(std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetOperatorMaxQueryTime(std::uint32_t, std::uint32_t) override {}
+    bool Resume(unsigned long seconds) override {
+        calls.push_back("resume " + std::to_string(seconds));
+        return true;
+    }
+};
+
+struct HttpServerDouble : HttpServerWorker {
+    std::vector<std::string> calls;
+    bool start = false;
+    void SetMastheadLocation(const FileLocation&) override { calls.emplace_back("masthead"); }
+    void RefreshHttpServerConfiguration(OptionsManager&) override { calls.emplace_back("refresh"); }
+    bool ShouldStartHttpServer() override { return start; }
+    bool Resume(unsigned long seconds) override {
+        calls.push_back("resume " + std::to_string(seconds));
+        return true;
+    }
+};
+
 struct SetupServicesDouble : WorkerSetupServices {
     std::map<std::string, std::string, std::less<>> strings;
     std::map<std::string, std::uint32_t, std::less<>> numbers;
     std::vector<std::pair<std::string, std::uint16_t>> routes;
     std::string routesAskedFor;
     bool relay = false, server = false;
-    bool certificate = false, setupThrows = false, updated = false;
+    bool certificate = false, setupThrows = false, updated = false, mastheadThrows = false;
     std::vector<std::string> calls;
+    std::vector<AdministratorSetting> administrators;
+    FastEvaluationDouble fast;
+    HttpServerDouble http;
+
+    std::vector<AdministratorSetting> AdministratorSettings() override { return administrators; }
+    FastEvaluationWorker* FastEvaluation() override { return &fast; }
+    HttpServerWorker* HttpServer() override { return &http; }
+    MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation&) override {
+        if (mastheadThrows) throw std::runtime_error("no encryption certificate");
+        return {};
+    }
 
     std::string GetStringWithDefault(std::string_view name, std::string_view fallback) override {
         const auto found = strings.find(name);
@@ -173,6 +229,41 @@ TEST_F(WorkerSetupTest, ClientAuthenticationSetUp) {
         EXPECT_EQ(services.calls[1].rfind("update 77 ", 0), 0u) << services.calls[1];
         EXPECT_NE(services.calls[1].find(" proxy.example"), std::string::npos) << services.calls[1];
     }
+}
+
+TEST_F(WorkerSetupTest, FastEvaluationGetsAllowedAdministratorsAndResumes) {
+    services.administrators = {{"alice", "allow", true, false},
+                               {"bob", "deny", true, false},
+                               {"carol", "allow", true, true},
+                               {"dave", "allow", false, false},
+                               {"erin", "allow", true, false}};
+    services.mastheadThrows = true;
+    ConfigureAndResumeFastEvaluationManager(options, "http://relay/report", "http://relay/");
+    EXPECT_EQ(services.fast.administrators, (std::vector<std::string>{"alice", "erin"}));
+    EXPECT_EQ(services.fast.reportUrl, "http://relay/report");
+    EXPECT_EQ(services.fast.relayUrl, "http://relay/");
+    EXPECT_FALSE(services.fast.certificate);
+    ASSERT_FALSE(services.fast.calls.empty());
+    EXPECT_EQ(services.fast.calls.back(), "resume 30");
+    EXPECT_NE(std::find(services.fast.calls.begin(), services.fast.calls.end(), "compatible"),
+              services.fast.calls.end());
+
+    // No section: an empty list replaces the old one.
+    services.administrators.clear();
+    ConfigureAndResumeFastEvaluationManager(options, "r", "u");
+    EXPECT_TRUE(services.fast.administrators.empty());
+}
+
+TEST_F(WorkerSetupTest, HttpServerOnlyWithPeerSharing) {
+    ConfigureAndResumeHttpServerManager(options);
+    EXPECT_TRUE(services.http.calls.empty());
+    values.boolean[54] = true; // _ZELClient_Vornhive_Enabled
+    ConfigureAndResumeHttpServerManager(options);
+    EXPECT_EQ(services.http.calls, (std::vector<std::string>{"masthead", "refresh"}));
+    services.http.calls.clear();
+    services.http.start = true;
+    ConfigureAndResumeHttpServerManager(options);
+    EXPECT_EQ(services.http.calls, (std::vector<std::string>{"masthead", "refresh", "resume 30"}));
 }
 
 } // namespace
