@@ -94,7 +94,7 @@ void SetCommandPollingServices(CommandPollingServices* services) {
     pollingServices = services != nullptr ? services : &defaultPollingServices;
 }
 
-bool GetStop() {
+bool CommandPollingManager::GetStop() {
     return pollingServices->StopRequested();
 }
 

@@ -46,15 +46,16 @@ public:
 // Plugs in the services (null: the defaults); the caller keeps them alive.
 void SetCommandPollingServices(CommandPollingServices* services);
 
-// The control manager's stop request; a poll's transfer gives up when it turns true.
-bool GetStop();
-
 class CommandPollingManager {
 public:
     // Answers at or above this size (in bytes, counting one more) are not read.
     static constexpr std::uint64_t maxAnswerSize = 1048576;
 
     static CommandPollingManager& The();
+
+    // The control manager's stop request; a poll's transfer gives up when it turns true. A
+    // member, so that it does not meet the other subsystems' free stop checks at link time.
+    static bool GetStop();
 
     // The poll request for `registrationUrl`: its query pairs follow a "?", or a "&" when the
     // URL already has a query.

@@ -271,6 +271,15 @@ TEST_P(CommandPollingTest, FailuresRecordNothing) {
     EXPECT_TRUE(services.Logged("PollForCommands: GetURL failed"));
     EXPECT_TRUE(TakeAll().empty());
     relay_->ClearFaults();
+    // A stop request ends the transfer: a failed poll.
+    services.stop = true;
+    relay_->QueueCommand("x-zel-command-register: 62");
+    Poll();
+    EXPECT_TRUE(services.Logged("PollForCommands: GetURL failed"));
+    EXPECT_TRUE(TakeAll().empty());
+    services.stop = false;
+    Poll();
+    relay_->ClearFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CommandPollingTest, ::testing::Values("C", "C.UTF-8"),
