@@ -9,6 +9,8 @@
 #include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/strings/CopiedUString.h"
+#include "foundation/text/textops/TextComparison.h"
+#include "foundation/text/textops/TextTrimming.h"
 
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -36,19 +39,14 @@ std::uint32_t GrowBackoff(std::uint32_t backoff) {
     return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(doubled, kMinBackoff, kMaxBackoff));
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(text[i])) !=
-            lower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualIgnoringCase(StdToUTF8Ref(std::string_view(text).substr(0, prefix.size())),
+                             StdToUTF8Ref(prefix));
 }
 
-// A decimal number of at most `limit` from text[pos...], stopping at `stop`; false when empty,
-// not decimal or too large.
+// The decimal number text[first, last), at most `limit`; false when empty, not decimal or too
+// large.
 bool ReadUploadNumber(const std::string& text, std::size_t first, std::size_t last,
                       std::uint64_t limit, std::uint64_t& value) {
     if (first >= last) return false;
@@ -61,13 +59,6 @@ bool ReadUploadNumber(const std::string& text, std::size_t first, std::size_t la
         value = value * 10 + digit;
     }
     return true;
-}
-
-std::string TrimAscii(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 std::string UniqueTempPath() {
@@ -105,6 +96,14 @@ FileLocation UploadLocation(const std::string& path) {
 }
 
 } // namespace
+
+void UploadManager::SendLogMessage(const std::string& text) {
+    log_.LogMessage(StdToUTF8Ref(text));
+}
+
+void UploadManager::SendLogDebugMessage(const std::string& text) {
+    log_.LogDebugMessage(StdToUTF8Ref(text));
+}
 
 UploadResult ParseUploadResultHeader(const std::string& header) {
     UploadResult result;
@@ -199,8 +198,12 @@ void UploadManager::SetParentRelayURL(const std::string& url) {
     if (IsPaused()) parentRelayURL_ = url;
 }
 
+// The connection settings only: the client credentials stay as they were set.
 void UploadManager::SetAuthHandler(const AuthenticationHandler& handler) {
-    auth_ = handler;
+    auth_.Set(handler.ProxyUser(), handler.ProxyPassword(), handler.ProxyDomain(), handler.User(),
+              handler.Password(), handler.ProxyHost(), handler.ProxyPort(),
+              handler.EncryptedProxyCredentialsInUse(), handler.RequireTLS12(),
+              handler.AddressOrdering());
 }
 
 void UploadManager::SetClientAuthenticationCredentials(
@@ -214,7 +217,7 @@ std::string UploadManager::GetUploadProgress() const {
 }
 
 void UploadManager::SetUploadProgress(const std::string& text, bool log) {
-    if (log) log_.LogDebugMessage(text);
+    if (log) SendLogDebugMessage(text);
     std::lock_guard lock(progressLock_);
     progress_ = text;
 }
@@ -255,15 +258,15 @@ unsigned long UploadManager::DoWorkStep() {
         throw;
     } catch (const std::exception& e) {
         if (building) {
-            log_.LogDebugMessage(std::string("Caught exception from BuildFileList: ") + e.what());
+            SendLogDebugMessage(std::string("Caught exception from BuildFileList: ") + e.what());
             files_.clear();
             index_ = 0;
             position_ = 0;
-            log_.LogMessage("Error building file list for upload");
+            SendLogMessage("Error building file list for upload");
         } else {
-            log_.LogDebugMessage(std::string("Caught exception from UploadChunk: ") + e.what());
-            log_.LogMessage("Error uploading file '" + files_[index_].name + "' at position " +
-                            std::to_string(position_));
+            SendLogDebugMessage(std::string("Caught exception from UploadChunk: ") + e.what());
+            SendLogMessage("Error uploading file '" + files_[index_].name + "' at position " +
+                           std::to_string(position_));
             NextFile();
         }
     }
@@ -299,9 +302,11 @@ unsigned long UploadManager::BuildFileList() {
                     if (age > GetCleanupInterval()) doomed.push_back(dirEntry.path().string());
                     continue;
                 }
-                files_.push_back({dirEntry.path().string(), folderName, name,
-                                  static_cast<std::uint64_t>(dirEntry.file_size()),
-                                  item.ModificationTime()});
+                // An empty file has no byte range to send; it waits where it is.
+                const auto size = static_cast<std::uint64_t>(dirEntry.file_size());
+                if (size == 0) continue;
+                files_.push_back(
+                    {dirEntry.path().string(), folderName, name, size, item.ModificationTime()});
             }
         }
         for (const auto& path : doomed) {
@@ -311,11 +316,11 @@ unsigned long UploadManager::BuildFileList() {
         }
         scanned = true;
     } catch (const std::exception& e) {
-        log_.LogDebugMessage(std::string("Caught exception in BuildFileList: ") + e.what());
+        SendLogDebugMessage(std::string("Caught exception in BuildFileList: ") + e.what());
         index_ = 0;
         position_ = 0;
         files_.clear();
-        log_.LogMessage("Error building file list for upload");
+        SendLogMessage("Error building file list for upload");
     }
     if (scanned)
         std::stable_sort(files_.begin(), files_.end(),
@@ -344,8 +349,8 @@ unsigned long UploadManager::UploadChunk() {
     if (fileSize_ - position_ < chunk) chunk = fileSize_ - position_;
     const std::uint64_t last = position_ + chunk - 1;
     if (position_ == 0)
-        log_.LogMessage("Starting upload of file '" + entry.name + "' of size " +
-                        std::to_string(fileSize_));
+        SendLogMessage("Starting upload of file '" + entry.name + "' of size " +
+                       std::to_string(fileSize_));
 
     TempFile chunkFile(chunkFile_);
     {
@@ -395,9 +400,9 @@ unsigned long UploadManager::UploadChunk() {
         const bool atMost = errorBackoff_ == kMaxBackoff;
         errorBackoff_ = GrowBackoff(errorBackoff_);
         delay = errorBackoff_;
-        log_.LogMessage("Error uploading file '" + entry.name +
-                        (atMost ? "', moving to next file in " : "', restarting in ") +
-                        std::to_string(delay / 1000) + " second(s)");
+        SendLogMessage("Error uploading file '" + entry.name +
+                       (atMost ? "', moving to next file in " : "', restarting in ") +
+                       std::to_string(delay / 1000) + " second(s)");
         if (atMost) NextFile();
     }
     return static_cast<unsigned long>(std::clamp<std::uint64_t>(delay, 100, 100000));
@@ -461,7 +466,7 @@ bool UploadManager::ParseResult(int error, int status, const std::string& header
             false);
         if (position_ == fileSize_) {
             const std::string path = files_[index_].path;
-            log_.LogMessage("Successfully uploaded file '" + path + "'");
+            SendLogMessage("Successfully uploaded file '" + path + "'");
             std::error_code ec;
             std::filesystem::remove(path, ec);
             NextFile();
@@ -477,7 +482,7 @@ bool UploadManager::ParseResult(int error, int status, const std::string& header
     if (!ec && size < 512) {
         std::ifstream in(responseFile, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.good() || in.eof()) message = TrimAscii(text);
+        if (in.good() || in.eof()) message = UTF8ToStd(TrimAsciiWhitespace(StdToUTF8Ref(text)));
     }
     if (message.empty()) message = "Error: invalid or missing result header in server response";
     SetUploadProgress(message, true);

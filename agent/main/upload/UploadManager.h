@@ -6,12 +6,13 @@
 // whole. Names beginning with "_" are partial files of their producer: never sent, deleted once
 // older than the clean-up hours.
 //
-// The worker writes no log: every message goes to its UploadManagerLog, whose agent
-// implementation hands it to the main thread. The main thread changes the configuration only
+// The worker writes no log: every message goes to its UploadManagerLog (agent/main/loop), whose
+// agent implementation hands it to the main thread. The main thread changes the configuration only
 // while the worker is paused (the setters do nothing otherwise) and reads the progress text,
 // which is the one thing guarded by a lock.
 #pragma once
 
+#include "agent/main/loop/UploadManagerLog.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
@@ -26,14 +27,6 @@
 #include <vector>
 
 struct ClientAuthenticationCredentials;
-
-// Where the worker's messages go: an agent-log entry or a debug-log entry.
-class UploadManagerLog {
-public:
-    virtual ~UploadManagerLog() = default;
-    virtual void LogMessage(const std::string& text) = 0;
-    virtual void LogDebugMessage(const std::string& text) = 0;
-};
 
 // Ends the running step when a pause or shutdown is requested.
 class InterruptWorkException : public DebuggableException {};
@@ -83,6 +76,8 @@ public:
     void SetCleanupHours(std::uint32_t hours);
     void SetParentRelayURL(const std::string& url);
 
+    // Takes the proxy, server credentials, TLS and address-order settings of `handler`; the
+    // client credentials are set on their own.
     void SetAuthHandler(const AuthenticationHandler& handler);
     void SetClientAuthenticationCredentials(const ClientAuthenticationCredentials& credentials);
 
@@ -120,6 +115,8 @@ private:
     bool ParseResult(int error, int status, const std::string& header, const std::string& name,
                      const std::string& responseFile);
     void CheckInterrupt() const;
+    void SendLogMessage(const std::string& text);
+    void SendLogDebugMessage(const std::string& text);
     void NextFile();
     Instant Now() const;
 

@@ -2,6 +2,8 @@
 // back-off, partial files, pauses, pacing, and the result header on its own.
 #include "agent/main/upload/UploadManager.h"
 
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/Fixtures.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScopedLocale.h"
 #include "testing/ScriptedHttpServer.h"
@@ -24,13 +26,13 @@ namespace {
 
 class RecordingUploadLog final : public UploadManagerLog {
 public:
-    void LogMessage(const std::string& text) override {
+    void LogMessage(const UStringRef<UTF8>& text) override {
         std::lock_guard lock(mutex_);
-        messages_.push_back(text);
+        messages_.push_back(UTF8ToStd(text));
     }
-    void LogDebugMessage(const std::string& text) override {
+    void LogDebugMessage(const UStringRef<UTF8>& text) override {
         std::lock_guard lock(mutex_);
-        debug_.push_back(text);
+        debug_.push_back(UTF8ToStd(text));
     }
     std::vector<std::string> Messages() {
         std::lock_guard lock(mutex_);
@@ -95,11 +97,6 @@ void WriteBytes(const std::string& path, std::size_t size, char first = 'a') {
         out.put(static_cast<char>(first + i % 26));
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void SetAge(const std::string& path, std::chrono::hours age) {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
 }
@@ -144,7 +141,7 @@ TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
     auto& manager = Make();
     const std::string file = Buffer("sha256", "F");
     WriteBytes(file, 1000);
-    const std::string content = ReadBytes(file);
+    const std::string content = Testing::ReadWholeFile(file);
 
     manager.DoWorkStep(); // the file list
     manager.DoWorkStep(); // bytes 0-199
@@ -157,7 +154,7 @@ TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
     EXPECT_EQ(uploads[0].Body(), content.substr(0, 200));
     EXPECT_EQ(uploads[1].target, "/cgi-bin/vavoravozovu/postfile.exe?sha256=F&range=200,999,1000");
     EXPECT_EQ(uploads[1].Body(), content.substr(200));
-    EXPECT_EQ(ReadBytes(relay_->UploadPath("sha256", "F")), content);
+    EXPECT_EQ(Testing::ReadWholeFile(relay_->UploadPath("sha256", "F")), content);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(log_.Has("Starting upload of file 'F' of size 1000"));
     EXPECT_TRUE(log_.Has("Successfully uploaded file '" + file + "'"));
@@ -178,6 +175,22 @@ TEST_F(UploadManagerTest, SmallFileGoesInOneChunkAndOldestFileFirst) {
     EXPECT_EQ(uploads[0].target, "/cgi-bin/vavoravozovu/postfile.exe?sha256=old&range=0,149,150");
     EXPECT_EQ(uploads[1].target, "/cgi-bin/vavoravozovu/postfile.exe?sha1=young&range=0,49,50");
     EXPECT_FALSE(std::filesystem::exists(Buffer("sha1", "young")));
+}
+
+// An empty file has no byte range to send ("0,-1,0" would wrap around): it is not listed, stays
+// where it is and does not hold up the files after it.
+TEST_F(UploadManagerTest, EmptyFileIsNotSent) {
+    auto& manager = Make();
+    WriteBytes(Buffer("sha256", "empty"), 0);
+    WriteBytes(Buffer("sha256", "F"), 10);
+    SetAge(Buffer("sha256", "empty"), std::chrono::hours(1));
+    manager.DoWorkStep();
+    manager.DoWorkStep();
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].target, "/cgi-bin/vavoravozovu/postfile.exe?sha256=F&range=0,9,10");
+    EXPECT_TRUE(std::filesystem::exists(Buffer("sha256", "empty")));
+    EXPECT_FALSE(log_.Has("Error uploading file"));
 }
 
 TEST_F(UploadManagerTest, EmptyParentRelayTouchesNothing) {
@@ -348,6 +361,30 @@ TEST_F(UploadManagerTest, MissingHeaderShowsShortBody) {
     EXPECT_EQ(manager.GetUploadProgress(),
               "Error: invalid result header in server response (first comma not found)");
     EXPECT_TRUE(std::filesystem::exists(Buffer("sha256", "F")));
+}
+
+// The requests follow the connection settings given: here a proxy.
+TEST_F(UploadManagerTest, RequestsGoThroughTheGivenProxy) {
+    Testing::ScriptedHttpServer proxy;
+    proxy.SetResponder([](const Testing::ScriptedRequest&) {
+        Testing::ScriptedAnswer answer;
+        answer.headers = {"x-zel-upload-result: Success=10,0,0"};
+        return answer;
+    });
+    auto& manager = Make(false);
+    manager.SetParentRelayURL("http://relay.invalid:52311");
+    AuthenticationHandler handler;
+    handler.Set(U8(""), U8(""), U8(""), U8(""), U8(""), U8("127.0.0.1"), proxy.Port(), false, false,
+                ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
+    manager.SetAuthHandler(handler);
+    WriteBytes(Buffer("sha256", "F"), 10);
+    manager.DoWorkStep();
+    manager.DoWorkStep();
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "http://relay.invalid:52311/cgi-bin/vavoravozovu/"
+                                  "postfile.exe?sha256=F&range=0,9,10");
+    EXPECT_FALSE(std::filesystem::exists(Buffer("sha256", "F")));
 }
 
 TEST_F(UploadManagerTest, NamesArePercentEncodedInTheQuery) {
