@@ -122,8 +122,8 @@ struct SetupServicesDouble : WorkerSetupServices {
 };
 
 struct QuietUploadLog final : UploadManagerLog {
-    void LogMessage(const std::string&) override {}
-    void LogDebugMessage(const std::string&) override {}
+    void LogMessage(const UStringRef<UTF8>&) override {}
+    void LogDebugMessage(const UStringRef<UTF8>&) override {}
 };
 
 std::string ProxyHostOf(const AuthenticationHandler& handler) {
