@@ -1,0 +1,149 @@
+// Worker and client-authentication set-up: the driver's start-up and its service loop hand
+// configuration to the upload worker and set up client authentication through these functions.
+// A worker is configured only while it is paused; resuming is the caller's.
+#pragma once
+
+#include "agent/control/options/OptionsManager.h"
+#include "agent/net/http/auth/AuthenticationHandler.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/formats/url/URLPath.h"
+#include "foundation/io/cryptoseam/AutoX509.h"
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class UploadManager;
+
+// The encryption certificate and the signatures of the action-site masthead, for the reports the
+// fast-query worker sends.
+struct MastheadEncryption {
+    AutoX509 certificate;
+    std::vector<std::string> signatures;
+};
+
+// The fast-query worker as the set-up configures it; the worker's own implementation plugs in
+// through the services.
+class FastEvaluationWorker {
+public:
+    virtual ~FastEvaluationWorker() = default;
+    virtual void SetComputerId(std::uint64_t id) = 0;
+    virtual void SetReportUrl(const std::string& url) = 0;
+    virtual void SetRelayUrl(const std::string& url) = 0;
+    virtual void SetCarbonCopyLocation(const FileLocation& folder) = 0;
+    virtual void SetFastEvalCompatible(bool compatible) = 0;
+    virtual void SetReportEncryption(OptionsManager::ReportEncryption encryption) = 0;
+    // Ownership passes to the worker.
+    virtual void SetEncryptionCertificate(AutoX509 certificate) = 0;
+    virtual void SetSignatures(const std::vector<std::string>& signatures) = 0;
+    virtual void SetStorageLocation(const FileLocation& folder) = 0;
+    virtual void SetApparentServerDate(Instant date) = 0;
+    virtual void SetAuthHandler(const AuthenticationHandler& handler) = 0;
+    virtual void SetClientAuthenticationCredentials(const ClientAuthenticationCredentials&) = 0;
+    virtual void SetAdministrators(const std::vector<std::string>& names) = 0;
+    virtual void SetOvkIdleTimeout(std::uint32_t seconds) = 0;
+    virtual void SetOvkBudgetingValues(std::uint32_t sleep, std::uint32_t work,
+                                       std::uint32_t interruptSeconds) = 0;
+    virtual void SetOperatorMaxQueryTime(std::uint32_t masterOperator,
+                                         std::uint32_t nonMasterOperator) = 0;
+    virtual bool Resume(unsigned long seconds) = 0;
+};
+
+// The HTTPS server worker as the set-up configures it.
+class HttpServerWorker {
+public:
+    virtual ~HttpServerWorker() = default;
+    virtual void SetMastheadLocation(const FileLocation& masthead) = 0;
+    virtual void RefreshHttpServerConfiguration(OptionsManager& options) = 0;
+    virtual bool ShouldStartHttpServer() = 0;
+    virtual bool Resume(unsigned long seconds) = 0;
+};
+
+// One setting of the agent settings store's "Administrators" section.
+struct AdministratorSetting {
+    std::string name, value;
+    bool exists = false, deleted = false;
+};
+
+enum class SetupClientAuthenticationResult : std::uint32_t {
+    // No client certificate yet, or no computer id.
+    NotSetUp = 0,
+    // The client certificate has expired and could not be renewed.
+    CertificateExpired = 1,
+    SetUp = 2,
+};
+
+// What the set-up takes from the agent around it: the client section of the settings store, the
+// first proxy route to a relay, the local services, and the client-authentication operations on
+// the key-storage folder. The defaults read the settings store, the selected relay and the
+// masthead location; registration lies above this folder, so the proxy routes and the local
+// services come from the services the driver installs (the defaults: no route, no local relay or
+// server), and the client-authentication operations that have no implementation yet find no
+// certificate.
+class WorkerSetupServices {
+public:
+    virtual ~WorkerSetupServices() = default;
+
+    virtual std::string GetStringWithDefault(std::string_view name, std::string_view fallback);
+    virtual std::uint32_t GetUInt32WithDefault(std::string_view name, std::uint32_t fallback);
+    // The first route of the proxy list to `relay`: a proxy host and port, or a host beginning
+    // with ":" for direct. False when the list is empty.
+    virtual bool FirstProxyRoute(const URLPath& relay, std::string& host, std::uint16_t& port);
+    // Whether this computer runs a relay, and whether it runs a server.
+    virtual void HaveLocalServices(bool& relay, bool& server);
+    virtual std::string SelectedRelayLogicalName();
+    virtual FileLocation ActionMasthead();
+    virtual std::vector<AdministratorSetting> AdministratorSettings();
+
+    // The workers (null: none) and what the fast-query worker is given besides the options.
+    virtual FastEvaluationWorker* FastEvaluation() { return nullptr; }
+    virtual HttpServerWorker* HttpServer() { return nullptr; }
+    // Throws when the masthead cannot be read.
+    virtual MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation& masthead);
+    virtual Instant ApparentServerDate() { return Instant(); }
+    virtual ClientAuthenticationCredentials ClientCredentials() { return {}; }
+
+    virtual bool ClientCertificateExists(const FileLocation& keyStorage);
+    virtual void ResetClientAuthentication(const FileLocation& keyStorage);
+    // Throws when the client certificate is no longer accepted.
+    virtual void SetupForClientAuthentication(std::uint64_t computerId,
+                                              const FileLocation& masthead,
+                                              const FileLocation& keyStorage);
+    virtual bool UpdateAuthenticationCertificate(std::uint64_t& computerId,
+                                                 const FileLocation& masthead,
+                                                 const FileLocation& keyStorage,
+                                                 AuthenticationHandler& handler,
+                                                 std::string_view relayUrl);
+};
+
+// Plugs in the services (null: the defaults); the caller keeps them alive.
+void SetWorkerSetupServices(WorkerSetupServices* services);
+
+// Gives a paused upload worker its four settings; a running worker is left alone.
+void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager);
+
+// Configures the fast-query worker (an unreadable masthead leaves it without an encryption
+// certificate) and resumes it.
+void ConfigureAndResumeFastEvaluationManager(OptionsManager& options, const std::string& reportUrl,
+                                             const std::string& relayUrl);
+
+// With peer sharing on: refreshes the HTTPS server's configuration and resumes it when it is to
+// run.
+void ConfigureAndResumeHttpServerManager(OptionsManager& options);
+
+SetupClientAuthenticationResult SetupClientAuthentication(OptionsManager& options);
+
+// True when this computer runs a relay or a server.
+bool ShouldUpdateCertificateThroughLocalhost();
+
+// Through localhost: no proxy. Otherwise the first route to the relay, where a route whose host
+// begins with ":" (direct) is no proxy, with the configured proxy credentials.
+AuthenticationHandler BuildAuthenticationHandlerForExpiredertificateUpdate(bool throughLocalhost,
+                                                                           const URLPath& relayUrl,
+                                                                           OptionsManager& options);
+
+// Nothing to do on this platform.
+inline void SetComplianceAPISiteURL(const void* /*actionSite*/) {}
