@@ -109,12 +109,12 @@ RetryTimer& ReportManager::GetRetryTimer() {
     return *retryTimer;
 }
 
-bool GetStop() {
+bool ReportManager::GetStop() {
     return Reporting().Control().GetStopRequest();
 }
 
 bool AbortReport() {
-    return GetStop() || Reporting().HasRestartCommand();
+    return ReportManager::GetStop() || Reporting().HasRestartCommand();
 }
 
 ReportEncryption GetReportEncryption() {

@@ -40,6 +40,8 @@ public:
     ReportManager& operator=(const ReportManager&) = delete;
     // Forgets the module's state, as at a fresh start of the agent (tests).
     static void ResetForTest();
+    // The control manager's stop request.
+    static bool GetStop();
 
     // The per-pass reporting step: reports only while a report is pending or forced, and not
     // within the minimum report interval of the last attempt unless forced.
@@ -140,8 +142,6 @@ private:
     bool loggedClearText = false;
 };
 
-// The control manager's stop request.
-bool GetStop();
 // A stop is requested or a restart command is pending.
 bool AbortReport();
 // The report encryption setting.
