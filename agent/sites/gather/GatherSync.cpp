@@ -433,6 +433,9 @@ TransportStatus Gather::SyncSite(const GatherConflictCheck& conflictCheck,
     } catch (const FileIOError& error) {
         GatherHookCalls::AgentLog("Gather::SyncSite caught FileIOError (" + std::to_string(far) +
                                   ") " + Text(error.uwhat()));
+        // A file error fails the synchronisation like any other: left unfinished, the site would
+        // keep the status of its last success and the schedule would not back off.
+        site_.FinishedSync(false);
         return TransportStatus(TransportStatus::StatusSiteFileOperationError);
     } catch (const FormatError& error) {
         GatherHookCalls::AgentLog("Gather::SyncSite caught DebuggableException (" +

@@ -482,6 +482,22 @@ TEST_P(GatherSyncTest, AnOlderListIsRefusedAndTheStageKept) {
     EXPECT_FALSE(site.m_statistics.lastStatus);
 }
 
+// A file error (here the masthead that signs the lists cannot be read) is a failed
+// synchronisation: the site's last status says so, so that the schedule backs off.
+TEST_P(GatherSyncTest, AFileErrorIsAFailedSynchronisation) {
+    Site& site = SiteAtVersionOne(*relay_);
+    ASSERT_TRUE(site.m_statistics.lastStatus);
+    const std::string masthead = relay_->MastheadPath();
+    fs::rename(masthead, masthead + ".away");
+    relay_->SetSiteVersion("actionsite", 2);
+    const TransportStatus status = Sync(site, *relay_, MirrorURL(*relay_, "actionsite"));
+    fs::rename(masthead + ".away", masthead);
+    EXPECT_EQ(status.Code(), TransportStatus::StatusSiteFileOperationError)
+        << Text(status.GetText().Ref());
+    EXPECT_EQ(site.m_currentVersion, 1u);
+    EXPECT_FALSE(site.m_statistics.lastStatus);
+}
+
 TEST_P(GatherSyncTest, AListWithTheManyVersionHeldIsOld) {
     LoopbackRelayOptions options;
     options.makeArguments = {"--source-versions"};
