@@ -91,13 +91,14 @@ SiteScheduleView ScheduleOf(const Site& site, const Site& master) {
 
 // The masthead a site is gathered and checked under: its own for the master action site and
 // ordinary content sites, the master action site's for operator, custom and mailbox sites; none
-// for those without a master action site.
+// for those without a master action site. A site keeps its masthead in its data folder: the site
+// folder holds the content files, where a synchronisation removes what its list does not name.
 std::optional<FileLocation> GatherMastheadOf(const Site& site, const Site* master) {
     const bool ownMasthead = IsMasterActionType(site) ||
                              (!site.m_siteType.IsActionSite() && !site.m_siteType.IsCustomSite());
-    if (ownMasthead) return StoragePath::SiteMastheadLocation(site.m_siteFolder);
+    if (ownMasthead) return StoragePath::SiteMastheadLocation(site.m_dataFolder);
     if (!master) return std::nullopt;
-    return StoragePath::SiteMastheadLocation(master->m_siteFolder);
+    return StoragePath::SiteMastheadLocation(master->m_dataFolder);
 }
 
 bool CommandVersionEqual(const Site& site, std::uint32_t version, bool multiPartVersion) {

@@ -455,12 +455,10 @@ TEST_P(GatherRunTest, SynchronizationAgainstTheRelayIsLogged) {
     SetSiteGatherHooks(std::move(hooks));
     Site* master = MakeSite(relay.Url("/sites/actionsite"), "actionsite", true);
     ASSERT_NE(master, nullptr);
-    const auto placeMasthead = [&] {
-        std::filesystem::copy_file(relay.MastheadPath(),
-                                   RunPath(StoragePath::SiteMastheadLocation(master->m_siteFolder)),
-                                   std::filesystem::copy_options::overwrite_existing);
-    };
-    placeMasthead();
+    // The site keeps its masthead in its data folder, which synchronisation leaves alone.
+    std::filesystem::copy_file(relay.MastheadPath(),
+                               RunPath(StoragePath::SiteMastheadLocation(master->m_dataFolder)),
+                               std::filesystem::copy_options::overwrite_existing);
     services_.gatherUrl = relay.Url("/cgi-bin/vavoravozovu/ZELGatherMirror.exe?url=") +
                           relay.Url("/sites/actionsite");
     master->MarkForAutomaticGather();
@@ -475,7 +473,6 @@ TEST_P(GatherRunTest, SynchronizationAgainstTheRelayIsLogged) {
     relay.SetSiteVersion("actionsite", 2);
     relay.ArmFault("/cgi-bin/vavoravozovu/ZELGatherMirror.exe", "status", "always",
                    {{"status", "500"}});
-    placeMasthead();
     master->MarkForAutomaticGather();
     master->m_gatherDueTime = Instant();
     EXPECT_FALSE(manager_.AutomaticGather(true, auth_));
