@@ -4,6 +4,7 @@
 // inflated; any other stream, a shorter one included, reaches the output as it came.
 #pragma once
 
+#include "foundation/compression/CompressedFileFormat.h"
 #include "foundation/compression/ZlibDataMaker.h"
 #include "foundation/text/streams/DataReceiver.h"
 
@@ -33,7 +34,7 @@ public:
     void ReceiveEnd() override;
     using DataReceiver::Receive;
 
-    static constexpr std::uint32_t headSize = 12;
+    static constexpr std::uint32_t headSize = compressedFileHeaderSize;
 
 private:
     DataReceiver& Output() const;

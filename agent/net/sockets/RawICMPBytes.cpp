@@ -2,6 +2,7 @@
 
 #include "agent/net/icmp/ICMPMessage.h"
 #include "agent/net/icmp/IP4Packet.h"
+#include "agent/net/icmp/WireWords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,16 +27,14 @@ std::vector<std::uint8_t> WithIdentifier(ConstData message, std::uint16_t identi
     std::vector<std::uint8_t> bytes(message.begin(),
                                     message.begin() + std::min(message.Size(), largestMessage));
     if (bytes.size() < 8 || !IsEchoType(bytes[0])) return bytes;
-    const std::uint32_t oldWord = (bytes[4] << 8) | bytes[5];
-    const std::uint32_t oldSum = (bytes[2] << 8) | bytes[3];
+    const std::uint32_t oldWord = PacketWordAt(&bytes[4]);
+    const std::uint32_t oldSum = PacketWordAt(&bytes[2]);
     std::uint32_t sum = (~oldSum & 0xFFFF) + (~oldWord & 0xFFFF) + identifier;
     sum = (sum & 0xFFFF) + (sum >> 16);
     sum = (sum & 0xFFFF) + (sum >> 16);
     const std::uint16_t newSum = static_cast<std::uint16_t>(~sum & 0xFFFF);
-    bytes[2] = static_cast<std::uint8_t>(newSum >> 8);
-    bytes[3] = static_cast<std::uint8_t>(newSum & 0xFF);
-    bytes[4] = static_cast<std::uint8_t>(identifier >> 8);
-    bytes[5] = static_cast<std::uint8_t>(identifier & 0xFF);
+    PutPacketWordAt(&bytes[2], newSum);
+    PutPacketWordAt(&bytes[4], identifier);
     return bytes;
 }
 
@@ -68,9 +67,7 @@ std::vector<std::uint8_t> ErrorMessage(const ICMPDatagramArrival& arrival, Const
     Data(bytes.data(), bytes.size())
         << ICMPMessage(arrival.errorType, arrival.errorCode, View(body));
     if (!arrival.ipv6) {
-        const std::uint16_t sum = IP4Checksum(View(bytes));
-        bytes[2] = static_cast<std::uint8_t>(sum >> 8);
-        bytes[3] = static_cast<std::uint8_t>(sum & 0xFF);
+        PutPacketWordAt(&bytes[2], IP4Checksum(View(bytes)));
     }
     return bytes;
 }
@@ -79,8 +76,7 @@ std::vector<std::uint8_t> IP6QuotedDatagram(const IPAddressUnified& destination,
                                             ConstData message) {
     std::vector<std::uint8_t> bytes(ip6HeaderSize, 0);
     bytes[0] = 0x60;
-    bytes[4] = static_cast<std::uint8_t>(message.Size() >> 8);
-    bytes[5] = static_cast<std::uint8_t>(message.Size() & 0xFF);
+    PutPacketWordAt(&bytes[4], static_cast<std::uint16_t>(message.Size()));
     bytes[6] = nextHeaderICMPv6;
     bytes[7] = 1;
     const ConstData address = destination.AddressBytes();
