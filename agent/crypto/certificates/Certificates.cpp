@@ -226,10 +226,8 @@ ConstData CommonName(X509* certificate) {
 }
 
 bool IsServerSigningCertificate(X509* certificate) {
-    static constexpr std::string_view head = "ServerSigningCertificate";
-    const ConstData name = CommonName(certificate);
-    return name.Size() >= head.size() &&
-           std::equal(head.begin(), head.end(), reinterpret_cast<const char*>(name.begin()));
+    return CommonName(certificate)
+        .StartsWith(ConstData(std::string_view("ServerSigningCertificate")));
 }
 
 ConstData FirstOrganization(X509* certificate) {
