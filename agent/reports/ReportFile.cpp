@@ -6,7 +6,7 @@
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
-#include "foundation/core/bytes/ByteSet.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/UnixFileReader.h"
@@ -21,19 +21,6 @@ namespace {
 
 constexpr std::size_t epochBlockSize = 64;
 constexpr std::size_t addFileBlockSize = 1024;
-
-// The bytes a transcoding failure of the computer name leaves as they are.
-const ByteSet& ReportNameUnreservedBytes() {
-    static const ByteSet set = [] {
-        ByteSet letters = ByteSet::Range('a', 'z');
-        for (unsigned byte = 'A'; byte <= 'Z'; ++byte)
-            letters.Add(static_cast<std::uint8_t>(byte));
-        for (unsigned byte = '0'; byte <= '9'; ++byte)
-            letters.Add(static_cast<std::uint8_t>(byte));
-        return letters;
-    }();
-    return set;
-}
 
 // Reads what one read gives into `block`; the bytes read.
 std::size_t ReadReportBlock(UnixPlatform::FileReader& reader, std::uint8_t* block,
@@ -152,7 +139,7 @@ std::string ReportFile::ComputerNameForReport() const {
     if (result.IsFailure()) {
         result.SetName("transcoding UTF8ToReport in ReportFile::AddFileHeader");
         services.LogError(result);
-        return PercentEncode(ConstData(std::string_view(name)), ReportNameUnreservedBytes());
+        return PercentEncode(ConstData(std::string_view(name)), Ascii::Alphanumeric());
     }
     return std::string(reinterpret_cast<const char*>(converted.begin()), converted.SizeInUnits());
 }
