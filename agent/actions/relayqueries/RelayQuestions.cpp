@@ -141,16 +141,15 @@ std::uint64_t GetIdOfRelay(std::string_view host, const URLInfo& gatherUrl) {
 }
 
 bool IsDescendant(std::uint64_t computerId, const URLInfo& gatherUrl) {
-    std::string url = UTF8ToStd(gatherUrl.Scheme()) + "://127.0.0.1";
+    std::string host = "127.0.0.1";
     try {
         if (gatherUrl.HasAuthority() && gatherUrl.HasPort())
-            url += ":" + std::to_string(gatherUrl.Port());
+            host += ":" + std::to_string(gatherUrl.Port());
     } catch (const std::exception&) {
         // A port that does not read is left out.
     }
-    url += "/" + OptionsManager::The().PathToRegistrationRelayCGI() + "?" +
-           UTF8ToStd(cREQUESTTYPE_STRING) + "=" + UTF8ToStd(cISDESCENDANT_STRING) + "&" +
-           UTF8ToStd(cCOMPUTERID_STRING) + "=" + std::to_string(computerId);
+    const std::string url = RelayControlUrl(gatherUrl, host, cISDESCENDANT_STRING) + "&" +
+                            UTF8ToStd(cCOMPUTERID_STRING) + "=" + std::to_string(computerId);
     QuestionLog("IsDescendant: checking '" + url + "'");
     RIDezeviHeaderHandler handler(U8("Tarnel ZELClient"),
                                   {U8("x-tarnel-ridezevi-isdescendant-result:")});
