@@ -15,6 +15,7 @@
 #include "agent/sites/gather/Gather.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "files/storage/StoragePath.h"
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/bytes/ByteSet.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeObject.h"
@@ -59,13 +60,6 @@ std::vector<Site*> ActionFirstSiteOrder() {
 
 std::string GatherText(const UStringRef<UTF8>& text) {
     return UTF8ToStd(text);
-}
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 std::string SiteVersionText(const Site& site) {
@@ -500,7 +494,7 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
     }
     const std::string epoch = EpochFirstLine(block);
     const std::optional<std::string> stored = services->ReadStoredEpoch();
-    const bool changed = stored && !SameWithoutCase(*stored, epoch);
+    const bool changed = stored && !Ascii::EqualIgnoringCase(ConstData(*stored), ConstData(epoch));
     if (changed || !stored) services->StoreEpoch(epoch);
     if (changed) {
         services->AgentLog("Action site epoch changed, starting client reset");

@@ -1,6 +1,7 @@
 #include "agent/control/polling/CommandPollingManager.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
@@ -10,7 +11,6 @@
 #include "files/storage/TemporaryClientFiles.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/textview/StdTextViews.h"
-#include "foundation/text/checksums/ChecksumReceiver.h"
 #include "foundation/text/numerals/PointersToUint32.h"
 
 #include <exception>
@@ -39,13 +39,6 @@ bool PollNumber(std::string_view text, std::uint32_t& out) {
 
 bool SameSiteText(std::string_view a, std::string_view b) {
     return Ascii::EqualIgnoringCase(ConstData(a), ConstData(b));
-}
-
-std::uint32_t SiteUrlChecksum(std::string_view url) {
-    ChecksumReceiver checksum;
-    checksum.Start();
-    checksum.Receive(ConstData(url));
-    return checksum.Checksum();
 }
 
 std::string ReadAnswer(const std::filesystem::path& path) {
