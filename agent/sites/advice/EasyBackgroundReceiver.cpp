@@ -5,6 +5,7 @@
 
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/advice/ActionContent.h"
 #include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
@@ -29,14 +30,9 @@ std::int64_t PeriodFloor(TimeInterval t, TimeInterval p) {
     return AdviceListReceiver::tfloor(t, p);
 }
 
-bool IsActionOfInterest(std::uint32_t index) {
-    std::uint32_t running = 0;
-    return ActionManagerServices::Current().GetActionOfInterestIndex(running) && running == index;
-}
-
 constexpr InspectionFingerprint neutralFingerprint = InspectionFingerprint::Opaque();
 // application/x-tarnel-ridezevi-analysis: an old-style analysis.
-constexpr MIMEType oldStyleAnalysis{std::uint32_t{16423}};
+constexpr MIMEType oldStyleAnalysis{ActionContentType::ridezeviAnalysis};
 
 } // namespace
 
@@ -363,7 +359,8 @@ void EasyBackgroundReceiver::FailureAndExpiration(Evaluation& e) {
     }();
     const bool skipFailure =
         (e.groupHeader && state.m_lastActiveLineNumber != 0) ||
-        (e.c70 && (IsActionOfInterest(e.index) || (state.m_actionFlags & 0x0002) != 0));
+        (e.c70 && (ActionManagerServices::Current().IsActionOfInterest(e.index) ||
+                   (state.m_actionFlags & 0x0002) != 0));
     if (e.failed && !skipFailure) {
         if (m_hasFailureClause) {
             e.failed = TestGuard(*m_failGuard, e.loc, "Background Evaluation Failure Test");
@@ -393,7 +390,8 @@ void EasyBackgroundReceiver::FailureAndExpiration(Evaluation& e) {
 void EasyBackgroundReceiver::DetermineApplicability(Evaluation& e) {
     NotationReference notation(e.loc);
     const ActionState& state = notation->GetActionState();
-    e.skip = e.groupHeader ? state.m_lastActiveLineNumber != 0 : IsActionOfInterest(e.index);
+    e.skip = e.groupHeader ? state.m_lastActiveLineNumber != 0
+                           : ActionManagerServices::Current().IsActionOfInterest(e.index);
     if (e.skip) return;
     const bool retriesDone = !e.parentInGroup && state.m_activeCount > m_retryLimit &&
                              !(m_offer != 0 && OfferManagerServices::Current().VUPV3());

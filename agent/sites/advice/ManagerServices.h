@@ -32,6 +32,11 @@ public:
     virtual void LocationRelevant(const MessageLocation&, bool /*relevant*/) {}
     // When an action runs: its advice index into `index`, true. Otherwise false, `index` as it was.
     virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) { return false; }
+    // The action that runs is the one at `index`.
+    bool IsActionOfInterest(std::uint32_t index) {
+        std::uint32_t running = 0;
+        return GetActionOfInterestIndex(running) && running == index;
+    }
     // The master action site, where the action analyses keep their results (null: none).
     virtual Site* GetActionSite() { return nullptr; }
     // Records an action analysis result (`results`, without its last line break) for the current

@@ -22,11 +22,6 @@ namespace {
 
 constexpr InspectionFingerprint cNeutral = InspectionFingerprint::Opaque();
 
-bool IsActionOfInterest(std::uint32_t index) {
-    std::uint32_t running = 0;
-    return ActionManagerServices::Current().GetActionOfInterestIndex(running) && running == index;
-}
-
 } // namespace
 
 RelevantMessage::RelevantMessage(ContentAdviceList& list, std::uint32_t index,
@@ -293,7 +288,8 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
             }
             const bool skipFailure =
                 (d.groupHeader && lastLine != 0) ||
-                (d.c70 && (IsActionOfInterest(d.index) || (actionFlags & 0x2) != 0));
+                (d.c70 && (ActionManagerServices::Current().IsActionOfInterest(d.index) ||
+                           (actionFlags & 0x2) != 0));
             if (!skipFailure) {
                 if (hasFailure_) {
                     d.failed = Tested(*failure_).relevant;
@@ -353,7 +349,8 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(std::uint64_t) {
 void RelevantMessageFieldReceiver::DetermineApplicability(Decision& d) {
     NotationReference notation(d.entry);
     const ActionState& state = notation->GetActionState();
-    d.skip = d.groupHeader ? state.m_lastActiveLineNumber != 0 : IsActionOfInterest(d.index);
+    d.skip = d.groupHeader ? state.m_lastActiveLineNumber != 0
+                           : ActionManagerServices::Current().IsActionOfInterest(d.index);
     if (d.skip) return;
     bool retriesDone = !d.subAction && state.m_activeCount > retryLimit_;
     if (offer_ != 0 && OfferManagerServices::Current().VUPV3()) retriesDone = false;

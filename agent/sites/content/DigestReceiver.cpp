@@ -1,6 +1,7 @@
 // The nesting walk shared by the readers of content message files.
 #include "agent/sites/content/DigestReceiver.h"
 
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/text/streams/ReadReader.h"
 
@@ -16,18 +17,6 @@ bool IsLeafContainerType(MIMEType type) {
     const std::uint32_t code = type.Value();
     return code == multipartMixedCode || code == MIMEType::multipartRelated ||
            code == multipartUnknownCode;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -198,8 +187,9 @@ void DigestReceiver::Reset() {
 
 bool DigestReceiver::AnalysisType() const {
     return contentType_.Type().Value() == MIMEType::multipartRelated &&
-           EqualsIgnoringAsciiCase(contentType_.TypeParameter(),
-                                   "application/x-tarnel-ridezevi-analysis");
+           Ascii::EqualIgnoringCase(
+               ConstData(std::string_view(contentType_.TypeParameter())),
+               ConstData(std::string_view("application/x-tarnel-ridezevi-analysis")));
 }
 
 void DigestMaker::Start() {
