@@ -3,10 +3,10 @@
 // subscribed to (the client setting "Administrators"): operator sites that are no longer valid
 // are removed, missing ones are added. Main thread only.
 //
-// A site is removed as custom-site resolution removes one, through the installed
-// SubscriptionServices (its site-log entry, the report manager's notice, the deletion through the
-// advice pool). Adding an operator site belongs to the start-up code above this folder; it comes
-// through OperatorSiteServices, which the start-up installs.
+// What the resolution needs of the agent comes through OperatorSiteServices. Adding an operator
+// site belongs to the start-up code above this folder, which installs its services; a removed
+// site is announced and deleted as custom-site resolution does it, through the installed
+// SubscriptionServices (the report manager's notice, the deletion through the advice pool).
 #pragma once
 
 #include "agent/masthead/MastheadOperatorSet.h"
@@ -34,8 +34,14 @@ public:
     // The names of the "Administrators" settings array, in its order; the default reads the
     // agent's settings store.
     virtual std::vector<std::string> Administrators();
-    // An agent-log entry without a site; the default writes it to the agent log.
+    // An agent-log entry without a site, and one under the site's heading; the defaults write
+    // them to the agent log.
     virtual void LogEntry(std::string_view text);
+    virtual void SiteLogEntry(Site& site, std::string_view text);
+    // The report manager forgets the site, which is then deleted; the defaults go through the
+    // installed SubscriptionServices.
+    virtual void NotifyDeletionSite(Site& site);
+    virtual void DeleteSite(Site& site);
     // A debug-log line; the default writes it to the debug log.
     virtual void DebugMessage(std::string_view text);
 
