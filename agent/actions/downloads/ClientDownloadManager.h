@@ -9,6 +9,9 @@
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
+#include <string_view>
+
+class IPAddressUnified;
 
 class ClientDownloadManager {
 public:
@@ -75,4 +78,8 @@ public:
 // Whether downloads may go to their sources directly from the relay now selected: true at once
 // while the agent is unregistered, otherwise as the direct-download subnet list setting decides.
 // When it is false after a relay change the loop cancels the ongoing downloads.
-bool CheckDownloadDirectSubnetList(std::uint32_t value);
+bool CheckDownloadDirectSubnetList(std::uint64_t actionId);
+// Whether `address` lies strictly inside one of the ";"-separated subnets of `list`; each answer
+// and each unreadable item is written to the action's download log.
+bool AddressInDirectSubnetList(std::string_view list, const IPAddressUnified& address,
+                               std::uint64_t actionId);

@@ -1,0 +1,109 @@
+// The download manager's first form (no job ever finishes or waits, its folders kept, a
+// replacement installed for tests), the port redirection, the jobs' application CA folder, and
+// the direct-download subnet list's test of the connected address.
+#include "agent/actions/downloads/ClientDownloadManager.h"
+
+#include "files/storage/StoragePath.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/net/IPAddressText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string PathOf(const FileLocation& location) {
+    return reinterpret_cast<const char*>(location.LibPath().begin());
+}
+
+TEST(ClientDownloadManager, NoJobFinishesOrWaitsAndTheFoldersAreKept) {
+    ClientDownloadManager& manager = ClientDownloadManager::The();
+    std::uint64_t actionId = 99;
+    bool blocked = true;
+    manager.DoClientWork(actionId, blocked);
+    EXPECT_EQ(actionId, 0u);
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(manager.ExistsActiveJob());
+    manager.Pause();
+    manager.CancelOngoingDownloads(true);
+    manager.Reset();
+
+    manager.SetStoragePath(FileLocation(U8("/var/opt/ZEL/__Download")));
+    manager.SetCacheLoc(FileLocation(U8("/var/opt/ZEL/__Cache")));
+    manager.SetVornhiveCacheLoc(FileLocation(U8("/var/opt/ZEL/__PeerCache")));
+    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetStoragePath()), "/var/opt/ZEL/__Download");
+    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetCacheLoc()), "/var/opt/ZEL/__Cache");
+    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetVornhiveCacheLoc()),
+              "/var/opt/ZEL/__PeerCache");
+}
+
+class RecordingDownloadManager : public ClientDownloadManager {
+public:
+    void DoClientWork(std::uint64_t& actionId, bool& blocked) override {
+        actionId = 31;
+        blocked = true;
+    }
+    void Reset() override { ++resets; }
+    int resets = 0;
+};
+
+TEST(ClientDownloadManager, AnInstalledManagerAnswersUntilRemoved) {
+    RecordingDownloadManager recording;
+    ClientDownloadManager::Install(&recording);
+    std::uint64_t actionId = 0;
+    bool blocked = false;
+    ClientDownloadManager::The().DoClientWork(actionId, blocked);
+    ClientDownloadManager::The().Reset();
+    ClientDownloadManager::Install(nullptr);
+    EXPECT_EQ(actionId, 31u);
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(recording.resets, 1);
+    EXPECT_NE(&ClientDownloadManager::The(), &recording);
+}
+
+TEST(DownloadConfiguration, KeepsThePortRedirection) {
+    DownloadConfiguration::SetPortRedirectionTunnel(52311, 8080);
+    EXPECT_EQ(DownloadConfiguration::GetRedirectionSourcePort(), 52311);
+    EXPECT_EQ(DownloadConfiguration::GetRedirectionDestinationPort(), 8080);
+    DownloadConfiguration::SetPortRedirectionTunnel(0, 0);
+    EXPECT_EQ(DownloadConfiguration::GetRedirectionSourcePort(), 0);
+}
+
+TEST(JobThread, TheApplicationCAFolderLiesInTheStorageFolder) {
+    StoragePath::Reset();
+    StoragePath::SetStorageLocation(FileLocation(U8("/var/opt/ZEL")));
+    EXPECT_EQ(PathOf(JobThread::GetAppCaCertPath()), "/var/opt/ZEL/TrustedDownloadCerts");
+    StoragePath::Reset();
+}
+
+TEST(DirectSubnetList, TheConnectedAddressMustLieStrictlyInsideASubnet) {
+    struct Case {
+        const char* list;
+        const char* address;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"10.0.0.0/8", "10.1.2.3", true},
+        {"10.0.0.0/8", "10.0.0.0", false},
+        {"10.0.0.0/8", "10.255.255.255", false},
+        {"10.0.0.0/8", "11.0.0.1", false},
+        {"192.168.1.0/24", "192.168.1.254", true},
+        {"192.168.1.0/24", "192.168.2.1", false},
+        {" 10.0.0.0/8 ; 192.168.0.0/16 ", "192.168.7.7", true},
+        {"not a subnet;10.0.0.0/8", "10.9.9.9", true},
+        {"10.0.0.0/33;;junk", "10.9.9.9", false},
+        {"fd00::/8", "fd12::1", true},
+        {"fd00::/8", "fd00::", false},
+        {"fd00::/8", "fe80::1", false},
+        {"fd00::/8", "10.1.2.3", false},
+        {"10.0.0.0/8", "fd00::1", false},
+        {"   ", "10.1.2.3", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.address;
+        const IPAddressUnified address = TextToIPAddress(ConstData(text.data(), text.size()));
+        EXPECT_EQ(AddressInDirectSubnetList(c.list, address, 5), c.inside)
+            << c.list << " " << c.address;
+    }
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The action manager's first form: the master action site it holds (the one the sites layer
+// loaded, or none), the answers "no action" to every question about the running action, the
+// settings it keeps, a replacement installed for tests, and the advice list's seam that reaches
+// whichever manager is installed.
+#include "agent/actions/ActionManager.h"
+
+#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/settings/power/PowerHistory.h"
+#include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/subscription/tests/SubscriptionFixture.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace SubscriptionTesting;
+
+// Restores the agent's own manager, without site or settings, around each test.
+class OwnManager : public testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        ActionManager::Install(nullptr);
+        ActionManagerServices::Install(nullptr);
+        ActionManager::The().SetActionSite(nullptr);
+        ActionManager::The().SetCompletionDialogTimeoutSeconds(0);
+        ActionManager::The().SetSuppressCompletionDialog(false);
+    }
+};
+
+TEST_F(OwnManager, WithoutASiteTheActionSiteIsNullAndNoActionIsActive) {
+    ActionManager& manager = ActionManager::The();
+    EXPECT_EQ(&manager, &ActionManager::The());
+    EXPECT_EQ(manager.GetActionSite(), nullptr);
+    EXPECT_FALSE(manager.IsActionSite(nullptr));
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_FALSE(manager.IsActionOriginSite(nullptr));
+    EXPECT_FALSE(manager.AnyActionSiteIsOriginSite());
+    std::uint32_t index = 41;
+    EXPECT_FALSE(manager.GetActionOfInterestIndex(index));
+    EXPECT_EQ(index, 41u);
+    EXPECT_EQ(manager.CreateDeleteCount(), 0u);
+    manager.ResetCreateDeleteCount();
+    EXPECT_EQ(manager.CreateDeleteCount(), 0u);
+}
+
+TEST_F(OwnManager, TheSettingsSettersKeepTheirValues) {
+    ActionManager& manager = ActionManager::The();
+    EXPECT_EQ(manager.GetCompletionDialogTimeoutSeconds(), 0u);
+    EXPECT_FALSE(manager.GetSuppressCompletionDialog());
+    EXPECT_EQ(manager.GetPowerHistory(), nullptr);
+
+    manager.SetCompletionDialogTimeoutSeconds(15);
+    manager.SetSuppressCompletionDialog(true);
+    PowerHistoryLogger logger;
+    PowerHistory history(logger);
+    manager.SetPowerHistory(history);
+    EXPECT_EQ(ActionManager::The().GetCompletionDialogTimeoutSeconds(), 15u);
+    EXPECT_TRUE(ActionManager::The().GetSuppressCompletionDialog());
+    EXPECT_EQ(ActionManager::The().GetPowerHistory(), &history);
+
+    manager.SetCompletionDialogTimeoutSeconds(4294967295u);
+    manager.SetSuppressCompletionDialog(false);
+    EXPECT_EQ(ActionManager::The().GetCompletionDialogTimeoutSeconds(), 4294967295u);
+    EXPECT_FALSE(ActionManager::The().GetSuppressCompletionDialog());
+}
+
+TEST_F(OwnManager, TheActionWorkOfThisFormChangesNothing) {
+    ActionManager& manager = ActionManager::The();
+    ClientBusyTracker busy;
+    manager.StopActiveAction(true);
+    manager.InitPendingRestart();
+    manager.UpdatePendingLogin();
+    manager.PurgeNonRelevantPreCacheDownloads();
+    manager.SetScanForHighPriorityActions();
+    manager.GatherAfterAction();
+    manager.RemoveAdviceIndices(0, 5);
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_FALSE(busy.busy);
+    EXPECT_FALSE(busy.IsActionBusy());
+}
+
+// Records which operations reach it, as a test of the driver would.
+class RecordingActionManager : public ActionManager {
+public:
+    bool IsActiveAction() const override { return active; }
+    bool GetActionOfInterestIndex(std::uint32_t& index) const override {
+        if (!active) return false;
+        index = 12;
+        return true;
+    }
+    void ProcessActionCompletion(bool completed, std::uint64_t id, std::uint32_t index,
+                                 Site*) override {
+        calls.push_back("completion:" + std::to_string(completed) + ":" + std::to_string(id) + ":" +
+                        std::to_string(index));
+    }
+    void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
+        calls.push_back("remove:" + std::to_string(first) + "-" + std::to_string(end));
+    }
+    void LocationRelevant(const MessageLocation&, bool relevant) override {
+        calls.push_back("relevant:" + std::to_string(relevant));
+    }
+
+    bool active = false;
+    std::vector<std::string> calls;
+};
+
+TEST_F(OwnManager, AnInstalledManagerAnswersUntilRemoved) {
+    RecordingActionManager recording;
+    recording.active = true;
+    ActionManager::Install(&recording);
+    EXPECT_EQ(&ActionManager::The(), &recording);
+    EXPECT_TRUE(ActionManager::The().IsActiveAction());
+    ActionManager::The().ProcessActionCompletion(true, 77, 3, nullptr);
+    EXPECT_THAT(recording.calls, testing::ElementsAre("completion:1:77:3"));
+
+    ActionManager::Install(nullptr);
+    EXPECT_NE(&ActionManager::The(), &recording);
+    EXPECT_FALSE(ActionManager::The().IsActiveAction());
+}
+
+TEST_F(OwnManager, TheAdviceListReachesTheManagerInstalledAtTheTimeOfTheCall) {
+    EXPECT_EQ(ActionManagerServices::Current().GetActionSite(), nullptr);
+    InstallActionManagerServices();
+    std::uint32_t index = 9;
+    EXPECT_FALSE(ActionManagerServices::Current().GetActionOfInterestIndex(index));
+    EXPECT_EQ(index, 9u);
+
+    RecordingActionManager recording;
+    recording.active = true;
+    ActionManager::Install(&recording);
+    ActionManagerServices& seam = ActionManagerServices::Current();
+    seam.RemoveAdviceIndices(2, 6);
+    EXPECT_TRUE(seam.GetActionOfInterestIndex(index));
+    EXPECT_EQ(index, 12u);
+    EXPECT_TRUE(seam.IsActionOfInterest(12));
+    EXPECT_FALSE(seam.IsActionOfInterest(11));
+    EXPECT_THAT(recording.calls, testing::ElementsAre("remove:2-6"));
+}
+
+// The action site as the sites layer loads it from the site database.
+class ActionManagerSiteTest : public SubscriptionFixture {
+protected:
+    void TearDown() override {
+        ActionManager::The().SetActionSite(nullptr);
+        ActionManagerServices::Install(nullptr);
+        SubscriptionFixture::TearDown();
+    }
+};
+
+TEST_P(ActionManagerSiteTest, HoldsTheActionSiteTheSitesLayerLoaded) {
+    // Subscribed from its masthead, then loaded back at the next start.
+    const FileLocation mastheadFile = SignedMasthead();
+    Masthead masthead;
+    ASSERT_TRUE(ParseMasthead(mastheadFile, masthead, false));
+    Site* subscribed = AddSite(masthead).GetSite(false);
+    ASSERT_NE(subscribed, nullptr);
+    subscribed->m_siteType.SetMasterActionType();
+    subscribed->Save(7);
+    std::filesystem::copy_file(PathOf(mastheadFile),
+                               PathOf(StoragePath::SiteMastheadLocation(subscribed->m_dataFolder)),
+                               std::filesystem::copy_options::overwrite_existing);
+    Site::ReleaseAll();
+    ASSERT_EQ(Site::m_list, nullptr);
+    Site* loaded = Site::Load(U8("actionsite"), nullptr, 7);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->IsActionSite());
+
+    ActionManager& manager = ActionManager::The();
+    manager.SetActionSite(loaded);
+    EXPECT_EQ(manager.GetActionSite(), loaded);
+    EXPECT_TRUE(manager.IsActionSite(loaded));
+    EXPECT_EQ(Text(manager.GetActionSite()->Name()), "actionsite");
+    // No action runs, so no site is an action's origin.
+    EXPECT_FALSE(manager.IsActionOriginSite(loaded));
+    InstallActionManagerServices();
+    EXPECT_EQ(ActionManagerServices::Current().GetActionSite(), loaded);
+
+    // The client reset drops the site before it is deleted.
+    manager.SetActionSite(nullptr);
+    EXPECT_EQ(manager.GetActionSite(), nullptr);
+    EXPECT_FALSE(manager.IsActionSite(loaded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ActionManagerSiteTest, testing::Values("C", "C.UTF-8"));
+
+} // namespace
