@@ -3,6 +3,10 @@
 // route, direct), and the three outcomes of the client-authentication set-up.
 #include "agent/main/workers/WorkerSetup.h"
 
+#include "agent/eval/fastquery/FastEvaluationManager.h"
+#include "agent/main/workers/HttpServerManagerWorker.h"
+#include "agent/webserver/manager/ClientHttpServerManager.h"
+
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/main/upload/UploadManager.h"
@@ -15,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -264,6 +269,55 @@ TEST_F(WorkerSetupTest, HttpServerOnlyWithPeerSharing) {
     services.http.start = true;
     ConfigureAndResumeHttpServerManager(options);
     EXPECT_EQ(services.http.calls, (std::vector<std::string>{"masthead", "refresh", "resume 30"}));
+}
+
+// The agent's own workers behind the set-up: the fast-query worker made paused is configured and
+// running afterwards; the HTTPS server worker is given the masthead and stays paused, since it
+// never asks to start.
+class QuickWorkerSleep final : public WorkerSleep {
+public:
+    void MilliSecondSleep(std::uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+    }
+};
+
+struct OwnWorkerServices : SetupServicesDouble {
+    FastEvaluationWorker* FastEvaluation() override { return fastManager; }
+    HttpServerWorker* HttpServer() override { return httpWorker; }
+    FastEvaluationWorker* fastManager = nullptr;
+    HttpServerWorker* httpWorker = nullptr;
+};
+
+TEST_F(WorkerSetupTest, TheAgentsOwnWorkersTakeTheSetUp) {
+    QuickWorkerSleep sleep;
+    auto fast = FastEvaluationManager::Init(nullptr, "", true, sleep);
+    auto http = ClientHttpServerManager::Init(false, true, sleep);
+    HttpServerManagerWorker httpWorker(*http);
+    OwnWorkerServices own;
+    own.fastManager = fast.get();
+    own.httpWorker = &httpWorker;
+    own.administrators = {{"alice", "allow", true, false}};
+    SetWorkerSetupServices(&own);
+    values.global["ComputerId"] = "77";
+    values.boolean[54] = true; // _ZELClient_Vornhive_Enabled
+    OptionsManager registered(values);
+
+    ASSERT_TRUE(fast->Pause(100));
+    ConfigureAndResumeFastEvaluationManager(registered, "http://relay/report", "http://relay/");
+    EXPECT_FALSE(fast->IsPaused());
+    const FastEvaluationConfiguration configuration = fast->GetConfiguration();
+    EXPECT_EQ(configuration.computerId, 77u);
+    EXPECT_EQ(configuration.reportUrl, "http://relay/report");
+    EXPECT_EQ(configuration.relayUrl, "http://relay/");
+    EXPECT_TRUE(configuration.fastEvalCompatible);
+    EXPECT_EQ(configuration.administrators, std::vector<std::string>{"alice"});
+
+    ASSERT_TRUE(http->Pause(100));
+    ConfigureAndResumeHttpServerManager(registered);
+    EXPECT_STREQ(reinterpret_cast<const char*>(http->GetMastheadLocation().LibPath().begin()),
+                 "/masthead");
+    EXPECT_TRUE(http->IsPaused());
+    SetWorkerSetupServices(&services);
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+// The HTTPS server manager behind the worker set-up's interface.
+#include "agent/main/workers/HttpServerManagerWorker.h"
+
+#include "agent/webserver/manager/ClientHttpServerManager.h"
+
+void HttpServerManagerWorker::SetMastheadLocation(const FileLocation& masthead) {
+    manager.SetMastheadLocation(masthead);
+}
+
+void HttpServerManagerWorker::RefreshHttpServerConfiguration(OptionsManager& /*options*/) {}
+
+bool HttpServerManagerWorker::ShouldStartHttpServer() {
+    return manager.ShouldStartHttpServer();
+}
+
+bool HttpServerManagerWorker::Resume(unsigned long seconds) {
+    return manager.Resume(seconds);
+}
