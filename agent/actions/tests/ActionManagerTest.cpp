@@ -4,6 +4,8 @@
 // whichever manager is installed.
 #include "agent/actions/ActionManager.h"
 
+#include "agent/actions/tests/RecordingActionManager.h"
+
 #include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
@@ -81,41 +83,19 @@ TEST_F(OwnManager, TheActionWorkOfThisFormChangesNothing) {
     EXPECT_FALSE(busy.IsActionBusy());
 }
 
-// Records which operations reach it, as a test of the driver would.
-class RecordingActionManager : public ActionManager {
-public:
-    bool IsActiveAction() const override { return active; }
-    bool GetActionOfInterestIndex(std::uint32_t& index) const override {
-        if (!active) return false;
-        index = 12;
-        return true;
-    }
-    void ProcessActionCompletion(bool completed, std::uint64_t id, std::uint32_t index,
-                                 Site*) override {
-        calls.push_back("completion:" + std::to_string(completed) + ":" + std::to_string(id) + ":" +
-                        std::to_string(index));
-    }
-    void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
-        calls.push_back("remove:" + std::to_string(first) + "-" + std::to_string(end));
-    }
-    void LocationRelevant(const MessageLocation&, bool relevant) override {
-        calls.push_back("relevant:" + std::to_string(relevant));
-    }
-
-    bool active = false;
-    std::vector<std::string> calls;
-};
-
 TEST_F(OwnManager, AnInstalledManagerAnswersUntilRemoved) {
     RecordingActionManager recording;
     recording.active = true;
-    ActionManager::Install(&recording);
-    EXPECT_EQ(&ActionManager::The(), &recording);
-    EXPECT_TRUE(ActionManager::The().IsActiveAction());
-    ActionManager::The().ProcessActionCompletion(true, 77, 3, nullptr);
-    EXPECT_THAT(recording.calls, testing::ElementsAre("completion:1:77:3"));
-
-    ActionManager::Install(nullptr);
+    {
+        ScopedActionManager installed(recording);
+        EXPECT_EQ(&ActionManager::The(), &recording);
+        EXPECT_TRUE(ActionManager::The().IsActiveAction());
+        ActionManager::The().ProcessActionCompletion(true, 77, 3, nullptr);
+        ActionManager::The().InitializeActionHistory(FileLocation(U8("/var/opt/ZEL/history.db")));
+        EXPECT_THAT(recording.calls,
+                    testing::ElementsAre("completion:1:77:3",
+                                         "init-action-history:/var/opt/ZEL/history.db"));
+    }
     EXPECT_NE(&ActionManager::The(), &recording);
     EXPECT_FALSE(ActionManager::The().IsActiveAction());
 }
@@ -129,6 +109,7 @@ TEST_F(OwnManager, TheAdviceListReachesTheManagerInstalledAtTheTimeOfTheCall) {
 
     RecordingActionManager recording;
     recording.active = true;
+    recording.activeIndex = 12;
     ActionManager::Install(&recording);
     ActionManagerServices& seam = ActionManagerServices::Current();
     seam.RemoveAdviceIndices(2, 6);
@@ -136,7 +117,7 @@ TEST_F(OwnManager, TheAdviceListReachesTheManagerInstalledAtTheTimeOfTheCall) {
     EXPECT_EQ(index, 12u);
     EXPECT_TRUE(seam.IsActionOfInterest(12));
     EXPECT_FALSE(seam.IsActionOfInterest(11));
-    EXPECT_THAT(recording.calls, testing::ElementsAre("remove:2-6"));
+    EXPECT_THAT(recording.calls, testing::ElementsAre("remove-advice-indices:2-6"));
 }
 
 // The action site as the sites layer loads it from the site database.

@@ -3,6 +3,8 @@
 // the direct-download subnet list's test of the connected address.
 #include "agent/actions/downloads/ClientDownloadManager.h"
 
+#include "agent/actions/downloads/tests/RecordingDownloadManager.h"
+
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/net/IPAddressText.h"
@@ -36,27 +38,20 @@ TEST(ClientDownloadManager, NoJobFinishesOrWaitsAndTheFoldersAreKept) {
               "/var/opt/ZEL/__PeerCache");
 }
 
-class RecordingDownloadManager : public ClientDownloadManager {
-public:
-    void DoClientWork(std::uint64_t& actionId, bool& blocked) override {
-        actionId = 31;
-        blocked = true;
-    }
-    void Reset() override { ++resets; }
-    int resets = 0;
-};
-
 TEST(ClientDownloadManager, AnInstalledManagerAnswersUntilRemoved) {
     RecordingDownloadManager recording;
-    ClientDownloadManager::Install(&recording);
+    recording.finishedAction = 31;
+    recording.blockedByBusy = true;
     std::uint64_t actionId = 0;
     bool blocked = false;
-    ClientDownloadManager::The().DoClientWork(actionId, blocked);
-    ClientDownloadManager::The().Reset();
-    ClientDownloadManager::Install(nullptr);
+    {
+        ScopedDownloadManager installed(recording);
+        ClientDownloadManager::The().DoClientWork(actionId, blocked);
+        ClientDownloadManager::The().Reset();
+    }
     EXPECT_EQ(actionId, 31u);
     EXPECT_TRUE(blocked);
-    EXPECT_EQ(recording.resets, 1);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"do-client-work", "reset"}));
     EXPECT_NE(&ClientDownloadManager::The(), &recording);
 }
 

@@ -3,6 +3,8 @@
 // removed.
 #include "agent/ui/compliance/ClientAPIManager.h"
 
+#include "agent/ui/compliance/tests/RecordingClientAPIManager.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,17 +27,17 @@ TEST(ClientAPIManager, TakesNoRequestsAndKeepsItsPause) {
     EXPECT_TRUE(manager.IsEvaluationComplete());
 }
 
-class PendingAction : public ClientAPIManager {
-public:
-    std::uint64_t GetPendingActionID() override { return 88; }
-};
-
 TEST(ClientAPIManager, AnInstalledManagerAnswersUntilRemoved) {
-    PendingAction replacement;
+    RecordingClientAPIManager replacement;
+    replacement.pendingAction = 88;
     ClientAPIManager& own = ClientAPIManager::The();
-    ClientAPIManager::Install(&replacement);
-    EXPECT_EQ(ClientAPIManager::The().GetPendingActionID(), 88u);
-    ClientAPIManager::Install(nullptr);
+    {
+        ScopedClientAPIManager installed(replacement);
+        EXPECT_EQ(ClientAPIManager::The().GetPendingActionID(), 88u);
+        ClientAPIManager::The().Pause();
+        EXPECT_TRUE(ClientAPIManager::The().IsPaused());
+    }
+    EXPECT_EQ(replacement.calls, (std::vector<std::string>{"pending-action", "pause"}));
     EXPECT_EQ(&ClientAPIManager::The(), &own);
     EXPECT_EQ(ClientAPIManager::The().GetPendingActionID(), 0u);
 }
