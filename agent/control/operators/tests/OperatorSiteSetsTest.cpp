@@ -4,6 +4,8 @@
 // and C.UTF-8 locales.
 #include "agent/control/operators/OperatorSiteSets.h"
 
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/sites/GatherURLs.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 
@@ -261,5 +263,38 @@ TEST_P(OperatorSiteSetsTest, NamesOutsideASCIIAreTakenByTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OperatorSiteSetsTest, testing::Values("C", "C.UTF-8"));
+
+// The default services read the subscribed operators from the "Administrators" section of the
+// agent's settings store: the present settings, in store order, letter case kept.
+class DefaultOperatorSiteServices : public ConfigFilesFixture,
+                                    public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(locale.Use(GetParam()));
+        Replace(paths.client, "");
+        SetConfigFileToReparse();
+        ReparseConfigFile();
+    }
+    static bool SetIn(const char* section, const char* name) {
+        return UnixPlatform::ZELSettingStore().Set(StdToUTF8Ref(section), StdToUTF8Ref(name),
+                                                   U8("1"), Instant::Now(), nullptr);
+    }
+
+    Testing::ScopedLocale locale;
+};
+
+TEST_P(DefaultOperatorSiteServices, TheSubscribedOperatorsAreTheAdministratorsSection) {
+    OperatorSiteServices defaults;
+    EXPECT_THAT(defaults.Administrators(), IsEmpty());
+    ASSERT_TRUE(SetIn("Administrators", "jane"));
+    ASSERT_TRUE(SetIn("Administrators", "J\xC3\xB6rg"));
+    ASSERT_TRUE(SetIn("Administrators", "Root"));
+    ASSERT_TRUE(SetIn("CustomSites", "CustomSite_a"));
+    ASSERT_TRUE(UnixPlatform::ZELSettingStore().Clear(U8("Administrators"), U8("Root"),
+                                                      Instant::Now(), nullptr));
+    EXPECT_THAT(defaults.Administrators(), ElementsAre("jane", "J\xC3\xB6rg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DefaultOperatorSiteServices, testing::Values("C", "C.UTF-8"));
 
 } // namespace
