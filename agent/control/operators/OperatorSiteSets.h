@@ -54,7 +54,8 @@ class MastheadOperatorSetManager {
 public:
     // Reads the operator set of the masthead `m` loaded from `masthead`; true when it differs
     // from the kept set, which it then replaces. A masthead without a valid operator list
-    // empties the kept set.
+    // empties the kept set. A masthead file that cannot be read again throws and leaves the kept
+    // set as it was, so that a passing read failure removes no operator site.
     bool UpdateSet(const FileLocation& masthead, const Masthead& m);
     // Removes the operator sites that are no longer valid, then adds the missing ones.
     void ResolveOperatorSites(const FileLocation& masthead, const URL& actionSiteUrl);

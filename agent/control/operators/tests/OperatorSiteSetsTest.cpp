@@ -145,6 +145,17 @@ TEST_P(OperatorSiteSetsTest, TheSetIsReplacedOnlyWhenItChanges) {
     EXPECT_EQ(manager.GetMastheadOperatorSet().Operator(0).sequence, 9u);
 }
 
+TEST_P(OperatorSiteSetsTest, AMastheadThatCannotBeReadAgainLeavesTheSetAsItWas) {
+    ASSERT_TRUE(Update(cJaneAndRoot));
+    Masthead masthead;
+    const FileLocation file = LoadMasthead("version=2\n", masthead);
+    ASSERT_EQ(std::remove(PathOf(file).c_str()), 0);
+    operators.calls.clear();
+    EXPECT_ANY_THROW(manager.UpdateSet(file, masthead));
+    EXPECT_EQ(manager.GetMastheadOperatorSet().Size(), 2u);
+    EXPECT_THAT(operators.calls, IsEmpty());
+}
+
 TEST_P(OperatorSiteSetsTest, ASubscribedOperatorGetsItsSiteOnceAndKeepsIt) {
     ASSERT_TRUE(Update(cJaneAndRoot));
     operators.administrators = {"jane"};
