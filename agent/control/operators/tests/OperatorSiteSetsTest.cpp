@@ -4,6 +4,9 @@
 // and C.UTF-8 locales.
 #include "agent/control/operators/OperatorSiteSets.h"
 
+#include "agent/control/log/AgentLog.h"
+#include "agent/control/log/LogDate.h"
+#include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/sites/GatherURLs.h"
@@ -271,6 +274,53 @@ TEST_P(OperatorSiteSetsTest, NamesOutsideASCIIAreTakenByTheirBytes) {
     EXPECT_THAT(OperatorSites(), ElementsAre("J\xC3\xB6rg:6@opsite6"));
     Resolve();
     EXPECT_THAT(operators.calls, IsEmpty());
+}
+
+// The default entries go to the agent log: a removal under the site's heading, an addition
+// without one.
+class AgentLogOperatorServices : public RecordingOperatorServices {
+public:
+    void LogEntry(std::string_view text) override { OperatorSiteServices::LogEntry(text); }
+    void SiteLogEntry(Site& site, std::string_view text) override {
+        OperatorSiteServices::SiteLogEntry(site, text);
+    }
+};
+
+// The agent log's own settings, without an options manager.
+struct FixedLogServices : AgentLogServices {
+    std::uint32_t LogDays() override { return 10; }
+    std::uint32_t LogMaxSize() override { return 524288; }
+    bool UseCpuTime() override { return true; }
+    std::uint32_t Entitlement() override { return 0; }
+    std::uint32_t WorkIdle() override { return 10; }
+    std::uint32_t SleepIdle() override { return 480; }
+    std::string HostName() override { return "testhost"; }
+};
+
+TEST_P(OperatorSiteSetsTest, TheEntriesReachTheAgentLog) {
+    AgentLogOperatorServices logged;
+    logged.administrators = {"jane"};
+    OperatorSiteServices::Install(&logged);
+    StoragePath::Create();
+    FixedLogServices logServices;
+    Log::SetServices(&logServices);
+    Log::ResetForTest();
+    struct Restore {
+        ~Restore() {
+            Log::ResetForTest();
+            Log::SetServices(nullptr);
+        }
+    } restore;
+    ASSERT_TRUE(Update(cJaneAndRoot));
+    manager.ResolveOperatorSites(lastMasthead, URL(StdToUTF8Ref(cBase + "actionsite")));
+    logged.administrators = {};
+    manager.ResolveOperatorSites(lastMasthead, URL(StdToUTF8Ref(cBase + "actionsite")));
+    const std::string text = ReadAll(PathOf(LogDate().PathLocation()));
+    EXPECT_NE(text.find(" - \n   Adding operator site (jane)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" - opsite3 (" + cBase +
+                        "opsite3)\n   Removing operator site (operator no longer valid)\n"),
+              std::string::npos)
+        << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OperatorSiteSetsTest, testing::Values("C", "C.UTF-8"));
