@@ -66,16 +66,20 @@ void ReadPreviousIndex(const ArchiveFolders& folders, STDFileList& previous) {
 }
 
 // Selects the regular files that one file set names: the file itself, or the files of the
-// folder that match the set's name pattern (sub-folders are not entered).
+// folder that match the set's name pattern (sub-folders are not entered). A set without a
+// location and a dangling link in the folder select nothing; neither stops the archive.
 void SelectFileSet(const SettingItem& set, const STDFileList& previous, STDFileList& current) {
     const FileName setName = ConditionFileSetName(set.name.Ref());
-    if (setName.IsEmpty()) return;
+    if (setName.IsEmpty() || set.value.Ref().IsEmpty()) return;
     FileLocation location;
     const AutoUString<UTF8> pattern = MakeFileLocationWithWildcard(set.value.Ref(), location);
     if (HoldsEntry(location, false))
         return ArchiveSelectedFile(previous, current, setName, location);
     if (!HoldsEntry(location, true)) return;
-    for (FileLoop loop(location, pattern.Ref(), false); loop.Unfinished(); ++loop) {
+    // Dangling links are listed as items that are no file, rather than failing the listing.
+    FileLoop loop;
+    for (loop.InspectorStart(location, pattern.Ref(), false, false, true); loop.Unfinished();
+         ++loop) {
         if (loop->IsFile()) ArchiveSelectedFile(previous, current, setName, loop->Location());
     }
 }

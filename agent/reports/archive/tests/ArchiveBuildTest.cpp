@@ -83,7 +83,7 @@ public:
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     std::string ReportEncryption() override { return encryption; }
     bool ArchiveAllowUTF8() override { return true; }
-    IANANamedTextEncoding ExchangeEncoding() override { return IANANamedTextEncoding("UTF-8"); }
+    IANANamedTextEncoding ExchangeEncoding() override { return IANANamedTextEncoding(exchange); }
     bool IsAuthenticationCompatible() override { return signing; }
     bool IsArchive64Compatible() override { return false; }
     bool IsEncryptionCompatible() override { return serverEncrypts; }
@@ -110,6 +110,7 @@ public:
     std::vector<std::string> debug;
     std::vector<std::string> log;
     std::string encryption = "none";
+    std::string exchange = "UTF-8";
     bool signing = false;
     bool serverEncrypts = false;
     bool certificateLoads = false;
@@ -473,6 +474,38 @@ TEST_F(ArchiveBuild, RequiredEncryptionWithoutAServerSaysWhy) {
     EXPECT_EQ(services.debug, std::vector<std::string>{
                                   "ArchiveManager: BuildArchive: Not sending archive; encryption "
                                   "required and server is not compatible"});
+}
+
+TEST_F(ArchiveBuild, AURLTheExchangeEncodingCannotCarryIsListedByItsUTF8URL) {
+    services.exchange = "US-ASCII";
+    Source("caf\xC3\xA9.log", "hello world\n");
+    FileSet("Logs", data.Child("src"));
+    Build();
+    EXPECT_NE(Index().find("URL: \r\nUTF8URL: file://" + data.Child("src/caf%c3%a9.log") + "\r\n"),
+              std::string::npos)
+        << Index();
+    EXPECT_EQ(ContainerNames(), (std::vector<std::string>{"Index.txt", "Logs_0_caf.log"}));
+    // The next build finds the file's record by its URL and does not copy it again.
+    Resolve(folders);
+    Build();
+    EXPECT_EQ(Files("Next"), (std::vector<std::string>{"Archive.dat", "Index.txt"}));
+}
+
+TEST_F(ArchiveBuild, AFileSetWithoutALocationIsLeftOut) {
+    Source("a.log", "hello world\n");
+    FileSet("Empty", "");
+    FileSet("Pattern", "*.log");
+    FileSet("Logs", data.Child("src/*.log"));
+    Build();
+    EXPECT_EQ(ContainerNames(), (std::vector<std::string>{"Index.txt", "Logs_0_a.log"}));
+}
+
+TEST_F(ArchiveBuild, ADanglingLinkInAFileSetFolderIsLeftOut) {
+    Source("a.log", "hello world\n");
+    std::filesystem::create_symlink(data.Child("src/gone"), data.Child("src/b.log"));
+    FileSet("Logs", data.Child("src/*.log"));
+    Build();
+    EXPECT_EQ(ContainerNames(), (std::vector<std::string>{"Index.txt", "Logs_0_a.log"}));
 }
 
 TEST_F(ArchiveBuild, AFileGrowingWhileItIsCollectedIsArchivedAsCopied) {
