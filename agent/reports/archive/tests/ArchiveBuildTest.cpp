@@ -389,6 +389,22 @@ TEST_F(ArchiveBuild, AnUnreadablePreviousIndexEmptiesLast) {
               (std::vector<std::string>{"Archive.dat", "Index.txt", "Logs_0_a.log"}));
 }
 
+TEST_F(ArchiveBuild, ASetRenamedBetweenBuildsNamesItsFilesAnew) {
+    Source("a.log", "hello world\n");
+    FileSet("Logs", data.Child("src/*.log"));
+    BuildAndDeliver();
+    ASSERT_TRUE(UnixPlatform::ZELSettingStore().Clear(
+        U8("Client"), U8("_ZELClient_ArchiveManager_FileSet-Logs"), Instant::Now(), nullptr));
+    FileSet("Web", data.Child("src/*.log"));
+    Build();
+    EXPECT_NE(Index().find("NAME: Web_0_a.log\r\n"), std::string::npos) << Index();
+    EXPECT_EQ(Index().find("Logs_0_a.log"), std::string::npos) << Index();
+    // After delivery "Last" keeps no copy under the new name, so the next build sends one.
+    Resolve(folders);
+    Build();
+    EXPECT_EQ(ContainerNames(), (std::vector<std::string>{"Index.txt", "Web_0_a.log"}));
+}
+
 TEST_F(ArchiveBuild, AStopAtAnyStageEmptiesBothFolders) {
     // With one set of two files the stop checks come: 1 after the set is selected, 2 and 3 after
     // each copy, 4 after the index entries, 5 and 6 after each container entry.
