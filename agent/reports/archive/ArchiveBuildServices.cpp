@@ -16,10 +16,11 @@ namespace {
 
 ArchiveBuildServices* gPluggedArchiveBuildServices = nullptr;
 
-// The credentials lent to the index signer; kept until the next request.
+// The credentials lent to the index signer; kept until the next request. Never destroyed: the
+// crypto library that would free them may be gone when the process exits.
 ClientAuthenticationCredentials& HeldCredentials() {
-    static ClientAuthenticationCredentials credentials;
-    return credentials;
+    static auto* credentials = new ClientAuthenticationCredentials;
+    return *credentials;
 }
 
 } // namespace
