@@ -13,12 +13,17 @@
 #include "agent/reports/archive/ArchiveFolders.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/cryptoseam/CryptoTypes.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The services have no envelope writer for a signed index or an encrypted container.
+class NoArchiveEnvelopeWriter : public DebuggableException {};
 
 class ArchiveBuildServices {
 public:
@@ -29,14 +34,18 @@ public:
     virtual bool StopRequested();
     // Lets the agent's processor budget catch up.
     virtual void BalanceCpu();
-    // The debug log and the main log.
+    // The debug log (with a file's location) and the main log.
     virtual void DebugMessage(std::string_view text);
+    virtual void DebugMessage(std::string_view text, const FileLocation& location);
     virtual void LogEntry(std::string_view text);
 
     // The report-encryption setting as text: "required", "optional" or "none".
     virtual std::string ReportEncryption();
     // Whether archive names may be written as UTF-8.
     virtual bool ArchiveAllowUTF8();
+    // The content exchange encoding, in which the index carries URLs ("UTF-8" until one is
+    // configured).
+    virtual IANANamedTextEncoding ExchangeEncoding();
     // The registration server's capabilities.
     virtual bool IsAuthenticationCompatible();
     virtual bool IsArchive64Compatible();

@@ -8,6 +8,7 @@
 #include "foundation/formats/hashing/OpenSSLHashValueErrors.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/formats/url/URLPathRewriting.h"
+#include "foundation/text/charset/ICUResult.h"
 #include "foundation/text/timetext/TimeToText.h"
 
 #include <string>
@@ -30,6 +31,16 @@ void Line(DataReceiver& out, std::string_view label, std::string_view value) {
 std::string TimeText(Instant time) {
     const auto text = TimeToText(time, TimeZone());
     return std::string(text.CString(), text.Length());
+}
+
+// The URL percent-encoded in the exchange encoding; empty when the encoding cannot carry it (the
+// "UTF8URL: " line names the file then), so that one file's name cannot stop every archive.
+std::string ExchangeURL(const URL& url, const IANANamedTextEncoding& exchange) {
+    try {
+        return UTF8ToStd(PercentEncodeURLWithEncoding(url, exchange).UText());
+    } catch (const ICUResult&) {
+        return {};
+    }
 }
 
 void Boundary(DataReceiver& out) {
@@ -65,7 +76,7 @@ void WriteIndexHead(DataReceiver& out, const ArchiveIndexHead& head) {
 void OutputEntry(DataReceiver& out, const STDFileItem& item,
                  const IANANamedTextEncoding& exchange) {
     Send(out, "\r\n\r\n");
-    Line(out, "URL: ", UTF8ToStd(PercentEncodeURLWithEncoding(item.GetURL(), exchange).UText()));
+    Line(out, "URL: ", ExchangeURL(item.GetURL(), exchange));
     Line(out, "UTF8URL: ", UTF8ToStd(PercentEncodeURL(item.GetURL()).UText()));
     std::string name;
     if (!ClientUTF8ToZqv(item.Name().NameURef(), name, nullptr)) name.clear();

@@ -26,7 +26,8 @@ struct ArchiveIndexHead {
 // The header lines, the empty line and the first boundary.
 void WriteIndexHead(DataReceiver& out, const ArchiveIndexHead& head);
 // One entry for the item, ending in the next boundary. `exchange` is the content exchange
-// encoding, in which the "URL: " line is percent-encoded; a URL it cannot carry fails.
+// encoding, in which the "URL: " line is percent-encoded; the line is left empty for a URL it
+// cannot carry, as the "NAME: " line is for a name.
 void OutputEntry(DataReceiver& out, const STDFileItem& item, const IANANamedTextEncoding& exchange);
 // "--" and CR LF after the last boundary.
 void WriteIndexClosing(DataReceiver& out);
