@@ -8,6 +8,7 @@
 #include "files/analysis/MemoryFile.h"
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr std::uint32_t cResultsBufferSize = 32768;
+// The debug-log detail at which the lists are written out after every preparation.
+constexpr std::uint32_t cDumpDetail = 200;
 
 PropertyManagerServices& DefaultPropertyServices() {
     static PropertyManagerServices defaults;
@@ -126,6 +129,11 @@ bool PropertyManager::PrepareToEvaluateProperties(Instant now, bool compatible) 
     actionAnalysisPropertyList.properties.sort();
     for (AnalysisTemplate& entry : analysisTemplate)
         entry.list.properties.sort();
+    if (Services().DebugLogDetail() == cDumpDetail) {
+        DumpProperties(actionAnalysisPropertyList);
+        for (const AnalysisTemplate& entry : analysisTemplate)
+            DumpProperties(entry.list);
+    }
 
     reportTime = now;
     const auto balance = [this] { Services().BalanceCpu(); };
@@ -136,10 +144,31 @@ bool PropertyManager::PrepareToEvaluateProperties(Instant now, bool compatible) 
     return false;
 }
 
+void PropertyManager::MergeSavedPropertyList(AnalysisPropertyList& list) {
+    try {
+        ::MergeSavedPropertyList(list, firstReportTime);
+    } catch (const FormatError&) {
+        // What was read before the fault stands; the other lists' files are still read.
+        Services().AgentLog("Saved property list merge error");
+    }
+}
+
 void PropertyManager::MergeSavedPropertyList() {
-    ::MergeSavedPropertyList(actionAnalysisPropertyList, firstReportTime);
+    MergeSavedPropertyList(actionAnalysisPropertyList);
     for (AnalysisTemplate& entry : analysisTemplate)
-        ::MergeSavedPropertyList(entry.list, firstReportTime);
+        MergeSavedPropertyList(entry.list);
+}
+
+void PropertyManager::DumpProperties(const AnalysisPropertyList& list) {
+    Services().DebugLog(list.global ? "HaveAnswerIDs" : "Do Not HaveAnswerIDs");
+    for (const AnalysisProperty& property : list.properties) {
+        const std::string site =
+            property.siteIndex < list.siteList.size() ? list.siteList[property.siteIndex] : "";
+        std::string line = site + " : DravinID:" + std::to_string(property.analysisId) +
+                           " PropertyID:" + std::to_string(property.propertyId);
+        if (list.global) line += " :AnswerID=" + std::to_string(property.resultId);
+        Services().DebugLog(line);
+    }
 }
 
 void PropertyManager::SavePropertyList() {

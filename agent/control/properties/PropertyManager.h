@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 
 class LineReceiver;
 class MemoryFile;
@@ -53,6 +54,11 @@ public:
     // Asks the property's relevance under its key, writing the answer lines to `out`; true when
     // the answer was a timed value. By default a QidAsker in the agent's context.
     virtual bool AskProperty(std::uint64_t key, const std::string& relevance, LineReceiver& out);
+    // An entry of the agent log.
+    virtual void AgentLog(std::string_view text);
+    // The debug log's detail level, and one line of it.
+    virtual std::uint32_t DebugLogDetail();
+    virtual void DebugLog(std::string_view text);
 };
 
 // The message of a property is not in its site.
@@ -84,8 +90,12 @@ public:
     Instant FirstReportTime() const { return firstReportTime; }
     void SetFirstReportTime(Instant time) { firstReportTime = time; }
 
-    // Reads every list's saved property list (a malformed one throws FormatError).
+    // Reads every list's saved property list. A malformed file is logged ("Saved property list
+    // merge error") and keeps what was read of it; the other lists are still merged.
     void MergeSavedPropertyList();
+    void MergeSavedPropertyList(AnalysisPropertyList& list);
+    // Writes the list to the debug log, one line per property under its heading.
+    void DumpProperties(const AnalysisPropertyList& list);
     // Saves every list's property list.
     void SavePropertyList();
 
