@@ -4,6 +4,7 @@
 
 #include "agent/control/properties/PropertyListFiles.h"
 #include "agent/control/questions/QidAsker.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "files/analysis/AnswerReceiver.h"
 #include "files/analysis/MemoryFile.h"
 #include "foundation/core/bytes/Buffer.h"
@@ -113,6 +114,9 @@ PropertyManagerServices& PropertyManager::Services() {
 void PropertyManager::Reset() {
     analysisTemplate.clear();
     actionAnalysisPropertyList.Reset();
+    // Emptied lists are built again from the content, changed or not.
+    phase1Fingerprint.clear();
+    phase2Fingerprint.clear();
     mergeNeeded = false;
 }
 
@@ -259,9 +263,15 @@ void PropertyManager::EvaluateOne(AnalysisPropertyList& list, AnalysisProperty& 
                                   std::uint64_t key, MemoryFile& results) {
     property.evaluated = true;
     const bool firstReport = property.NeverReported();
+    // The inspectors learn of the property's message while it is evaluated.
+    struct CurrentMessage {
+        std::uint32_t& index;
+        ~CurrentMessage() { index = cNoIndex; }
+    } current{currentIndex};
     try {
-        const std::string relevance = Services().ReadPropertyText(list, property);
+        const std::string relevance = Services().ReadPropertyText(list, property, currentIndex);
         MemoryFileCloser closer(results);
+        const ClientContentEvaluationTimer timer("Evaluate Property", list.siteURL);
         if (Services().AskProperty(key, relevance, closer)) property.sawTimedValue = true;
         if (isActivationsCompatible && property.keepStatistics && firstReport)
             WritePropertyLine(results, key, cFIRSTSAMPLEPOSTFIX, "");

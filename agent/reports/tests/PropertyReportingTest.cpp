@@ -14,7 +14,10 @@ namespace {
 // property makes a report evaluate, and a post records it and saves the list.
 TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
     Testing::TemporaryFolder folder;
-    PropertyManagerServices quiet;
+    // The list is the test's own: nothing is rebuilt from content.
+    struct QuietProperties : PropertyManagerServices {
+        bool RebuildLists(PropertyManager&) override { return false; }
+    } quiet;
     PropertyManager& manager = PropertyManager::The();
     manager.SetServices(&quiet);
     manager.Reset();

@@ -31,8 +31,10 @@ public:
         out.ReceiveLineBreak({0, 0});
         return false;
     }
-    std::string ReadPropertyText(const AnalysisPropertyList&,
-                                 const AnalysisProperty& property) override {
+    // The lists are the test's own.
+    bool RebuildLists(PropertyManager&) override { return false; }
+    std::string ReadPropertyText(const AnalysisPropertyList&, const AnalysisProperty& property,
+                                 std::uint32_t&) override {
         if (missingSite) throw NoSuchSite();
         if (missingMessage) throw PropertyMessageMissing();
         return "q" + std::to_string(property.propertyId);
