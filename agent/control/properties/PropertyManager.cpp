@@ -4,6 +4,7 @@
 
 #include "agent/control/properties/PropertyListFiles.h"
 #include "agent/control/questions/QidAsker.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "files/analysis/AnswerReceiver.h"
 #include "files/analysis/MemoryFile.h"
@@ -88,7 +89,8 @@ private:
 
 bool PropertyManagerServices::AskProperty(std::uint64_t key, const std::string& relevance,
                                           LineReceiver& out) {
-    QidAsker asker(out, nullptr, 1024, true);
+    // The agent's inspector context, the one the content readers evaluate in.
+    QidAsker asker(out, AdviceListReceiver::context, 1024, true);
     const std::string id = std::to_string(key);
     asker.SetId(ConstData(id));
     asker.Reset();
