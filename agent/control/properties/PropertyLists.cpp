@@ -277,9 +277,10 @@ bool PropertyManager::LoadAnalysisPropertyList() {
         for (std::uint32_t i = 0, count = advice.Count(); i < count; ++i) {
             if (i % cRebuildBalanceEvery == 0) Services().BalanceCpu();
             if (Services().StopRequested()) {
-                // The rebuild is abandoned; the next preparation starts it again.
+                // The rebuild is abandoned with nothing erased; the next preparation starts it
+                // again.
                 phase1Fingerprint.clear();
-                break;
+                return false;
             }
             MessageLocation& location = advice[i];
             if (!CompleteMessage(location)) continue;
