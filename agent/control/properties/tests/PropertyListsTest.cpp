@@ -88,9 +88,11 @@ public:
         out.ReceiveLineBreak({0, 0});
         return false;
     }
+    bool StopRequested() override { return stop; }
     void AgentLog(std::string_view) override {}
     std::uint32_t DebugLogDetail() override { return 0; }
 
+    bool stop = false;
     const MessageFileOwner* master = nullptr;
     FileLocation dataFolder;
     FileLocation gatheredDefinitions;
@@ -140,8 +142,8 @@ protected:
         Publish(action, "question_7.zqv", {{AnalysisOf({{"1", "version of client"}}), 0, 7}});
     }
 
-    const AnalysisProperty* Find(const AnalysisPropertyList& list, std::uint64_t key) {
-        for (const AnalysisProperty& property : list.properties)
+    AnalysisProperty* Find(AnalysisPropertyList& list, std::uint64_t key) {
+        for (AnalysisProperty& property : list.properties)
             if (list.KeyOf(property) == key) return &property;
         return nullptr;
     }
@@ -156,7 +158,7 @@ TEST_P(PropertyListsTest, ReferencesTemplatesAndUniversalPropertiesMakeTheLists)
     PublishDeployment();
     EXPECT_TRUE(manager.LoadAnalysisPropertyList());
 
-    const AnalysisPropertyList& action = manager.ActionList();
+    AnalysisPropertyList& action = manager.ActionList();
     ASSERT_EQ(action.properties.size(), 2U);
     const AnalysisProperty* referenced = Find(action, 777);
     ASSERT_NE(referenced, nullptr);
@@ -202,6 +204,22 @@ TEST_P(PropertyListsTest, AReferenceNoLongerRelevantTakesItsPropertiesAway) {
     EXPECT_EQ(Find(manager.ActionList(), 777), nullptr);
     EXPECT_NE(Find(manager.ActionList(), 7), nullptr);
     EXPECT_TRUE(manager.Templates().empty());
+}
+
+TEST_P(PropertyListsTest, AStopAbandonsTheRebuildWithoutLosingProperties) {
+    PublishDeployment();
+    ASSERT_TRUE(manager.LoadAnalysisPropertyList());
+    Find(manager.ActionList(), 777)->lastReportTime = Instant(5);
+    (*list)[1].PatchFlags(MessageFlag::complete | MessageFlag::analysis);
+    services.stop = true;
+    EXPECT_FALSE(manager.LoadAnalysisPropertyList());
+    ASSERT_NE(Find(manager.ActionList(), 777), nullptr);
+    EXPECT_EQ(Find(manager.ActionList(), 777)->lastReportTime, Instant(5));
+    EXPECT_EQ(manager.Templates().size(), 1U);
+
+    services.stop = false;
+    EXPECT_TRUE(manager.LoadAnalysisPropertyList());
+    EXPECT_EQ(Find(manager.ActionList(), 777), nullptr);
 }
 
 TEST_P(PropertyListsTest, AChangedActivationModeRebuildsTheListsFromContent) {
