@@ -1,6 +1,8 @@
 // The property manager behind the report services: its lists seen as the report writer sees them,
 // and the report being built seen as the property manager adds to it.
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/reports/ReportFile.h"
+#include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/reports/ReportedPropertyList.h"
 
@@ -73,6 +75,19 @@ private:
 
 void InstallPropertyManager(bool installed) {
     gPropertyManagerInstalled = installed;
+    if (!installed) {
+        PropertyManager::SetRevisedQuestionPurge(nullptr);
+        return;
+    }
+    // Revised question definitions drop the results of their questions, and the next report
+    // carries the columns again.
+    PropertyManager::SetRevisedQuestionPurge([](const FileLocation& newDefinitions,
+                                                const FileLocation& oldDefinitions,
+                                                const FileLocation& results,
+                                                const FileLocation& temporary) {
+        ReportFile::PurgeRevisedQuestionResults(newDefinitions, oldDefinitions, results, temporary);
+        ReportManager::The().SetForceColumnUpdate();
+    });
 }
 
 bool ReportManagerServices::PrepareToEvaluateProperties(Instant now, bool compatible) {

@@ -129,6 +129,6 @@ public:
 ReportManagerServices& Reporting();
 // Plugs in the services (null: the defaults); the caller keeps them alive.
 void SetReportManagerServices(ReportManagerServices* services);
-// Lets the default services drive the agent's property manager (PropertyManager::The()), or,
-// with false, stop doing so.
+// Lets the default services drive the agent's property manager (PropertyManager::The()), and
+// revised question definitions purge its results; with false, stops both.
 void InstallPropertyManager(bool installed = true);

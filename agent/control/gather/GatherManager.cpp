@@ -2,6 +2,7 @@
 
 #include "agent/control/gather/GatherSchedule.h"
 #include "agent/control/log/LogMessage.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMap.h"
@@ -502,6 +503,10 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
     }
     services->PurgeRevisedQuestionResults();
     return changed;
+}
+
+void GatherServices::PurgeRevisedQuestionResults() {
+    PropertyManager::The().PurgeRevisedQuestionResults();
 }
 
 std::string LoggableLocator(std::string_view decoded) {

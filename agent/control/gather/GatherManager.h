@@ -68,7 +68,9 @@ public:
     // Reports, evaluation and properties.
     virtual void SetFullReportNeeded(bool) {}
     virtual void RestartEvaluation() {}
-    virtual void PurgeRevisedQuestionResults() {}
+    // After the action site's synchronisation: by default the property manager drops the
+    // results of questions whose definitions were revised.
+    virtual void PurgeRevisedQuestionResults();
     // After a successful synchronisation: disturbs the evaluation cycle when content files of
     // the sites wait to be evaluated.
     virtual void DisturbEvaluationCycle() {}

@@ -17,6 +17,8 @@
 #include "foundation/io/fileio/UnixFileWriter.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -113,6 +115,12 @@ bool PropertyFileExists(const FileLocation& location, std::uint64_t* size = null
     return true;
 }
 
+// Both files lie in the list's folder, so the rename replaces the final file in one step.
+void RenameOverResults(const FileLocation& from, const FileLocation& to) {
+    if (std::rename(from.LibPath().begin(), to.LibPath().begin()) != 0)
+        throw FileMoveError(from, to, errno);
+}
+
 } // namespace
 
 void SavePropertyList(const FileLocation& location, bool action,
@@ -183,7 +191,8 @@ bool DiffQuestionResults(MemoryFile& results, const FileLocation& finalFile) {
 void ReplacePersistentQuestionResults(const AnalysisPropertyList& list) {
     const FileLocation temporary = list.GetTemporaryResultsFileLocation();
     if (!PropertyFileExists(temporary)) return;
-    const FileLocation final = list.GetFinalResultsFileLocation();
-    ForceNonexistenceWithRetry(final, ClientFileRetryLog::The());
-    ForceMoveFileWithRetry(temporary, final, ClientFileRetryLog::The());
+    // One rename over the final file: deleting it first would leave a moment without results,
+    // in which a reader (or a crash) finds none.
+    RetryTwoFileFunc(RenameOverResults, U8("MoveFile"), temporary,
+                     list.GetFinalResultsFileLocation(), ClientFileRetryLog::The());
 }

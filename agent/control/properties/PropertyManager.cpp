@@ -4,10 +4,13 @@
 
 #include "agent/control/properties/PropertyListFiles.h"
 #include "agent/control/questions/QidAsker.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "files/analysis/AnswerReceiver.h"
 #include "files/analysis/MemoryFile.h"
 #include "foundation/core/bytes/Buffer.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
@@ -20,6 +23,8 @@
 namespace {
 
 constexpr std::uint32_t cResultsBufferSize = 32768;
+// The debug-log detail at which the lists are written out after every preparation.
+constexpr std::uint32_t cDumpDetail = 200;
 
 PropertyManagerServices& DefaultPropertyServices() {
     static PropertyManagerServices defaults;
@@ -84,7 +89,8 @@ private:
 
 bool PropertyManagerServices::AskProperty(std::uint64_t key, const std::string& relevance,
                                           LineReceiver& out) {
-    QidAsker asker(out, nullptr, 1024, true);
+    // The agent's inspector context, the one the content readers evaluate in.
+    QidAsker asker(out, AdviceListReceiver::context, 1024, true);
     const std::string id = std::to_string(key);
     asker.SetId(ConstData(id));
     asker.Reset();
@@ -110,6 +116,9 @@ PropertyManagerServices& PropertyManager::Services() {
 void PropertyManager::Reset() {
     analysisTemplate.clear();
     actionAnalysisPropertyList.Reset();
+    // Emptied lists are built again from the content, changed or not.
+    phase1Fingerprint.clear();
+    phase2Fingerprint.clear();
     mergeNeeded = false;
 }
 
@@ -126,6 +135,11 @@ bool PropertyManager::PrepareToEvaluateProperties(Instant now, bool compatible) 
     actionAnalysisPropertyList.properties.sort();
     for (AnalysisTemplate& entry : analysisTemplate)
         entry.list.properties.sort();
+    if (Services().DebugLogDetail() == cDumpDetail) {
+        DumpProperties(actionAnalysisPropertyList);
+        for (const AnalysisTemplate& entry : analysisTemplate)
+            DumpProperties(entry.list);
+    }
 
     reportTime = now;
     const auto balance = [this] { Services().BalanceCpu(); };
@@ -136,10 +150,31 @@ bool PropertyManager::PrepareToEvaluateProperties(Instant now, bool compatible) 
     return false;
 }
 
+void PropertyManager::MergeSavedPropertyList(AnalysisPropertyList& list) {
+    try {
+        ::MergeSavedPropertyList(list, firstReportTime);
+    } catch (const FormatError&) {
+        // What was read before the fault stands; the other lists' files are still read.
+        Services().AgentLog("Saved property list merge error");
+    }
+}
+
 void PropertyManager::MergeSavedPropertyList() {
-    ::MergeSavedPropertyList(actionAnalysisPropertyList, firstReportTime);
+    MergeSavedPropertyList(actionAnalysisPropertyList);
     for (AnalysisTemplate& entry : analysisTemplate)
-        ::MergeSavedPropertyList(entry.list, firstReportTime);
+        MergeSavedPropertyList(entry.list);
+}
+
+void PropertyManager::DumpProperties(const AnalysisPropertyList& list) {
+    Services().DebugLog(list.global ? "HaveAnswerIDs" : "Do Not HaveAnswerIDs");
+    for (const AnalysisProperty& property : list.properties) {
+        const std::string site =
+            property.siteIndex < list.siteList.size() ? list.siteList[property.siteIndex] : "";
+        std::string line = site + " : DravinID:" + std::to_string(property.analysisId) +
+                           " PropertyID:" + std::to_string(property.propertyId);
+        if (list.global) line += " :AnswerID=" + std::to_string(property.resultId);
+        Services().DebugLog(line);
+    }
 }
 
 void PropertyManager::SavePropertyList() {
@@ -230,9 +265,15 @@ void PropertyManager::EvaluateOne(AnalysisPropertyList& list, AnalysisProperty& 
                                   std::uint64_t key, MemoryFile& results) {
     property.evaluated = true;
     const bool firstReport = property.NeverReported();
+    // The inspectors learn of the property's message while it is evaluated.
+    struct CurrentMessage {
+        std::uint32_t& index;
+        ~CurrentMessage() { index = cNoIndex; }
+    } current{currentIndex};
     try {
-        const std::string relevance = Services().ReadPropertyText(list, property);
+        const std::string relevance = Services().ReadPropertyText(list, property, currentIndex);
         MemoryFileCloser closer(results);
+        const ClientContentEvaluationTimer timer("Evaluate Property", list.siteURL);
         if (Services().AskProperty(key, relevance, closer)) property.sawTimedValue = true;
         if (isActivationsCompatible && property.keepStatistics && firstReport)
             WritePropertyLine(results, key, cFIRSTSAMPLEPOSTFIX, "");

@@ -11,11 +11,16 @@
 #include "foundation/core/time/Instant.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
+#include <string_view>
 
 class LineReceiver;
 class MemoryFile;
+class MessageFileOwner;
+class MessageLocation;
+struct InspectorDravinData;
 class PropertyManager;
 
 // What the manager adds to the report being built.
@@ -40,20 +45,45 @@ class PropertyManagerServices {
 public:
     virtual ~PropertyManagerServices() = default;
     // Rebuilds the lists from the content messages when they changed; true when it rebuilt them.
-    virtual bool RebuildLists(PropertyManager&) { return false; }
-    virtual bool StopRequested() { return false; }
+    // By default the manager's LoadAnalysisPropertyList.
+    virtual bool RebuildLists(PropertyManager& manager);
+    // By default the control manager's stop request.
+    virtual bool StopRequested();
     virtual bool HasRestartCommand() { return false; }
     virtual void BalanceCpu() {}
     virtual Instant Now() { return Instant::Now(); }
-    // The relevance text of a property, read from its message. Throws NoSuchSite when the site
-    // is gone and PropertyMessageMissing when the message is.
-    virtual std::string ReadPropertyText(const AnalysisPropertyList&, const AnalysisProperty&) {
-        throw NoSuchSite();
-    }
+    // The relevance text of a property, read from its message, and the message's advice index.
+    // Throws NoSuchSite when the site is gone and PropertyMessageMissing when the message is.
+    virtual std::string ReadPropertyText(const AnalysisPropertyList& list,
+                                         const AnalysisProperty& property, std::uint32_t& index);
     // Asks the property's relevance under its key, writing the answer lines to `out`; true when
     // the answer was a timed value. By default a QidAsker in the agent's context.
     virtual bool AskProperty(std::uint64_t key, const std::string& relevance, LineReceiver& out);
+    // An entry of the agent log.
+    virtual void AgentLog(std::string_view text);
+    // The debug log's detail level, and one line of it.
+    virtual std::uint32_t DebugLogDetail();
+    virtual void DebugLog(std::string_view text);
+
+    // The kinds of site, by default from the site's type: the master action site (the action
+    // site that is no operator, custom or mailbox site), and the action family (the master
+    // action site, the operator sites and the mailbox site).
+    virtual bool IsMasterActionSite(const MessageFileOwner& site);
+    virtual bool IsActionFamilySite(const MessageFileOwner& site);
+    // The folder where the files of the site's activated analyses are kept (its data folder);
+    // empty when the owner is not a site.
+    virtual FileLocation SiteDataFolder(const MessageFileOwner& site);
+    // The question definitions ("columns_qid") of the master action site as newly gathered and
+    // as in the site's folder; false when there is no master action site.
+    virtual bool QuestionDefinitionFiles(FileLocation& gathered, FileLocation& current);
 };
+
+// What the report side does when question definitions were revised: drop the results of the
+// revised questions from `results` (through `temporary`) and ask for a column update. The report
+// manager installs it; until then revisions are not purged.
+using RevisedQuestionPurge =
+    std::function<void(const FileLocation& newDefinitions, const FileLocation& oldDefinitions,
+                       const FileLocation& results, const FileLocation& temporary)>;
 
 // The message of a property is not in its site.
 class PropertyMessageMissing {};
@@ -77,6 +107,25 @@ public:
     void UpdateReported();
     // Forgets every analysis template and resets the action list; saved lists are not merged.
     void Reset();
+    // After the action site was gathered: when its question definitions changed, the results of
+    // the revised questions are dropped from the action list's final results.
+    void PurgeRevisedQuestionResults();
+    static void SetRevisedQuestionPurge(RevisedQuestionPurge purge);
+
+    // For the inspector context: when a property is being evaluated and its message is
+    // complete, fills `data` with the message's advice index, id, relevance and site name.
+    static bool GetCurrentAnalysisProperties(InspectorDravinData* data);
+
+    // Rebuilds the lists from the content store when it changed since the last time (the two
+    // fingerprints tell); true when the first phase rebuilt them.
+    bool LoadAnalysisPropertyList();
+    // The advice index of the complete message `id` of the site whose URL is `siteURL`. Throws
+    // NoSuchSite when no message of that site is listed, PropertyMessageMissing when that one
+    // is not.
+    static std::uint32_t FindDravinMessageLocation(std::string_view siteURL, std::uint64_t id);
+    // A content message of the master action site in a file whose name starts with "question"
+    // and ends with ".zqv".
+    bool IsUniversalProperty(MessageLocation& location);
 
     // The lists, for the rebuild.
     AnalysisPropertyList& ActionList() { return actionAnalysisPropertyList; }
@@ -84,8 +133,12 @@ public:
     Instant FirstReportTime() const { return firstReportTime; }
     void SetFirstReportTime(Instant time) { firstReportTime = time; }
 
-    // Reads every list's saved property list (a malformed one throws FormatError).
+    // Reads every list's saved property list. A malformed file is logged ("Saved property list
+    // merge error") and keeps what was read of it; the other lists are still merged.
     void MergeSavedPropertyList();
+    void MergeSavedPropertyList(AnalysisPropertyList& list);
+    // Writes the list to the debug log, one line per property under its heading.
+    void DumpProperties(const AnalysisPropertyList& list);
     // Saves every list's property list.
     void SavePropertyList();
 
@@ -93,6 +146,18 @@ public:
     bool EvaluateProperties(AnalysisPropertyList& list, MemoryFile& results, bool evaluateAll);
 
 private:
+    static constexpr std::uint32_t cNoIndex = 0xFFFFFFFF;
+
+    // The digests of the content the lists were built from; empty when it could not be made.
+    std::string FingerprintPhase1Data();
+    std::string FingerprintPhase2Data();
+    void InvalidateAnalysisTemplates();
+    void StreamAnalysisBody(MessageLocation& location);
+    void AddToAnalysisTemplates(const std::string& siteURL, std::uint64_t analysisId);
+    void StreamUniversalProperty(MessageLocation& location);
+    void StreamAnalysisTemplateBody(AnalysisPropertyList& list, MessageLocation& location,
+                                    bool add);
+    void FindAndEraseInvalid();
     void EvaluateList(AnalysisPropertyList& list, bool isTemplate, bool evaluateAll,
                       PropertyReport& report, std::uint32_t first, std::uint32_t second);
     void EvaluateOne(AnalysisPropertyList& list, AnalysisProperty& property, std::uint64_t key,
@@ -107,4 +172,7 @@ private:
     Instant firstReportTime = Instant::Now();
     Instant reportTime;
     bool replaceColumns = false;
+    std::string phase1Fingerprint;
+    std::string phase2Fingerprint;
+    std::uint32_t currentIndex = cNoIndex;
 };

@@ -2,6 +2,7 @@
 #include "agent/reports/ReportManagerServices.h"
 
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@ namespace {
 // property makes a report evaluate, and a post records it and saves the list.
 TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
     Testing::TemporaryFolder folder;
-    PropertyManagerServices quiet;
+    // The list is the test's own: nothing is rebuilt from content.
+    struct QuietProperties : PropertyManagerServices {
+        bool RebuildLists(PropertyManager&) override { return false; }
+    } quiet;
     PropertyManager& manager = PropertyManager::The();
     manager.SetServices(&quiet);
     manager.Reset();
@@ -36,6 +40,38 @@ TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
 
     InstallPropertyManager(false);
     manager.Reset();
+    manager.SetServices(nullptr);
+}
+
+// Once installed, revised question definitions of the action site drop the results of the
+// revised questions from the action list's final results.
+TEST(PropertyReportingTest, RevisedDefinitionsPurgeTheActionListResults) {
+    Testing::TemporaryFolder folder;
+    struct Definitions : PropertyManagerServices {
+        bool RebuildLists(PropertyManager&) override { return false; }
+        bool QuestionDefinitionFiles(FileLocation& gathered, FileLocation& current) override {
+            gathered = FileLocation(StdToUTF8Ref(folder.Child("gathered")));
+            current = FileLocation(StdToUTF8Ref(folder.Child("current")));
+            return true;
+        }
+        explicit Definitions(Testing::TemporaryFolder& folder) : folder(folder) {}
+        Testing::TemporaryFolder& folder;
+    } definitions(folder);
+    PropertyManager& manager = PropertyManager::The();
+    manager.SetServices(&definitions);
+    manager.ActionList().dataFolder = FileLocation(StdToUTF8Ref(folder.Path()));
+    folder.WriteFile("gathered", "c1: int\r\nc2: string\r\n");
+    folder.WriteFile("current", "c1: int\r\nc2: integer\r\n");
+    folder.WriteFile("__results", "1: a\r\n2: b\r\n");
+
+    manager.PurgeRevisedQuestionResults();
+    EXPECT_EQ(Testing::ReadWholeFile(folder.Child("__results")), "1: a\r\n2: b\r\n");
+
+    InstallPropertyManager();
+    manager.PurgeRevisedQuestionResults();
+    EXPECT_EQ(Testing::ReadWholeFile(folder.Child("__results")), "1: a\r\n");
+
+    InstallPropertyManager(false);
     manager.SetServices(nullptr);
 }
 

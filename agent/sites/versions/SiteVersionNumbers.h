@@ -42,6 +42,10 @@ public:
     void ReceiveEnd() override;
     using DataReceiver::Receive;
 
+    // Whether the text since Start had digits and nothing spoiled it, and the value read.
+    bool Valid() const { return digitsSeen_ && !error_; }
+    std::uint64_t Value() const { return value_; }
+
 private:
     std::uint64_t* target_ = nullptr;
     bool digitsSeen_ = false;

@@ -260,6 +260,38 @@ TEST_P(PropertyListFilesTest, AReaderNeverSeesAPartOfTheFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader saw a missing or partial file";
 }
 
+// A second process reads the final results file while the temporary results are made final
+// again and again: it always finds the old or the new results, never no file.
+TEST_P(PropertyListFilesTest, AReaderAlwaysFindsTheFinalResults) {
+    const std::string older(3000, 'o');
+    const std::string newer(3000, 'n');
+    folder.WriteFile("__results", older);
+
+    const pid_t reader = fork();
+    ASSERT_NE(reader, -1);
+    if (reader == 0) {
+        int bad = 0;
+        for (int i = 0; i < 4000; ++i) {
+            std::string seen;
+            try {
+                seen = Testing::ReadWholeFile(folder.Child("__results"));
+            } catch (...) {
+            }
+            if (seen != older && seen != newer) ++bad;
+        }
+        _exit(bad == 0 ? 0 : 1);
+    }
+    int status = 0;
+    for (int round = 0; round < 200000; ++round) {
+        folder.WriteFile("__resultmp", round % 2 ? older : newer);
+        ReplacePersistentQuestionResults(table);
+        if (waitpid(reader, &status, WNOHANG) == reader) break;
+    }
+    if (!WIFEXITED(status)) waitpid(reader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader found no final results file";
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, PropertyListFilesTest, ::testing::Values("C", "C.UTF-8"),
                          [](const auto& info) {
                              return std::string(

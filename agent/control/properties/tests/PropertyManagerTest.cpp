@@ -31,13 +31,21 @@ public:
         out.ReceiveLineBreak({0, 0});
         return false;
     }
-    std::string ReadPropertyText(const AnalysisPropertyList&,
-                                 const AnalysisProperty& property) override {
+    // The lists are the test's own.
+    bool RebuildLists(PropertyManager&) override { return false; }
+    std::string ReadPropertyText(const AnalysisPropertyList&, const AnalysisProperty& property,
+                                 std::uint32_t&) override {
         if (missingSite) throw NoSuchSite();
         if (missingMessage) throw PropertyMessageMissing();
         return "q" + std::to_string(property.propertyId);
     }
+    void AgentLog(std::string_view text) override { logged.emplace_back(text); }
+    std::uint32_t DebugLogDetail() override { return detail; }
+    void DebugLog(std::string_view text) override { debug.emplace_back(text); }
     std::vector<std::uint64_t> asked;
+    std::vector<std::string> logged;
+    std::vector<std::string> debug;
+    std::uint32_t detail = 0;
     bool missingSite = false;
     bool missingMessage = false;
 };
@@ -173,6 +181,71 @@ TEST_P(PropertyManagerTest, AChangedActivationModeEmptiesTheListsWithoutMerging)
     manager.PrepareToEvaluateProperties(At(10), true);
     EXPECT_FALSE(manager.PrepareToEvaluateProperties(At(10), false));
     EXPECT_TRUE(manager.ActionList().properties.empty());
+}
+
+// A framed record of the property-list file.
+std::string ListRecord(const std::string& text) {
+    const auto count = static_cast<std::uint32_t>(text.size() + 1);
+    std::string out = "[";
+    for (const int shift : {24, 16, 8, 0})
+        out += static_cast<char>(count >> shift);
+    return out + "]" + text + '\0';
+}
+
+std::string ListNumber(std::uint32_t value) {
+    std::string out;
+    for (const int shift : {24, 16, 8, 0})
+        out += static_cast<char>(value >> shift);
+    return out;
+}
+
+TEST_P(PropertyManagerTest, AMalformedSavedListIsLoggedAndLaterListsAreStillMerged) {
+    Define(11, 0);
+    PropertyManager::AnalysisTemplate& entry = manager.Templates().emplace_back();
+    entry.siteURL = "http://t/";
+    entry.analysisId = 42;
+    entry.list.global = false;
+    entry.list.analysisId = 42;
+    entry.list.dataFolder = manager.ActionList().dataFolder;
+    entry.list.SetMatchingPropertyItems(true, "http://t/", 42, 3, false, TimeInterval(), 0, 1,
+                                        Instant(5));
+    // The action list's saved file is cut short; the template's is whole and says property 3
+    // was reported at 10:00 with sequence 8 (its stamp, 0 s, differs from 5 µs: so only the
+    // sequence survives).
+    folder.WriteFile("__PropertyList", ListRecord("PropertyListStart-2") + ListNumber(0) +
+                                           ListRecord("11") + ListNumber(1));
+    folder.WriteFile("__PropertyList_42", ListRecord("PropertyListStart-2") + ListNumber(3600) +
+                                              ListRecord("3") + ListNumber(36000) + ListNumber(0) +
+                                              ListNumber(8) + ListRecord("PropertyListEnd"));
+    EXPECT_NO_THROW(manager.MergeSavedPropertyList());
+    EXPECT_EQ(entry.list.GetReportSequence(3), 8U);
+    EXPECT_EQ(manager.FirstReportTime(), At(1));
+    EXPECT_EQ(services.logged, (std::vector<std::string>{"Saved property list merge error"}));
+}
+
+TEST_P(PropertyManagerTest, AtDetail200TheListsAreDumpedToTheDebugLog) {
+    Define(11, 0);
+    Define(12, 0);
+    PropertyManager::AnalysisTemplate& entry = manager.Templates().emplace_back();
+    entry.siteURL = "http://t/";
+    entry.analysisId = 42;
+    entry.list.global = false;
+    entry.list.analysisId = 42;
+    entry.list.dataFolder = manager.ActionList().dataFolder;
+    entry.list.SetMatchingPropertyItems(true, "http://t/", 42, 3, false, TimeInterval(), 0, 1,
+                                        Instant(5));
+    services.detail = 199;
+    manager.PrepareToEvaluateProperties(At(10), true);
+    EXPECT_TRUE(services.debug.empty());
+    services.detail = 200;
+    manager.PrepareToEvaluateProperties(At(10), true);
+    EXPECT_EQ(services.debug, (std::vector<std::string>{
+                                  "HaveAnswerIDs",
+                                  "http://s/ : DravinID:1 PropertyID:11 :AnswerID=11",
+                                  "http://s/ : DravinID:1 PropertyID:12 :AnswerID=12",
+                                  "Do Not HaveAnswerIDs",
+                                  "http://t/ : DravinID:42 PropertyID:3",
+                              }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, PropertyManagerTest, ::testing::Values("C", "C.UTF-8"),
