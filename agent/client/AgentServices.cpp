@@ -1,0 +1,182 @@
+// The start-up's wiring of the services that lower layers reach through seams.
+#include "agent/client/AgentServices.h"
+#include "agent/client/AgentOptionValues.h"
+#include "agent/client/ClientDebugMessages.h"
+
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/relayqueries/RelayQuestions.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/control/evaluation/EvaluationSeams.h"
+#include "agent/control/log/AgentLog.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/questions/ClientTranscodeHooks.h"
+#include "agent/main/AgentBackgroundServices.h"
+#include "agent/main/GuardReceiver.h"
+#include "agent/main/driver/UIConnect.h"
+#include "agent/main/loop/MainLoopHelpers.h"
+#include "agent/main/workers/WorkerSetup.h"
+#include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/EvaluationRegistrationServices.h"
+#include "agent/registration/InnerRelaySelector.h"
+#include "agent/registration/RegistrationManager.h"
+#include "agent/reports/EvaluationReportServices.h"
+#include "agent/reports/ReportManagerServices.h"
+#include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/sites/Site.h"
+#include "agent/sites/SiteNotationStore.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/AdvicePool.h"
+#include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/content/ContentLog.h"
+#include "agent/sites/gather/SiteGatherHooks.h"
+
+namespace {
+
+ClientCpuBudget& AgentBudget() {
+    static ClientCpuBudget budget;
+    return budget;
+}
+
+// The agent's inspector context, paced and stopped through the control manager.
+TarnelContext& AgentContext(ControlManager& control) {
+    static TarnelContext context(control);
+    return context;
+}
+
+// A masthead's relevance, evaluated in the agent's inspector context.
+class AgentMastheadGuard final : public MastheadRelevanceGuard {
+public:
+    explicit AgentMastheadGuard(InspectorContext* context) : receiver(context) {}
+    void Reset() override { receiver.Reset(); }
+    DataReceiver& Receiver() override { return receiver; }
+    bool TestRelevance() override {
+        receiver.Test();
+        return receiver.IsRelevant();
+    }
+
+private:
+    GuardReceiver receiver;
+};
+
+class AgentSubscriptionServices final : public EvaluationSubscriptionServices {
+public:
+    explicit AgentSubscriptionServices(MastheadRelevanceGuard& guard) : guard(guard) {}
+    MastheadRelevanceGuard* RelevanceGuard() override { return &guard; }
+    void MastheadIncompatible() override { ClientDebug::MastheadIncompatible(); }
+    void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
+    void YieldCpu() override { AgentBudget().Balance(); }
+    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
+    Site* ActionSite() override { return ActionManager::The().GetActionSite(); }
+    void SiteLogEntry(Site&, std::string_view text) override { Log::MakeEntry(text); }
+
+private:
+    MastheadRelevanceGuard& guard;
+};
+
+class AgentWorkerSetupServices final : public WorkerSetupServices {
+public:
+    FastEvaluationWorker* FastEvaluation() override { return fastEvaluation; }
+    HttpServerWorker* HttpServer() override { return httpServer; }
+    void HaveLocalServices(bool& relay, bool& server) override {
+        RegistrationManager::The().HaveLocalServices(server, relay);
+    }
+    Instant ApparentServerDate() override {
+        return RegistrationManager::The().GetApparentServerDate();
+    }
+    ClientAuthenticationCredentials ClientCredentials() override {
+        return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+
+    FastEvaluationWorker* fastEvaluation = nullptr;
+    HttpServerWorker* httpServer = nullptr;
+};
+
+// The gather hooks that the sites layer leaves to the agent.
+void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
+    static ClientTranscodeContext transcoder;
+    SiteGatherHooks hooks = GetSiteGatherHooks();
+    hooks.budget = &AgentBudget();
+    hooks.transcodeContext = &transcoder;
+    hooks.stopped = [&control] { return control.GetStopRequest(); };
+    hooks.stopRequest = [&control](std::uint32_t reason) {
+        control.SetStopRequest(static_cast<StopReason>(reason));
+    };
+    hooks.agentLog = [](std::string_view text) { Log::MakeEntry(text); };
+    hooks.logEntry = [](const Site&, std::string_view text) { Log::MakeEntry(text); };
+    hooks.stopIdle = [] { AdvicePool::The().StopIdle(); };
+    hooks.startIdle = [] { AdvicePool::The().StartIdle(); };
+    hooks.readAdviceFile = [](NotationHolder& holder, AdviceList& list, MessageFile& file) {
+        auto& content = static_cast<ContentAdviceList&>(list);
+        MergeAdvisoryReceiver merge(holder, content, file);
+        content.ReadAdviceFile(merge);
+    };
+    hooks.updateSite = [](Site&) { UIConnect::SiteDataChanged(); };
+    (void)context;
+    SetSiteGatherHooks(std::move(hooks));
+}
+
+} // namespace
+
+void InstallControlServices() {
+    InstallAgentOptionValues();
+    ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
+}
+
+void InstallTranscodingServices() {
+    static ClientTranscodeContext transcoder;
+    SetClientTranscoder(&transcoder);
+}
+
+void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory) {
+    TarnelContext& context = AgentContext(control);
+    context.SetPowerHistory(&powerHistory);
+    AdviceListReceiver::context = &context;
+
+    AgentEvaluationServices& evaluation = InstallAgentEvaluationServices();
+    evaluation.SetInterrupterPort(&context.TimingPort());
+    evaluation.SetCpuBudget(&AgentBudget());
+
+    static AgentBackgroundServices background;
+    BackgroundServices::Install(&background);
+    static AdvicePoolIdleControl idle;
+    IdleInterruptor::SetIdleEvaluation(&idle);
+
+    static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
+    InstallSiteNotationStore(&restore);
+
+    static AgentMastheadGuard guard(&context);
+    Site::SetMastheadGuard(&guard);
+    Site::SetInterfaceHooks({[](const Site& site, const SiteStatistics& statistics) {
+                                 UIConnect::MessageSiteStatus(site, statistics);
+                             },
+                             [] { UIConnect::SiteDataChanged(); }});
+
+    InstallGatherHooks(control, context);
+    // The evaluation manager's shares of the control, subscription and gather services; the
+    // agent's subscription services then take the subscriptions' place, with that share.
+    InstallEvaluationSeams();
+    static AgentSubscriptionServices subscriptions(guard);
+    SubscriptionServices::Install(&subscriptions);
+}
+
+void InstallReportServices() {
+    InstallEvaluationReportServices();
+    InstallPropertyManager();
+}
+
+void InstallRegistrationServices() {
+    InstallEvaluationRegistrationServices();
+    InstallRelaySelectionQueries();
+}
+
+void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer) {
+    static AgentWorkerSetupServices services;
+    services.fastEvaluation = fastEvaluation;
+    services.httpServer = httpServer;
+    SetWorkerSetupServices(&services);
+}
