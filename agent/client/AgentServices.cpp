@@ -10,6 +10,9 @@
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/crypto/CryptoSetUp.h"
+#include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
+#include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/main/AgentBackgroundServices.h"
@@ -34,6 +37,7 @@
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "files/storage/StoragePath.h"
 
 namespace {
 
@@ -120,10 +124,28 @@ void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
     SetSiteGatherHooks(std::move(hooks));
 }
 
+// The crypto set-up of the agent: the desired FIPS mode from the setting and the action
+// masthead, and the library builds beside the installed program.
+class AgentCryptoSetUpContext final : public CryptoSetUpContext {
+public:
+    FipsModeConfiguration ClientFipsModeConfiguration(const FileLocation& masthead) override {
+        return ::ClientFipsModeConfiguration(masthead);
+    }
+    void SetEvalFipsContext(bool desired, const char* status) override {
+        ::SetEvalFipsContext(desired, status);
+    }
+    std::optional<FileLocation> ExecutableLocation() override {
+        return StoragePath::GetExecutableLocation();
+    }
+    void InitializeEquivalentSubjectHolder() override {}
+};
+
 } // namespace
 
 void InstallControlServices() {
     InstallAgentOptionValues();
+    static AgentCryptoSetUpContext crypto;
+    SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
 }
 

@@ -97,6 +97,16 @@ std::string DiagnosticText(const std::exception_ptr& error) {
     }
 }
 
+// The storage folders; a folder that cannot be made (a file in its place, no permission) is a
+// failure to report with its stop reason, not an error of the whole run.
+bool CreateStorage() {
+    try {
+        return StoragePath::Create();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The common end of every stop: the text handed back, the lock released, the log closed.
 int FinishStop(ControlManager& control, std::string& message, const std::string& text) {
     message = text;
@@ -591,7 +601,7 @@ int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHi
     // Steps 2 and 3.
     PlatformStoragePathSetup();
     if (!IsOnlyInstance()) return StopDuplicateInstance(control, message);
-    if (!StoragePath::Create()) return StopStorageCreationError(control, message);
+    if (!CreateStorage()) return StopStorageCreationError(control, message);
     // Step 4, up to the option cache.
     SetLocale();
     InstallControlServices();
