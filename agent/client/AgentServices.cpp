@@ -7,9 +7,12 @@
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/evaluation/EvaluationSeams.h"
+#include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/polling/CommandPollingManager.h"
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
@@ -26,6 +29,7 @@
 #include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/reports/EvaluationReportServices.h"
+#include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
 #include "agent/sites/Site.h"
@@ -98,6 +102,70 @@ public:
 
     FastEvaluationWorker* fastEvaluation = nullptr;
     HttpServerWorker* httpServer = nullptr;
+};
+
+// What gathering asks of the agent: its options, control manager, action site, evaluation,
+// reports and logs.
+class AgentGatherServices final : public GatherServices {
+public:
+    explicit AgentGatherServices(ControlManager& control) : control(control) {}
+
+    bool GatherManualOnly() override { return OptionsManager::The().GatherManualOnly(); }
+    bool GatherOnlyDuringUserPeriod() override {
+        return OptionsManager::The().GatherOnlyDuringUserPeriod();
+    }
+    std::uint32_t GatherUserPeriodStart() override {
+        return OptionsManager::The().GatherUserPeriodStart();
+    }
+    std::uint32_t GatherUserPeriodEnd() override {
+        return OptionsManager::The().GatherUserPeriodEnd();
+    }
+    bool ForceNotActionsiteEvaluation() override {
+        return OptionsManager::The().GetForceNotActiositeEvaluation();
+    }
+    void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
+        OptionsManager::The().BuildGatherUrl(actionSite, URLPath(siteUrl.UText()), out);
+    }
+    bool ClientResetPending() override { return control.GetClientResetPending(); }
+    bool StopRequested() override { return control.GetStopRequest(); }
+    void SaveChangedSites() override { control.SaveChangedSites(); }
+    void Balance() override { AgentBudget().Balance(); }
+    bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
+    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
+    Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
+    bool AnyActionSiteIsOriginSite() override {
+        return ActionManager::The().AnyActionSiteIsOriginSite();
+    }
+    bool IsActionOriginSite(const Site& site) override {
+        return ActionManager::The().IsActionOriginSite(&site);
+    }
+    void SetScanForHighPriorityActions() override {
+        ActionManager::The().SetScanForHighPriorityActions();
+    }
+    bool GetActionOfInterestIndex(std::uint32_t& index) override {
+        return ActionManager::The().GetActionOfInterestIndex(index);
+    }
+    void StopActiveAction(bool userStop) override {
+        ActionManager::The().StopActiveAction(userStop);
+    }
+    void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
+    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
+    void RestartEvaluation() override { EvaluationManager::The().RestartIdle(false); }
+    void DisturbEvaluationCycle() override { EvaluationManager::The().m_cycleDisturbed = true; }
+    bool AccelerateForUI() override { return control.GetAccelerateForUI(); }
+    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
+    void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
+
+private:
+    ControlManager& control;
+};
+
+// The command poll's client credentials.
+class AgentCommandPollingServices final : public CommandPollingServices {
+public:
+    ClientAuthenticationCredentials Credentials() override {
+        return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
 };
 
 // The gather hooks that the sites layer leaves to the agent.
@@ -179,6 +247,10 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
                              [] { UIConnect::SiteDataChanged(); }});
 
     InstallGatherHooks(control, context);
+    static AgentGatherServices gathering(control);
+    GatherManager::The().SetServices(&gathering);
+    static AgentCommandPollingServices polling;
+    SetCommandPollingServices(&polling);
     // The evaluation manager's shares of the control, subscription and gather services; the
     // agent's subscription services then take the subscriptions' place, with that share.
     InstallEvaluationSeams();
