@@ -5,6 +5,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
+#include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
@@ -38,6 +39,7 @@
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
@@ -160,6 +162,20 @@ private:
     ControlManager& control;
 };
 
+// The advice list's view of the control manager: stop requests, and its control action, which
+// ends an on-demand evaluation quietly.
+class AgentAdviceControlServices final : public AdviceControlServices {
+public:
+    explicit AgentAdviceControlServices(ControlManager& control) : control(control) {}
+    bool GetStopRequest() override { return control.GetStopRequest(); }
+    bool IsControlAction(const InspectorInterruption& interruption) override {
+        return dynamic_cast<const ControlAction*>(&interruption) != nullptr;
+    }
+
+private:
+    ControlManager& control;
+};
+
 // The command poll's client credentials.
 class AgentCommandPollingServices final : public CommandPollingServices {
 public:
@@ -235,6 +251,9 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     BackgroundServices::Install(&background);
     static AdvicePoolIdleControl idle;
     IdleInterruptor::SetIdleEvaluation(&idle);
+    static AgentAdviceControlServices adviceControl(control);
+    AdviceControlServices::Install(&adviceControl);
+    InstallActionManagerServices();
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
