@@ -30,6 +30,7 @@
 #include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/reports/EvaluationReportServices.h"
+#include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
@@ -43,7 +44,10 @@
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "foundation/core/textview/StdTextViews.h"
+
 #include "files/storage/StoragePath.h"
+#include <algorithm>
 
 namespace {
 
@@ -176,6 +180,87 @@ private:
     ControlManager& control;
 };
 
+// One subscribed site as a report sees it.
+class ReportedAgentSite final : public ReportedSite {
+public:
+    explicit ReportedAgentSite(Site& site) : site(site) {}
+    std::string Name() const override { return UTF8ToStd(site.Name()); }
+    ReportSiteHeader Header() const override {
+        ReportSiteHeader header;
+        header.name = Name();
+        header.version = site.m_currentVersion;
+        header.manyVersion = site.m_currentManyVersion;
+        header.locatorDecoded = UTF8ToStd(site.SiteLocatorDecoded());
+        return header;
+    }
+    MessageFileOwner& Files() override { return site; }
+    bool IsActionType() const override {
+        return site.m_siteType.IsActionSite() || site.m_siteType.IsOperatorSite() ||
+               site.m_siteType.IsMailboxSite();
+    }
+    bool IsOperator() const override { return site.m_siteType.IsOperatorSite(); }
+    bool IsCustom() const override { return site.m_siteType.IsCustomSite(); }
+    FileLocation DeletedStore() const override {
+        return StoragePath::GetSiteDeletedStoreLocation(site.Name());
+    }
+    FileLocation DataFolder() const override { return site.DataFolder(); }
+    FileLocation ContentFolder() const override { return site.StorageFolder(); }
+    bool IsChanged() const override { return site.m_changed; }
+    void Save(std::uint64_t computerId) override { site.Save(computerId); }
+
+    Site& site;
+};
+
+// What reports ask of the agent beyond the evaluation manager's share: the computer id, the
+// subscribed sites and the action manager's state.
+class AgentReportServices final : public EvaluationReportServices {
+public:
+    explicit AgentReportServices(ControlManager& control) : control(control) {}
+    ControlManager& Control() override { return control; }
+    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
+    bool ActionActive() override { return ActionManager::The().IsActiveAction(); }
+    void BalanceCpu() override { AgentBudget().Balance(); }
+    std::vector<ReportedSite*> Sites() override {
+        Refresh();
+        std::vector<ReportedSite*> sites;
+        for (const auto& site : reported)
+            sites.push_back(site.get());
+        return sites;
+    }
+    ReportedSite* ActionSite() override {
+        Site* action = ActionManager::The().GetActionSite();
+        return action ? Find(*action) : nullptr;
+    }
+    ReportedSite* SiteOf(const MessageFileOwner& owner) override {
+        for (Site* site = Site::m_list; site != nullptr; site = site->Next())
+            if (static_cast<const MessageFileOwner*>(site) == &owner) return Find(*site);
+        return nullptr;
+    }
+
+private:
+    // One view per subscribed site, kept while the site is subscribed: a view handed out stays
+    // valid while its site does.
+    void Refresh() {
+        std::vector<std::unique_ptr<ReportedAgentSite>> current;
+        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
+            auto kept = std::find_if(reported.begin(), reported.end(),
+                                     [site](const auto& view) { return &view->site == site; });
+            current.push_back(kept != reported.end() ? std::move(*kept)
+                                                     : std::make_unique<ReportedAgentSite>(*site));
+        }
+        reported = std::move(current);
+    }
+    ReportedSite* Find(Site& site) {
+        for (const auto& view : reported)
+            if (&view->site == &site) return view.get();
+        reported.push_back(std::make_unique<ReportedAgentSite>(site));
+        return reported.back().get();
+    }
+
+    ControlManager& control;
+    std::vector<std::unique_ptr<ReportedAgentSite>> reported;
+};
+
 // The command poll's client credentials.
 class AgentCommandPollingServices final : public CommandPollingServices {
 public:
@@ -278,7 +363,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
 }
 
 void InstallReportServices() {
-    InstallEvaluationReportServices();
+    static AgentReportServices reports(ControlManager::The());
+    SetReportManagerServices(&reports);
     InstallPropertyManager();
 }
 
