@@ -7,6 +7,7 @@
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/evaluation/EvaluationSeams.h"
@@ -25,10 +26,12 @@
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/RegistrationManager.h"
+#include "agent/registration/RelaySelector.h"
 #include "agent/reports/EvaluationReportServices.h"
 #include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportManager.h"
@@ -44,6 +47,7 @@
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/versions/SiteVersionNumbers.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include "files/storage/StoragePath.h"
@@ -261,6 +265,52 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
+// What the control manager's commands ask of the agent: the command poll, the action site, the
+// evaluation and report managers, relay selection, the peer cache, the logs and the settings.
+class AgentControlCommandServices final : public ControlCommandServices {
+public:
+    void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
+    void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
+                                      std::uint32_t argument2) override {
+        CommandPollingManager::The().NewMessageArrived(static_cast<ClientCommandID>(type), id,
+                                                       argument1, argument2);
+    }
+    void PollForCommands(AuthenticationHandler* authentication, bool force) override {
+        if (authentication) CommandPollingManager::The().PollForCommands(*authentication, force);
+    }
+    bool HasActionSite() override { return ActionManager::The().GetActionSite() != nullptr; }
+    std::uint32_t ActionSiteVersion() override {
+        const Site* site = ActionManager::The().GetActionSite();
+        return site ? site->m_currentVersion : 0;
+    }
+    std::uint32_t ActionSiteVersionChecksum() override {
+        const Site* site = ActionManager::The().GetActionSite();
+        return site ? CRC(site->m_currentManyVersion) : 0;
+    }
+    std::string ActionSiteUrl() override {
+        const Site* site = ActionManager::The().GetActionSite();
+        return site ? UTF8ToStd(site->SiteLocatorText()) : std::string();
+    }
+    void ForceReport() override { ReportManager::The().ForceReport(); }
+    // A connection event lets relay selection's next attempt through at once.
+    void SetRelaySelectorConnectionEvent() override { RelaySelector::The().SetRetryNow(); }
+    void SetPeerCacheMayAnswer(bool value) override {
+        VornhiveDownloadCache::The().SetMayAnswerPeers(value);
+    }
+    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
+    void DebugLog(std::string_view text) override { ClientDebug::Message(text); }
+    void RelaySelectLog(std::string_view text) override { ClientDebug::RelaySelect(text, ""); }
+    bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
+    bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
+    std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }
+    std::int32_t GetIPFamilyPreferred() override {
+        return static_cast<std::int32_t>(OptionsManager::The().GetIPFamilyPreferred());
+    }
+    std::uint32_t GetRegistrationIntervalSeconds() override {
+        return OptionsManager::The().GetRegistrationIntervalSeconds();
+    }
+};
+
 // The command poll's client credentials.
 class AgentCommandPollingServices final : public CommandPollingServices {
 public:
@@ -355,6 +405,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     GatherManager::The().SetServices(&gathering);
     static AgentCommandPollingServices polling;
     SetCommandPollingServices(&polling);
+    static AgentControlCommandServices commands;
+    control.SetCommandServices(&commands);
     // The evaluation manager's shares of the control, subscription and gather services; the
     // agent's subscription services then take the subscriptions' place, with that share.
     InstallEvaluationSeams();

@@ -28,6 +28,14 @@ void UnexpectedError() {
     ::UnexpectedError();
 }
 
+bool RelaySelectMessagesEnabled() {
+    return EMsg::GetRelaySelectMessageEnabled();
+}
+
+bool UDPMessagesEnabled() {
+    return EMsg::GetUDPMessagesEnabled();
+}
+
 void SetLogDetail(OptionValues& values) {
     EMsg::SetLogDetail(values);
 }

@@ -16,6 +16,9 @@ void RelayAuthentication(std::string_view text);
 void RelaySelect(std::string_view text, std::string_view value);
 void MastheadIncompatible();
 void UnexpectedError();
+// Whether the detail level shows relay-selection and UDP lines.
+bool RelaySelectMessagesEnabled();
+bool UDPMessagesEnabled();
 // Reads the debug log's detail level, size limit and file from the options.
 void SetLogDetail(OptionValues& values);
 
