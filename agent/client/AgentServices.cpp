@@ -311,6 +311,44 @@ public:
     }
 };
 
+// One subscribed site as the control manager saves it.
+class ChangedAgentSite final : public ChangedSiteView {
+public:
+    explicit ChangedAgentSite(Site& site) : site(site) {}
+    std::string Name() const override { return UTF8ToStd(site.Name()); }
+    bool IsChanged() const override { return site.m_changed; }
+    void Save(std::uint32_t computerId) override { site.Save(std::uint64_t{computerId}); }
+
+private:
+    Site& site;
+};
+
+// The control manager's services beyond the evaluation manager's share: the sites it saves, the
+// computer id, the CPU budget, the full-report request and the debug log.
+class AgentControlServices final : public EvaluationControlServices {
+public:
+    std::vector<ChangedSiteView*> Sites() override {
+        views.clear();
+        std::vector<ChangedSiteView*> sites;
+        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
+            views.push_back(std::make_unique<ChangedAgentSite>(*site));
+            sites.push_back(views.back().get());
+        }
+        return sites;
+    }
+    std::uint32_t ComputerId() override {
+        return static_cast<std::uint32_t>(OptionsManager::The().ComputerId());
+    }
+    void BalanceCpuBudget() override { AgentBudget().Balance(); }
+    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
+    void DebugMessage(std::string_view text, std::string_view value) override {
+        ClientDebug::Message(std::string(text) + std::string(value));
+    }
+
+private:
+    std::vector<std::unique_ptr<ChangedAgentSite>> views;
+};
+
 // The command poll's client credentials.
 class AgentCommandPollingServices final : public CommandPollingServices {
 public:
@@ -412,6 +450,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     InstallEvaluationSeams();
     static AgentSubscriptionServices subscriptions(guard);
     SubscriptionServices::Install(&subscriptions);
+    static AgentControlServices controlServices;
+    control.SetServices(&controlServices);
 }
 
 void InstallReportServices() {
