@@ -431,6 +431,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
 
+    Site::SetHooks({[] { AgentBudget().Balance(); }, {}, {}});
     static AgentMastheadGuard guard(&context);
     Site::SetMastheadGuard(&guard);
     Site::SetInterfaceHooks({[](const Site& site, const SiteStatistics& statistics) {
