@@ -33,7 +33,7 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-class ZELClientProgramTest : public ::testing::Test {
+class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         std::string why;
@@ -65,7 +65,8 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         return command;
     }
-    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment("C.UTF-8"); }
+    // As a service runs: without LANG, with the locale under test.
+    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
 
     void ApplySettings() {
         const int status = Testing::RunProgram(
@@ -138,7 +139,7 @@ protected:
     std::string output;
 };
 
-TEST_F(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
+TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
     ApplySettings();
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
@@ -163,7 +164,7 @@ pid_t FindDaemon(const std::string& program) {
     return -1;
 }
 
-TEST_F(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
+TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     ApplySettings();
     const int started = Testing::RunProgram(Command({}), Environment(), output, 60s);
     // The process started returns at once: the agent goes on in a detached grandchild.
@@ -181,5 +182,10 @@ TEST_F(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 } // namespace
