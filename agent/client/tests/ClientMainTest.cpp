@@ -328,4 +328,31 @@ TEST_F(EarlyStopTest, AFailedInitialisationStillFlushesThePowerHistoryAndWritesT
     EXPECT_NE(log.find("Client shutdown (" + run.message + ")"), std::string::npos) << log;
 }
 
+TEST_F(EarlyStopTest, ACryptoLibraryThatCannotBeLoadedStopsWith33AndItsText) {
+    Testing::LoopbackRelay relay;
+    fs::copy_file(relay.MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
+    Testing::TemporaryFolder noLibraries;
+    const std::string folder = noLibraries.Path();
+    const RunResult run = RunClientMain(varOpt.Path(), etcOpt.Path(),
+                                        [folder] { ::setenv("ZEL_LIBPATH", folder.c_str(), 1); });
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.reason, CryptoLibraryError);
+    const std::string prefix = std::string(StopReasonDescription(CryptoLibraryError)) + ": ";
+    EXPECT_EQ(run.message.substr(0, prefix.size()), prefix);
+    EXPECT_NE(run.message.find(folder + "/libZELcrypto.so"), std::string::npos) << run.message;
+    EXPECT_NE(Log().find("Client shutdown (" + run.message + ")"), std::string::npos) << Log();
+}
+
+TEST_F(EarlyStopTest, AnUnexpectedErrorAfterTheOptionsAreLoadedStopsWith7) {
+    // A masthead file that is not a signed masthead: reading its FIPS requirement throws.
+    PutMasthead("not a masthead\n");
+    const RunResult run = RunClientMain(varOpt.Path(), etcOpt.Path());
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.reason, UnexpectedError);
+    EXPECT_EQ(run.message, StopReasonDescription(UnexpectedError));
+    const std::string log = Log();
+    EXPECT_NE(log.find("Unhandled error: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Client shutdown (Unexpected error)"), std::string::npos) << log;
+}
+
 } // namespace
