@@ -1,10 +1,13 @@
 // The agent's real driver: the one-shot commands and the service run.
 #include "agent/client/AgentClientDriver.h"
 
+#include "agent/client/AgentServices.h"
 #include "agent/client/ClientMain.h"
 #include "agent/commands/ClientCommands.h"
 
 bool AgentClientDriver::ProcessClientCommands(int argc, char** argv, int& exitCode) {
+    // The commands read the options and bind the crypto library as the service does.
+    InstallControlServices();
     return ::ProcessClientCommands(argc, argv, exitCode);
 }
 

@@ -1,19 +1,27 @@
 // The start-up's wiring: the services that lower layers reach only through the seams that this
 // folder installs, one function per subsystem, each called at the start-up step where its
-// service is first needed. Each may be called again; a second call installs the same services.
+// service is first needed. Each may be called again; it installs the same services.
 #pragma once
 
-// The background evaluation, the advice list and pool, the relevant-message evaluator, the
-// notation store and the idle interruptor of the main loop.
-void InstallAgentServices();
-// The settings, log and control services that the option cache and the control manager lean on.
+class ControlManager;
+class FastEvaluationWorker;
+class HttpServerWorker;
+class PowerHistory;
+
+// The options manager's values over the agent's settings stores; before the option cache's
+// first use (and before the one-shot commands, which use the options too).
 void InstallControlServices();
-// Sites: the site hooks and interface hooks, the masthead guard, the content log, the location
-// events, the gather hooks and the subscription services.
-void InstallSiteServices();
-// Registration, relay selection and the host-selector log, the command poll's credentials.
-void InstallRegistrationServices();
-// Reports, analyses and the property manager (after the action site's data folder is known).
+// The inspectors' transcoding over the configured character sets; after ClientTranscode's
+// configuration.
+void InstallTranscodingServices();
+// Evaluation: the agent's inspector context with the power history, the evaluation manager's
+// services with its interrupter port and CPU budget, the advice pool's background services and
+// idle control, the notation store, the site gather hooks and the subscription services.
+void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory);
+// Reports: the evaluation manager's share of the report services and the property manager;
+// once the action site is known.
 void InstallReportServices();
-// Workers: worker set-up and the upload manager's environment.
-void InstallWorkerServices();
+// Registration's evaluation share and relay selection's relay questions.
+void InstallRegistrationServices();
+// The worker set-up's services over the workers the start-up made (null: none).
+void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer);

@@ -1,6 +1,639 @@
-// The agent's main driver: start-up, service loop and stop.
+// The agent's main driver: the start-up sequence in its fixed order, the service loop, the stop
+// sequence, and the stop routines through which every early stop ends.
+//
+// Exceptions: from the option cache's first load up to the end of Uninitialize in the stop
+// sequence, an exception that reaches the driver stops the run with reason 7 ("Unhandled error: "
+// in the agent log), or with reason 33 when the crypto library or one of its functions could not
+// be loaded. Anything raised before that stretch or after it reaches ClientMain, which records
+// reason 27.
 #include "agent/client/ClientMain.h"
+#include "agent/client/AgentServices.h"
+#include "agent/client/ClientStartupSeams.h"
 
-int ClientMain(void*, std::string&, PowerHistory&) {
-    return 0;
+#include "agent/actions/ActionManager.h"
+#include "agent/client/AgentInitialisation.h"
+#include "agent/client/AgentOptionValues.h"
+#include "agent/client/ClientDebugMessages.h"
+#include "agent/client/LoopSteps.h"
+#include "agent/client/ServiceLoop.h"
+#include "agent/commands/ClientRegistration.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/gather/GatherManager.h"
+#include "agent/control/instance/ClientPlatform.h"
+#include "agent/control/log/AgentLog.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/polling/CommandPollingManager.h"
+#include "agent/crypto/CryptoSetUp.h"
+#include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/eval/fastquery/FastEvaluationManager.h"
+#include "agent/main/ProcessTable.h"
+#include "agent/main/driver/DriverServices.h"
+#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/main/loop/ClientRestart.h"
+#include "agent/main/loop/MainLoopHelpers.h"
+#include "agent/main/upload/UploadManager.h"
+#include "agent/main/workers/HttpServerManagerWorker.h"
+#include "agent/main/workers/WorkerSetup.h"
+#include "agent/net/a2a/A2AServer.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/persistent/PersistentConnectionManager.h"
+#include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/InnerRelaySelector.h"
+#include "agent/registration/RegisterAgent.h"
+#include "agent/registration/RegistrationManager.h"
+#include "agent/registration/RegistrationServices.h"
+#include "agent/registration/RelaySelector.h"
+#include "agent/reports/analyses/ActionAnalyses.h"
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/PlatformOptions.h"
+#include "agent/settings/configfiles/ConfigObfuscator.h"
+#include "agent/settings/configfiles/TextObfuscator.h"
+#include "agent/settings/encodings/ClientTranscode.h"
+#include "agent/settings/options/OptionCache.h"
+#include "agent/settings/power/PowerHistory.h"
+#include "agent/settings/power/PowerPlatform.h"
+#include "agent/settings/process/PlatformHooks.h"
+#include "agent/sites/Site.h"
+#include "agent/ui/UIMain.h"
+#include "agent/ui/UIManager.h"
+#include "agent/ui/compliance/ClientAPIManager.h"
+#include "agent/webserver/manager/ClientHttpServerManager.h"
+#include "files/storage/StoragePath.h"
+#include "files/storage/TemporaryClientFiles.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/measurelog/ClientMeasureLogger.h"
+#include "foundation/io/platformhelpers/MainThread.h"
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool isClientInitialized = false;
+// The value of the boolean option 5 (_ZELClient_Resource_EnableMiniDump), read at start-up.
+bool enableMiniDump = false;
+// The first IP-change instant: set once per process, the first time a start-up reaches it.
+std::optional<Instant> firstIPChange;
+
+constexpr BooleanOptionId cEnableMiniDumpOption = 5;
+constexpr BooleanOptionId cSuppressCompletionDialogOption = 43;
+constexpr NumericOptionId cCompletionDialogTimeoutOption = 79;
+constexpr StringOptionId cSecureRegistrationOption = 48;
+
+// The text of an exception for the agent log.
+std::string DiagnosticText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+// The storage folders; a folder that cannot be made (a file in its place, no permission) is a
+// failure to report with its stop reason, not an error of the whole run.
+bool CreateStorage() {
+    try {
+        return StoragePath::Create();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The common end of every stop: the text handed back, the lock released, the log closed.
+int FinishStop(ControlManager& control, std::string& message, const std::string& text) {
+    message = text;
+    ReleaseOnlyInstance();
+    Log::Close();
+    return control.GetStopReason();
+}
+
+// A stop routine's shape: record, uninitialise when asked, shut-down entry when asked, finish.
+int StopWith(ControlManager& control, std::string& message, StopReason reason, bool uninitialize,
+             bool shutdownEntry, std::string_view detail = {}) {
+    control.SetStopRequest(reason);
+    if (uninitialize) ClientStartupSeams::Uninitialize();
+    const std::string text = std::string(control.GetStopReasonDescription()) + std::string(detail);
+    if (shutdownEntry) Log::ClientShutdown(text);
+    return FinishStop(control, message, text);
+}
+
+std::string MastheadDetail() {
+    return " '" + UTF8ToStd(UnixPlatform::ActionMasthead().PathRef()) + "'";
+}
+
+// The driver's restart after the masthead changed the FIPS mode: the loop's restart services.
+class StartupRestartServices : public ClientRestartServices {
+public:
+    void FlushSettings() override { UnixPlatform::ZELSettingStore().Flush(); }
+    std::unique_ptr<RestartAction> CreateClientRestartAction() override { return nullptr; }
+    bool GetStopRequest() override { return ControlManager::The().GetStopRequest(); }
+    void Sleep(std::uint32_t total, std::uint32_t slice) override {
+        ControlManager::The().Sleep(total, slice, true);
+    }
+    Instant Now() override { return Instant::Now(); }
+    void LogEntry(const char* text) override { Log::MakeEntry(text); }
+};
+
+void LogCryptoSetUp(const char* text) {
+    Log::MakeL8BitEntry(text ? text : "");
+}
+
+// Step 13: the over-the-air enrolment value is used once and removed. False: stop with 34.
+bool EnrolOverTheAir(OptionsManager& options) {
+    bool isSet = false;
+    const std::string value = UTF8ToStd(GetOptionValueString(cSecureRegistrationOption, isSet));
+    if (value.empty()) return true;
+    ClientDebug::RelayAuthentication("Beginning Relay Registration.");
+    try {
+        if (!UEMOtaEnrollment(options, value)) return false;
+    } catch (...) {
+        ClientDebug::RelayAuthentication("Error attempting UEM enrollment: " +
+                                         DiagnosticText(std::current_exception()));
+        return false;
+    }
+    SetOptionValueString(cSecureRegistrationOption, U8(""));
+    UnixPlatform::ZELSettingStore().Flush();
+    ClientDebug::RelayAuthentication("Relay Registration Completed.");
+    return true;
+}
+
+// Step 15's result when client authentication is not set up.
+void DropMailboxSiteWithoutKeys() {
+    Site* mailbox = Site::FindMailboxSite();
+    if (!mailbox) return;
+    Site::DeleteSite(*mailbox);
+    Log::MakeEntry("Removing client mailbox site since we have no keys.");
+}
+
+FileLocation GlobalFile(const char* name) {
+    return StoragePath::GetGlobalLocation().Child(StdToUTF8Ref(name));
+}
+
+// The fast-evaluation worker's lines, posted to the main thread like the upload worker's.
+class ClientFastEvaluationLog : public FastEvaluationLog {
+public:
+    explicit ClientFastEvaluationLog(UIDataQueue& queue) : log(queue) {}
+    void Write(std::string_view text, bool debug) override {
+        if (debug)
+            log.LogDebugMessage(StdToUTF8Ref(text));
+        else
+            log.LogMessage(StdToUTF8Ref(text));
+    }
+
+private:
+    ClientUploadManagerLog log;
+};
+
+// What the start-up builds for one run and the stop sequence destroys.
+struct RunObjects {
+    ClientBusyTracker busyTracker;
+    std::unique_ptr<ClientMeasureLogger> measureLogger;
+    std::unique_ptr<ClientUploadManagerLog> uploadLog;
+    std::unique_ptr<UploadManager> uploadManager;
+    std::unique_ptr<FastEvaluationManager> fastEvaluation;
+    std::unique_ptr<ClientHttpServerManager> httpServer;
+    std::unique_ptr<HttpServerManagerWorker> httpServerWorker;
+    std::unique_ptr<AuthenticationHandler> authentication;
+
+    // Stop sequence step 3: the HTTPS server, then the fast-evaluation worker, then the upload
+    // worker.
+    void DeleteWorkers() {
+        InstallWorkerServices(nullptr, nullptr);
+        httpServerWorker.reset();
+        httpServer.reset();
+        fastEvaluation.reset();
+        uploadManager.reset();
+        uploadLog.reset();
+    }
+    ~RunObjects() { DeleteWorkers(); }
+};
+
+// The A2A server of the process, told to stop when a run ends.
+A2AServer& TheA2AServer() {
+    static A2AServer server;
+    return server;
+}
+
+PersistentConnectionData PersistentConnectionSettings(OptionsManager& options) {
+    PersistentConnectionData data;
+    data.enabled = true;
+    data.listenPort = options.ListenPort();
+    data.computerId = options.ComputerId();
+    data.retryLimit = options.GetPersistentConnectionRetries();
+    data.retryIntervalSeconds = options.GetPersistentConnectionRetryInterval();
+    return data;
+}
+
+AuthenticationHandler BuildAuthenticationHandler(OptionsManager& options) {
+    return AuthenticationHandler(
+        StdToUTF8Ref(options.GetProxyUser()), StdToUTF8Ref(options.GetProxyPass()),
+        StdToUTF8Ref(options.GetProxyDomain()), {}, {}, StdToUTF8Ref(options.GetProxyServer()),
+        options.GetProxyPort(), options.GetEncryptedProxyCredInUse(), options.GetRequireTLS12(),
+        options.GetIPFamilyPreferred());
+}
+
+// Steps 24 to 29: the workers, created paused and resumed only for a registered agent whose
+// server supports them.
+void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& run) {
+    run.uploadLog = std::make_unique<ClientUploadManagerLog>(GetIOManToCtrlManQueue());
+    UploadManagerEnvironment environment;
+    environment.bufferFolder =
+        UTF8ToStd(StoragePath::GetGlobalLocation().Child(U8("Upload")).PathRef());
+    run.uploadManager = std::make_unique<UploadManager>(
+        "ZELClient", *run.uploadLog, true,
+        UTF8ToStd(TemporaryClientDataFileLocation(U8("upl")).PathRef()), std::move(environment));
+    ConfigureUploadManager(run.uploadManager);
+    run.fastEvaluation = FastEvaluationManager::Init(
+        std::make_unique<ClientFastEvaluationLog>(GetIOManToCtrlManQueue()),
+        options.GetInspectorBlacklist(), true);
+    bool relay = false, server = false, portal = false;
+    RegistrationManager::The().HaveLocalServices(server, relay, portal);
+    run.httpServer = ClientHttpServerManager::Init(relay || server || portal, true);
+    run.httpServerWorker = std::make_unique<HttpServerManagerWorker>(*run.httpServer);
+    InstallWorkerServices(run.fastEvaluation.get(), run.httpServerWorker.get());
+    run.authentication =
+        std::make_unique<AuthenticationHandler>(BuildAuthenticationHandler(options));
+    options.GetProxyConfigChanged();
+    const bool registered = !control.IsUnregistered();
+    RegistrationManager& registration = RegistrationManager::The();
+    if (registered && registration.IsUploadCompatible()) {
+        URL parent;
+        options.BuildUploadParentRelay(parent);
+        run.uploadManager->SetParentRelayURL(UTF8ToStd(parent.UText()));
+        run.uploadManager->SetAuthHandler(*run.authentication);
+        run.uploadManager->SetClientAuthenticationCredentials(
+            ClientAuthentication::The().GetClientAuthenticationCredentials());
+        run.uploadManager->Resume(30);
+    }
+    if (registered && registration.IsFastEvalCompatible()) {
+        URL report, relay;
+        options.BuildReportUrl(report);
+        options.GetBaseRelayUrl(relay);
+        ConfigureAndResumeFastEvaluationManager(options, UTF8ToStd(report.UText()),
+                                                UTF8ToStd(relay.UText()));
+    }
+    ClientCpuBudget().Balance();
+    if (registered && run.httpServer->IsPaused()) ConfigureAndResumeHttpServerManager(options);
+    ClientCpuBudget().Balance();
+}
+
+// Step 32: what the loop's gather step gathers first.
+void RequestInitialGathers(ControlManager& control, AuthenticationHandler& authentication) {
+    if (!control.AllowGather()) return;
+    control.gatherActionPending = true;
+    control.gatherMailboxPending = true;
+    if (control.IsUnregistered() || RelaySelector::The().UsesLocalRelay()) {
+        control.gatherAllPending = true;
+        return;
+    }
+    CommandPollingManager::The().PollForCommands(authentication, false);
+    if (GatherManager::The().CheckSiteRelevanceChanges(authentication))
+        control.gatherSelectedPending = true;
+}
+
+// Stop sequence steps 5 to 8, also reached directly when Initialize fails.
+void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
+    RegistrationManager& registration = RegistrationManager::The();
+    registration.SaveLastKnownClockShift(registration.GetApparentServerDate());
+    StoreClientRevocations();
+    ClientDebug::Message("Flushing PowerHistory Events");
+    try {
+        powerHistory.StopTriggered();
+    } catch (...) {
+    }
+    powerHistory.ProcessEventsAndMonitors();
+    ClientStartupSeams::Uninitialize();
+}
+
+// Stop sequence steps 9 to 13.
+int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
+    const std::string text(control.GetStopReasonDescription());
+    Log::ClientShutdown(text);
+    TerminateUI();
+    return FinishStop(control, message, text);
+}
+
+// Steps 4 (from the option cache on) to 37 and the stop sequence up to Uninitialize: the
+// stretch whose exceptions stop the run with reason 7 or 33.
+int RunFromOptionCache(ControlManager& control, std::string& message, PowerHistory& powerHistory,
+                       void* context, RunObjects& run) {
+    OptionCache::The();
+    OptionsManager& options = OptionsManager::The();
+    AgentOptionValues& values = InstalledAgentOptionValues();
+    ClientDebug::SetLogDetail(values);
+    Log::MakeL8BitEntry("Starting client version 10.0.16.61");
+    options.ComputerId();
+    enableMiniDump = GetOptionValueBoolean(cEnableMiniDumpOption);
+    options.SetSavedProcessStackLimit(AdjustStackLimit(1048576));
+    InstallEvaluationServices(control, powerHistory);
+    options.SetRelayControlServer("");
+    RegisterForSystemPowerEvents(powerHistory);
+    options.LoadAutoProxyServerAndPort();
+
+    // Step 5.
+    if (!std::filesystem::exists(UTF8ToStd(UnixPlatform::ActionMasthead().PathRef())))
+        return StopMissingMasthead(control, message);
+    // Step 6.
+    if (!RefreshFipsModeFromConfiguration(UnixPlatform::ActionMasthead(), LogCryptoSetUp, 2))
+        return StopFipsFailure(control, message);
+    // Step 7.
+    configobfuscator::CheckAndRewritePasswordFile(
+        configobfuscator::ZELClientOBFFile, [](const UStringRef<UTF8>& stored) {
+            return textobfuscator::CheckAndUpgradeObfuscation(stored);
+        });
+    configobfuscator::CheckAndRewritePasswordFile(
+        configobfuscator::ZELClientOBFFile, [](const UStringRef<UTF8>& stored) {
+            return textobfuscator::CheckAndReencryptPassword(stored);
+        });
+    configobfuscator::PurgeKeySourceHistory();
+    if (ShouldFixPermissionOfSecuritySetup()) FixPermissionsOfSecuritySetup();
+    // Step 8.
+    options.RefreshRealtimeControls();
+    options.RefreshCommunicationControls(true);
+    options.RefreshObfuscatedKeys();
+    ClientCpuBudget().Balance();
+
+    // Step 9.
+    const bool desiredFips = GetDesiredFipsMode();
+    if (!ClientStartupSeams::Initialize()) {
+        CommonTailBeforeShutdownEntry(powerHistory);
+        return CommonTailFromShutdownEntry(control, message);
+    }
+    isClientInitialized = true;
+    if (!IsInDesiredFipsMode() && GetDesiredFipsMode() != desiredFips) {
+        StartupRestartServices restart;
+        if (!ClientRestart(restart)) return StopFipsFailure(control, message);
+        message = std::string(control.GetStopReasonDescription());
+        return control.GetStopReason();
+    }
+
+    // Steps 10 and 11.
+    ActionManager& actions = ActionManager::The();
+    actions.SetPowerHistory(powerHistory);
+    actions.SetCompletionDialogTimeoutSeconds(
+        GetOptionValueNumeric(cCompletionDialogTimeoutOption));
+    actions.SetSuppressCompletionDialog(GetOptionValueBoolean(cSuppressCompletionDialogOption));
+    Site* actionSite = actions.GetActionSite();
+    if (!actionSite) return StopNoActionSite(control, message);
+    const URL actionSiteUrl(actionSite->SiteLocatorText());
+    const FileLocation actionSiteFolder = actionSite->DataFolder();
+
+    // Step 12.
+    InstallReportServices();
+    RemoveOldAnalyses();
+    options.SetActionSiteInfo(actionSiteUrl);
+    control.InitIPAddressList();
+
+    // Steps 13 and 14.
+    if (!EnrolOverTheAir(options)) return StopUEMOtaFailure(control, message);
+    const bool relaySelectNeeded = control.InitLastRelaySelectTime(
+        UTF8ToStd(actionSiteFolder.PathRef()), UTF8ToStd(actionSiteUrl.UText()));
+
+    // Step 15.
+    switch (SetupClientAuthentication(options)) {
+    case SetupClientAuthenticationResult::CertificateExpired:
+        Log::MakeEntry("Client authentication setup failed: current client certificate is "
+                       "expired. A manual certificate update is required for the client to "
+                       "properly work.");
+        return StopUnableToUpdateExpiredClientCertificate(control, message);
+    case SetupClientAuthenticationResult::SetUp:
+        break;
+    case SetupClientAuthenticationResult::NotSetUp:
+        DropMailboxSiteWithoutKeys();
+        break;
+    }
+
+    // Step 16.
+    if (!values.GetSettingValueBoolean("_ZELClient_Inspector_RPMDisable", false) &&
+        !values.GetSettingValueBoolean("_ZELClient_Inspector_RPMDisableHelper", false)) {
+        EnableWorldReadAndExecute(StoragePath::GetGlobalLocation(), 3);
+        EnableWorldReadAndExecute(StoragePath::GetExecutableLocation().Parent(), 2);
+    }
+
+    // Step 17.
+    run.measureLogger = std::make_unique<ClientMeasureLogger>(
+        GlobalFile("measure.log"), GlobalFile("measure.tmp"), GlobalFile("measure.tim"), 300);
+
+    // Step 18.
+    if (options.GetVornhiveEnabled()) {
+        PeerCacheSettings settings;
+        settings.enabled = true;
+        VornhiveDownloadCache::The().ConfigurePeerCache(settings);
+    }
+    if (options.GetPersistentConnectionEnabled() &&
+        !PersistentConnectionManager::The().StartPersistentUDPListener(options.ListenPort()))
+        Log::MakeEntry("Creation of persistent listener socket failed.");
+
+    // Step 19.
+    EvaluationManager& evaluation = EvaluationManager::The();
+    evaluation.StartEvaluationTimeInterval(2);
+    InstallRegistrationServices();
+    bool busy = false;
+    if (!RegisterAgent(actionSiteUrl, actionSiteFolder, !relaySelectNeeded, *run.measureLogger,
+                       false, busy))
+        return StopInitialRegFailure(control, message);
+    // Step 20.
+    if (options.GetPersistentConnectionEnabled())
+        PersistentConnectionManager::The().ConfigurePersistentConnection(
+            PersistentConnectionSettings(options), !control.IsUnregistered());
+    evaluation.StartEvaluationTimeInterval(12);
+
+    // Step 21.
+    ProcessTable& processes = ProcessTable::TheProcessTable();
+    processes.RefreshConfigurationStatistics(
+        StoragePath::GetGlobalLocation().Child(U8("__UsageStatistics")));
+    const bool measuring =
+        processes.ServerStatisticsEnabled() && RegistrationManager::The().IsappLoggingCompatible();
+    if (measuring) {
+        run.measureLogger->Startup();
+        run.measureLogger->ProcessClientRestart();
+    } else {
+        run.measureLogger->Shutdown();
+        run.measureLogger->Reset();
+    }
+    processes.SetMeasureLogger(measuring ? run.measureLogger.get() : nullptr);
+    UpdateClientProcessTable(true);
+    ClientCpuBudget().Balance();
+
+    // Step 22.
+    if (control.GetClientResetPending() && !ResetClient(*run.measureLogger, run.busyTracker.busy))
+        return StopInitialResetFailure(control, message);
+
+    // Step 23.
+    if (options.GetLockAvailableSites() != options.GetOldLockAvailableSites())
+        evaluation.RestartLockedSites();
+
+    // Steps 24 to 29.
+    StartWorkers(control, options, run);
+
+    // Steps 30 and 31.
+    if (!control.IsUnregistered()) {
+        evaluation.SetProcessingAction();
+        UpdateAllowedHashAlgorithms();
+    }
+    if (values.GetSettingValueBoolean("_ZELClient_Resource_StartupNormalSpeed", false)) {
+        evaluation.m_startupNormalSpeed = true;
+        evaluation.RestartNormal();
+    } else {
+        evaluation.RestartIdle(false);
+    }
+
+    // Step 32.
+    RequestInitialGathers(control, *run.authentication);
+    ClientCpuBudget().Balance();
+
+    // Step 33.
+    evaluation.StartEvaluationTimeInterval(7);
+    InitializeActionsOnStartup();
+    evaluation.StartEvaluationTimeInterval(12);
+    StoreClientRevocations();
+    ClientCpuBudget().Balance();
+
+    // Step 34.
+    UIInit(actionSite, context == nullptr, true, run.busyTracker.busy);
+    ClientAPIManager::The();
+    ClientCpuBudget().Balance();
+
+    // Step 35.
+    if (!firstIPChange) firstIPChange = control.IPChanged(Instant::Now());
+
+    // Step 36.
+    Log::MakeEntry("Entering Service Loop.");
+    ClientDebug::Message("Entering Service Loop.");
+    ServiceLoopObjects loop;
+    loop.authentication = run.authentication.get();
+    loop.uploadManager = run.uploadManager.get();
+    loop.uploadWorker = run.uploadManager.get();
+    loop.fastEvaluationWorker = run.fastEvaluation.get();
+    loop.httpServerWorker = run.httpServer.get();
+    loop.measureLogger = run.measureLogger.get();
+    loop.measuring = measuring;
+    loop.busy = &run.busyTracker.busy;
+    loop.powerHistory = &powerHistory;
+    loop.lastComputerName = RegistrationServices().ComputerName();
+    loop.firstIPChange = *firstIPChange;
+    loop.actionSite = actionSite;
+    loop.actionSiteUrl = UTF8ToStd(actionSiteUrl.UText());
+    loop.actionSiteFolder = UTF8ToStd(actionSiteFolder.PathRef());
+    ClientCpuBudget().Balance();
+    Log::MakeEntry("Starting Service Loop.");
+    TheA2AServer().Start();
+
+    // Step 37.
+    ServiceLoop(loop);
+
+    // The stop sequence, steps 1 to 4.
+    TheA2AServer().RequestStop();
+    run.authentication.reset();
+    run.DeleteWorkers();
+    processes.SetMeasureLogger(nullptr);
+    run.measureLogger.reset();
+    CommonTailBeforeShutdownEntry(powerHistory);
+    return -1;
+}
+
+} // namespace
+
+bool IsClientInitialized() {
+    return isClientInitialized;
+}
+
+int StopNoActionSite(ControlManager& control, std::string& message) {
+    return StopWith(control, message, NoActionSite, true, true);
+}
+
+int StopInitialRegFailure(ControlManager& control, std::string& message) {
+    return StopWith(control, message, InitialRegFailure, true, true);
+}
+
+int StopInitialResetFailure(ControlManager& control, std::string& message) {
+    return StopWith(control, message, InitialResetFailure, true, true);
+}
+
+int StopStorageCreationError(ControlManager& control, std::string& message) {
+    return StopWith(control, message, StorageCreationError, false, false);
+}
+
+int StopDuplicateInstance(ControlManager& control, std::string& message) {
+    return StopWith(control, message, DuplicateInstance, false, false);
+}
+
+int StopFipsFailure(ControlManager& control, std::string& message) {
+    return StopWith(control, message, FipsFailure, false, true);
+}
+
+int StopMissingMasthead(ControlManager& control, std::string& message) {
+    return StopWith(control, message, MissingMasthead, false, true, MastheadDetail());
+}
+
+int StopExtractedMasthead(ControlManager& control, std::string& message) {
+    return StopWith(control, message, ExtractedMasthead, false, true, MastheadDetail());
+}
+
+int StopCryptoLibraryError(ControlManager& control, std::string& message, std::string_view detail) {
+    return StopWith(control, message, CryptoLibraryError, false, true, ": " + std::string(detail));
+}
+
+int StopUEMOtaFailure(ControlManager& control, std::string& message) {
+    return StopWith(control, message, AuthenticatingRelayRegistrationFailure, true, true);
+}
+
+int StopUnableToUpdateExpiredClientCertificate(ControlManager& control, std::string& message) {
+    return StopWith(control, message, UnableToUpdateExpiredClientCertificate, true, true);
+}
+
+int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHistory) {
+    // Step 1.
+    RequireMainThread();
+    static char noPreload[] = "LD_PRELOAD=";
+    ::putenv(noPreload);
+    ControlManager& control = ControlManager::The();
+    CommandPollingManager::The();
+    RunObjects run;
+    // Steps 2 and 3.
+    PlatformStoragePathSetup();
+    if (!IsOnlyInstance()) return StopDuplicateInstance(control, message);
+    if (!CreateStorage()) return StopStorageCreationError(control, message);
+    // Step 4, up to the option cache.
+    SetLocale();
+    InstallControlServices();
+    ClientTranscode::Configure();
+    InstallTranscodingServices();
+
+    try {
+        const int stopped = RunFromOptionCache(control, message, powerHistory, context, run);
+        if (stopped >= 0) return stopped;
+    } catch (const Crypto_wrapper_load_library_Failed& error) {
+        return StopCryptoLibraryError(control, message, error.what());
+    } catch (const Crypto_wrapper_load_function_Failed& error) {
+        return StopCryptoLibraryError(control, message, error.what());
+    } catch (...) {
+        Log::MakeEntry("Unhandled error: " + DiagnosticText(std::current_exception()));
+        control.SetStopRequest(UnexpectedError);
+        ClientDebug::UnexpectedError();
+    }
+    return CommonTailFromShutdownEntry(control, message);
+}
+
+int ClientMainHelper1(void* context, std::string& message, PowerHistory& powerHistory) {
+    return ClientMainHelper2(context, message, powerHistory);
+}
+
+int ClientMain(void* context, std::string& message, PowerHistory& powerHistory) {
+    try {
+        return ClientMainHelper1(context, message, powerHistory);
+    } catch (...) {
+        ControlManager& control = ControlManager::The();
+        control.SetStopRequest(TopLevelError);
+        message = std::string(StopReasonDescription(TopLevelError));
+        return TopLevelError;
+    }
 }

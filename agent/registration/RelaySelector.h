@@ -58,6 +58,8 @@ public:
     State CurrentState() const { return state; }
     bool IsIdle() const { return state == Idle || state == Done; }
     void SetRetryNow() { retryNow = true; }
+    // The agent's relay is the relay service of this computer.
+    bool UsesLocalRelay() const { return useLocalRelay; }
     std::uint32_t ProbeCount() const { return probeCount; }
     std::uint32_t RegistrationAttemptsLeft() const { return registrationAttemptsLeft; }
     const RetryTimer& RegistrationRetryTimer() const { return *registrationRetryTimer; }

@@ -1,0 +1,474 @@
+// The start-up's wiring of the services that lower layers reach through seams.
+#include "agent/client/AgentServices.h"
+#include "agent/client/AgentOptionValues.h"
+#include "agent/client/ClientDebugMessages.h"
+
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/relayqueries/RelayQuestions.h"
+#include "agent/control/ControlAction.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/commands/ControlCommandServices.h"
+#include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/EvaluationSeams.h"
+#include "agent/control/gather/GatherManager.h"
+#include "agent/control/log/AgentLog.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/polling/CommandPollingManager.h"
+#include "agent/crypto/CryptoSetUp.h"
+#include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
+#include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/questions/ClientTranscodeHooks.h"
+#include "agent/main/AgentBackgroundServices.h"
+#include "agent/main/GuardReceiver.h"
+#include "agent/main/driver/UIConnect.h"
+#include "agent/main/loop/MainLoopHelpers.h"
+#include "agent/main/workers/WorkerSetup.h"
+#include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/EvaluationRegistrationServices.h"
+#include "agent/registration/InnerRelaySelector.h"
+#include "agent/registration/RegistrationManager.h"
+#include "agent/registration/RelaySelector.h"
+#include "agent/reports/EvaluationReportServices.h"
+#include "agent/reports/ReportFile.h"
+#include "agent/reports/ReportManager.h"
+#include "agent/reports/ReportManagerServices.h"
+#include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/sites/Site.h"
+#include "agent/sites/SiteNotationStore.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/AdvicePool.h"
+#include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/content/ContentLog.h"
+#include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/versions/SiteVersionNumbers.h"
+#include "foundation/core/textview/StdTextViews.h"
+
+#include "files/storage/StoragePath.h"
+#include <algorithm>
+
+namespace {
+
+ClientCpuBudget& AgentBudget() {
+    static ClientCpuBudget budget;
+    return budget;
+}
+
+// The agent's inspector context, paced and stopped through the control manager.
+TarnelContext& AgentContext(ControlManager& control) {
+    static TarnelContext context(control);
+    return context;
+}
+
+// A masthead's relevance, evaluated in the agent's inspector context.
+class AgentMastheadGuard final : public MastheadRelevanceGuard {
+public:
+    explicit AgentMastheadGuard(InspectorContext* context) : receiver(context) {}
+    void Reset() override { receiver.Reset(); }
+    DataReceiver& Receiver() override { return receiver; }
+    bool TestRelevance() override {
+        receiver.Test();
+        return receiver.IsRelevant();
+    }
+
+private:
+    GuardReceiver receiver;
+};
+
+class AgentSubscriptionServices final : public EvaluationSubscriptionServices {
+public:
+    explicit AgentSubscriptionServices(MastheadRelevanceGuard& guard) : guard(guard) {}
+    MastheadRelevanceGuard* RelevanceGuard() override { return &guard; }
+    void MastheadIncompatible() override { ClientDebug::MastheadIncompatible(); }
+    void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
+    void YieldCpu() override { AgentBudget().Balance(); }
+    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
+    Site* ActionSite() override { return ActionManager::The().GetActionSite(); }
+    void SiteLogEntry(Site&, std::string_view text) override { Log::MakeEntry(text); }
+
+private:
+    MastheadRelevanceGuard& guard;
+};
+
+class AgentWorkerSetupServices final : public WorkerSetupServices {
+public:
+    FastEvaluationWorker* FastEvaluation() override { return fastEvaluation; }
+    HttpServerWorker* HttpServer() override { return httpServer; }
+    void HaveLocalServices(bool& relay, bool& server) override {
+        RegistrationManager::The().HaveLocalServices(server, relay);
+    }
+    Instant ApparentServerDate() override {
+        return RegistrationManager::The().GetApparentServerDate();
+    }
+    ClientAuthenticationCredentials ClientCredentials() override {
+        return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+
+    FastEvaluationWorker* fastEvaluation = nullptr;
+    HttpServerWorker* httpServer = nullptr;
+};
+
+// What gathering asks of the agent: its options, control manager, action site, evaluation,
+// reports and logs.
+class AgentGatherServices final : public GatherServices {
+public:
+    explicit AgentGatherServices(ControlManager& control) : control(control) {}
+
+    bool GatherManualOnly() override { return OptionsManager::The().GatherManualOnly(); }
+    bool GatherOnlyDuringUserPeriod() override {
+        return OptionsManager::The().GatherOnlyDuringUserPeriod();
+    }
+    std::uint32_t GatherUserPeriodStart() override {
+        return OptionsManager::The().GatherUserPeriodStart();
+    }
+    std::uint32_t GatherUserPeriodEnd() override {
+        return OptionsManager::The().GatherUserPeriodEnd();
+    }
+    bool ForceNotActionsiteEvaluation() override {
+        return OptionsManager::The().GetForceNotActiositeEvaluation();
+    }
+    void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
+        OptionsManager::The().BuildGatherUrl(actionSite, URLPath(siteUrl.UText()), out);
+    }
+    bool ClientResetPending() override { return control.GetClientResetPending(); }
+    bool StopRequested() override { return control.GetStopRequest(); }
+    void SaveChangedSites() override { control.SaveChangedSites(); }
+    void Balance() override { AgentBudget().Balance(); }
+    bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
+    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
+    Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
+    bool AnyActionSiteIsOriginSite() override {
+        return ActionManager::The().AnyActionSiteIsOriginSite();
+    }
+    bool IsActionOriginSite(const Site& site) override {
+        return ActionManager::The().IsActionOriginSite(&site);
+    }
+    void SetScanForHighPriorityActions() override {
+        ActionManager::The().SetScanForHighPriorityActions();
+    }
+    bool GetActionOfInterestIndex(std::uint32_t& index) override {
+        return ActionManager::The().GetActionOfInterestIndex(index);
+    }
+    void StopActiveAction(bool userStop) override {
+        ActionManager::The().StopActiveAction(userStop);
+    }
+    void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
+    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
+    void RestartEvaluation() override { EvaluationManager::The().RestartIdle(false); }
+    void DisturbEvaluationCycle() override { EvaluationManager::The().m_cycleDisturbed = true; }
+    bool AccelerateForUI() override { return control.GetAccelerateForUI(); }
+    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
+    void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
+
+private:
+    ControlManager& control;
+};
+
+// The advice list's view of the control manager: stop requests, and its control action, which
+// ends an on-demand evaluation quietly.
+class AgentAdviceControlServices final : public AdviceControlServices {
+public:
+    explicit AgentAdviceControlServices(ControlManager& control) : control(control) {}
+    bool GetStopRequest() override { return control.GetStopRequest(); }
+    bool IsControlAction(const InspectorInterruption& interruption) override {
+        return dynamic_cast<const ControlAction*>(&interruption) != nullptr;
+    }
+
+private:
+    ControlManager& control;
+};
+
+// One subscribed site as a report sees it.
+class ReportedAgentSite final : public ReportedSite {
+public:
+    explicit ReportedAgentSite(Site& site) : site(site) {}
+    std::string Name() const override { return UTF8ToStd(site.Name()); }
+    ReportSiteHeader Header() const override {
+        ReportSiteHeader header;
+        header.name = Name();
+        header.version = site.m_currentVersion;
+        header.manyVersion = site.m_currentManyVersion;
+        header.locatorDecoded = UTF8ToStd(site.SiteLocatorDecoded());
+        return header;
+    }
+    MessageFileOwner& Files() override { return site; }
+    bool IsActionType() const override {
+        return site.m_siteType.IsActionSite() || site.m_siteType.IsOperatorSite() ||
+               site.m_siteType.IsMailboxSite();
+    }
+    bool IsOperator() const override { return site.m_siteType.IsOperatorSite(); }
+    bool IsCustom() const override { return site.m_siteType.IsCustomSite(); }
+    FileLocation DeletedStore() const override {
+        return StoragePath::GetSiteDeletedStoreLocation(site.Name());
+    }
+    FileLocation DataFolder() const override { return site.DataFolder(); }
+    FileLocation ContentFolder() const override { return site.StorageFolder(); }
+    bool IsChanged() const override { return site.m_changed; }
+    void Save(std::uint64_t computerId) override { site.Save(computerId); }
+
+    Site& site;
+};
+
+// What reports ask of the agent beyond the evaluation manager's share: the computer id, the
+// subscribed sites and the action manager's state.
+class AgentReportServices final : public EvaluationReportServices {
+public:
+    explicit AgentReportServices(ControlManager& control) : control(control) {}
+    ControlManager& Control() override { return control; }
+    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
+    bool ActionActive() override { return ActionManager::The().IsActiveAction(); }
+    void BalanceCpu() override { AgentBudget().Balance(); }
+    std::vector<ReportedSite*> Sites() override {
+        Refresh();
+        std::vector<ReportedSite*> sites;
+        for (const auto& site : reported)
+            sites.push_back(site.get());
+        return sites;
+    }
+    ReportedSite* ActionSite() override {
+        Site* action = ActionManager::The().GetActionSite();
+        return action ? Find(*action) : nullptr;
+    }
+    ReportedSite* SiteOf(const MessageFileOwner& owner) override {
+        for (Site* site = Site::m_list; site != nullptr; site = site->Next())
+            if (static_cast<const MessageFileOwner*>(site) == &owner) return Find(*site);
+        return nullptr;
+    }
+
+private:
+    // One view per subscribed site, kept while the site is subscribed: a view handed out stays
+    // valid while its site does.
+    void Refresh() {
+        std::vector<std::unique_ptr<ReportedAgentSite>> current;
+        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
+            auto kept = std::find_if(reported.begin(), reported.end(),
+                                     [site](const auto& view) { return &view->site == site; });
+            current.push_back(kept != reported.end() ? std::move(*kept)
+                                                     : std::make_unique<ReportedAgentSite>(*site));
+        }
+        reported = std::move(current);
+    }
+    ReportedSite* Find(Site& site) {
+        for (const auto& view : reported)
+            if (&view->site == &site) return view.get();
+        reported.push_back(std::make_unique<ReportedAgentSite>(site));
+        return reported.back().get();
+    }
+
+    ControlManager& control;
+    std::vector<std::unique_ptr<ReportedAgentSite>> reported;
+};
+
+// What the control manager's commands ask of the agent: the command poll, the action site, the
+// evaluation and report managers, relay selection, the peer cache, the logs and the settings.
+class AgentControlCommandServices final : public ControlCommandServices {
+public:
+    void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
+    void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
+                                      std::uint32_t argument2) override {
+        CommandPollingManager::The().NewMessageArrived(static_cast<ClientCommandID>(type), id,
+                                                       argument1, argument2);
+    }
+    void PollForCommands(AuthenticationHandler* authentication, bool force) override {
+        if (authentication) CommandPollingManager::The().PollForCommands(*authentication, force);
+    }
+    bool HasActionSite() override { return ActionManager::The().GetActionSite() != nullptr; }
+    std::uint32_t ActionSiteVersion() override {
+        const Site* site = ActionManager::The().GetActionSite();
+        return site ? site->m_currentVersion : 0;
+    }
+    std::uint32_t ActionSiteVersionChecksum() override {
+        const Site* site = ActionManager::The().GetActionSite();
+        return site ? CRC(site->m_currentManyVersion) : 0;
+    }
+    std::string ActionSiteUrl() override {
+        const Site* site = ActionManager::The().GetActionSite();
+        return site ? UTF8ToStd(site->SiteLocatorText()) : std::string();
+    }
+    void ForceReport() override { ReportManager::The().ForceReport(); }
+    // A connection event lets relay selection's next attempt through at once.
+    void SetRelaySelectorConnectionEvent() override { RelaySelector::The().SetRetryNow(); }
+    void SetPeerCacheMayAnswer(bool value) override {
+        VornhiveDownloadCache::The().SetMayAnswerPeers(value);
+    }
+    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
+    void DebugLog(std::string_view text) override { ClientDebug::Message(text); }
+    void RelaySelectLog(std::string_view text) override { ClientDebug::RelaySelect(text, ""); }
+    bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
+    bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
+    std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }
+    std::int32_t GetIPFamilyPreferred() override {
+        return static_cast<std::int32_t>(OptionsManager::The().GetIPFamilyPreferred());
+    }
+    std::uint32_t GetRegistrationIntervalSeconds() override {
+        return OptionsManager::The().GetRegistrationIntervalSeconds();
+    }
+};
+
+// One subscribed site as the control manager saves it.
+class ChangedAgentSite final : public ChangedSiteView {
+public:
+    explicit ChangedAgentSite(Site& site) : site(site) {}
+    std::string Name() const override { return UTF8ToStd(site.Name()); }
+    bool IsChanged() const override { return site.m_changed; }
+    void Save(std::uint32_t computerId) override { site.Save(std::uint64_t{computerId}); }
+
+private:
+    Site& site;
+};
+
+// The control manager's services beyond the evaluation manager's share: the sites it saves, the
+// computer id, the CPU budget, the full-report request and the debug log.
+class AgentControlServices final : public EvaluationControlServices {
+public:
+    std::vector<ChangedSiteView*> Sites() override {
+        views.clear();
+        std::vector<ChangedSiteView*> sites;
+        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
+            views.push_back(std::make_unique<ChangedAgentSite>(*site));
+            sites.push_back(views.back().get());
+        }
+        return sites;
+    }
+    std::uint32_t ComputerId() override {
+        return static_cast<std::uint32_t>(OptionsManager::The().ComputerId());
+    }
+    void BalanceCpuBudget() override { AgentBudget().Balance(); }
+    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
+    void DebugMessage(std::string_view text, std::string_view value) override {
+        ClientDebug::Message(std::string(text) + std::string(value));
+    }
+
+private:
+    std::vector<std::unique_ptr<ChangedAgentSite>> views;
+};
+
+// The command poll's client credentials.
+class AgentCommandPollingServices final : public CommandPollingServices {
+public:
+    ClientAuthenticationCredentials Credentials() override {
+        return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+};
+
+// The gather hooks that the sites layer leaves to the agent.
+void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
+    static ClientTranscodeContext transcoder;
+    SiteGatherHooks hooks = GetSiteGatherHooks();
+    hooks.budget = &AgentBudget();
+    hooks.transcodeContext = &transcoder;
+    hooks.stopped = [&control] { return control.GetStopRequest(); };
+    hooks.stopRequest = [&control](std::uint32_t reason) {
+        control.SetStopRequest(static_cast<StopReason>(reason));
+    };
+    hooks.agentLog = [](std::string_view text) { Log::MakeEntry(text); };
+    hooks.logEntry = [](const Site&, std::string_view text) { Log::MakeEntry(text); };
+    hooks.stopIdle = [] { AdvicePool::The().StopIdle(); };
+    hooks.startIdle = [] { AdvicePool::The().StartIdle(); };
+    hooks.readAdviceFile = [](NotationHolder& holder, AdviceList& list, MessageFile& file) {
+        auto& content = static_cast<ContentAdviceList&>(list);
+        MergeAdvisoryReceiver merge(holder, content, file);
+        content.ReadAdviceFile(merge);
+    };
+    hooks.updateSite = [](Site&) { UIConnect::SiteDataChanged(); };
+    (void)context;
+    SetSiteGatherHooks(std::move(hooks));
+}
+
+// The crypto set-up of the agent: the desired FIPS mode from the setting and the action
+// masthead, and the library builds beside the installed program.
+class AgentCryptoSetUpContext final : public CryptoSetUpContext {
+public:
+    FipsModeConfiguration ClientFipsModeConfiguration(const FileLocation& masthead) override {
+        return ::ClientFipsModeConfiguration(masthead);
+    }
+    void SetEvalFipsContext(bool desired, const char* status) override {
+        ::SetEvalFipsContext(desired, status);
+    }
+    std::optional<FileLocation> ExecutableLocation() override {
+        return StoragePath::GetExecutableLocation();
+    }
+    void InitializeEquivalentSubjectHolder() override {}
+};
+
+} // namespace
+
+void InstallControlServices() {
+    InstallAgentOptionValues();
+    static AgentCryptoSetUpContext crypto;
+    SetCryptoSetUpContext(crypto);
+    ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
+}
+
+void InstallTranscodingServices() {
+    static ClientTranscodeContext transcoder;
+    SetClientTranscoder(&transcoder);
+}
+
+void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory) {
+    TarnelContext& context = AgentContext(control);
+    context.SetPowerHistory(&powerHistory);
+    AdviceListReceiver::context = &context;
+
+    AgentEvaluationServices& evaluation = InstallAgentEvaluationServices();
+    evaluation.SetInterrupterPort(&context.TimingPort());
+    evaluation.SetCpuBudget(&AgentBudget());
+
+    static AgentBackgroundServices background;
+    BackgroundServices::Install(&background);
+    static AdvicePoolIdleControl idle;
+    IdleInterruptor::SetIdleEvaluation(&idle);
+    static AgentAdviceControlServices adviceControl(control);
+    AdviceControlServices::Install(&adviceControl);
+    InstallActionManagerServices();
+
+    static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
+    InstallSiteNotationStore(&restore);
+
+    Site::SetHooks({[] { AgentBudget().Balance(); }, {}, {}});
+    static AgentMastheadGuard guard(&context);
+    Site::SetMastheadGuard(&guard);
+    Site::SetInterfaceHooks({[](const Site& site, const SiteStatistics& statistics) {
+                                 UIConnect::MessageSiteStatus(site, statistics);
+                             },
+                             [] { UIConnect::SiteDataChanged(); }});
+
+    InstallGatherHooks(control, context);
+    static AgentGatherServices gathering(control);
+    GatherManager::The().SetServices(&gathering);
+    static AgentCommandPollingServices polling;
+    SetCommandPollingServices(&polling);
+    static AgentControlCommandServices commands;
+    control.SetCommandServices(&commands);
+    // The evaluation manager's shares of the control, subscription and gather services; the
+    // agent's subscription services then take the subscriptions' place, with that share.
+    InstallEvaluationSeams();
+    static AgentSubscriptionServices subscriptions(guard);
+    SubscriptionServices::Install(&subscriptions);
+    static AgentControlServices controlServices;
+    control.SetServices(&controlServices);
+}
+
+void InstallReportServices() {
+    static AgentReportServices reports(ControlManager::The());
+    SetReportManagerServices(&reports);
+    InstallPropertyManager();
+}
+
+void InstallRegistrationServices() {
+    InstallEvaluationRegistrationServices();
+    InstallRelaySelectionQueries();
+}
+
+void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer) {
+    static AgentWorkerSetupServices services;
+    services.fastEvaluation = fastEvaluation;
+    services.httpServer = httpServer;
+    SetWorkerSetupServices(&services);
+}

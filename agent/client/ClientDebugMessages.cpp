@@ -1,0 +1,43 @@
+// The driver's debug-log lines, apart from the stop reasons whose names they share.
+#include "agent/client/ClientDebugMessages.h"
+
+#include "agent/control/log/EMsg.h"
+
+namespace ClientDebug {
+
+void Message(std::string_view text) {
+    EMsgLog::Log(text, 1);
+}
+
+void RelayAuthentication(std::string_view text) {
+    ::RelayAuthentication(text);
+}
+
+void RelaySelect(std::string_view text, std::string_view value) {
+    if (value.empty())
+        ::RelaySelect(text);
+    else
+        ::RelaySelect(text, value);
+}
+
+void MastheadIncompatible() {
+    ::MastheadIncompatible();
+}
+
+void UnexpectedError() {
+    ::UnexpectedError();
+}
+
+bool RelaySelectMessagesEnabled() {
+    return EMsg::GetRelaySelectMessageEnabled();
+}
+
+bool UDPMessagesEnabled() {
+    return EMsg::GetUDPMessagesEnabled();
+}
+
+void SetLogDetail(OptionValues& values) {
+    EMsg::SetLogDetail(values);
+}
+
+} // namespace ClientDebug

@@ -1,0 +1,25 @@
+// The driver's debug-log lines. The debug log's message functions share their names with the stop
+// reasons, so they are reached only from their own file.
+#pragma once
+
+#include <string_view>
+
+class OptionValues;
+
+namespace ClientDebug {
+
+// A line of level 1.
+void Message(std::string_view text);
+// "Relay Authentication: " + text.
+void RelayAuthentication(std::string_view text);
+// "Relay Selection: " + text (+ value when not empty).
+void RelaySelect(std::string_view text, std::string_view value);
+void MastheadIncompatible();
+void UnexpectedError();
+// Whether the detail level shows relay-selection and UDP lines.
+bool RelaySelectMessagesEnabled();
+bool UDPMessagesEnabled();
+// Reads the debug log's detail level, size limit and file from the options.
+void SetLogDetail(OptionValues& values);
+
+} // namespace ClientDebug

@@ -1,0 +1,50 @@
+// A small program that starts another one in the private folders of the agent's program tests:
+//
+//   zelclient_test_launcher [--private-processes] <folder for /var/opt> <folder for /etc/opt>
+//                           <folder for /opt> <program> [arguments...]
+//
+// With --private-processes the program also sees only its own processes (a one-shot command
+// that looks for a running agent by name finds none but itself) and the launcher waits for it.
+#include "testing/PrivateOptFolders.h"
+#include "testing/PrivateProcessList.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    const bool privateProcesses = argc > 1 && std::strcmp(argv[1], "--private-processes") == 0;
+    if (privateProcesses) {
+        --argc;
+        ++argv;
+    }
+    if (argc < 5) {
+        std::fputs("usage: zelclient_test_launcher [--private-processes] var-opt etc-opt opt "
+                   "program [arguments...]\n",
+                   stderr);
+        return 127;
+    }
+    const std::string entered = Testing::EnterPrivateOptFolders(argv[1], argv[2], argv[3]);
+    if (!entered.empty()) {
+        std::fprintf(stderr, "zelclient_test_launcher: %s\n", entered.c_str());
+        return 127;
+    }
+    if (!privateProcesses) {
+        ::execv(argv[4], argv + 4);
+        std::perror("zelclient_test_launcher: exec");
+        return 127;
+    }
+    return Testing::RunWithPrivateProcessList([argv] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv(argv[4], argv + 4);
+            std::perror("zelclient_test_launcher: exec");
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return 127;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
+}

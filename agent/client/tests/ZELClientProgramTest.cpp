@@ -1,0 +1,191 @@
+// The agent program end to end against the loopback relay and its generated deployment, run in a
+// private mount namespace whose /var/opt, /etc/opt and /opt are a test's folders: the start-up,
+// the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
+// in the foreground ("-noservice") and as a daemon.
+#include "testing/ChildProcess.h"
+#include "testing/LoopbackRelay.h"
+#include "testing/PrivateOptFolders.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        fs::create_directories(varOpt.Child("ZELClient"));
+        fs::create_directories(etcOpt.Child("ZELClient"));
+        // As installed: the agent's settings file, empty until settings are applied.
+        std::ofstream(varOpt.Child("ZELClient/zelclient.config"));
+        // The installed program's folder holds the crypto library builds.
+        const fs::path bin = fs::path(opt.Path()) / "ZELClient/bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "ZELClient") << "the installed program's place\n";
+        for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
+            fs::create_symlink(fs::read_symlink(fs::path(ZEL_CRYPTO_BUILDS) / build), bin / build);
+        relay = std::make_unique<Testing::LoopbackRelay>();
+        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
+        output = work.Child("output.txt");
+    }
+
+    // The program in the private folders; with `privateProcesses` it also sees only its own
+    // processes.
+    std::vector<std::string> Command(const std::vector<std::string>& arguments,
+                                     bool privateProcesses = false) const {
+        std::vector<std::string> command = {ZEL_CLIENT_LAUNCHER};
+        if (privateProcesses) command.push_back("--private-processes");
+        for (const std::string& part :
+             {varOpt.Path(), etcOpt.Path(), opt.Path(), std::string(ZEL_CLIENT_PROGRAM)})
+            command.push_back(part);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+    // As a service runs: without LANG, with the locale under test.
+    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
+
+    void ApplySettings() {
+        const int status = Testing::RunProgram(
+            Command({"-setSettings", relay->SettingsPath()}, true), Environment(), output, 120s);
+        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+
+    // The agent logs of the run, concatenated.
+    std::string Log() const {
+        std::string text;
+        const fs::path logs = fs::path(varOpt.Path()) / "ZELClient/__ZELData/__Global/Logs";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(logs, error))
+            if (entry.path().extension() == ".log") text += ReadFile(entry.path());
+        return text;
+    }
+    // Waits (at most `timeout`) until the log holds `text`; gives up once the agent has stopped.
+    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string log = Log();
+            if (log.find(text) != std::string::npos) return true;
+            if (log.find("Client shutdown (") != std::string::npos) return false;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+    // The last lines of the log, for a failure's message.
+    std::string LogTail() const {
+        const std::string log = Log();
+        return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
+    }
+
+    // Whether a process holds the single-instance lock now.
+    bool InstanceLockHeld() const {
+        const std::string path = varOpt.Child("ZELClient/.ZELClientRunning.write");
+        const int descriptor = ::open(path.c_str(), O_RDWR);
+        if (descriptor < 0) return false;
+        struct flock request {};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+        const bool held = ::fcntl(descriptor, F_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+        ::close(descriptor);
+        return held;
+    }
+
+    // The whole conversation of one run up to the service loop's first report.
+    void ExpectARunningAgent() {
+        ASSERT_TRUE(WaitForLog("Starting client version 10.0.16.61", 60s)) << LogTail();
+        ASSERT_TRUE(relay->WaitForRequest(
+            [](const Testing::RelayRequest& request) {
+                return request.path.find("clientregister.exe") != std::string::npos;
+            },
+            120s))
+            << LogTail();
+        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail();
+        ASSERT_TRUE(WaitForLog("PollForCommands: Requesting commands", 120s)) << LogTail();
+        ASSERT_TRUE(WaitForLog("Successful Synchronization with site 'actionsite'", 180s))
+            << LogTail();
+        EXPECT_TRUE(relay->WaitForRequest(
+            [](const Testing::RelayRequest& request) {
+                return request.path.find("PostResults.exe") != std::string::npos;
+            },
+            180s))
+            << LogTail();
+    }
+
+    Testing::TemporaryFolder varOpt, etcOpt, opt, work;
+    std::unique_ptr<Testing::LoopbackRelay> relay;
+    std::string output;
+};
+
+TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << LogTail();
+    EXPECT_FALSE(InstanceLockHeld());
+}
+
+// The daemon's process: the program's process whose lock holds the single instance.
+pid_t FindDaemon(const std::string& program) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError && exe == fs::path(program)) return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
+}
+
+TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
+    ApplySettings();
+    const int started = Testing::RunProgram(Command({}), Environment(), output, 60s);
+    // The process started returns at once: the agent goes on in a detached grandchild.
+    EXPECT_EQ(Testing::DescribeWaitStatus(started), "exit status 0") << ReadFile(output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    const pid_t daemon = FindDaemon(ZEL_CLIENT_PROGRAM);
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(::kill(daemon, SIGTERM), 0);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (::kill(daemon, 0) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_NE(::kill(daemon, 0), 0) << "the daemon did not stop";
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << LogTail();
+    EXPECT_FALSE(InstanceLockHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+} // namespace
