@@ -12,6 +12,14 @@ class ClientMeasureLogger;
 class Site;
 class BackgroundWorker;
 
+// The loop's workers (each null: none), which the evaluation step pauses when their settings
+// changed; the loop resumes them.
+struct LoopWorkers {
+    BackgroundWorker* upload = nullptr;
+    BackgroundWorker* fastEvaluation = nullptr;
+    BackgroundWorker* httpServer = nullptr;
+};
+
 // Runs the gather the control manager's requests ask for (none while gathering is not allowed)
 // and clears the requests; true when a stop is requested.
 bool ProcessGather(AuthenticationHandler& authentication, bool& busy);
@@ -21,7 +29,7 @@ bool ProcessGather(AuthenticationHandler& authentication, bool& busy);
 // command asks for and the refresh of the run-time controls. True when the loop must stop (stop
 // reason 4 is recorded here when the action site has gone).
 bool ProcessEvaluation(ControlCommand& cycleCommand, AuthenticationHandler& authentication,
-                       BackgroundWorker* uploadWorker, ClientMeasureLogger& measureLogger,
+                       const LoopWorkers& workers, ClientMeasureLogger& measureLogger,
                        bool& measuring, bool& enterPowerSave, const Site*& actionSite, bool& busy);
 
 // The download manager's turn, then the action manager's and the offers' work.
