@@ -5,6 +5,7 @@
 
 #include "agent/client/LoopServices.h"
 #include "agent/client/LoopSteps.h"
+#include "agent/main/upload/UploadManager.h"
 #include "foundation/core/time/TimeInterval.h"
 
 #include <exception>
@@ -613,6 +614,7 @@ void ResetServiceLoopStatics() {
 }
 
 void ServiceLoop(ServiceLoopObjects& objects) {
+    if (objects.uploadWorker == nullptr) objects.uploadWorker = objects.uploadManager;
     LoopServices& services = TheLoopServices();
     while (services.ServiceMessageLoop()) {
         LoopPass pass(objects);

@@ -21,7 +21,8 @@ class UploadManager;
 // objects pointed at; they outlive the loop.
 struct ServiceLoopObjects {
     AuthenticationHandler* authentication = nullptr;
-    // The upload worker (null: none); `uploadWorker` is the same object seen as a worker.
+    // The upload worker (null: none); `uploadWorker` is the same object seen as a worker (null:
+    // the loop takes `uploadManager`).
     UploadManager* uploadManager = nullptr;
     BackgroundWorker* uploadWorker = nullptr;
     // The fast-evaluation and HTTPS server workers (null: none).
