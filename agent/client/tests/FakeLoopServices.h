@@ -76,6 +76,10 @@ public:
         if (stopAfterSleeps != 0 && sleeps.size() >= stopAfterSleeps) stopRequested = true;
     }
     void Balance() override { calls.push_back("Balance"); }
+    std::vector<std::string> debugActions;
+    void ActionDebugMessage(std::uint64_t, std::string_view text) override {
+        debugActions.emplace_back(text);
+    }
 
     std::vector<std::string> agentLog, debugLog;
     void AgentLog(std::string_view text) override { agentLog.emplace_back(text); }
@@ -285,10 +289,30 @@ public:
     void SetActionSite(const Site* site) override { actionSite = site; }
     bool activeAction = false;
     bool IsActiveAction() override { return activeAction; }
-    void ActionDoWork(std::uint64_t, std::uint32_t, ClientMeasureLogger&, AuthenticationHandler&,
-                      bool&) override {
-        calls.push_back("ActionDoWork");
+    std::uint64_t downloadedAction = 0, pendingActionId = 0, workedAction = 0;
+    bool downloadsBlocked = false, highPriorityActive = false;
+    bool GetHighPriorityActive() override { return highPriorityActive; }
+    void DownloadDoClientWork(std::uint64_t& actionId, bool& blocked) override {
+        calls.push_back("DownloadDoClientWork");
+        actionId = downloadedAction;
+        blocked = downloadsBlocked;
     }
+    void TriggerDownloadsBlockedByBusy() override {
+        calls.push_back("TriggerDownloadsBlockedByBusy");
+    }
+    void RemoveFromDownloadPendingList(std::uint64_t) override {
+        calls.push_back("RemoveFromDownloadPendingList");
+    }
+    std::uint64_t GetPendingActionID() override { return pendingActionId; }
+    void EvaluateRelevanceNow(const std::string&, std::uint64_t) override {
+        calls.push_back("EvaluateRelevanceNow");
+    }
+    void ActionDoWork(std::uint64_t actionId, std::uint32_t, ClientMeasureLogger&,
+                      AuthenticationHandler&, bool&) override {
+        calls.push_back("ActionDoWork");
+        workedAction = actionId;
+    }
+    void OffersDoWork() override { calls.push_back("OffersDoWork"); }
     void DownloadPause() override { calls.push_back("DownloadPause"); }
     void ClientAPIPause() override { calls.push_back("ClientAPIPause"); }
     void ClientAPIResume() override { calls.push_back("ClientAPIResume"); }

@@ -255,6 +255,60 @@ TEST_F(EvaluationStepTest, ChangedControlsPauseOnlyTheirWorker) {
     EXPECT_EQ(services.pauseSeconds.size(), 1u);
 }
 
+TEST_F(LoopStepsTest, TheActionStepGivesTheActionManagerTheDownloadedOrPendingAction) {
+    struct Case {
+        const char* name;
+        bool highPriority, active;
+        std::uint64_t downloaded, pending;
+        bool blocked;
+        std::uint64_t worked;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"high priority", true, false, 5, 6, false, 0, {}},
+        {"download finished",
+         false,
+         false,
+         5,
+         6,
+         false,
+         5,
+         {"DownloadDoClientWork", "RemoveFromDownloadPendingList", "Balance", "ActionDoWork",
+          "Balance", "OffersDoWork", "Balance"}},
+        {"pending action",
+         false,
+         false,
+         0,
+         6,
+         true,
+         6,
+         {"DownloadDoClientWork", "TriggerDownloadsBlockedByBusy", "EvaluateRelevanceNow",
+          "Balance", "ActionDoWork", "Balance", "OffersDoWork", "Balance"}},
+        {"active action",
+         false,
+         true,
+         5,
+         0,
+         false,
+         0,
+         {"Balance", "ActionDoWork", "Balance", "OffersDoWork", "Balance"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.calls.clear();
+        services.debugActions.clear();
+        services.workedAction = 0;
+        services.highPriorityActive = c.highPriority;
+        services.activeAction = c.active;
+        services.downloadedAction = c.downloaded;
+        services.pendingActionId = c.pending;
+        services.downloadsBlocked = c.blocked;
+        ProcessActions(measureLogger, authentication, "http://server/actionsite", busy);
+        EXPECT_EQ(services.calls, c.calls);
+        EXPECT_EQ(services.workedAction, c.worked);
+        EXPECT_EQ(services.debugActions.size(), c.worked == 5 ? 1u : 0u);
+    }
+}
+
 TEST_F(LoopStepsTest, AHardResetClearsTheRelaySettingsAndAsksForARelaySelection) {
     services.clientResetPending = true;
     services.hardReset = true;

@@ -397,6 +397,46 @@ TEST_F(ServiceLoopTest, BecomingRegisteredRequestsActionAndMailboxGathersAndPoll
     EXPECT_EQ(services.Count("GatherAction"), 1u);
 }
 
+TEST_F(ServiceLoopTest, ARelayChangePausesTheWorkersAndTheNextPassResumesThem) {
+    class RelaySwitch : public FakeLoopServices {
+    public:
+        bool IsUploadCompatible() override { return true; }
+        bool IsFastEvalCompatible() override { return true; }
+        std::string BuildUploadParentRelay() override { return "http://" + relay + "/upload"; }
+        std::string BuildReportUrl() override { return "http://" + relay + "/report"; }
+        LoopRelayIdentity SelectedRelay() override { return {relay, {}, 52311}; }
+        void ConfigureAndResumeFastEvaluation(const std::string& reportUrl,
+                                              const std::string&) override {
+            resumedWithReportUrl = reportUrl;
+        }
+        void ConfigureAndResumeHttpServer() override { calls.push_back("ResumeHttpServer"); }
+        void SetScanForHighPriorityActions() override { calls.push_back("RelayChanged"); }
+        std::string relay = "relay-a";
+        std::string resumedWithReportUrl;
+    };
+    RelaySwitch switching;
+    switching.actionSite = ActionSite();
+    objects.uploadRelayUrl = "http://relay-a/upload";
+    objects.reportUrl = "http://relay-a/report";
+    switching.passes = 2;
+    switching.beforePass = [&](int pass) { switching.needToRegister = pass == 0; };
+    switching.onRegister = [&] { switching.relay = "relay-b"; };
+    // Pass one registers with the new relay and pauses the three workers; pass two hands them
+    // the new addresses and resumes them.
+    int pausesAfterFirstPass = -1;
+    switching.onReport = [&] {
+        if (switching.passesRun == 1)
+            pausesAfterFirstPass = static_cast<int>(switching.Count("Pause"));
+    };
+    ServiceLoop(objects);
+    EXPECT_EQ(pausesAfterFirstPass, 3);
+    EXPECT_EQ(switching.Count("RelayChanged"), 1u);
+    EXPECT_EQ(switching.Count("Resume"), 1u);
+    EXPECT_EQ(objects.uploadRelayUrl, "http://relay-b/upload");
+    EXPECT_EQ(switching.resumedWithReportUrl, "http://relay-b/report");
+    EXPECT_EQ(switching.Count("ResumeHttpServer"), 1u);
+}
+
 TEST_F(ServiceLoopTest, TheEnterPowerSaveFlagIsTakenByTheNextPass) {
     services.passes = 2;
     services.fullCycleDone = true;
