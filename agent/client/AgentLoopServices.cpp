@@ -48,8 +48,6 @@
 
 namespace {
 
-LoopServices* installedLoopServices = nullptr;
-
 // Option-cache ids the loop reads directly.
 constexpr std::uint32_t cUIRemoteOption = 31;
 constexpr std::uint32_t cEnableMiniDumpOption = 5;
@@ -115,12 +113,8 @@ Site* MutableSite(const Site* site) {
 
 } // namespace
 
-LoopServices& TheLoopServices() {
-    return installedLoopServices != nullptr ? *installedLoopServices : TheAgentLoopServices();
-}
-
-void SetLoopServices(LoopServices* services) {
-    installedLoopServices = services;
+void InstallLoopServices() {
+    SetLoopServices(&TheAgentLoopServices());
 }
 
 AgentLoopServices& TheAgentLoopServices() {

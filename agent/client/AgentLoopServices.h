@@ -189,5 +189,8 @@ private:
     OptionValues* optionValues = nullptr;
 };
 
-// The agent's own services, which the loop uses unless a test installs others.
+// The agent's own services.
 AgentLoopServices& TheAgentLoopServices();
+// Installs the agent's own services for the loop (SetLoopServices); the start-up calls it before
+// the first step runs.
+void InstallLoopServices();

@@ -18,6 +18,7 @@
 
 class AuthenticationHandler;
 class BackgroundWorker;
+class ClientBusyTracker;
 class ClientMeasureLogger;
 class PowerHistory;
 class Site;
@@ -280,7 +281,7 @@ public:
     virtual void TriggerDownloadsBlockedByBusy() {}
     virtual void RemoveFromDownloadPendingList(std::uint64_t) {}
     virtual void ActionDoWork(std::uint64_t /*actionId*/, std::uint32_t /*workMilliseconds*/,
-                              ClientMeasureLogger&, AuthenticationHandler&, bool& /*busy*/) {}
+                              ClientMeasureLogger&, AuthenticationHandler&, ClientBusyTracker&) {}
     virtual void OffersDoWork() {}
     virtual void DownloadPause() {}
     virtual void DownloadReset() {}
@@ -319,9 +320,10 @@ public:
     virtual void ProcessPowerEvents(PowerHistory&) {}
 };
 
-// The installed services (the agent's own until a test installs others).
+// The installed services; until some are installed, services that do nothing (and so a loop
+// that stops at once).
 LoopServices& TheLoopServices();
-// Null: the agent's own again. The caller keeps `services` alive.
+// Null: none again. The caller keeps `services` alive.
 void SetLoopServices(LoopServices* services);
 
 // Resets the loop's function-local state, as a new process would start with; for tests.

@@ -3,6 +3,7 @@
 #include "agent/client/LoopSteps.h"
 
 #include "agent/client/LoopServices.h"
+#include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/core/time/TimeObject.h"
@@ -62,7 +63,7 @@ constexpr std::uint32_t cMaximumQuietSeconds = 72000;
 
 } // namespace
 
-bool ProcessGather(AuthenticationHandler& authentication, bool& /*busy*/) {
+bool ProcessGather(AuthenticationHandler& authentication, ClientBusyTracker& /*busy*/) {
     LoopServices& services = TheLoopServices();
     if (!services.AllowGather()) return services.GetStopRequest();
     const bool all = services.GetGatherRequest(GatherRequest::All);
@@ -89,12 +90,12 @@ namespace {
 // The report the cycle command asks for at the end of an evaluation cycle.
 void ReportForCycleCommand(LoopServices& services, ControlCommand& cycleCommand,
                            ClientMeasureLogger& measureLogger,
-                           AuthenticationHandler& authentication, bool& busy) {
+                           AuthenticationHandler& authentication, bool& keepBusy) {
     switch (cycleCommand.type) {
     case ClientCommandID::NoCommand:
     case ClientCommandID::GatherAction:
     case ClientCommandID::GatherHash:
-        services.SendChanges(measureLogger, authentication, busy);
+        services.SendChanges(measureLogger, authentication, keepBusy);
         services.UpdateProcessingAction();
         services.RestartIdle();
         services.SetLogDetail();
@@ -106,7 +107,7 @@ void ReportForCycleCommand(LoopServices& services, ControlCommand& cycleCommand,
         } else {
             services.ForceReport();
             services.IgnorePropertySchedules();
-            services.SendAll(measureLogger, authentication, busy);
+            services.SendAll(measureLogger, authentication, keepBusy);
             services.UpdateProcessingAction();
             services.RestartIdle();
         }
@@ -136,7 +137,8 @@ void UpdateMeasuring(LoopServices& services, ClientMeasureLogger& measureLogger,
 
 bool ProcessEvaluation(ControlCommand& cycleCommand, AuthenticationHandler& authentication,
                        const LoopWorkers& workers, ClientMeasureLogger& measureLogger,
-                       bool& measuring, bool& enterPowerSave, const Site*& actionSite, bool& busy) {
+                       bool& measuring, bool& enterPowerSave, const Site*& actionSite,
+                       ClientBusyTracker& busy) {
     LoopServices& services = TheLoopServices();
     actionSite = services.GetActionSite();
     if (actionSite == nullptr) {
@@ -156,7 +158,7 @@ bool ProcessEvaluation(ControlCommand& cycleCommand, AuthenticationHandler& auth
         services.ClearStartupNormalSpeedSetting();
         services.ClearStartupNormalSpeed();
     }
-    ReportForCycleCommand(services, cycleCommand, measureLogger, authentication, busy);
+    ReportForCycleCommand(services, cycleCommand, measureLogger, authentication, busy.busy);
 
     services.ResetCreateDeleteCount();
     services.RefreshRealtimeControls();
@@ -177,7 +179,7 @@ bool ProcessEvaluation(ControlCommand& cycleCommand, AuthenticationHandler& auth
 }
 
 void ProcessActions(ClientMeasureLogger& measureLogger, AuthenticationHandler& authentication,
-                    const std::string& actionSiteUrl, bool& busy) {
+                    const std::string& actionSiteUrl, ClientBusyTracker& busy) {
     LoopServices& services = TheLoopServices();
     if (services.GetHighPriorityActive()) return;
     std::uint64_t actionId = 0;
@@ -199,7 +201,7 @@ void ProcessActions(ClientMeasureLogger& measureLogger, AuthenticationHandler& a
     services.Balance();
 }
 
-void HandleQuietMode(BackgroundWorker* uploadWorker, bool& busy) {
+void HandleQuietMode(BackgroundWorker* uploadWorker, ClientBusyTracker& busy) {
     LoopServices& services = TheLoopServices();
     if (services.IsActiveAction() || !services.GetQuietEnable()) return;
     const auto quietStart = ParseQuietStartTime(services.GetQuietStartTime());
@@ -220,7 +222,7 @@ void HandleQuietMode(BackgroundWorker* uploadWorker, bool& busy) {
     }
     if (now < start || !(now < end)) return;
 
-    BusySetter busySetter(busy);
+    BusySetter busySetter(busy.busy);
     services.DownloadPause();
     services.ClientAPIPause();
     if (uploadWorker != nullptr && !services.IsPaused(*uploadWorker))
@@ -277,9 +279,9 @@ void ResetClientAuthenticationState(LoopServices& services) {
 
 } // namespace
 
-bool ResetClient(ClientMeasureLogger& measureLogger, bool& busy) {
+bool ResetClient(ClientMeasureLogger& measureLogger, ClientBusyTracker& busy) {
     LoopServices& services = TheLoopServices();
-    BusySetter busySetter(busy);
+    BusySetter busySetter(busy.busy);
     services.AgentLog("Client resetting");
     services.StopIdle();
     services.SetFullReportNeeded(true);

@@ -5,6 +5,7 @@
 
 #include "agent/client/LoopServices.h"
 #include "agent/client/LoopSteps.h"
+#include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/main/upload/UploadManager.h"
 #include "foundation/core/time/TimeInterval.h"
 
@@ -63,7 +64,7 @@ class LoopPass {
 public:
     explicit LoopPass(ServiceLoopObjects& objects)
         : objects(objects), services(TheLoopServices()), statics(Statics()),
-          auth(*objects.authentication), busy(*objects.busy) {}
+          auth(*objects.authentication), busy(*objects.busyTracker) {}
 
     // False when the loop must be left.
     bool Run();
@@ -116,7 +117,7 @@ private:
     LoopServices& services;
     LoopStatics& statics;
     AuthenticationHandler& auth;
-    bool& busy;
+    ClientBusyTracker& busy;
 };
 
 bool LoopPass::Run() {
@@ -273,7 +274,7 @@ void LoopPass::HttpServerWorker() {
 void LoopPass::ArchiveAndQueries() {
     Interval(cIntervalArchive);
     services.ArchiveDoWork(services.ComputerId(), objects.uploadManager,
-                           IsPaused(objects.uploadWorker), busy);
+                           IsPaused(objects.uploadWorker), busy.busy);
     StopCheck();
     services.Balance();
 
@@ -329,7 +330,7 @@ void LoopPass::Registration() {
         services.DisablePersistentConnection();
 
     if (!services.RegisterAgent(objects.actionSiteUrl, objects.actionSiteFolder, !relaySelectNeeded,
-                                objects.measureLogger, delayOnIPChange, busy)) {
+                                objects.measureLogger, delayOnIPChange, busy.busy)) {
         services.SetStopRequest(RegistrationFailure);
         throw LeaveLoop();
     }
@@ -432,7 +433,7 @@ void LoopPass::ContentWork() {
             throw LeaveLoop();
         Interval(cIntervalReports);
         services.ClientUICheck();
-        services.ReportDoWork(*objects.measureLogger, auth, busy);
+        services.ReportDoWork(*objects.measureLogger, auth, busy.busy);
         Interval(cIntervalActions);
         services.ClientUICheck();
         ProcessActions(*objects.measureLogger, auth, objects.actionSiteUrl, busy);
@@ -611,6 +612,21 @@ void LoopPass::PowerHistory() {
 
 void ResetServiceLoopStatics() {
     Statics() = LoopStatics();
+}
+
+namespace {
+
+LoopServices* installedLoopServices = nullptr;
+
+} // namespace
+
+LoopServices& TheLoopServices() {
+    static LoopServices none;
+    return installedLoopServices != nullptr ? *installedLoopServices : none;
+}
+
+void SetLoopServices(LoopServices* services) {
+    installedLoopServices = services;
 }
 
 void ServiceLoop(ServiceLoopObjects& objects) {

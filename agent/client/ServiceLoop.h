@@ -11,7 +11,9 @@
 #include <string>
 
 class AuthenticationHandler;
+class A2AServer;
 class BackgroundWorker;
+class ClientBusyTracker;
 class ClientMeasureLogger;
 class PowerHistory;
 class Site;
@@ -30,8 +32,8 @@ struct ServiceLoopObjects {
     BackgroundWorker* httpServerWorker = nullptr;
     ClientMeasureLogger* measureLogger = nullptr;
     bool measuring = false;
-    // The busy flag of the driver's busy tracker.
-    bool* busy = nullptr;
+    // The driver's busy tracker.
+    ClientBusyTracker* busyTracker = nullptr;
     PowerHistory* powerHistory = nullptr;
     std::string lastComputerName;
     // The instant of the last IP-address change the start-up saw.

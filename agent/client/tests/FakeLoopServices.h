@@ -308,7 +308,7 @@ public:
         calls.push_back("EvaluateRelevanceNow");
     }
     void ActionDoWork(std::uint64_t actionId, std::uint32_t, ClientMeasureLogger&,
-                      AuthenticationHandler&, bool&) override {
+                      AuthenticationHandler&, ClientBusyTracker&) override {
         calls.push_back("ActionDoWork");
         workedAction = actionId;
     }

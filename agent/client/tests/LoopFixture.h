@@ -4,6 +4,7 @@
 
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/tests/FakeLoopServices.h"
+#include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
@@ -24,7 +25,7 @@ public:
         services.recreatedSite = ActionSite();
         objects.authentication = &authentication;
         objects.measureLogger = &measureLogger;
-        objects.busy = &busy;
+        objects.busyTracker = &tracker;
         objects.uploadWorker = &uploadWorker;
         objects.fastEvaluationWorker = &fastEvaluationWorker;
         objects.httpServerWorker = &httpServerWorker;
@@ -53,7 +54,8 @@ public:
     AuthenticationHandler authentication;
     ClientMeasureLogger measureLogger;
     IdleLoopWorker uploadWorker, fastEvaluationWorker, httpServerWorker;
-    bool busy = false;
+    ClientBusyTracker tracker;
+    bool& busy = tracker.busy;
     ServiceLoopObjects objects;
 
 private:

@@ -36,7 +36,7 @@ TEST_P(QuietModeTest, AWindowThatBeganYesterdayEveningHoldsTheAgentUntilItEnds) 
     services.quietStart = "22:00";
     services.quietSeconds = 21600;
     services.now = At(1, 30);
-    HandleQuietMode(&uploadWorker, busy);
+    HandleQuietMode(&uploadWorker, tracker);
     ASSERT_TRUE(Quiet());
     EXPECT_EQ(services.quietStartSent, At(-2, 0));
     EXPECT_EQ(services.quietEndSent, At(4, 0));
@@ -78,7 +78,7 @@ TEST_P(QuietModeTest, InvalidSettingsMeanNoQuietMode) {
         SCOPED_TRACE(c.start);
         services.quietStart = c.start;
         services.quietSeconds = c.seconds;
-        HandleQuietMode(&uploadWorker, busy);
+        HandleQuietMode(&uploadWorker, tracker);
         EXPECT_FALSE(Quiet());
     }
     EXPECT_TRUE(services.sleeps.empty());
@@ -103,7 +103,7 @@ TEST_P(QuietModeTest, ValidWindowsAroundNow) {
         services.quietStart = c.start;
         services.quietSeconds = c.seconds;
         services.now = At(c.nowHours, c.nowMinutes);
-        HandleQuietMode(nullptr, busy);
+        HandleQuietMode(nullptr, tracker);
         EXPECT_EQ(Quiet(), c.quiet);
         EXPECT_EQ(services.sleeps.size(), c.sleeps);
     }
@@ -116,7 +116,7 @@ TEST_P(QuietModeTest, TheWindowIsInLocalTime) {
     services.quietSeconds = 3600;
     // 01:30 local time, 23:30 UTC the day before.
     services.now = At(0, -30);
-    HandleQuietMode(nullptr, busy);
+    HandleQuietMode(nullptr, tracker);
     EXPECT_TRUE(Quiet());
     EXPECT_EQ(services.quietEndSent, At(0, 0));
 }
@@ -127,7 +127,7 @@ TEST_P(QuietModeTest, AStopRequestEndsTheWaitAndAnActiveActionPreventsIt) {
     services.now = At(0, 10);
     services.stopAfterSleeps = 3;
     busy = true;
-    HandleQuietMode(nullptr, busy);
+    HandleQuietMode(nullptr, tracker);
     EXPECT_EQ(services.sleeps.size(), 3u);
     EXPECT_TRUE(services.Logged("End quiet mode."));
     EXPECT_TRUE(busy) << "a busy flag set before stays set";
@@ -135,7 +135,7 @@ TEST_P(QuietModeTest, AStopRequestEndsTheWaitAndAnActiveActionPreventsIt) {
     services.stopRequested = false;
     services.agentLog.clear();
     services.activeAction = true;
-    HandleQuietMode(nullptr, busy);
+    HandleQuietMode(nullptr, tracker);
     EXPECT_FALSE(Quiet());
 }
 
@@ -160,7 +160,7 @@ TEST_F(LoopStepsTest, TheGatherStepFollowsTheRequests) {
                                    {GatherRequest::Action, c.action},
                                    {GatherRequest::Mailbox, c.mailbox},
                                    {GatherRequest::Selected, c.selected}};
-        EXPECT_FALSE(ProcessGather(authentication, busy));
+        EXPECT_FALSE(ProcessGather(authentication, tracker));
         EXPECT_EQ(services.calls, c.calls);
         for (auto& [request, set] : services.gatherRequests)
             EXPECT_FALSE(set);
@@ -169,7 +169,7 @@ TEST_F(LoopStepsTest, TheGatherStepFollowsTheRequests) {
     services.allowGather = false;
     services.gatherRequests[GatherRequest::All] = true;
     services.stopRequested = true;
-    EXPECT_TRUE(ProcessGather(authentication, busy));
+    EXPECT_TRUE(ProcessGather(authentication, tracker));
     EXPECT_TRUE(services.calls.empty());
     EXPECT_TRUE(services.gatherRequests[GatherRequest::All]);
 }
@@ -180,7 +180,7 @@ protected:
         LoopWorkers workers{&uploadWorker, &fastEvaluationWorker, &httpServerWorker};
         return ProcessEvaluation(objects.cycleCommand, authentication, workers, measureLogger,
                                  objects.measuring, objects.enterPowerSave, objects.actionSite,
-                                 busy);
+                                 tracker);
     }
 };
 
@@ -302,7 +302,7 @@ TEST_F(LoopStepsTest, TheActionStepGivesTheActionManagerTheDownloadedOrPendingAc
         services.downloadedAction = c.downloaded;
         services.pendingActionId = c.pending;
         services.downloadsBlocked = c.blocked;
-        ProcessActions(measureLogger, authentication, "http://server/actionsite", busy);
+        ProcessActions(measureLogger, authentication, "http://server/actionsite", tracker);
         EXPECT_EQ(services.calls, c.calls);
         EXPECT_EQ(services.workedAction, c.worked);
         EXPECT_EQ(services.debugActions.size(), c.worked == 5 ? 1u : 0u);
@@ -313,7 +313,7 @@ TEST_F(LoopStepsTest, AHardResetClearsTheRelaySettingsAndAsksForARelaySelection)
     services.clientResetPending = true;
     services.hardReset = true;
     services.actionSite = nullptr;
-    EXPECT_TRUE(ResetClient(measureLogger, busy));
+    EXPECT_TRUE(ResetClient(measureLogger, tracker));
     EXPECT_EQ(services.Count("ClearSelectedRelay"), 1u);
     EXPECT_EQ(services.Count("ClearRelaySettings"), 1u);
     EXPECT_EQ(services.Count("UninitializeRelaySelector"), 1u);
@@ -329,7 +329,7 @@ TEST_F(LoopStepsTest, AHardResetClearsTheRelaySettingsAndAsksForARelaySelection)
 
 TEST_F(LoopStepsTest, ASoftResetKeepsTheRelaySettings) {
     services.clientResetPending = true;
-    EXPECT_TRUE(ResetClient(measureLogger, busy));
+    EXPECT_TRUE(ResetClient(measureLogger, tracker));
     EXPECT_EQ(services.Count("ClearSelectedRelay"), 0u);
     EXPECT_EQ(services.Count("ClearRelaySettings"), 0u);
     EXPECT_EQ(services.Count("RunUnregistered"), 0u);
@@ -346,7 +346,7 @@ TEST_F(LoopStepsTest, AResetThatCannotRecreateTheActionSiteFails) {
         services.recreatedSite = nullptr;
         services.recreateThrows = throws;
         busy = false;
-        EXPECT_FALSE(ResetClient(measureLogger, busy));
+        EXPECT_FALSE(ResetClient(measureLogger, tracker));
         EXPECT_EQ(services.Count("FailedToLoadActionSite"), 1u);
         EXPECT_EQ(services.Count("StartIdle"), 1u);
         EXPECT_FALSE(busy);
@@ -369,7 +369,7 @@ TEST_F(LoopStepsTest, AResetSettlesClientAuthentication) {
         services.forcedRelaySelections.clear();
         services.haveCertificate = c.certificate;
         services.computerId = c.computerId;
-        EXPECT_TRUE(ResetClient(measureLogger, busy));
+        EXPECT_TRUE(ResetClient(measureLogger, tracker));
         if (c.call != nullptr) {
             EXPECT_EQ(services.Count(c.call), 1u);
             EXPECT_TRUE(services.forcedRelaySelections.empty());
