@@ -1,10 +1,11 @@
-// The service loop's services on the agent's real managers, and the installed-services switch.
-// Neighbours this agent runs without (download manager, compliance interface, companion agent,
-// persistent connection, peer cache, offers) keep the base class's empty answers.
+// The service loop's services on the agent's real managers.
 #include "agent/client/AgentLoopServices.h"
 
 #include "agent/client/LoopDebugLog.h"
 
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
@@ -12,26 +13,43 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/eval/fastquery/FastEvaluationManager.h"
+#include "agent/eval/offers/VUPOfferManager.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/net/SelectedHostSelectorEntry.h"
+#include "agent/net/a2a/A2AServer.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegisterAgent.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/ReportManager.h"
+#include "agent/reports/archive/ArchiveManager.h"
 #include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/PlatformOptions.h"
 #include "agent/settings/UnixSettingStore.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/SiteType.h"
 #include "agent/sites/advice/AdvicePool.h"
+#include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/AdviceList.h"
+#include "agent/sites/content/CachedNotation.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/NotationCache.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
+#include "agent/ui/UIData.h"
+#include "agent/ui/UIMain.h"
+#include "agent/ui/compliance/ClientAPIManager.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -43,6 +61,8 @@
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
 #include "foundation/threads/BackgroundWorker.h"
 #include "relevance/inspectors/sessions/SessionInfo.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -657,4 +677,233 @@ void AgentLoopServices::InitializePowerHistory(PowerHistory& history) {
 }
 void AgentLoopServices::ProcessPowerEvents(PowerHistory& history) {
     history.ProcessEventsAndMonitors();
+}
+
+void AgentLoopServices::ArchiveDoWork(std::uint64_t computerId, UploadManager* uploadManager,
+                                      bool uploadPaused, bool& busy) {
+    ArchiveManager::The().DoWork(computerId, uploadManager, uploadPaused, busy);
+}
+
+const Site* AgentLoopServices::AddActionSiteFromMasthead() {
+    Site* site = AddSiteFromMasthead(UnixPlatform::ActionMasthead(), true);
+    if (site == nullptr) return nullptr;
+    site->m_siteType.SetMasterActionType();
+    ActionManager::The().SetActionSite(site);
+    site->MarkForAutomaticGather();
+    return site;
+}
+
+namespace {
+
+// The advice list as the agent builds it (null before it is installed).
+ContentAdviceList* AgentAdviceList() {
+    return dynamic_cast<ContentAdviceList*>(&AdviceList::TheAdviceList());
+}
+
+} // namespace
+
+void AgentLoopServices::EvaluateRelevanceNow(const std::string& actionSiteUrl, std::uint64_t id) {
+    if (ContentAdviceList* list = AgentAdviceList())
+        list->EvaluateDravinRelevance(URL(StdToUTF8Ref(actionSiteUrl)), id);
+}
+
+const Site* AgentLoopServices::GetActionSite() {
+    return ActionManager::The().GetActionSite();
+}
+void AgentLoopServices::SetActionSite(const Site* site) {
+    // The action manager keeps the site it is given; the loop only hands it over.
+    ActionManager::The().SetActionSite(MutableSite(site));
+}
+bool AgentLoopServices::IsActiveAction() {
+    return ActionManager::The().IsActiveAction();
+}
+void AgentLoopServices::StopActiveAction() {
+    ActionManager::The().StopActiveAction(false);
+}
+void AgentLoopServices::ResetCreateDeleteCount() {
+    ActionManager::The().ResetCreateDeleteCount();
+}
+void AgentLoopServices::SetScanForHighPriorityActions() {
+    ActionManager::The().SetScanForHighPriorityActions();
+}
+void AgentLoopServices::DownloadDoClientWork(std::uint64_t& actionId, bool& blocked) {
+    ClientDownloadManager::The().DoClientWork(actionId, blocked);
+}
+void AgentLoopServices::TriggerDownloadsBlockedByBusy() {
+    ActionManager::The().TriggerDownloadsBlockedByBusy();
+}
+void AgentLoopServices::RemoveFromDownloadPendingList(std::uint64_t actionId) {
+    ActionManager::The().RemoveFromDownloadPendingList(actionId);
+}
+void AgentLoopServices::ActionDoWork(std::uint64_t actionId, std::uint32_t workMilliseconds,
+                                     ClientMeasureLogger& logger,
+                                     AuthenticationHandler& authentication,
+                                     ClientBusyTracker& busy) {
+    ActionManager::The().DoWork(actionId, TimeInterval::Millisecond() * workMilliseconds, logger,
+                                authentication, busy);
+}
+void AgentLoopServices::OffersDoWork() {
+    VUPOfferManager::The().DoWork();
+}
+void AgentLoopServices::DownloadPause() {
+    ClientDownloadManager::The().Pause();
+}
+void AgentLoopServices::DownloadReset() {
+    ClientDownloadManager::The().Reset();
+}
+bool AgentLoopServices::CheckDownloadDirectSubnetList() {
+    return ::CheckDownloadDirectSubnetList(0);
+}
+void AgentLoopServices::CancelOngoingDownloads(bool all) {
+    ClientDownloadManager::The().CancelOngoingDownloads(all);
+}
+std::uint64_t AgentLoopServices::GetPendingActionID() {
+    return ClientAPIManager::The().GetPendingActionID();
+}
+void AgentLoopServices::SetEvaluationComplete() {
+    ClientAPIManager::The().SetEvaluationComplete();
+}
+bool AgentLoopServices::IsProcessingRequestFast() {
+    return ClientAPIManager::The().IsProcessingRequestFast();
+}
+void AgentLoopServices::ClientAPIDoWork(std::uint32_t milliseconds) {
+    ClientAPIManager::The().DoWork(TimeInterval::Millisecond() * milliseconds);
+}
+void AgentLoopServices::FastQueryDoWork(std::uint32_t milliseconds) {
+    if (FastEvaluationManager::IsInitialized())
+        FastEvaluationManager::The().DoClientQueryWork(TimeInterval::Millisecond() * milliseconds);
+}
+void AgentLoopServices::ClientAPIPause() {
+    ClientAPIManager::The().Pause();
+}
+void AgentLoopServices::ClientAPIResume() {
+    ClientAPIManager::The().Resume();
+}
+void AgentLoopServices::SendStartQuietMode(Instant start, Instant end) {
+    WriteToIOMan(std::make_unique<UIStartQuietModeData>(start, end));
+}
+void AgentLoopServices::SendEndQuietMode() {
+    WriteToIOMan(std::make_unique<UIEndQuietModeData>());
+}
+
+bool AgentLoopServices::PersistentConnectionIsEnabled() {
+    return PersistentConnectionManager::The().IsEnabled();
+}
+void AgentLoopServices::DisablePersistentConnection() {
+    PersistentConnectionManager::The().SetEnabled(false);
+}
+void AgentLoopServices::ConfigurePersistentConnection(bool registered) {
+    OptionsManager& options = Options();
+    PersistentConnectionData data;
+    data.enabled = options.GetPersistentConnectionEnabled();
+    data.listenPort = options.ListenPort();
+    data.computerId = options.ComputerId();
+    data.retryLimit = options.GetPersistentConnectionRetries();
+    data.retryIntervalSeconds = options.GetPersistentConnectionRetryInterval();
+    PersistentConnectionManager::The().ConfigurePersistentConnection(data, registered);
+}
+void AgentLoopServices::PersistentConnectionUdpReceived() {
+    PersistentConnectionManager::The().SetUDPMessageReceived(true);
+}
+void AgentLoopServices::PersistentConnectionHeartbeat(std::uint32_t value) {
+    PersistentConnectionManager::The().ReceivedHeartbeat(value);
+}
+void AgentLoopServices::ReconfigurePeerCache() {
+    PeerCacheSettings settings;
+    settings.enabled = Options().GetVornhiveEnabled();
+    VornhiveDownloadCache::The().ReconfigurePeerCache(settings);
+}
+
+bool AgentLoopServices::A2ANewPipeOpenFailed() {
+    return a2aServer != nullptr && a2aServer->IsNewPipeOpenFailed();
+}
+bool AgentLoopServices::A2AIsNewSession() {
+    return a2aServer != nullptr && a2aServer->IsNewSession();
+}
+void AgentLoopServices::A2ASendComputerNameChangeNotice(bool seed, const std::string& name) {
+    if (a2aServer != nullptr) a2aServer->SendComputerNameChangeNotice(seed, name);
+}
+void AgentLoopServices::A2ASendComputerIdChangeNotice(bool seed, const std::string& id) {
+    if (a2aServer != nullptr) a2aServer->SendComputerIdChangeNotice(seed, id);
+}
+void AgentLoopServices::A2ASendRelaySelectNotice(bool seed, const std::string& authority) {
+    if (a2aServer != nullptr) a2aServer->SendRelaySelectNotice(seed, authority);
+}
+void AgentLoopServices::A2ARequestQuarantineState() {
+    if (a2aServer != nullptr) a2aServer->GetQuarantineState(nullptr, nullptr);
+}
+int AgentLoopServices::A2AGetQuarantineState(std::uint32_t& status, std::uint32_t& state) {
+    return a2aServer != nullptr ? a2aServer->GetQuarantineState(&status, &state) : -1;
+}
+bool AgentLoopServices::A2AIsQuarantineEnabled() {
+    return a2aServer != nullptr && a2aServer->IsQuarantineEnabled();
+}
+bool AgentLoopServices::A2AIsSyncRemediationEnabled() {
+    return a2aServer != nullptr && a2aServer->IsSyncRemediationEnabled();
+}
+
+std::optional<LoopActionEntry> AgentLoopServices::FindActionEntry(std::uint64_t id) {
+    AdviceList& list = AdviceList::TheAdviceList();
+    for (std::uint32_t index = 0; index < list.Count(); ++index) {
+        MessageLocation& location = list[index];
+        const MessageFileOwner& owner = location.File().Owner();
+        if (!owner.IsActionSite() || location.DravinID() != id ||
+            !list.IsLeafOrGroupLeader(location, index))
+            continue;
+        return LoopActionEntry{index, dynamic_cast<const Site*>(&owner), location.Flags()};
+    }
+    return std::nullopt;
+}
+
+void AgentLoopServices::ProcessActionCompletion(std::uint64_t id, const LoopActionEntry& entry) {
+    ActionManager::The().ProcessActionCompletion(true, id, entry.index, MutableSite(entry.site));
+}
+
+namespace {
+
+// Holds a notation reference for its scope.
+class HeldNotation {
+public:
+    explicit HeldNotation(MessageLocation& location)
+        : cache(NotationCache::TheNotationCache()), notation(cache.AddReference(location)) {}
+    ~HeldNotation() { cache.DeleteCacheReference(notation); }
+    HeldNotation(const HeldNotation&) = delete;
+    HeldNotation& operator=(const HeldNotation&) = delete;
+    CachedNotation& Get() { return notation; }
+
+private:
+    NotationCache& cache;
+    CachedNotation& notation;
+};
+
+} // namespace
+
+std::uint32_t AgentLoopServices::MarkActionInactive(const LoopActionEntry& entry,
+                                                    std::uint8_t reason) {
+    HeldNotation reference(AdviceList::TheAdviceList()[entry.index]);
+    ActionState& state = reference.Get().SettableNotation()->GetActionState();
+    if (reason != 0)
+        state.SetInactiveFailure(reason);
+    else
+        state.SetInactive();
+    return state.m_actionFlags;
+}
+
+void AgentLoopServices::EvaluateActionRelevance(const LoopActionEntry& entry, std::uint64_t id,
+                                                bool& f1, bool& f2, bool& f3) {
+    f1 = f2 = f3 = false;
+    if (ContentAdviceList* list = AgentAdviceList())
+        list->EvaluateDravinRelevance(entry.site, id, f1, f2, f3);
+}
+
+void AgentLoopServices::UpdateActionState(std::uint32_t index, bool relevant, bool f3, bool f2) {
+    ActionManager::The().UpdateActionState(index, relevant, f3, f2, false, false);
+}
+
+void AgentLoopServices::RestoreActionStartupState() {
+    ActionManager& actions = ActionManager::The();
+    actions.InitPendingRestart();
+    actions.UpdatePendingLogin();
+    actions.PurgeNonRelevantPreCacheDownloads();
+    actions.InitializeActionHistory(StoragePath::GetActionHistoryLocation());
 }

@@ -5,6 +5,7 @@
 
 #include "agent/client/LoopServices.h"
 
+class A2AServer;
 class CpuBudget;
 class OptionValues;
 
@@ -14,6 +15,8 @@ public:
     void SetCpuBudget(CpuBudget* budget) { cpuBudget = budget; }
     // The option values the debug log's detail is read from (null: it is left as it is).
     void SetOptionValues(OptionValues* values) { optionValues = values; }
+    // The process's companion-agent server (null: none, no companion session is ever seen).
+    void SetA2AServer(A2AServer* server) { a2aServer = server; }
 
     Instant Now() override;
     TimeMark TimeMarkNow() override;
@@ -184,9 +187,67 @@ public:
     void InitializePowerHistory(PowerHistory& history) override;
     void ProcessPowerEvents(PowerHistory& history) override;
 
+    void ArchiveDoWork(std::uint64_t computerId, UploadManager* uploadManager, bool uploadPaused,
+                       bool& busy) override;
+    const Site* AddActionSiteFromMasthead() override;
+    void EvaluateRelevanceNow(const std::string& actionSiteUrl, std::uint64_t id) override;
+
+    const Site* GetActionSite() override;
+    void SetActionSite(const Site* site) override;
+    bool IsActiveAction() override;
+    void StopActiveAction() override;
+    void ResetCreateDeleteCount() override;
+    void SetScanForHighPriorityActions() override;
+    void DownloadDoClientWork(std::uint64_t& actionId, bool& blocked) override;
+    void TriggerDownloadsBlockedByBusy() override;
+    void RemoveFromDownloadPendingList(std::uint64_t actionId) override;
+    void ActionDoWork(std::uint64_t actionId, std::uint32_t workMilliseconds,
+                      ClientMeasureLogger& logger, AuthenticationHandler& authentication,
+                      ClientBusyTracker& busy) override;
+    void OffersDoWork() override;
+    void DownloadPause() override;
+    void DownloadReset() override;
+    bool CheckDownloadDirectSubnetList() override;
+    void CancelOngoingDownloads(bool all) override;
+    std::uint64_t GetPendingActionID() override;
+    void SetEvaluationComplete() override;
+    bool IsProcessingRequestFast() override;
+    void ClientAPIDoWork(std::uint32_t milliseconds) override;
+    void FastQueryDoWork(std::uint32_t milliseconds) override;
+    void ClientAPIPause() override;
+    void ClientAPIResume() override;
+    void SendStartQuietMode(Instant start, Instant end) override;
+    void SendEndQuietMode() override;
+
+    bool PersistentConnectionIsEnabled() override;
+    void DisablePersistentConnection() override;
+    void ConfigurePersistentConnection(bool registered) override;
+    void PersistentConnectionUdpReceived() override;
+    void PersistentConnectionHeartbeat(std::uint32_t value) override;
+    void ReconfigurePeerCache() override;
+
+    bool A2ANewPipeOpenFailed() override;
+    bool A2AIsNewSession() override;
+    void A2ASendComputerNameChangeNotice(bool seed, const std::string& name) override;
+    void A2ASendComputerIdChangeNotice(bool seed, const std::string& id) override;
+    void A2ASendRelaySelectNotice(bool seed, const std::string& authority) override;
+    void A2ARequestQuarantineState() override;
+    int A2AGetQuarantineState(std::uint32_t& status, std::uint32_t& state) override;
+    bool A2AIsQuarantineEnabled() override;
+    bool A2AIsSyncRemediationEnabled() override;
+
+    std::optional<LoopActionEntry> FindActionEntry(std::uint64_t id) override;
+    void ProcessActionCompletion(std::uint64_t id, const LoopActionEntry& entry) override;
+    std::uint32_t MarkActionInactive(const LoopActionEntry& entry, std::uint8_t reason) override;
+    void EvaluateActionRelevance(const LoopActionEntry& entry, std::uint64_t id, bool& f1, bool& f2,
+                                 bool& f3) override;
+    void UpdateActionState(std::uint32_t index, bool relevant, bool f3, bool f2) override;
+    void RestoreActionStartupState() override;
+
 private:
     CpuBudget* cpuBudget = nullptr;
     OptionValues* optionValues = nullptr;
+    A2AServer* a2aServer = nullptr;
 };
 
 // The agent's own services.
