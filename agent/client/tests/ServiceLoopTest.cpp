@@ -455,3 +455,23 @@ TEST_F(ServiceLoopTest, APendingCycleCommandKeepsPowerSaveOff) {
 }
 
 } // namespace
+
+namespace {
+
+class ServiceLoopLocaleTest : public LocaleParam, public LoopFixture {};
+
+TEST_P(ServiceLoopLocaleTest, ComputerNamesPassThroughAsBytes) {
+    for (const char* name : {"h\xc3\xb6st-\xc3\xbc", "raw-\xff\xfe", "plain"}) {
+        SCOPED_TRACE(name);
+        services.passesRun = 0;
+        services.agentLog.clear();
+        services.computerName = name;
+        ServiceLoop(objects);
+        EXPECT_TRUE(services.Logged(std::string("Computer Name changed to: ") + name));
+        EXPECT_EQ(objects.lastComputerName, name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ServiceLoopLocaleTest, testing::Values("C", "C.UTF-8"));
+
+} // namespace
