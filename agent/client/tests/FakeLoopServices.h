@@ -70,7 +70,9 @@ public:
     std::vector<std::uint32_t> sleeps;
     // A stop requested after this many sleeps (0: never).
     std::size_t stopAfterSleeps = 0;
+    std::function<void()> onSleep;
     void Sleep(std::uint32_t total, std::uint32_t, bool) override {
+        if (onSleep) onSleep();
         sleeps.push_back(total);
         now += TimeInterval::Millisecond() * total;
         if (stopAfterSleeps != 0 && sleeps.size() >= stopAfterSleeps) stopRequested = true;
@@ -280,8 +282,10 @@ public:
     // What AddActionSiteFromMasthead gives (null: the reset fails).
     const Site* recreatedSite = nullptr;
     bool recreateThrows = false;
+    std::function<void()> onRecreate;
     const Site* AddActionSiteFromMasthead() override {
         calls.push_back("AddActionSiteFromMasthead");
+        if (onRecreate) onRecreate();
         if (recreateThrows) throw std::runtime_error("masthead");
         return recreatedSite;
     }

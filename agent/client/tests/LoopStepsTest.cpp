@@ -36,7 +36,10 @@ TEST_P(QuietModeTest, AWindowThatBeganYesterdayEveningHoldsTheAgentUntilItEnds) 
     services.quietStart = "22:00";
     services.quietSeconds = 21600;
     services.now = At(1, 30);
+    bool busyWhileQuiet = true;
+    services.onSleep = [&] { busyWhileQuiet = busyWhileQuiet && busy; };
     HandleQuietMode(&uploadWorker, tracker);
+    EXPECT_TRUE(busyWhileQuiet);
     ASSERT_TRUE(Quiet());
     EXPECT_EQ(services.quietStartSent, At(-2, 0));
     EXPECT_EQ(services.quietEndSent, At(4, 0));
@@ -313,7 +316,10 @@ TEST_F(LoopStepsTest, AHardResetClearsTheRelaySettingsAndAsksForARelaySelection)
     services.clientResetPending = true;
     services.hardReset = true;
     services.actionSite = nullptr;
+    bool busyWhileResetting = false;
+    services.onRecreate = [&] { busyWhileResetting = busy; };
     EXPECT_TRUE(ResetClient(measureLogger, tracker));
+    EXPECT_TRUE(busyWhileResetting);
     EXPECT_EQ(services.Count("ClearSelectedRelay"), 1u);
     EXPECT_EQ(services.Count("ClearRelaySettings"), 1u);
     EXPECT_EQ(services.Count("UninitializeRelaySelector"), 1u);
