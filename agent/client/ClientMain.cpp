@@ -15,6 +15,7 @@
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopSteps.h"
+#include "agent/client/AgentLoopServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/commands/ClientRegistration.h"
 #include "agent/control/ControlManager.h"
@@ -464,7 +465,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     ClientCpuBudget().Balance();
 
     // Step 22.
-    if (control.GetClientResetPending() && !ResetClient(*run.measureLogger, run.busyTracker.busy))
+    if (control.GetClientResetPending() && !ResetClient(*run.measureLogger, run.busyTracker))
         return StopInitialResetFailure(control, message);
 
     // Step 23.
@@ -516,7 +517,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.httpServerWorker = run.httpServer.get();
     loop.measureLogger = run.measureLogger.get();
     loop.measuring = measuring;
-    loop.busy = &run.busyTracker.busy;
+    loop.busyTracker = &run.busyTracker;
     loop.powerHistory = &powerHistory;
     loop.lastComputerName = RegistrationServices().ComputerName();
     loop.firstIPChange = *firstIPChange;
@@ -528,6 +529,12 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     TheA2AServer().Start();
 
     // Step 37.
+    static ClientCpuBudget loopBudget;
+    InstallLoopServices();
+    AgentLoopServices& loopServices = TheAgentLoopServices();
+    loopServices.SetCpuBudget(&loopBudget);
+    loopServices.SetOptionValues(&InstalledAgentOptionValues());
+    loopServices.SetA2AServer(&TheA2AServer());
     ServiceLoop(loop);
 
     // The stop sequence, steps 1 to 4.

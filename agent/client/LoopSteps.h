@@ -8,34 +8,44 @@
 #include <string>
 
 class AuthenticationHandler;
+class ClientBusyTracker;
 class ClientMeasureLogger;
 class Site;
 class BackgroundWorker;
 
+// The loop's workers (each null: none), which the evaluation step pauses when their settings
+// changed; the loop resumes them.
+struct LoopWorkers {
+    BackgroundWorker* upload = nullptr;
+    BackgroundWorker* fastEvaluation = nullptr;
+    BackgroundWorker* httpServer = nullptr;
+};
+
 // Runs the gather the control manager's requests ask for (none while gathering is not allowed)
 // and clears the requests; true when a stop is requested.
-bool ProcessGather(AuthenticationHandler& authentication, bool& busy);
+bool ProcessGather(AuthenticationHandler& authentication, ClientBusyTracker& busy);
 
 // One evaluation slice (the agent sleeps in here when there is nothing to evaluate) and, at the
 // end of a cycle or while there is no content at all, the end-of-cycle work: the report the cycle
 // command asks for and the refresh of the run-time controls. True when the loop must stop (stop
 // reason 4 is recorded here when the action site has gone).
 bool ProcessEvaluation(ControlCommand& cycleCommand, AuthenticationHandler& authentication,
-                       BackgroundWorker* uploadWorker, ClientMeasureLogger& measureLogger,
-                       bool& measuring, bool& enterPowerSave, const Site*& actionSite, bool& busy);
+                       const LoopWorkers& workers, ClientMeasureLogger& measureLogger,
+                       bool& measuring, bool& enterPowerSave, const Site*& actionSite,
+                       ClientBusyTracker& busy);
 
 // The download manager's turn, then the action manager's and the offers' work.
 void ProcessActions(ClientMeasureLogger& measureLogger, AuthenticationHandler& authentication,
-                    const std::string& actionSiteUrl, bool& busy);
+                    const std::string& actionSiteUrl, ClientBusyTracker& busy);
 
 // Holds the main thread while the configured quiet window lasts (a stop request ends it early).
 // An invalid start time or duration means no quiet mode. The upload worker (null: none) is paused
 // for the window and left paused: the loop resumes it.
-void HandleQuietMode(BackgroundWorker* uploadWorker, bool& busy);
+void HandleQuietMode(BackgroundWorker* uploadWorker, ClientBusyTracker& busy);
 
 // Resets the client's content, report state and settings (relay settings too for a hard reset)
 // and re-creates the action site; false when it cannot be re-created.
-bool ResetClient(ClientMeasureLogger& measureLogger, bool& busy);
+bool ResetClient(ClientMeasureLogger& measureLogger, ClientBusyTracker& busy);
 void ResetSettings(bool hard);
 
 // Marks the action that was running when the agent last stopped as ended (completed when its

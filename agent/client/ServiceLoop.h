@@ -11,7 +11,9 @@
 #include <string>
 
 class AuthenticationHandler;
+class A2AServer;
 class BackgroundWorker;
+class ClientBusyTracker;
 class ClientMeasureLogger;
 class PowerHistory;
 class Site;
@@ -21,7 +23,8 @@ class UploadManager;
 // objects pointed at; they outlive the loop.
 struct ServiceLoopObjects {
     AuthenticationHandler* authentication = nullptr;
-    // The upload worker (null: none); `uploadWorker` is the same object seen as a worker.
+    // The upload worker (null: none); `uploadWorker` is the same object seen as a worker (null:
+    // the loop takes `uploadManager`).
     UploadManager* uploadManager = nullptr;
     BackgroundWorker* uploadWorker = nullptr;
     // The fast-evaluation and HTTPS server workers (null: none).
@@ -29,8 +32,8 @@ struct ServiceLoopObjects {
     BackgroundWorker* httpServerWorker = nullptr;
     ClientMeasureLogger* measureLogger = nullptr;
     bool measuring = false;
-    // The busy flag of the driver's busy tracker.
-    bool* busy = nullptr;
+    // The driver's busy tracker.
+    ClientBusyTracker* busyTracker = nullptr;
     PowerHistory* powerHistory = nullptr;
     std::string lastComputerName;
     // The instant of the last IP-address change the start-up saw.

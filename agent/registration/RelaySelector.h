@@ -57,9 +57,9 @@ public:
     // the next attempt through at once.
     State CurrentState() const { return state; }
     bool IsIdle() const { return state == Idle || state == Done; }
-    void SetRetryNow() { retryNow = true; }
     // The agent's relay is the relay service of this computer.
     bool UsesLocalRelay() const { return useLocalRelay; }
+    void SetRetryNow() { retryNow = true; }
     std::uint32_t ProbeCount() const { return probeCount; }
     std::uint32_t RegistrationAttemptsLeft() const { return registrationAttemptsLeft; }
     const RetryTimer& RegistrationRetryTimer() const { return *registrationRetryTimer; }

@@ -93,7 +93,11 @@ void SetWorkerSetupServices(WorkerSetupServices* services) {
 }
 
 void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager) {
-    if (!uploadManager || !uploadManager->IsPaused()) return;
+    ConfigureUploadManager(uploadManager.get());
+}
+
+void ConfigureUploadManager(UploadManager* uploadManager) {
+    if (uploadManager == nullptr || !uploadManager->IsPaused()) return;
     WorkerSetupServices& services = *workerSetupServices;
     uploadManager->SetParentURL(services.GetStringWithDefault(
         "_ZELClient_UploadManager_ParentURL", "/cgi-bin/vavoravozovu/postfile.exe"));

@@ -98,6 +98,8 @@ void SetWorkerSetupServices(WorkerSetupServices* services);
 
 // Gives a paused upload worker its four settings; a running worker is left alone.
 void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager);
+// The same on a worker the caller owns (null: nothing).
+void ConfigureUploadManager(UploadManager* uploadManager);
 
 // Configures the fast-query worker (an unreadable masthead leaves it without an encryption
 // certificate) and resumes it.
