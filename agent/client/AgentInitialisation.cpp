@@ -35,6 +35,7 @@
 #include "foundation/io/fileutil/SameFileContent.h"
 #include "foundation/text/versions/WinVersion.h"
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <set>
@@ -295,7 +296,7 @@ void ReplaceMastheadCopies(const FileLocation& file, const FileLocation& folder)
 // A new action masthead signed with the keys of the site's file list replaces the copies in the
 // site folder; one with other keys starts a client reset.
 void CheckActionMastheadChange(const FileLocation& file, const Site& actionSite) {
-    const FileLocation& folder = actionSite.m_siteFolder;
+    const FileLocation& folder = actionSite.m_dataFolder;
     if (SameFileContent(file, StoragePath::SiteMastheadLocation(folder))) return;
     ClientMessages::DebugLine("Action site masthead changed");
     if (!ValidFileList(file, StoragePath::SiteFileList(folder))) {
@@ -344,16 +345,31 @@ void SetUpDownloadFolders() {
     Services().SetUpDownloads(download);
 }
 
-// The URLs of "AllowedSites.json"'s "AllowedSites" array; InvalidJSON, JSONTypeMismatch or the
-// file layer's errors when it cannot be read as such.
+// A site URL of the allowed-sites file holds a NUL byte.
+class NulInAllowedSite : public DebuggableException {};
+// The allowed-sites file is larger than any list of sites needs.
+class AllowedSitesFileTooLarge : public DebuggableException {};
+
+// A list of site URLs fits in far less; a larger file is refused before it is parsed.
+constexpr std::uint64_t cMaximumAllowedSitesFileSize = 1024 * 1024;
+
+// The URLs of "AllowedSites.json"'s "AllowedSites" array; InvalidJSON, JSONTypeMismatch,
+// NulInAllowedSite, AllowedSitesFileTooLarge or the file layer's errors when it cannot be read as
+// such.
 std::set<URL> ReadAllowedSites(const FileLocation& file) {
+    UnixPlatform::UnixFileInfo info;
+    info.Set(file);
+    if (info.Size() > cMaximumAllowedSitesFileSize) throw AllowedSitesFileTooLarge();
     const SharingPtr<JSONValue> tree = ParseJSONToTree(file);
     const JSONObject& object = JSONValueGet::Get<JSONObject>(tree);
     std::set<URL> sites;
     const auto member = object.find(U8("AllowedSites"));
     if (member != object.end()) {
-        for (const SharingPtr<JSONValue>& element : JSONValueGet::Get<JSONArray>(member->second))
-            sites.insert(URL(JSONValueGet::Get<JSONString>(element).Text()));
+        for (const SharingPtr<JSONValue>& element : JSONValueGet::Get<JSONArray>(member->second)) {
+            const UStringRef<UTF8> text = JSONValueGet::Get<JSONString>(element).Text();
+            if (std::find(text.begin(), text.end(), 0) != text.end()) throw NulInAllowedSite();
+            sites.insert(URL(text));
+        }
     }
     if (sites.empty()) sites.insert(URL(U8("NONE")));
     return sites;

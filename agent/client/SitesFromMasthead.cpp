@@ -116,7 +116,7 @@ Site* UpdateSiteFromMasthead(Site& site, const FileLocation& file, const Masthea
             TransferActionSiteMastheadInformation(masthead);
             UpdateOperatorSites(file, masthead, site.m_siteLocator);
         }
-        ReplaceSiteMastheadCopies(file, site.m_siteFolder);
+        ReplaceSiteMastheadCopies(file, site.m_dataFolder);
         site.SetSiteLocator(masthead.gatherURL);
         site.m_replyTo = StdToUTF8Ref(masthead.from);
         site.SetPublisherRepeat(PublisherRepeatSeconds(masthead));
@@ -149,7 +149,7 @@ Site* NewSiteFromMasthead(const FileLocation& file, const Masthead& masthead, bo
     try {
         site = AddSite(masthead).GetSite(false);
         if (site == nullptr) return nullptr;
-        ReplaceSiteMastheadCopies(file, site->m_siteFolder);
+        ReplaceSiteMastheadCopies(file, site->m_dataFolder);
         site->SetPublisherRepeat(PublisherRepeatSeconds(masthead));
         SiteAddedOrUpdated();
         InitialisationServices::Current().NewSite(*site);
@@ -226,6 +226,11 @@ Site* AddSiteFromMasthead(const FileLocation& file, bool actionSite) {
         ClientMessages::MastheadNotRelevant();
         return nullptr;
     }
+    return AddSiteFromParsedMasthead(file, masthead, actionSite);
+}
+
+Site* AddSiteFromParsedMasthead(const FileLocation& file, const Masthead& masthead,
+                                bool actionSite) {
     if (Site* existing = FindMastheadSite(masthead))
         return UpdateSiteFromMasthead(*existing, file, masthead, actionSite);
     return NewSiteFromMasthead(file, masthead, actionSite);
