@@ -154,6 +154,36 @@ TEST_P(AgentInitialisationTest, ACrcDamagedActionSiteIsRebuiltWithAFullReport) {
     EXPECT_EQ(ReadFile(SiteMasthead("actionsite")), ReadFile(init.masthead));
 }
 
+TEST_P(AgentInitialisationTest, ADamagedSiteDatabaseIsSetAsideAndTheActionSiteMadeAgain) {
+    FirstStart();
+    const std::string database = PathOf(StoragePath::GetSiteDataDbLocation());
+    const std::string stored = ReadFile(database);
+    ASSERT_FALSE(stored.empty());
+    std::string withNul = stored;
+    for (std::size_t at = 0; at < withNul.size(); at += 97)
+        withNul[at] = '\0';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", stored.substr(0, stored.size() / 3)},
+        {"NUL bytes", withNul},
+        {"10 MB of noise", std::string(10 * 1024 * 1024, '\x5a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetLoadedSites();
+        ::unlink((database + "-wal").c_str());
+        ::unlink((database + "-shm").c_str());
+        WriteFile(database, c.bytes);
+        ThreadKiller::ResetForTest();
+        ASSERT_TRUE(Initialize()) << DebugLog();
+        ASSERT_NE(init.actionSite, nullptr);
+        EXPECT_EQ(Text(init.actionSite->m_siteLocator.UText()), cDeploymentURL);
+        EXPECT_EQ(Stop(), NoStopReason);
+    }
+}
+
 TEST_P(AgentInitialisationTest, AnUnchangedActionSiteLoadsFromTheSiteMap) {
     FirstStart();
     ASSERT_TRUE(Initialize()) << DebugLog();
