@@ -4,6 +4,7 @@
 
 #include "agent/client/ClientMessages.h"
 #include "agent/client/InitialisationServices.h"
+#include "agent/client/MastheadCopies.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
@@ -21,7 +22,6 @@
 #include "agent/sites/filelist/ReadSTDFileList.h"
 #include "agent/sites/masthead/Masthead.h"
 #include "agent/webserver/tls/TLSCipherList.h"
-#include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -30,7 +30,6 @@
 #include "foundation/formats/json/ParseJSONToTree.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileerrors/FileIOError.h"
-#include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/io/fileutil/SameFileContent.h"
 #include "foundation/text/versions/WinVersion.h"
@@ -282,17 +281,6 @@ bool LoadMappedSites(Site& actionSite) {
     }
 }
 
-// Replaces the masthead copies in a site folder by the masthead file.
-void ReplaceMastheadCopies(const FileLocation& file, const FileLocation& folder) {
-    const FileRetryLog& log = ClientFileRetryLog::The();
-    const FileLocation copy = StoragePath::SiteMastheadLocation(folder);
-    const FileLocation alternate = StoragePath::SiteAlternateMastheadLocation(folder);
-    ForceNonexistenceWithRetry(copy, log);
-    ForceNonexistenceWithRetry(alternate, log);
-    ForceCopyFileWithRetry(file, copy, log);
-    if (!ExistsAt(alternate)) ForceCopyFileWithRetry(file, alternate, log);
-}
-
 // A new action masthead signed with the keys of the site's file list replaces the copies in the
 // site folder; one with other keys starts a client reset.
 void CheckActionMastheadChange(const FileLocation& file, const Site& actionSite) {
@@ -305,7 +293,7 @@ void CheckActionMastheadChange(const FileLocation& file, const Site& actionSite)
         return;
     }
     ClientMessages::DebugLine("Action site masthead keys are compatible");
-    ReplaceMastheadCopies(file, folder);
+    ReplaceSiteMastheadCopies(file, folder);
 }
 
 // The mailbox site must belong to this computer.

@@ -4,6 +4,7 @@
 
 #include "agent/client/ClientMessages.h"
 #include "agent/client/InitialisationServices.h"
+#include "agent/client/MastheadCopies.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/options/OptionsManager.h"
@@ -22,7 +23,6 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/text/charset/CharacterSetNames.h"
 
 #include <string>
@@ -30,12 +30,6 @@
 bool isClientInitialized = false;
 
 namespace {
-
-bool SomethingAt(const FileLocation& location) {
-    UnixPlatform::UnixFileInfo info;
-    info.Set(location);
-    return info.Exists();
-}
 
 // The master action site: the action-site flag without the operator, mailbox or custom flag.
 bool IsTheActionSite(const Site& site) {
@@ -49,17 +43,6 @@ std::uint32_t PublisherRepeatSeconds(const Masthead& masthead) {
     const std::int64_t seconds = masthead.updateFrequency.Microseconds() / 1000000;
     if (seconds <= 0) return 0;
     return seconds > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(seconds);
-}
-
-// Replaces the masthead copies in the site folder by the masthead file, both deleted first.
-void ReplaceSiteMastheadCopies(const FileLocation& file, const FileLocation& siteFolder) {
-    const FileRetryLog& log = ClientFileRetryLog::The();
-    const FileLocation copy = StoragePath::SiteMastheadLocation(siteFolder);
-    const FileLocation alternate = StoragePath::SiteAlternateMastheadLocation(siteFolder);
-    ForceNonexistenceWithRetry(copy, log);
-    ForceNonexistenceWithRetry(alternate, log);
-    ForceCopyFileWithRetry(file, copy, log);
-    if (!SomethingAt(alternate)) ForceCopyFileWithRetry(file, alternate, log);
 }
 
 // The existing site of the masthead: by its retired URLs in order, then by its gather URL.

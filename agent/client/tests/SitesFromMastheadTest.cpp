@@ -10,6 +10,9 @@
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace {
@@ -94,6 +97,47 @@ TEST_P(SitesFromMastheadTest, AMastheadListingTheOldURLAsRetiredMovesTheSite) {
     EXPECT_TRUE(init.Called("update-site:movedsite"));
     // Not the action site: the action masthead and the settings stay.
     EXPECT_FALSE(init.Called("registration"));
+}
+
+TEST_P(SitesFromMastheadTest, AReaderOfTheMastheadCopyNeverSeesAPartOfIt) {
+    const std::string url = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/readsite";
+    Site* site = MakeSite(SiteType(), url, "readsite");
+    ASSERT_NE(site, nullptr);
+    const std::string first = scratch.Child("first.afxm");
+    const std::string second = scratch.Child("second.afxm");
+    WriteFile(first, ReadFile(PathOf(SignedMasthead(url, "ZEL Test, First"))));
+    WriteFile(second, ReadFile(PathOf(SignedMasthead(url, std::string(3000, 'S') + ", Second"))));
+    const std::string copy = PathOf(StoragePath::SiteMastheadLocation(site->m_dataFolder));
+    ASSERT_NE(AddSiteFromMasthead(LocationOf(first), false), nullptr);
+    const std::string stop = scratch.Child("stop");
+
+    // A second process reads the copy over and over; it counts what is neither whole masthead.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::close(pipe[0]);
+        const std::string a = ReadFile(first), b = ReadFile(second);
+        std::uint32_t torn = 0, reads = 0;
+        while (!Exists(stop) || reads < 100) {
+            const std::string seen = ReadFile(copy);
+            ++reads;
+            if (seen != a && seen != b) ++torn;
+        }
+        (void)!::write(pipe[1], &torn, sizeof torn);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    for (int round = 0; round < 200; ++round)
+        ASSERT_NE(AddSiteFromMasthead(LocationOf(round % 2 ? first : second), false), nullptr);
+    WriteFile(stop, "");
+    std::uint32_t torn = 0xFFFFFFFF;
+    EXPECT_EQ(::read(pipe[0], &torn, sizeof torn), static_cast<ssize_t>(sizeof torn));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(torn, 0u);
 }
 
 TEST_P(SitesFromMastheadTest, ASecondActionSiteIsRefused) {
