@@ -9,6 +9,7 @@
 #include "relevance/engine/registry/InspectorContext.h"
 
 #include <chrono>
+#include <clocale>
 #include <thread>
 
 namespace {
@@ -397,6 +398,19 @@ TEST_P(AgentInitialisationTest, UninitializeUndoesTheRunInOrder) {
         ASSERT_NE(found, std::string::npos) << line;
         at = found;
     }
+}
+
+TEST_P(AgentInitialisationTest, TheActionLocaleIsAppliedOnlyWhenEnabled) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const std::string other = before == "C" ? "C.UTF-8" : "C";
+    Options().strings[11] = other; // _ZELClient_ActionManager_Locale
+    Options().boolean[21] = false; // _ZELClient_ActionManager_LocaleEnable
+    SetLocale();
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+    Options().boolean[21] = true;
+    SetLocale();
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), other);
+    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST_P(AgentInitialisationTest, TheSecuritySetupCheckAsksTheEvaluationContext) {
