@@ -153,8 +153,6 @@ Site* LoadMappedActionSite(const SiteMap& entry, const FileLocation& file,
             TransferActionSiteMastheadInformation(masthead);
         }
         return site;
-    } catch (const NoVerifiedSignature& error) {
-        ClientMessages::MastheadInvalidSignature(error.what());
     } catch (const NoAuthorizedSignature& error) {
         ClientMessages::MastheadInvalidSignature(error.what());
     } catch (const InvalidMastheadError&) {
