@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -142,7 +143,10 @@ public:
         out = relevanceAnswer;
         return evaluates;
     }
-    void NewSite(Site& site) override { calls.push_back("new-site:" + UTF8ToStd(site.Name())); }
+    void NewSite(Site& site) override {
+        calls.push_back("new-site:" + UTF8ToStd(site.Name()));
+        if (newSiteFailure) newSiteFailure();
+    }
     void UpdateSite(Site& site) override {
         calls.push_back("update-site:" + UTF8ToStd(site.Name()));
     }
@@ -159,6 +163,8 @@ public:
     std::set<std::string> validMastheads;
     std::string masthead, allowedSites, evaluated, relevanceAnswer;
     Site* actionSite = nullptr;
+    // Thrown from NewSite, as a failure after the site was made.
+    std::function<void()> newSiteFailure;
     bool systemSufficient = true, realSleep = false, operatorSetChanged = false;
     bool haveCertificate = false, fipsRefreshes = true, evaluates = false;
 };

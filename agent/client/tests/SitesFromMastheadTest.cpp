@@ -9,6 +9,9 @@
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileerrors/FormatError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +237,31 @@ TEST_P(SitesFromMastheadTest, DerivedSitesAskForAFullReportOnlyWhenTheyMay) {
     ASSERT_NE(AddOperatorSiteFromMasthead(masthead, U8("second"), 2), nullptr);
     EXPECT_EQ(FullReports(), 1u);
     EXPECT_TRUE(init.Called("new-site:mailboxsite"));
+}
+
+TEST_P(SitesFromMastheadTest, AFailureAfterMakingASiteRemovesItAgain) {
+    const FileLocation masthead = SignedMasthead();
+    const struct {
+        const char* name;
+        std::function<void()> failure;
+        const char* message;
+    } cases[] = {
+        {"disk full", [] { throw FileDiskFullError(2); }, "DiskFullError"},
+        {"permission", [] { throw FilePermissionError(13); }, "FilePermissionError"},
+        {"other file error", [] { throw FileIOError(5); }, "FileIOError"},
+        {"format", [] { throw FormatError(); }, "FormatError"},
+        {"anything else", [] { throw std::runtime_error("boom"); }, "UnexpectedError"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        init.newSiteFailure = c.failure;
+        WriteFile(scratch.Child("debug.log"), "");
+        EXPECT_EQ(AddMailboxSiteFromMasthead(masthead, 12345), nullptr);
+        EXPECT_EQ(AddOperatorSiteFromMasthead(masthead, U8("op"), 3), nullptr);
+        EXPECT_EQ(AddSiteFromMasthead(masthead, true), nullptr);
+        EXPECT_EQ(Site::Count(), 0u);
+        EXPECT_TRUE(Has(DebugLog(), c.message));
+    }
 }
 
 TEST_P(SitesFromMastheadTest, AnExistingDerivedSiteIsReturnedUntouched) {
