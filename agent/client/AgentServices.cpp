@@ -1,12 +1,15 @@
 // The start-up's wiring of the services that lower layers reach through seams.
 #include "agent/client/AgentServices.h"
+
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/SitesFromMasthead.h"
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
@@ -358,6 +361,15 @@ public:
 };
 
 // The gather hooks that the sites layer leaves to the agent.
+// Operator sites are made from the action masthead by the agent's sites-from-masthead code.
+class AgentOperatorSiteServices : public OperatorSiteServices {
+public:
+    Site* AddOperatorSiteFromMasthead(const FileLocation& masthead, std::string_view name,
+                                      std::uint32_t sequence) override {
+        return ::AddOperatorSiteFromMasthead(masthead, StdToUTF8Ref(name), sequence);
+    }
+};
+
 void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
     static ClientTranscodeContext transcoder;
     SiteGatherHooks hooks = GetSiteGatherHooks();
@@ -453,6 +465,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     SubscriptionServices::Install(&subscriptions);
     static AgentControlServices controlServices;
     control.SetServices(&controlServices);
+    static AgentOperatorSiteServices operatorSites;
+    OperatorSiteServices::Install(&operatorSites);
 }
 
 void InstallReportServices() {

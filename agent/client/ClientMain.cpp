@@ -17,6 +17,7 @@
 #include "agent/client/LoopSteps.h"
 #include "agent/client/AgentLoopServices.h"
 #include "agent/client/ServiceLoop.h"
+#include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
@@ -76,7 +77,6 @@
 
 namespace {
 
-bool isClientInitialized = false;
 // The value of the boolean option 5 (_ZELClient_Resource_EnableMiniDump), read at start-up.
 bool enableMiniDump = false;
 // The first IP-change instant: set once per process, the first time a start-up reaches it.

@@ -18,6 +18,14 @@ class Site;
 // unparsable or irrelevant masthead, a refused second action site, a failed replacement, or a file
 // or format error (reported in the debug log; a half-made site is removed).
 Site* AddSiteFromMasthead(const FileLocation& file, bool actionSite);
+// The same for a masthead already parsed from `file` and found relevant: the masthead reader
+// names no retired URLs, a caller that knows the site's former URLs adds them first.
+Site* AddSiteFromParsedMasthead(const FileLocation& file, const Masthead& masthead,
+                                bool actionSite);
+
+// False until the agent's initialisation succeeded; the start-up sets it. While it is false, new
+// operator sites ask for a full report.
+extern bool isClientInitialized;
 // The site of operator `operatorNumber` from the action-site masthead at `file`: the existing one
 // untouched, or a new one (a full report asked for only before the agent is initialised).
 Site* AddOperatorSiteFromMasthead(const FileLocation& file, const UStringRef<UTF8>& operatorName,
