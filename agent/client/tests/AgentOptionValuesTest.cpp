@@ -59,7 +59,7 @@ std::string InAgentFolders(const std::string& varOpt, const std::string& etcOpt,
     return in;
 }
 
-std::string Text(const std::optional<std::string>& value) {
+std::string ValueText(const std::optional<std::string>& value) {
     return value ? *value : "<none>";
 }
 
@@ -100,9 +100,9 @@ TEST_P(AgentOptionValuesTest, GlobalValuesKeepTheirTypesAcrossProcesses) {
         return (id ? std::to_string(*id) : "<none>") + "|" +
                (shift ? std::to_string(*shift) : "<none>") + "|" +
                (registered ? (*registered ? "true" : "false") : "<none>") + "|" +
-               Text(global.GetString("Übersicht")) + "|" +
+               ValueText(global.GetString("Übersicht")) + "|" +
                (where ? UTF8ToStd(where->PathRef()) : "<none>") + "|" +
-               Text(global.GetString("Missing")) + "|" +
+               ValueText(global.GetString("Missing")) + "|" +
                (global.GetUInt32("Übersicht") ? "number" : "not a number");
     });
     EXPECT_EQ(read, "18446744073709551615|-3600|true|größe|/var/opt/x y|<none>|not a number");
@@ -122,7 +122,7 @@ TEST_P(AgentOptionValuesTest, ClientSettingsKeepTheirValueAndDate) {
         return std::string(stored ? "stored" : "refused") + "|" + std::to_string(number) + "|" +
                std::to_string(clamped) + "|" + std::to_string(absent) + "|" +
                (flag ? "true" : "false") + "|" +
-               Text(values.GetSettingDateString("_ZELClient_Test_Number"));
+               ValueText(values.GetSettingDateString("_ZELClient_Test_Number"));
     });
     EXPECT_EQ(out, "stored|42|10|7|true|Thu, 01 Jan 1970 00:00:00 +0000");
 }
