@@ -16,6 +16,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/errors/ExceptionPL.h"
 #include "testing/Fixtures.h"
+#include "testing/LoopbackRelay.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -24,10 +25,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -646,6 +649,43 @@ TEST_P(ArchiveManagerTest, TheAlgorithmFolderIsPrivateWhateverTheUmask) {
         ASSERT_EQ(::stat((PathOf(manager.BufferDirectory()) + "/sha1").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u) << std::oct << mask;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// With the upload worker running on its own thread and the loopback relay.
+
+TEST_P(ArchiveManagerTest, ArchiveNowHandsTheContainerToTheWorkerAndTheNextTurnMerges) {
+    Testing::LoopbackRelay relay;
+    SetU32(ArchiveManager::cOperatingModeSetting, 2);
+    ArchiveManager manager;
+    services.container.clear();
+    for (int i = 0; i < 200000; ++i)
+        services.container += static_cast<char>((i * 7) % 256);
+    NoUploadLog log;
+    UploadManagerEnvironment environment;
+    environment.bufferFolder = PathOf(manager.BufferDirectory());
+    UploadManager upload("upload", log, true, "", environment);
+    upload.SetParentRelayURL(relay.Url(""));
+    ASSERT_TRUE(upload.Resume(10));
+
+    ASSERT_EQ(manager.ArchiveNow(kComputerId), "");
+    const std::string digest = manager.LastPost();
+    ASSERT_EQ(digest.size(), 40u);
+    const std::string filed = Buffer(manager, "sha1", digest);
+    for (int wait = 0; wait < 1200 && fs::exists(filed); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(fs::exists(filed)) << "the worker did not take the container";
+    EXPECT_EQ(Testing::ReadWholeFile(relay.UploadPath("sha1", digest)), services.container);
+    for (const Testing::RelayRequest& request : relay.Requests())
+        EXPECT_EQ(request.target.find("=_"), std::string::npos) << request.target;
+    EXPECT_TRUE(relay.Errors().empty());
+
+    Turn(manager, Moment(kToday, 100), false, &upload);
+    EXPECT_TRUE(DebugLogged("ArchiveManager: Resolve: merging next into last"));
+    EXPECT_EQ(archiveState, Idle);
+    EXPECT_EQ(Testing::ReadWholeFile(Last(manager, "Index.txt")), "index 1");
+    EXPECT_EQ(Testing::ReadWholeFile(Last(manager, "Logs_0_a.txt")), "copy 1");
+    EXPECT_FALSE(fs::exists(Next(manager, "Index.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ArchiveManagerTest, ::testing::Values("C", "C.UTF-8"));
