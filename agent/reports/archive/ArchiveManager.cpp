@@ -27,7 +27,6 @@ namespace {
 
 ArchiveManagerServices defaultArchiveServices;
 ArchiveManagerServices* installedArchiveServices = nullptr;
-std::unique_ptr<ArchiveManager> theArchiveManager;
 
 ArchiveManagerServices& ArchiveServices() {
     return installedArchiveServices ? *installedArchiveServices : defaultArchiveServices;
@@ -67,16 +66,30 @@ void InstallArchiveManagerServices(ArchiveManagerServices* services) {
     installedArchiveServices = services;
 }
 
+namespace {
+
+// The process's manager, made on first use and destroyed at exit. Its throttle is made with it,
+// so the process-wide list of throttles, which the throttle leaves when destroyed, is made before
+// the holder and outlives it.
+std::unique_ptr<ArchiveManager>& ArchiveManagerHolder() {
+    static std::unique_ptr<ArchiveManager> holder = std::make_unique<ArchiveManager>();
+    return holder;
+}
+
+} // namespace
+
 ArchiveManager& ArchiveManager::The() {
-    if (!theArchiveManager) theArchiveManager = std::make_unique<ArchiveManager>();
-    return *theArchiveManager;
+    std::unique_ptr<ArchiveManager>& holder = ArchiveManagerHolder();
+    if (!holder) holder = std::make_unique<ArchiveManager>();
+    return *holder;
 }
 
 void ArchiveManager::ResetForTest() {
-    theArchiveManager.reset();
+    ArchiveManagerHolder().reset();
 }
 
-ArchiveManager::ArchiveManager() {
+ArchiveManager::ArchiveManager()
+    : skipForChildUI(std::make_unique<SkipForChildUI>("archive", 5, 5)) {
     try {
         const FileLocation& global = StoragePath::GetGlobalLocation();
         folders = CreateArchiveFileLocations(global);
@@ -233,7 +246,6 @@ void ArchiveManager::BuildAndSubmit(std::uint64_t computerId, const HashAlgorith
 
 void ArchiveManager::DoWork(std::uint64_t computerId, UploadManager* uploadManager,
                             bool uploadPaused, bool& busy) {
-    if (!skipForChildUI) skipForChildUI = std::make_unique<SkipForChildUI>("archive", 5, 5);
     if (computerId == 0) return;
     auto& services = ArchiveServices();
     const Instant now = services.Now();
@@ -281,7 +293,6 @@ std::string ArchiveManager::ArchiveNow(std::uint64_t computerId) {
         return "Unable to archive now because last archive is still in the UploadManager queue.";
     }
     archiveState = Idle;
-    ArchiveTimeHasArrived(computerId);
     const auto fail = [this](std::string_view step) {
         std::string text = "Unable to archive now; failure while " + std::string(step) +
                            " archive: " + ArchiveFailureText();
@@ -293,6 +304,8 @@ std::string ArchiveManager::ArchiveNow(std::uint64_t computerId) {
         return text;
     };
     try {
+        // Stores the current interval's number; whether it had come does not matter here.
+        ArchiveTimeHasArrived(computerId);
         ArchiveServices().BuildArchive(folders, computerId, algorithms);
     } catch (...) {
         return fail("building");

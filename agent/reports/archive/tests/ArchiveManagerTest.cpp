@@ -361,6 +361,18 @@ TEST_P(ArchiveManagerTest, AHurryingUserInterfaceHoldsTheBuildOff) {
 // ---------------------------------------------------------------------------------------------
 // States after a restart and the merge.
 
+TEST_P(ArchiveManagerTest, TheProcessHasOneManagerUntilReset) {
+    ArchiveManager& manager = ArchiveManager::The();
+    EXPECT_EQ(&manager, &ArchiveManager::The());
+    Turn(manager, Moment(kToday, 5));
+    EXPECT_EQ(services.builds, 1);
+    ArchiveManager::ResetForTest();
+    ArchiveManager& fresh = ArchiveManager::The();
+    EXPECT_EQ(fresh.LastPost(), kAbcSha1);
+    EXPECT_EQ(archiveState, Queued);
+    ArchiveManager::ResetForTest();
+}
+
 TEST_P(ArchiveManagerTest, TheFoldersGiveTheState) {
     struct Case {
         bool indexTmp, index, container, inBuffer, algorithms;
