@@ -148,7 +148,8 @@ TEST_F(AllowableHashAlgorithmsTest, WeakestIsTheLastValidNameElseSha1) {
         {HashAlgorithms(), "sha1"},
     };
     for (const auto& [list, weakest] : cases) {
-        const CopiedUString<UTF8> found = AllowableHashAlgorithms::WeakestHashAlgorithmFromList(list);
+        const CopiedUString<UTF8> found =
+            AllowableHashAlgorithms::WeakestHashAlgorithmFromList(list);
         EXPECT_EQ(EncodingCast<std::string>(found.Ref()), weakest);
     }
 }
