@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint32_t privateFolderMode = 0700;
 
+} // namespace
+
 void ForcePrivateDirectory(const FileLocation& location) {
     UnixPlatform::ForceDirectoryExistence(location,
                                           UnixPlatform::DirectoryCreatingInfo{privateFolderMode});
@@ -25,8 +27,6 @@ void ForcePrivateDirectory(const FileLocation& location) {
         ThrowFileError(location, errno);
     }
 }
-
-} // namespace
 
 void ArchiveFolders::CreateDirectories() const {
     UnixPlatform::CreateDirectoryTree(archive.Parent());

@@ -28,6 +28,10 @@ struct ArchiveFolders {
 // The locations below `globalFolder`, after CreateDirectories.
 ArchiveFolders CreateArchiveFileLocations(const FileLocation& globalFolder);
 
+// Makes sure a folder is at the location (its parent must exist) and leaves it with mode 0700
+// whatever the umask, also when it was there before.
+void ForcePrivateDirectory(const FileLocation& location);
+
 // Deletes every regular file directly in `folder`, when it is a folder; sub-folders stay.
 void EmptyFolder(const FileLocation& folder);
 

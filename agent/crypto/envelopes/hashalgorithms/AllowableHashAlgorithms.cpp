@@ -132,3 +132,11 @@ bool AllowableHashAlgorithms::IsValidHashAlgorithm(const UStringRef<UTF8>& name)
     const std::string text = EncodingCast<std::string>(name);
     return Crypto().EVP_get_digestbyname(text.c_str()) != nullptr && IsValidHashAlgorithmName(name);
 }
+
+CopiedUString<UTF8>
+AllowableHashAlgorithms::WeakestHashAlgorithmFromList(const HashAlgorithms& list) {
+    for (std::size_t i = list.size(); i > 0; --i) {
+        if (IsValidHashAlgorithm(list[i - 1])) return CopiedUString<UTF8>(list[i - 1]);
+    }
+    return CopiedUString<UTF8>(EncodingCast<UStringRef<UTF8>>("sha1"));
+}

@@ -67,6 +67,9 @@ public:
                               unsigned long& index);
     // The crypto library has a digest of exactly that name, and the system's table knows it.
     static bool IsValidHashAlgorithm(const UStringRef<UTF8>& name);
+    // The last name of the list that IsValidHashAlgorithm accepts (the weakest, the list being
+    // strongest first), as given; "sha1" when none is.
+    static CopiedUString<UTF8> WeakestHashAlgorithmFromList(const HashAlgorithms& list);
 
 private:
     AllowableHashAlgorithms();

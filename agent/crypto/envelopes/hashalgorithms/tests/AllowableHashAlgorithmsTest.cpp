@@ -138,6 +138,22 @@ TEST_F(AllowableHashAlgorithmsTest, ChooseBestHashFollowsTheListOrderNotTheValue
     EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(List({"sha256"}), {}), nullptr);
 }
 
+// The weakest is the last name the crypto library has a digest for, kept as given.
+TEST_F(AllowableHashAlgorithmsTest, WeakestIsTheLastValidNameElseSha1) {
+    const std::pair<HashAlgorithms, const char*> cases[] = {
+        {List({"sha256", "sha1"}), "sha1"},
+        {List({"SHA512", "SHA256"}), "SHA256"},
+        {List({"sha256", "pgp-sha1"}), "sha256"},
+        {List({"pgp-sha1"}), "sha1"},
+        {HashAlgorithms(), "sha1"},
+    };
+    for (const auto& [list, weakest] : cases) {
+        const CopiedUString<UTF8> found =
+            AllowableHashAlgorithms::WeakestHashAlgorithmFromList(list);
+        EXPECT_EQ(EncodingCast<std::string>(found.Ref()), weakest);
+    }
+}
+
 TEST_F(AllowableHashAlgorithmsTest, AValueIsTestedByItsAlgorithmsName) {
     AllowableHashAlgorithms::The().SetAlgorithms(List({"sha256"}), List({"SHA256", "sha1"}));
     const OpenSSLHashValue sha1(nidSHA1);
