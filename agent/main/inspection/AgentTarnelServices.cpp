@@ -2,7 +2,10 @@
 // process table, and the publication of the upload worker.
 #include "agent/main/inspection/AgentTarnelServices.h"
 
+#include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/eval/context/TarnelContext.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/upload/UploadManager.h"
@@ -38,6 +41,16 @@ std::string AgentTarnelServices::WakeOnLanAdapterText() {
 void InstallAgentTarnelServices() {
     static AgentTarnelServices services;
     TarnelServices::Install(&services);
+}
+
+TarnelContext& TheAgentInspectorContext() {
+    static TarnelContext context(ControlManager::The());
+    return context;
+}
+
+void InstallAgentInspectorContext(AgentEvaluationServices& evaluation) {
+    InstallAgentTarnelServices();
+    evaluation.SetInterrupterPort(&TheAgentInspectorContext().TimingPort());
 }
 
 PublishedUploadManager::PublishedUploadManager(const UploadManager& manager_)

@@ -274,6 +274,20 @@ TEST(TarnelContextTest, TricklingSleepsOnlyWithTheFlagSetAndTheProcessTableAskin
     EXPECT_EQ(helper.slept, (std::vector<std::uint32_t>{125, 32}));
 }
 
+// Until the evaluation manager sets its first mode the port paces as the idle defaults.
+TEST(TarnelContextTest, ThePortStartsWithTheIdlePacing) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    const TimingInspectorInterrupterPort& port = context.TimingPort();
+    EXPECT_EQ(port.SleepPerSlice(), TimeInterval(480000));
+    EXPECT_EQ(port.WorkPerSlice(), TimeInterval(10000));
+    EXPECT_EQ(port.InterruptInterval(), TimeInterval(5000000));
+    EXPECT_TRUE(port.UsesCpuTime());
+    EXPECT_FALSE(port.Trickle());
+    EXPECT_EQ(port.SlowTrickleSleep(), TimeInterval(125000));
+    EXPECT_EQ(port.YieldSleep(), TimeInterval(10000));
+}
+
 TEST(TarnelContextTest, YieldCallbacksDoNothingForAnotherContext) {
     StopHelper helper;
     EvalContext bare(nullptr);

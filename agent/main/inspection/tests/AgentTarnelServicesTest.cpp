@@ -1,6 +1,7 @@
 // The agent's inspector context over the agent's own evaluation manager and upload worker.
 #include "agent/main/inspection/AgentTarnelServices.h"
 
+#include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/main/upload/UploadManager.h"
@@ -76,6 +77,19 @@ TEST_P(AgentContext, TheUploadStatusIsTheUploadWorkersProgressWhileItIsPublished
         EXPECT_EQ(UTF8ToStd(status), "Uploading 1 of 2");
     }
     EXPECT_FALSE(context.GetUploadStatusString(status));
+}
+
+// The agent's context paces the background evaluation: the modes' trickle sleep reaches it.
+TEST_P(AgentContext, TheAgentsContextIsTheEvaluationsPortAndTheAdviceListsContext) {
+    AgentEvaluationServices evaluation;
+    InstallAgentInspectorContext(evaluation);
+    TarnelContext& agent = TheAgentInspectorContext();
+    EXPECT_EQ(&TheAgentInspectorContext(), &agent);
+    evaluation.SetSleepMultiplier(32);
+    EXPECT_EQ(agent.TimingPort().SlowTrickleSleep(), TimeInterval(32000));
+    evaluation.SetTrickle(true);
+    EXPECT_TRUE(agent.TimingPort().Trickle());
+    evaluation.SetTrickle(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentContext, testing::Values("C", "C.UTF-8"));
