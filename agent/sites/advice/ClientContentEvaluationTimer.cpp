@@ -9,6 +9,7 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/content/ContentLog.h"
+#include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
