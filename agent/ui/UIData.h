@@ -2,6 +2,7 @@
 // with the two kinds the main thread reads back: a control command and a log line.
 #pragma once
 
+#include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeObject.h"
 #include "relevance/inspectors/commands/ClientCommandID.h"
 
@@ -72,4 +73,24 @@ public:
     std::uint32_t zero1;
     std::uint32_t zero2;
     bool offer;
+};
+
+// The agent enters a quiet-mode window from `start` to `end`.
+class UIStartQuietModeData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 17;
+
+    UIStartQuietModeData(Instant start, Instant end) : start(start), end(end) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    Instant start;
+    Instant end;
+};
+
+// The quiet-mode window has ended.
+class UIEndQuietModeData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 18;
+
+    std::uint32_t Type() const override { return messageType; }
 };

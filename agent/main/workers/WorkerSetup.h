@@ -4,6 +4,7 @@
 #pragma once
 
 #include "agent/control/options/OptionsManager.h"
+#include "agent/eval/fastquery/FastEvaluationWorker.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/formats/url/URLPath.h"
@@ -23,33 +24,6 @@ class UploadManager;
 struct MastheadEncryption {
     AutoX509 certificate;
     std::vector<std::string> signatures;
-};
-
-// The fast-query worker as the set-up configures it; the worker's own implementation plugs in
-// through the services.
-class FastEvaluationWorker {
-public:
-    virtual ~FastEvaluationWorker() = default;
-    virtual void SetComputerId(std::uint64_t id) = 0;
-    virtual void SetReportUrl(const std::string& url) = 0;
-    virtual void SetRelayUrl(const std::string& url) = 0;
-    virtual void SetCarbonCopyLocation(const FileLocation& folder) = 0;
-    virtual void SetFastEvalCompatible(bool compatible) = 0;
-    virtual void SetReportEncryption(OptionsManager::ReportEncryption encryption) = 0;
-    // Ownership passes to the worker.
-    virtual void SetEncryptionCertificate(AutoX509 certificate) = 0;
-    virtual void SetSignatures(const std::vector<std::string>& signatures) = 0;
-    virtual void SetStorageLocation(const FileLocation& folder) = 0;
-    virtual void SetApparentServerDate(Instant date) = 0;
-    virtual void SetAuthHandler(const AuthenticationHandler& handler) = 0;
-    virtual void SetClientAuthenticationCredentials(const ClientAuthenticationCredentials&) = 0;
-    virtual void SetAdministrators(const std::vector<std::string>& names) = 0;
-    virtual void SetOvkIdleTimeout(std::uint32_t seconds) = 0;
-    virtual void SetOvkBudgetingValues(std::uint32_t sleep, std::uint32_t work,
-                                       std::uint32_t interruptSeconds) = 0;
-    virtual void SetOperatorMaxQueryTime(std::uint32_t masterOperator,
-                                         std::uint32_t nonMasterOperator) = 0;
-    virtual bool Resume(unsigned long seconds) = 0;
 };
 
 // The HTTPS server worker as the set-up configures it.

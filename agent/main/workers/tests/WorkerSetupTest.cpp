@@ -30,7 +30,7 @@ struct FastEvaluationDouble : FastEvaluationWorker {
     void SetRelayUrl(const std::string& url) override { relayUrl = url; }
     void SetCarbonCopyLocation(const FileLocation&) override {}
     void SetFastEvalCompatible(bool on) override { calls.push_back(on ? "compatible" : "not"); }
-    void SetReportEncryption(OptionsManager::ReportEncryption) override {}
+    void SetReportEncryption(std::uint32_t) override {}
     void SetEncryptionCertificate(AutoX509 c) override { certificate = c.Get() != nullptr; }
     void SetSignatures(const std::vector<std::string>&) override {}
     void SetStorageLocation(const FileLocation&) override {}

@@ -1,0 +1,110 @@
+// ActionManager: the agent's action manager, reached through ActionManager::The(). This first
+// form holds what the rest of the agent asks of it before actions run: the master action site,
+// the power history and the completion-dialog settings. No action is ever active: every question
+// about the running action answers "none", and the action work does nothing.
+//
+// The operations that later action work fills in are virtual, so that a test can put its own
+// manager in place (Install) and see which of them the driver calls. Main thread only.
+#pragma once
+
+#include "foundation/core/time/TimeInterval.h"
+
+#include <cstdint>
+
+class AuthenticationHandler;
+class ClientBusyTracker;
+class ClientMeasureLogger;
+class FileLocation;
+class MessageLocation;
+class PowerHistory;
+class Site;
+
+class ActionManager {
+public:
+    ActionManager() = default;
+    virtual ~ActionManager();
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
+    // The installed manager; the agent's own, made on the first call, until one is installed.
+    static ActionManager& The();
+    // Puts `manager` in place of the agent's own (null: back to the agent's own); the caller
+    // keeps it alive while it is installed.
+    static void Install(ActionManager* manager);
+
+    // The master action site (null: none). The manager does not own it.
+    void SetActionSite(Site* site) { actionSite = site; }
+    Site* GetActionSite() const { return actionSite; }
+    bool IsActionSite(const Site* site) const { return site != nullptr && site == actionSite; }
+
+    // Questions about the running action.
+    virtual bool IsActiveAction() const { return false; }
+    virtual bool IsActionOriginSite(const Site* /*site*/) const { return false; }
+    virtual bool AnyActionSiteIsOriginSite() const { return false; }
+    // When an action runs: its advice index into `index`, true. Otherwise false and `index` as
+    // it was.
+    virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) const { return false; }
+
+    // Scan and gather requests.
+    virtual void SetScanForHighPriorityActions() {}
+    virtual void GatherAfterAction() {}
+
+    // The running action and its completion.
+    virtual void StopActiveAction(bool /*uninitializing*/) {}
+    virtual void ProcessActionCompletion(bool /*completed*/, std::uint64_t /*actionId*/,
+                                         std::uint32_t /*adviceIndex*/, Site* /*site*/) {}
+    virtual void UpdateActionState(std::uint32_t /*adviceIndex*/, bool /*relevant*/,
+                                   bool /*thirdFlag*/, bool /*secondFlag*/, bool /*fifth*/,
+                                   bool /*sixth*/) {}
+    // An action's content message was deleted from `site`.
+    virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
+
+    // Downloads of pending actions.
+    virtual void TriggerDownloadsBlockedByBusy() {}
+    virtual void RemoveFromDownloadPendingList(std::uint64_t /*actionId*/) {}
+    virtual void ReceivedDownloadPing(std::uint64_t /*actionId*/) {}
+    virtual void PurgeNonRelevantPreCacheDownloads() {}
+
+    // The start-up's recovery of restarts, logins and the action history.
+    virtual void InitPendingRestart() {}
+    virtual void UpdatePendingLogin() {}
+    virtual void InitializeActionHistory(const FileLocation& /*location*/) {}
+
+    // Pending creations and deletions of actions since the count was last reset.
+    virtual std::uint32_t CreateDeleteCount() const { return 0; }
+    virtual void ResetCreateDeleteCount() {}
+
+    // The advice indices [first, end) were removed; later indices move down by its length.
+    virtual void RemoveAdviceIndices(std::uint32_t /*first*/, std::uint32_t /*end*/) {}
+    // An action-site message became relevant or not.
+    virtual void LocationRelevant(const MessageLocation& /*location*/, bool /*relevant*/) {}
+
+    // One pass of action work for up to `budget`; `actionId` is a finished download's action or
+    // one the compliance interface asked about (0: none).
+    virtual void DoWork(std::uint64_t /*actionId*/, TimeInterval /*budget*/,
+                        ClientMeasureLogger& /*logger*/, AuthenticationHandler& /*handler*/,
+                        ClientBusyTracker& /*busy*/) {}
+
+    // Settings that reach the manager at start-up and when a client setting changes.
+    void SetPowerHistory(PowerHistory& history) { powerHistory = &history; }
+    PowerHistory* GetPowerHistory() const { return powerHistory; }
+    void SetCompletionDialogTimeoutSeconds(std::uint32_t seconds) {
+        completionDialogTimeoutSeconds = seconds;
+    }
+    std::uint32_t GetCompletionDialogTimeoutSeconds() const {
+        return completionDialogTimeoutSeconds;
+    }
+    void SetSuppressCompletionDialog(bool suppress) { suppressCompletionDialog = suppress; }
+    bool GetSuppressCompletionDialog() const { return suppressCompletionDialog; }
+
+private:
+    Site* actionSite = nullptr;
+    PowerHistory* powerHistory = nullptr;
+    bool suppressCompletionDialog = false;
+    std::uint32_t completionDialogTimeoutSeconds = 0;
+};
+
+// Plugs ActionManager::The() into the advice list's seam (ActionManagerServices): relevant
+// messages, removed indices and the action of interest reach whichever manager is installed at
+// the time of the call. The start-up calls it once before content is loaded.
+void InstallActionManagerServices();

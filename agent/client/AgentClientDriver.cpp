@@ -1,0 +1,14 @@
+// The agent's real driver: the one-shot commands and the service run.
+#include "agent/client/AgentClientDriver.h"
+
+#include "agent/client/ClientMain.h"
+#include "agent/commands/ClientCommands.h"
+
+bool AgentClientDriver::ProcessClientCommands(int argc, char** argv, int& exitCode) {
+    return ::ProcessClientCommands(argc, argv, exitCode);
+}
+
+StopReason AgentClientDriver::ClientMain(void* context, std::string& message,
+                                         PowerHistory& powerHistory) {
+    return static_cast<StopReason>(::ClientMain(context, message, powerHistory));
+}

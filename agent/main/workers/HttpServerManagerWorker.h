@@ -1,0 +1,22 @@
+// HttpServerManagerWorker: the agent's HTTPS server manager as the worker set-up configures it.
+// The start-up hands one over the manager it made to the set-up's services (HttpServer()).
+#pragma once
+
+#include "agent/main/workers/WorkerSetup.h"
+
+class ClientHttpServerManager;
+
+class HttpServerManagerWorker : public HttpServerWorker {
+public:
+    // The manager must outlive this object.
+    explicit HttpServerManagerWorker(ClientHttpServerManager& manager) : manager(manager) {}
+
+    void SetMastheadLocation(const FileLocation& masthead) override;
+    // The manager reads no settings yet.
+    void RefreshHttpServerConfiguration(OptionsManager& options) override;
+    bool ShouldStartHttpServer() override;
+    bool Resume(unsigned long seconds) override;
+
+private:
+    ClientHttpServerManager& manager;
+};
