@@ -1,11 +1,11 @@
-// ActionTarnelServices: the agent's inspector context's services with the action subsystems'
-// share added: the prefetch plug-ins banned in this run. The current action stays "none" until
-// the action manager runs actions.
+// ActionTarnelServices: the agent's inspector context's services, registration's share included,
+// with the action subsystems' share added: the prefetch plug-ins banned in this run. The current
+// action stays "none" until the action manager runs actions.
 #pragma once
 
-#include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/registration/RegistrationTarnelServices.h"
 
-class ActionTarnelServices : public AgentTarnelServices {
+class ActionTarnelServices : public RegistrationTarnelServices {
 public:
     void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) override;
 };

@@ -1,8 +1,10 @@
-// The client's banned prefetch plug-ins are the ones the agent banned in this run.
+// The client's banned prefetch plug-ins and its authentication, as the agent's action
+// subsystems and registration keep them.
 #include "agent/actions/inspection/ActionTarnelServices.h"
 
 #include "agent/actions/PluginBlackList.h"
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/registration/ClientAuthentication.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -24,7 +26,7 @@ public:
     [[noreturn]] void ThrowControlAction() override { throw 7; }
 };
 
-class BannedPlugins : public testing::TestWithParam<const char*> {
+class AgentClientServices : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
@@ -47,13 +49,29 @@ protected:
     TarnelContext context{helper};
 };
 
-TEST_P(BannedPlugins, TheClientListsThePlugInsBannedInThisRun) {
+TEST_P(AgentClientServices, TheClientListsThePlugInsBannedInThisRun) {
     EXPECT_EQ(RelevanceAnswer("number of banned prefetch plugins of client", &context), "0");
     AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("gone"))), U8("slowfetch"));
     AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("missing"))), U8("stuck"));
     EXPECT_EQ(RelevanceAnswer("banned prefetch plugins of client", &context), "slowfetch; stuck");
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, BannedPlugins, testing::Values("C", "C.UTF-8"));
+// The flag registration records after its authentication step, and the certificate the agent
+// holds, as the client inspectors show them.
+TEST_P(AgentClientServices, TheClientAuthenticatesAsRegistrationRecorded) {
+    struct Enrolled : ClientAuthentication {
+        bool HaveAuthenticationCertificate() override { return true; }
+    } enrolled;
+    EXPECT_EQ(RelevanceAnswer("authenticating of client", &context), "False");
+    ClientAuthentication::The().SetClientUsingAuthentication(true);
+    EXPECT_EQ(RelevanceAnswer("authenticating of client", &context), "True");
+    ClientAuthentication::The().SetClientUsingAuthentication(false);
+    EXPECT_FALSE(context.HasCertificate());
+    ClientAuthentication::Set(&enrolled);
+    EXPECT_TRUE(context.HasCertificate());
+    ClientAuthentication::Set(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentClientServices, testing::Values("C", "C.UTF-8"));
 
 } // namespace
