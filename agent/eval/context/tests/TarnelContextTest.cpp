@@ -5,6 +5,7 @@
 
 #include "agent/eval/context/TarnelServices.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"
@@ -238,6 +239,33 @@ TEST(TarnelContextTest, TheActionAndEvaluationManagerSlotsForwardToTheServices) 
     EXPECT_EQ(context.GetMaxCycleTimeInterval(), TimeInterval(9000000));
     EXPECT_EQ(context.GetAvgCycleTimeInterval(), TimeInterval(4000000));
     EXPECT_EQ(context.GetEvaluationTimeIntervals(), services.intervals);
+}
+
+// The tracking-log slot lists the slowest evaluation phases that the timers recorded.
+TEST(TarnelContextTest, TheTrackingLogIsTheEvaluationTimersRanking) {
+    struct InMemoryProfile : EvaluationTimerServices {
+        std::uint32_t TrackingCount() override { return 2; }
+        FileLocation TrackingFile() override { return FileLocation(); }
+        bool EvalLog() override { return false; }
+        TimeMark Mark() override { return TimeMark(mark); }
+        std::int64_t mark = 0;
+    } profile;
+    EvaluationTimerServices::Install(&profile);
+    ClientContentEvaluationTimer::ResetTracking();
+    StopHelper helper;
+    TarnelContext context(helper);
+    {
+        ClientContentEvaluationTimer timer("Evaluate Action State", "L");
+        profile.mark += 2500000;
+    }
+    std::uint32_t count = 0;
+    const TrackingLogEntry* log = context.GetTrackingLog(count);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(log[0].elapsed, TimeInterval(2500000));
+    EXPECT_EQ(log[0].description, "L:Evaluate Action State");
+    ClientContentEvaluationTimer::ResetTracking();
+    EvaluationTimerServices::Install(nullptr);
 }
 
 // The yield callback sleeps 10 ms through the control manager every time, and the sleep counts
