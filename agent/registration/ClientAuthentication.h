@@ -72,7 +72,9 @@ public:
                                               const FileLocation& masthead,
                                               const FileLocation& keyStorage);
     // Records whether the agent uses client authentication.
-    virtual void SetClientUsingAuthentication(bool) {}
+    virtual void SetClientUsingAuthentication(bool on) { usingAuthentication = on; }
+    // What SetClientUsingAuthentication recorded last; false before the first registration.
+    virtual bool ClientUsingAuthentication() const { return usingAuthentication; }
     virtual bool ReadyForShaNextClientCert() { return false; }
     virtual TimeInterval ClientCertValidityPeriod() { return TimeInterval(0); }
     virtual Instant ClientCertNotAfter() { return Instant(0); }
@@ -81,6 +83,9 @@ public:
     static ClientAuthentication& The();
     // Plugs one in (null: the default); the caller keeps it alive.
     static void Set(ClientAuthentication* implementation);
+
+private:
+    bool usingAuthentication = false;
 };
 
 // Installs `credentials` in `handler` and puts the handler's previous ones back when destroyed.

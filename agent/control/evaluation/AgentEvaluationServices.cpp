@@ -158,6 +158,11 @@ void AgentEvaluationServices::SetTrickle(bool on) {
     if (m_port) m_port->SetTrickle(on);
 }
 
+void AgentEvaluationServices::SetSleepMultiplier(std::uint32_t multiplier) {
+    m_sleepMultiplier = multiplier;
+    if (m_port) m_port->SetSlowTrickleSleep(TimeInterval(std::int64_t(multiplier) * 1000));
+}
+
 bool AgentEvaluationServices::CpuTimeFailed() {
     return m_port && m_port->CpuTimeUnavailable();
 }

@@ -52,7 +52,8 @@ public:
     TimeInterval WorkTime() override;
     void SetTrickle(bool on) override;
     bool CpuTimeFailed() override;
-    void SetSleepMultiplier(std::uint32_t multiplier) override { m_sleepMultiplier = multiplier; }
+    // The mode's trickle sleep in milliseconds; the port's slow-trickle sleep follows it.
+    void SetSleepMultiplier(std::uint32_t multiplier) override;
     std::uint32_t SleepMultiplier() const { return m_sleepMultiplier; }
 
     void Sleep(std::uint32_t totalMs, std::uint32_t sliceMs, bool wakeOnMessage) override;

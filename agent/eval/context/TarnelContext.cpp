@@ -1,5 +1,158 @@
-// The agent's inspector context: its timing port is the interrupter of its evaluations.
+// The agent's inspector context: filling its operation slots and forwarding its interfaces.
 #include "agent/eval/context/TarnelContext.h"
 
+#include "agent/eval/context/TarnelServices.h"
+#include "agent/settings/encodings/ClientTranscode.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/content/DravinReader.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/text/charset/CharacterSetNames.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+
+#include <algorithm>
+
+namespace {
+
+std::uint32_t WholeMillisecondsOf(TimeInterval interval) {
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(interval.Microseconds() / 1000, 0));
+}
+
+const TimingInspectorInterrupterPort* TimingPortOf(const InspectorContext* context) {
+    const auto* evaluation = dynamic_cast<const EvalContext*>(context);
+    if (evaluation == nullptr) return nullptr;
+    return dynamic_cast<const TimingInspectorInterrupterPort*>(evaluation->Interrupter());
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string WakeOnLanAdapterText() {
+    return TarnelServices::Current().WakeOnLanAdapterText();
+}
+
+bool CurrentAnalysisProperties(InspectorDravinData* data) {
+    return TarnelServices::Current().GetCurrentAnalysisProperties(data);
+}
+
+TimeInterval MaxCycleTime() {
+    return TarnelServices::Current().MaxCycleTime();
+}
+
+TimeInterval AvgCycleTime() {
+    return TarnelServices::Current().AvgCycleTime();
+}
+
+const TimeInterval* EvaluationTimeIntervals() {
+    return TarnelServices::Current().EvaluationTimeIntervals();
+}
+
+Instant LastCommandTime() {
+    return TarnelServices::Current().LastCommandTime();
+}
+
+Instant LastReportTime() {
+    return TarnelServices::Current().LastReportTime();
+}
+
+void BlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) {
+    TarnelServices::Current().GetBlackListedPlugins(plugins);
+}
+
+} // namespace
+
+bool ClientPendingRestartContext::IsAnyRestartPending() const {
+    return TarnelServices::Current().IsAnyRestartPending();
+}
+
+bool ClientPendingRestartContext::IsRestartPending(const UStringRef<UTF8>& name) const {
+    TarnelServices& services = TarnelServices::Current();
+    if (!services.IsAnyRestartPending()) return false;
+    const std::string wanted = UTF8ToStd(name);
+    for (const std::string& pending : services.PendingRestartNames())
+        if (EqualIgnoringAsciiCase(pending, wanted)) return true;
+    return false;
+}
+
+AutoUString<UTF8> ClientPendingRestartContext::GetPendingRestartName(std::uint32_t index) const {
+    const std::vector<std::string> names = TarnelServices::Current().PendingRestartNames();
+    if (index >= names.size()) throw NoSuchObject();
+    return MakeUString(StdToUTF8Ref(names[index]));
+}
+
+bool ClientAuthenticationContext::IsAuthenticating() const {
+    return TarnelServices::Current().IsAuthenticating();
+}
+
+bool ClientAuthenticationContext::HasCertificate() const {
+    return TarnelServices::Current().HasCertificate();
+}
+
+InspectorCertificateData ClientAuthenticationContext::GetAuthenticationCertificate() const {
+    return TarnelServices::Current().AuthenticationCertificate();
+}
+
 TarnelContext::TarnelContext(TimingInspectorInterrupterPortHelper& helper, InterrupterClock& clock)
-    : TarnelTimingPortHolder(helper, clock), EvalContext(&timingPort) {}
+    : TarnelTimingPortHolder(helper, clock), EvalContext(&timingPort),
+      ClientWakeOnLanContext(&WakeOnLanAdapterText) {
+    SetEvalContext(*this, false);
+
+    InspectorSiteContext& sites = *this;
+    sites.GetGroupFromId = &ContentAdviceList::ContextGetGroupFromId;
+
+    InspectorYieldContext& yield = *this;
+    yield.YieldTimeSlice = &YieldTimeSliceLocal;
+    yield.Trickle = &TrickleLocal;
+
+    InspectorDravinContext& dravins = *this;
+    FillDravinReaders(dravins);
+    dravins.FilesMissing = &ContentAdviceList::ContextFilesMissing;
+    dravins.GetEvaluatingDravinRelevance = &ContentAdviceList::ContextGetEvaluatingDravinRelevance;
+    dravins.GetChangeCount = &ContentAdviceList::ContextGetChangeCount;
+    dravins.GetCurrentAnalysisProperties = &CurrentAnalysisProperties;
+
+    InspectorEvaluationManagerContext& evaluation = *this;
+    evaluation.GetMaxCycleTimeInterval = &MaxCycleTime;
+    evaluation.GetAvgCycleTimeInterval = &AvgCycleTime;
+    evaluation.GetEvaluationTimeIntervals = &EvaluationTimeIntervals;
+    evaluation.GetLastCommandTime = &LastCommandTime;
+    evaluation.GetTrackingLog = &ClientContentEvaluationTimer::GetLog;
+    evaluation.GetLastReportTime = &LastReportTime;
+
+    InspectorCharacterSetContext& characterSets = *this;
+    characterSets.GetReportSetName = &GetClientTranscodeReportSetName;
+    characterSets.GetZqvSetName = &GetClientTranscodeZqvSetName;
+    characterSets.GetLocalSetName = &GetClientTranscodeLocalSetName;
+    characterSets.GetIANACharacterSets = &::GetIANACharacterSets;
+
+    InspectorPluginBlackListContext& plugins = *this;
+    plugins.GetBlackListedPlugins = &BlackListedPlugins;
+
+    AdviceListReceiver::context = this;
+}
+
+TarnelContext::~TarnelContext() {
+    if (AdviceListReceiver::context == this) AdviceListReceiver::context = nullptr;
+}
+
+bool TarnelContext::GetCurrentActionData(InspectorActionData& data) const {
+    return TarnelServices::Current().GetCurrentActionData(data);
+}
+
+void YieldTimeSliceLocal(const InspectorContext* context) {
+    const TimingInspectorInterrupterPort* port = TimingPortOf(context);
+    if (port == nullptr) return;
+    port->Sleep(WholeMillisecondsOf(port->YieldSleep()));
+}
+
+void TrickleLocal(const InspectorContext* context) {
+    const TimingInspectorInterrupterPort* port = TimingPortOf(context);
+    if (port == nullptr || !port->Trickle()) return;
+    if (!TarnelServices::Current().TrickleWanted()) return;
+    port->Sleep(WholeMillisecondsOf(port->SlowTrickleSleep()));
+}

@@ -490,6 +490,11 @@ bool ContentAdviceList::FilesMissing() {
     return false;
 }
 
+bool ContentAdviceList::ContextGetGroupFromId(std::uint64_t id, const UStringRef<UTF8>& siteURL,
+                                              InspectorGroupData& out, void (*progress)()) {
+    return TheAdviceList().GetGroupFromId(id, siteURL, &out, progress);
+}
+
 // ---- Groups and children ----
 
 bool ContentAdviceList::IsMultiActionGroupLeader(std::uint32_t index) const {

@@ -197,6 +197,15 @@ public:
     bool EvaluatingRelevance() const { return m_evaluatingRelevance; }
     void SetEvaluatingRelevance(bool on) { m_evaluatingRelevance = on; }
 
+    // The same of the process's list, as the agent's inspector context hands them to inspectors.
+    static bool ContextGetGroupFromId(std::uint64_t id, const UStringRef<UTF8>& siteURL,
+                                      InspectorGroupData& out, void (*progress)());
+    static bool ContextFilesMissing() { return FilesMissing(); }
+    static bool ContextGetEvaluatingDravinRelevance() {
+        return TheAdviceList().EvaluatingRelevance();
+    }
+    static std::uint32_t ContextGetChangeCount() { return TheAdviceList().ChangeCount(); }
+
 private:
     struct Slot {
         alignas(MessageLocation) std::byte bytes[sizeof(MessageLocation)];

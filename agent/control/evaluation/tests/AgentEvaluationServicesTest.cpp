@@ -30,6 +30,20 @@ TEST(AgentEvaluationServicesTest, TheModesBudgetReachesThePortOncePluggedIn) {
     EXPECT_EQ(services.SleepMultiplier(), 32U);
 }
 
+// The modes' trickle sleep is what the inspectors' trickle callback sleeps: the slow-trickle
+// setting in idle mode, 1 ms in the others, 125 ms until a mode is set.
+TEST(AgentEvaluationServicesTest, TheTrickleSleepOfTheModeReachesThePort) {
+    AgentEvaluationServices services;
+    ControlManager control;
+    TimingInspectorInterrupterPort port(control);
+    EXPECT_EQ(port.SlowTrickleSleep(), TimeInterval(125000));
+    services.SetInterrupterPort(&port);
+    services.SetSleepMultiplier(32);
+    EXPECT_EQ(port.SlowTrickleSleep(), TimeInterval(32000));
+    services.SetSleepMultiplier(1);
+    EXPECT_EQ(port.SlowTrickleSleep(), TimeInterval(1000));
+}
+
 // A clock whose CPU time cannot be read.
 class NoCpuClock : public InterrupterClock {
 public:

@@ -1,6 +1,7 @@
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/gather/GatherManager.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/reports/EvaluationReportServices.h"
 #include "agent/sites/gather/GatherHookCalls.h"
@@ -53,6 +54,33 @@ TEST_F(EvaluationSeamsTest, RelaySelectionAndSiteSetChangesDisturbTheCycle) {
     manager.m_cycleDisturbed = false;
     SubscriptionServices::Current().MarkSiteSetChanged();
     EXPECT_TRUE(manager.m_cycleDisturbed);
+}
+
+// Registration asks for the mailbox site once the agent holds its authentication certificate:
+// the gather manager creates it when the server supports one and marks it to gather.
+TEST_F(EvaluationSeamsTest, RegistrationCreatesTheMailboxThroughTheGatherManager) {
+    struct MailboxServices : GatherServices {
+        bool MailboxCompatible() override { return compatible; }
+        bool AddMailboxSiteFromMasthead() override {
+            ++created;
+            return true;
+        }
+        void RequestMailboxGather() override { ++gatherRequests; }
+        void AgentLog(std::string_view text) override { log.emplace_back(text); }
+        bool compatible = false;
+        int created = 0;
+        int gatherRequests = 0;
+        std::vector<std::string> log;
+    } services;
+    GatherManager::The().SetServices(&services);
+    Registration().CreateMailbox();
+    EXPECT_EQ(services.created, 0); // the server has no mailboxes
+    services.compatible = true;
+    Registration().CreateMailbox();
+    EXPECT_EQ(services.created, 1);
+    EXPECT_EQ(services.gatherRequests, 1);
+    EXPECT_EQ(services.log, std::vector<std::string>{"Created mailboxsite and marking to gather"});
+    GatherManager::The().SetServices(nullptr);
 }
 
 TEST_F(EvaluationSeamsTest, AGatherSwitchesToTheActionSites) {

@@ -1,18 +1,103 @@
+// The agent's inspector context: every interface reaches the inspectors through the engine's
+// cross-cast, answers as the installed agent services say (or "nothing available" without them),
+// and the client inspectors read it end to end.
 #include "agent/eval/context/TarnelContext.h"
+
+#include "agent/eval/context/TarnelServices.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "files/inspectors/client/Client.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/engine/registry/NoSuchObject.h"
+#include "relevance/tests/RelevanceAnswers.h"
+#include "testing/ScopedLocale.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+using namespace Testing;
 
 class StopHelper : public TimingInspectorInterrupterPortHelper {
 public:
-    std::uint32_t DoSleep(std::uint32_t) override { return 0; }
+    std::uint32_t DoSleep(std::uint32_t milliseconds) override {
+        slept.push_back(milliseconds);
+        return 0;
+    }
     bool GetStopRequest() const override { return stop; }
     void ThrowIfMessage() override { ++messages; }
     [[noreturn]] void ThrowControlAction() override { throw 7; }
     bool stop = false;
     int messages = 0;
+    std::vector<std::uint32_t> slept;
 };
+
+// A clock that advances by what the helper sleeps, so that sleeps count into the port's total.
+class SleepClock : public InterrupterClock {
+public:
+    TimeMark Now() const override { return TimeMark(now); }
+    std::optional<TimeInterval> ProcessCpuTime() const override { return TimeInterval(0); }
+    std::int64_t now = 1000000;
+};
+
+class SleepingHelper : public StopHelper {
+public:
+    explicit SleepingHelper(SleepClock& clock) : clock(clock) {}
+    std::uint32_t DoSleep(std::uint32_t milliseconds) override {
+        clock.now += std::int64_t(milliseconds) * 1000;
+        return StopHelper::DoSleep(milliseconds);
+    }
+    SleepClock& clock;
+};
+
+// Agent services with something to say.
+class FullServices : public TarnelServices {
+public:
+    bool GetCurrentActionData(InspectorActionData& data) override {
+        data.localEncoding = 1;
+        return true;
+    }
+    bool TrickleWanted() override { return trickle; }
+    TimeInterval MaxCycleTime() override { return TimeInterval(9000000); }
+    TimeInterval AvgCycleTime() override { return TimeInterval(4000000); }
+    const TimeInterval* EvaluationTimeIntervals() override { return intervals; }
+    Instant LastCommandTime() override { return Instant(1000000); }
+    Instant LastReportTime() override { return Instant(1700000000LL * 1000000); }
+    bool IsAnyRestartPending() override { return !restarts.empty(); }
+    std::vector<std::string> PendingRestartNames() override { return restarts; }
+    bool IsAuthenticating() override { return true; }
+    bool HasCertificate() override { return false; }
+    std::string WakeOnLanAdapterText() override { return adapter; }
+    void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) override {
+        plugins.clear();
+        plugins.emplace_back(U8("fetchy"));
+        plugins.emplace_back(U8("grabby"));
+    }
+
+    bool trickle = false;
+    TimeInterval intervals[13] = {TimeInterval(13)};
+    std::vector<std::string> restarts;
+    std::string adapter;
+};
+
+class ServicesScope {
+public:
+    explicit ServicesScope(TarnelServices& services) { TarnelServices::Install(&services); }
+    ~ServicesScope() { TarnelServices::Install(nullptr); }
+};
+
+template <class Interface>
+const Interface* Cast(const TarnelContext& context) {
+    const InspectorContext* current = &context;
+    return dynamic_cast<const Interface*>(current);
+}
 
 // The engine finds the interrupter and the power history by cross-casting the current context.
 TEST(TarnelContextTest, TheEngineReachesItsTimingPortAndPowerHistory) {
@@ -31,5 +116,289 @@ TEST(TarnelContextTest, TheEngineReachesItsTimingPortAndPowerHistory) {
     ASSERT_NE(power, nullptr);
     EXPECT_THROW(power->GetTrackingWindow(), InvalidPowerHistory);
 }
+
+TEST(TarnelContextTest, EveryInterfaceIsThereWithItsSlotsFilled) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    EXPECT_NE(Cast<InspectorActionContext>(context), nullptr);
+    EXPECT_NE(Cast<PendingRestartInspectorContext>(context), nullptr);
+    EXPECT_NE(Cast<AuthenticationContext>(context), nullptr);
+    EXPECT_NE(Cast<WakeOnLanContext>(context), nullptr);
+    EXPECT_NE(Cast<InspectorStatusContext>(context), nullptr);
+    EXPECT_NE(Cast<InspectorTranscodeContext>(context), nullptr);
+
+    const auto* yield = Cast<InspectorYieldContext>(context);
+    ASSERT_NE(yield, nullptr);
+    EXPECT_EQ(yield->YieldTimeSlice, &YieldTimeSliceLocal);
+    EXPECT_EQ(yield->Trickle, &TrickleLocal);
+
+    const auto* dravins = Cast<InspectorDravinContext>(context);
+    ASSERT_NE(dravins, nullptr);
+    EXPECT_NE(dravins->GetDravinProperties, nullptr);
+    EXPECT_NE(dravins->GetDravinHeaderSize, nullptr);
+    EXPECT_NE(dravins->GetDravinHeaderData, nullptr);
+    EXPECT_NE(dravins->GetDravinHeader, nullptr);
+    EXPECT_EQ(dravins->FilesMissing, &ContentAdviceList::ContextFilesMissing);
+    EXPECT_EQ(dravins->GetEvaluatingDravinRelevance,
+              &ContentAdviceList::ContextGetEvaluatingDravinRelevance);
+    EXPECT_EQ(dravins->GetChangeCount, &ContentAdviceList::ContextGetChangeCount);
+    EXPECT_NE(dravins->GetCurrentAnalysisProperties, nullptr);
+
+    const auto* evaluation = Cast<InspectorEvaluationManagerContext>(context);
+    ASSERT_NE(evaluation, nullptr);
+    EXPECT_NE(evaluation->GetMaxCycleTimeInterval, nullptr);
+    EXPECT_NE(evaluation->GetAvgCycleTimeInterval, nullptr);
+    EXPECT_NE(evaluation->GetEvaluationTimeIntervals, nullptr);
+    EXPECT_NE(evaluation->GetLastCommandTime, nullptr);
+    EXPECT_NE(evaluation->GetTrackingLog, nullptr);
+    EXPECT_NE(evaluation->GetLastReportTime, nullptr);
+
+    const auto* sets = Cast<InspectorCharacterSetContext>(context);
+    ASSERT_NE(sets, nullptr);
+    EXPECT_NE(sets->GetReportSetName, nullptr);
+    EXPECT_NE(sets->GetIANACharacterSets, nullptr);
+    EXPECT_NE(Cast<InspectorPluginBlackListContext>(context)->GetBlackListedPlugins, nullptr);
+}
+
+// The evaluation context's slots are what SetEvalContext installs, but for the group lookup,
+// which the advice list answers.
+TEST(TarnelContextTest, TheEvaluationContextPartIsSetEvalContextsButForTheGroupLookup) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    EvalContext plain(nullptr);
+    SetEvalContext(plain, false);
+
+    const InspectorSiteContext& sites = context;
+    const InspectorSiteContext& plainSites = plain;
+    EXPECT_EQ(sites.GetGroupFromId, &ContentAdviceList::ContextGetGroupFromId);
+    EXPECT_EQ(sites.GetSiteList, plainSites.GetSiteList);
+    EXPECT_EQ(sites.GetCurrentSite, plainSites.GetCurrentSite);
+    EXPECT_EQ(sites.GetCustomSiteName, plainSites.GetCustomSiteName);
+    const InspectorStorageContext& storage = context;
+    const InspectorStorageContext& plainStorage = plain;
+    EXPECT_EQ(storage.GetStorageLocation, plainStorage.GetStorageLocation);
+    EXPECT_EQ(storage.GetSiteAdviceLocation, plainStorage.GetSiteAdviceLocation);
+    EXPECT_EQ(context.Interrupter(), &context.TimingPort());
+}
+
+TEST(TarnelContextTest, ItIsTheAdviceListsReceiverContextWhileItLives) {
+    StopHelper helper;
+    {
+        TarnelContext context(helper);
+        EXPECT_EQ(AdviceListReceiver::context, static_cast<InspectorContext*>(&context));
+    }
+    EXPECT_EQ(AdviceListReceiver::context, nullptr);
+}
+
+TEST(TarnelContextTest, WithoutAgentServicesNothingIsAvailable) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    InspectorActionData action;
+    EXPECT_FALSE(context.GetCurrentActionData(action));
+    EXPECT_FALSE(context.IsAnyRestartPending());
+    EXPECT_FALSE(context.IsRestartPending(U8("anything")));
+    EXPECT_THROW(context.GetPendingRestartName(0), NoSuchObject);
+    EXPECT_FALSE(context.IsAuthenticating());
+    EXPECT_FALSE(context.HasCertificate());
+    IPAddressUnified address;
+    EXPECT_FALSE(context.GetAddress(address));
+    InspectorDravinData dravin;
+    EXPECT_FALSE(context.InspectorDravinContext::GetCurrentAnalysisProperties(&dravin));
+    EXPECT_EQ(context.GetMaxCycleTimeInterval(), TimeInterval());
+    EXPECT_EQ(context.GetEvaluationTimeIntervals()[12], TimeInterval());
+    std::list<CopiedUString<UTF8>> plugins;
+    plugins.emplace_back(U8("stale"));
+    context.InspectorPluginBlackListContext::GetBlackListedPlugins(plugins);
+    EXPECT_TRUE(plugins.empty());
+}
+
+TEST(TarnelContextTest, PendingRestartsAreNamedIgnoringCaseOnlyWhileOneIsPending) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    FullServices services;
+    ServicesScope scope(services);
+    EXPECT_FALSE(context.IsRestartPending(U8("")));
+    services.restarts = {"Reboot", "SMF-Refresh"};
+    EXPECT_TRUE(context.IsAnyRestartPending());
+    EXPECT_TRUE(context.IsRestartPending(U8("reboot")));
+    EXPECT_TRUE(context.IsRestartPending(U8("smf-REFRESH")));
+    EXPECT_FALSE(context.IsRestartPending(U8("Rebo")));
+    EXPECT_EQ(UTF8ToStd(context.GetPendingRestartName(1)), "SMF-Refresh");
+    EXPECT_THROW(context.GetPendingRestartName(2), NoSuchObject);
+}
+
+TEST(TarnelContextTest, TheActionAndEvaluationManagerSlotsForwardToTheServices) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    FullServices services;
+    ServicesScope scope(services);
+    InspectorActionData action;
+    InspectorContextMaintainer current(&context);
+    EXPECT_TRUE(Get_Inspector_Action_Context().GetCurrentActionData(action));
+    EXPECT_EQ(action.localEncoding, 1);
+    EXPECT_EQ(context.GetMaxCycleTimeInterval(), TimeInterval(9000000));
+    EXPECT_EQ(context.GetAvgCycleTimeInterval(), TimeInterval(4000000));
+    EXPECT_EQ(context.GetEvaluationTimeIntervals(), services.intervals);
+}
+
+// The tracking-log slot lists the slowest evaluation phases that the timers recorded.
+TEST(TarnelContextTest, TheTrackingLogIsTheEvaluationTimersRanking) {
+    struct InMemoryProfile : EvaluationTimerServices {
+        std::uint32_t TrackingCount() override { return 2; }
+        FileLocation TrackingFile() override { return FileLocation(); }
+        bool EvalLog() override { return false; }
+        TimeMark Mark() override { return TimeMark(mark); }
+        std::int64_t mark = 0;
+    } profile;
+    EvaluationTimerServices::Install(&profile);
+    ClientContentEvaluationTimer::ResetTracking();
+    StopHelper helper;
+    TarnelContext context(helper);
+    {
+        ClientContentEvaluationTimer timer("Evaluate Action State", "L");
+        profile.mark += 2500000;
+    }
+    std::uint32_t count = 0;
+    const TrackingLogEntry* log = context.GetTrackingLog(count);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(log[0].elapsed, TimeInterval(2500000));
+    EXPECT_EQ(log[0].description, "L:Evaluate Action State");
+    ClientContentEvaluationTimer::ResetTracking();
+    EvaluationTimerServices::Install(nullptr);
+}
+
+// The yield callback sleeps 10 ms through the control manager every time, and the sleep counts
+// into the port's total.
+TEST(TarnelContextTest, YieldingSleepsTheYieldSleepThroughThePort) {
+    SleepClock clock;
+    SleepingHelper helper(clock);
+    TarnelContext context(helper, clock);
+    InspectorContextMaintainer current(&context);
+    YieldTimeSlice();
+    YieldTimeSlice();
+    EXPECT_EQ(helper.slept, (std::vector<std::uint32_t>{10, 10}));
+    EXPECT_EQ(context.TimingPort().SleepTime(), TimeInterval(20000));
+}
+
+TEST(TarnelContextTest, TricklingSleepsOnlyWithTheFlagSetAndTheProcessTableAsking) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    FullServices services;
+    ServicesScope scope(services);
+    InspectorContextMaintainer current(&context);
+
+    services.trickle = true;
+    Trickle(); // flag clear: nothing, whatever the process table says
+    context.TimingPort().SetTrickle(true);
+    services.trickle = false;
+    Trickle(); // the process table does not want it
+    EXPECT_TRUE(helper.slept.empty());
+    services.trickle = true;
+    Trickle();
+    EXPECT_EQ(helper.slept, std::vector<std::uint32_t>{125}); // until a mode sets it
+    context.TimingPort().SetSlowTrickleSleep(TimeInterval(32000));
+    Trickle();
+    EXPECT_EQ(helper.slept, (std::vector<std::uint32_t>{125, 32}));
+}
+
+// Until the evaluation manager sets its first mode the port paces as the idle defaults.
+TEST(TarnelContextTest, ThePortStartsWithTheIdlePacing) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    const TimingInspectorInterrupterPort& port = context.TimingPort();
+    EXPECT_EQ(port.SleepPerSlice(), TimeInterval(480000));
+    EXPECT_EQ(port.WorkPerSlice(), TimeInterval(10000));
+    EXPECT_EQ(port.InterruptInterval(), TimeInterval(5000000));
+    EXPECT_TRUE(port.UsesCpuTime());
+    EXPECT_FALSE(port.Trickle());
+    EXPECT_EQ(port.SlowTrickleSleep(), TimeInterval(125000));
+    EXPECT_EQ(port.YieldSleep(), TimeInterval(10000));
+}
+
+TEST(TarnelContextTest, YieldCallbacksDoNothingForAnotherContext) {
+    StopHelper helper;
+    EvalContext bare(nullptr);
+    YieldTimeSliceLocal(&bare);
+    TrickleLocal(&bare);
+    YieldTimeSliceLocal(nullptr);
+    EXPECT_TRUE(helper.slept.empty());
+}
+
+class ProgressText : public UploadProgressSource {
+public:
+    std::string GetUploadProgress() const override { return text; }
+    std::string text;
+};
+
+TEST(TarnelContextTest, TheUploadStatusIsThereOnlyWhileAnUploadManagerIsPublished) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    AutoUString<UTF8> status = MakeUString(U8("untouched"));
+    EXPECT_FALSE(context.GetUploadStatusString(status));
+    EXPECT_EQ(UTF8ToStd(status), "untouched");
+    ProgressText progress;
+    progress.text = "Uploading file 3 of 7";
+    {
+        UploadManagerPublication publication(progress);
+        ASSERT_TRUE(context.GetUploadStatusString(status));
+        EXPECT_EQ(UTF8ToStd(status), "Uploading file 3 of 7");
+        progress.text = "Done";
+        ASSERT_TRUE(context.GetUploadStatusString(status));
+        EXPECT_EQ(UTF8ToStd(status), "Done");
+    }
+    EXPECT_EQ(ClientInspectorStatusContext::uploadManager, nullptr);
+    EXPECT_FALSE(context.GetUploadStatusString(status));
+    EXPECT_EQ(UTF8ToStd(status), "Done");
+}
+
+// The client inspectors end to end in the agent's context, in both locales.
+class TarnelClientAnswers : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+        folder.WriteFile("ZELClient", "agent");
+        StoragePath::SetExecutableLocation(FileLocation(StdToUTF8Ref(folder.Child("ZELClient"))));
+        ResetClientForTesting();
+        TarnelServices::Install(&services);
+    }
+    void TearDown() override {
+        TarnelServices::Install(nullptr);
+        ResetClientForTesting();
+    }
+    std::string Answer(const std::string& text) { return RelevanceAnswer(text, &context); }
+
+    ScopedLocale locale;
+    TemporaryFolder folder;
+    StopHelper helper;
+    TarnelContext context{helper};
+    FullServices services;
+};
+
+TEST_P(TarnelClientAnswers, TheClientReadsTheAgentsServices) {
+    EXPECT_EQ(Answer("name of client"), "ZELClient");
+    EXPECT_EQ(Answer("authenticating of client"), "True");
+    EXPECT_EQ(Answer("exists certificate of client"), "False");
+    EXPECT_EQ(Answer("last command time of client"), "Thu, 01 Jan 1970 00:00:01 +0000");
+    EXPECT_EQ(Answer("last report time of client"), "Tue, 14 Nov 2023 22:13:20 +0000");
+    EXPECT_EQ(Answer("banned prefetch plugins of client"), "fetchy; grabby");
+}
+
+TEST_P(TarnelClientAnswers, TheRegistrationAddressComesFromTheStoredAdapterText) {
+    EXPECT_EQ(Answer("exists registration address of client"), "False");
+    services.adapter = "00-11-22-33-44-55_192.168.10.0/24_192.168.10.37_1";
+    EXPECT_EQ(Answer("registration address of client"), "192.168.10.37");
+    EXPECT_EQ(Answer("registration subnet address of client"), "192.168.10.0");
+    EXPECT_EQ(Answer("registration mac address of client"), "00-11-22-33-44-55");
+}
+
+TEST_P(TarnelClientAnswers, WithoutServicesTheClientHasNothingToSay) {
+    TarnelServices::Install(nullptr);
+    EXPECT_EQ(Answer("authenticating of client"), "False");
+    EXPECT_EQ(Answer("exists last command time of client"), "False");
+    EXPECT_EQ(Answer("number of banned prefetch plugins of client"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TarnelClientAnswers, testing::Values("C", "C.UTF-8"));
 
 } // namespace

@@ -1,0 +1,15 @@
+// ActionTarnelServices: the agent's inspector context's services, registration's share included,
+// with the action subsystems' share added: the prefetch plug-ins banned in this run. The current
+// action stays "none" until the action manager runs actions.
+#pragma once
+
+#include "agent/registration/RegistrationTarnelServices.h"
+
+class ActionTarnelServices : public RegistrationTarnelServices {
+public:
+    void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) override;
+};
+
+// Installs ActionTarnelServices as the services of the agent's inspector context, in place of the
+// ones InstallAgentInspectorContext installed.
+void InstallActionTarnelServices();

@@ -1,0 +1,77 @@
+// The client's banned prefetch plug-ins and its authentication, as the agent's action
+// subsystems and registration keep them.
+#include "agent/actions/inspection/ActionTarnelServices.h"
+
+#include "agent/actions/PluginBlackList.h"
+#include "agent/eval/context/TarnelContext.h"
+#include "agent/registration/ClientAuthentication.h"
+#include "files/inspectors/client/Client.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "relevance/tests/RelevanceAnswers.h"
+#include "testing/ScopedLocale.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Testing;
+
+class NoStopHelper : public TimingInspectorInterrupterPortHelper {
+public:
+    std::uint32_t DoSleep(std::uint32_t) override { return 0; }
+    bool GetStopRequest() const override { return false; }
+    void ThrowIfMessage() override {}
+    [[noreturn]] void ThrowControlAction() override { throw 7; }
+};
+
+class AgentClientServices : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+        folder.WriteFile("ZELClient", "agent");
+        StoragePath::SetExecutableLocation(FileLocation(StdToUTF8Ref(folder.Child("ZELClient"))));
+        ResetClientForTesting();
+        ClearBlackListForTesting();
+        InstallActionTarnelServices();
+    }
+    void TearDown() override {
+        TarnelServices::Install(nullptr);
+        ClearBlackListForTesting();
+        ResetClientForTesting();
+        StoragePath::Reset();
+    }
+
+    ScopedLocale locale;
+    TemporaryFolder folder;
+    NoStopHelper helper;
+    TarnelContext context{helper};
+};
+
+TEST_P(AgentClientServices, TheClientListsThePlugInsBannedInThisRun) {
+    EXPECT_EQ(RelevanceAnswer("number of banned prefetch plugins of client", &context), "0");
+    AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("gone"))), U8("slowfetch"));
+    AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("missing"))), U8("stuck"));
+    EXPECT_EQ(RelevanceAnswer("banned prefetch plugins of client", &context), "slowfetch; stuck");
+}
+
+// The flag registration records after its authentication step, and the certificate the agent
+// holds, as the client inspectors show them.
+TEST_P(AgentClientServices, TheClientAuthenticatesAsRegistrationRecorded) {
+    struct Enrolled : ClientAuthentication {
+        bool HaveAuthenticationCertificate() override { return true; }
+    } enrolled;
+    EXPECT_EQ(RelevanceAnswer("authenticating of client", &context), "False");
+    ClientAuthentication::The().SetClientUsingAuthentication(true);
+    EXPECT_EQ(RelevanceAnswer("authenticating of client", &context), "True");
+    ClientAuthentication::The().SetClientUsingAuthentication(false);
+    EXPECT_FALSE(context.HasCertificate());
+    ClientAuthentication::Set(&enrolled);
+    EXPECT_TRUE(context.HasCertificate());
+    ClientAuthentication::Set(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentClientServices, testing::Values("C", "C.UTF-8"));
+
+} // namespace

@@ -1,0 +1,60 @@
+// TarnelServices: what the agent's inspector context asks of the parts of the agent that lie
+// above the evaluation layer: the action manager, the retrieved properties, the process table,
+// the evaluation manager's statistics, the pending restarts, the client authentication, the
+// registered wake-on-LAN adapter and the banned prefetch plug-ins. The agent installs its own at
+// start-up; until then, and in programs without those parts, every answer is "nothing
+// available": no action, no analysis, no trickling, nothing measured, no restart pending, no
+// authentication and no certificate, no adapter and no banned plug-in.
+#pragma once
+
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/formats/hashing/InspectorCertificateData.h"
+#include "foundation/text/strings/CopiedUString.h"
+
+#include <list>
+#include <string>
+#include <vector>
+
+struct InspectorActionData;
+struct InspectorDravinData;
+
+class TarnelServices {
+public:
+    virtual ~TarnelServices() = default;
+
+    // The running action's data; false when no action is active.
+    virtual bool GetCurrentActionData(InspectorActionData&) { return false; }
+    // The content message whose retrieved properties are being evaluated; false when none.
+    virtual bool GetCurrentAnalysisProperties(InspectorDravinData*) { return false; }
+    // The process table's answer whether a trickle program runs.
+    virtual bool TrickleWanted() { return false; }
+
+    // The evaluation manager's cycle statistics and upstream times.
+    virtual TimeInterval MaxCycleTime() { return TimeInterval(); }
+    virtual TimeInterval AvgCycleTime() { return TimeInterval(); }
+    // Its 13 accumulated evaluation times; all 0 by default.
+    virtual const TimeInterval* EvaluationTimeIntervals();
+    virtual Instant LastCommandTime() { return Instant(); }
+    virtual Instant LastReportTime() { return Instant(); }
+
+    // The pending restarts: whether any is pending, and the names of the named ones in order.
+    virtual bool IsAnyRestartPending() { return false; }
+    virtual std::vector<std::string> PendingRestartNames() { return {}; }
+
+    // Client authentication: the agent's flag, whether it holds key and certificate, and the
+    // fields of its certificate (those of an empty certificate when it holds none).
+    virtual bool IsAuthenticating() { return false; }
+    virtual bool HasCertificate() { return false; }
+    virtual InspectorCertificateData AuthenticationCertificate() { return {}; }
+
+    // The adapter text registration stored at the last registration; empty when none.
+    virtual std::string WakeOnLanAdapterText() { return {}; }
+
+    // Replaces `plugins` with the prefetch plug-ins banned in this run.
+    virtual void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) { plugins.clear(); }
+
+    // Installs the agent's services (null: the defaults); the caller keeps them alive.
+    static void Install(TarnelServices* services);
+    static TarnelServices& Current();
+};

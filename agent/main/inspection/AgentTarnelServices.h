@@ -1,0 +1,52 @@
+// AgentTarnelServices: the agent's inspector context's services from the control loop and the
+// main driver: the evaluation manager's cycle statistics and upstream times, the process table's
+// trickle answer and the wake-on-LAN adapter text registration stored. What lies higher (the
+// action manager, the retrieved properties, client authentication, the prefetch plug-ins)
+// keeps the "nothing available" answers of TarnelServices until those parts derive their own.
+//
+// TheAgentInspectorContext is the agent's one inspector context; InstallAgentInspectorContext
+// plugs it and these services in. PublishedUploadManager publishes the agent's upload worker to
+// the upload-status inspectors for the worker's lifetime.
+#pragma once
+
+#include "agent/eval/context/ClientInspectorStatusContext.h"
+#include "agent/eval/context/TarnelServices.h"
+
+class AgentEvaluationServices;
+class TarnelContext;
+class UploadManager;
+
+class AgentTarnelServices : public TarnelServices {
+public:
+    bool TrickleWanted() override;
+    TimeInterval MaxCycleTime() override;
+    TimeInterval AvgCycleTime() override;
+    const TimeInterval* EvaluationTimeIntervals() override;
+    Instant LastCommandTime() override;
+    Instant LastReportTime() override;
+    std::string WakeOnLanAdapterText() override;
+};
+
+// Installs AgentTarnelServices as the services of the agent's inspector context.
+void InstallAgentTarnelServices();
+
+// The context every evaluation of the agent runs in, built on first use with the control manager
+// as its timing port's helper; from then on the advice list's readers evaluate in it. Main thread.
+TarnelContext& TheAgentInspectorContext();
+// Installs AgentTarnelServices and gives `evaluation` the context's timing port, whose pacing
+// and trickle sleep the evaluation modes then set.
+void InstallAgentInspectorContext(AgentEvaluationServices& evaluation);
+
+class PublishedUploadManager : private UploadProgressSource {
+public:
+    // `manager` must outlive this object.
+    explicit PublishedUploadManager(const UploadManager& manager);
+    PublishedUploadManager(const PublishedUploadManager&) = delete;
+    PublishedUploadManager& operator=(const PublishedUploadManager&) = delete;
+
+private:
+    std::string GetUploadProgress() const override;
+
+    const UploadManager& manager;
+    UploadManagerPublication publication;
+};

@@ -1,0 +1,17 @@
+// The agent's inspector context over the client authentication state.
+#include "agent/registration/RegistrationTarnelServices.h"
+
+#include "agent/registration/ClientAuthentication.h"
+
+bool RegistrationTarnelServices::IsAuthenticating() {
+    return ClientAuthentication::The().ClientUsingAuthentication();
+}
+
+bool RegistrationTarnelServices::HasCertificate() {
+    return ClientAuthentication::The().HaveAuthenticationCertificate();
+}
+
+void InstallRegistrationTarnelServices() {
+    static RegistrationTarnelServices services;
+    TarnelServices::Install(&services);
+}
