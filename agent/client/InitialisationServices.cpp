@@ -34,6 +34,7 @@
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/masthead/Masthead.h"
 #include "agent/sites/subscription/CustomSites.h"
+#include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/registry/EngineContext.h"
