@@ -104,7 +104,7 @@ void JSONObject::AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value) {
         place->second = value;
         return;
     }
-    members_.emplace(place, std::move(key), value);
+    members_.emplace(place, JSONMemberKey(key.Ref()), value);
 }
 
 // Destroys the children of a dying container without recursion. A child whose handle is the only

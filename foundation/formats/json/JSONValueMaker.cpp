@@ -33,7 +33,6 @@ JSONValueMaker::~JSONValueMaker() {
 
 void JSONValueMaker::BeginDocument() {
     text_.clear();
-    keys_.clear();
     frames_.clear();
     children_.clear();
     root_.Reset();
@@ -53,7 +52,7 @@ void JSONValueMaker::LeaveArena() noexcept {
 
 void JSONValueMaker::Open(JSONKind kind) {
     if (frames_.empty() && complete_) throw CannotAddJSONValue();
-    frames_.push_back(Frame{kind, children_.size(), keys_.size()});
+    frames_.push_back(Frame{kind, children_.size()});
 }
 
 void JSONValueMaker::Close(JSONKind kind) {
@@ -63,7 +62,6 @@ void JSONValueMaker::Close(JSONKind kind) {
     std::unique_ptr<JSONValue> node =
         kind == JSONKind::Array ? MakeArray(frame.firstChild) : MakeObject(frame.firstChild);
     children_.resize(frame.firstChild);
-    keys_.resize(frame.firstKeyByte);
     frames_.pop_back();
     Add(std::move(node));
 }
@@ -119,8 +117,10 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
     for (std::size_t i = 0; i < order_.size(); ++i) {
         if (i + 1 < order_.size() && repeated(order_[i], order_[i + 1])) continue;
         Child& child = children_[order_[i]];
-        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(KeyOf(child)),
-                             std::forward_as_tuple(NodeHandover{child.node}));
+        members.emplace_back(
+            std::piecewise_construct,
+            std::forward_as_tuple(JSONMemberKey(JSONMemberKey::KeptElsewhere{}, KeyOf(child))),
+            std::forward_as_tuple(NodeHandover{child.node}));
     }
     return std::unique_ptr<JSONValue>(new (Arena()) JSONObject(std::move(members)));
 }
@@ -141,8 +141,7 @@ bool JSONValueMaker::HasKnownKeys(const KnownOrder& known, std::size_t firstChil
 }
 
 UStringRef<UTF8> JSONValueMaker::KeyOf(const Child& child) const {
-    const auto* bytes = reinterpret_cast<const UTF8::Unit*>(keys_.data());
-    return UStringRef<UTF8>(bytes + child.keyBegin, bytes + child.keyEnd);
+    return UStringRef<UTF8>(child.keyBegin, child.keyEnd);
 }
 
 void JSONValueMaker::Add(std::unique_ptr<JSONValue> node) {
@@ -166,9 +165,10 @@ void JSONValueMaker::EndKey() {
     if (frames_.empty() || frames_.back().kind != JSONKind::Object) throw CannotAddJSONPair();
     Frame& frame = frames_.back();
     if (frame.keyPending) throw NoJSONValue();
-    frame.keyBegin = keys_.size();
-    keys_ += text_;
-    frame.keyEnd = keys_.size();
+    JSONNodeArena& arena = Arena();
+    frame.keyBegin =
+        arena.CopyText(reinterpret_cast<const UTF8::Unit*>(text_.data()), text_.size());
+    frame.keyEnd = frame.keyBegin + text_.size();
     frame.keyPending = true;
 }
 

@@ -51,21 +51,20 @@ public:
     SharingPtr<JSONValue> Result() const;
 
 private:
-    // A finished child of an open container, with its key (a range of keys_) in an object.
+    // A finished child of an open container, with its key (text in the arena) in an object.
     struct Child {
         std::unique_ptr<JSONValue> node;
-        std::size_t keyBegin = 0;
-        std::size_t keyEnd = 0;
+        const UTF8::Unit* keyBegin = nullptr;
+        const UTF8::Unit* keyEnd = nullptr;
     };
-    // An open container: its kind, where its children and keys begin in the flat lists, and the
-    // key waiting for its value.
+    // An open container: its kind, where its children begin in the flat list, and the key waiting
+    // for its value.
     struct Frame {
         JSONKind kind;
         std::size_t firstChild;
-        std::size_t firstKeyByte;
         bool keyPending = false;
-        std::size_t keyBegin = 0;
-        std::size_t keyEnd = 0;
+        const UTF8::Unit* keyBegin = nullptr;
+        const UTF8::Unit* keyEnd = nullptr;
     };
 
     void Open(JSONKind kind);
@@ -80,7 +79,6 @@ private:
     void LeaveArena() noexcept;
 
     std::string text_;
-    std::string keys_;
     std::vector<Frame> frames_;
     std::vector<Child> children_;
     // Positions of the children of the object being made, in key order.
