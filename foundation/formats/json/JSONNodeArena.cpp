@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 struct JSONNodeArena::Block {
     Block* previous;
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::size_t firstBlockSize = 1024;
 constexpr std::size_t largestBlockSize = std::size_t{1} << 20;
+// How many node references the maker counts in one atomic step.
+constexpr std::size_t referenceBatch = 1024;
 
 // The first address at or above `p` that is a multiple of `alignment` (a power of two).
 unsigned char* AlignUp(unsigned char* p, std::size_t alignment) {
@@ -44,7 +47,11 @@ JSONNodeArena* JSONNodeArena::Create() {
 
 void* JSONNodeArena::AllocateNode(std::size_t size) {
     void* node = Take(size, nodeAlignment);
-    references_.fetch_add(1, std::memory_order_relaxed);
+    if (spareReferences_ == 0) {
+        references_.fetch_add(referenceBatch, std::memory_order_relaxed);
+        spareReferences_ = referenceBatch;
+    }
+    --spareReferences_;
     return node;
 }
 
@@ -55,8 +62,16 @@ const std::uint8_t* JSONNodeArena::CopyText(const std::uint8_t* bytes, std::size
     return static_cast<const std::uint8_t*>(copy);
 }
 
+void JSONNodeArena::ReleaseMaker() noexcept {
+    Drop(1 + std::exchange(spareReferences_, 0));
+}
+
 void JSONNodeArena::Release() noexcept {
-    if (references_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    Drop(1);
+}
+
+void JSONNodeArena::Drop(std::size_t references) noexcept {
+    if (references_.fetch_sub(references, std::memory_order_acq_rel) != references) return;
     // The arena lives in one of the blocks: nothing of it is read once the freeing has begun.
     Block* block = blocks_;
     while (block) {

@@ -23,8 +23,8 @@ public:
     JSONNodeArena& operator=(const JSONNodeArena&) = delete;
 
     // Room for a node of `size` bytes, aligned to nodeAlignment; the node holds a reference to
-    // the arena from now on and gives it back with Release(). Throws std::bad_alloc, changing
-    // nothing.
+    // the arena from now on and gives it back with Release(). Only the maker adds nodes, on its
+    // own thread. Throws std::bad_alloc, changing nothing.
     void* AllocateNode(std::size_t size);
     // A copy of `size` bytes that lasts as long as the arena (for no bytes, an address inside
     // it). Throws std::bad_alloc.
@@ -32,6 +32,8 @@ public:
 
     // Gives back one reference; the last one frees every block, the arena included.
     void Release() noexcept;
+    // Gives back the maker's reference when it has done adding, as Release() does.
+    void ReleaseMaker() noexcept;
 
 private:
     struct Block;
@@ -42,8 +44,13 @@ private:
     // `size` bytes at `alignment` (a power of two) from the current block, or from a new one.
     void* Take(std::size_t size, std::size_t alignment);
     void* TakeFromNewBlock(std::size_t size, std::size_t alignment);
+    // Gives back `references` at once; whoever takes the count to zero frees every block.
+    void Drop(std::size_t references) noexcept;
 
     std::atomic<std::size_t> references_{1};
+    // References the maker has already counted in references_ and hands to new nodes one by one,
+    // so that a node costs no atomic step when it is made. Touched by the maker only.
+    std::size_t spareReferences_ = 0;
     Block* blocks_;
     unsigned char* top_;
     unsigned char* end_;

@@ -46,7 +46,7 @@ JSONNodeArena& JSONValueMaker::Arena() {
 }
 
 void JSONValueMaker::LeaveArena() noexcept {
-    if (arena_) arena_->Release();
+    if (arena_) arena_->ReleaseMaker();
     arena_ = nullptr;
 }
 
