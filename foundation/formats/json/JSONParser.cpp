@@ -11,6 +11,7 @@
 #include "foundation/text/streams/StreamTargetNotSet.h"
 #include "foundation/text/transcoding/Transcoder.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -257,6 +258,7 @@ void JSONParser::ParseValue(Window& window) {
         if (byte != '-' && !IsDigit(byte)) throw InvalidJSON();
         numberLength_ = 0;
         mode_ = NumberMode::Integer;
+        if (ParseWholeNumber(window)) return;
         step_ = Step::ParseNumber;
         return;
     }
@@ -441,6 +443,40 @@ void JSONParser::AppendToNumber(const std::uint8_t* bytes, std::uint32_t count) 
 void JSONParser::TakeIntoNumber(Window& window) {
     AppendToNumber(Front(window), 1);
     window.Skip(1);
+}
+
+// A number that is well formed, ends inside the window and fits the number buffer is read in one
+// go; any other is left to the number steps, which wait for more input or fail as they always do.
+bool JSONParser::ParseWholeNumber(Window& window) {
+    const std::uint8_t* begin = Front(window);
+    const std::uint8_t* end = Back(window);
+    const std::uint8_t* p = begin;
+    if (*p == '-') ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    p = *p == '0' ? p + 1 : SkipDigits(p, end);
+    NumberMode mode = NumberMode::Integer;
+    if (p != end && *p == '.') {
+        const std::uint8_t* digits = p + 1;
+        p = SkipDigits(digits, end);
+        if (p == digits) return false;
+        mode = NumberMode::Fraction;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        const std::uint8_t* digits = p;
+        p = SkipDigits(digits, end);
+        if (p == digits) return false;
+        mode = NumberMode::Exponent;
+    }
+    if (p == end || p - begin > static_cast<std::ptrdiff_t>(numberCapacity)) return false;
+    const auto length = static_cast<std::uint32_t>(p - begin);
+    AppendToNumber(begin, length);
+    window.Skip(length);
+    mode_ = mode;
+    SendNumber();
+    step_ = Step::IgnoreWhitespace;
+    return true;
 }
 
 void JSONParser::ParseNumber(Window& window) {

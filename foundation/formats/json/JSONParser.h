@@ -96,6 +96,8 @@ private:
     void ParseUnicode(Window& window);
     void MaybeSendUnicode();
     void ParseLowSurrogate(Window& window);
+    // Reads a number that lies whole in the window; false, consuming nothing, otherwise.
+    bool ParseWholeNumber(Window& window);
     void ParseNumber(Window& window);
     void StartNumber(Window& window);
     void ParseDigits(Window& window);

@@ -242,6 +242,55 @@ TEST(JSONParserTest, NumberTextsLongerThan128BytesOverflow) {
     EXPECT_THROW(EventsOf(Bytewise("[" + longest + "1]")), DataOverflow);
 }
 
+// The outcome of parsing `pieces`: the events, or the kind of failure.
+std::string OutcomeOf(const std::vector<std::string>& pieces) {
+    try {
+        return EventsOf(pieces);
+    } catch (const DataOverflow&) {
+        return "overflow";
+    } catch (const InvalidJSON&) {
+        return "invalid";
+    }
+}
+
+// Random number-like texts in arrays, well formed or not, short and near the length limit: whole
+// input, byte by byte input and every split into two pieces give the same events or failure.
+TEST(JSONParserTest, NumbersGiveTheSameOutcomeHoweverTheInputIsSplit) {
+    const std::vector<std::string> parts = {"-",
+                                            "0",
+                                            "1",
+                                            "9",
+                                            "12",
+                                            "00",
+                                            ".",
+                                            "e",
+                                            "E",
+                                            "+",
+                                            "-",
+                                            "5",
+                                            "0000000000000000000000000000000"};
+    std::mt19937 random(17);
+    for (int round = 0; round < 400; ++round) {
+        std::string number;
+        const int count = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i)
+            number += parts[random() % parts.size()];
+        const char* after[] = {"]", ",1]", " ]", "x]", "}", ""};
+        const std::string text = "[" + number + after[random() % 6];
+        SCOPED_TRACE(text);
+        const std::string whole = OutcomeOf({text});
+        EXPECT_EQ(OutcomeOf(Bytewise(text)), whole);
+        for (std::size_t at = 1; at < text.size(); ++at)
+            EXPECT_EQ(OutcomeOf({text.substr(0, at), text.substr(at)}), whole) << "split at " << at;
+    }
+    for (const std::size_t length : {127, 128, 129}) {
+        const std::string number = "1." + std::string(length - 2, '5');
+        const std::string whole = OutcomeOf({"[" + number + "]"});
+        EXPECT_EQ(whole, length > 128 ? "overflow" : "<[f1.5555555555555556;]>");
+        EXPECT_EQ(OutcomeOf(Bytewise("[" + number + "]")), whole);
+    }
+}
+
 TEST(JSONParserTest, ValuesOfNumbersAndTheirKinds) {
     EXPECT_EQ(Get<JSONUnsignedInteger>(*Parse("9223372036854775808")).Value(),
               9223372036854775808ull);
