@@ -229,19 +229,17 @@ void JSONParser::ParseValue(Window& window) {
         key_ = false;
         Events().BeginString();
         step_ = Step::ParseStringBody;
-        return;
+        return ParseStringBody(window);
     case '[':
         window.Skip(1);
         Events().BeginArray();
         Push(Step::ParseArray);
-        step_ = Step::IgnoreWhitespace;
-        return;
+        return SkipWhitespaceNext(window);
     case '{':
         window.Skip(1);
         Events().BeginObject();
         Push(Step::ParseObject);
-        step_ = Step::IgnoreWhitespace;
-        return;
+        return SkipWhitespaceNext(window);
     case 't':
         match_ = 0;
         step_ = Step::ParseTrue;
@@ -264,6 +262,13 @@ void JSONParser::ParseValue(Window& window) {
     }
 }
 
+// Goes on after a complete token: the whitespace after it is skipped at once, in the same window,
+// as the step loop would do next.
+void JSONParser::SkipWhitespaceNext(Window& window) {
+    step_ = Step::IgnoreWhitespace;
+    IgnoreWhitespace(window);
+}
+
 // Pushes the steps of one member (the key string on top) and announces its key.
 void JSONParser::BeginMember() {
     Push(Step::ContinueObject);
@@ -281,7 +286,7 @@ void JSONParser::ParseObject(Window& window) {
     } else {
         BeginMember();
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ContinueObject(Window& window) {
@@ -293,12 +298,16 @@ void JSONParser::ContinueObject(Window& window) {
     } else {
         throw InvalidJSON();
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ExpectByte(Window& window, std::uint8_t expected, Step next) {
     if (window.Get() != expected) throw InvalidJSON();
     step_ = next;
+    if (next == Step::IgnoreWhitespace)
+        IgnoreWhitespace(window);
+    else if (next == Step::ParseStringBody)
+        ParseStringBody(window);
 }
 
 void JSONParser::ParseArray(Window& window) {
@@ -309,7 +318,7 @@ void JSONParser::ParseArray(Window& window) {
         Push(Step::ContinueArray);
         Push(Step::ParseValue);
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ContinueArray(Window& window) {
@@ -322,7 +331,7 @@ void JSONParser::ContinueArray(Window& window) {
     } else {
         throw InvalidJSON();
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseLiteral(Window& window, const char* literal) {
@@ -336,7 +345,7 @@ void JSONParser::ParseLiteral(Window& window, const char* literal) {
         Events().ReceiveNull();
     else
         Events().ReceiveBool(literal[0] == 't');
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseStringBody(Window& window) {
@@ -356,7 +365,7 @@ void JSONParser::ParseStringBody(Window& window) {
         Events().EndKey();
     else
         Events().EndString();
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseEscape(Window& window) {
@@ -475,7 +484,7 @@ bool JSONParser::ParseWholeNumber(Window& window) {
     window.Skip(length);
     mode_ = mode;
     SendNumber();
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
     return true;
 }
 

@@ -87,6 +87,7 @@ private:
     void ParseObject(Window& window);
     void ContinueObject(Window& window);
     void BeginMember();
+    void SkipWhitespaceNext(Window& window);
     void ExpectByte(Window& window, std::uint8_t expected, Step next);
     void ParseArray(Window& window);
     void ContinueArray(Window& window);
