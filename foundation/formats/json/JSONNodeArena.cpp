@@ -5,6 +5,7 @@
 #include "foundation/formats/json/JSONNodeArena.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -60,6 +61,33 @@ const std::uint8_t* JSONNodeArena::CopyText(const std::uint8_t* bytes, std::size
     void* copy = Take(size, 1);
     std::memcpy(copy, bytes, size);
     return static_cast<const std::uint8_t*>(copy);
+}
+
+const std::uint8_t* JSONNodeArena::AppendText(const std::uint8_t* text, std::size_t length,
+                                              const std::uint8_t* bytes, std::size_t size) {
+    if (size == 0) return text;
+    if (text + length == top_ && size <= static_cast<std::size_t>(end_ - top_)) {
+        std::memcpy(top_, bytes, size);
+        top_ += size;
+        return text;
+    }
+    if (text == growing_) {
+        // A text that filled its room may have gone on growing at the top of the block, past it.
+        const std::ptrdiff_t roomLeft = growingEnd_ - (growing_ + length);
+        if (roomLeft >= 0 && size <= static_cast<std::size_t>(roomLeft)) {
+            std::memcpy(growing_ + length, bytes, size);
+            return text;
+        }
+    }
+    // Moved to room for twice its new length, so that a text of many pieces is copied a
+    // logarithmic number of times, not once per piece.
+    const std::size_t room = 2 * (length + size);
+    auto* copy = static_cast<unsigned char*>(Take(room, 1));
+    if (length) std::memcpy(copy, text, length);
+    std::memcpy(copy + length, bytes, size);
+    growing_ = copy;
+    growingEnd_ = copy + room;
+    return copy;
 }
 
 void JSONNodeArena::ReleaseMaker() noexcept {

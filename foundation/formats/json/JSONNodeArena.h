@@ -30,6 +30,13 @@ public:
     // it). Throws std::bad_alloc.
     const std::uint8_t* CopyText(const std::uint8_t* bytes, std::size_t size);
 
+    // Appends `size` bytes to a text of `length` bytes at `text` that the last CopyText or
+    // AppendText made, and returns where the whole text now is: in place when nothing was taken
+    // from the arena since and the block has room, else in a new copy. Throws std::bad_alloc,
+    // leaving the text as it was.
+    const std::uint8_t* AppendText(const std::uint8_t* text, std::size_t length,
+                                   const std::uint8_t* bytes, std::size_t size);
+
     // Gives back one reference; the last one frees every block, the arena included.
     void Release() noexcept;
     // Gives back the maker's reference when it has done adding, as Release() does.
@@ -55,4 +62,7 @@ private:
     unsigned char* top_;
     unsigned char* end_;
     std::size_t nextBlockSize_;
+    // The text that AppendText last moved, and the end of the room it took for it.
+    unsigned char* growing_ = nullptr;
+    unsigned char* growingEnd_ = nullptr;
 };

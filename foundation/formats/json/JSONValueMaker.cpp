@@ -32,7 +32,7 @@ JSONValueMaker::~JSONValueMaker() {
 }
 
 void JSONValueMaker::BeginDocument() {
-    text_.clear();
+    ForgetText();
     frames_.clear();
     children_.clear();
     root_.Reset();
@@ -165,24 +165,30 @@ void JSONValueMaker::EndKey() {
     if (frames_.empty() || frames_.back().kind != JSONKind::Object) throw CannotAddJSONPair();
     Frame& frame = frames_.back();
     if (frame.keyPending) throw NoJSONValue();
-    JSONNodeArena& arena = Arena();
-    frame.keyBegin =
-        arena.CopyText(reinterpret_cast<const UTF8::Unit*>(text_.data()), text_.size());
-    frame.keyEnd = frame.keyBegin + text_.size();
+    const UStringRef<UTF8> key = TakeText();
+    frame.keyBegin = key.begin();
+    frame.keyEnd = key.end();
     frame.keyPending = true;
 }
 
 void JSONValueMaker::EndString() {
-    JSONNodeArena& arena = Arena();
-    const auto* bytes =
-        arena.CopyText(reinterpret_cast<const UTF8::Unit*>(text_.data()), text_.size());
-    const UStringRef<UTF8> text(bytes, bytes + text_.size());
-    Add(std::unique_ptr<JSONValue>(new (arena) JSONString(JSONString::KeptElsewhere{}, text)));
+    const UStringRef<UTF8> text = TakeText();
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONString(JSONString::KeptElsewhere{}, text)));
 }
 
 void JSONValueMaker::Receive(const UStringRef<UTF8>& piece) {
     if (piece.IsEmpty()) return;
-    text_.append(reinterpret_cast<const char*>(piece.begin()), piece.SizeInUnits());
+    JSONNodeArena& arena = Arena();
+    text_ = text_ ? arena.AppendText(text_, textSize_, piece.begin(), piece.SizeInUnits())
+                  : arena.CopyText(piece.begin(), piece.SizeInUnits());
+    textSize_ += piece.SizeInUnits();
+}
+
+UStringRef<UTF8> JSONValueMaker::TakeText() {
+    if (!text_) text_ = Arena().CopyText(nullptr, 0);
+    const UStringRef<UTF8> text(text_, text_ + textSize_);
+    ForgetText();
+    return text;
 }
 
 void JSONValueMaker::ReceiveInteger(long long value) {

@@ -536,6 +536,45 @@ TEST(JSONValueMakerTest, PartsOfATreeOutliveTheTreeAndTheMaker) {
     EXPECT_TRUE(Get<JSONString>(emptyString).Text().IsEmpty());
 }
 
+// Strings and keys that come in many pieces (escapes, small reads) and grow past the blocks the
+// tree keeps its texts in, between values that take room of their own: each keeps all its bytes.
+TEST(JSONValueMakerTest, StringsInManyPiecesKeepAllTheirBytes) {
+    std::string text = "[";
+    std::vector<std::string> expected;
+    for (std::size_t length : {0, 1, 5, 70, 3000, 70000, 600000, 3}) {
+        std::string json;
+        std::string bytes;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = static_cast<char>('a' + i % 26);
+            json += i % 7 == 3 ? std::string("\\\\") : i % 11 == 5 ? "\\u00e9" : std::string(1, c);
+            bytes += i % 7 == 3    ? std::string(1, '\\')
+                     : i % 11 == 5 ? "\xC3\xA9"
+                                   : std::string(1, c);
+        }
+        text += "{\"" + json + "\":\"" + json + "\",\"n\":" + std::to_string(length) + "},";
+        expected.push_back(bytes);
+    }
+    text += "1]";
+    for (std::size_t piece : {std::size_t{1}, std::size_t{4096}, text.size()}) {
+        JSONValueMaker maker;
+        JSONParser parser;
+        UTextReceiver<UTF8>& input = parser(maker);
+        input.Start(UTF8{});
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            Feed(input, text.substr(at, piece));
+        input.ReceiveEnd();
+        const JSONArray& array = Get<JSONArray>(maker.Result());
+        ASSERT_EQ(array.size(), expected.size() + 1);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const JSONObject& object = Get<JSONObject>(array[i]);
+            ASSERT_EQ(object.size(), 2u) << i;
+            EXPECT_TRUE(Str(object.begin()->first.Ref()) == expected[i]) << "key " << i;
+            EXPECT_TRUE(Str(Get<JSONString>(object.begin()->second).Text()) == expected[i])
+                << "string " << i << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(JSONValueMakerTest, NodesOfOneTreeDroppedOnManyThreadsAtOnceAreFreedOnce) {
     constexpr int threads = 8;
     for (int round = 0; round < 20; ++round) {
