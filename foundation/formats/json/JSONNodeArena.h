@@ -39,6 +39,8 @@ public:
 
     // Gives back one reference; the last one frees every block, the arena included.
     void Release() noexcept;
+    // Gives back `references` at once, as that many calls of Release() would.
+    void ReleaseMany(std::size_t references) noexcept { Drop(references); }
     // Gives back the maker's reference when it has done adding, as Release() does.
     void ReleaseMaker() noexcept;
 

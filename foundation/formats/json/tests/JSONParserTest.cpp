@@ -575,6 +575,26 @@ TEST(JSONValueMakerTest, StringsInManyPiecesKeepAllTheirBytes) {
     }
 }
 
+// Containers made apart, on the stack or the heap, may hold the last handles to parts of parsed
+// trees (of one or of two documents): dropping them frees each document's storage once.
+TEST(JSONValueMakerTest, ContainersMadeApartFreeTheLastPartsOfParsedTrees) {
+    for (int order = 0; order < 2; ++order) {
+        SharingPtr<JSONValue> one = Parse("[{\"a\":[1,2,{\"b\":\"x\"}]},\"y\",3]");
+        SharingPtr<JSONValue> two = Parse("{\"c\":[true,null],\"d\":\"z\"}");
+        JSONArray onStack;
+        SharingPtr<JSONValue> onHeap(new JSONObject);
+        if (order == 0) onStack.AddValue(SharingPtr<JSONValue>(new JSONInteger(7)));
+        onStack.AddValue(one);
+        onStack.AddValue(Get<JSONObject>(two).find(U8("c"))->second);
+        onHeap->AddPair(CopiedUString<UTF8>(U8("d")), Get<JSONObject>(two).find(U8("d"))->second);
+        onHeap->AddPair(CopiedUString<UTF8>(U8("e")), Get<JSONArray>(one)[1]);
+        one.Reset();
+        two.Reset();
+        EXPECT_EQ(Str(Get<JSONString>(Get<JSONObject>(onHeap).find(U8("e"))->second).Text()), "y");
+        onHeap.Reset();
+    }
+}
+
 TEST(JSONValueMakerTest, NodesOfOneTreeDroppedOnManyThreadsAtOnceAreFreedOnce) {
     constexpr int threads = 8;
     for (int round = 0; round < 20; ++round) {
