@@ -5,8 +5,10 @@
 #include "foundation/formats/json/JSONNodeArena.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 struct JSONNodeArena::Block {
     Block* previous;
@@ -16,6 +18,8 @@ namespace {
 
 constexpr std::size_t firstBlockSize = 1024;
 constexpr std::size_t largestBlockSize = std::size_t{1} << 20;
+// How many node references the maker counts in one atomic step.
+constexpr std::size_t referenceBatch = 1024;
 
 // The first address at or above `p` that is a multiple of `alignment` (a power of two).
 unsigned char* AlignUp(unsigned char* p, std::size_t alignment) {
@@ -44,7 +48,11 @@ JSONNodeArena* JSONNodeArena::Create() {
 
 void* JSONNodeArena::AllocateNode(std::size_t size) {
     void* node = Take(size, nodeAlignment);
-    references_.fetch_add(1, std::memory_order_relaxed);
+    if (spareReferences_ == 0) {
+        references_.fetch_add(referenceBatch, std::memory_order_relaxed);
+        spareReferences_ = referenceBatch;
+    }
+    --spareReferences_;
     return node;
 }
 
@@ -55,8 +63,43 @@ const std::uint8_t* JSONNodeArena::CopyText(const std::uint8_t* bytes, std::size
     return static_cast<const std::uint8_t*>(copy);
 }
 
+const std::uint8_t* JSONNodeArena::AppendText(const std::uint8_t* text, std::size_t length,
+                                              const std::uint8_t* bytes, std::size_t size) {
+    if (size == 0) return text;
+    if (text + length == top_ && size <= static_cast<std::size_t>(end_ - top_)) {
+        std::memcpy(top_, bytes, size);
+        top_ += size;
+        return text;
+    }
+    if (text == growing_) {
+        // A text that filled its room may have gone on growing at the top of the block, past it.
+        const std::ptrdiff_t roomLeft = growingEnd_ - (growing_ + length);
+        if (roomLeft >= 0 && size <= static_cast<std::size_t>(roomLeft)) {
+            std::memcpy(growing_ + length, bytes, size);
+            return text;
+        }
+    }
+    // Moved to room for twice its new length, so that a text of many pieces is copied a
+    // logarithmic number of times, not once per piece.
+    const std::size_t room = 2 * (length + size);
+    auto* copy = static_cast<unsigned char*>(Take(room, 1));
+    if (length) std::memcpy(copy, text, length);
+    std::memcpy(copy + length, bytes, size);
+    growing_ = copy;
+    growingEnd_ = copy + room;
+    return copy;
+}
+
+void JSONNodeArena::ReleaseMaker() noexcept {
+    Drop(1 + std::exchange(spareReferences_, 0));
+}
+
 void JSONNodeArena::Release() noexcept {
-    if (references_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    Drop(1);
+}
+
+void JSONNodeArena::Drop(std::size_t references) noexcept {
+    if (references_.fetch_sub(references, std::memory_order_acq_rel) != references) return;
     // The arena lives in one of the blocks: nothing of it is read once the freeing has begun.
     Block* block = blocks_;
     while (block) {

@@ -23,15 +23,26 @@ public:
     JSONNodeArena& operator=(const JSONNodeArena&) = delete;
 
     // Room for a node of `size` bytes, aligned to nodeAlignment; the node holds a reference to
-    // the arena from now on and gives it back with Release(). Throws std::bad_alloc, changing
-    // nothing.
+    // the arena from now on and gives it back with Release(). Only the maker adds nodes, on its
+    // own thread. Throws std::bad_alloc, changing nothing.
     void* AllocateNode(std::size_t size);
     // A copy of `size` bytes that lasts as long as the arena (for no bytes, an address inside
     // it). Throws std::bad_alloc.
     const std::uint8_t* CopyText(const std::uint8_t* bytes, std::size_t size);
 
+    // Appends `size` bytes to a text of `length` bytes at `text` that the last CopyText or
+    // AppendText made, and returns where the whole text now is: in place when nothing was taken
+    // from the arena since and the block has room, else in a new copy. Throws std::bad_alloc,
+    // leaving the text as it was.
+    const std::uint8_t* AppendText(const std::uint8_t* text, std::size_t length,
+                                   const std::uint8_t* bytes, std::size_t size);
+
     // Gives back one reference; the last one frees every block, the arena included.
     void Release() noexcept;
+    // Gives back `references` at once, as that many calls of Release() would.
+    void ReleaseMany(std::size_t references) noexcept { Drop(references); }
+    // Gives back the maker's reference when it has done adding, as Release() does.
+    void ReleaseMaker() noexcept;
 
 private:
     struct Block;
@@ -42,10 +53,18 @@ private:
     // `size` bytes at `alignment` (a power of two) from the current block, or from a new one.
     void* Take(std::size_t size, std::size_t alignment);
     void* TakeFromNewBlock(std::size_t size, std::size_t alignment);
+    // Gives back `references` at once; whoever takes the count to zero frees every block.
+    void Drop(std::size_t references) noexcept;
 
     std::atomic<std::size_t> references_{1};
+    // References the maker has already counted in references_ and hands to new nodes one by one,
+    // so that a node costs no atomic step when it is made. Touched by the maker only.
+    std::size_t spareReferences_ = 0;
     Block* blocks_;
     unsigned char* top_;
     unsigned char* end_;
     std::size_t nextBlockSize_;
+    // The text that AppendText last moved, and the end of the room it took for it.
+    unsigned char* growing_ = nullptr;
+    unsigned char* growingEnd_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "foundation/text/streams/StreamTargetNotSet.h"
 #include "foundation/text/transcoding/Transcoder.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -228,19 +229,17 @@ void JSONParser::ParseValue(Window& window) {
         key_ = false;
         Events().BeginString();
         step_ = Step::ParseStringBody;
-        return;
+        return ParseStringBody(window);
     case '[':
         window.Skip(1);
         Events().BeginArray();
         Push(Step::ParseArray);
-        step_ = Step::IgnoreWhitespace;
-        return;
+        return SkipWhitespaceNext(window);
     case '{':
         window.Skip(1);
         Events().BeginObject();
         Push(Step::ParseObject);
-        step_ = Step::IgnoreWhitespace;
-        return;
+        return SkipWhitespaceNext(window);
     case 't':
         match_ = 0;
         step_ = Step::ParseTrue;
@@ -257,9 +256,17 @@ void JSONParser::ParseValue(Window& window) {
         if (byte != '-' && !IsDigit(byte)) throw InvalidJSON();
         numberLength_ = 0;
         mode_ = NumberMode::Integer;
+        if (ParseWholeNumber(window)) return;
         step_ = Step::ParseNumber;
         return;
     }
+}
+
+// Goes on after a complete token: the whitespace after it is skipped at once, in the same window,
+// as the step loop would do next.
+void JSONParser::SkipWhitespaceNext(Window& window) {
+    step_ = Step::IgnoreWhitespace;
+    IgnoreWhitespace(window);
 }
 
 // Pushes the steps of one member (the key string on top) and announces its key.
@@ -279,7 +286,7 @@ void JSONParser::ParseObject(Window& window) {
     } else {
         BeginMember();
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ContinueObject(Window& window) {
@@ -291,12 +298,16 @@ void JSONParser::ContinueObject(Window& window) {
     } else {
         throw InvalidJSON();
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ExpectByte(Window& window, std::uint8_t expected, Step next) {
     if (window.Get() != expected) throw InvalidJSON();
     step_ = next;
+    if (next == Step::IgnoreWhitespace)
+        IgnoreWhitespace(window);
+    else if (next == Step::ParseStringBody)
+        ParseStringBody(window);
 }
 
 void JSONParser::ParseArray(Window& window) {
@@ -307,7 +318,7 @@ void JSONParser::ParseArray(Window& window) {
         Push(Step::ContinueArray);
         Push(Step::ParseValue);
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ContinueArray(Window& window) {
@@ -320,7 +331,7 @@ void JSONParser::ContinueArray(Window& window) {
     } else {
         throw InvalidJSON();
     }
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseLiteral(Window& window, const char* literal) {
@@ -334,7 +345,7 @@ void JSONParser::ParseLiteral(Window& window, const char* literal) {
         Events().ReceiveNull();
     else
         Events().ReceiveBool(literal[0] == 't');
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseStringBody(Window& window) {
@@ -354,7 +365,7 @@ void JSONParser::ParseStringBody(Window& window) {
         Events().EndKey();
     else
         Events().EndString();
-    step_ = Step::IgnoreWhitespace;
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseEscape(Window& window) {
@@ -441,6 +452,40 @@ void JSONParser::AppendToNumber(const std::uint8_t* bytes, std::uint32_t count) 
 void JSONParser::TakeIntoNumber(Window& window) {
     AppendToNumber(Front(window), 1);
     window.Skip(1);
+}
+
+// A number that is well formed, ends inside the window and fits the number buffer is read in one
+// go; any other is left to the number steps, which wait for more input or fail as they always do.
+bool JSONParser::ParseWholeNumber(Window& window) {
+    const std::uint8_t* begin = Front(window);
+    const std::uint8_t* end = Back(window);
+    const std::uint8_t* p = begin;
+    if (*p == '-') ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    p = *p == '0' ? p + 1 : SkipDigits(p, end);
+    NumberMode mode = NumberMode::Integer;
+    if (p != end && *p == '.') {
+        const std::uint8_t* digits = p + 1;
+        p = SkipDigits(digits, end);
+        if (p == digits) return false;
+        mode = NumberMode::Fraction;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        const std::uint8_t* digits = p;
+        p = SkipDigits(digits, end);
+        if (p == digits) return false;
+        mode = NumberMode::Exponent;
+    }
+    if (p == end || p - begin > static_cast<std::ptrdiff_t>(numberCapacity)) return false;
+    const auto length = static_cast<std::uint32_t>(p - begin);
+    AppendToNumber(begin, length);
+    window.Skip(length);
+    mode_ = mode;
+    SendNumber();
+    SkipWhitespaceNext(window);
+    return true;
 }
 
 void JSONParser::ParseNumber(Window& window) {

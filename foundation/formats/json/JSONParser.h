@@ -87,6 +87,7 @@ private:
     void ParseObject(Window& window);
     void ContinueObject(Window& window);
     void BeginMember();
+    void SkipWhitespaceNext(Window& window);
     void ExpectByte(Window& window, std::uint8_t expected, Step next);
     void ParseArray(Window& window);
     void ContinueArray(Window& window);
@@ -96,6 +97,8 @@ private:
     void ParseUnicode(Window& window);
     void MaybeSendUnicode();
     void ParseLowSurrogate(Window& window);
+    // Reads a number that lies whole in the window; false, consuming nothing, otherwise.
+    bool ParseWholeNumber(Window& window);
     void ParseNumber(Window& window);
     void StartNumber(Window& window);
     void ParseDigits(Window& window);

@@ -38,10 +38,24 @@ void* JSONValue::operator new(std::size_t size, JSONNodeArena& arena) {
     return PlaceNodeBehind(arena.AllocateNode(sizeof(JSONNodeOrigin) + size), &arena);
 }
 
+// While a tree is taken apart on this thread, the nodes of one arena (that of the dying
+// container's first child) give their references back here, to be returned in one step at the
+// end. Until then the arena's count stays above zero, so nothing of it is freed early; the
+// nodes released meanwhile are never touched again.
+struct JSONDeferredReleases {
+    JSONNodeArena* arena = nullptr;
+    std::size_t count = 0;
+};
+thread_local JSONDeferredReleases deferredReleases;
+
 void JSONValue::operator delete(void* node) noexcept {
     if (!node) return;
     JSONNodeOrigin* origin = OriginOf(node);
     if (origin->arena) {
+        if (origin->arena == deferredReleases.arena) {
+            ++deferredReleases.count;
+            return;
+        }
         origin->arena->Release();
         return;
     }
@@ -104,7 +118,7 @@ void JSONObject::AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value) {
         place->second = value;
         return;
     }
-    members_.emplace(place, std::move(key), value);
+    members_.emplace(place, JSONMemberKey(key.Ref()), value);
 }
 
 // Destroys the children of a dying container without recursion. A child whose handle is the only
@@ -117,11 +131,40 @@ public:
     static void Dismantle(Children& children) {
         if (children.empty()) return;
         JSONTreeDismantler dismantler;
+        // Every child was made by operator new, so its origin can be read (the container itself
+        // may live anywhere).
+        const JSONValue* first = Node(children.front());
+        const DeferReleases deferring(first ? OriginOf(const_cast<JSONValue*>(first))->arena
+                                            : nullptr);
         dismantler.Add(std::move(children));
         dismantler.Run();
     }
 
 private:
+    // Defers the releases of `arena`'s nodes on this thread for its lifetime, unless another
+    // arena's are deferred already.
+    class DeferReleases {
+    public:
+        explicit DeferReleases(JSONNodeArena* arena) noexcept {
+            if (!arena || deferredReleases.arena) return;
+            deferredReleases = JSONDeferredReleases{arena, 0};
+            active_ = true;
+        }
+        ~DeferReleases() {
+            if (!active_) return;
+            const JSONDeferredReleases deferred = std::exchange(deferredReleases, {});
+            if (deferred.count) deferred.arena->ReleaseMany(deferred.count);
+        }
+        DeferReleases(const DeferReleases&) = delete;
+        DeferReleases& operator=(const DeferReleases&) = delete;
+
+    private:
+        bool active_ = false;
+    };
+
+    static const JSONValue* Node(const SharingPtr<JSONValue>& element) { return element.Get(); }
+    static const JSONValue* Node(const JSONObject::Member& member) { return member.second.Get(); }
+
     void Add(JSONArray::Elements&& elements) {
         if (!elements.empty()) arrays_.push_back(std::move(elements));
     }

@@ -176,13 +176,83 @@ inline bool JSONKeyLess(UStringRef<UTF8> a, UStringRef<UTF8> b) {
     return order < 0 || (order == 0 && a.SizeInUnits() < b.SizeInUnits());
 }
 
+// The key of an object member: the bytes of a JSON string, any byte, NUL included. A key made
+// from a text holds its own heap copy (none for the empty key); copying a key copies its bytes.
+// The keys of a parsed document refer to text in the document's arena, which each of its nodes
+// keeps alive, so they cost neither an allocation nor room for a short text inside the member.
+class JSONMemberKey {
+public:
+    JSONMemberKey() noexcept : begin_(noText), size_(0), owned_(false) {}
+    // A copy of `text`.
+    explicit JSONMemberKey(UStringRef<UTF8> text) : JSONMemberKey() { CopyFrom(text); }
+    JSONMemberKey(const JSONMemberKey& other) : JSONMemberKey() { CopyFrom(other.Ref()); }
+    JSONMemberKey(JSONMemberKey&& other) noexcept
+        : begin_(other.begin_), size_(other.size_), owned_(other.owned_) {
+        other.Forget();
+    }
+    JSONMemberKey& operator=(const JSONMemberKey& other) {
+        JSONMemberKey copy(other);
+        return *this = std::move(copy);
+    }
+    JSONMemberKey& operator=(JSONMemberKey&& other) noexcept {
+        if (&other == this) return *this;
+        Free();
+        begin_ = other.begin_;
+        size_ = other.size_;
+        owned_ = other.owned_;
+        other.Forget();
+        return *this;
+    }
+    ~JSONMemberKey() { Free(); }
+
+    const UTF8::Unit* begin() const noexcept { return begin_; }
+    const UTF8::Unit* end() const noexcept { return begin_ + size_; }
+    std::size_t SizeInUnits() const noexcept { return size_; }
+    bool IsEmpty() const noexcept { return size_ == 0; }
+    // A view of the key, valid as long as the key.
+    UStringRef<UTF8> Ref() const noexcept { return UStringRef<UTF8>(begin_, begin_ + size_); }
+    operator UStringRef<UTF8>() const noexcept { return Ref(); }
+
+private:
+    friend class JSONValueMaker;
+    struct KeptElsewhere {};
+    // Refers to `text`, which the caller keeps alive as long as the key (the tree builder's arena
+    // does).
+    JSONMemberKey(KeptElsewhere, UStringRef<UTF8> text) noexcept
+        : begin_(text.begin()), size_(text.SizeInUnits()), owned_(false) {}
+
+    static constexpr UTF8::Unit noText[1] = {0};
+
+    void CopyFrom(UStringRef<UTF8> text) {
+        const std::size_t size = text.SizeInUnits();
+        if (size == 0) return;
+        auto* copy = new UTF8::Unit[size];
+        std::memcpy(copy, text.begin(), size);
+        begin_ = copy;
+        size_ = size;
+        owned_ = true;
+    }
+    void Free() noexcept {
+        if (owned_) delete[] begin_;
+    }
+    void Forget() noexcept {
+        begin_ = noText;
+        size_ = 0;
+        owned_ = false;
+    }
+
+    const UTF8::Unit* begin_;
+    std::size_t size_;
+    bool owned_;
+};
+
 // Members with unique keys, iterated in byte order of the keys (never in insertion order). The
 // members are kept in one array sorted by key, so that lookup is a binary search and a parsed
 // object costs one allocation for all its members.
 class JSONObject final : public JSONValue {
 public:
     static constexpr JSONKind kind = JSONKind::Object;
-    using Member = std::pair<CopiedUString<UTF8>, SharingPtr<JSONValue>>;
+    using Member = std::pair<JSONMemberKey, SharingPtr<JSONValue>>;
     using Members = std::vector<Member>;
     using const_iterator = Members::const_iterator;
 

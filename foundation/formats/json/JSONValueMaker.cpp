@@ -32,8 +32,7 @@ JSONValueMaker::~JSONValueMaker() {
 }
 
 void JSONValueMaker::BeginDocument() {
-    text_.clear();
-    keys_.clear();
+    ForgetText();
     frames_.clear();
     children_.clear();
     root_.Reset();
@@ -47,13 +46,13 @@ JSONNodeArena& JSONValueMaker::Arena() {
 }
 
 void JSONValueMaker::LeaveArena() noexcept {
-    if (arena_) arena_->Release();
+    if (arena_) arena_->ReleaseMaker();
     arena_ = nullptr;
 }
 
 void JSONValueMaker::Open(JSONKind kind) {
     if (frames_.empty() && complete_) throw CannotAddJSONValue();
-    frames_.push_back(Frame{kind, children_.size(), keys_.size()});
+    frames_.push_back(Frame{kind, children_.size()});
 }
 
 void JSONValueMaker::Close(JSONKind kind) {
@@ -63,7 +62,6 @@ void JSONValueMaker::Close(JSONKind kind) {
     std::unique_ptr<JSONValue> node =
         kind == JSONKind::Array ? MakeArray(frame.firstChild) : MakeObject(frame.firstChild);
     children_.resize(frame.firstChild);
-    keys_.resize(frame.firstKeyByte);
     frames_.pop_back();
     Add(std::move(node));
 }
@@ -119,8 +117,10 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
     for (std::size_t i = 0; i < order_.size(); ++i) {
         if (i + 1 < order_.size() && repeated(order_[i], order_[i + 1])) continue;
         Child& child = children_[order_[i]];
-        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(KeyOf(child)),
-                             std::forward_as_tuple(NodeHandover{child.node}));
+        members.emplace_back(
+            std::piecewise_construct,
+            std::forward_as_tuple(JSONMemberKey(JSONMemberKey::KeptElsewhere{}, KeyOf(child))),
+            std::forward_as_tuple(NodeHandover{child.node}));
     }
     return std::unique_ptr<JSONValue>(new (Arena()) JSONObject(std::move(members)));
 }
@@ -141,8 +141,7 @@ bool JSONValueMaker::HasKnownKeys(const KnownOrder& known, std::size_t firstChil
 }
 
 UStringRef<UTF8> JSONValueMaker::KeyOf(const Child& child) const {
-    const auto* bytes = reinterpret_cast<const UTF8::Unit*>(keys_.data());
-    return UStringRef<UTF8>(bytes + child.keyBegin, bytes + child.keyEnd);
+    return UStringRef<UTF8>(child.keyBegin, child.keyEnd);
 }
 
 void JSONValueMaker::Add(std::unique_ptr<JSONValue> node) {
@@ -166,23 +165,30 @@ void JSONValueMaker::EndKey() {
     if (frames_.empty() || frames_.back().kind != JSONKind::Object) throw CannotAddJSONPair();
     Frame& frame = frames_.back();
     if (frame.keyPending) throw NoJSONValue();
-    frame.keyBegin = keys_.size();
-    keys_ += text_;
-    frame.keyEnd = keys_.size();
+    const UStringRef<UTF8> key = TakeText();
+    frame.keyBegin = key.begin();
+    frame.keyEnd = key.end();
     frame.keyPending = true;
 }
 
 void JSONValueMaker::EndString() {
-    JSONNodeArena& arena = Arena();
-    const auto* bytes =
-        arena.CopyText(reinterpret_cast<const UTF8::Unit*>(text_.data()), text_.size());
-    const UStringRef<UTF8> text(bytes, bytes + text_.size());
-    Add(std::unique_ptr<JSONValue>(new (arena) JSONString(JSONString::KeptElsewhere{}, text)));
+    const UStringRef<UTF8> text = TakeText();
+    Add(std::unique_ptr<JSONValue>(new (Arena()) JSONString(JSONString::KeptElsewhere{}, text)));
 }
 
 void JSONValueMaker::Receive(const UStringRef<UTF8>& piece) {
     if (piece.IsEmpty()) return;
-    text_.append(reinterpret_cast<const char*>(piece.begin()), piece.SizeInUnits());
+    JSONNodeArena& arena = Arena();
+    text_ = text_ ? arena.AppendText(text_, textSize_, piece.begin(), piece.SizeInUnits())
+                  : arena.CopyText(piece.begin(), piece.SizeInUnits());
+    textSize_ += piece.SizeInUnits();
+}
+
+UStringRef<UTF8> JSONValueMaker::TakeText() {
+    if (!text_) text_ = Arena().CopyText(nullptr, 0);
+    const UStringRef<UTF8> text(text_, text_ + textSize_);
+    ForgetText();
+    return text;
 }
 
 void JSONValueMaker::ReceiveInteger(long long value) {

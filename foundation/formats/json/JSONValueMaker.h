@@ -34,10 +34,10 @@ public:
     void BeginArray() override { Open(JSONKind::Array); }
     // Throws NoJSONValue when no array is open.
     void EndArray() override { Close(JSONKind::Array); }
-    void BeginKey() override { text_.clear(); }
+    void BeginKey() override { ForgetText(); }
     // Throws CannotAddJSONPair outside an object, NoJSONValue when the previous key has no value.
     void EndKey() override;
-    void BeginString() override { text_.clear(); }
+    void BeginString() override { ForgetText(); }
     void EndString() override;
     void Receive(const UStringRef<UTF8>& piece) override;
     void ReceiveInteger(long long value) override;
@@ -51,21 +51,20 @@ public:
     SharingPtr<JSONValue> Result() const;
 
 private:
-    // A finished child of an open container, with its key (a range of keys_) in an object.
+    // A finished child of an open container, with its key (text in the arena) in an object.
     struct Child {
         std::unique_ptr<JSONValue> node;
-        std::size_t keyBegin = 0;
-        std::size_t keyEnd = 0;
+        const UTF8::Unit* keyBegin = nullptr;
+        const UTF8::Unit* keyEnd = nullptr;
     };
-    // An open container: its kind, where its children and keys begin in the flat lists, and the
-    // key waiting for its value.
+    // An open container: its kind, where its children begin in the flat list, and the key waiting
+    // for its value.
     struct Frame {
         JSONKind kind;
         std::size_t firstChild;
-        std::size_t firstKeyByte;
         bool keyPending = false;
-        std::size_t keyBegin = 0;
-        std::size_t keyEnd = 0;
+        const UTF8::Unit* keyBegin = nullptr;
+        const UTF8::Unit* keyEnd = nullptr;
     };
 
     void Open(JSONKind kind);
@@ -79,8 +78,16 @@ private:
     JSONNodeArena& Arena();
     void LeaveArena() noexcept;
 
-    std::string text_;
-    std::string keys_;
+    // The text of the string or key being read, gathered in the arena as its pieces come.
+    const UTF8::Unit* text_ = nullptr;
+    std::size_t textSize_ = 0;
+    void ForgetText() noexcept {
+        text_ = nullptr;
+        textSize_ = 0;
+    }
+    // The text read since the string or key began (placed in the arena even when empty); the
+    // next one starts afresh.
+    UStringRef<UTF8> TakeText();
     std::vector<Frame> frames_;
     std::vector<Child> children_;
     // Positions of the children of the object being made, in key order.

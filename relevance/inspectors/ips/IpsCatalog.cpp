@@ -50,8 +50,7 @@ std::string Text(const SharingPtr<JSONValue>& node) {
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
-std::string Key(const CopiedUString<UTF8>& key) {
-    const UStringRef<UTF8> text = key.Ref();
+std::string Key(UStringRef<UTF8> text) {
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 

@@ -161,7 +161,8 @@ namespace ipsjson {
 const SharingPtr<JSONValue>& Member(const SharingPtr<JSONValue>& object, const char* key);
 // The bytes of a string node; JSONTypeMismatch for another kind.
 std::string Text(const SharingPtr<JSONValue>& node);
-std::string Key(const CopiedUString<UTF8>& key);
+// The bytes of an object member's key.
+std::string Key(UStringRef<UTF8> key);
 // Checks the form of a "_SIGNATURE" record (an object with the string "sha-1") and drops it.
 void SkipSignature(const SharingPtr<JSONValue>& node);
 } // namespace ipsjson

@@ -242,6 +242,55 @@ TEST(JSONParserTest, NumberTextsLongerThan128BytesOverflow) {
     EXPECT_THROW(EventsOf(Bytewise("[" + longest + "1]")), DataOverflow);
 }
 
+// The outcome of parsing `pieces`: the events, or the kind of failure.
+std::string OutcomeOf(const std::vector<std::string>& pieces) {
+    try {
+        return EventsOf(pieces);
+    } catch (const DataOverflow&) {
+        return "overflow";
+    } catch (const InvalidJSON&) {
+        return "invalid";
+    }
+}
+
+// Random number-like texts in arrays, well formed or not, short and near the length limit: whole
+// input, byte by byte input and every split into two pieces give the same events or failure.
+TEST(JSONParserTest, NumbersGiveTheSameOutcomeHoweverTheInputIsSplit) {
+    const std::vector<std::string> parts = {"-",
+                                            "0",
+                                            "1",
+                                            "9",
+                                            "12",
+                                            "00",
+                                            ".",
+                                            "e",
+                                            "E",
+                                            "+",
+                                            "-",
+                                            "5",
+                                            "0000000000000000000000000000000"};
+    std::mt19937 random(17);
+    for (int round = 0; round < 400; ++round) {
+        std::string number;
+        const int count = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i)
+            number += parts[random() % parts.size()];
+        const char* after[] = {"]", ",1]", " ]", "x]", "}", ""};
+        const std::string text = "[" + number + after[random() % 6];
+        SCOPED_TRACE(text);
+        const std::string whole = OutcomeOf({text});
+        EXPECT_EQ(OutcomeOf(Bytewise(text)), whole);
+        for (std::size_t at = 1; at < text.size(); ++at)
+            EXPECT_EQ(OutcomeOf({text.substr(0, at), text.substr(at)}), whole) << "split at " << at;
+    }
+    for (const std::size_t length : {127, 128, 129}) {
+        const std::string number = "1." + std::string(length - 2, '5');
+        const std::string whole = OutcomeOf({"[" + number + "]"});
+        EXPECT_EQ(whole, length > 128 ? "overflow" : "<[f1.5555555555555556;]>");
+        EXPECT_EQ(OutcomeOf(Bytewise("[" + number + "]")), whole);
+    }
+}
+
 TEST(JSONParserTest, ValuesOfNumbersAndTheirKinds) {
     EXPECT_EQ(Get<JSONUnsignedInteger>(*Parse("9223372036854775808")).Value(),
               9223372036854775808ull);
@@ -485,6 +534,65 @@ TEST(JSONValueMakerTest, PartsOfATreeOutliveTheTreeAndTheMaker) {
     EXPECT_TRUE(record == Get<JSONArray>(Parse(text))[1234]);
     EXPECT_EQ(Str(Get<JSONString>(longString).Text()), std::string(200000, 'L'));
     EXPECT_TRUE(Get<JSONString>(emptyString).Text().IsEmpty());
+}
+
+// Strings and keys that come in many pieces (escapes, small reads) and grow past the blocks the
+// tree keeps its texts in, between values that take room of their own: each keeps all its bytes.
+TEST(JSONValueMakerTest, StringsInManyPiecesKeepAllTheirBytes) {
+    std::string text = "[";
+    std::vector<std::string> expected;
+    for (std::size_t length : {0, 1, 5, 70, 3000, 70000, 600000, 3}) {
+        std::string json;
+        std::string bytes;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = static_cast<char>('a' + i % 26);
+            json += i % 7 == 3 ? std::string("\\\\") : i % 11 == 5 ? "\\u00e9" : std::string(1, c);
+            bytes += i % 7 == 3    ? std::string(1, '\\')
+                     : i % 11 == 5 ? "\xC3\xA9"
+                                   : std::string(1, c);
+        }
+        text += "{\"" + json + "\":\"" + json + "\",\"n\":" + std::to_string(length) + "},";
+        expected.push_back(bytes);
+    }
+    text += "1]";
+    for (std::size_t piece : {std::size_t{1}, std::size_t{4096}, text.size()}) {
+        JSONValueMaker maker;
+        JSONParser parser;
+        UTextReceiver<UTF8>& input = parser(maker);
+        input.Start(UTF8{});
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            Feed(input, text.substr(at, piece));
+        input.ReceiveEnd();
+        const JSONArray& array = Get<JSONArray>(maker.Result());
+        ASSERT_EQ(array.size(), expected.size() + 1);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const JSONObject& object = Get<JSONObject>(array[i]);
+            ASSERT_EQ(object.size(), 2u) << i;
+            EXPECT_TRUE(Str(object.begin()->first.Ref()) == expected[i]) << "key " << i;
+            EXPECT_TRUE(Str(Get<JSONString>(object.begin()->second).Text()) == expected[i])
+                << "string " << i << ", pieces of " << piece;
+        }
+    }
+}
+
+// Containers made apart, on the stack or the heap, may hold the last handles to parts of parsed
+// trees (of one or of two documents): dropping them frees each document's storage once.
+TEST(JSONValueMakerTest, ContainersMadeApartFreeTheLastPartsOfParsedTrees) {
+    for (int order = 0; order < 2; ++order) {
+        SharingPtr<JSONValue> one = Parse("[{\"a\":[1,2,{\"b\":\"x\"}]},\"y\",3]");
+        SharingPtr<JSONValue> two = Parse("{\"c\":[true,null],\"d\":\"z\"}");
+        JSONArray onStack;
+        SharingPtr<JSONValue> onHeap(new JSONObject);
+        if (order == 0) onStack.AddValue(SharingPtr<JSONValue>(new JSONInteger(7)));
+        onStack.AddValue(one);
+        onStack.AddValue(Get<JSONObject>(two).find(U8("c"))->second);
+        onHeap->AddPair(CopiedUString<UTF8>(U8("d")), Get<JSONObject>(two).find(U8("d"))->second);
+        onHeap->AddPair(CopiedUString<UTF8>(U8("e")), Get<JSONArray>(one)[1]);
+        one.Reset();
+        two.Reset();
+        EXPECT_EQ(Str(Get<JSONString>(Get<JSONObject>(onHeap).find(U8("e"))->second).Text()), "y");
+        onHeap.Reset();
+    }
 }
 
 TEST(JSONValueMakerTest, NodesOfOneTreeDroppedOnManyThreadsAtOnceAreFreedOnce) {
