@@ -4,6 +4,7 @@
 
 #include "agent/actions/PluginBlackList.h"
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/evaluator/tests/QuietPortHelper.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"
@@ -17,14 +18,6 @@
 namespace {
 
 using namespace Testing;
-
-class NoStopHelper : public TimingInspectorInterrupterPortHelper {
-public:
-    std::uint32_t DoSleep(std::uint32_t) override { return 0; }
-    bool GetStopRequest() const override { return false; }
-    void ThrowIfMessage() override {}
-    [[noreturn]] void ThrowControlAction() override { throw 7; }
-};
 
 class AgentClientServices : public testing::TestWithParam<const char*> {
 protected:
@@ -45,7 +38,7 @@ protected:
 
     ScopedLocale locale;
     TemporaryFolder folder;
-    NoStopHelper helper;
+    QuietPortHelper helper;
     TarnelContext context{helper};
 };
 

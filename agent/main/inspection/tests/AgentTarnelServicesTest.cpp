@@ -4,6 +4,7 @@
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/evaluator/tests/QuietPortHelper.h"
 #include "agent/main/upload/UploadManager.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"
@@ -17,14 +18,6 @@
 namespace {
 
 using namespace Testing;
-
-class NoStopHelper : public TimingInspectorInterrupterPortHelper {
-public:
-    std::uint32_t DoSleep(std::uint32_t) override { return 0; }
-    bool GetStopRequest() const override { return false; }
-    void ThrowIfMessage() override {}
-    [[noreturn]] void ThrowControlAction() override { throw 7; }
-};
 
 class SilentUploadLog final : public UploadManagerLog {
 public:
@@ -50,7 +43,7 @@ protected:
 
     ScopedLocale locale;
     TemporaryFolder folder;
-    NoStopHelper helper;
+    QuietPortHelper helper;
     TarnelContext context{helper};
 };
 
