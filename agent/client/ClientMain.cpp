@@ -609,9 +609,10 @@ int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHi
     PlatformStoragePathSetup();
     if (!IsOnlyInstance()) return StopDuplicateInstance(control, message);
     if (!CreateStorage()) return StopStorageCreationError(control, message);
-    // Step 4, up to the option cache.
-    SetLocale();
+    // Step 4, up to the option cache. The action locale is an option: the option values are
+    // installed before SetLocale reads it.
     InstallControlServices();
+    SetLocale();
     ClientTranscode::Configure();
     InstallTranscodingServices();
 
