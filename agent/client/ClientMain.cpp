@@ -387,8 +387,15 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     const URL actionSiteUrl(actionSite->SiteLocatorText());
     const FileLocation actionSiteFolder = actionSite->DataFolder();
 
-    // Step 12.
+    // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
+    // as well as the loop.
     InstallReportServices();
+    static ClientCpuBudget loopBudget;
+    InstallLoopServices();
+    AgentLoopServices& loopServices = TheAgentLoopServices();
+    loopServices.SetCpuBudget(&loopBudget);
+    loopServices.SetOptionValues(&InstalledAgentOptionValues());
+    loopServices.SetA2AServer(&TheA2AServer());
     RemoveOldAnalyses();
     options.SetActionSiteInfo(actionSiteUrl);
     control.InitIPAddressList();
@@ -529,12 +536,6 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     TheA2AServer().Start();
 
     // Step 37.
-    static ClientCpuBudget loopBudget;
-    InstallLoopServices();
-    AgentLoopServices& loopServices = TheAgentLoopServices();
-    loopServices.SetCpuBudget(&loopBudget);
-    loopServices.SetOptionValues(&InstalledAgentOptionValues());
-    loopServices.SetA2AServer(&TheA2AServer());
     ServiceLoop(loop);
 
     // The stop sequence, steps 1 to 4.
