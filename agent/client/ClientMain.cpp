@@ -12,10 +12,10 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/client/AgentInitialisation.h"
+#include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopSteps.h"
-#include "agent/client/AgentLoopServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
