@@ -9,15 +9,16 @@
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
-#include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
@@ -472,6 +473,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
 void InstallReportServices() {
     static AgentReportServices reports(ControlManager::The());
     SetReportManagerServices(&reports);
+    // The action list's property files live in the global data folder.
+    PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
     InstallPropertyManager();
 }
 

@@ -12,10 +12,10 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/client/AgentInitialisation.h"
+#include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopSteps.h"
-#include "agent/client/AgentLoopServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
@@ -387,8 +387,15 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     const URL actionSiteUrl(actionSite->SiteLocatorText());
     const FileLocation actionSiteFolder = actionSite->DataFolder();
 
-    // Step 12.
+    // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
+    // as well as the loop.
     InstallReportServices();
+    static ClientCpuBudget loopBudget;
+    InstallLoopServices();
+    AgentLoopServices& loopServices = TheAgentLoopServices();
+    loopServices.SetCpuBudget(&loopBudget);
+    loopServices.SetOptionValues(&InstalledAgentOptionValues());
+    loopServices.SetA2AServer(&TheA2AServer());
     RemoveOldAnalyses();
     options.SetActionSiteInfo(actionSiteUrl);
     control.InitIPAddressList();
@@ -529,12 +536,6 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     TheA2AServer().Start();
 
     // Step 37.
-    static ClientCpuBudget loopBudget;
-    InstallLoopServices();
-    AgentLoopServices& loopServices = TheAgentLoopServices();
-    loopServices.SetCpuBudget(&loopBudget);
-    loopServices.SetOptionValues(&InstalledAgentOptionValues());
-    loopServices.SetA2AServer(&TheA2AServer());
     ServiceLoop(loop);
 
     // The stop sequence, steps 1 to 4.
@@ -609,9 +610,10 @@ int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHi
     PlatformStoragePathSetup();
     if (!IsOnlyInstance()) return StopDuplicateInstance(control, message);
     if (!CreateStorage()) return StopStorageCreationError(control, message);
-    // Step 4, up to the option cache.
-    SetLocale();
+    // Step 4, up to the option cache. The action locale is an option: the option values are
+    // installed before SetLocale reads it.
     InstallControlServices();
+    SetLocale();
     ClientTranscode::Configure();
     InstallTranscodingServices();
 

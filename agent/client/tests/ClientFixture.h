@@ -206,6 +206,9 @@ protected:
     }
     void TearDown() override {
         InitialisationServices::Install(nullptr);
+        // The settings files are the process's: later tests (and their children) find the
+        // installed ones again, not this test's deleted scratch copies.
+        UseConfigFiles(ConfigFilePaths{});
         AdviceListReceiver::context = nullptr;
         Log::ResetForTest();
         Options().numeric[6] = 0;

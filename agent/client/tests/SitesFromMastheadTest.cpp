@@ -24,18 +24,19 @@ using namespace ClientTesting;
 
 constexpr char cMovedURL[] = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/movedsite";
 
-// The transcoding reads the action masthead named by the environment on its first use: none.
-const bool theMastheadPathIsSet = [] {
-    ::setenv("ZELClientActionMastheadPath", "/nonexistent/actionsite.azqm", 1);
-    return true;
-}();
-
 class SitesFromMastheadTest : public ClientFixture {
 protected:
+    // The transcoding reads the action masthead named by the environment on its first use: none.
+    // Only while these tests run: the programs other tests start inherit the environment.
+    void SetUp() override {
+        ::setenv("ZELClientActionMastheadPath", "/nonexistent/actionsite.azqm", 1);
+        ClientFixture::SetUp();
+    }
     void TearDown() override {
         isClientInitialized = false;
         ClientTranscode::Reset();
         ClientFixture::TearDown();
+        ::unsetenv("ZELClientActionMastheadPath");
     }
     // The full-report requests the subscription heard.
     std::size_t FullReports() const { return services.Of("full-report").size(); }
