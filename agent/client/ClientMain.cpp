@@ -42,6 +42,7 @@
 #include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/InnerRelaySelector.h"
+#include "agent/reports/archive/ArchiveManager.h"
 #include "agent/registration/RegisterAgent.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RegistrationServices.h"
@@ -479,7 +480,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     if (options.GetLockAvailableSites() != options.GetOldLockAvailableSites())
         evaluation.RestartLockedSites();
 
-    // Steps 24 to 29.
+    // Steps 24 to 29; the archive manager is made here and kept for the loop.
+    ArchiveManager::The();
     StartWorkers(control, options, run);
 
     // Steps 30 and 31.
