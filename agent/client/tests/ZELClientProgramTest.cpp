@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -151,17 +152,18 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     EXPECT_FALSE(InstanceLockHeld());
 }
 
-// The daemon's process: the program's process whose lock holds the single instance.
-pid_t FindDaemon(const std::string& program) {
+// The daemon's process, as its own agent log names it ("Process ID: N"), when that process runs
+// the program. Other tests may run agents of their own at the same time, so the program's name
+// alone does not say which process is this test's.
+pid_t FindDaemon(const std::string& log, const std::string& program) {
+    const std::string label = "Process ID: ";
+    const std::size_t at = log.find(label);
+    if (at == std::string::npos) return -1;
+    const pid_t pid = static_cast<pid_t>(std::strtol(log.c_str() + at + label.size(), nullptr, 10));
+    if (pid <= 0) return -1;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code linkError;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (!linkError && exe == fs::path(program)) return static_cast<pid_t>(std::stol(name));
-    }
-    return -1;
+    const fs::path exe = fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", error);
+    return !error && exe == fs::path(program) ? pid : -1;
 }
 
 TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
@@ -171,7 +173,7 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     EXPECT_EQ(Testing::DescribeWaitStatus(started), "exit status 0") << ReadFile(output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
-    const pid_t daemon = FindDaemon(ZEL_CLIENT_PROGRAM);
+    const pid_t daemon = FindDaemon(Log(), ZEL_CLIENT_PROGRAM);
     ASSERT_GT(daemon, 0);
     ASSERT_EQ(::kill(daemon, SIGTERM), 0);
     const auto end = std::chrono::steady_clock::now() + 60s;
