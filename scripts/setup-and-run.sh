@@ -51,7 +51,12 @@ python3 testing/deployment/zeldeploy make --ca "$ca" --out "$run/deployment" --p
 echo "relay on http://127.0.0.1:$port (log: $run/relay.state.log)"
 
 cp "$run/deployment/actionsite.azqm" "$run/etc-opt/ZELClient/actionsite.azqm"
+# What an installation leaves: an empty settings file beside the agent's storage.
+mkdir -p "$run/var-opt/ZELClient"
+: >"$run/var-opt/ZELClient/zelclient.config"
 cp "$agent" "$run/opt/ZELClient/bin/ZELClient"
+# The crypto library's builds, which the agent loads from its own folder.
+cp -P "$(dirname "$agent")"/libZELcrypto*.so "$run/opt/ZELClient/bin/"
 
 # The agent: its settings from the deployment, then the service run in the foreground.
 unshare --mount --propagation private -- bash -c '
