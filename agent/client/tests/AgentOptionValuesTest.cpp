@@ -2,8 +2,9 @@
 // folder as /var/opt: the global option store's typed values, client settings with their dates,
 // and what a second process reads of them afterwards.
 #include "agent/client/AgentOptionValues.h"
-#include "agent/client/AgentServices.h"
 
+#include "agent/client/AgentServices.h"
+#include "agent/client/tests/RunInChild.h"
 #include "agent/control/instance/ClientPlatform.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -24,39 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `body` in a child inside the private folders; its text comes back.
+// Runs `body` over the agent's installed option values in a child inside the private folders; its
+// text comes back.
 std::string InAgentFolders(const std::string& varOpt, const std::string& etcOpt,
                            const std::function<std::string(AgentOptionValues&)>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "!pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string out;
-        const std::string entered = Testing::EnterPrivateOptFolders(varOpt, etcOpt);
-        if (!entered.empty()) {
-            out = "!" + entered;
-        } else {
-            try {
-                InstallControlServices();
-                PlatformStoragePathSetup();
-                out = body(InstalledAgentOptionValues());
-            } catch (const std::exception& error) {
-                out = std::string("!exception: ") + error.what();
-            }
-        }
-        (void)!::write(pipeFds[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string in;
-    char buffer[1024];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        in.append(buffer, got);
-    ::close(pipeFds[0]);
-    ::waitpid(child, nullptr, 0);
-    return in;
+    return Testing::RunInChild(varOpt, etcOpt, [&] {
+        InstallControlServices();
+        PlatformStoragePathSetup();
+        return body(InstalledAgentOptionValues());
+    });
 }
 
 std::string ValueText(const std::optional<std::string>& value) {

@@ -4,6 +4,7 @@
 #include "agent/client/ClientMain.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/ClientStartupSeams.h"
+#include "agent/client/tests/RunInChild.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/StopReason.h"
@@ -45,53 +46,6 @@ std::string LogText(const fs::path& folder) {
         text += content.str();
     }
     return text;
-}
-
-// Runs `body` in a forked child that sees `varOpt` as /var/opt and `etcOpt` as /etc/opt (the
-// agent's storage and masthead locations are fixed per process, so each run has its own) and
-// answers what `body` returned, or "!" and what failed.
-std::string RunInChild(const std::string& varOpt, const std::string& etcOpt,
-                       const std::function<std::string()>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "!pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string out;
-        const std::string entered = Testing::EnterPrivateOptFolders(varOpt, etcOpt);
-        if (!entered.empty()) {
-            out = "!" + entered;
-        } else {
-            ::unsetenv("ZELClientActionMastheadPath");
-            // The crypto library builds are linked beside the test program.
-            ::setenv("ZEL_LIBPATH", ZEL_CRYPTO_BUILDS, 1);
-            try {
-                out = body();
-            } catch (const std::exception& error) {
-                out = std::string("!exception: ") + error.what();
-            }
-        }
-        const char* data = out.data();
-        std::size_t left = out.size();
-        while (left > 0) {
-            const ssize_t written = ::write(pipeFds[1], data, left);
-            if (written <= 0) break;
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string in;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        in.append(buffer, got);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (in.empty()) return "!the child wrote nothing (status " + std::to_string(status) + ")";
-    return in;
 }
 
 class ChildFixture : public ::testing::Test {
@@ -176,7 +130,7 @@ TEST_F(StopRoutineTest, EachRoutineRecordsItsReasonAndEndsAsItsRowSays) {
     for (const StopCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string before = Log();
-        const std::string outcome = RunInChild(varOpt.Path(), etcOpt.Path(), [&] {
+        const std::string outcome = Testing::RunInChild(varOpt.Path(), etcOpt.Path(), [&] {
             PrepareStorage();
             ControlManager control;
             return Outcome(row.routine, control);
@@ -193,7 +147,7 @@ TEST_F(StopRoutineTest, EachRoutineRecordsItsReasonAndEndsAsItsRowSays) {
 }
 
 TEST_F(StopRoutineTest, AnEarlierReasonIsReturnedWithItsText) {
-    const std::string outcome = RunInChild(varOpt.Path(), etcOpt.Path(), [] {
+    const std::string outcome = Testing::RunInChild(varOpt.Path(), etcOpt.Path(), [] {
         PrepareStorage();
         ControlManager control;
         control.SetStopRequest(ServiceStop);
@@ -220,7 +174,7 @@ struct RunResult {
 // With `trackPower` the power history is enabled first, as the initialisation enables it.
 RunResult RunClientMain(const std::string& varOpt, const std::string& etcOpt,
                         const std::function<void()>& prepare = {}, bool trackPower = false) {
-    const std::string out = RunInChild(varOpt, etcOpt, [&] {
+    const std::string out = Testing::RunInChild(varOpt, etcOpt, [&] {
         if (prepare) prepare();
         PowerHistoryLogger logger;
         AgentPowerHistoryEnvironment environment;
@@ -254,7 +208,7 @@ using EarlyStopTest = ChildFixture;
 
 TEST_F(EarlyStopTest, ASecondInstanceStopsWith26AndWritesNoLog) {
     // A first agent holds the single-instance lock while a second one starts in its own process.
-    const std::string out = RunInChild(varOpt.Path(), etcOpt.Path(), [] {
+    const std::string out = Testing::RunInChild(varOpt.Path(), etcOpt.Path(), [] {
         PlatformStoragePathSetup();
         if (!IsOnlyInstance()) return std::string("!the first instance did not get the lock");
         int pipeFds[2];
