@@ -1,6 +1,7 @@
 // The service loop's services on the agent's real managers.
 #include "agent/client/AgentLoopServices.h"
 
+#include "agent/client/ClientMain.h"
 #include "agent/client/LoopDebugLog.h"
 
 #include "agent/actions/ActionManager.h"
@@ -70,7 +71,6 @@ namespace {
 
 // Option-cache ids the loop reads directly.
 constexpr std::uint32_t cUIRemoteOption = 31;
-constexpr std::uint32_t cEnableMiniDumpOption = 5;
 constexpr std::uint32_t cIgnoreForceRefreshOption = 42;
 constexpr std::uint32_t cEnablePowerHistoryOption = 36;
 constexpr std::uint32_t cPowerHistoryIdleThresholdOption = 73;
@@ -78,9 +78,6 @@ constexpr std::uint32_t cPowerHistoryTrackingWindowOption = 74;
 constexpr std::uint32_t cPowerHistoryMonitorPollOption = 75;
 constexpr std::uint32_t cPowerHistoryCleanupOption = 76;
 constexpr std::uint32_t cPowerHistoryMaximumEventsOption = 77;
-
-// Whether the driver takes mini-dumps; read at every end of cycle, kept for the driver.
-bool enableMiniDump = true;
 
 OptionsManager& Options() {
     return OptionsManager::The();
@@ -243,7 +240,7 @@ bool AgentLoopServices::RefreshQueryControls() {
 void AgentLoopServices::RefreshRealtimeControls() {
     Options().RefreshRealtimeControls();
     Options().RefreshObfuscatedKeys();
-    enableMiniDump = OptionCache::The().GetValueBoolean(cEnableMiniDumpOption);
+    RefreshEnableMiniDump();
 }
 void AgentLoopServices::RefreshTimeZoneInfo() {
     ::RefreshTimeZoneInfo();

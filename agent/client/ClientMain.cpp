@@ -78,7 +78,7 @@
 
 namespace {
 
-// The value of the boolean option 5 (_ZELClient_Resource_EnableMiniDump), read at start-up.
+// The value of the boolean option 5 (_ZELClient_Resource_EnableMiniDump), as last read.
 bool enableMiniDump = false;
 // The first IP-change instant: set once per process, the first time a start-up reaches it.
 std::optional<Instant> firstIPChange;
@@ -333,7 +333,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     ClientDebug::SetLogDetail(values);
     Log::MakeL8BitEntry("Starting client version 10.0.16.61");
     options.ComputerId();
-    enableMiniDump = GetOptionValueBoolean(cEnableMiniDumpOption);
+    RefreshEnableMiniDump();
     options.SetSavedProcessStackLimit(AdjustStackLimit(1048576));
     InstallEvaluationServices(control, powerHistory);
     options.SetRelayControlServer("");
@@ -551,6 +551,10 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 }
 
 } // namespace
+
+void RefreshEnableMiniDump() {
+    enableMiniDump = GetOptionValueBoolean(cEnableMiniDumpOption);
+}
 
 bool IsClientInitialized() {
     return isClientInitialized;

@@ -24,6 +24,10 @@ int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHi
 // True once Initialize has succeeded in this process; stays true after the run.
 bool IsClientInitialized();
 
+// Reads the boolean option 5 (_ZELClient_Resource_EnableMiniDump) again: at start-up and at every
+// end of an evaluation cycle, when the real-time controls are refreshed.
+void RefreshEnableMiniDump();
+
 // The stop routines, one per early stop. Each records its reason, uninitialises where it must,
 // writes the client-shutdown entry where it must, hands the text back in `message`, releases the
 // single-instance lock, closes the log and returns the recorded reason (an earlier one when one
