@@ -2,6 +2,7 @@
 // process exits with the command's code. The agent is a child named "ZELClient" in a private
 // process list; the service manager is a double whose start command leaves a mark.
 #include "agent/commands/ClientCommands.h"
+#include "agent/commands/tests/RunClientCommands.h"
 
 #include "agent/main/service/tests/ServiceControlDouble.h"
 #include "testing/Fixtures.h"
@@ -58,17 +59,9 @@ CommandRun RunCommand(const CommandSetUp& setUp) {
         if (setUp.agentSurvivesSignals) hooks.sendSignal = [](pid_t, int) { return 0; };
         hooks.initScript = "/nonexistent/init.d/zelclient";
         ScopedClientServiceHooks installed(std::move(hooks));
-        std::vector<std::string> arguments{"ZELClient"};
-        arguments.insert(arguments.end(), setUp.arguments.begin(), setUp.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int exitCode = 12345;
-        const bool recognised =
-            ProcessClientCommands(static_cast<int>(arguments.size()), argv.data(), exitCode);
+        const int status = RunClientCommands(setUp.arguments);
         std::ofstream(sleeps) << record.sleeps.size();
-        return recognised ? exitCode & 0xff : 100;
+        return status;
     });
     run.out = Testing::ReadWholeFile(out);
     run.started = ::access(mark.c_str(), F_OK) == 0;

@@ -5,6 +5,7 @@
 #include "agent/commands/ClientCommands.h"
 
 #include "agent/commands/tests/CommandTestOptions.h"
+#include "agent/commands/tests/RunClientCommands.h"
 
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/crypto/CryptoInitialisationState.h"
@@ -102,16 +103,9 @@ protected:
             ServiceControlRecord record;
             ScopedClientServiceHooks installed(RecordingHooks(service, record, false));
             if (before) before();
-            arguments.insert(arguments.begin(), "ZELClient");
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            int exitCode = 12345;
-            const bool recognised =
-                ProcessClientCommands(static_cast<int>(arguments.size()), argv.data(), exitCode);
+            const int status = RunClientCommands(arguments);
             std::fflush(stdout);
-            return recognised ? exitCode & 0xff : 100;
+            return status;
         });
         outcome.out = Testing::ReadWholeFile(out);
         return outcome;
