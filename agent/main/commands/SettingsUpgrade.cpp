@@ -16,7 +16,6 @@
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/FileWritingPath.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
-#include "foundation/io/fileio/UnixFileReplacement.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/readers/FileLineReader.h"
 #include "foundation/text/charset/EncodingValidation.h"
@@ -148,8 +147,7 @@ bool UnixSettingUpgrade() {
             path.Flush();
             path.Close();
         }
-        // In one step: a reader finds the whole old file or the whole new one, never none.
-        UnixPlatform::ReplaceFileAtomically(fresh, settings);
+        ForceMoveFileWithRetry(fresh, settings, ClientFileRetryLog::The());
         moved = true;
         UnixPlatform::RefreshOptions();
     } catch (...) {

@@ -282,6 +282,11 @@ void ForceMoveFile(const FileLocation& from, const FileLocation& to) {
     if (target.Info().Exists()) {
         if (IsRegularThroughLinks(source) != IsRegularThroughLinks(target))
             throw DirectoryFoundError(IsDirectoryThroughLinks(source) ? from : to, 0);
+        // A file replaces a file in one step, so that a reader finds the old one or the new one,
+        // never none; only across file systems is the old one removed first.
+        if (!IsDirectoryThroughLinks(source) &&
+            std::rename(from.LibPath().begin(), to.LibPath().begin()) == 0)
+            return;
         ForceNonexistence(to);
     }
     MoveFile(from, to);
