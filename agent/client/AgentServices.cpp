@@ -6,6 +6,7 @@
 #include "agent/client/SitesFromMasthead.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/inspection/ActionTarnelServices.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
@@ -23,17 +24,18 @@
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/driver/UIConnect.h"
+#include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
-#include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/EvaluationReportServices.h"
@@ -59,17 +61,6 @@
 
 namespace {
 
-ClientCpuBudget& AgentBudget() {
-    static ClientCpuBudget budget;
-    return budget;
-}
-
-// The agent's inspector context, paced and stopped through the control manager.
-TarnelContext& AgentContext(ControlManager& control) {
-    static TarnelContext context(control);
-    return context;
-}
-
 // A masthead's relevance, evaluated in the agent's inspector context.
 class AgentMastheadGuard final : public MastheadRelevanceGuard {
 public:
@@ -91,7 +82,7 @@ public:
     MastheadRelevanceGuard* RelevanceGuard() override { return &guard; }
     void MastheadIncompatible() override { ClientDebug::MastheadIncompatible(); }
     void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
-    void YieldCpu() override { AgentBudget().Balance(); }
+    void YieldCpu() override { ClientCpuBudget::The().Balance(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* ActionSite() override { return ActionManager::The().GetActionSite(); }
     void SiteLogEntry(Site&, std::string_view text) override { Log::MakeEntry(text); }
@@ -143,7 +134,7 @@ public:
     bool ClientResetPending() override { return control.GetClientResetPending(); }
     bool StopRequested() override { return control.GetStopRequest(); }
     void SaveChangedSites() override { control.SaveChangedSites(); }
-    void Balance() override { AgentBudget().Balance(); }
+    void Balance() override { ClientCpuBudget::The().Balance(); }
     bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
@@ -227,7 +218,7 @@ public:
     ControlManager& Control() override { return control; }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     bool ActionActive() override { return ActionManager::The().IsActiveAction(); }
-    void BalanceCpu() override { AgentBudget().Balance(); }
+    void BalanceCpu() override { ClientCpuBudget::The().Balance(); }
     std::vector<ReportedSite*> Sites() override {
         Refresh();
         std::vector<ReportedSite*> sites;
@@ -343,7 +334,7 @@ public:
     std::uint32_t ComputerId() override {
         return static_cast<std::uint32_t>(OptionsManager::The().ComputerId());
     }
-    void BalanceCpuBudget() override { AgentBudget().Balance(); }
+    void BalanceCpuBudget() override { ClientCpuBudget::The().Balance(); }
     void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
     void DebugMessage(std::string_view text, std::string_view value) override {
         ClientDebug::Message(std::string(text) + std::string(value));
@@ -374,7 +365,7 @@ public:
 void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
     static ClientTranscodeContext transcoder;
     SiteGatherHooks hooks = GetSiteGatherHooks();
-    hooks.budget = &AgentBudget();
+    hooks.budget = &ClientCpuBudget::The();
     hooks.transcodeContext = &transcoder;
     hooks.stopped = [&control] { return control.GetStopRequest(); };
     hooks.stopRequest = [&control](std::uint32_t reason) {
@@ -425,13 +416,16 @@ void InstallTranscodingServices() {
 }
 
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory) {
-    TarnelContext& context = AgentContext(control);
+    // The agent's one inspector context: the advice list's readers evaluate in it, its timing
+    // port paces evaluation and the agent's CPU budget, and the evaluation modes configure it.
+    TarnelContext& context = TheAgentInspectorContext();
     context.SetPowerHistory(&powerHistory);
     AdviceListReceiver::context = &context;
 
     AgentEvaluationServices& evaluation = InstallAgentEvaluationServices();
-    evaluation.SetInterrupterPort(&context.TimingPort());
-    evaluation.SetCpuBudget(&AgentBudget());
+    InstallAgentInspectorContext(evaluation);
+    InstallActionTarnelServices();
+    evaluation.SetCpuBudget(&ClientCpuBudget::The());
 
     static AgentBackgroundServices background;
     BackgroundServices::Install(&background);
@@ -444,7 +438,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
 
-    Site::SetHooks({[] { AgentBudget().Balance(); }, {}, {}});
+    Site::SetHooks({[] { ClientCpuBudget::The().Balance(); }, {}, {}});
     static AgentMastheadGuard guard(&context);
     Site::SetMastheadGuard(&guard);
     Site::SetInterfaceHooks({[](const Site& site, const SiteStatistics& statistics) {

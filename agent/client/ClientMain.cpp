@@ -28,9 +28,11 @@
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
+#include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/main/loop/ClientRestart.h"
 #include "agent/main/loop/MainLoopHelpers.h"
@@ -41,7 +43,6 @@
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/InnerRelaySelector.h"
 #include "agent/reports/archive/ArchiveManager.h"
 #include "agent/registration/RegisterAgent.h"
 #include "agent/registration/RegistrationManager.h"
@@ -200,6 +201,8 @@ struct RunObjects {
     std::unique_ptr<ClientMeasureLogger> measureLogger;
     std::unique_ptr<ClientUploadManagerLog> uploadLog;
     std::unique_ptr<UploadManager> uploadManager;
+    // The upload worker as the upload-status inspectors see it, for the worker's lifetime.
+    std::unique_ptr<PublishedUploadManager> uploadPublication;
     std::unique_ptr<FastEvaluationManager> fastEvaluation;
     std::unique_ptr<ClientHttpServerManager> httpServer;
     std::unique_ptr<HttpServerManagerWorker> httpServerWorker;
@@ -212,6 +215,7 @@ struct RunObjects {
         httpServerWorker.reset();
         httpServer.reset();
         fastEvaluation.reset();
+        uploadPublication.reset();
         uploadManager.reset();
         uploadLog.reset();
     }
@@ -253,6 +257,7 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
         "ZELClient", *run.uploadLog, true,
         UTF8ToStd(TemporaryClientDataFileLocation(U8("upl")).PathRef()), std::move(environment));
     ConfigureUploadManager(run.uploadManager);
+    run.uploadPublication = std::make_unique<PublishedUploadManager>(*run.uploadManager);
     run.fastEvaluation = FastEvaluationManager::Init(
         std::make_unique<ClientFastEvaluationLog>(GetIOManToCtrlManQueue()),
         options.GetInspectorBlacklist(), true);
@@ -282,9 +287,9 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
         ConfigureAndResumeFastEvaluationManager(options, UTF8ToStd(report.UText()),
                                                 UTF8ToStd(relay.UText()));
     }
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
     if (registered && run.httpServer->IsPaused()) ConfigureAndResumeHttpServerManager(options);
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 }
 
 // Step 32: what the loop's gather step gathers first.
@@ -361,7 +366,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     options.RefreshRealtimeControls();
     options.RefreshCommunicationControls(true);
     options.RefreshObfuscatedKeys();
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 
     // Step 9.
     const bool desiredFips = GetDesiredFipsMode();
@@ -391,10 +396,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
     // as well as the loop.
     InstallReportServices();
-    static ClientCpuBudget loopBudget;
     InstallLoopServices();
     AgentLoopServices& loopServices = TheAgentLoopServices();
-    loopServices.SetCpuBudget(&loopBudget);
+    loopServices.SetCpuBudget(&ClientCpuBudget::The());
     loopServices.SetOptionValues(&InstalledAgentOptionValues());
     loopServices.SetA2AServer(&TheA2AServer());
     RemoveOldAnalyses();
@@ -470,7 +474,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     }
     processes.SetMeasureLogger(measuring ? run.measureLogger.get() : nullptr);
     UpdateClientProcessTable(true);
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 
     // Step 22.
     if (control.GetClientResetPending() && !ResetClient(*run.measureLogger, run.busyTracker))
@@ -498,19 +502,19 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // Step 32.
     RequestInitialGathers(control, *run.authentication);
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 
     // Step 33.
     evaluation.StartEvaluationTimeInterval(7);
     InitializeActionsOnStartup();
     evaluation.StartEvaluationTimeInterval(12);
     StoreClientRevocations();
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 
     // Step 34.
     UIInit(actionSite, context == nullptr, true, run.busyTracker.busy);
     ClientAPIManager::The();
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 
     // Step 35.
     if (!firstIPChange) firstIPChange = control.IPChanged(Instant::Now());
@@ -533,7 +537,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.actionSite = actionSite;
     loop.actionSiteUrl = UTF8ToStd(actionSiteUrl.UText());
     loop.actionSiteFolder = UTF8ToStd(actionSiteFolder.PathRef());
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
     Log::MakeEntry("Starting Service Loop.");
     TheA2AServer().Start();
 

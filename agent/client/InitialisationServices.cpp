@@ -15,6 +15,7 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/eval/context/InspectorLibraryList.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/commands/SettingsUpgrade.h"
@@ -24,7 +25,6 @@
 #include "agent/net/http/tls/HttpsTrustSettings.h"
 #include "agent/net/relayselect/RelayNames.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/PlatformOptions.h"
@@ -87,7 +87,7 @@ void InitialisationServices::StartupSleep(std::uint32_t seconds) {
 }
 
 void InitialisationServices::BalanceCpu() {
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 }
 
 void InitialisationServices::AddApplicationToModuleList() {

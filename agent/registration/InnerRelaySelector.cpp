@@ -72,7 +72,7 @@ bool StoredRelayListReadable(const FileLocation& file, std::uintmax_t& size) {
 
 } // namespace
 
-void ClientCpuBudget::Balance() {
+void RelaySelectionCpuBudget::Balance() {
     Registration().BalanceCpuBudget();
 }
 

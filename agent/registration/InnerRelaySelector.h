@@ -37,7 +37,7 @@ class RelaySelectionInDmzNotReady : public DebuggableException {};
 
 // The agent's processor budget as relay selection's candidate measurement yields to it: each
 // Balance lets the registration services balance the agent's budget.
-class ClientCpuBudget : public CpuBudget {
+class RelaySelectionCpuBudget final : public CpuBudget {
 public:
     void Balance() override;
 };
@@ -118,7 +118,7 @@ private:
     DelimitedStringLoop affiliationLoop;
     std::string affiliation;
     std::vector<std::uint8_t> dnsReply;
-    ClientCpuBudget budget;
+    RelaySelectionCpuBudget budget;
 
     static inline std::uint32_t m_ipResetCount = 0;
 };

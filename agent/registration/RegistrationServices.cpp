@@ -3,6 +3,7 @@
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/PlatformOptions.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
@@ -81,6 +82,10 @@ std::string RegistrationServices::ComputerName() {
     const ::ComputerName name;
     const auto text = name.Ref();
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+}
+
+void RegistrationServices::BalanceCpuBudget() {
+    ClientCpuBudget::The().Balance();
 }
 
 RegistrationServices& Registration() {

@@ -61,11 +61,12 @@ public:
 
     // Relay selection: the evaluation manager's cycle flag after a selection (set by the
     // evaluation manager once it plugs in), the notice of the selected relay on the local
-    // agent-to-agent channel, the agent's processor budget while candidates are measured, and the
-    // ICMP transport of the measurement (null: the platform's sockets).
+    // agent-to-agent channel, the agent's processor budget while candidates are measured (by
+    // default ClientCpuBudget's), and the ICMP transport of the measurement (null: the platform's
+    // sockets).
     virtual void SetEvaluationCycleFlag() {}
     virtual void SendRelaySelectNotice(std::string_view) {}
-    virtual void BalanceCpuBudget() {}
+    virtual void BalanceCpuBudget();
     virtual ICMPTransport* RelaySelectionTransport() { return nullptr; }
 
     // The client CA certificate's envelope of `text` (Base64 PKCS#7 for that certificate); empty

@@ -5,8 +5,9 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
-#include "agent/eval/context/TarnelContext.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/upload/UploadManager.h"
 
@@ -43,8 +44,24 @@ void InstallAgentTarnelServices() {
     TarnelServices::Install(&services);
 }
 
+namespace {
+
+// The agent's CPU budget paces through the context's timing port while the context lives.
+class AgentBudgetBinding {
+public:
+    explicit AgentBudgetBinding(const TarnelContext& context) {
+        ClientCpuBudget::The().BindPort(&context.TimingPort());
+    }
+    ~AgentBudgetBinding() { ClientCpuBudget::The().BindPort(nullptr); }
+    AgentBudgetBinding(const AgentBudgetBinding&) = delete;
+    AgentBudgetBinding& operator=(const AgentBudgetBinding&) = delete;
+};
+
+} // namespace
+
 TarnelContext& TheAgentInspectorContext() {
     static TarnelContext context(ControlManager::The());
+    static const AgentBudgetBinding binding(context);
     return context;
 }
 

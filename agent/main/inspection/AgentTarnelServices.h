@@ -31,7 +31,8 @@ public:
 void InstallAgentTarnelServices();
 
 // The context every evaluation of the agent runs in, built on first use with the control manager
-// as its timing port's helper; from then on the advice list's readers evaluate in it. Main thread.
+// as its timing port's helper; from then on the advice list's readers evaluate in it and the
+// agent's CPU budget (ClientCpuBudget::The) paces through its timing port. Main thread.
 TarnelContext& TheAgentInspectorContext();
 // Installs AgentTarnelServices and gives `evaluation` the context's timing port, whose pacing
 // and trickle sleep the evaluation modes then set.

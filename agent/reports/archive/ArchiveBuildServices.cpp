@@ -6,8 +6,8 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/reports/ReportFileServices.h"
 #include "agent/settings/encodings/ClientTranscode.h"
@@ -30,7 +30,7 @@ Instant ArchiveBuildServices::Now() {
 }
 
 void ArchiveBuildServices::BalanceCpu() {
-    ClientCpuBudget().Balance();
+    ClientCpuBudget::The().Balance();
 }
 
 void ArchiveBuildServices::DebugMessage(std::string_view text) {

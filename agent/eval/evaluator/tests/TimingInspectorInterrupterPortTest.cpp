@@ -1,6 +1,7 @@
 // TimingInspectorInterrupterPort: the pacing configuration, CPU-time and elapsed-time pacing,
 // stop requests, time-outs and the too-soon timer, driven by a clock of the test's own.
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/tests/FakePacing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,51 +10,11 @@
 
 namespace {
 
-constexpr TimeInterval Ms(std::int64_t ms) {
-    return TimeInterval(ms * 1000);
-}
-
-class FakeClock : public InterrupterClock {
-public:
-    TimeMark Now() const override { return TimeMark(wall.Microseconds()); }
-    std::optional<TimeInterval> ProcessCpuTime() const override {
-        if (!cpuReadable) return std::nullopt;
-        return cpu;
-    }
-    // The process works: wall and CPU time both advance.
-    void Work(TimeInterval wallTime, TimeInterval cpuTime) {
-        wall += wallTime;
-        cpu += cpuTime;
-    }
-
-    TimeInterval wall = Ms(1000);
-    TimeInterval cpu = Ms(50);
-    bool cpuReadable = true;
-};
-
-struct ControlAction {};
-struct PendingMessage {};
-
-class FakeHelper : public TimingInspectorInterrupterPortHelper {
-public:
-    explicit FakeHelper(FakeClock& clock) : clock(clock) {}
-    std::uint32_t DoSleep(std::uint32_t ms) override {
-        sleeps.push_back(ms);
-        if (sleepsForReal) clock.wall += Ms(ms);
-        return 0;
-    }
-    bool GetStopRequest() const override { return stop; }
-    void ThrowIfMessage() override {
-        if (message) throw PendingMessage();
-    }
-    [[noreturn]] void ThrowControlAction() override { throw ControlAction(); }
-
-    FakeClock& clock;
-    std::vector<std::uint32_t> sleeps;
-    bool sleepsForReal = true;
-    bool stop = false;
-    bool message = false;
-};
+using Testing::ControlAction;
+using Testing::Ms;
+using Testing::PendingMessage;
+using FakeClock = Testing::FakePacingClock;
+using FakeHelper = Testing::FakePacingHelper;
 
 class PortTest : public ::testing::Test {
 protected:

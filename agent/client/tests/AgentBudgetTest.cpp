@@ -1,0 +1,130 @@
+// The agent's CPU budget and its one inspector context as the start-up wires them, in a child
+// that sees a test's folders as /var/opt and /etc/opt: the advice list evaluates in the agent's
+// context, the idle mode configures that context's timing port from the options, and an idle
+// evaluation pass that worked past the idle slice sleeps through the control manager.
+#include "agent/client/AgentServices.h"
+#include "agent/client/tests/RunInChild.h"
+
+#include "agent/control/ControlManager.h"
+#include "agent/control/ControlServices.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/instance/ClientPlatform.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/eval/context/TarnelContext.h"
+#include "agent/main/entry/AgentPowerHistoryEnvironment.h"
+#include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/settings/power/PowerHistory.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "files/storage/StoragePath.h"
+#include "testing/PrivateOptFolders.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The control manager's services with its sleeps counted instead of slept.
+class CountedSleeps : public ControlServices {
+public:
+    void MilliSecondSleep(std::uint32_t milliseconds) override { slept += milliseconds; }
+    std::uint64_t slept = 0;
+};
+
+std::int64_t ProcessCpuMicroseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return std::int64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+// Keeps the processor busy until the process has used `microseconds` more CPU time; false when
+// that did not happen within a minute.
+bool UseCpu(std::int64_t microseconds) {
+    const std::int64_t until = ProcessCpuMicroseconds() + microseconds;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    volatile std::uint64_t sum = 0;
+    while (ProcessCpuMicroseconds() < until) {
+        for (int i = 0; i < 10000; ++i)
+            sum = sum + static_cast<std::uint64_t>(i);
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+    }
+    return true;
+}
+
+class AgentBudgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        fs::create_directories(varOpt.Child("ZELClient"));
+        fs::create_directories(etcOpt.Child("ZELClient"));
+        // As installed: the agent's settings file.
+        std::ofstream(varOpt.Child("ZELClient/zelclient.config"));
+    }
+
+    // Runs `body` in a child after the start-up's evaluation wiring.
+    std::string AfterEvaluationWiring(const std::function<std::string(TarnelContext&)>& body) {
+        return Testing::RunInChild(varOpt.Path(), etcOpt.Path(), [&] {
+            InstallControlServices();
+            PlatformStoragePathSetup();
+            StoragePath::Create();
+            PowerHistoryLogger logger;
+            AgentPowerHistoryEnvironment environment;
+            PowerHistory history(logger, &environment);
+            InstallEvaluationServices(ControlManager::The(), history);
+            return body(TheAgentInspectorContext());
+        });
+    }
+
+    Testing::TemporaryFolder varOpt, etcOpt;
+};
+
+TEST_F(AgentBudgetTest, TheAdviceListEvaluatesInTheAgentsOneContext) {
+    const std::string out = AfterEvaluationWiring([](TarnelContext& context) {
+        return std::string(AdviceListReceiver::context == &context ? "one context" : "two");
+    });
+    EXPECT_EQ(out, "one context");
+}
+
+TEST_F(AgentBudgetTest, TheIdleModeConfiguresTheContextsPortFromTheOptions) {
+    const std::string out = AfterEvaluationWiring([](TarnelContext& context) {
+        OptionsManager::The().RefreshRealtimeControls();
+        EvaluationManager::The().GoIdle();
+        const TimingInspectorInterrupterPort& port = context.TimingPort();
+        return std::to_string(port.WorkPerSlice().Microseconds() / 1000) + "/" +
+               std::to_string(port.SleepPerSlice().Microseconds() / 1000) +
+               (port.UsesCpuTime() ? " cpu" : " elapsed");
+    });
+    EXPECT_EQ(out, "10/480 cpu");
+}
+
+// With the default idle share (10 ms of work, 480 ms of sleep), an evaluation pass after 100 ms
+// of CPU work sleeps: the balance points of the pass reach the agent's port.
+TEST_F(AgentBudgetTest, AnIdlePassAfterWorkSleepsThroughTheControlManager) {
+    const std::string out = AfterEvaluationWiring([](TarnelContext&) {
+        OptionsManager::The().RefreshRealtimeControls();
+        EvaluationManager& evaluation = EvaluationManager::The();
+        evaluation.GoIdle();
+        CountedSleeps sleeps;
+        ControlManager::The().SetServices(&sleeps);
+        evaluation.Evaluate(); // the first balance takes the CPU work start
+        sleeps.slept = 0;
+        if (!UseCpu(100000)) return std::string("!the CPU time did not advance");
+        evaluation.Evaluate();
+        return std::string(sleeps.slept > 0 ? "slept" : "did not sleep");
+    });
+    EXPECT_EQ(out, "slept");
+}
+
+} // namespace
