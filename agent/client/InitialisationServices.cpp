@@ -5,12 +5,12 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
-#include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/ThreadKiller.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/instance/ClientPlatform.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/revocations/RevocationStore.h"
@@ -133,8 +133,7 @@ void InitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) 
     DownloadPluginManager::The().Initialize(global.Child(cRESERVED_DIRECTORY_PLUGINS));
 }
 
-bool InitialisationServices::UpdateOperatorSet(const FileLocation& file,
-                                               const Masthead& masthead) {
+bool InitialisationServices::UpdateOperatorSet(const FileLocation& file, const Masthead& masthead) {
     return theOperatorSets.UpdateSet(file, masthead);
 }
 

@@ -2,6 +2,7 @@
 // that sees a test's folders as /var/opt and /etc/opt: the advice list evaluates in the agent's
 // context, the idle mode configures that context's timing port from the options, and an idle
 // evaluation pass that worked past the idle slice sleeps through the control manager.
+#include "agent/client/AgentOptionValues.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/tests/RunInChild.h"
 
@@ -73,8 +74,10 @@ protected:
         std::ofstream(varOpt.Child("ZELClient/zelclient.config"));
     }
 
-    // Runs `body` in a child after the start-up's evaluation wiring.
-    std::string AfterEvaluationWiring(const std::function<std::string(TarnelContext&)>& body) {
+    // Runs `body` in a child after the start-up's evaluation wiring, with the context the advice
+    // list's readers were given by it.
+    std::string
+    AfterEvaluationWiring(const std::function<std::string(InspectorContext* advised)>& body) {
         return Testing::RunInChild(varOpt.Path(), etcOpt.Path(), [&] {
             InstallControlServices();
             PlatformStoragePathSetup();
@@ -83,7 +86,7 @@ protected:
             AgentPowerHistoryEnvironment environment;
             PowerHistory history(logger, &environment);
             InstallEvaluationServices(ControlManager::The(), history);
-            return body(TheAgentInspectorContext());
+            return body(AdviceListReceiver::context);
         });
     }
 
@@ -91,28 +94,31 @@ protected:
 };
 
 TEST_F(AgentBudgetTest, TheAdviceListEvaluatesInTheAgentsOneContext) {
-    const std::string out = AfterEvaluationWiring([](TarnelContext& context) {
-        return std::string(AdviceListReceiver::context == &context ? "one context" : "two");
+    const std::string out = AfterEvaluationWiring([](InspectorContext* advised) {
+        return std::string(advised == &TheAgentInspectorContext() ? "one context" : "two");
     });
     EXPECT_EQ(out, "one context");
 }
 
 TEST_F(AgentBudgetTest, TheIdleModeConfiguresTheContextsPortFromTheOptions) {
-    const std::string out = AfterEvaluationWiring([](TarnelContext& context) {
+    const std::string out = AfterEvaluationWiring([](InspectorContext*) {
+        AgentOptionValues& values = InstalledAgentOptionValues();
+        values.SetSettingValueString("_ZELClient_Resource_WorkIdle", "100");
+        values.SetSettingValueString("_ZELClient_Resource_SleepIdle", "200");
         OptionsManager::The().RefreshRealtimeControls();
         EvaluationManager::The().GoIdle();
-        const TimingInspectorInterrupterPort& port = context.TimingPort();
+        const TimingInspectorInterrupterPort& port = TheAgentInspectorContext().TimingPort();
         return std::to_string(port.WorkPerSlice().Microseconds() / 1000) + "/" +
                std::to_string(port.SleepPerSlice().Microseconds() / 1000) +
                (port.UsesCpuTime() ? " cpu" : " elapsed");
     });
-    EXPECT_EQ(out, "10/480 cpu");
+    EXPECT_EQ(out, "100/200 cpu");
 }
 
 // With the default idle share (10 ms of work, 480 ms of sleep), an evaluation pass after 100 ms
 // of CPU work sleeps: the balance points of the pass reach the agent's port.
 TEST_F(AgentBudgetTest, AnIdlePassAfterWorkSleepsThroughTheControlManager) {
-    const std::string out = AfterEvaluationWiring([](TarnelContext&) {
+    const std::string out = AfterEvaluationWiring([](InspectorContext*) {
         OptionsManager::The().RefreshRealtimeControls();
         EvaluationManager& evaluation = EvaluationManager::The();
         evaluation.GoIdle();
