@@ -1,5 +1,8 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/ControlManager.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
+#include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
+#include "agent/eval/evaluator/tests/FakePacing.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "testing/Fixtures.h"
@@ -189,6 +192,47 @@ TEST(EvaluationManagerPending, RunningEvaluationHasWorkAndEvaluateRunsTheModesSl
     ASSERT_EQ(services.budgets.size(), 1U);
     // Construction ends in Normal mode: 50 ms of work.
     EXPECT_EQ(std::get<1>(services.budget), 50U);
+}
+
+// The evaluation manager's balance points over the agent's CPU budget, paced by a timing port
+// on a clock of the test's own: each slice of background evaluation uses 3 ms of CPU.
+class PacedServices : public FakeServices {
+public:
+    PacedServices() { ClientCpuBudget::The().BindPort(&port); }
+    ~PacedServices() override { ClientCpuBudget::The().BindPort(nullptr); }
+    void SetInterruptSleepTimes(std::uint32_t sleepMs, std::uint32_t workMs,
+                                std::uint32_t interruptMs, std::uint32_t entitlement,
+                                bool useCpuTime) override {
+        FakeServices::SetInterruptSleepTimes(sleepMs, workMs, interruptMs, entitlement, useCpuTime);
+        port.SetInterruptSleepTimes(sleepMs, workMs, interruptMs, entitlement, useCpuTime);
+    }
+    void DoBackgroundEvaluation(TimeInterval) override {
+        pacing.Work(Testing::Ms(3), Testing::Ms(3));
+    }
+    void BalanceCpu() override { ClientCpuBudget::The().Balance(); }
+
+    Testing::FakePacingClock pacing;
+    Testing::FakePacingHelper helper{pacing};
+    TimingInspectorInterrupterPort port{helper, pacing};
+};
+
+// Background evaluation that never stops (as over an empty advice list) has work in every pass;
+// the passes still sleep, keeping the idle mode's share of 10 ms of work per 480 ms of sleep.
+TEST(EvaluationManagerPending, EndlessBackgroundWorkInIdleModeKeepsTheIdleShare) {
+    PacedServices services;
+    services.stopped = false;
+    EvaluationManager manager(services);
+    manager.GoIdle();
+    const TimeInterval wallStart = services.pacing.wall, cpuStart = services.pacing.cpu;
+    while (services.pacing.wall - wallStart < TimeInterval::Minute() * 2) {
+        ASSERT_TRUE(manager.PendingWork());
+        manager.Evaluate();
+    }
+    const double share = double((services.pacing.cpu - cpuStart).Microseconds()) /
+                         double((services.pacing.wall - wallStart).Microseconds());
+    EXPECT_NEAR(share, 10.0 / 490, 0.003);
+    EXPECT_FALSE(services.helper.sleeps.empty());
+    EXPECT_TRUE(services.sleeps.empty()) << "no idle sleep: the budget paced the passes";
 }
 
 TEST(EvaluationManagerCycles, AZeroCycleEndsTheCycleWithoutTouchingTheStatistics) {
