@@ -28,6 +28,7 @@
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/main/GuardReceiver.h"
+#include "agent/main/ProcessTableBuild.h"
 #include "agent/main/driver/UIConnect.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
@@ -426,6 +427,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     InstallAgentInspectorContext(evaluation);
     InstallActionTarnelServices();
     evaluation.SetCpuBudget(&ClientCpuBudget::The());
+    SetProcessTableCpuBudget(&ClientCpuBudget::The());
 
     static AgentBackgroundServices background;
     BackgroundServices::Install(&background);

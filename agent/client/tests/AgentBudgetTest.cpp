@@ -1,7 +1,8 @@
 // The agent's CPU budget and its one inspector context as the start-up wires them, in a child
 // that sees a test's folders as /var/opt and /etc/opt: the advice list evaluates in the agent's
-// context, the idle mode configures that context's timing port from the options, and an idle
-// evaluation pass that worked past the idle slice sleeps through the control manager.
+// context, the process table refreshes under the agent's budget, the idle mode configures the
+// context's timing port from the options, and an idle evaluation pass that worked past the idle
+// slice sleeps through the control manager.
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/tests/RunInChild.h"
@@ -12,6 +13,8 @@
 #include "agent/control/instance/ClientPlatform.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/evaluator/ClientCpuBudget.h"
+#include "agent/main/ProcessTableBuild.h"
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/settings/power/PowerHistory.h"
@@ -98,6 +101,14 @@ TEST_F(AgentBudgetTest, TheAdviceListEvaluatesInTheAgentsOneContext) {
         return std::string(advised == &TheAgentInspectorContext() ? "one context" : "two");
     });
     EXPECT_EQ(out, "one context");
+}
+
+TEST_F(AgentBudgetTest, TheProcessTableRefreshesUnderTheAgentsBudget) {
+    const std::string out = AfterEvaluationWiring([](InspectorContext*) {
+        return std::string(&ProcessTableCpuBudget() == &ClientCpuBudget::The() ? "agent budget"
+                                                                               : "another");
+    });
+    EXPECT_EQ(out, "agent budget");
 }
 
 TEST_F(AgentBudgetTest, TheIdleModeConfiguresTheContextsPortFromTheOptions) {
