@@ -190,17 +190,29 @@ std::string AgentLog(const std::string& root) {
 }
 
 // Waits (at most `limit`) for `text` in the agent log; false when it did not come or the agent
-// ended.
+// ended (`ended` then holds its exit status).
 bool WaitForLog(const std::string& root, pid_t agent, const std::string& text,
-                std::chrono::seconds limit) {
+                std::chrono::seconds limit, int& ended) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
         if (AgentLog(root).find(text) != std::string::npos) return true;
         int status = 0;
-        if (::waitpid(agent, &status, WNOHANG) == agent) return false;
+        if (::waitpid(agent, &status, WNOHANG) == agent) {
+            ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// Why a run failed: the agent's exit status, its output and the end of its log.
+std::string Failure(const std::string& what, int ended, const std::string& root) {
+    std::string why = what;
+    if (ended >= 0) why += " (it ended with status " + std::to_string(ended) + ")";
+    const std::string log = AgentLog(root);
+    return why + "; output: " + ReadText(root + "/agent.out") +
+           "; log: " + log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
 }
 
 // utime + stime of the process, in seconds.
@@ -233,18 +245,20 @@ void BM_AgentIdle(benchmark::State& state,
         const std::string settingsFile = SettingsWith(relay.Deployment(), settings, folder.Path());
         const auto started = Clock::now();
         const pid_t agent = StartAgent(folder.Path(), settingsFile);
-        const bool entered =
-            WaitForLog(folder.Path(), agent, "Entering Service Loop.", std::chrono::minutes(3));
+        int ended = -1;
+        const bool entered = WaitForLog(folder.Path(), agent, "Entering Service Loop.",
+                                        std::chrono::minutes(3), ended);
         const double toLoop = benchtools::Seconds(Clock::now() - started);
         // The first gather and report are start-up work; the window begins once they are done.
         const bool reported =
             entered && WaitForLog(folder.Path(), agent, "Full Report posted successfully",
-                                  std::chrono::minutes(3));
+                                  std::chrono::minutes(3), ended);
         if (!reported) {
             Stop(agent);
-            const std::string why = entered ? "the agent posted no report"
-                                            : "the agent did not reach its service loop";
-            state.SkipWithError((why + ": " + ReadText(folder.Path() + "/agent.out")).c_str());
+            state.SkipWithError(Failure(entered ? "the agent posted no report"
+                                                : "the agent did not reach its service loop",
+                                        ended, folder.Path())
+                                    .c_str());
             return;
         }
         const double cpuBefore = CpuSeconds(agent);
