@@ -148,6 +148,20 @@ void Install(const std::string& root, const std::string& deployment) {
         fs::create_symlink(fs::read_symlink(builds / build), bin / build);
 }
 
+// Applies the settings in a process-id namespace of its own: the command refuses to run while it
+// sees an agent running, and agents of other runs may be running on this computer.
+int ApplySettings(const std::string& settings, const std::string& output) {
+    const pid_t outer = ::fork();
+    if (outer != 0) return WaitFor(outer);
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(125);
+    const pid_t init = ::fork();
+    if (init != 0) ::_exit(WaitFor(init));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        ::_exit(124);
+    ::_exit(WaitFor(Spawn({ZEL_CLIENT_PROGRAM, "-setSettings", settings}, output)));
+}
+
 // In a child: the private namespace, the settings applied, then the agent in the foreground.
 pid_t StartAgent(const std::string& root, const std::string& settings) {
     const pid_t pid = ::fork();
@@ -174,8 +188,7 @@ pid_t StartAgent(const std::string& root, const std::string& settings) {
         ::unsetenv(name);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     if (::chdir("/") != 0) ::_exit(127);
-    const pid_t apply = Spawn({ZEL_CLIENT_PROGRAM, "-setSettings", settings}, "/dev/null");
-    if (WaitFor(apply) != 0) ::_exit(126);
+    if (ApplySettings(settings, root + "/settings.out") != 0) ::_exit(126);
     ::execl(ZEL_CLIENT_PROGRAM, ZEL_CLIENT_PROGRAM, "-noservice", static_cast<char*>(nullptr));
     ::_exit(127);
 }
@@ -211,7 +224,8 @@ std::string Failure(const std::string& what, int ended, const std::string& root)
     std::string why = what;
     if (ended >= 0) why += " (it ended with status " + std::to_string(ended) + ")";
     const std::string log = AgentLog(root);
-    return why + "; output: " + ReadText(root + "/agent.out") +
+    return why + "; settings: " + ReadText(root + "/settings.out") +
+           "; output: " + ReadText(root + "/agent.out") +
            "; log: " + log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
 }
 
