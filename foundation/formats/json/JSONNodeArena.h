@@ -26,6 +26,12 @@ public:
     // the arena from now on and gives it back with Release(). Only the maker adds nodes, on its
     // own thread. Throws std::bad_alloc, changing nothing.
     void* AllocateNode(std::size_t size);
+    // Room for the child array of a container the maker is making: `size` bytes at `alignment`
+    // (a power of two), lasting as long as the arena. It is never given back on its own; the
+    // container's nodes keep the arena alive while they use it. Throws std::bad_alloc.
+    void* AllocateChildren(std::size_t size, std::size_t alignment) {
+        return Take(size, alignment);
+    }
     // A copy of `size` bytes that lasts as long as the arena (for no bytes, an address inside
     // it). Throws std::bad_alloc.
     const std::uint8_t* CopyText(const std::uint8_t* bytes, std::size_t size);

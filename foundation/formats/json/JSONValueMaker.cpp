@@ -67,7 +67,7 @@ void JSONValueMaker::Close(JSONKind kind) {
 }
 
 std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
-    JSONArray::Elements elements;
+    JSONArray::Elements elements{JSONChildAllocator<SharingPtr<JSONValue>>(&Arena())};
     elements.reserve(children_.size() - firstChild);
     for (std::size_t i = firstChild; i < children_.size(); ++i)
         elements.emplace_back(NodeHandover{children_[i].node});
@@ -112,7 +112,7 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
     const auto repeated = [this](std::size_t a, std::size_t b) {
         return MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b])) == 0;
     };
-    JSONObject::Members members;
+    JSONObject::Members members{JSONChildAllocator<JSONObject::Member>(&Arena())};
     members.reserve(order_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) {
         if (i + 1 < order_.size() && repeated(order_[i], order_[i + 1])) continue;
