@@ -10,19 +10,22 @@
 
 namespace {
 
-// What stands in front of every node: where its memory came from (null: the heap). Its size keeps
-// the node behind it aligned as operator new would.
-struct alignas(JSONNodeArena::nodeAlignment) JSONNodeOrigin {
+// What stands just in front of every node: where its memory came from (null: the heap). A heap
+// node takes a whole alignment step in front of it, so that it stays aligned as operator new
+// would align it; an arena node takes only the room of the origin itself.
+struct JSONNodeOrigin {
     JSONNodeArena* arena;
 };
-
-void* PlaceNodeBehind(void* memory, JSONNodeArena* arena) {
-    auto* origin = new (memory) JSONNodeOrigin{arena};
-    return origin + 1;
-}
+constexpr std::size_t heapNodePrefix = JSONNodeArena::nodeAlignment;
+static_assert(sizeof(JSONNodeOrigin) <= heapNodePrefix);
 
 JSONNodeOrigin* OriginOf(void* node) {
     return static_cast<JSONNodeOrigin*>(node) - 1;
+}
+
+void* PlaceNodeBehind(void* node, JSONNodeArena* arena) {
+    new (OriginOf(node)) JSONNodeOrigin{arena};
+    return node;
 }
 
 // The text of an empty string: a valid address, like any other text's.
@@ -31,11 +34,12 @@ constexpr UTF8::Unit noText[1] = {0};
 } // namespace
 
 void* JSONValue::operator new(std::size_t size) {
-    return PlaceNodeBehind(::operator new(sizeof(JSONNodeOrigin) + size), nullptr);
+    auto* memory = static_cast<unsigned char*>(::operator new(heapNodePrefix + size));
+    return PlaceNodeBehind(memory + heapNodePrefix, nullptr);
 }
 
 void* JSONValue::operator new(std::size_t size, JSONNodeArena& arena) {
-    return PlaceNodeBehind(arena.AllocateNode(sizeof(JSONNodeOrigin) + size), &arena);
+    return PlaceNodeBehind(arena.AllocateNode(size, sizeof(JSONNodeOrigin)), &arena);
 }
 
 // While a tree is taken apart on this thread, the nodes of one arena (that of the dying
@@ -59,7 +63,7 @@ void JSONValue::operator delete(void* node) noexcept {
         origin->arena->Release();
         return;
     }
-    ::operator delete(origin);
+    ::operator delete(static_cast<unsigned char*>(node) - heapNodePrefix);
 }
 
 void JSONValue::operator delete(void* node, JSONNodeArena&) noexcept {
