@@ -72,6 +72,8 @@ private:
     std::unique_ptr<JSONValue> MakeArray(std::size_t firstChild);
     std::unique_ptr<JSONValue> MakeObject(std::size_t firstChild);
     UStringRef<UTF8> KeyOf(const Child& child) const;
+    // Whether the children at positions `a` and `b` have the same key.
+    bool SameKey(std::size_t a, std::size_t b) const;
     // Places a finished value: as the root, or as the next child of the innermost container.
     void Add(std::unique_ptr<JSONValue> node);
     // The arena of the document being built, made on first use.
@@ -98,7 +100,7 @@ private:
     struct KnownOrder {
         std::string keys;               // the keys one after another
         std::vector<std::size_t> ends;  // where each key ends in `keys`
-        std::vector<std::size_t> order; // member positions, counted from 0, in key order
+        std::vector<std::size_t> order; // positions of the members that stay, from 0, in key order
     };
     static constexpr std::size_t knownOrderMembers = 64;
     std::array<KnownOrder, 8> knownOrders_;
