@@ -1,4 +1,5 @@
-// JSONNodeArena: bulk storage for the nodes and string texts of one parsed document. The tree
+// JSONNodeArena: bulk storage for the nodes, string texts and the child arrays of the containers
+// of one parsed document. The tree
 // builder takes room from a few large blocks instead of asking the heap once per value, and
 // the blocks are given back together when the last node stored in them dies.
 //

@@ -1,8 +1,8 @@
 // The nodes of a JSON tree. A document is a tree of heap nodes held through SharingPtr handles:
 // one node class per JSON kind (integers split into a signed and an unsigned kind), the visitor
 // interface, the typed accessors (JSONValueGet) and deep equality. Nodes made with new live on the
-// heap one by one; those of a parsed document live together in its JSONNodeArena, which lasts as
-// long as any of them.
+// heap one by one; those of a parsed document live together in its JSONNodeArena, with the child
+// arrays of its containers, and the arena lasts as long as any of them.
 //
 // Trees may be arbitrarily deep: destruction and equality walk them with explicit work lists on
 // the heap, never by recursion, so a document nested a million levels deep costs memory, not

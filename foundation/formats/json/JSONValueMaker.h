@@ -3,8 +3,8 @@
 // Children of open containers wait in flat lists, and each container node is made in one go when
 // it closes, so building costs no call stack whatever the depth of the document. Keys follow the
 // object rules of JSONObject: a key given twice in one object keeps its last value, and members
-// come out in byte order of their keys. The nodes and string texts of a document are placed in
-// one JSONNodeArena, so that a document of many values costs a few large allocations.
+// come out in byte order of their keys. The nodes, string texts and child arrays of a document are
+// placed in one JSONNodeArena, so that a document of many values costs a few large allocations.
 #pragma once
 
 #include "foundation/formats/json/JSONNodeArena.h"
