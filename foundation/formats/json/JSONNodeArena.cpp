@@ -46,8 +46,8 @@ JSONNodeArena* JSONNodeArena::Create() {
         JSONNodeArena(first, top, static_cast<unsigned char*>(memory) + firstBlockSize);
 }
 
-void* JSONNodeArena::AllocateNode(std::size_t size) {
-    void* node = Take(size, nodeAlignment);
+void* JSONNodeArena::AllocateNode(std::size_t size, std::size_t prefix) {
+    void* node = Take(size, nodeAlignment, prefix);
     if (spareReferences_ == 0) {
         references_.fetch_add(referenceBatch, std::memory_order_relaxed);
         spareReferences_ = referenceBatch;
@@ -109,29 +109,31 @@ void JSONNodeArena::Drop(std::size_t references) noexcept {
     }
 }
 
-void* JSONNodeArena::Take(std::size_t size, std::size_t alignment) {
-    unsigned char* place = AlignUp(top_, alignment);
-    if (place > end_ || static_cast<std::size_t>(end_ - place) < size)
-        return TakeFromNewBlock(size, alignment);
+void* JSONNodeArena::Take(std::size_t size, std::size_t alignment, std::size_t prefix) {
+    const auto top = reinterpret_cast<std::uintptr_t>(top_);
+    const std::size_t skip = ((top + prefix + alignment - 1) & ~(alignment - 1)) - top;
+    const auto room = static_cast<std::size_t>(end_ - top_);
+    if (skip > room || room - skip < size) return TakeFromNewBlock(size, alignment, prefix);
+    unsigned char* place = top_ + skip;
     top_ = place + size;
     return place;
 }
 
-void* JSONNodeArena::TakeFromNewBlock(std::size_t size, std::size_t alignment) {
-    const std::size_t header = sizeof(Block) + nodeAlignment + alignment;
+void* JSONNodeArena::TakeFromNewBlock(std::size_t size, std::size_t alignment, std::size_t prefix) {
+    const std::size_t header = sizeof(Block) + nodeAlignment + alignment + prefix;
     if (size > nextBlockSize_ / 4) {
         // A block of its own, put below the current one so that the current one stays in use.
         auto* alone = static_cast<Block*>(::operator new(header + size));
         alone->previous = blocks_->previous;
         blocks_->previous = alone;
-        return AlignUp(BlockStart(alone, sizeof(Block)), alignment);
+        return AlignUp(BlockStart(alone, sizeof(Block)) + prefix, alignment);
     }
     const std::size_t blockSize = nextBlockSize_;
     auto* block = static_cast<Block*>(::operator new(blockSize));
     block->previous = blocks_;
     blocks_ = block;
     nextBlockSize_ = std::min(2 * nextBlockSize_, largestBlockSize);
-    unsigned char* place = AlignUp(BlockStart(block, sizeof(Block)), alignment);
+    unsigned char* place = AlignUp(BlockStart(block, sizeof(Block)) + prefix, alignment);
     top_ = place + size;
     end_ = reinterpret_cast<unsigned char*>(block) + blockSize;
     return place;

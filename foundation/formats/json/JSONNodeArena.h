@@ -1,4 +1,5 @@
-// JSONNodeArena: bulk storage for the nodes and string texts of one parsed document. The tree
+// JSONNodeArena: bulk storage for the nodes, string texts and the child arrays of the containers
+// of one parsed document. The tree
 // builder takes room from a few large blocks instead of asking the heap once per value, and
 // the blocks are given back together when the last node stored in them dies.
 //
@@ -22,10 +23,17 @@ public:
     JSONNodeArena(const JSONNodeArena&) = delete;
     JSONNodeArena& operator=(const JSONNodeArena&) = delete;
 
-    // Room for a node of `size` bytes, aligned to nodeAlignment; the node holds a reference to
-    // the arena from now on and gives it back with Release(). Only the maker adds nodes, on its
-    // own thread. Throws std::bad_alloc, changing nothing.
-    void* AllocateNode(std::size_t size);
+    // Room for a node of `size` bytes, aligned to nodeAlignment, with `prefix` bytes (at most
+    // nodeAlignment) just before it for the caller's own use; answers the node's address. The
+    // node holds a reference to the arena from now on and gives it back with Release(). Only the
+    // maker adds nodes, on its own thread. Throws std::bad_alloc, changing nothing.
+    void* AllocateNode(std::size_t size, std::size_t prefix);
+    // Room for the child array of a container the maker is making: `size` bytes at `alignment`
+    // (a power of two), lasting as long as the arena. It is never given back on its own; the
+    // container's nodes keep the arena alive while they use it. Throws std::bad_alloc.
+    void* AllocateChildren(std::size_t size, std::size_t alignment) {
+        return Take(size, alignment);
+    }
     // A copy of `size` bytes that lasts as long as the arena (for no bytes, an address inside
     // it). Throws std::bad_alloc.
     const std::uint8_t* CopyText(const std::uint8_t* bytes, std::size_t size);
@@ -50,9 +58,10 @@ private:
     JSONNodeArena(Block* first, unsigned char* top, unsigned char* end);
     ~JSONNodeArena() = default;
 
-    // `size` bytes at `alignment` (a power of two) from the current block, or from a new one.
-    void* Take(std::size_t size, std::size_t alignment);
-    void* TakeFromNewBlock(std::size_t size, std::size_t alignment);
+    // `size` bytes at `alignment` (a power of two) from the current block, or from a new one,
+    // with `prefix` bytes free before them.
+    void* Take(std::size_t size, std::size_t alignment, std::size_t prefix = 0);
+    void* TakeFromNewBlock(std::size_t size, std::size_t alignment, std::size_t prefix);
     // Gives back `references` at once; whoever takes the count to zero frees every block.
     void Drop(std::size_t references) noexcept;
 

@@ -11,8 +11,14 @@
 #include "foundation/text/streams/StreamTargetNotSet.h"
 #include "foundation/text/transcoding/Transcoder.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -35,11 +41,28 @@ bool IsLowSurrogate(std::uint16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The first double quote or backslash in begin .. end, or end.
+// The first double quote or backslash in begin .. end, or end. Whole blocks of 16 bytes are
+// searched at once while they last.
 const std::uint8_t* FindQuoteOrSlash(const std::uint8_t* begin, const std::uint8_t* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    for (; end - begin >= 16; begin += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, slash)));
+        if (found) return begin + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
     for (; begin != end; ++begin)
         if (*begin == '"' || *begin == '\\') return begin;
     return end;
+}
+
+const std::uint8_t* SkipWhitespaceIn(const std::uint8_t* begin, const std::uint8_t* end) {
+    while (begin != end && IsWhitespace(*begin))
+        ++begin;
+    return begin;
 }
 
 const std::uint8_t* SkipDigits(const std::uint8_t* begin, const std::uint8_t* end) {
@@ -212,13 +235,14 @@ void JSONParser::IgnoreByteOrderMark(Window& window) {
     Run(buffered);
 }
 
+// Skips whitespace; once a byte of something else is in hand, the pending step takes over, and
+// when that is a value, it begins reading at once.
 void JSONParser::IgnoreWhitespace(Window& window) {
-    const std::uint8_t* p = Front(window);
-    const std::uint8_t* end = Back(window);
-    while (p != end && IsWhitespace(*p))
-        ++p;
+    const std::uint8_t* p = SkipWhitespaceIn(Front(window), Back(window));
     window.Skip(static_cast<std::uint32_t>(p - Front(window)));
-    if (p != end) Pop();
+    if (p == Back(window)) return;
+    Pop();
+    if (step_ == Step::ParseValue) ParseValue(window);
 }
 
 void JSONParser::ParseValue(Window& window) {
@@ -269,35 +293,67 @@ void JSONParser::SkipWhitespaceNext(Window& window) {
     IgnoreWhitespace(window);
 }
 
-// Pushes the steps of one member (the key string on top) and announces its key.
-void JSONParser::BeginMember() {
+// Announces the key of the next member and reads what follows: the key, the colon and the start
+// of the value as far as the window holds them, in one go when the key is plain text; anything
+// else is left to the member's steps, pushed in their place (the key string on top).
+void JSONParser::BeginMember(Window& window) {
     Push(Step::ContinueObject);
-    Push(Step::ParseValue);
-    Push(Step::ParseColon);
-    Push(Step::ParseString);
     Events().BeginKey();
     key_ = true;
+    const std::uint8_t* end = Back(window);
+    const std::uint8_t* p = SkipWhitespaceIn(Front(window), end);
+    if (p == end || *p != '"') {
+        Push(Step::ParseValue);
+        Push(Step::ParseColon);
+        Push(Step::ParseString);
+        return SkipWhitespaceNext(window);
+    }
+    const std::uint8_t* key = p + 1;
+    const std::uint8_t* stop = FindQuoteOrSlash(key, end);
+    if (stop == end || *stop != '"') {
+        // An escape or the end of the window inside the key.
+        window.Skip(static_cast<std::uint32_t>(key - Front(window)));
+        Push(Step::ParseValue);
+        Push(Step::ParseColon);
+        step_ = Step::ParseStringBody;
+        return ParseStringBody(window);
+    }
+    window.Skip(static_cast<std::uint32_t>(stop + 1 - Front(window)));
+    if (stop != key) Events().Receive(UStringRef<UTF8>(key, stop));
+    Events().EndKey();
+    p = SkipWhitespaceIn(Front(window), end);
+    if (p == end) {
+        Push(Step::ParseValue);
+        Push(Step::ParseColon);
+        return SkipWhitespaceNext(window);
+    }
+    if (*p != ':') throw InvalidJSON();
+    window.Skip(static_cast<std::uint32_t>(p + 1 - Front(window)));
+    Push(Step::ParseValue);
+    SkipWhitespaceNext(window);
+}
+
+// Pushes the steps of the next array element and reads as much of it as the window holds.
+void JSONParser::BeginElement(Window& window) {
+    Push(Step::ContinueArray);
+    Push(Step::ParseValue);
+    SkipWhitespaceNext(window);
 }
 
 void JSONParser::ParseObject(Window& window) {
     if (Peek(window) == '}') {
         window.Skip(1);
         Events().EndObject();
-    } else {
-        BeginMember();
+        return SkipWhitespaceNext(window);
     }
-    SkipWhitespaceNext(window);
+    BeginMember(window);
 }
 
 void JSONParser::ContinueObject(Window& window) {
     const std::uint8_t byte = window.Get();
-    if (byte == '}') {
-        Events().EndObject();
-    } else if (byte == ',') {
-        BeginMember();
-    } else {
-        throw InvalidJSON();
-    }
+    if (byte == ',') return BeginMember(window);
+    if (byte != '}') throw InvalidJSON();
+    Events().EndObject();
     SkipWhitespaceNext(window);
 }
 
@@ -314,23 +370,16 @@ void JSONParser::ParseArray(Window& window) {
     if (Peek(window) == ']') {
         window.Skip(1);
         Events().EndArray();
-    } else {
-        Push(Step::ContinueArray);
-        Push(Step::ParseValue);
+        return SkipWhitespaceNext(window);
     }
-    SkipWhitespaceNext(window);
+    BeginElement(window);
 }
 
 void JSONParser::ContinueArray(Window& window) {
     const std::uint8_t byte = window.Get();
-    if (byte == ']') {
-        Events().EndArray();
-    } else if (byte == ',') {
-        Push(Step::ContinueArray);
-        Push(Step::ParseValue);
-    } else {
-        throw InvalidJSON();
-    }
+    if (byte == ',') return BeginElement(window);
+    if (byte != ']') throw InvalidJSON();
+    Events().EndArray();
     SkipWhitespaceNext(window);
 }
 
@@ -480,11 +529,37 @@ bool JSONParser::ParseWholeNumber(Window& window) {
     }
     if (p == end || p - begin > static_cast<std::ptrdiff_t>(numberCapacity)) return false;
     const auto length = static_cast<std::uint32_t>(p - begin);
-    AppendToNumber(begin, length);
     window.Skip(length);
-    mode_ = mode;
-    SendNumber();
+    if (!SendPlainNumber(begin, p, mode)) {
+        AppendToNumber(begin, length);
+        mode_ = mode;
+        SendNumber();
+    }
     SkipWhitespaceNext(window);
+    return true;
+}
+
+// The common numbers straight from the input: an integer of up to 18 digits, which cannot
+// overflow, and a float that converts within the double range. False, sending nothing, for any
+// other, which SendNumber then reads as it reads every number, with the same outcome.
+bool JSONParser::SendPlainNumber(const std::uint8_t* begin, const std::uint8_t* end,
+                                 NumberMode mode) {
+    if (mode == NumberMode::Integer) {
+        const bool negative = *begin == '-';
+        const std::uint8_t* digit = begin + (negative ? 1 : 0);
+        if (end - digit > 18) return false;
+        std::int64_t value = 0;
+        for (; digit != end; ++digit)
+            value = value * 10 + (*digit - '0');
+        Events().ReceiveInteger(negative ? -value : value);
+        return true;
+    }
+    double value = 0;
+    const auto* first = reinterpret_cast<const char*>(begin);
+    const auto* last = reinterpret_cast<const char*>(end);
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last) return false;
+    Events().ReceiveFloatingPoint(static_cast<long double>(value));
     return true;
 }
 

@@ -86,7 +86,8 @@ private:
     void ParseValue(Window& window);
     void ParseObject(Window& window);
     void ContinueObject(Window& window);
-    void BeginMember();
+    void BeginMember(Window& window);
+    void BeginElement(Window& window);
     void SkipWhitespaceNext(Window& window);
     void ExpectByte(Window& window, std::uint8_t expected, Step next);
     void ParseArray(Window& window);
@@ -99,6 +100,7 @@ private:
     void ParseLowSurrogate(Window& window);
     // Reads a number that lies whole in the window; false, consuming nothing, otherwise.
     bool ParseWholeNumber(Window& window);
+    bool SendPlainNumber(const std::uint8_t* begin, const std::uint8_t* end, NumberMode mode);
     void ParseNumber(Window& window);
     void StartNumber(Window& window);
     void ParseDigits(Window& window);

@@ -10,19 +10,22 @@
 
 namespace {
 
-// What stands in front of every node: where its memory came from (null: the heap). Its size keeps
-// the node behind it aligned as operator new would.
-struct alignas(JSONNodeArena::nodeAlignment) JSONNodeOrigin {
+// What stands just in front of every node: where its memory came from (null: the heap). A heap
+// node takes a whole alignment step in front of it, so that it stays aligned as operator new
+// would align it; an arena node takes only the room of the origin itself.
+struct JSONNodeOrigin {
     JSONNodeArena* arena;
 };
-
-void* PlaceNodeBehind(void* memory, JSONNodeArena* arena) {
-    auto* origin = new (memory) JSONNodeOrigin{arena};
-    return origin + 1;
-}
+constexpr std::size_t heapNodePrefix = JSONNodeArena::nodeAlignment;
+static_assert(sizeof(JSONNodeOrigin) <= heapNodePrefix);
 
 JSONNodeOrigin* OriginOf(void* node) {
     return static_cast<JSONNodeOrigin*>(node) - 1;
+}
+
+void* PlaceNodeBehind(void* node, JSONNodeArena* arena) {
+    new (OriginOf(node)) JSONNodeOrigin{arena};
+    return node;
 }
 
 // The text of an empty string: a valid address, like any other text's.
@@ -31,11 +34,12 @@ constexpr UTF8::Unit noText[1] = {0};
 } // namespace
 
 void* JSONValue::operator new(std::size_t size) {
-    return PlaceNodeBehind(::operator new(sizeof(JSONNodeOrigin) + size), nullptr);
+    auto* memory = static_cast<unsigned char*>(::operator new(heapNodePrefix + size));
+    return PlaceNodeBehind(memory + heapNodePrefix, nullptr);
 }
 
 void* JSONValue::operator new(std::size_t size, JSONNodeArena& arena) {
-    return PlaceNodeBehind(arena.AllocateNode(sizeof(JSONNodeOrigin) + size), &arena);
+    return PlaceNodeBehind(arena.AllocateNode(size, sizeof(JSONNodeOrigin)), &arena);
 }
 
 // While a tree is taken apart on this thread, the nodes of one arena (that of the dying
@@ -59,7 +63,7 @@ void JSONValue::operator delete(void* node) noexcept {
         origin->arena->Release();
         return;
     }
-    ::operator delete(origin);
+    ::operator delete(static_cast<unsigned char*>(node) - heapNodePrefix);
 }
 
 void JSONValue::operator delete(void* node, JSONNodeArena&) noexcept {
@@ -89,8 +93,25 @@ JSONString::~JSONString() {
     if (owned_) delete[] begin_;
 }
 
+namespace {
+
+// Before a child array kept in an arena would grow, its children move to a heap array of their
+// own: only the tree builder takes room from an arena.
+template <class Children>
+void MoveToHeapBeforeGrowing(Children& children) {
+    if (!children.get_allocator().Arena() || children.size() < children.capacity()) return;
+    Children grown;
+    grown.reserve(2 * children.size() + 1);
+    for (auto& child : children)
+        grown.push_back(std::move(child));
+    children = std::move(grown);
+}
+
+} // namespace
+
 void JSONArray::AddValue(SharingPtr<JSONValue> value) {
-    elements_.push_back(value);
+    MoveToHeapBeforeGrowing(elements_);
+    elements_.push_back(std::move(value));
 }
 
 namespace {
@@ -113,31 +134,35 @@ JSONObject::const_iterator JSONObject::find(UStringRef<UTF8> key) const {
 }
 
 void JSONObject::AddPair(CopiedUString<UTF8> key, SharingPtr<JSONValue> value) {
-    const auto place = LowerBound(members_, key.Ref());
+    auto place = LowerBound(members_, key.Ref());
     if (place != members_.end() && !JSONKeyLess(key.Ref(), place->first.Ref())) {
-        place->second = value;
+        place->second = std::move(value);
         return;
     }
-    members_.emplace(place, JSONMemberKey(key.Ref()), value);
+    JSONMemberKey memberKey(key.Ref());
+    const auto position = place - members_.begin();
+    MoveToHeapBeforeGrowing(members_);
+    members_.emplace(members_.begin() + position, std::move(memberKey), std::move(value));
 }
 
 // Destroys the children of a dying container without recursion. A child whose handle is the only
-// one left would die with its handle and destroy its own children in turn; so before its handle
-// is dropped, its children are moved out onto the work list, and the child dies empty. Children
-// that other handles still share are merely released.
+// one left would die with its handle and destroy its own children in turn; so a child container
+// in that state is taken onto the work list, still whole, and emptied from the back there before
+// it dies. Children that other handles still share are merely released. A container on the work
+// list stays alive until it is empty, so the arena its child array may live in does too.
 class JSONTreeDismantler {
 public:
     template <class Children>
     static void Dismantle(Children& children) {
         if (children.empty()) return;
-        JSONTreeDismantler dismantler;
         // Every child was made by operator new, so its origin can be read (the container itself
         // may live anywhere).
         const JSONValue* first = Node(children.front());
         const DeferReleases deferring(first ? OriginOf(const_cast<JSONValue*>(first))->arena
                                             : nullptr);
-        dismantler.Add(std::move(children));
-        dismantler.Run();
+        JSONTreeDismantler dismantler;
+        while (dismantler.ReleaseLast(children))
+            dismantler.EmptyDying();
     }
 
 private:
@@ -164,61 +189,44 @@ private:
 
     static const JSONValue* Node(const SharingPtr<JSONValue>& element) { return element.Get(); }
     static const JSONValue* Node(const JSONObject::Member& member) { return member.second.Get(); }
+    static SharingPtr<JSONValue>& Handle(SharingPtr<JSONValue>& element) { return element; }
+    static SharingPtr<JSONValue>& Handle(JSONObject::Member& member) { return member.second; }
 
-    void Add(JSONArray::Elements&& elements) {
-        if (!elements.empty()) arrays_.push_back(std::move(elements));
-    }
-    void Add(JSONObject::Members&& members) {
-        if (!members.empty()) objects_.push_back(std::move(members));
-    }
-
-    void Run() {
-        for (;;) {
-            if (!arrays_.empty()) {
-                ReleaseLast(arrays_.back());
-            } else if (!objects_.empty()) {
-                ReleaseLast(objects_.back());
-            } else {
-                return;
-            }
+    // Empties the containers on the work list, the last one first, dropping each once it is
+    // empty.
+    void EmptyDying() {
+        while (!dying_.empty()) {
+            JSONValue& node = *dying_.back();
+            const bool released = node.Kind() == JSONKind::Array
+                                      ? ReleaseLast(static_cast<JSONArray&>(node).elements_)
+                                      : ReleaseLast(static_cast<JSONObject&>(node).members_);
+            if (!released) dying_.pop_back();
         }
     }
 
-    void ReleaseLast(JSONArray::Elements& elements) {
-        if (elements.empty()) {
-            arrays_.pop_back();
-            return;
-        }
-        Release(elements.back(), [&] { elements.pop_back(); });
-    }
-    void ReleaseLast(JSONObject::Members& members) {
-        if (members.empty()) {
-            objects_.pop_back();
-            return;
-        }
-        Release(members.back().second, [&] { members.pop_back(); });
-    }
-
-    // Empties `child`'s node when this handle is its last owner, then drops the handle with
-    // `drop`. The orphaned children join the work list only after the drop, since adding them may
-    // move the container that `child` lives in.
-    template <class Drop>
-    void Release(SharingPtr<JSONValue>& child, Drop drop) {
-        JSONArray::Elements elements;
-        JSONObject::Members members;
+    // Drops the last of `children`, putting it on the work list first when it is a container
+    // whose last handle this is; false when there are no children left.
+    template <class Children>
+    bool ReleaseLast(Children& children) {
+        const std::size_t count = children.size();
+        if (count == 0) return false;
+        // The nodes lie apart from the array: the one taken a few steps later is fetched now.
+        if (count > lookAhead) __builtin_prefetch(Node(children[count - 1 - lookAhead]));
+        SharingPtr<JSONValue>& child = Handle(children.back());
         // Only containers have children to save; the owner count is asked only of them.
         const JSONKind kind = child ? child->Kind() : JSONKind::Null;
-        if (kind == JSONKind::Array && child.Alone())
-            elements = std::move(static_cast<JSONArray&>(*child).elements_);
-        else if (kind == JSONKind::Object && child.Alone())
-            members = std::move(static_cast<JSONObject&>(*child).members_);
-        drop();
-        Add(std::move(elements));
-        Add(std::move(members));
+        if ((kind == JSONKind::Array || kind == JSONKind::Object) && child.Alone()) {
+            SharingPtr<JSONValue> container = std::move(child);
+            children.pop_back();
+            dying_.push_back(std::move(container));
+            return true;
+        }
+        children.pop_back();
+        return true;
     }
 
-    std::vector<JSONArray::Elements> arrays_;
-    std::vector<JSONObject::Members> objects_;
+    static constexpr std::size_t lookAhead = 4;
+    std::vector<SharingPtr<JSONValue>> dying_;
 };
 
 JSONArray::~JSONArray() {

@@ -1,8 +1,8 @@
 // The nodes of a JSON tree. A document is a tree of heap nodes held through SharingPtr handles:
 // one node class per JSON kind (integers split into a signed and an unsigned kind), the visitor
 // interface, the typed accessors (JSONValueGet) and deep equality. Nodes made with new live on the
-// heap one by one; those of a parsed document live together in its JSONNodeArena, which lasts as
-// long as any of them.
+// heap one by one; those of a parsed document live together in its JSONNodeArena, with the child
+// arrays of its containers, and the arena lasts as long as any of them.
 //
 // Trees may be arbitrarily deep: destruction and equality walk them with explicit work lists on
 // the heap, never by recursion, so a document nested a million levels deep costs memory, not
@@ -12,6 +12,7 @@
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/threads/SharingPtr.h"
 #include "foundation/formats/json/JSONErrors.h"
+#include "foundation/formats/json/JSONNodeArena.h"
 #include "foundation/formats/json/NullOrConstRef.h"
 #include "foundation/text/strings/CopiedUString.h"
 
@@ -19,6 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,7 +33,6 @@ class JSONFloat;
 class JSONBool;
 class JSONNull;
 class JSONArray;
-class JSONNodeArena;
 class JSONObject;
 class JSONTreeDismantler;
 
@@ -182,12 +185,12 @@ inline bool JSONKeyLess(UStringRef<UTF8> a, UStringRef<UTF8> b) {
 // keeps alive, so they cost neither an allocation nor room for a short text inside the member.
 class JSONMemberKey {
 public:
-    JSONMemberKey() noexcept : begin_(noText), size_(0), owned_(false) {}
+    JSONMemberKey() noexcept : begin_(noText), sizeAndOwner_(0) {}
     // A copy of `text`.
     explicit JSONMemberKey(UStringRef<UTF8> text) : JSONMemberKey() { CopyFrom(text); }
     JSONMemberKey(const JSONMemberKey& other) : JSONMemberKey() { CopyFrom(other.Ref()); }
     JSONMemberKey(JSONMemberKey&& other) noexcept
-        : begin_(other.begin_), size_(other.size_), owned_(other.owned_) {
+        : begin_(other.begin_), sizeAndOwner_(other.sizeAndOwner_) {
         other.Forget();
     }
     JSONMemberKey& operator=(const JSONMemberKey& other) {
@@ -198,19 +201,18 @@ public:
         if (&other == this) return *this;
         Free();
         begin_ = other.begin_;
-        size_ = other.size_;
-        owned_ = other.owned_;
+        sizeAndOwner_ = other.sizeAndOwner_;
         other.Forget();
         return *this;
     }
     ~JSONMemberKey() { Free(); }
 
     const UTF8::Unit* begin() const noexcept { return begin_; }
-    const UTF8::Unit* end() const noexcept { return begin_ + size_; }
-    std::size_t SizeInUnits() const noexcept { return size_; }
-    bool IsEmpty() const noexcept { return size_ == 0; }
+    const UTF8::Unit* end() const noexcept { return begin_ + SizeInUnits(); }
+    std::size_t SizeInUnits() const noexcept { return sizeAndOwner_ >> 1; }
+    bool IsEmpty() const noexcept { return SizeInUnits() == 0; }
     // A view of the key, valid as long as the key.
-    UStringRef<UTF8> Ref() const noexcept { return UStringRef<UTF8>(begin_, begin_ + size_); }
+    UStringRef<UTF8> Ref() const noexcept { return UStringRef<UTF8>(begin_, end()); }
     operator UStringRef<UTF8>() const noexcept { return Ref(); }
 
 private:
@@ -219,7 +221,7 @@ private:
     // Refers to `text`, which the caller keeps alive as long as the key (the tree builder's arena
     // does).
     JSONMemberKey(KeptElsewhere, UStringRef<UTF8> text) noexcept
-        : begin_(text.begin()), size_(text.SizeInUnits()), owned_(false) {}
+        : begin_(text.begin()), sizeAndOwner_(text.SizeInUnits() << 1) {}
 
     static constexpr UTF8::Unit noText[1] = {0};
 
@@ -229,31 +231,70 @@ private:
         auto* copy = new UTF8::Unit[size];
         std::memcpy(copy, text.begin(), size);
         begin_ = copy;
-        size_ = size;
-        owned_ = true;
+        sizeAndOwner_ = size << 1 | 1;
     }
     void Free() noexcept {
-        if (owned_) delete[] begin_;
+        if (sizeAndOwner_ & 1) delete[] begin_;
     }
     void Forget() noexcept {
         begin_ = noText;
-        size_ = 0;
-        owned_ = false;
+        sizeAndOwner_ = 0;
     }
 
     const UTF8::Unit* begin_;
-    std::size_t size_;
-    bool owned_;
+    // The size in bytes, shifted up by one; the lowest bit tells whether begin_ is this key's own
+    // heap copy. One word for both keeps a member at four words.
+    std::size_t sizeAndOwner_;
+};
+
+// The allocator of the child arrays of containers. By default it takes from the heap. The tree
+// builder makes the children of a parsed container in its document's arena, where the array is
+// never freed on its own but with the arena; such an array is moved to the heap before it would
+// have to grow, so that only the builder ever takes room from an arena.
+template <class T>
+class JSONChildAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    JSONChildAllocator() noexcept = default;
+    explicit JSONChildAllocator(JSONNodeArena* arena) noexcept : arena_(arena) {}
+    template <class U>
+    JSONChildAllocator(const JSONChildAllocator<U>& other) noexcept : arena_(other.Arena()) {}
+
+    T* allocate(std::size_t count) {
+        if (!arena_) return std::allocator<T>().allocate(count);
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(arena_->AllocateChildren(count * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* children, std::size_t count) noexcept {
+        if (!arena_) std::allocator<T>().deallocate(children, count);
+    }
+    // A copy of a container's children lives on the heap.
+    JSONChildAllocator select_on_container_copy_construction() const noexcept { return {}; }
+
+    // The arena the arrays come from; null for the heap.
+    JSONNodeArena* Arena() const noexcept { return arena_; }
+
+    template <class U>
+    bool operator==(const JSONChildAllocator<U>& other) const noexcept {
+        return arena_ == other.Arena();
+    }
+
+private:
+    JSONNodeArena* arena_ = nullptr;
 };
 
 // Members with unique keys, iterated in byte order of the keys (never in insertion order). The
-// members are kept in one array sorted by key, so that lookup is a binary search and a parsed
-// object costs one allocation for all its members.
+// members are kept in one array sorted by key, so that lookup is a binary search; a parsed object
+// keeps its array in its document's arena.
 class JSONObject final : public JSONValue {
 public:
     static constexpr JSONKind kind = JSONKind::Object;
     using Member = std::pair<JSONMemberKey, SharingPtr<JSONValue>>;
-    using Members = std::vector<Member>;
+    using Members = std::vector<Member, JSONChildAllocator<Member>>;
     using const_iterator = Members::const_iterator;
 
     JSONObject() : JSONValue(kind) {}
@@ -286,7 +327,7 @@ private:
 class JSONArray final : public JSONValue {
 public:
     static constexpr JSONKind kind = JSONKind::Array;
-    using Elements = std::vector<SharingPtr<JSONValue>>;
+    using Elements = std::vector<SharingPtr<JSONValue>, JSONChildAllocator<SharingPtr<JSONValue>>>;
     using const_iterator = Elements::const_iterator;
 
     JSONArray() : JSONValue(kind) {}

@@ -25,6 +25,13 @@ int MemberKeyOrder(UStringRef<UTF8> a, UStringRef<UTF8> b) {
     return a.SizeInUnits() < b.SizeInUnits() ? -1 : a.SizeInUnits() > b.SizeInUnits() ? 1 : 0;
 }
 
+// Whether the `size` bytes at `a` and at `b` are the same; keys are short, so a plain loop.
+bool SameBytes(const char* a, const UTF8::Unit* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (static_cast<UTF8::Unit>(a[i]) != b[i]) return false;
+    return true;
+}
+
 } // namespace
 
 JSONValueMaker::~JSONValueMaker() {
@@ -67,7 +74,7 @@ void JSONValueMaker::Close(JSONKind kind) {
 }
 
 std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
-    JSONArray::Elements elements;
+    JSONArray::Elements elements{JSONChildAllocator<SharingPtr<JSONValue>>(&Arena())};
     elements.reserve(children_.size() - firstChild);
     for (std::size_t i = firstChild; i < children_.size(); ++i)
         elements.emplace_back(NodeHandover{children_[i].node});
@@ -75,7 +82,7 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeArray(std::size_t firstChild) {
 }
 
 // The members are put in key order through a sorted list of child positions, so that each member
-// is constructed once, in its final place. Of several members with one key the last one stays.
+// is constructed once, in its final place. A known order holds the positions that stay already.
 std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
     const std::size_t count = children_.size() - firstChild;
     KnownOrder& known = knownOrders_[count % knownOrders_.size()];
@@ -90,6 +97,12 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
             const int order = MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b]));
             return order < 0 || (order == 0 && a < b);
         });
+        // Of several members with one key the last one stays.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            if (i + 1 == order_.size() || !SameKey(order_[i], order_[i + 1]))
+                order_[kept++] = order_[i];
+        order_.resize(kept);
         if (count > 1 && count <= knownOrderMembers) {
             // The key ends come last: a failure to allocate on the way leaves fewer of them than
             // any object's members, so the half-made entry never matches.
@@ -109,14 +122,10 @@ std::unique_ptr<JSONValue> JSONValueMaker::MakeObject(std::size_t firstChild) {
             }
         }
     }
-    const auto repeated = [this](std::size_t a, std::size_t b) {
-        return MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b])) == 0;
-    };
-    JSONObject::Members members;
+    JSONObject::Members members{JSONChildAllocator<JSONObject::Member>(&Arena())};
     members.reserve(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        if (i + 1 < order_.size() && repeated(order_[i], order_[i + 1])) continue;
-        Child& child = children_[order_[i]];
+    for (const std::size_t position : order_) {
+        Child& child = children_[position];
         members.emplace_back(
             std::piecewise_construct,
             std::forward_as_tuple(JSONMemberKey(JSONMemberKey::KeptElsewhere{}, KeyOf(child))),
@@ -133,11 +142,15 @@ bool JSONValueMaker::HasKnownKeys(const KnownOrder& known, std::size_t firstChil
         const UStringRef<UTF8> key = KeyOf(children_[firstChild + i]);
         const std::size_t end = known.ends[i];
         if (end - begin != key.SizeInUnits() ||
-            (end != begin && std::memcmp(known.keys.data() + begin, key.begin(), end - begin) != 0))
+            !SameBytes(known.keys.data() + begin, key.begin(), end - begin))
             return false;
         begin = end;
     }
     return true;
+}
+
+bool JSONValueMaker::SameKey(std::size_t a, std::size_t b) const {
+    return MemberKeyOrder(KeyOf(children_[a]), KeyOf(children_[b])) == 0;
 }
 
 UStringRef<UTF8> JSONValueMaker::KeyOf(const Child& child) const {

@@ -3,8 +3,8 @@
 // Children of open containers wait in flat lists, and each container node is made in one go when
 // it closes, so building costs no call stack whatever the depth of the document. Keys follow the
 // object rules of JSONObject: a key given twice in one object keeps its last value, and members
-// come out in byte order of their keys. The nodes and string texts of a document are placed in
-// one JSONNodeArena, so that a document of many values costs a few large allocations.
+// come out in byte order of their keys. The nodes, string texts and child arrays of a document are
+// placed in one JSONNodeArena, so that a document of many values costs a few large allocations.
 #pragma once
 
 #include "foundation/formats/json/JSONNodeArena.h"
@@ -72,6 +72,8 @@ private:
     std::unique_ptr<JSONValue> MakeArray(std::size_t firstChild);
     std::unique_ptr<JSONValue> MakeObject(std::size_t firstChild);
     UStringRef<UTF8> KeyOf(const Child& child) const;
+    // Whether the children at positions `a` and `b` have the same key.
+    bool SameKey(std::size_t a, std::size_t b) const;
     // Places a finished value: as the root, or as the next child of the innermost container.
     void Add(std::unique_ptr<JSONValue> node);
     // The arena of the document being built, made on first use.
@@ -98,7 +100,7 @@ private:
     struct KnownOrder {
         std::string keys;               // the keys one after another
         std::vector<std::size_t> ends;  // where each key ends in `keys`
-        std::vector<std::size_t> order; // member positions, counted from 0, in key order
+        std::vector<std::size_t> order; // positions of the members that stay, from 0, in key order
     };
     static constexpr std::size_t knownOrderMembers = 64;
     std::array<KnownOrder, 8> knownOrders_;

@@ -6,7 +6,6 @@
 #include "foundation/formats/json/JSONValueMaker.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
-#include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/ReadReader.h"
 #include "foundation/text/streams/TextEncodingDataLabeller.h"
 
@@ -18,9 +17,15 @@ SharingPtr<JSONValue> ParseJSONToTree(DataReader& reader) {
     return maker.Result();
 }
 
+// Text already in memory goes to the parser in one piece, without a copy through a reader.
 SharingPtr<JSONValue> ParseJSONToTree(const UStringRef<UTF8>& text) {
-    ConstDataReader reader(ConstData(text.begin(), text.end()));
-    return ParseJSONToTree(reader);
+    JSONValueMaker maker;
+    JSONParser parser;
+    TextEncodingDataLabeller<UTF8> labeller(parser(maker));
+    labeller.Start();
+    labeller.Receive(ConstData(text.begin(), text.end()));
+    labeller.ReceiveEnd();
+    return maker.Result();
 }
 
 SharingPtr<JSONValue> ParseJSONToTree(const FileLocation& location) {

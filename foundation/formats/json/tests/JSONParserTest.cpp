@@ -291,6 +291,86 @@ TEST(JSONParserTest, NumbersGiveTheSameOutcomeHoweverTheInputIsSplit) {
     }
 }
 
+// Numbers at the edges of what is read straight from the input (18 and 19 digits, the integer
+// limits, the ends of the double range, subnormals, long mantissas): read whole, where the input
+// holds each number in one piece, they give the same events or failure as byte by byte.
+TEST(JSONParserTest, NumbersAtTheEdgesOfTheirRangesReadAlikeWholeAndInPieces) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"999999999999999999", "<[i999999999999999999;]>"},
+        {"-999999999999999999", "<[i-999999999999999999;]>"},
+        {"1000000000000000000", "<[i1000000000000000000;]>"},
+        {"-1000000000000000000", "<[i-1000000000000000000;]>"},
+        {"9223372036854775807", "<[i9223372036854775807;]>"},
+        {"-9223372036854775808", "<[i-9223372036854775808;]>"},
+        {"-9223372036854775809", "invalid"},
+        {"18446744073709551615", "<[u18446744073709551615;]>"},
+        {"18446744073709551616", "invalid"},
+        {"-0", "<[i0;]>"},
+        {"1.7976931348623157e308", "<[f1.7976931348623157e+308;]>"},
+        {"-1.7976931348623157e308", "<[f-1.7976931348623157e+308;]>"},
+        {"1.8e308", "invalid"},
+        {"-1e309", "invalid"},
+        {"4.9e-324", "<[f4.9406564584124654e-324;]>"},
+        {"2e-324", "<[f0;]>"},
+        {"-1e-400", "<[f-0;]>"},
+        {"2.2250738585072011e-308", "<[f2.2250738585072009e-308;]>"},
+        {"0e99999999999999999999", "<[f0;]>"},
+        {"1e-99999999999999999999", "<[f0;]>"},
+        {"1e99999999999999999999", "invalid"},
+        {"0.30000000000000000000000000000000000001", "<[f0.29999999999999999;]>"},
+        {"123456789012345678901234567890e-10", "<[f1.2345678901234567e+19;]>"},
+        {"1E+2", "<[f100;]>"},
+        {"-0.0e-0", "<[f-0;]>"},
+    };
+    for (const auto& [number, events] : cases) {
+        for (const char* after : {"]", " ]", ",1]"}) {
+            const std::string text = "[" + number + after;
+            SCOPED_TRACE(text);
+            const std::string whole = OutcomeOf({text});
+            if (std::string(after) == "]") {
+                EXPECT_EQ(whole, events);
+            }
+            EXPECT_EQ(OutcomeOf(Bytewise(text)), whole);
+        }
+    }
+}
+
+// Objects and arrays whose keys, colons and values are read in one go while the input holds them:
+// whitespace in every place, keys with escapes, empty keys and malformed members give the same
+// events or failure whole, byte by byte and split anywhere into two pieces.
+TEST(JSONParserTest, MembersAndElementsGiveTheSameOutcomeHoweverTheInputIsSplit) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\"a\":1,\"b\":\"x\",\"c\":[2,{}],\"d\":{\"e\":null}}",
+         "<{k(a)i1;k(b)s(x)k(c)[i2;{}]k(d){k(e)N}}>"},
+        {" { \"a\" : 1 , \"\" :\t[ true , false ] ,\r\n\"z\":\n\"\"} ",
+         "<{k(a)i1;k()[TF]k(z)s()}>"},
+        {"{\"k\\\"ey\":1,\"\\u0041b\":2,\"x\\\\\":3}", "<{k(k\"ey)i1;k(Ab)i2;k(x\\)i3;}>"},
+        {"[[],[1],[ 1 ,\"s\", [ [ ] ] ],{\"a\":[{\"b\":[]}]}]",
+         "<[[][i1;][i1;s(s)[[]]]{k(a)[{k(b)[]}]}]>"},
+        {"{\"a\" 1}", "invalid"},
+        {"{\"a\":}", "invalid"},
+        {"{\"a\":1,}", "invalid"},
+        {"{\"a\":1 \"b\":2}", "invalid"},
+        {"{,\"a\":1}", "invalid"},
+        {"{\"a\"", "invalid"},
+        {"{\"a\":", "invalid"},
+        {"{a:1}", "invalid"},
+        {"[1,]", "invalid"},
+        {"[,1]", "invalid"},
+        {"[1 2]", "invalid"},
+        {"{\"a\":1}}", "invalid"},
+        {"{\"a\":[1}", "invalid"},
+    };
+    for (const auto& [text, events] : cases) {
+        SCOPED_TRACE(text);
+        const std::string whole = OutcomeOf({text});
+        EXPECT_EQ(whole, events);
+        EXPECT_EQ(OutcomeOf(Bytewise(text)), whole);
+        for (std::size_t at = 1; at < text.size(); ++at)
+            EXPECT_EQ(OutcomeOf({text.substr(0, at), text.substr(at)}), whole) << "split at " << at;
+    }
+}
+
 TEST(JSONParserTest, ValuesOfNumbersAndTheirKinds) {
     EXPECT_EQ(Get<JSONUnsignedInteger>(*Parse("9223372036854775808")).Value(),
               9223372036854775808ull);
@@ -592,6 +672,58 @@ TEST(JSONValueMakerTest, ContainersMadeApartFreeTheLastPartsOfParsedTrees) {
         two.Reset();
         EXPECT_EQ(Str(Get<JSONString>(Get<JSONObject>(onHeap).find(U8("e"))->second).Text()), "y");
         onHeap.Reset();
+    }
+}
+
+// Parsed containers keep their children with the document; what is added to them later, new keys
+// before, between and after the old ones, a value in place of an old one, elements past the end,
+// lands in them as in containers made one by one, and outlives the rest of the document.
+TEST(JSONValueMakerTest, ParsedContainersTakeNewMembersAndElements) {
+    SharingPtr<JSONValue> tree = Parse("{\"b\":[1,2],\"d\":{\"k\":\"v\"},\"f\":[]}");
+    SharingPtr<JSONValue> object = tree;
+    SharingPtr<JSONValue> array = Get<JSONObject>(tree).find(U8("b"))->second;
+    SharingPtr<JSONValue> empty = Get<JSONObject>(tree).find(U8("f"))->second;
+    SharingPtr<JSONValue> inner = Get<JSONObject>(tree).find(U8("d"))->second;
+    tree.Reset();
+    for (const std::string key : {"a", "c", "e", "g"})
+        object->AddPair(CopiedUString<UTF8>(View(key)),
+                        SharingPtr<JSONValue>(new JSONString(View(key))));
+    object->AddPair(CopiedUString<UTF8>(U8("d")), SharingPtr<JSONValue>(new JSONInteger(4)));
+    inner->AddPair(CopiedUString<UTF8>(U8("k")), SharingPtr<JSONValue>(new JSONNull));
+    for (int i = 3; i <= 40; ++i)
+        array->AddValue(SharingPtr<JSONValue>(new JSONInteger(i)));
+    empty->AddValue(array);
+    std::string elements = "1";
+    for (int i = 2; i <= 40; ++i)
+        elements += "," + std::to_string(i);
+    const std::string expected = "{\"a\":\"a\",\"b\":[" + elements +
+                                 "],\"c\":\"c\",\"d\":4,\"e\":\"e\",\"f\":[[" + elements +
+                                 "]],\"g\":\"g\"}";
+    EXPECT_TRUE(object == Parse(expected));
+    EXPECT_TRUE(inner == Parse("{\"k\":null}"));
+    object.Reset();
+    EXPECT_EQ(Get<JSONInteger>(Get<JSONArray>(array)[39]).Value(), 40);
+    EXPECT_EQ(Get<JSONArray>(empty).size(), 1u);
+}
+
+// A parsed container that is the last part of its document left, held by a container made apart
+// behind a node of another origin, is taken apart with its document's storage still in place,
+// also when its children are nodes from elsewhere put in place of its own.
+TEST(JSONValueMakerTest, TheLastContainerOfADocumentIsTakenApartBeforeItsStorageIsFreed) {
+    for (int depth = 0; depth < 3; ++depth) {
+        SharingPtr<JSONValue> tree = Parse("{\"k\":1,\"l\":[1,[2,{\"m\":[3]}]],\"n\":\"s\"}");
+        SharingPtr<JSONValue> part = tree;
+        if (depth > 0) part = Get<JSONObject>(tree).find(U8("l"))->second;
+        if (depth > 1) part = Get<JSONArray>(part)[1];
+        if (part->IsObject())
+            part->AddPair(CopiedUString<UTF8>(U8("k")), SharingPtr<JSONValue>(new JSONBool(true)));
+        tree.Reset();
+        SharingPtr<JSONValue> holder(new JSONArray);
+        holder->AddValue(SharingPtr<JSONValue>(new JSONInteger(7)));
+        holder->AddValue(Parse("[\"other\"]"));
+        holder->AddValue(part);
+        part.Reset();
+        holder.Reset();
     }
 }
 
