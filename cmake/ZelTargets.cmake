@@ -18,6 +18,48 @@ option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its 
 set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
 set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 
+# Precompiled headers (ZEL_PCH, on in the debug preset): the standard headers that most files
+# include are compiled once for the whole tree, and once more with GoogleTest for the tests;
+# every library and test executable reuses one of the two. The release preset builds without them,
+# so that its build of each file on its own still finds a missing include.
+option(ZEL_PCH "Reuse two precompiled headers across all libraries and tests" OFF)
+set(zel_pch_standard
+    <algorithm> <array> <cstddef> <cstdint> <cstdlib> <cstring> <functional> <limits> <memory>
+    <map> <optional> <stdexcept> <string> <string_view> <utility> <vector>)
+set(zel_pch_tests ${zel_pch_standard}
+    <atomic> <chrono> <filesystem> <fstream> <thread> <gtest/gtest.h>)
+
+# zel_use_pch(target KIND)
+#   Lets `target` reuse the precompiled header of its KIND (standard or tests), made by a library of
+#   its own with the options every target shares. Applied when the whole tree is read, so that a
+#   target made position-independent afterwards (a header compiled without -fPIC does not fit it)
+#   keeps compiling its headers itself.
+function(zel_use_pch target kind)
+    if(ZEL_PCH)
+        # A deferred call's arguments are read when it runs: put the values in now.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+            CALL zel_apply_pch [[${target}]] [[${kind}]])")
+    endif()
+endfunction()
+
+function(zel_apply_pch target kind)
+    get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+    if(pic)
+        return()
+    endif()
+    set(pch zel_pch_${kind})
+    if(NOT TARGET ${pch})
+        set(source "${PROJECT_BINARY_DIR}/pch/${pch}.cpp")
+        file(WRITE "${source}" "// The precompiled headers' own translation unit.\n")
+        add_library(${pch} STATIC "${source}")
+        target_precompile_headers(${pch} PRIVATE ${zel_pch_${kind}})
+        if(kind STREQUAL "tests")
+            target_link_libraries(${pch} PRIVATE GTest::gtest)
+        endif()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
 function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
@@ -27,6 +69,7 @@ function(zel_add_tests)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     target_compile_definitions(${ARG_NAME} PRIVATE
         ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    zel_use_pch(${ARG_NAME} tests)
     if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
@@ -57,6 +100,7 @@ function(zel_add_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
     if(ARG_SOURCES)
         add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+        zel_use_pch(${ARG_NAME} standard)
         target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
     else()
@@ -74,6 +118,7 @@ endfunction()
 function(zel_add_registering_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
     add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES})
+    zel_use_pch(${ARG_NAME}_objects standard)
     # Each file registers its types from static objects named after their role (the operators,
     # the casts, the comparison), the same names in every file: they cannot share a unity batch.
     set_target_properties(${ARG_NAME}_objects PROPERTIES UNITY_BUILD OFF)
