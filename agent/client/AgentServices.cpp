@@ -3,6 +3,7 @@
 
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/SitesFromMasthead.h"
 
 #include "agent/actions/ActionManager.h"
@@ -163,6 +164,13 @@ public:
         ActionManager::The().StopActiveAction(userStop);
     }
     void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
+    // This computer's mailbox site, made from the action masthead.
+    bool AddMailboxSiteFromMasthead() override {
+        return ::AddMailboxSiteFromMasthead(InitialisationServices::Current().ActionMasthead(),
+                                            OptionsManager::The().ComputerId()) != nullptr;
+    }
+    // The loop's next gather step gathers the mailbox site.
+    void RequestMailboxGather() override { control.gatherMailboxPending = true; }
     void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
     void RestartEvaluation() override { EvaluationManager::The().RestartIdle(false); }
     void DisturbEvaluationCycle() override { EvaluationManager::The().m_cycleDisturbed = true; }
@@ -411,6 +419,10 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control) {
+    return std::make_unique<AgentGatherServices>(control);
+}
 
 void InstallControlServices() {
     InstallAgentOptionValues();

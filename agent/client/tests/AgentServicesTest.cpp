@@ -1,0 +1,74 @@
+// The agent's gather services over the subscription fixture's storage and a signed action
+// masthead: this computer's mailbox site made from the masthead, and the gather it asks of the
+// loop, alone and through the gather manager's mailbox creation; under the C and C.UTF-8 locales.
+#include "agent/client/AgentServices.h"
+
+#include "agent/client/tests/ClientFixture.h"
+#include "agent/control/gather/GatherManager.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace ClientTesting;
+
+class AgentGatherServicesTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        init.control->gatherMailboxPending = false;
+        gathering = MakeAgentGatherServices(*init.control);
+    }
+
+    std::unique_ptr<GatherServices> gathering;
+};
+
+TEST_P(AgentGatherServicesTest, TheMailboxSiteOfThisComputerComesFromTheActionMasthead) {
+    UseMasthead(PathOf(SignedMasthead()));
+    ASSERT_TRUE(gathering->AddMailboxSiteFromMasthead());
+    Site* mailbox = Site::FindMailboxSite();
+    ASSERT_NE(mailbox, nullptr);
+    EXPECT_TRUE(mailbox->m_siteType.IsMailboxSite());
+    EXPECT_EQ(Text(mailbox->m_siteLocator.UText()),
+              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/mailboxsite12345");
+    // A second request finds the same site.
+    EXPECT_TRUE(gathering->AddMailboxSiteFromMasthead());
+    EXPECT_EQ(Site::FindMailboxSite(), mailbox);
+    EXPECT_EQ(Site::Count(), 1u);
+    // Making the site asks for no gather by itself.
+    EXPECT_FALSE(init.control->gatherMailboxPending);
+    gathering->RequestMailboxGather();
+    EXPECT_TRUE(init.control->gatherMailboxPending);
+}
+
+TEST_P(AgentGatherServicesTest, WithoutAUsableMastheadNoMailboxSiteIsMade) {
+    std::remove(init.masthead.c_str());
+    EXPECT_FALSE(gathering->AddMailboxSiteFromMasthead());
+    WriteFile(init.masthead, "not a masthead");
+    EXPECT_FALSE(gathering->AddMailboxSiteFromMasthead());
+    EXPECT_EQ(Site::FindMailboxSite(), nullptr);
+    EXPECT_EQ(Site::Count(), 0u);
+}
+
+// The gather manager's mailbox creation over the agent's services: the site is made and the
+// loop's next gather step is asked to gather it; a failure is logged and asks for nothing.
+TEST_P(AgentGatherServicesTest, TheGatherManagerMakesTheMailboxAndMarksItForTheLoop) {
+    // A server and a relay that know mailbox sites.
+    OptionsManager::The().SetRegistrationServerVersionString("10.0.0.0");
+    OptionsManager::The().SetLastRelayVersionString("10.0.0.0");
+    GatherManager manager(gathering.get());
+    manager.CreateMailbox();
+    EXPECT_TRUE(Has(AgentLog(), "Error creating mailboxsite")) << AgentLog();
+    EXPECT_FALSE(init.control->gatherMailboxPending);
+    EXPECT_EQ(Site::FindMailboxSite(), nullptr);
+
+    UseMasthead(PathOf(SignedMasthead()));
+    manager.CreateMailbox();
+    EXPECT_TRUE(Has(AgentLog(), "Created mailboxsite and marking to gather")) << AgentLog();
+    EXPECT_TRUE(init.control->gatherMailboxPending);
+    EXPECT_NE(Site::FindMailboxSite(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", "C.UTF-8"));
+
+} // namespace
