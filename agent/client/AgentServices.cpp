@@ -53,6 +53,7 @@
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
+#include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include "files/storage/StoragePath.h"
@@ -277,9 +278,10 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
-// What the control manager's commands ask of the agent: the command poll, the action site, the
-// evaluation and report managers, relay selection, the peer cache, the logs and the settings.
-class AgentControlCommandServices final : public ControlCommandServices {
+// What the control manager's commands ask of the agent: the listener's commands and the worker
+// log lines queued toward the main thread, the command poll, the action site, the evaluation and
+// report managers, relay selection, the peer cache, the logs and the settings.
+class AgentControlCommandServices final : public UIChannelCommandServices {
 public:
     void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
     void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
@@ -422,6 +424,10 @@ public:
 
 std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control) {
     return std::make_unique<AgentGatherServices>(control);
+}
+
+std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
+    return std::make_unique<AgentControlCommandServices>();
 }
 
 void InstallControlServices() {

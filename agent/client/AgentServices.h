@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class ControlCommandServices;
 class ControlManager;
 class GatherServices;
 class FastEvaluationWorker;
@@ -31,3 +32,6 @@ void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorke
 // The gather manager's services of the agent over `control`, as InstallEvaluationServices
 // installs them.
 std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control);
+// The control manager's command services of the agent, as InstallEvaluationServices installs
+// them.
+std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();

@@ -1,10 +1,16 @@
-// The agent's gather services over the subscription fixture's storage and a signed action
-// masthead: this computer's mailbox site made from the masthead, and the gather it asks of the
-// loop, alone and through the gather manager's mailbox creation; under the C and C.UTF-8 locales.
+// The agent's services over the subscription fixture's storage and a signed action masthead:
+// this computer's mailbox site made from the masthead, and the gather it asks of the loop, alone
+// and through the gather manager's mailbox creation; the commands and log lines queued toward the
+// main thread, as the control manager takes them; under the C and C.UTF-8 locales.
 #include "agent/client/AgentServices.h"
 
 #include "agent/client/tests/ClientFixture.h"
+#include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/gather/GatherManager.h"
+#include "agent/control/polling/CommandPollingManager.h"
+#include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
+#include "agent/ui/UIData.h"
+#include "agent/ui/UIMain.h"
 
 #include <cstdio>
 
@@ -70,5 +76,43 @@ TEST_P(AgentGatherServicesTest, TheGatherManagerMakesTheMailboxAndMarksItForTheL
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", "C.UTF-8"));
+
+class AgentCommandServicesTest : public ClientFixture {
+protected:
+    void TearDown() override {
+        CommandPollingManager::The().Reset();
+        ClientFixture::TearDown();
+    }
+    static void Post(std::unique_ptr<UIData> item) {
+        ASSERT_TRUE(GetIOManToCtrlManQueue().WriteMessage(item));
+    }
+};
+
+// A force refresh that came by UDP, behind a worker's log line: the control manager hands it out
+// once, the line reaches the agent log on the way, and the command poll then passes over the same
+// command when the relay repeats it.
+TEST_P(AgentCommandServicesTest, TheControlManagerTakesTheQueuedCommandAndItsLogLines) {
+    const std::unique_ptr<ControlCommandServices> commands = MakeAgentControlCommandServices();
+    ControlManager& control = *init.control;
+    control.SetCommandServices(commands.get());
+    Post(std::make_unique<UILogData>(TimeObject(), "Upload of 3 files finished", false));
+    Post(std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 0, 0, 9));
+
+    const ControlCommand taken = control.GetPendingCommand();
+    EXPECT_EQ(taken.type, ClientCommandID::ForceRefresh);
+    EXPECT_EQ(taken.argument3, 9u);
+    EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::NoCommand);
+    EXPECT_TRUE(Has(AgentLog(), "] Upload of 3 files finished")) << AgentLog();
+    EXPECT_FALSE(GetIOManToCtrlManQueue().PeekPendingMessage());
+
+    std::list<GatherCommand> gathers;
+    CommandPollHeaderHandler poll(gathers);
+    poll.ProcessResponseHeader(U8("x-zel-command-forcerefresh: 9 0\r\n"));
+    CommandPollingManager::The().TakeCommands(poll, gathers, true);
+    EXPECT_EQ(CommandPollingManager::The().GetPendingCommand().type, ClientCommandID::NoCommand);
+    control.SetCommandServices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentCommandServicesTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace
