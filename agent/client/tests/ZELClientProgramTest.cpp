@@ -237,7 +237,8 @@ TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
     EXPECT_TRUE(
         WaitUntil([&] { return LogCount("Full Report posted successfully") > fullReports; }, 180s))
         << LogTail();
-    EXPECT_GT(RequestsFor("PostResults.exe"), posts);
+    // The relay logs a request once its reply is out, a moment after the agent has read it.
+    EXPECT_TRUE(WaitUntil([&] { return RequestsFor("PostResults.exe") > posts; }, 60s));
 
     relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
     relay->QueueCommand("x-zel-command-resendreport: 5 1 1");
