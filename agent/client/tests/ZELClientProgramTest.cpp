@@ -230,6 +230,8 @@ TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
 
+    // The first report is logged by the agent a moment after the relay has logged it.
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
     const std::size_t fullReports = LogCount("Full Report posted successfully");
     const std::size_t posts = RequestsFor("PostResults.exe");
     relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
