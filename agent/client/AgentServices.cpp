@@ -42,6 +42,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteNotationStore.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -355,6 +356,12 @@ public:
     }
     void BalanceCpuBudget() override { AgentBudget().Balance(); }
     void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
+    bool ReadAccelerateForPendingMessage() override {
+        bool accelerate = false;
+        GetSettingValueBoolean(U8("_ZELClient_Resource_AccelerateForPendingMessage"), accelerate,
+                               false);
+        return accelerate;
+    }
     void DebugMessage(std::string_view text, std::string_view value) override {
         ClientDebug::Message(std::string(text) + std::string(value));
     }
@@ -428,6 +435,10 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
 
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
     return std::make_unique<AgentControlCommandServices>();
+}
+
+std::unique_ptr<ControlServices> MakeAgentControlServices() {
+    return std::make_unique<AgentControlServices>();
 }
 
 void InstallControlServices() {

@@ -7,6 +7,7 @@
 
 class ControlCommandServices;
 class ControlManager;
+class ControlServices;
 class GatherServices;
 class FastEvaluationWorker;
 class HttpServerWorker;
@@ -35,3 +36,5 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
 // The control manager's command services of the agent, as InstallEvaluationServices installs
 // them.
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();
+// The control manager's services of the agent, as InstallEvaluationServices installs them.
+std::unique_ptr<ControlServices> MakeAgentControlServices();

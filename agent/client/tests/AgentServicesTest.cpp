@@ -1,10 +1,12 @@
 // The agent's services over the subscription fixture's storage and a signed action masthead:
 // this computer's mailbox site made from the masthead, and the gather it asks of the loop, alone
 // and through the gather manager's mailbox creation; the commands and log lines queued toward the
-// main thread, as the control manager takes them; under the C and C.UTF-8 locales.
+// main thread, as the control manager takes them, and the setting that lets a waiting command end
+// a sleep; under the C and C.UTF-8 locales.
 #include "agent/client/AgentServices.h"
 
 #include "agent/client/tests/ClientFixture.h"
+#include "agent/control/ControlServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
@@ -110,6 +112,30 @@ TEST_P(AgentCommandServicesTest, TheControlManagerTakesTheQueuedCommandAndItsLog
     poll.ProcessResponseHeader(U8("x-zel-command-forcerefresh: 9 0\r\n"));
     CommandPollingManager::The().TakeCommands(poll, gathers, true);
     EXPECT_EQ(CommandPollingManager::The().GetPendingCommand().type, ClientCommandID::NoCommand);
+    control.SetCommandServices(nullptr);
+}
+
+// The setting that lets a waiting command end a sleep that may be woken: without it the sleep runs
+// its course; with it the sleep ends at once and the command is there to take.
+TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSaysSo) {
+    const std::unique_ptr<ControlCommandServices> commands = MakeAgentControlCommandServices();
+    const std::unique_ptr<ControlServices> services = MakeAgentControlServices();
+    ControlManager& control = *init.control;
+    control.SetCommandServices(commands.get());
+    control.SetServices(services.get());
+    const auto reachabilityPing = static_cast<ClientCommandID>(25);
+    Post(std::make_unique<UICommandData>(reachabilityPing, 0, 0, 3));
+
+    control.UpdateAccelerateForPendingMessage();
+    EXPECT_EQ(control.Sleep(300, 100, true), 0u);
+    ClientSettings({{"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    control.UpdateAccelerateForPendingMessage();
+    EXPECT_EQ(control.Sleep(3000, 100, true), 3000u);
+    const ControlCommand taken = control.GetPendingCommand();
+    EXPECT_EQ(taken.type, reachabilityPing);
+    EXPECT_EQ(taken.argument3, 3u);
+
+    control.SetServices(nullptr);
     control.SetCommandServices(nullptr);
 }
 
