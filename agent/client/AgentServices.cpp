@@ -3,6 +3,7 @@
 
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/SitesFromMasthead.h"
 
 #include "agent/actions/ActionManager.h"
@@ -44,6 +45,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteNotationStore.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -55,6 +57,7 @@
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
+#include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include "files/storage/StoragePath.h"
@@ -155,6 +158,13 @@ public:
         ActionManager::The().StopActiveAction(userStop);
     }
     void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
+    // This computer's mailbox site, made from the action masthead.
+    bool AddMailboxSiteFromMasthead() override {
+        return ::AddMailboxSiteFromMasthead(InitialisationServices::Current().ActionMasthead(),
+                                            OptionsManager::The().ComputerId()) != nullptr;
+    }
+    // The loop's next gather step gathers the mailbox site.
+    void RequestMailboxGather() override { control.gatherMailboxPending = true; }
     void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
     void RestartEvaluation() override { EvaluationManager::The().RestartIdle(false); }
     void DisturbEvaluationCycle() override { EvaluationManager::The().m_cycleDisturbed = true; }
@@ -261,9 +271,10 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
-// What the control manager's commands ask of the agent: the command poll, the action site, the
-// evaluation and report managers, relay selection, the peer cache, the logs and the settings.
-class AgentControlCommandServices final : public ControlCommandServices {
+// What the control manager's commands ask of the agent: the listener's commands and the worker
+// log lines queued toward the main thread, the command poll, the action site, the evaluation and
+// report managers, relay selection, the peer cache, the logs and the settings.
+class AgentControlCommandServices final : public UIChannelCommandServices {
 public:
     void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
     void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
@@ -337,6 +348,12 @@ public:
     }
     void BalanceCpuBudget() override { ClientCpuBudget::The().Balance(); }
     void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
+    bool ReadAccelerateForPendingMessage() override {
+        bool accelerate = false;
+        GetSettingValueBoolean(U8("_ZELClient_Resource_AccelerateForPendingMessage"), accelerate,
+                               false);
+        return accelerate;
+    }
     void DebugMessage(std::string_view text, std::string_view value) override {
         ClientDebug::Message(std::string(text) + std::string(value));
     }
@@ -403,6 +420,18 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control) {
+    return std::make_unique<AgentGatherServices>(control);
+}
+
+std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
+    return std::make_unique<AgentControlCommandServices>();
+}
+
+std::unique_ptr<ControlServices> MakeAgentControlServices() {
+    return std::make_unique<AgentControlServices>();
+}
 
 void InstallControlServices() {
     InstallAgentOptionValues();

@@ -3,7 +3,12 @@
 // service is first needed. Each may be called again; it installs the same services.
 #pragma once
 
+#include <memory>
+
+class ControlCommandServices;
 class ControlManager;
+class ControlServices;
+class GatherServices;
 class FastEvaluationWorker;
 class HttpServerWorker;
 class PowerHistory;
@@ -25,3 +30,11 @@ void InstallReportServices();
 void InstallRegistrationServices();
 // The worker set-up's services over the workers the start-up made (null: none).
 void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer);
+// The gather manager's services of the agent over `control`, as InstallEvaluationServices
+// installs them.
+std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control);
+// The control manager's command services of the agent, as InstallEvaluationServices installs
+// them.
+std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();
+// The control manager's services of the agent, as InstallEvaluationServices installs them.
+std::unique_ptr<ControlServices> MakeAgentControlServices();

@@ -12,6 +12,7 @@
 #include "agent/control/log/LogDate.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -225,6 +226,19 @@ protected:
     void UseMasthead(const std::string& path) { WriteFile(init.masthead, ReadFile(path)); }
     void UseDeploymentMasthead(const std::string& arguments = "") {
         UseMasthead(Deployment(arguments) + "/actionsite.azqm");
+    }
+
+    // Client settings in the settings file, parsed again.
+    void ClientSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+        std::string content;
+        for (const auto& [name, value] : settings)
+            content += "[" +
+                       SectionNameOfPath(
+                           StdToUTF8Ref("Software\\Tarnel\\Morvane\\Settings\\Client\\" + name)) +
+                       "]\nvalue = " + *EncodeValueForFile(value) + "\n";
+        WriteFile(scratch.Child("zelclient.config"), content);
+        SetConfigFileToReparse();
+        ReparseConfigFile();
     }
 
     // The lines so far.

@@ -6,7 +6,6 @@
 #include "agent/client/SitesFromMasthead.h"
 
 #include "agent/client/tests/ClientFixture.h"
-#include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -40,18 +39,6 @@ protected:
     }
     // The full-report requests the subscription heard.
     std::size_t FullReports() const { return services.Of("full-report").size(); }
-    // Client settings in the settings file, parsed again.
-    void ClientSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
-        std::string content;
-        for (const auto& [name, value] : settings)
-            content += "[" +
-                       SectionNameOfPath(
-                           StdToUTF8Ref("Software\\Tarnel\\Morvane\\Settings\\Client\\" + name)) +
-                       "]\nvalue = " + *EncodeValueForFile(value) + "\n";
-        WriteFile(scratch.Child("zelclient.config"), content);
-        SetConfigFileToReparse();
-        ReparseConfigFile();
-    }
     static std::string LocalSet() {
         std::string local;
         GetClientTranscodeLocalSetName(local);

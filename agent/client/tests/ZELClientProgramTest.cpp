@@ -1,7 +1,8 @@
 // The agent program end to end against the loopback relay and its generated deployment, run in a
 // private mount namespace whose /var/opt, /etc/opt and /opt are a test's folders: the start-up,
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
-// in the foreground ("-noservice") and as a daemon.
+// in the foreground ("-noservice") and as a daemon; and a command taken by the periodic command
+// poll.
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -17,9 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,9 +72,19 @@ protected:
     // As a service runs: without LANG, with the locale under test.
     std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
 
-    void ApplySettings() {
-        const int status = Testing::RunProgram(
-            Command({"-setSettings", relay->SettingsPath()}, true), Environment(), output, 120s);
+    // The deployment's client settings, with `more` added, applied as "-setSettings" does.
+    void ApplySettings(const std::vector<std::pair<std::string, std::string>>& more = {}) {
+        std::string settings = ReadFile(relay->SettingsPath());
+        const std::string list = "\"client_settings\": [";
+        const std::size_t at = settings.find(list);
+        ASSERT_NE(at, std::string::npos) << settings;
+        for (const auto& [key, value] : more)
+            settings.insert(at + list.size(),
+                            "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"},");
+        const std::string file = work.Child("settings.json");
+        std::ofstream(file, std::ios::binary) << settings;
+        const int status =
+            Testing::RunProgram(Command({"-setSettings", file}, true), Environment(), output, 120s);
         ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
     }
 
@@ -84,16 +97,35 @@ protected:
             if (entry.path().extension() == ".log") text += ReadFile(entry.path());
         return text;
     }
-    // Waits (at most `timeout`) until the log holds `text`; gives up once the agent has stopped.
-    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
+    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
-            const std::string log = Log();
-            if (log.find(text) != std::string::npos) return true;
-            if (log.find("Client shutdown (") != std::string::npos) return false;
+            if (done()) return true;
+            if (Log().find("Client shutdown (") != std::string::npos) return false;
             std::this_thread::sleep_for(200ms);
         }
         return false;
+    }
+    // Waits (at most `timeout`) until the log holds `text`; gives up once the agent has stopped.
+    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
+        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeout);
+    }
+    // How often the log holds `text`.
+    std::size_t LogCount(const std::string& text) const {
+        const std::string log = Log();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+    // How many requests the relay logged for a path holding `part`.
+    std::size_t RequestsFor(const std::string& part) const {
+        std::size_t count = 0;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.path.find(part) != std::string::npos) ++count;
+        return count;
     }
     // The last lines of the log, for a failure's message.
     std::string LogTail() const {
@@ -184,6 +216,46 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
 }
+
+// The periodic command poll at its shortest interval (60 seconds). A force-refresh command queued
+// at the relay after the first report is taken by the next poll and acted on once: the agent logs
+// it and reports again. When the relay repeats the same command, the agent leaves it alone; a
+// resend-report command queued with the repeat is handed out after a pending force refresh
+// would be, so its log entry shows that the repeat was read and passed over.
+using ZELClientCommandPollTest = ZELClientProgramTest;
+
+TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
+    ApplySettings({{"_ZELClient_Comm_CommandPollIntervalSeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    // The first report is logged by the agent a moment after the relay has logged it.
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    const std::size_t fullReports = LogCount("Full Report posted successfully");
+    const std::size_t posts = RequestsFor("PostResults.exe");
+    relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
+    ASSERT_TRUE(WaitForLog("ForceRefresh command received.", 300s)) << LogTail();
+    EXPECT_TRUE(
+        WaitUntil([&] { return LogCount("Full Report posted successfully") > fullReports; }, 180s))
+        << LogTail();
+    // The relay logs a request once its reply is out, a moment after the agent has read it.
+    EXPECT_TRUE(WaitUntil([&] { return RequestsFor("PostResults.exe") > posts; }, 60s));
+
+    relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
+    relay->QueueCommand("x-zel-command-resendreport: 5 1 1");
+    ASSERT_TRUE(WaitForLog("ResendReport command received", 300s)) << LogTail();
+    EXPECT_EQ(LogCount("ForceRefresh command received."), 1u) << LogTail();
+
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+// The poll's commands carry no text of the locale's: one locale suffices for this long run.
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCommandPollTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("C");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -1,6 +1,7 @@
 // The agent's inspector context: filling its operation slots and forwarding its interfaces.
 #include "agent/eval/context/TarnelContext.h"
 
+#include "agent/eval/analysis/AnalysisManager.h"
 #include "agent/eval/context/TarnelServices.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -104,6 +105,9 @@ TarnelContext::TarnelContext(TimingInspectorInterrupterPortHelper& helper, Inter
 
     InspectorSiteContext& sites = *this;
     sites.GetGroupFromId = &ContentAdviceList::ContextGetGroupFromId;
+
+    InspectorAnalysisContext& analysis = *this;
+    analysis.GetCurrentAnalysisData = &AnalysisManager::GetCurrentAnalysisData;
 
     InspectorYieldContext& yield = *this;
     yield.YieldTimeSlice = &YieldTimeSliceLocal;

@@ -1,11 +1,11 @@
 // TarnelContext: the inspector context of every evaluation of the agent. It is the evaluation
 // context, paced and stopped by its own timing port whose helper is the agent's control manager,
-// and it offers the inspectors every interface of the agent: the current action, the yield and
-// trickle callbacks, the relay selected, the content messages, the pending restarts, client
-// authentication, the registered wake-on-LAN adapter, the power history, the upload status, the
-// evaluation manager's statistics, transcoding, character sets and the banned plug-ins. Each
-// forwards to the process-wide service that owns the state; what lies above the evaluation layer
-// is reached through TarnelServices.
+// and it offers the inspectors every interface of the agent: the current action, the message
+// being evaluated, the yield and trickle callbacks, the relay selected, the content messages, the
+// pending restarts, client authentication, the registered wake-on-LAN adapter, the power history,
+// the upload status, the evaluation manager's statistics, transcoding, character sets and the
+// banned plug-ins. Each forwards to the process-wide service that owns the state; what lies above
+// the evaluation layer is reached through TarnelServices.
 //
 // As in the query tools' context, the port is held rather than inherited: EvalContext is itself an
 // InspectorInterrupter, and a second InspectorInterrupter base would make the engine's cross-cast
@@ -19,6 +19,7 @@
 #include "agent/settings/encodings/ClientTranscodeContext.h"
 #include "agent/settings/power/ClientPowerHistoryContext.h"
 #include "relevance/engine/contexts/AuthenticationContext.h"
+#include "relevance/engine/contexts/InspectorAnalysisContext.h"
 #include "relevance/engine/contexts/InspectorCharacterSetContext.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
 #include "relevance/engine/contexts/InspectorEvaluationManagerContext.h"
@@ -56,6 +57,7 @@ public:
 class TarnelContext : private TarnelTimingPortHolder,
                       public EvalContext,
                       public InspectorActionContext,
+                      public InspectorAnalysisContext,
                       public InspectorYieldContext,
                       public InspectorDravinContext,
                       public ClientPendingRestartContext,

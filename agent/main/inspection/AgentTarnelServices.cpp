@@ -1,15 +1,20 @@
-// The agent's inspector context over the evaluation manager, the options manager and the
-// process table, and the publication of the upload worker.
+// The agent's inspector context over the evaluation manager, the property manager, the options
+// manager and the process table, and the publication of the upload worker.
 #include "agent/main/inspection/AgentTarnelServices.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/upload/UploadManager.h"
+
+bool AgentTarnelServices::GetCurrentAnalysisProperties(InspectorDravinData* data) {
+    return PropertyManager::GetCurrentAnalysisProperties(data);
+}
 
 bool AgentTarnelServices::TrickleWanted() {
     return ProcessTable::TheProcessTable().Trickle();

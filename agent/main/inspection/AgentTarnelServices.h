@@ -1,8 +1,9 @@
 // AgentTarnelServices: the agent's inspector context's services from the control loop and the
-// main driver: the evaluation manager's cycle statistics and upstream times, the process table's
-// trickle answer and the wake-on-LAN adapter text registration stored. What lies higher (the
-// action manager, the retrieved properties, client authentication, the prefetch plug-ins)
-// keeps the "nothing available" answers of TarnelServices until those parts derive their own.
+// main driver: the evaluation manager's cycle statistics and upstream times, the message whose
+// retrieved properties the property manager is evaluating, the process table's trickle answer
+// and the wake-on-LAN adapter text registration stored. What lies higher (the action manager,
+// client authentication, the prefetch plug-ins) keeps the "nothing available" answers of
+// TarnelServices until those parts derive their own.
 //
 // TheAgentInspectorContext is the agent's one inspector context; InstallAgentInspectorContext
 // plugs it and these services in. PublishedUploadManager publishes the agent's upload worker to
@@ -18,6 +19,7 @@ class UploadManager;
 
 class AgentTarnelServices : public TarnelServices {
 public:
+    bool GetCurrentAnalysisProperties(InspectorDravinData* data) override;
     bool TrickleWanted() override;
     TimeInterval MaxCycleTime() override;
     TimeInterval AvgCycleTime() override;

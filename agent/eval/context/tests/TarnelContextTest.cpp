@@ -3,6 +3,7 @@
 // and the client inspectors read it end to end.
 #include "agent/eval/context/TarnelContext.h"
 
+#include "agent/eval/analysis/AnalysisManager.h"
 #include "agent/eval/context/TarnelServices.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/ClientContentEvaluationTimer.h"
@@ -126,6 +127,10 @@ TEST(TarnelContextTest, EveryInterfaceIsThereWithItsSlotsFilled) {
     EXPECT_NE(Cast<WakeOnLanContext>(context), nullptr);
     EXPECT_NE(Cast<InspectorStatusContext>(context), nullptr);
     EXPECT_NE(Cast<InspectorTranscodeContext>(context), nullptr);
+
+    const auto* analysis = Cast<InspectorAnalysisContext>(context);
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->GetCurrentAnalysisData, &AnalysisManager::GetCurrentAnalysisData);
 
     const auto* yield = Cast<InspectorYieldContext>(context);
     ASSERT_NE(yield, nullptr);

@@ -1,11 +1,15 @@
-// The agent's inspector context over the agent's own evaluation manager and upload worker.
+// The agent's inspector context over the agent's own evaluation manager, property manager and
+// upload worker.
 #include "agent/main/inspection/AgentTarnelServices.h"
 
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/tests/QuietPortHelper.h"
 #include "agent/main/upload/UploadManager.h"
+#include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "files/analysis/MemoryFile.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -86,5 +90,87 @@ TEST_P(AgentContext, TheAgentsContextIsTheEvaluationsPortAndTheAdviceListsContex
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentContext, testing::Values("C", "C.UTF-8"));
+
+// A property of the message at `index`, whose evaluation asks the agent's context for the
+// current analysis (the content-message operation an inspector calls) and keeps the answer.
+class CurrentAnalysisProbe : public PropertyManagerServices {
+public:
+    CurrentAnalysisProbe(TarnelContext& context, std::uint32_t index)
+        : context(context), index(index) {}
+    std::string ReadPropertyText(const AnalysisPropertyList&, const AnalysisProperty&,
+                                 std::uint32_t& at) override {
+        at = index;
+        return "true";
+    }
+    bool AskProperty(std::uint64_t, const std::string&, LineReceiver&) override {
+        // What a caller may leave in the record, which the answer must clear.
+        seen.evaluating = true;
+        seen.headersUnavailable = true;
+        seen.headerSize = 9;
+        answered = context.InspectorDravinContext::GetCurrentAnalysisProperties(&seen);
+        return false;
+    }
+    bool StopRequested() override { return false; }
+    void AgentLog(std::string_view) override {}
+    std::uint32_t DebugLogDetail() override { return 0; }
+
+    TarnelContext& context;
+    std::uint32_t index;
+    bool answered = false;
+    InspectorDravinData seen;
+};
+
+class CurrentAnalysis : public AdviceListFixture, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        AdviceListFixture::SetUp();
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+        InstallAgentTarnelServices();
+    }
+    void TearDown() override {
+        PropertyManager::The().SetServices(nullptr);
+        TarnelServices::Install(nullptr);
+        AdviceListFixture::TearDown();
+    }
+    bool ContextAnswers() {
+        InspectorDravinData data;
+        return context.InspectorDravinContext::GetCurrentAnalysisProperties(&data);
+    }
+
+    ScopedLocale locale;
+    QuietPortHelper helper;
+    TarnelContext context{helper};
+};
+
+TEST_P(CurrentAnalysis, IsTheMessageOfThePropertyBeingEvaluated) {
+    TestSite& site = AddSite("http://127.0.0.1:52311/cgi-bin/bfgather.exe/patches");
+    MessageFile& file = AddFile(site, "patches", "one two");
+    Add(file, MessageFlag::relevant, 11, {0, 3});
+    const std::uint32_t index = Add(file, MessageFlag::relevant, 4242, {4, 7});
+    EXPECT_FALSE(ContextAnswers());
+
+    CurrentAnalysisProbe probe(context, index);
+    PropertyManager::The().SetServices(&probe);
+    AnalysisPropertyList list;
+    list.dataFolder = FileLocation(StdToUTF8Ref(folder.Path()));
+    list.properties.emplace_back(777, 0, 4242, 2, false, false);
+    list.properties.back().definitionSeen = true;
+    const FileLocation out(StdToUTF8Ref(folder.Child("results")));
+    MemoryFile results(out, 4096);
+    PropertyManager::The().EvaluateProperties(list, results, true);
+
+    ASSERT_TRUE(probe.answered);
+    EXPECT_EQ(probe.seen.index, index);
+    EXPECT_EQ(probe.seen.id, 4242U);
+    EXPECT_TRUE(probe.seen.relevant);
+    EXPECT_EQ(UTF8ToStd(probe.seen.siteName), site.locator);
+    EXPECT_FALSE(probe.seen.evaluating);
+    EXPECT_FALSE(probe.seen.headersUnavailable);
+    EXPECT_EQ(probe.seen.headerSize, 0U);
+    // Once the property is done, no message is current.
+    EXPECT_FALSE(ContextAnswers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CurrentAnalysis, testing::Values("C", "C.UTF-8"));
 
 } // namespace

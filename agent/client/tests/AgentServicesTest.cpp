@@ -1,0 +1,144 @@
+// The agent's services over the subscription fixture's storage and a signed action masthead:
+// this computer's mailbox site made from the masthead, and the gather it asks of the loop, alone
+// and through the gather manager's mailbox creation; the commands and log lines queued toward the
+// main thread, as the control manager takes them, and the setting that lets a waiting command end
+// a sleep; under the C and C.UTF-8 locales.
+#include "agent/client/AgentServices.h"
+
+#include "agent/client/tests/ClientFixture.h"
+#include "agent/control/ControlServices.h"
+#include "agent/control/commands/ControlCommandServices.h"
+#include "agent/control/gather/GatherManager.h"
+#include "agent/control/polling/CommandPollingManager.h"
+#include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
+#include "agent/ui/UIData.h"
+#include "agent/ui/UIMain.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace ClientTesting;
+
+class AgentGatherServicesTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        init.control->gatherMailboxPending = false;
+        gathering = MakeAgentGatherServices(*init.control);
+    }
+
+    std::unique_ptr<GatherServices> gathering;
+};
+
+TEST_P(AgentGatherServicesTest, TheMailboxSiteOfThisComputerComesFromTheActionMasthead) {
+    UseMasthead(PathOf(SignedMasthead()));
+    ASSERT_TRUE(gathering->AddMailboxSiteFromMasthead());
+    Site* mailbox = Site::FindMailboxSite();
+    ASSERT_NE(mailbox, nullptr);
+    EXPECT_TRUE(mailbox->m_siteType.IsMailboxSite());
+    EXPECT_EQ(Text(mailbox->m_siteLocator.UText()),
+              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/mailboxsite12345");
+    // A second request finds the same site.
+    EXPECT_TRUE(gathering->AddMailboxSiteFromMasthead());
+    EXPECT_EQ(Site::FindMailboxSite(), mailbox);
+    EXPECT_EQ(Site::Count(), 1u);
+    // Making the site asks for no gather by itself.
+    EXPECT_FALSE(init.control->gatherMailboxPending);
+    gathering->RequestMailboxGather();
+    EXPECT_TRUE(init.control->gatherMailboxPending);
+}
+
+TEST_P(AgentGatherServicesTest, WithoutAUsableMastheadNoMailboxSiteIsMade) {
+    std::remove(init.masthead.c_str());
+    EXPECT_FALSE(gathering->AddMailboxSiteFromMasthead());
+    WriteFile(init.masthead, "not a masthead");
+    EXPECT_FALSE(gathering->AddMailboxSiteFromMasthead());
+    EXPECT_EQ(Site::FindMailboxSite(), nullptr);
+    EXPECT_EQ(Site::Count(), 0u);
+}
+
+// The gather manager's mailbox creation over the agent's services: the site is made and the
+// loop's next gather step is asked to gather it; a failure is logged and asks for nothing.
+TEST_P(AgentGatherServicesTest, TheGatherManagerMakesTheMailboxAndMarksItForTheLoop) {
+    // A server and a relay that know mailbox sites.
+    OptionsManager::The().SetRegistrationServerVersionString("10.0.0.0");
+    OptionsManager::The().SetLastRelayVersionString("10.0.0.0");
+    GatherManager manager(gathering.get());
+    manager.CreateMailbox();
+    EXPECT_TRUE(Has(AgentLog(), "Error creating mailboxsite")) << AgentLog();
+    EXPECT_FALSE(init.control->gatherMailboxPending);
+    EXPECT_EQ(Site::FindMailboxSite(), nullptr);
+
+    UseMasthead(PathOf(SignedMasthead()));
+    manager.CreateMailbox();
+    EXPECT_TRUE(Has(AgentLog(), "Created mailboxsite and marking to gather")) << AgentLog();
+    EXPECT_TRUE(init.control->gatherMailboxPending);
+    EXPECT_NE(Site::FindMailboxSite(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", "C.UTF-8"));
+
+class AgentCommandServicesTest : public ClientFixture {
+protected:
+    void TearDown() override {
+        CommandPollingManager::The().Reset();
+        ClientFixture::TearDown();
+    }
+    static void Post(std::unique_ptr<UIData> item) {
+        ASSERT_TRUE(GetIOManToCtrlManQueue().WriteMessage(item));
+    }
+};
+
+// A force refresh that came by UDP, behind a worker's log line: the control manager hands it out
+// once, the line reaches the agent log on the way, and the command poll then passes over the same
+// command when the relay repeats it.
+TEST_P(AgentCommandServicesTest, TheControlManagerTakesTheQueuedCommandAndItsLogLines) {
+    const std::unique_ptr<ControlCommandServices> commands = MakeAgentControlCommandServices();
+    ControlManager& control = *init.control;
+    control.SetCommandServices(commands.get());
+    Post(std::make_unique<UILogData>(TimeObject(), "Upload of 3 files finished", false));
+    Post(std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 0, 0, 9));
+
+    const ControlCommand taken = control.GetPendingCommand();
+    EXPECT_EQ(taken.type, ClientCommandID::ForceRefresh);
+    EXPECT_EQ(taken.argument3, 9u);
+    EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::NoCommand);
+    EXPECT_TRUE(Has(AgentLog(), "] Upload of 3 files finished")) << AgentLog();
+    EXPECT_FALSE(GetIOManToCtrlManQueue().PeekPendingMessage());
+
+    std::list<GatherCommand> gathers;
+    CommandPollHeaderHandler poll(gathers);
+    poll.ProcessResponseHeader(U8("x-zel-command-forcerefresh: 9 0\r\n"));
+    CommandPollingManager::The().TakeCommands(poll, gathers, true);
+    EXPECT_EQ(CommandPollingManager::The().GetPendingCommand().type, ClientCommandID::NoCommand);
+    control.SetCommandServices(nullptr);
+}
+
+// The setting that lets a waiting command end a sleep that may be woken: without it the sleep runs
+// its course; with it the sleep ends at once and the command is there to take.
+TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSaysSo) {
+    const std::unique_ptr<ControlCommandServices> commands = MakeAgentControlCommandServices();
+    const std::unique_ptr<ControlServices> services = MakeAgentControlServices();
+    ControlManager& control = *init.control;
+    control.SetCommandServices(commands.get());
+    control.SetServices(services.get());
+    const auto reachabilityPing = static_cast<ClientCommandID>(25);
+    Post(std::make_unique<UICommandData>(reachabilityPing, 0, 0, 3));
+
+    control.UpdateAccelerateForPendingMessage();
+    EXPECT_EQ(control.Sleep(300, 100, true), 0u);
+    ClientSettings({{"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    control.UpdateAccelerateForPendingMessage();
+    EXPECT_EQ(control.Sleep(3000, 100, true), 3000u);
+    const ControlCommand taken = control.GetPendingCommand();
+    EXPECT_EQ(taken.type, reachabilityPing);
+    EXPECT_EQ(taken.argument3, 3u);
+
+    control.SetServices(nullptr);
+    control.SetCommandServices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentCommandServicesTest, testing::Values("C", "C.UTF-8"));
+
+} // namespace
