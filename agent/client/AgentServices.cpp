@@ -45,6 +45,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteNotationStore.h"
@@ -59,9 +60,12 @@
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/formats/url/URLInfo.h"
 
 #include "files/storage/StoragePath.h"
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -271,11 +275,30 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
+// The row of the option cache's table named `name` (without regard to ASCII case); none when no
+// row names it.
+template <class Row, std::size_t N>
+std::optional<std::uint32_t> OptionRowNamed(const Row (&rows)[N], std::string_view name) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto same = [&lower](char a, char b) { return lower(a) == lower(b); };
+    for (const Row& row : rows) {
+        const std::string_view rowName(row.name);
+        if (rowName.size() == name.size() &&
+            std::equal(rowName.begin(), rowName.end(), name.begin(), same))
+            return row.id;
+    }
+    return std::nullopt;
+}
+
 // What the control manager's commands ask of the agent: the listener's commands and the worker
-// log lines queued toward the main thread, the command poll, the action site, the evaluation and
-// report managers, relay selection, the peer cache, the logs and the settings.
+// log lines queued toward the main thread, the command poll, the action site, the site list, the
+// gather, action, evaluation and report managers, relay selection, the peer cache, the logs, the
+// options and the global option store.
 class AgentControlCommandServices final : public UIChannelCommandServices {
 public:
+    // Options read or written by name, and the global option store, go through `values`.
+    explicit AgentControlCommandServices(OptionValues& values) : values(values) {}
+
     void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
     void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
                                       std::uint32_t argument2) override {
@@ -309,6 +332,7 @@ public:
     void RelaySelectLog(std::string_view text) override { ClientDebug::RelaySelect(text, ""); }
     bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
     bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
+
     std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }
     std::int32_t GetIPFamilyPreferred() override {
         return static_cast<std::int32_t>(OptionsManager::The().GetIPFamilyPreferred());
@@ -316,6 +340,28 @@ public:
     std::uint32_t GetRegistrationIntervalSeconds() override {
         return OptionsManager::The().GetRegistrationIntervalSeconds();
     }
+    // A name with a row in the option cache reads that row (its default and range); any other
+    // is read as a client setting by name with the caller's default.
+    bool BooleanOption(std::string_view name, bool byDefault) override {
+        if (const auto id = OptionRowNamed(optiontables::booleanOptionRows, name))
+            return values.GetOptionValueBoolean(*id);
+        return values.GetSettingValueBoolean(name, byDefault);
+    }
+    std::uint32_t NumericOption(std::string_view name, std::uint32_t byDefault) override {
+        if (const auto id = OptionRowNamed(optiontables::numericOptionRows, name))
+            return values.GetOptionValueNumeric(*id);
+        return values.GetSettingValueNumeric(name, 0, std::numeric_limits<std::uint32_t>::max(),
+                                             byDefault);
+    }
+    void SetOptionValueBoolean(std::string_view name, bool value) override {
+        if (const auto id = OptionRowNamed(optiontables::booleanOptionRows, name))
+            values.SetOptionValueBoolean(*id, value);
+        else
+            values.SetSettingValueString(name, value ? "1" : "0");
+    }
+
+private:
+    OptionValues& values;
 };
 
 // One subscribed site as the control manager saves it.
@@ -426,7 +472,11 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
 }
 
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
-    return std::make_unique<AgentControlCommandServices>();
+    return MakeAgentControlCommandServices(InstalledAgentOptionValues());
+}
+
+std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values) {
+    return std::make_unique<AgentControlCommandServices>(values);
 }
 
 std::unique_ptr<ControlServices> MakeAgentControlServices() {
@@ -482,7 +532,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     GatherManager::The().SetServices(&gathering);
     static AgentCommandPollingServices polling;
     SetCommandPollingServices(&polling);
-    static AgentControlCommandServices commands;
+    static AgentControlCommandServices commands(InstalledAgentOptionValues());
     control.SetCommandServices(&commands);
     // The evaluation manager's shares of the control, subscription and gather services; the
     // agent's subscription services then take the subscriptions' place, with that share.

@@ -11,6 +11,7 @@ class ControlServices;
 class GatherServices;
 class FastEvaluationWorker;
 class HttpServerWorker;
+class OptionValues;
 class PowerHistory;
 
 // The options manager's values over the agent's settings stores; before the option cache's
@@ -34,7 +35,8 @@ void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorke
 // installs them.
 std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control);
 // The control manager's command services of the agent, as InstallEvaluationServices installs
-// them.
+// them; options read or written by name go through `values` (by default the agent's own).
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();
+std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values);
 // The control manager's services of the agent, as InstallEvaluationServices installs them.
 std::unique_ptr<ControlServices> MakeAgentControlServices();
