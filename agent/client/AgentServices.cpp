@@ -290,6 +290,18 @@ std::optional<std::uint32_t> OptionRowNamed(const Row (&rows)[N], std::string_vi
     return std::nullopt;
 }
 
+// The host of a relay URL as its authority names it (an IPv6 literal keeps its brackets); empty
+// when the URL has no authority or cannot be read.
+std::string RelayHostOf(const URL& url) {
+    try {
+        const URLInfo info(url);
+        if (!info.HasAuthority()) return {};
+        return UTF8ToStd(info.UHost());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // What the control manager's commands ask of the agent: the listener's commands and the worker
 // log lines queued toward the main thread, the command poll, the action site, the site list, the
 // gather, action, evaluation and report managers, relay selection, the peer cache, the logs, the
@@ -333,7 +345,19 @@ public:
     bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
     bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
 
+    bool ListenEnable() override { return OptionsManager::The().ListenEnable(); }
     std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }
+    std::string GetWOLNetInfo() override { return OptionsManager::The().GetWOLNetInfo(); }
+    bool GetWolForwardingEnabled() override {
+        return OptionsManager::The().GetWolForwardingEnabled();
+    }
+    std::uint32_t GetWolForwardingRate() override {
+        return OptionsManager::The().GetWolForwardingRate();
+    }
+    bool GetWolDebugLogging() override { return OptionsManager::The().GetWolDebugLogging(); }
+    std::string GetWolForwardingPassword() override {
+        return OptionsManager::The().GetWolForwardingPassword();
+    }
     std::int32_t GetIPFamilyPreferred() override {
         return static_cast<std::int32_t>(OptionsManager::The().GetIPFamilyPreferred());
     }
@@ -358,6 +382,40 @@ public:
             values.SetOptionValueBoolean(*id, value);
         else
             values.SetSettingValueString(name, value ? "1" : "0");
+    }
+    std::optional<Instant> GetLastRelaySelectTime() override {
+        Instant at;
+        if (!OptionsManager::The().GetLastRelaySelectTime(at)) return std::nullopt;
+        return at;
+    }
+    void SetLastRelaySelectTime(Instant at) override {
+        OptionsManager::The().SetLastRelaySelectTime(at);
+    }
+    bool IsLocalRelayOrServer() override { return OptionsManager::The().IsLocalRelayOrServer(); }
+    bool GetRelaySelectAutomatic() override {
+        return OptionsManager::The().GetRelaySelectAutomatic();
+    }
+    std::string BaseRelayHost() override {
+        URL url;
+        OptionsManager::The().GetBaseRelayUrl(url);
+        return RelayHostOf(url);
+    }
+    std::string PrimaryDownloadRelayHost() override {
+        return RelayHostOf(OptionsManager::The().PrimaryDownloadRelayUrl().URL());
+    }
+    std::string SecondaryDownloadRelayHost() override {
+        return RelayHostOf(OptionsManager::The().SecondaryDownloadRelayUrl().URL());
+    }
+    std::string GetAffiliationSeekList() override {
+        return OptionsManager::The().GetAffiliationSeekList();
+    }
+
+    std::optional<std::string> GetGlobalOption(std::string_view name) override {
+        return values.GlobalOptions().GetString(name);
+    }
+    // As the options manager's own persisted values, a value the store refuses is not retried.
+    void SetGlobalOption(std::string_view name, std::string_view value) override {
+        values.GlobalOptions().SetString(name, value);
     }
 
 private:

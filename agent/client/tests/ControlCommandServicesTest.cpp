@@ -98,6 +98,110 @@ TEST_P(ControlCommandServicesTest, TheConnectedFlagFollowsTheSettingAndIsWritten
     EXPECT_FALSE(Options().boolean[0]);
 }
 
+// The listener, wake-on-LAN, relay-selection and affiliation getters answer the options.
+TEST_P(ControlCommandServicesTest, TheListenerWakeOnLanAndRelayGettersAnswerTheOptions) {
+    FakeOptionValues& options = Options();
+    options.boolean[8] = false;
+    options.boolean[9] = true;
+    options.boolean[10] = true;
+    options.numeric[26] = 25;
+    options.strings[5] = "subnet secret";
+    options.strings[34] = "Lab;Office";
+    options.boolean[27] = false;
+    OptionsManager::The().SetListenPort(52311, "eth0 192.0.2.7 255.255.255.0");
+    EXPECT_FALSE(commands->ListenEnable());
+    EXPECT_TRUE(commands->GetWolForwardingEnabled());
+    EXPECT_TRUE(commands->GetWolDebugLogging());
+    EXPECT_EQ(commands->GetWolForwardingRate(), 25u);
+    EXPECT_EQ(commands->GetWolForwardingPassword(), "subnet secret");
+    EXPECT_EQ(commands->GetWOLNetInfo(), "eth0 192.0.2.7 255.255.255.0");
+    EXPECT_EQ(commands->GetAffiliationSeekList(), "Lab;Office");
+    EXPECT_FALSE(commands->GetRelaySelectAutomatic());
+    options.boolean[8] = true;
+    options.boolean[27] = true;
+    EXPECT_TRUE(commands->ListenEnable());
+    EXPECT_TRUE(commands->GetRelaySelectAutomatic());
+}
+
+// The base relay's host and the download relays' hosts, by the placement; a relay or server on
+// this machine makes any relay preferred.
+TEST_P(ControlCommandServicesTest, TheRelayHostsComeFromThePlacementAndTheRelayUrls) {
+    OptionsManager& options = OptionsManager::The();
+    Options().boolean[27] = false;
+    options.SetActionSiteInfo(URL(U8("http://root.example:52311/cgi-bin/bfgather.exe/actionsite")));
+    options.SetConfiguration(false, URLPath(U8("relay.example:52311")));
+    options.SetPrimaryDownloadRelayUrl(
+        URLPath(U8("http://RELAY.example:52311/bfmirror/downloads/")));
+    options.SetSecondaryDownloadRelayUrl(URLPath(U8("http://[2001:db8::5]:52311/bfmirror/")));
+    EXPECT_FALSE(commands->IsLocalRelayOrServer());
+    EXPECT_EQ(commands->BaseRelayHost(), "relay.example");
+    EXPECT_EQ(commands->PrimaryDownloadRelayHost(), "RELAY.example");
+    EXPECT_EQ(commands->SecondaryDownloadRelayHost(), "[2001:db8::5]");
+    // A manual relay that is the base relay is a preferred one.
+    ControlManager& control = *init.control;
+    EXPECT_TRUE(control.IsPreferredRelay());
+    options.SetPrimaryDownloadRelayUrl(URLPath());
+    EXPECT_EQ(commands->PrimaryDownloadRelayHost(), "");
+    EXPECT_FALSE(control.IsPreferredRelay());
+
+    options.SetConfigurationRoot();
+    EXPECT_TRUE(commands->IsLocalRelayOrServer());
+    EXPECT_TRUE(control.IsPreferredRelay());
+    options.SetConfiguration(false, URLPath());
+    EXPECT_FALSE(commands->IsLocalRelayOrServer());
+}
+
+// The last relay-selection time goes to the global option store in whole seconds and comes back.
+TEST_P(ControlCommandServicesTest, TheLastRelaySelectionTimeIsKeptInTheGlobalStore) {
+    const Instant at(std::int64_t{1700000000} * 1000000);
+    commands->SetLastRelaySelectTime(at);
+    EXPECT_EQ(Options().global["LastRelaySelectTime"], "1700000000");
+    const std::optional<Instant> read = commands->GetLastRelaySelectTime();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, at);
+}
+
+// The global options: absent values read as none, and stored ones come back.
+TEST_P(ControlCommandServicesTest, GlobalOptionsAreReadAndWrittenInTheGlobalStore) {
+    EXPECT_FALSE(commands->GetGlobalOption("GatherUrl").has_value());
+    commands->SetGlobalOption("GatherUrl", "http://relay.example:52311/cgi-bin/bfgather.exe/a");
+    EXPECT_EQ(Options().global["GatherUrl"], "http://relay.example:52311/cgi-bin/bfgather.exe/a");
+    EXPECT_EQ(commands->GetGlobalOption("GatherUrl"),
+              std::optional<std::string>("http://relay.example:52311/cgi-bin/bfgather.exe/a"));
+    commands->SetGlobalOption("GatherUrl", "");
+    EXPECT_EQ(commands->GetGlobalOption("GatherUrl"), std::optional<std::string>(""));
+}
+
+// The selected relay survives a restart of the control manager for the same gather URL, and only
+// for it; a cleared selection is gone and makes a selection due at once.
+TEST_P(ControlCommandServicesTest, TheSelectedRelayIsKeptForItsGatherUrl) {
+    const std::string gatherUrl = "http://root.example:52311/cgi-bin/bfgather.exe/actionsite";
+    HostSelectorEntry selected;
+    selected.hostName = "relay-%\xC3\xA9.example";
+    selected.port = 52311;
+    selected.distanceLow = 2;
+    selected.distanceHigh = 3;
+    SetSelectedHostSelectorEntry(selected);
+    init.control->SaveSelectedRelay(gatherUrl);
+    EXPECT_TRUE(Options().global.Has("HostSelector"));
+    SetSelectedHostSelectorEntry(HostSelectorEntry());
+
+    ControlManager restarted;
+    restarted.SetCommandServices(commands.get());
+    HostSelectorEntry loaded;
+    EXPECT_FALSE(restarted.LoadSelectedRelay(loaded, gatherUrl + "x"));
+    ASSERT_TRUE(restarted.LoadSelectedRelay(loaded, gatherUrl));
+    EXPECT_EQ(loaded.hostName, selected.hostName);
+    EXPECT_EQ(loaded.port, 52311);
+    EXPECT_EQ(loaded.distanceLow, 2);
+    EXPECT_EQ(loaded.distanceHigh, 3);
+
+    restarted.ClearSelectedRelay();
+    EXPECT_FALSE(restarted.LoadSelectedRelay(loaded, gatherUrl));
+    EXPECT_EQ(Options().global["LastRelaySelectTime"], "0");
+    restarted.SetCommandServices(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ControlCommandServicesTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace
