@@ -333,6 +333,14 @@ public:
         const Site* site = ActionManager::The().GetActionSite();
         return site ? UTF8ToStd(site->SiteLocatorText()) : std::string();
     }
+    bool WouldGatherMatchingSites(bool& found, std::string& name, std::string& version,
+                                  std::uint32_t commandVersion, bool multiPartVersion,
+                                  std::uint32_t siteChecksum) override {
+        name.clear();
+        version.clear();
+        return GatherManager::The().WouldGatherMatchingSites(found, name, version, commandVersion,
+                                                             multiPartVersion, siteChecksum);
+    }
     void ForceReport() override { ReportManager::The().ForceReport(); }
     // A connection event lets relay selection's next attempt through at once.
     void SetRelaySelectorConnectionEvent() override { RelaySelector::The().SetRetryNow(); }

@@ -202,6 +202,51 @@ TEST_P(ControlCommandServicesTest, TheSelectedRelayIsKeptForItsGatherUrl) {
     restarted.SetCommandServices(nullptr);
 }
 
+// A UDP gather command names a site by the checksum of its URL: a site held at the named version
+// is logged and gathered no further, a site held at another version leaves the command for the
+// loop, and a checksum that names no site is logged as such.
+struct GatherHashCase {
+    ClientCommandID type;
+    bool matchingUrl;
+    bool sameVersion;
+    const char* logged; // empty: the command waits for the loop
+};
+
+TEST_P(ControlCommandServicesTest, AGatherCommandIsAnsweredFromTheSiteList) {
+    UseMasthead(PathOf(SignedMasthead()));
+    Site* site = AddMailboxSiteFromMasthead(LocationOf(init.masthead), 12345);
+    ASSERT_NE(site, nullptr);
+    site->m_currentVersion = 7;
+    const std::uint32_t checksum = SiteUrlChecksum(UTF8ToStd(site->m_siteLocator.UText()));
+    const std::string held = "Already have site '" + UTF8ToStd(site->Name()) + "' (version 7)";
+    const GatherHashCase cases[] = {
+        {ClientCommandID::GatherHash, true, true, "GatherHash command received. "},
+        {ClientCommandID::GatherHash, true, false, ""},
+        {ClientCommandID::GatherHash, false, true, "GatherHash command received. No matching site"},
+        {ClientCommandID::GatherHashMV, false, true,
+         "GatherHashMV command received. No matching site"},
+    };
+    for (const GatherHashCase& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + (c.matchingUrl ? " match" : "") +
+                     (c.sameVersion ? " same" : ""));
+        const std::size_t before = AgentLog().size();
+        Post(std::make_unique<UICommandData>(c.type, c.sameVersion ? 7u : 8u,
+                                             c.matchingUrl ? checksum : checksum + 1, 4));
+        const ControlCommand taken = init.control->GetPendingCommand();
+        const std::string log = AgentLog().substr(before);
+        if (*c.logged == '\0') {
+            EXPECT_EQ(taken.type, c.type);
+            EXPECT_FALSE(Has(log, "command received")) << log;
+            continue;
+        }
+        EXPECT_EQ(taken.type, ClientCommandID::NoCommand);
+        EXPECT_TRUE(Has(log, c.logged)) << log;
+        if (c.matchingUrl) {
+            EXPECT_TRUE(Has(log, held)) << log;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ControlCommandServicesTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace
