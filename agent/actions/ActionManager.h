@@ -63,6 +63,10 @@ public:
     virtual void TriggerDownloadsBlockedByBusy() {}
     virtual void RemoveFromDownloadPendingList(std::uint64_t /*actionId*/) {}
     virtual void ReceivedDownloadPing(std::uint64_t /*actionId*/) {}
+    // The relay announced one available download by the CRC of its hash.
+    virtual void ReceivedDownloadCRCPing(std::uint32_t /*crc*/) {}
+    // The pending downloads retry at once rather than at their next retry time.
+    virtual void NonTimerTriggerPendingDownloads() {}
     virtual void PurgeNonRelevantPreCacheDownloads() {}
 
     // The start-up's recovery of restarts, logins and the action history.

@@ -312,6 +312,11 @@ public:
     explicit AgentControlCommandServices(OptionValues& values) : values(values) {}
 
     void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
+    // The evaluation's too-soon timer restarts when the agent's context has one.
+    void ResetTooSoonTimer() override {
+        if (auto* context = dynamic_cast<TarnelContext*>(AdviceListReceiver::context))
+            context->TimingPort().ResetTooSoonTimer();
+    }
     void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
                                       std::uint32_t argument2) override {
         CommandPollingManager::The().NewMessageArrived(static_cast<ClientCommandID>(type), id,
@@ -341,6 +346,16 @@ public:
         return GatherManager::The().WouldGatherMatchingSites(found, name, version, commandVersion,
                                                              multiPartVersion, siteChecksum);
     }
+    void TriggerNonTimerRetry() override { GatherManager::The().TriggerNonTimerRetry(); }
+    void ReceivedDownloadPing(std::uint64_t actionId) override {
+        ActionManager::The().ReceivedDownloadPing(actionId);
+    }
+    void ReceivedDownloadCRCPing(std::uint32_t crc) override {
+        ActionManager::The().ReceivedDownloadCRCPing(crc);
+    }
+    void NonTimerTriggerPendingDownloads() override {
+        ActionManager::The().NonTimerTriggerPendingDownloads();
+    }
     void ForceReport() override { ReportManager::The().ForceReport(); }
     // A connection event lets relay selection's next attempt through at once.
     void SetRelaySelectorConnectionEvent() override { RelaySelector::The().SetRetryNow(); }
@@ -352,6 +367,11 @@ public:
     void RelaySelectLog(std::string_view text) override { ClientDebug::RelaySelect(text, ""); }
     bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
     bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
+    void NewCommandUsed(std::uint32_t type, std::uint32_t argument1,
+                        std::uint32_t argument2) override {
+        ClientDebug::NewCommandUsed(type, argument1, argument2);
+    }
+    void ConnectionEventMessage() override { ClientDebug::ConnectionEvent(); }
 
     bool ListenEnable() override { return OptionsManager::The().ListenEnable(); }
     std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }

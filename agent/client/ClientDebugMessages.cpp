@@ -24,6 +24,14 @@ void MastheadIncompatible() {
     ::MastheadIncompatible();
 }
 
+void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2) {
+    ::NewCommandUsed(command, argument1, argument2);
+}
+
+void ConnectionEvent() {
+    ::ConnectionEvent();
+}
+
 void UnexpectedError() {
     ::UnexpectedError();
 }

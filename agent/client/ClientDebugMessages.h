@@ -2,6 +2,7 @@
 // reasons, so they are reached only from their own file.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 class OptionValues;
@@ -15,6 +16,9 @@ void RelayAuthentication(std::string_view text);
 // "Relay Selection: " + text (+ value when not empty).
 void RelaySelect(std::string_view text, std::string_view value);
 void MastheadIncompatible();
+// A command handed to the loop, and a possible network connection event.
+void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2);
+void ConnectionEvent();
 void UnexpectedError();
 // Whether the detail level shows relay-selection and UDP lines.
 bool RelaySelectMessagesEnabled();

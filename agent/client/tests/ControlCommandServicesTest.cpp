@@ -247,6 +247,76 @@ TEST_P(ControlCommandServicesTest, AGatherCommandIsAnsweredFromTheSiteList) {
     }
 }
 
+// The action manager's side of the download pings and the connection event's retries.
+class RecordingDownloads : public ActionManager {
+public:
+    void ReceivedDownloadPing(std::uint64_t id) override { pings.push_back(id); }
+    void ReceivedDownloadCRCPing(std::uint32_t crc) override { crcPings.push_back(crc); }
+    void NonTimerTriggerPendingDownloads() override { ++triggers; }
+
+    std::vector<std::uint64_t> pings;
+    std::vector<std::uint32_t> crcPings;
+    int triggers = 0;
+};
+
+struct PingCase {
+    ClientCommandID type;
+    std::uint32_t argument1, argument2;
+    const char* logged;
+};
+
+TEST_P(ControlCommandServicesTest, DownloadPingsReachTheActionManager) {
+    RecordingDownloads downloads;
+    ActionManager::Install(&downloads);
+    const PingCase cases[] = {
+        {ClientCommandID::DownloadAvailable, 5, 1, "DownloadPing command received (ID=4294967301)"},
+        {ClientCommandID::DownloadAvailable, 77, 0, "DownloadPing command received (ID=77)"},
+        {ClientCommandID::DownloadCRC, 0xCAFEF00Du, 0, "DownloadCRCPing command received"},
+    };
+    for (const PingCase& c : cases) {
+        Post(std::make_unique<UICommandData>(c.type, c.argument1, c.argument2, 1));
+        EXPECT_EQ(init.control->GetPendingCommand().type, ClientCommandID::NoCommand);
+    }
+    ActionManager::Install(nullptr);
+    for (const PingCase& c : cases)
+        EXPECT_TRUE(Has(AgentLog(), c.logged)) << c.logged;
+    EXPECT_EQ(downloads.pings, (std::vector<std::uint64_t>{4294967301u, 77u}));
+    EXPECT_EQ(downloads.crcPings, (std::vector<std::uint32_t>{0xCAFEF00Du}));
+}
+
+// A connection event, when the triggers are on, lets every site's gather and the pending downloads
+// retry at once and is noted in the debug log; with the triggers off only the note is made.
+TEST_P(ControlCommandServicesTest, AConnectionEventRetriesGathersAndDownloads) {
+    Options().numeric[6] = 100;
+    SetDebugLogDetail(Options());
+    UseMasthead(PathOf(SignedMasthead()));
+    Site* site = AddMailboxSiteFromMasthead(LocationOf(init.masthead), 12345);
+    ASSERT_NE(site, nullptr);
+    RecordingDownloads downloads;
+    ActionManager::Install(&downloads);
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        Options().boolean[1] = enabled;
+        site->m_nonTimerRetry = false;
+        init.control->TriggerConnectionEvent(nullptr);
+        EXPECT_EQ(site->m_nonTimerRetry, enabled);
+        EXPECT_EQ(downloads.triggers, enabled ? 1 : 0);
+    }
+    ActionManager::Install(nullptr);
+    EXPECT_TRUE(Has(DebugLog(), "Client detected possible network connection event."))
+        << DebugLog();
+}
+
+// A command handed to the loop is noted in the debug log.
+TEST_P(ControlCommandServicesTest, ACommandHandedToTheLoopIsNoted) {
+    Post(std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 11, 12, 13));
+    EXPECT_EQ(init.control->GetPendingCommand().type, ClientCommandID::ForceRefresh);
+    EXPECT_TRUE(Has(DebugLog(),
+                    "NewCommandArrived " +
+                        std::to_string(static_cast<int>(ClientCommandID::ForceRefresh)) + " 11 12"))
+        << DebugLog();
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ControlCommandServicesTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace
