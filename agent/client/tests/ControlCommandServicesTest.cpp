@@ -1,10 +1,12 @@
 // The control manager's command services in the running agent, over the options double of the
-// test program: options read and written by name, the listener, wake-on-LAN and relay getters,
-// the global option store that keeps the selected relay, the site list that answers a UDP gather
-// command, and the download pings and retry triggers; under the C and C.UTF-8 locales.
+// test program (and once over the agent's own settings): options read and written by name, the
+// listener, wake-on-LAN and relay getters, the global option store that keeps the selected relay,
+// the site list that answers a UDP gather command, and the download pings and retry triggers; under
+// the C and C.UTF-8 locales.
 #include "agent/client/AgentServices.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/client/AgentOptionValues.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/commands/ControlCommandServices.h"
@@ -83,6 +85,30 @@ TEST_P(ControlCommandServicesTest, ANameWithoutARowIsReadAsAClientSetting) {
     EXPECT_EQ(Options().numericSettingReads[0].first, "_ZELClient_NoSuchRow_Seconds");
     EXPECT_TRUE(commands->BooleanOption("_ZELClient_NoSuchRow_Enable", true));
     EXPECT_FALSE(commands->BooleanOption("_ZELClient_NoSuchRow_Enable", false));
+}
+
+// Over the agent's own values, options by name come from the settings file: a row's range and
+// default apply, and a name without a row takes the caller's default when it is absent.
+TEST_P(ControlCommandServicesTest, OptionsByNameAreReadFromTheAgentsSettings) {
+    const std::unique_ptr<ControlCommandServices> agent = MakeAgentControlCommandServices();
+    ClientSettings({{"_ZELClient_RelaySelect_MinRetryIntervalSeconds", "120"},
+                    {"_ZELClient_RelaySelect_IntervalSeconds", "5"},
+                    {"_ZELClient_Comm_EnableConnectionTriggers", "1"},
+                    {"_ZELClient_NoSuchRow_Seconds", "33"}});
+    InstalledAgentOptionValues().RefreshOptions();
+    EXPECT_EQ(agent->NumericOption("_ZELClient_RelaySelect_MinRetryIntervalSeconds", 60), 120u);
+    // Below the row's minimum of 600.
+    EXPECT_EQ(agent->NumericOption("_ZELClient_RelaySelect_IntervalSeconds", 21600), 600u);
+    EXPECT_EQ(agent->NumericOption("_ZELClient_RelaySelect_MaxRetryIntervalSeconds", 1), 7200u);
+    EXPECT_TRUE(agent->BooleanOption("_ZELClient_Comm_EnableConnectionTriggers", false));
+    EXPECT_TRUE(agent->BooleanOption("_ZELClient_Comm_ConnectedToZELNetwork", false));
+    EXPECT_EQ(agent->NumericOption("_ZELClient_NoSuchRow_Seconds", 17), 33u);
+    EXPECT_EQ(agent->NumericOption("_ZELClient_NoSuchRow_Other", 17), 17u);
+
+    ClientSettings({});
+    InstalledAgentOptionValues().RefreshOptions();
+    EXPECT_EQ(agent->NumericOption("_ZELClient_RelaySelect_MinRetryIntervalSeconds", 1), 60u);
+    EXPECT_FALSE(agent->BooleanOption("_ZELClient_Comm_EnableConnectionTriggers", true));
 }
 
 // The connected-to-network flag follows the setting, and a change is written back to it.
