@@ -45,15 +45,24 @@ void CryptoInitialisationState::MarkInitialized(const char* libraryName) {
     initialized_ = true;
 }
 
+// The queries on the process's state first finish a set-up that was put off to the first need
+// (DeferCryptoSetUp), as the answer is about the set-up done.
 bool IsOpenSSLInitialized() {
+    RunDeferredCryptoSetUp();
     return CryptoInitialisationState::The().IsOpenSSLInitialized();
 }
 
 void CheckOpenSSLInitialized() {
+    RunDeferredCryptoSetUp();
     CryptoInitialisationState::The().CheckOpenSSLInitialized();
 }
 
 bool CurrentFIPSMode() noexcept {
+    try {
+        RunDeferredCryptoSetUp();
+    } catch (...) {
+        // Whatever stopped the set-up, the library is not in FIPS mode.
+    }
     return CryptoInitialisationState::The().CurrentFIPSMode();
 }
 
@@ -62,9 +71,11 @@ bool UsingFIPSCryptoLib() noexcept {
 }
 
 const char* CurrentOpenSSLVersion() {
+    RunDeferredCryptoSetUp();
     return CryptoInitialisationState::The().CurrentOpenSSLVersion();
 }
 
 const char* CurrentCryptoLibName() {
+    RunDeferredCryptoSetUp();
     return CryptoInitialisationState::The().CurrentCryptoLibName();
 }

@@ -35,6 +35,14 @@ std::string CryptoLibraryPath(bool fips, const char* directory) {
 }
 
 const char* InitializeCryptoFunctionPointers(bool fips, const char* directory) {
-    BindProcessCryptoLibrary(CryptoLibraryPath(fips, directory));
+    return BindLoadedCryptoLibrary(fips, LoadCryptoLibrary(fips, directory));
+}
+
+std::unique_ptr<CryptoLibrary> LoadCryptoLibrary(bool fips, const char* directory) {
+    return std::make_unique<CryptoLibrary>(CryptoLibraryPath(fips, directory));
+}
+
+const char* BindLoadedCryptoLibrary(bool fips, std::unique_ptr<CryptoLibrary> library) {
+    BindProcessCryptoLibrary(std::move(library));
     return fips ? sCryptoLibFipsName : sCryptoLibNonFipsName;
 }

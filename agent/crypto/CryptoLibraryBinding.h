@@ -3,6 +3,9 @@
 // folder that ZEL_LIBPATH names); the set-up (CryptoSetUp.h) binds one of them for the process.
 #pragma once
 
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
+
+#include <memory>
 #include <string>
 
 // File stems and extension of the two builds, and the folder used when no folder is given.
@@ -23,3 +26,9 @@ std::string CryptoLibraryPath(bool fips, const char* directory);
 // Crypto_wrapper_load_library_Failed or Crypto_wrapper_load_function_Failed naming that path;
 // the previous binding stays in place then.
 const char* InitializeCryptoFunctionPointers(bool fips, const char* directory);
+
+// The two halves of InitializeCryptoFunctionPointers, for a set-up that loads the build early and
+// binds it later: the library file CryptoLibraryPath(fips, directory), loaded (throwing the same
+// errors), and the binding of such a file, which returns the stem of the build.
+std::unique_ptr<CryptoLibrary> LoadCryptoLibrary(bool fips, const char* directory);
+const char* BindLoadedCryptoLibrary(bool fips, std::unique_ptr<CryptoLibrary> library);

@@ -63,8 +63,13 @@ void CryptoSetUp::InitializeOpenSSL(bool fips, const FileLocation* location) {
 }
 
 void CryptoSetUp::SetUpLocked(bool fips, const FileLocation* location) {
-    const std::string directory = DirectoryText(location);
-    const char* libraryName = InitializeCryptoFunctionPointers(fips, directory.c_str());
+    const char* libraryName = nullptr;
+    if (loaded_ && !fips) {
+        libraryName = BindLoadedCryptoLibrary(fips, std::move(loaded_));
+    } else {
+        const std::string directory = DirectoryText(location);
+        libraryName = InitializeCryptoFunctionPointers(fips, directory.c_str());
+    }
     InstallOpenSSLLocking();
     const CryptoFunctions& crypto = Crypto();
     crypto.ERR_load_crypto_strings();
@@ -92,7 +97,31 @@ void CryptoSetUp::EnterFIPSMode(bool fips) {
 
 bool CryptoSetUp::RefreshFipsModeFromConfiguration(const FileLocation& masthead,
                                                    CryptoSetUpSink sink, unsigned long level) {
+    return Refresh(context_->ClientFipsModeConfiguration(masthead), sink, level);
+}
+
+bool CryptoSetUp::RefreshFipsModeFromConfigurationWhenNeeded(const FileLocation& masthead,
+                                                             CryptoSetUpSink sink,
+                                                             unsigned long level,
+                                                             std::function<void()> failed) {
     const FipsModeConfiguration configuration = context_->ClientFipsModeConfiguration(masthead);
+    if (!firstTime_ || FipsModeDesired(configuration)) return Refresh(configuration, sink, level);
+    Send(sink, level, 3, ConfigurationMessage(configuration));
+    firstTime_ = false;
+    const std::optional<FileLocation> executable = context_->ExecutableLocation();
+    const std::string directory = DirectoryText(executable ? &*executable : nullptr);
+    {
+        AutoMutexAquisition hold(state_.SetUpMutex());
+        if (!state_.InitializedLocked()) loaded_ = LoadCryptoLibrary(false, directory.c_str());
+    }
+    DeferCryptoSetUp([this, configuration, sink, level, failed = std::move(failed)] {
+        if (!FirstRefresh(configuration, sink, level) && failed) failed();
+    });
+    return true;
+}
+
+bool CryptoSetUp::Refresh(FipsModeConfiguration configuration, CryptoSetUpSink sink,
+                          unsigned long level) {
     const bool fips = FipsModeDesired(configuration);
     Send(sink, level, 3, ConfigurationMessage(configuration));
     if (firstTime_) {
@@ -162,4 +191,10 @@ void InitializeOpenSSL(bool fips, const FileLocation* location) {
 bool RefreshFipsModeFromConfiguration(const FileLocation& masthead, CryptoSetUpSink sink,
                                       unsigned long level) {
     return CryptoSetUp::The().RefreshFipsModeFromConfiguration(masthead, sink, level);
+}
+
+bool RefreshFipsModeFromConfigurationWhenNeeded(const FileLocation& masthead, CryptoSetUpSink sink,
+                                                unsigned long level, std::function<void()> failed) {
+    return CryptoSetUp::The().RefreshFipsModeFromConfigurationWhenNeeded(masthead, sink, level,
+                                                                         std::move(failed));
 }

@@ -9,7 +9,11 @@
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/CryptoSetUpContext.h"
+#include "foundation/io/cryptoseam/CryptoLibrary.h"
 #include "foundation/io/filelocation/FileLocation.h"
+
+#include <functional>
+#include <memory>
 
 // Receives one message, NUL-terminated local 8-bit text.
 using CryptoSetUpSink = void (*)(const char* message);
@@ -48,7 +52,19 @@ public:
     bool RefreshFipsModeFromConfiguration(const FileLocation& masthead, CryptoSetUpSink sink,
                                           unsigned long level);
 
+    // The same, for a program that may never need the library: when the first refresh wants
+    // the ordinary build, it only loads that build now (its load errors pass through as above)
+    // and answers true; the rest of the set-up (tables, the generator check, the mode check)
+    // and its messages wait for the first need of the library (DeferCryptoSetUp), where `failed`
+    // is called when RefreshFipsModeFromConfiguration would have answered false. A first
+    // refresh that wants FIPS mode, and every later one, runs at once. The set-up object must
+    // outlive what it put off, or cancel it (DeferCryptoSetUp({})).
+    bool RefreshFipsModeFromConfigurationWhenNeeded(const FileLocation& masthead,
+                                                    CryptoSetUpSink sink, unsigned long level,
+                                                    std::function<void()> failed);
+
 private:
+    bool Refresh(FipsModeConfiguration configuration, CryptoSetUpSink sink, unsigned long level);
     void SetUpLocked(bool fips, const FileLocation* location);
     void EnterFIPSMode(bool fips);
     bool FirstRefresh(FipsModeConfiguration configuration, CryptoSetUpSink sink,
@@ -57,6 +73,8 @@ private:
     CryptoInitialisationState& state_;
     CryptoSetUpContext* context_;
     bool firstTime_ = true;
+    // The ordinary build, loaded by a put-off first refresh and bound by the set-up it put off.
+    std::unique_ptr<CryptoLibrary> loaded_;
 };
 
 // The process's set-up: CryptoSetUp::The().
@@ -64,3 +82,5 @@ void SetCryptoSetUpContext(CryptoSetUpContext& context);
 void InitializeOpenSSL(bool fips, const FileLocation* location = nullptr);
 bool RefreshFipsModeFromConfiguration(const FileLocation& masthead, CryptoSetUpSink sink,
                                       unsigned long level);
+bool RefreshFipsModeFromConfigurationWhenNeeded(const FileLocation& masthead, CryptoSetUpSink sink,
+                                                unsigned long level, std::function<void()> failed);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -47,6 +48,32 @@ TEST(CryptoInitialisationStateTest, ModeQueryFollowsTheLibrary) {
     fips.FIPS_mode = [] { return 1; };
     const ScopedCryptoBinding binding(fips);
     EXPECT_TRUE(state.CurrentFIPSMode());
+}
+
+// A set-up put off to the first need is done before any query on the process's state answers.
+TEST(CryptoInitialisationStateTest, ProcessQueriesFinishADeferredSetUpFirst) {
+    const std::pair<const char*, std::function<void()>> queries[] = {
+        {"IsOpenSSLInitialized", [] { IsOpenSSLInitialized(); }},
+        {"CheckOpenSSLInitialized", [] { CheckOpenSSLInitialized(); }},
+        {"CurrentFIPSMode", [] { CurrentFIPSMode(); }},
+        {"UsingFIPSCryptoLib", [] { UsingFIPSCryptoLib(); }},
+        {"CurrentOpenSSLVersion", [] { CurrentOpenSSLVersion(); }},
+        {"CurrentCryptoLibName", [] { CurrentCryptoLibName(); }},
+    };
+    for (const auto& [name, query] : queries) {
+        SCOPED_TRACE(name);
+        int runs = 0;
+        DeferCryptoSetUp([&runs] { ++runs; });
+        try {
+            query();
+        } catch (const OpenSSLNotInitialized&) {
+            // The counting set-up sets nothing up.
+        }
+        EXPECT_EQ(runs, 1);
+    }
+    // The mode query never throws, whatever the set-up throws.
+    DeferCryptoSetUp([] { throw OpenSSLNotInitialized(); });
+    EXPECT_FALSE(CurrentFIPSMode());
 }
 
 } // namespace

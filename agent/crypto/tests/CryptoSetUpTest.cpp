@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -422,6 +423,124 @@ TEST_F(CryptoSetUpTest, TheProcessSetUpServesTheProcessQueries) {
     static DefaultCryptoSetUpContext defaults;
     SetCryptoSetUpContext(defaults);
     EXPECT_TRUE(RefreshFipsModeFromConfiguration(FileLocation(), Record, 0));
+}
+
+// --- The set-up put off to the first need ------------------------------------------------------
+
+class DeferredCryptoSetUpTest : public CryptoSetUpTest {
+protected:
+    void TearDown() override { DeferCryptoSetUp({}); }
+
+    bool RefreshWhenNeeded() {
+        return setUp_.RefreshFipsModeFromConfigurationWhenNeeded(FileLocation(), Record, 65535,
+                                                                 [this] { ++failures_; });
+    }
+
+    int failures_ = 0;
+};
+
+TEST_F(DeferredCryptoSetUpTest, OnlyTheLoadingIsDoneAtOnceAndTheRestAtTheFirstNeed) {
+    CryptoFunctions counting = Crypto();
+    counting.OPENSSL_add_all_algorithms_noconf = [] { ++algorithmLoads; };
+    const ScopedCryptoBinding binding(counting);
+    EXPECT_TRUE(RefreshWhenNeeded());
+    EXPECT_EQ(messages, (std::vector<std::string>{"FIPS mode disabled by default."}));
+    EXPECT_FALSE(state_.IsOpenSSLInitialized());
+    EXPECT_EQ(context_.statusText, "(never set)");
+    EXPECT_EQ(algorithmLoads, 0);
+
+    RunDeferredCryptoSetUp();
+    EXPECT_TRUE(state_.IsOpenSSLInitialized());
+    EXPECT_STREQ(state_.CurrentCryptoLibName(), "libZELcrypto");
+    EXPECT_EQ(algorithmLoads, 1);
+    EXPECT_FALSE(context_.desiredMode);
+    EXPECT_EQ(context_.statusText, "");
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "FIPS mode disabled by default.",
+                            "Cryptographic module initialized successfully.",
+                            "Using crypto library libZELcrypto - " + Version(),
+                        }));
+    EXPECT_EQ(failures_, 0);
+
+    // Later refreshes answer at once, as after an ordinary first one.
+    messages.clear();
+    EXPECT_TRUE(RefreshWhenNeeded());
+    EXPECT_EQ(messages, (std::vector<std::string>{"FIPS mode disabled by default.",
+                                                  "Cryptographic module already initialized."}));
+}
+
+// The library's load failures stop the caller at once, with the errors the ordinary refresh
+// lets through, and nothing is left to do at the first need.
+TEST_F(DeferredCryptoSetUpTest, LoadFailuresPassThroughAtOnce) {
+    struct Case {
+        const char* name;
+        bool wrongLibrary;
+    };
+    for (const Case& which : {Case{"missing library", false}, Case{"missing function", true}}) {
+        SCOPED_TRACE(which.name);
+        const CryptoTesting::LibraryFolder folder;
+        if (which.wrongLibrary)
+            folder.Link("libZELcrypto.so", CryptoTesting::SystemCLibraryFile());
+        else
+            std::filesystem::remove(folder.Child("libZELcrypto.so"));
+        CryptoInitialisationState state;
+        RecordingContext context;
+        CryptoSetUp setUp(state, context);
+        try {
+            setUp.RefreshFipsModeFromConfigurationWhenNeeded(FileLocation(), Record, 1,
+                                                             [this] { ++failures_; });
+            FAIL() << "loaded";
+        } catch (const Crypto_wrapper_load_library_Failed& error) {
+            EXPECT_FALSE(which.wrongLibrary);
+            const std::string text = error.what();
+            EXPECT_NE(text.find("(" + folder.Path() + "/libZELcrypto.so)"), std::string::npos)
+                << text;
+        } catch (const Crypto_wrapper_load_function_Failed& error) {
+            EXPECT_TRUE(which.wrongLibrary);
+            EXPECT_STREQ(error.what(),
+                         ("Failed to load crypto function 'CRYPTO_add_lock' from library '" +
+                          folder.Path() + "/libZELcrypto.so'")
+                             .c_str());
+        }
+        RunDeferredCryptoSetUp();
+        EXPECT_FALSE(state.IsOpenSSLInitialized());
+        EXPECT_EQ(failures_, 0);
+    }
+}
+
+// A failure of the put-off part is reported as the ordinary first refresh reports it, and the
+// caller's stop is called instead of a false answer.
+TEST_F(DeferredCryptoSetUpTest, AnUnseededGeneratorAtTheFirstNeedCallsTheStop) {
+    CryptoFunctions scripted = Crypto();
+    scripted.RAND_status = [] { return 0; };
+    scripted.RAND_poll = [] {
+        ++randomPolls;
+        return 1;
+    };
+    const ScopedCryptoBinding binding(scripted);
+    EXPECT_TRUE(setUp_.RefreshFipsModeFromConfigurationWhenNeeded(FileLocation(), Record, 1,
+                                                                  [this] { ++failures_; }));
+    EXPECT_EQ(randomPolls, 0);
+    EXPECT_TRUE(messages.empty());
+    RunDeferredCryptoSetUp();
+    EXPECT_EQ(randomPolls, 3);
+    EXPECT_EQ(failures_, 1);
+    EXPECT_FALSE(state_.IsOpenSSLInitialized());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Cryptographic module failed to initialize: "
+                                                  "RandomGeneratorNotSeeded"}));
+    EXPECT_EQ(context_.statusText,
+              "Cryptographic module failed to initialize: RandomGeneratorNotSeeded");
+}
+
+// FIPS mode is a requirement to check before any question: its refusal stops the caller now.
+TEST_F(DeferredCryptoSetUpTest, FIPSModeIsSetUpAtOnce) {
+    if (FIPSProviderAvailable()) GTEST_SKIP() << "this machine has a FIPS provider";
+    context_.configuration = FipsEnabledBySetting;
+    EXPECT_FALSE(RefreshWhenNeeded());
+    EXPECT_TRUE(state_.IsOpenSSLInitialized());
+    EXPECT_EQ(messages.size(), 2u);
+    RunDeferredCryptoSetUp();
+    EXPECT_EQ(failures_, 0);
 }
 
 } // namespace

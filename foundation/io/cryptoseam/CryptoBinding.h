@@ -7,11 +7,14 @@
 // Crypto(). When loading fails the call throws the load error, and the next call tries again;
 // once bound, a library stays loaded for the rest of the process and Crypto() only reads a
 // pointer.
+//
+// A program may also put its set-up off until the library is first needed (DeferCryptoSetUp).
 #pragma once
 
 #include "foundation/io/cryptoseam/CryptoFunctions.h"
 #include "foundation/io/cryptoseam/CryptoLibrary.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,18 @@ const CryptoFunctions& Crypto();
 // load errors of CryptoLibrary, leaving the previous binding in place). A library bound before
 // stays loaded, since callers may still hold its functions or objects.
 const CryptoLibrary& BindProcessCryptoLibrary(const std::string& path);
+// The same for a library loaded beforehand.
+const CryptoLibrary& BindProcessCryptoLibrary(std::unique_ptr<CryptoLibrary> library);
+
+// Puts the process's set-up off: `setUp` runs once, at the first call of RunDeferredCryptoSetUp()
+// or of Crypto() that finds no library bound for the process (outside any ScopedCryptoBinding),
+// and is expected to bind one. Calls it makes itself go on as if nothing were deferred; calls on
+// other threads wait for it to end. What it throws reaches the caller that set it off; it is
+// not run again. A later call replaces a set-up that has not run; an empty one cancels it.
+void DeferCryptoSetUp(std::function<void()> setUp);
+// Runs the deferred set-up when one is waiting: for whoever asks about the set-up before any
+// call of Crypto().
+void RunDeferredCryptoSetUp();
 
 // While it lives, Crypto() answers with the binding it was made with; the previous binding comes
 // back when it is destroyed. Bindings nest and must be destroyed in reverse order. This is a test

@@ -4,11 +4,16 @@
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/MastheadEncodingNames.h"
+#include "foundation/io/fileio/UnixFileItem.h"
 #include "foundation/text/charset/CharacterSetNames.h"
 
 namespace {
 
 std::string MastheadContentEncodingName(const FileLocation& masthead) {
+    // Most computers that run the query tools have no masthead: not trying saves raising the
+    // failure to open it.
+    UnixPlatform::FileItem item;
+    if (item.Lookup(masthead) != 0) return {};
     try {
         std::string report;
         std::string zqv;

@@ -20,6 +20,13 @@ namespace {
 
 const char cDefaultMastheadPath[] = "/etc/opt/ZELClient/actionsite.azqm";
 
+// A set-up put off to the first question that needs the library stops ovk there as a failed
+// set-up at start-up would: its reasons are on standard error already, the status is 255.
+[[noreturn]] void StopAfterCryptoSetUpFailure() {
+    std::fflush(nullptr);
+    std::_Exit(255);
+}
+
 } // namespace
 
 void KeepStandardDescriptorsTaken() {
@@ -53,7 +60,10 @@ bool SetUpOVKCrypto(const FileLocation& masthead) {
     static auto* context = new OVKCryptoSetUpContext;
     SetCryptoSetUpContext(*context);
     try {
-        return RefreshFipsModeFromConfiguration(masthead, FipsLogFunction, 1);
+        // Most runs ask nothing of the library: only its loading, whose failures stop ovk now,
+        // is done at start-up.
+        return RefreshFipsModeFromConfigurationWhenNeeded(masthead, FipsLogFunction, 1,
+                                                          StopAfterCryptoSetUpFailure);
     } catch (const Crypto_wrapper_load_library_Failed& failure) {
         std::fprintf(stderr, "Missing library: %s\n", failure.what());
     } catch (const Crypto_wrapper_load_function_Failed& failure) {

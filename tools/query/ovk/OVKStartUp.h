@@ -18,5 +18,7 @@ FileLocation FindMastheadLocation();
 void FipsLogFunction(const char* text);
 
 // Sets up the crypto library and its FIPS mode for `masthead`, reporting failures on standard
-// error; false when ovk must stop.
+// error; false when ovk must stop. Outside FIPS mode only the library's loading is done now; the
+// rest waits for the first question that needs the library, and a failure there ends ovk with
+// status 255 after its reasons.
 bool SetUpOVKCrypto(const FileLocation& masthead);
