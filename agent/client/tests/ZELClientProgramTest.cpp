@@ -217,6 +217,27 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     EXPECT_FALSE(InstanceLockHeld());
 }
 
+// A relay that refuses every registration: the agent, which has no computer id yet, never enters
+// the service loop and waits between rounds; a SIGTERM during the wait ends the start-up at once
+// through the registration failure's stop, which keeps the service manager's reason.
+TEST_P(ZELClientProgramTest, ARefusedRegistrationHoldsTheStartUpUntilTheStop) {
+    ApplySettings();
+    relay->Set("status", "relayrejectclient");
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitUntil([&] { return RequestsFor("clientregister.exe") > 0; }, 120s))
+        << LogTail();
+    ASSERT_TRUE(WaitForLog("Server rejects client.", 60s)) << LogTail();
+    const auto stopping = std::chrono::steady_clock::now();
+    const int status = agent.Stop(60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Entering Service Loop."), std::string::npos) << LogTail();
+    EXPECT_NE(log.find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << LogTail();
+    EXPECT_FALSE(InstanceLockHeld());
+}
+
 // The periodic command poll at its shortest interval (60 seconds). A force-refresh command queued
 // at the relay after the first report is taken by the next poll and acted on once: the agent logs
 // it and reports again. When the relay repeats the same command, the agent leaves it alone; a

@@ -282,9 +282,12 @@ TEST_F(RelaySelectorTest, QuarantineSetupListsEachVerifiedAddressOnce) {
 struct RecordedSleep : ControlServices {
     ControlManager* control = nullptr;
     std::uint32_t slept = 0, slices = 0, stopAfter = 0;
+    // When set, the selection's clock moves on by each slice slept.
+    Instant* clock = nullptr;
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         slept += milliseconds;
         ++slices;
+        if (clock) *clock = *clock + TimeInterval::Millisecond() * milliseconds;
         if (stopAfter != 0 && slept >= stopAfter) control->SetStopRequest(RegistrationFailure);
     }
 };
@@ -362,6 +365,48 @@ TEST_F(RegisterAgentTest, DelayedStartRestartsASelectionUnderWay) {
     EXPECT_TRUE(selection.SelectLogged("Initiating delayed registration"));
     EXPECT_EQ(Registrations(*relay_).size(), before);
 }
+
+// A relay that answers garbage or breaks the connection (the registration reply has no body, so
+// the faults that cut or pad a body do not apply): every attempt fails and is retried on the
+// selection's schedule, round after round, until the agent stops; nothing is taken for a
+// registration.
+struct RelayFault {
+    const char* name;
+    const char* kind;
+    std::vector<std::pair<std::string, std::string>> parameters;
+};
+
+class RegisterAgentFaultTest : public RegisterAgentTest,
+                               public ::testing::WithParamInterface<RelayFault> {
+protected:
+    void TearDown() override {
+        relay_->ClearFaults();
+        RegisterAgentTest::TearDown();
+    }
+};
+
+TEST_P(RegisterAgentFaultTest, EveryRoundFailsAndIsRetriedAfterThePause) {
+    const RelayFault& fault = GetParam();
+    relay_->ArmFault("*", fault.kind, "always", fault.parameters);
+    sleeper.clock = &selection.now;
+    sleeper.stopAfter = 3 * cRegistrationRoundPauseMilliseconds;
+    const std::size_t before = relay_->Requests().size();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(sleeper.slept, 3 * cRegistrationRoundPauseMilliseconds);
+    EXPECT_GE(relay_->Requests().size(), before + 2);
+    EXPECT_EQ(options().ComputerId(), 0u);
+    EXPECT_FALSE(busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RegisterAgentFaultTest,
+    ::testing::Values(RelayFault{"ServerError", "status", {{"status", "500"}}},
+                      RelayFault{"GarbageWithStatus200", "status", {{"status", "200"}}},
+                      RelayFault{"WrongLength", "bad-length", {}},
+                      RelayFault{"ResetAtAccept", "reset-accept", {}},
+                      RelayFault{"ResetAfterHead", "reset-head", {}},
+                      RelayFault{"ResetInBody", "reset-body", {}}),
+    [](const ::testing::TestParamInfo<RelayFault>& info) { return std::string(info.param.name); });
 
 // End to end over the loopback relay's deployment: no relay settings, the root measured with
 // the machine's ICMP sockets.
