@@ -8,8 +8,8 @@
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/settings/NamedSettingStores.h"
-#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/sites/GatherURLs.h"
+#include "agent/sites/subscription/tests/SettingsSectionFixture.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 
 namespace {
@@ -327,22 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, OperatorSiteSetsTest, testing::Values("C", "C.
 
 // The default services read the subscribed operators from the "Administrators" section of the
 // agent's settings store: the present settings, in store order, letter case kept.
-class DefaultOperatorSiteServices : public ConfigFilesFixture,
-                                    public testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(locale.Use(GetParam()));
-        Replace(paths.client, "");
-        SetConfigFileToReparse();
-        ReparseConfigFile();
-    }
-    static bool SetIn(const char* section, const char* name) {
-        return UnixPlatform::ZELSettingStore().Set(StdToUTF8Ref(section), StdToUTF8Ref(name),
-                                                   U8("1"), Instant::Now(), nullptr);
-    }
-
-    Testing::ScopedLocale locale;
-};
+using DefaultOperatorSiteServices = SettingsSectionFixture;
 
 TEST_P(DefaultOperatorSiteServices, TheSubscribedOperatorsAreTheAdministratorsSection) {
     OperatorSiteServices defaults;

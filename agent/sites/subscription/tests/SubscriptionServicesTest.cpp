@@ -2,31 +2,13 @@
 // the store's order, and the relevance guard is none; under the C and C.UTF-8 locales.
 #include "agent/sites/subscription/SubscriptionServices.h"
 
-#include "agent/settings/NamedSettingStores.h"
-#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
-#include "foundation/core/time/Instant.h"
-#include "testing/ScopedLocale.h"
+#include "agent/sites/subscription/tests/SettingsSectionFixture.h"
 
 #include <gmock/gmock.h>
 
 namespace {
 
-class DefaultSubscriptionServices : public ConfigFilesFixture,
-                                    public testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(locale.Use(GetParam()));
-        Replace(paths.client, "");
-        SetConfigFileToReparse();
-        ReparseConfigFile();
-    }
-    static bool SetIn(const char* section, const char* name) {
-        return UnixPlatform::ZELSettingStore().Set(StdToUTF8Ref(section), StdToUTF8Ref(name),
-                                                   U8("1"), Instant::Now(), nullptr);
-    }
-
-    Testing::ScopedLocale locale;
-};
+using DefaultSubscriptionServices = SettingsSectionFixture;
 
 TEST_P(DefaultSubscriptionServices, CustomSiteNamesAreTheCustomSitesSection) {
     SubscriptionServices& services = SubscriptionServices::Current();
