@@ -3,15 +3,10 @@
 #include "agent/actions/inspection/ActionTarnelServices.h"
 
 #include "agent/actions/PluginBlackList.h"
-#include "agent/eval/context/TarnelContext.h"
-#include "agent/eval/evaluator/tests/QuietPortHelper.h"
+#include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "files/inspectors/client/Client.h"
-#include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/tests/RelevanceAnswers.h"
-#include "testing/ScopedLocale.h"
-#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +14,13 @@ namespace {
 
 using namespace Testing;
 
-class AgentClientServices : public testing::TestWithParam<const char*> {
+class AgentClientServices : public TarnelServicesFixture {
 protected:
-    void SetUp() override {
-        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-        folder.WriteFile("ZELClient", "agent");
-        StoragePath::SetExecutableLocation(FileLocation(StdToUTF8Ref(folder.Child("ZELClient"))));
-        ResetClientForTesting();
+    void InstallServices() override {
         ClearBlackListForTesting();
         InstallActionTarnelServices();
     }
-    void TearDown() override {
-        TarnelServices::Install(nullptr);
-        ClearBlackListForTesting();
-        ResetClientForTesting();
-        StoragePath::Reset();
-    }
-
-    ScopedLocale locale;
-    TemporaryFolder folder;
-    QuietPortHelper helper;
-    TarnelContext context{helper};
+    void UninstallServices() override { ClearBlackListForTesting(); }
 };
 
 TEST_P(AgentClientServices, TheClientListsThePlugInsBannedInThisRun) {

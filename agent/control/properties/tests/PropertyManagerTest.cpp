@@ -96,6 +96,19 @@ protected:
         return list.properties.back();
     }
 
+    // The template of analysis 42 of "http://t/", whose property 3 has no period.
+    PropertyManager::AnalysisTemplate& AddTemplate() {
+        PropertyManager::AnalysisTemplate& entry = manager.Templates().emplace_back();
+        entry.siteURL = "http://t/";
+        entry.analysisId = 42;
+        entry.list.global = false;
+        entry.list.analysisId = 42;
+        entry.list.dataFolder = manager.ActionList().dataFolder;
+        entry.list.SetMatchingPropertyItems(true, "http://t/", 42, 3, false, TimeInterval(), 0, 1,
+                                            Instant(5));
+        return entry;
+    }
+
     std::string Final() const { return Testing::ReadWholeFile(folder.Child("__results")); }
 
     Testing::ScopedLocale locale;
@@ -201,14 +214,7 @@ std::string ListNumber(std::uint32_t value) {
 
 TEST_P(PropertyManagerTest, AMalformedSavedListIsLoggedAndLaterListsAreStillMerged) {
     Define(11, 0);
-    PropertyManager::AnalysisTemplate& entry = manager.Templates().emplace_back();
-    entry.siteURL = "http://t/";
-    entry.analysisId = 42;
-    entry.list.global = false;
-    entry.list.analysisId = 42;
-    entry.list.dataFolder = manager.ActionList().dataFolder;
-    entry.list.SetMatchingPropertyItems(true, "http://t/", 42, 3, false, TimeInterval(), 0, 1,
-                                        Instant(5));
+    PropertyManager::AnalysisTemplate& entry = AddTemplate();
     // The action list's saved file is cut short; the template's is whole and says property 3
     // was reported at 10:00 with sequence 8 (its stamp, 0 s, differs from 5 µs: so only the
     // sequence survives).
@@ -226,14 +232,7 @@ TEST_P(PropertyManagerTest, AMalformedSavedListIsLoggedAndLaterListsAreStillMerg
 TEST_P(PropertyManagerTest, AtDetail200TheListsAreDumpedToTheDebugLog) {
     Define(11, 0);
     Define(12, 0);
-    PropertyManager::AnalysisTemplate& entry = manager.Templates().emplace_back();
-    entry.siteURL = "http://t/";
-    entry.analysisId = 42;
-    entry.list.global = false;
-    entry.list.analysisId = 42;
-    entry.list.dataFolder = manager.ActionList().dataFolder;
-    entry.list.SetMatchingPropertyItems(true, "http://t/", 42, 3, false, TimeInterval(), 0, 1,
-                                        Instant(5));
+    AddTemplate();
     services.detail = 199;
     manager.PrepareToEvaluateProperties(At(10), true);
     EXPECT_TRUE(services.debug.empty());

@@ -5,8 +5,7 @@
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/properties/PropertyManager.h"
-#include "agent/eval/context/TarnelContext.h"
-#include "agent/eval/evaluator/tests/QuietPortHelper.h"
+#include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/main/upload/UploadManager.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
 #include "files/analysis/MemoryFile.h"
@@ -14,8 +13,6 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/tests/RelevanceAnswers.h"
-#include "testing/ScopedLocale.h"
-#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +26,12 @@ public:
     void LogDebugMessage(const UStringRef<UTF8>&) override {}
 };
 
-class AgentContext : public testing::TestWithParam<const char*> {
+class AgentContext : public TarnelServicesFixture {
 protected:
-    void SetUp() override {
-        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-        folder.WriteFile("ZELClient", "agent");
-        StoragePath::SetExecutableLocation(FileLocation(StdToUTF8Ref(folder.Child("ZELClient"))));
+    void InstallServices() override {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path())));
-        ResetClientForTesting();
         InstallAgentTarnelServices();
     }
-    void TearDown() override {
-        TarnelServices::Install(nullptr);
-        ResetClientForTesting();
-        StoragePath::Reset();
-    }
-
-    ScopedLocale locale;
-    TemporaryFolder folder;
-    QuietPortHelper helper;
-    TarnelContext context{helper};
 };
 
 TEST_P(AgentContext, TheClientsTimesAreTheEvaluationManagers) {
