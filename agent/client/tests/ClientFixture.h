@@ -12,9 +12,9 @@
 #include "agent/control/log/LogDate.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
-#include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
@@ -230,13 +230,7 @@ protected:
 
     // Client settings in the settings file, parsed again.
     void ClientSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
-        std::string content;
-        for (const auto& [name, value] : settings)
-            content += "[" +
-                       SectionNameOfPath(
-                           StdToUTF8Ref("Software\\Tarnel\\Morvane\\Settings\\Client\\" + name)) +
-                       "]\nvalue = " + *EncodeValueForFile(value) + "\n";
-        WriteFile(scratch.Child("zelclient.config"), content);
+        WriteFile(scratch.Child("zelclient.config"), ClientSettingsText(settings));
         SetConfigFileToReparse();
         ReparseConfigFile();
     }

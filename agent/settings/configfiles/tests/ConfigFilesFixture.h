@@ -3,6 +3,7 @@
 #pragma once
 
 #include "agent/settings/configfiles/ConfigObfuscator.h"
+#include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "testing/Fixtures.h"
@@ -14,6 +15,27 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The settings-file text of the client setting `name` holding `value` (no effective date). A
+// value that the file coding cannot carry is written as it stands.
+inline std::string ClientSettingText(const std::string& name, std::string_view value) {
+    const std::optional<std::string> coded = EncodeValueForFile(value);
+    return "[" +
+           SectionNameOfPath(StdToUTF8Ref("Software\\Tarnel\\Morvane\\Settings\\Client\\" + name)) +
+           "]\nvalue = " + (coded ? *coded : std::string(value)) + "\n";
+}
+
+// The settings-file text of every (name, value) pair, in order.
+inline std::string
+ClientSettingsText(const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::string content;
+    for (const auto& [name, value] : settings)
+        content += ClientSettingText(name, value);
+    return content;
+}
 
 class ConfigFilesFixture : public ::testing::Test {
 protected:

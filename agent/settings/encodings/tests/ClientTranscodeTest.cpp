@@ -72,13 +72,7 @@ protected:
     }
 
     void Settings(const std::vector<std::pair<std::string, std::string>>& settings) {
-        std::string content;
-        for (const auto& [name, value] : settings)
-            content += "[" +
-                       SectionNameOfPath(
-                           StdToUTF8Ref("Software\\Tarnel\\Morvane\\Settings\\Client\\" + name)) +
-                       "]\nvalue = " + *EncodeValueForFile(value) + "\n";
-        Replace(paths.client, content);
+        Replace(paths.client, ClientSettingsText(settings));
         SetConfigFileToReparse();
         ReparseConfigFile();
     }

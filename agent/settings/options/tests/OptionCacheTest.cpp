@@ -25,18 +25,9 @@ protected:
         OptionCache::The().MarkForReload();
     }
 
-    static std::string Client(const std::string& name, const std::string& value) {
-        return "[" +
-               SectionNameOfPath(
-                   StdToUTF8Ref("Software\\Tarnel\\Morvane\\Settings\\Client\\" + name)) +
-               "]\nvalue = " + *EncodeValueForFile(value) + "\n";
-    }
     // Replaces the agent's settings file and has it parsed again.
     void Settings(const std::vector<std::pair<std::string, std::string>>& settings) {
-        std::string content;
-        for (const auto& [name, value] : settings)
-            content += Client(name, value);
-        Replace(paths.client, content);
+        Replace(paths.client, ClientSettingsText(settings));
         SetConfigFileToReparse();
         ReparseConfigFile();
     }

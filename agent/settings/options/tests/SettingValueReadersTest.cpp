@@ -31,15 +31,8 @@ protected:
     // written as it stands.
     void Store(const char* value) { Store(value, value ? std::strlen(value) : 0); }
     void Store(const char* value, std::size_t length) {
-        std::string content;
-        if (value != nullptr) {
-            const std::string_view text(value, length);
-            const std::optional<std::string> coded = EncodeValueForFile(text);
-            content = "[" +
-                      SectionNameOfPath(StdToUTF8Ref(
-                          std::string("Software\\Tarnel\\Morvane\\Settings\\Client\\") + kName)) +
-                      "]\nvalue = " + (coded ? *coded : std::string(text)) + "\n";
-        }
+        const std::string content =
+            value != nullptr ? ClientSettingText(kName, std::string_view(value, length)) : "";
         Replace(paths.client, content);
         SetConfigFileToReparse();
         ReparseConfigFile();
