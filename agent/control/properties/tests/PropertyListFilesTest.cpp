@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -220,6 +221,34 @@ TEST_P(PropertyListFilesTest, TheTemporaryResultsBecomeTheFinalOnes) {
     EXPECT_FALSE(std::filesystem::exists(folder.Child("__resultmp")));
 }
 
+// Rewrites `path` again and again (`rewrite` with the round's number) while a second process
+// reads it 4,000 times; true when every read found `one` or `other`, never a missing or partial
+// file.
+bool ReaderFindsOnly(const std::string& path, const std::string& one, const std::string& other,
+                     const std::function<void(int)>& rewrite) {
+    const pid_t reader = fork();
+    if (reader == -1) return false;
+    if (reader == 0) {
+        int bad = 0;
+        for (int i = 0; i < 4000; ++i) {
+            std::string seen;
+            try {
+                seen = Testing::ReadWholeFile(path);
+            } catch (...) {
+            }
+            if (seen != one && seen != other) ++bad;
+        }
+        _exit(bad == 0 ? 0 : 1);
+    }
+    int status = 0;
+    for (int round = 0; round < 200000; ++round) {
+        rewrite(round);
+        if (waitpid(reader, &status, WNOHANG) == reader) break;
+    }
+    if (!WIFEXITED(status)) waitpid(reader, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A second process reads the property-list file while it is rewritten again and again: every
 // read finds a whole list, never a missing or half-written file.
 TEST_P(PropertyListFilesTest, AReaderNeverSeesAPartOfTheFile) {
@@ -234,30 +263,11 @@ TEST_P(PropertyListFilesTest, AReaderNeverSeesAPartOfTheFile) {
     const std::string second = Testing::ReadWholeFile(ListPath());
     ASSERT_GT(first.size(), 1024U);
 
-    const pid_t reader = fork();
-    ASSERT_NE(reader, -1);
-    if (reader == 0) {
-        int bad = 0;
-        for (int i = 0; i < 4000; ++i) {
-            std::string seen;
-            try {
-                seen = Testing::ReadWholeFile(ListPath());
-            } catch (...) {
-            }
-            if (seen != first && seen != second) ++bad;
-        }
-        _exit(bad == 0 ? 0 : 1);
-    }
-    int status = 0;
-    for (int round = 0; round < 200000; ++round) {
+    EXPECT_TRUE(ReaderFindsOnly(ListPath(), first, second, [&](int round) {
         for (AnalysisProperty& property : table.properties)
             property.reportSequence = round % 2 ? 9 : 0;
         SavePropertyList(location, true, table.properties, Instant());
-        if (waitpid(reader, &status, WNOHANG) == reader) break;
-    }
-    if (!WIFEXITED(status)) waitpid(reader, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader saw a missing or partial file";
+    })) << "the reader saw a missing or partial file";
 }
 
 // A second process reads the final results file while the temporary results are made final
@@ -267,29 +277,10 @@ TEST_P(PropertyListFilesTest, AReaderAlwaysFindsTheFinalResults) {
     const std::string newer(3000, 'n');
     folder.WriteFile("__results", older);
 
-    const pid_t reader = fork();
-    ASSERT_NE(reader, -1);
-    if (reader == 0) {
-        int bad = 0;
-        for (int i = 0; i < 4000; ++i) {
-            std::string seen;
-            try {
-                seen = Testing::ReadWholeFile(folder.Child("__results"));
-            } catch (...) {
-            }
-            if (seen != older && seen != newer) ++bad;
-        }
-        _exit(bad == 0 ? 0 : 1);
-    }
-    int status = 0;
-    for (int round = 0; round < 200000; ++round) {
+    EXPECT_TRUE(ReaderFindsOnly(folder.Child("__results"), older, newer, [&](int round) {
         folder.WriteFile("__resultmp", round % 2 ? older : newer);
         ReplacePersistentQuestionResults(table);
-        if (waitpid(reader, &status, WNOHANG) == reader) break;
-    }
-    if (!WIFEXITED(status)) waitpid(reader, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader found no final results file";
+    })) << "the reader found no final results file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, PropertyListFilesTest, ::testing::Values("C", "C.UTF-8"),
