@@ -304,35 +304,10 @@ TEST_F(ReportCycleTest, TheNoticeOfASiteLeftWhileTenWaitGoesUpWithTheNextReport)
         EXPECT_FALSE(Exists(actionSite->Data("__" + std::to_string(k) + ".usd"))) << k;
 }
 
-// An encrypter that fails as the crypto library would, while it is told to.
-class FailingEncrypter : public EncryptedFileWriter {
-public:
-    explicit FailingEncrypter(bool& fail) : fail(fail) {}
-    DataReceiver& operator()(DataReceiver& next, X509*, std::string_view) override {
-        out = &next;
-        return *this;
-    }
-    void Start() override {
-        out->Start();
-        out->Receive(ConstData("E("));
-    }
-    void Receive(ConstData bytes) override { out->Receive(bytes); }
-    void ReceiveEnd() override {
-        if (fail) throw BIOWriteFailed();
-        out->Receive(ConstData(")"));
-        out->ReceiveEnd();
-    }
-    using DataReceiver::Receive;
-
-private:
-    bool& fail;
-    DataReceiver* out = nullptr;
-};
-
 struct EncryptingServices : ReportTest::FakeReportServices {
     bool fail = false;
     std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
-        return std::make_unique<FailingEncrypter>(fail);
+        return std::make_unique<ReportTest::EncryptingDouble>(&fail);
     }
 };
 

@@ -1,13 +1,14 @@
 // Test doubles of the report writer's services: a fixed computer id, name and report character
 // set, a scripted transcoding result, and envelope writers that wrap what they receive as
-// "S(...)" (signing) and "E(...)" (encryption). ReportFolder sets up a storage folder with its
-// data folder, pins the time zone and installs the services for one test.
+// "S(...)" (signing) and "E(...)" (encryption; it may fail at the end). ReportFolder sets up a
+// storage folder with its data folder, pins the time zone and installs the services for one test.
 #pragma once
 
 #include "agent/reports/ReportEnvelopeWriters.h"
 #include "agent/reports/ReportFileServices.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/TemporaryFolder.h"
@@ -58,9 +59,12 @@ public:
     std::string digestName;
 };
 
+// With `failAtEnd` set when the stream ends, the double fails there as the crypto library would,
+// after it has written part of its envelope.
 class EncryptingDouble : public EncryptedFileWriter, private WrappingWriter {
 public:
-    EncryptingDouble() : WrappingWriter("E(") {}
+    explicit EncryptingDouble(const bool* failAtEnd = nullptr)
+        : WrappingWriter("E("), failAtEnd_(failAtEnd) {}
     DataReceiver& operator()(DataReceiver& out, X509*, std::string_view cipher) override {
         out_ = &out;
         cipherName = std::string(cipher);
@@ -68,9 +72,15 @@ public:
     }
     void Start() override { StartWrap(); }
     void Receive(ConstData bytes) override { Out().Receive(bytes); }
-    void ReceiveEnd() override { EndWrap(); }
+    void ReceiveEnd() override {
+        if (failAtEnd_ && *failAtEnd_) throw BIOWriteFailed();
+        EndWrap();
+    }
     using DataReceiver::Receive;
     std::string cipherName;
+
+private:
+    const bool* failAtEnd_;
 };
 
 class FakeReportServices : public ReportFileServices {

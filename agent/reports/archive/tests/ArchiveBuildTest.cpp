@@ -37,26 +37,6 @@ const std::string helloSha1 = "22596363b3de40b06f981fb85d82312e8c0ed511";
 const std::string helloSha256 = "a948904f2f0f479b8f8197694b30184b0d2ed1c1cd2a1ec0fb85d299a192a447";
 constexpr std::int64_t fileTime = 1600000000; // Sun, 13 Sep 2020 12:26:40 +0000
 
-// An encrypter that fails at the end of the stream, as the crypto library would, after it has
-// written part of its envelope.
-class FailingEncrypter : public EncryptedFileWriter {
-public:
-    DataReceiver& operator()(DataReceiver& next, X509*, std::string_view) override {
-        out = &next;
-        return *this;
-    }
-    void Start() override {
-        out->Start();
-        out->Receive(ConstData("E("));
-    }
-    void Receive(ConstData bytes) override { out->Receive(bytes); }
-    void ReceiveEnd() override { throw BIOWriteFailed(); }
-    using DataReceiver::Receive;
-
-private:
-    DataReceiver* out = nullptr;
-};
-
 // The signing double, telling which digest it was asked for.
 class RecordingSigner : public SigningDouble {
 public:
@@ -99,8 +79,7 @@ public:
         return std::make_unique<RecordingSigner>(signingDigest);
     }
     std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
-        if (encrypterFails) return std::make_unique<FailingEncrypter>();
-        return std::make_unique<EncryptingDouble>();
+        return std::make_unique<EncryptingDouble>(&encrypterFails);
     }
 
     // 0: never; otherwise the number of the stop check that answers yes.
