@@ -189,14 +189,7 @@ protected:
         options.mastheadLocation = LocationOf(scratch.Child("actionsite.azqm"));
         SetDebugLogDetail(options);
         Log::ResetForTest();
-        ConfigFilePaths paths;
-        paths.client = scratch.Child("zelclient.config");
-        paths.relay = scratch.Child("zelrelay.config");
-        paths.pluginPortal = scratch.Child("zelpellmarch.config");
-        paths.server = scratch.Child("zelserver.config");
-        paths.reportsServer = scratch.Child("zeldashwell.config");
-        paths.webUIService = scratch.Child("zelvintrelservice.config");
-        UseConfigFiles(paths);
+        UseConfigFiles(ConfigFilePathsIn(scratch));
         SetConfigFileToReparse();
         ThreadKiller::ResetForTest();
         OptionsManager::The().SetFullReportNeeded(false);

@@ -11,6 +11,7 @@
 #include "agent/settings/configfiles/ConfigObfuscator.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/configfiles/tests/FakeTextObfuscator.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "files/storage/StoragePath.h"
@@ -77,13 +78,8 @@ protected:
         StoragePath::SetStorageLocation(LocationOf(StorageFolder().Path()));
         ASSERT_EQ(std::system(("rm -rf '" + StorageFolder().Path() + "'/*").c_str()), 0);
         StoragePath::Create();
-        ConfigFilePaths paths;
+        ConfigFilePaths paths = ConfigFilePathsIn(scratch);
         paths.client = Settings();
-        paths.relay = scratch.Child("zelrelay.config");
-        paths.pluginPortal = scratch.Child("zelpellmarch.config");
-        paths.server = scratch.Child("zelserver.config");
-        paths.reportsServer = scratch.Child("zeldashwell.config");
-        paths.webUIService = scratch.Child("zelvintrelservice.config");
         UseConfigFiles(paths);
         configobfuscator::PasswordFilePaths passwords;
         passwords.client = scratch.Child("zelclient.obf");

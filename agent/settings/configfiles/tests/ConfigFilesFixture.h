@@ -19,6 +19,18 @@
 #include <utility>
 #include <vector>
 
+// The settings files of every product, all in `folder`.
+inline ConfigFilePaths ConfigFilePathsIn(const Testing::TemporaryFolder& folder) {
+    ConfigFilePaths paths;
+    paths.client = folder.Child("zelclient.config");
+    paths.relay = folder.Child("zelrelay.config");
+    paths.pluginPortal = folder.Child("zelpellmarch.config");
+    paths.server = folder.Child("zelserver.config");
+    paths.reportsServer = folder.Child("zeldashwell.config");
+    paths.webUIService = folder.Child("zelvintrelservice.config");
+    return paths;
+}
+
 // The settings-file text of the client setting `name` holding `value` (no effective date). A
 // value that the file coding cannot carry is written as it stands.
 inline std::string ClientSettingText(const std::string& name, std::string_view value) {
@@ -39,13 +51,7 @@ ClientSettingsText(const std::vector<std::pair<std::string, std::string>>& setti
 
 class ConfigFilesFixture : public ::testing::Test {
 protected:
-    ConfigFilesFixture() {
-        paths.client = folder.Child("zelclient.config");
-        paths.relay = folder.Child("zelrelay.config");
-        paths.pluginPortal = folder.Child("zelpellmarch.config");
-        paths.server = folder.Child("zelserver.config");
-        paths.reportsServer = folder.Child("zeldashwell.config");
-        paths.webUIService = folder.Child("zelvintrelservice.config");
+    ConfigFilesFixture() : paths(ConfigFilePathsIn(folder)) {
         UseConfigFiles(paths);
         passwordPaths.client = folder.Child("zelclient.obf");
         passwordPaths.server = folder.Child("zelserver.obf");
