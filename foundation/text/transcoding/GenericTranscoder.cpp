@@ -1,10 +1,11 @@
 // The stream transcoders of the Unicode encodings, US-ASCII and Latin-1. Each run is converted in
-// one pass: output is staged in a 4096-byte area on the stack and goes to the target whenever the
-// area cannot take the longest output of one more code, and once more at the end of the run.
-// Nothing is allocated.
+// one pass by ConvertRun (RunConverter.h) into a 4096-byte area on the stack, which goes to the
+// target whenever it cannot take the next code (an ASCII unit needs one unit of room, any other
+// code the longest output of one code) and once more at the end of the run. Nothing is allocated.
 #include "foundation/text/transcoding/GenericTranscoder.h"
 
 #include "foundation/text/transcoding/CodeRules.h"
+#include "foundation/text/transcoding/RunConverter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,23 +20,20 @@ public:
 
     explicit StagingArea(UTextReceiver<To>& target) noexcept : target_(target) {}
 
-    std::size_t Room() const noexcept { return capacity - count_; }
-    // Passes the staged units on when fewer than `needed` units of room are left.
-    void MakeRoom(std::size_t needed) {
-        if (Room() < needed) Flush();
-    }
-    void Put(ToUnit unit) noexcept { units_[count_++] = unit; }
-    void Write(std::uint32_t value) { count_ += CodeWriter<To>::Write(value, units_ + count_); }
+    // The room left, from Next() up to Limit(); ConvertRun advances Next() as it writes.
+    ToUnit*& Next() noexcept { return next_; }
+    ToUnit* Limit() noexcept { return units_ + capacity; }
+    void Write(std::uint32_t value) { next_ += CodeWriter<To>::Write(value, next_); }
     void Flush() {
-        if (count_ == 0) return;
-        target_.Receive(ConstArrayOf<ToUnit>(units_, units_ + count_));
-        count_ = 0;
+        if (next_ == units_) return;
+        target_.Receive(ConstArrayOf<ToUnit>(units_, next_));
+        next_ = units_;
     }
 
 private:
     UTextReceiver<To>& target_;
-    std::size_t count_ = 0;
     ToUnit units_[capacity];
+    ToUnit* next_ = units_;
 };
 
 template <class To, class From>
@@ -52,22 +50,14 @@ void GenericTranscoder<To, From>::Receive(ConstArrayOf<FromUnit> units) {
     const FromUnit* p = units.begin();
     const FromUnit* const end = units.end();
     if (pending_ != 0) p = FinishHeldCode(p, end, out);
-    while (p < end) {
-        // Code points below 0x80 are one unit of the same value in every encoding here.
-        const FromUnit* const stop = p + std::min<std::size_t>(end - p, out.Room());
-        while (p < stop && *p < 0x80)
-            out.Put(static_cast<ToUnit>(*p++));
-        if (p == end) break;
-        out.MakeRoom(CodeWriter<To>::longest);
-        if (*p < 0x80) continue;
-        std::uint32_t value;
-        const std::uint32_t length = CodeReader<From>::Read(p, end, value);
-        if (length == 0) {
-            Hold(p, end);
-            break;
+    for (;;) {
+        const RunEnd stop = ConvertRun<To, From>(p, end, out.Next(), out.Limit());
+        if (stop == RunEnd::needsRoom) {
+            out.Flush();
+            continue;
         }
-        out.Write(value);
-        p += length;
+        if (stop == RunEnd::incompleteCode) Hold(p, end);
+        break;
     }
     out.Flush();
 }

@@ -1,9 +1,13 @@
-// Whole-text conversions. A Unicode or US-ASCII text is handed in one stream (Start, the text,
-// ReceiveEnd) to a stream transcoder that writes into a builder pre-sized for the likely result;
-// the two copying pairs feed the builder directly.
+// Whole-text conversions. A Unicode or US-ASCII text is converted by ConvertRun straight into the
+// storage of the result, allocated once with room for the longest possible result; a text too
+// long for that room to be counted in 32 bits goes in one stream (Start, the text, ReceiveEnd)
+// through a stream transcoder into a builder. The two copying pairs feed the builder directly.
 #include "foundation/text/transcoding/Transcoder.h"
 
+#include "foundation/text/strings/UStringBody.h"
 #include "foundation/text/strings/UStringBuilder.h"
+#include "foundation/text/transcoding/InvalidTextEncoding.h"
+#include "foundation/text/transcoding/RunConverter.h"
 #include "foundation/text/transcoding/StreamTranscoder.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 
@@ -11,10 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
-// Output units to reserve per input unit.
+// Output units to reserve per input unit: at least the most that one input unit can give.
 template <class To, class From>
 constexpr std::size_t unitsPerInputUnit = 1;
 template <>
@@ -28,11 +33,35 @@ constexpr std::size_t unitsPerInputUnit<UTF16, UTF8> = 2;
 template <>
 constexpr std::size_t unitsPerInputUnit<UTF16, UTF32> = 2;
 
+constexpr std::size_t largestCapacity = std::numeric_limits<std::uint32_t>::max();
+
 template <class To, class From>
 std::uint32_t CapacityHint(std::size_t inputUnits) {
-    constexpr std::size_t largest = std::numeric_limits<std::uint32_t>::max();
     const std::size_t perUnit = unitsPerInputUnit<To, From>;
-    return static_cast<std::uint32_t>(std::min(inputUnits, largest / perUnit) * perUnit);
+    return static_cast<std::uint32_t>(std::min(inputUnits, largestCapacity / perUnit) * perUnit);
+}
+
+// Whether CapacityHint gives all `inputUnits` their full share, and so has room for any result.
+template <class To, class From>
+bool HintHoldsAnyResult(std::size_t inputUnits) {
+    return inputUnits <= largestCapacity / unitsPerInputUnit<To, From>;
+}
+
+// Converts `text` in one call of ConvertRun into storage of CapacityHint units. Each input unit is
+// given as much room as the longest code of To needs, and no input unit gives more than that, so
+// ConvertRun never runs out of room.
+template <class To, class From>
+AutoUString<To> ConvertWhole(UStringRef<From> text) {
+    static_assert(unitsPerInputUnit<To, From> >= CodeWriter<To>::longest);
+    const std::size_t size = text.SizeInUnits();
+    UStringBody<To> body(To{}, 0, CapacityHint<To, From>(size));
+    const typename From::Unit* in = text.begin();
+    typename To::Unit* out = body.Get();
+    // The text ends inside a code when ConvertRun stops short of its end.
+    if (ConvertRun<To, From>(in, in + size, out, out + body.CapacityInUnits()) != RunEnd::converted)
+        throw InvalidTextEncoding();
+    body.SetEnd(out);
+    return AutoUString<To>(std::move(body));
 }
 
 // Sends `text` through `receiver` as one stream. A run's length is counted in 32 bits, so a text
@@ -68,6 +97,10 @@ Transcoder<To, From>::operator()(UStringRef<From> text) const {
     } else if constexpr (std::same_as<From, Local8Bit>) {
         return FromLocal8Bit<To>(text);
     } else {
+        if constexpr (!std::same_as<To, From>) {
+            if (HintHoldsAnyResult<To, From>(text.SizeInUnits()))
+                return ConvertWhole<To, From>(text);
+        }
         UStringBuilder<To> builder(CapacityHint<To, From>(text.SizeInUnits()));
         if constexpr (std::same_as<To, From>) {
             SendWhole(builder, text);

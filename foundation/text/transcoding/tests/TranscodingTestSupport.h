@@ -9,6 +9,7 @@
 #include "foundation/text/transcoding/InvalidTextEncoding.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,13 @@ public:
     std::vector<UnitsOf<E>> runs;
 };
 
-// What a stream of runs through a transcoder delivered.
+// What a stream of runs through a transcoder delivered: all of it joined, and block by block.
+// `pending` is what the transcoder held back after each run, for transcoders that tell.
 template <class To>
 struct StreamOutcome {
     UnitsOf<To> delivered;
+    std::vector<UnitsOf<To>> blocks;
+    std::vector<std::uint32_t> pending;
     bool invalid = false;
     bool ended = false;
 };
@@ -72,20 +76,26 @@ StreamOutcome<To> Stream(const UnitsOf<From>& input, const std::vector<std::size
     RecordingReceiver<To> target;
     T transcoder(target);
     StreamOutcome<To> outcome;
+    const auto receive = [&](std::size_t from, std::size_t to) {
+        transcoder.Receive(RunOf<From>(input, from, to));
+        if constexpr (requires { transcoder.Pending(); })
+            outcome.pending.push_back(transcoder.Pending());
+    };
     try {
         transcoder.Start(From{});
         std::size_t from = 0;
         for (std::size_t cut : cuts) {
-            transcoder.Receive(RunOf<From>(input, from, cut));
-            transcoder.Receive(RunOf<From>(input, cut, cut));
+            receive(from, cut);
+            receive(cut, cut);
             from = cut;
         }
-        transcoder.Receive(RunOf<From>(input, from, input.size()));
+        receive(from, input.size());
         transcoder.ReceiveEnd();
     } catch (const InvalidTextEncoding&) {
         outcome.invalid = true;
     }
     outcome.delivered = target.Joined();
+    outcome.blocks = target.runs;
     outcome.ended = target.ends == 1;
     return outcome;
 }
