@@ -13,10 +13,6 @@ namespace {
 
 constexpr TimeInterval wolInactivityTime = TimeInterval::Minute();
 
-void AppendBytes(std::string& line, ConstData bytes) {
-    line.append(reinterpret_cast<const char*>(bytes.Start()), bytes.Size());
-}
-
 } // namespace
 
 void WOLActivityLogger::Log(const Instant& now, ConstData text) {

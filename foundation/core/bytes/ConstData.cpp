@@ -154,6 +154,10 @@ std::string MakeString(ConstData data) {
     return std::string(reinterpret_cast<const char*>(data.begin()), data.Size());
 }
 
+void AppendBytes(std::string& text, ConstData data) {
+    text.append(reinterpret_cast<const char*>(data.begin()), data.Size());
+}
+
 ConstData TrimLeadingAsciiWhitespace(ConstData data) {
     return ConstData(std::find_if_not(data.begin(), data.end(), IsAsciiWhiteSpace), data.end());
 }

@@ -125,6 +125,8 @@ long Compare(ConstCString a, ConstData b);
 
 // A copy of the bytes; a null view gives the empty string.
 std::string MakeString(ConstData data);
+// Appends the bytes to `text`.
+void AppendBytes(std::string& text, ConstData data);
 
 // Views without the ASCII white space (tab, LF, CR, space) at both ends or at the front only.
 // Bytes of 0x80 and above are never white space.

@@ -1,6 +1,7 @@
 // The compact JSON writer.
 #include "foundation/formats/json/JSONWriter.h"
 
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/formats/json/JSONErrors.h"
 #include "foundation/text/floattext/FloatingPointText.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
@@ -10,10 +11,6 @@
 #include <string_view>
 
 namespace {
-
-bool IsDigit(std::uint8_t byte) {
-    return byte >= '0' && byte <= '9';
-}
 
 // The value as a double that JSON can express.
 double FiniteDouble(long double value) {
@@ -111,7 +108,8 @@ JSONWriter& JSONWriter::WriteFloatingPoint(const USAsciiStringOfCapacity<24>& te
     StartElement();
     const ConstData bytes = text.Bytes();
     const std::uint32_t point = bytes.PositionOf(std::uint8_t{'.'});
-    if (point == ConstData::notFound || (point > 0 && IsDigit(bytes.begin()[point - 1]))) {
+    if (point == ConstData::notFound ||
+        (point > 0 && Ascii::Numeric().Contains(bytes.begin()[point - 1]))) {
         Write(bytes);
         return *this;
     }

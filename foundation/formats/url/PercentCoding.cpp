@@ -48,10 +48,6 @@ AutoUString<E> DecodedText(ConstData bytes, const E& tag) {
     return AutoUString<E>(std::move(body));
 }
 
-void AppendBytes(std::string& out, ConstData bytes) {
-    out.append(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
-}
-
 } // namespace
 
 std::uint32_t PercentEncodedLength(const unsigned char* first, const unsigned char* last,

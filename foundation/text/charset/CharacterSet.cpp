@@ -6,6 +6,7 @@
 
 #include "foundation/text/charset/CharacterSetCache.h"
 #include "foundation/text/charset/CharacterSetNames.h"
+#include "foundation/text/charset/ICUUnits.h"
 
 #include <unicode/ucnv_err.h>
 
@@ -22,8 +23,8 @@ namespace {
 // The one-character substitution written for characters that cannot be converted.
 constexpr UChar kDefaultSubstitution[] = u"?";
 
-// ICU measures texts and buffers in 32-bit signed counts.
-constexpr std::size_t kLargestICULength = std::numeric_limits<std::int32_t>::max();
+using ICUUnits::kLargestICULength;
+using ICUUnits::UChars;
 
 // A copy of the bytes as text with the tag `tag`.
 template <class E>
@@ -99,12 +100,6 @@ template <class Unit>
 const char* Bytes(const Unit* units) {
     static_assert(sizeof(Unit) == 1);
     return reinterpret_cast<const char*>(units);
-}
-inline UChar* UChars(std::uint16_t* units) {
-    return reinterpret_cast<UChar*>(units);
-}
-inline const UChar* UChars(const std::uint16_t* units) {
-    return reinterpret_cast<const UChar*>(units);
 }
 
 } // namespace

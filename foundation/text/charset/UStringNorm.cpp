@@ -4,6 +4,7 @@
 #include "foundation/text/charset/UStringNorm.h"
 
 #include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/charset/ICUUnits.h"
 #include "foundation/text/transcoding/Transcoder.h"
 
 #include <unicode/unorm2.h>
@@ -14,17 +15,8 @@
 
 namespace {
 
-constexpr std::size_t kLargestICULength = std::numeric_limits<std::int32_t>::max();
-
-// ICU rejects a null text even when its length is 0, as an empty view's may be.
-const UChar* UChars(const std::uint16_t* units) {
-    static const UChar empty[1] = {0};
-    return units ? reinterpret_cast<const UChar*>(units) : empty;
-}
-
-UChar* UChars(std::uint16_t* units) {
-    return reinterpret_cast<UChar*>(units);
-}
+using ICUUnits::kLargestICULength;
+using ICUUnits::UChars;
 
 // The length of `text` as ICU's count; throws ICUResult for a text ICU cannot measure.
 std::int32_t ICULength(const UStringRef<UTF16>& text, const char* context) {

@@ -11,10 +11,6 @@ std::string_view View(const std::string& text) {
     return text;
 }
 
-void Append(std::string& text, ConstData bytes) {
-    text.append(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
-}
-
 } // namespace
 
 InspectorBlacklist::InspectorBlacklist(ConstData text) {
@@ -50,15 +46,15 @@ std::string InspectorBlacklist::ToLower(ConstData data) {
 std::string MakeInspectorBlacklistName(ConstData name, ConstData indexTypeName,
                                        ConstData objectTypeName) {
     std::string key;
-    Append(key, name);
+    AppendBytes(key, name);
     if (!indexTypeName.IsEmpty()) {
         key += " <";
-        Append(key, indexTypeName);
+        AppendBytes(key, indexTypeName);
         key += ">";
     }
     if (!objectTypeName.IsEmpty()) {
         key += " of <";
-        Append(key, objectTypeName);
+        AppendBytes(key, objectTypeName);
         key += ">";
     }
     return key;
@@ -66,8 +62,8 @@ std::string MakeInspectorBlacklistName(ConstData name, ConstData indexTypeName,
 
 std::string MakeInspectorBlacklistName(ConstData typeName, ConstData castName) {
     std::string key = "<";
-    Append(key, typeName);
+    AppendBytes(key, typeName);
     key += "> as ";
-    Append(key, castName);
+    AppendBytes(key, castName);
     return key;
 }

@@ -12,10 +12,6 @@ namespace {
 
 void NoDestructor(const void*) {}
 
-void Append(std::string& text, ConstData bytes) {
-    text.append(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
-}
-
 // The string that a member's string cast makes, destroyed when this object goes.
 class CastText {
 public:
@@ -38,13 +34,14 @@ private:
 
 std::string TupleTypeName(ConstData first, ConstData rest) {
     std::string name = "( ";
-    Append(name, first);
+    AppendBytes(name, first);
     if (rest.IsEmpty()) {
         name += " )";
         return name;
     }
     name += ", ";
-    Append(name, rest.StartsWith(ConstData("( ")) ? ConstData(rest.begin() + 2, rest.end()) : rest);
+    AppendBytes(name,
+                rest.StartsWith(ConstData("( ")) ? ConstData(rest.begin() + 2, rest.end()) : rest);
     return name;
 }
 

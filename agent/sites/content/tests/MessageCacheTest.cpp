@@ -19,8 +19,6 @@
 
 namespace {
 
-struct QuietSite : MessageFileOwner {};
-
 class MessageCacheTest : public ::testing::Test {
 protected:
     // `count` locations of one message each in a content file of its own.
@@ -43,7 +41,7 @@ protected:
     }
 
     Testing::TemporaryFolder folder;
-    QuietSite site;
+    MessageFileOwner site;
     std::vector<std::unique_ptr<MessageFile>> files;
     std::vector<std::unique_ptr<MessageLocation>> locations;
 };

@@ -33,10 +33,6 @@ struct CountingStore : NotationFile {
     bool failWrites = false;
 };
 
-struct QuietSite : MessageFileOwner {
-    void MarkChanged() override {}
-};
-
 struct NotationCacheTest : ::testing::Test {
     void SetUp() override {
         NotationFile::SetFactory([this](MessageFile&) {
@@ -74,7 +70,7 @@ struct NotationCacheTest : ::testing::Test {
 
     NotationCache cache;
     Testing::TemporaryFolder folder;
-    QuietSite site;
+    MessageFileOwner site;
     std::vector<CountingStore*> stores;
     std::vector<std::unique_ptr<MessageFile>> files;
     std::vector<std::unique_ptr<MessageLocation>> locations;

@@ -12,9 +12,7 @@
 namespace {
 
 // Callbacks that are never called: lookups tell them apart by their user data.
-bool Getter(void*, const void*, const void*, void*, const void*) {
-    return true;
-}
+using testvocabulary::Getter;
 void Unary(void*, const void*, const void*) {}
 void Binary(void*, const void*, const void*, const void*) {}
 

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool Getter(void*, const void*, const void*, void*, const void*) {
-    return true;
-}
+using testvocabulary::Getter;
 bool OtherGetter(void*, const void*, const void*, void*, const void*) {
     return false;
 }

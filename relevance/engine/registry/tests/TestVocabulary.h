@@ -20,6 +20,11 @@
 
 namespace testvocabulary {
 
+// A property getter that is never called: lookups tell getters apart by their user data.
+inline bool Getter(void*, const void*, const void*, void*, const void*) {
+    return true;
+}
+
 template <class T>
 void Destroy(const void* value) {
     static_cast<const T*>(value)->~T();

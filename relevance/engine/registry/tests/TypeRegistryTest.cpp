@@ -18,9 +18,7 @@
 
 namespace {
 
-bool Getter(void*, const void*, const void*, void*, const void*) {
-    return true;
-}
+using testvocabulary::Getter;
 
 struct RecordingLog : InspectorBlacklistLog {
     void LogBlacklistedInspector(ConstData key) override { keys.push_back(MakeString(key)); }

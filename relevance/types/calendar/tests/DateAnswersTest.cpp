@@ -138,12 +138,12 @@ TEST_P(LocalDateAnswers, UsesTheZoneInForceNow) {
     ExpectTheAnswerInItsZone();
 }
 
-const ZonedCase local[] = {
+const ZonedCase localDates[] = {
     {east, "(time \"Mon, 05 Jan 2015 23:30:00 +0000\") as local date", "Tue, 06 Jan 2015"},
     {west, "(time \"Mon, 05 Jan 2015 03:00:00 +0000\") as local date", "Sun, 04 Jan 2015"},
     {west, "(time \"Mon, 05 Jan 2015 03:00:00 +0000\") as universal date", "Mon, 05 Jan 2015"},
     {west, "exists ((time \"Sat, 01 Jan 0000 04:59:59 +0000\") as local date)", "False"},
 };
-INSTANTIATE_TEST_SUITE_P(Local, LocalDateAnswers, testing::ValuesIn(local));
+INSTANTIATE_TEST_SUITE_P(Local, LocalDateAnswers, testing::ValuesIn(localDates));
 
 } // namespace

@@ -74,7 +74,7 @@ const Case movedByMonths[] = {
 };
 INSTANTIATE_TEST_SUITE_P(MovedByMonths, DayOfYearAnswers, testing::ValuesIn(movedByMonths));
 
-const Case compared[] = {
+const Case comparedDays[] = {
     {"december 31 > january 1", "True"},
     {"february 29 > february 28 and february 29 < march 1", "True"},
     {"january 5 = january 5", "True"},
@@ -84,6 +84,6 @@ const Case compared[] = {
     {"minimum of (january 2; january 1; january 2)", "January 1"},
     {"extrema of (january 2; january 1; january 2)", "January 1, January 2"},
 };
-INSTANTIATE_TEST_SUITE_P(Compared, DayOfYearAnswers, testing::ValuesIn(compared));
+INSTANTIATE_TEST_SUITE_P(Compared, DayOfYearAnswers, testing::ValuesIn(comparedDays));
 
 } // namespace

@@ -49,7 +49,7 @@ const Case arithmetic[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, MonthCountAnswers, testing::ValuesIn(arithmetic));
 
-const Case compared[] = {
+const Case comparedCounts[] = {
     {"month < year", "True"},
     {"12 * month = year", "True"},
     {"year <= month", "False"},
@@ -61,6 +61,6 @@ const Case compared[] = {
     {"maximum of (year; -1 * month)", "1 years"},
     {"minimum of (month; year) whose (it > year)", "evaluate: ArgumentDoesNotExist"},
 };
-INSTANTIATE_TEST_SUITE_P(Compared, MonthCountAnswers, testing::ValuesIn(compared));
+INSTANTIATE_TEST_SUITE_P(Compared, MonthCountAnswers, testing::ValuesIn(comparedCounts));
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_P(LocalTimeOfDayAnswers, UsesTheZoneInForceNow) {
     ExpectTheAnswerInItsZone();
 }
 
-const ZonedCase local[] = {
+const ZonedCase localTimes[] = {
     {east, "\"12:00:00\" as local zoned time_of_day", "12:00:00 +0100"},
     {west, "\"12:00:00\" as local zoned time_of_day", "12:00:00 -0500"},
     {east, "\"12:00:00 +0000\" as local zoned time_of_day", "13:00:00 +0100"},
@@ -136,6 +136,6 @@ const ZonedCase local[] = {
     {east, "zone of current time_of_day = local time zone", "True"},
     {west, "zone of current time_of_day (time zone \"+0200\")", "+0200"},
 };
-INSTANTIATE_TEST_SUITE_P(Local, LocalTimeOfDayAnswers, testing::ValuesIn(local));
+INSTANTIATE_TEST_SUITE_P(Local, LocalTimeOfDayAnswers, testing::ValuesIn(localTimes));
 
 } // namespace
