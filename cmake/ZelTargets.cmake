@@ -2,7 +2,8 @@
 #
 # zel_add_tests(NAME name SOURCES ... LIBS ...)
 #   One GoogleTest executable for a folder's tests/ directory, registered with CTest.
-#   ZEL_TEST_DATA_DIR points at that folder's tests/data fixtures.
+#   ZEL_TEST_DATA_DIR names that folder's tests/data fixtures, relative to the source tree
+#   (Testing::SourcePath makes it whole).
 #
 #   Starting a process under the sanitizers costs more than most tests take, so CTest runs each
 #   executable as ZEL_TEST_SHARDS processes (GoogleTest's own sharding splits the tests among
@@ -60,6 +61,18 @@ function(zel_apply_pch target kind)
     target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()
 
+# zel_source_relative(OUT path) and zel_build_relative(OUT path)
+#   `path`, a file of the source or of the build tree (or a generator expression such as
+#   $<TARGET_FILE:...>), relative to the root of its tree, for a definition that a test makes whole
+#   with Testing::SourcePath or Testing::BuildPath (testing/SourceTree.h). Compile commands then
+#   hold no path of the checkout, so that a second checkout reuses the first one's cached objects.
+function(zel_source_relative out path)
+    set(${out} "$<PATH:RELATIVE_PATH,${path},${PROJECT_SOURCE_DIR}>" PARENT_SCOPE)
+endfunction()
+function(zel_build_relative out path)
+    set(${out} "$<PATH:RELATIVE_PATH,${path},${PROJECT_BINARY_DIR}>" PARENT_SCOPE)
+endfunction()
+
 function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
@@ -67,8 +80,8 @@ function(zel_add_tests)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${ARG_NAME} PRIVATE
-        ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    target_compile_definitions(${ARG_NAME} PRIVATE ZEL_TEST_DATA_DIR="${data}")
     zel_use_pch(${ARG_NAME} tests)
     if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's

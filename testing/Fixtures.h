@@ -1,6 +1,8 @@
 // Reading the fixture files kept in a folder's tests/data directory.
 #pragma once
 
+#include "testing/SourceTree.h"
+
 #include <string>
 
 namespace Testing {
@@ -11,5 +13,5 @@ std::string ReadWholeFile(const std::string& path);
 } // namespace Testing
 
 // The fixture `name` from the tests/data folder of the test executable's own folder.
-#define ZEL_FIXTURE_PATH(name) (std::string(ZEL_TEST_DATA_DIR) + "/" + (name))
+#define ZEL_FIXTURE_PATH(name) (::Testing::SourcePath(ZEL_TEST_DATA_DIR) + "/" + (name))
 #define ZEL_READ_FIXTURE(name) (::Testing::ReadWholeFile(ZEL_FIXTURE_PATH(name)))

@@ -5,7 +5,9 @@
 #include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
 #include "testing/RelayWire.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TestCertificateAuthority.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -178,7 +180,7 @@ std::string RelayRequest::Body() const {
 }
 
 std::string LoopbackRelay::CaFolder() {
-    return ZEL_TEST_CA_DIR;
+    return TestCAFolder();
 }
 
 LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
@@ -189,7 +191,7 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     agentUdpPort_ = FreeUdpPort();
     const std::string state = work_ + "/state";
     std::vector<std::string> serve = {ZEL_PYTHON3,
-                                      ZEL_RELAY_SCRIPT,
+                                      Testing::SourcePath(ZEL_RELAY_SCRIPT),
                                       "serve",
                                       "--deployment",
                                       DeploymentFolder(),
@@ -214,9 +216,15 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     const std::map<std::string, std::string> values = ReadState(state);
     port_ = PortValue(values, "port");
     controlPort_ = PortValue(values, "control_port");
-    std::vector<std::string> make = {
-        ZEL_PYTHON3, ZEL_DEPLOY_SCRIPT,    "make", "--ca", CaFolder(), "--out", DeploymentFolder(),
-        "--port",    std::to_string(port_)};
+    std::vector<std::string> make = {ZEL_PYTHON3,
+                                     Testing::SourcePath(ZEL_DEPLOY_SCRIPT),
+                                     "make",
+                                     "--ca",
+                                     CaFolder(),
+                                     "--out",
+                                     DeploymentFolder(),
+                                     "--port",
+                                     std::to_string(port_)};
     make.insert(make.end(), options.makeArguments.begin(), options.makeArguments.end());
     const std::string makeOutput = work_ + "/zeldeploy.out";
     const int status = RunProgram(make, ServiceEnvironment(locale_), makeOutput, makeTimeout);

@@ -2,6 +2,8 @@
 // and their bytes. Link zel_testing_ca to use it.
 #pragma once
 
+#include "testing/SourceTree.h"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -10,7 +12,7 @@
 namespace Testing {
 
 inline std::string TestCAFolder() {
-    return ZEL_TEST_CA_DIR;
+    return BuildPath(ZEL_TEST_CA_DIR);
 }
 
 // "<folder>/<role>.pem", ".key" or ".der".

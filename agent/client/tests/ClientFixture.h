@@ -19,6 +19,8 @@
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 #include "testing/Fixtures.h"
+#include "testing/SourceTree.h"
+#include "testing/TestCertificateAuthority.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,10 +56,10 @@ inline std::string Deployment(const std::string& arguments = "") {
     auto& folder = made[arguments];
     if (!folder) {
         folder = std::make_unique<Testing::TemporaryFolder>();
-        const std::string command = std::string(ZEL_PYTHON3) + " '" + ZEL_DEPLOY_SCRIPT +
-                                    "' make --ca '" + ZEL_TEST_CA_DIR + "' --out '" +
-                                    folder->Child("deployment") + "' --port 52311 " + arguments +
-                                    " > '" + folder->Child("make.out") + "' 2>&1";
+        const std::string command =
+            std::string(ZEL_PYTHON3) + " '" + Testing::SourcePath(ZEL_DEPLOY_SCRIPT) +
+            "' make --ca '" + Testing::TestCAFolder() + "' --out '" + folder->Child("deployment") +
+            "' --port 52311 " + arguments + " > '" + folder->Child("make.out") + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     return folder->Child("deployment");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ inline std::string RunInChild(const std::string& varOpt, const std::string& etcO
         } else {
             ::unsetenv("ZELClientActionMastheadPath");
             // The crypto library builds are linked beside the test program.
-            ::setenv("ZEL_LIBPATH", ZEL_CRYPTO_BUILDS, 1);
+            ::setenv("ZEL_LIBPATH", Testing::BuildPath(ZEL_CRYPTO_BUILDS).c_str(), 1);
             try {
                 out = body();
             } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,9 @@ protected:
         fs::create_directories(bin);
         std::ofstream(bin / "ZELClient") << "the installed program's place\n";
         for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-            fs::create_symlink(fs::read_symlink(fs::path(ZEL_CRYPTO_BUILDS) / build), bin / build);
+            fs::create_symlink(
+                fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
+                bin / build);
         relay = std::make_unique<Testing::LoopbackRelay>();
         fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
         output = work.Child("output.txt");
@@ -61,10 +64,10 @@ protected:
     // processes.
     std::vector<std::string> Command(const std::vector<std::string>& arguments,
                                      bool privateProcesses = false) const {
-        std::vector<std::string> command = {ZEL_CLIENT_LAUNCHER};
+        std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
         if (privateProcesses) command.push_back("--private-processes");
         for (const std::string& part :
-             {varOpt.Path(), etcOpt.Path(), opt.Path(), std::string(ZEL_CLIENT_PROGRAM)})
+             {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
             command.push_back(part);
         command.insert(command.end(), arguments.begin(), arguments.end());
         return command;
@@ -205,7 +208,7 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     EXPECT_EQ(Testing::DescribeWaitStatus(started), "exit status 0") << ReadFile(output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
-    const pid_t daemon = FindDaemon(Log(), ZEL_CLIENT_PROGRAM);
+    const pid_t daemon = FindDaemon(Log(), Testing::BuildPath(ZEL_CLIENT_PROGRAM));
     ASSERT_GT(daemon, 0);
     ASSERT_EQ(::kill(daemon, SIGTERM), 0);
     const auto end = std::chrono::steady_clock::now() + 60s;

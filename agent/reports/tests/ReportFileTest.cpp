@@ -6,6 +6,7 @@
 #include "agent/reports/tests/ReportDoubles.h"
 #include "foundation/compression/ZlibFilter.h"
 #include "foundation/text/streams/StringReceiver.h"
+#include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,7 @@ TEST_P(ReportFileTest, FullReportOfOneSiteMatchesTheGoldenFile) {
     report.AddDravinStateAbsolute(14, false);
     report.AddDravinStateDiff(15, false);
     report.ReportEnd();
-    EXPECT_EQ(ReadAll(folder.WorkFilePath()),
-              ReadAll(std::string(ZEL_TEST_DATA_DIR) + "/FullReportOneSite.txt"));
+    EXPECT_EQ(ReadAll(folder.WorkFilePath()), ReadAll(ZEL_FIXTURE_PATH("FullReportOneSite.txt")));
 }
 
 TEST_P(ReportFileTest, VersionFlagClearSaysOneThreeWhileTheFastHeaderAlwaysSaysOneFour) {

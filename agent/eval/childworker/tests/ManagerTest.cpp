@@ -2,6 +2,7 @@
 // and responses in chunks, idle replacement, failures and their mapping, termination and reaping.
 #include "agent/eval/childworker/Manager.h"
 #include "agent/eval/childworker/FastQuestionEvaluationData.h"
+#include "testing/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ constexpr auto cPatience = std::chrono::seconds(20);
 class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        manager.programPath = CHILDWORKER_TEST_CHILD;
+        manager.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
         manager.headerTimeoutMs = 30000;
     }
 
@@ -114,12 +115,13 @@ TEST_F(ManagerTest, ChunkTooLongIsRefusedBeforeAnyChildStarts) {
 
 TEST_F(ManagerTest, StartFailuresArriveAsParentProtocolErrors) {
     struct Case {
-        const char* program;
+        std::string program;
         const char* user;
         const char* type;
     };
-    for (const Case& c : {Case{"/nonexistent/program", "", "execError"},
-                          Case{CHILDWORKER_TEST_CHILD, "no-such-user-cw", "userNotFound"}}) {
+    for (const Case& c :
+         {Case{"/nonexistent/program", "", "execError"},
+          Case{Testing::BuildPath(CHILDWORKER_TEST_CHILD), "no-such-user-cw", "userNotFound"}}) {
         Manager failing;
         failing.programPath = c.program;
         failing.runAsUser = c.user;
@@ -171,7 +173,7 @@ TEST_F(ManagerTest, AChildThatCannotBecomeTheUserFailsAndNamesIt) {
         const gid_t group = 65534;
         if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(65534) != 0) ::_exit(3);
         Manager asNobody;
-        asNobody.programPath = CHILDWORKER_TEST_CHILD;
+        asNobody.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
         asNobody.runAsUser = "root";
         asNobody.headerTimeoutMs = 30000;
         std::string outcome;
@@ -206,7 +208,7 @@ TEST_F(ManagerTest, AfterAFailedStartTheNextRequestStartsANewChild) {
     EXPECT_THROW(manager.sendRequestData("x", 1, true), ProtocolError);
     const int failedPid = manager.childProcessId();
     AwaitEnd(failedPid);
-    manager.programPath = CHILDWORKER_TEST_CHILD;
+    manager.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
     EXPECT_EQ(Ask("echo:again"), "again");
     EXPECT_NE(manager.childProcessId(), failedPid);
     EXPECT_TRUE(Reaped(failedPid));
@@ -269,7 +271,7 @@ TEST_F(ManagerTest, HandlerFailuresReachTheCallerWithTheirText) {
          {Case{"throw:disk full", "disk full"}, Case{"throw:" + quoted, "bad 'value' ) limit"},
           Case{"throwint", "unknown exception"}}) {
         Manager fresh;
-        fresh.programPath = CHILDWORKER_TEST_CHILD;
+        fresh.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
         try {
             fresh.sendRequestData(c.request.data(), c.request.size(), true);
             FAIL() << c.request;
@@ -280,7 +282,7 @@ TEST_F(ManagerTest, HandlerFailuresReachTheCallerWithTheirText) {
         }
     }
     Manager fresh;
-    fresh.programPath = CHILDWORKER_TEST_CHILD;
+    fresh.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
     const std::string request = "throw:" + longText;
     try {
         fresh.sendRequestData(request.data(), request.size(), true);
@@ -316,7 +318,7 @@ TEST_F(ManagerTest, CallsInTheWrongPhase) {
     EXPECT_EQ(manager.childState(), Manager::ChildState::Disconnected);
 
     Manager other;
-    other.programPath = CHILDWORKER_TEST_CHILD;
+    other.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
     other.sendRequestData("echo:yz", 7, true);
     EXPECT_TRUE(other.fetchResponseData());
     // A new request while a response is held: Invalid, state unchanged.
@@ -358,14 +360,14 @@ TEST_F(ManagerTest, DestructorNeverThrowsAndEndsTheChild) {
     int pid = -1;
     {
         Manager scoped;
-        scoped.programPath = CHILDWORKER_TEST_CHILD;
+        scoped.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
         scoped.sendRequestData("echo:x", 6, true);
         pid = scoped.childProcessId();
     }
     AwaitEnd(pid);
     {
         Manager slow;
-        slow.programPath = CHILDWORKER_TEST_CHILD;
+        slow.programPath = Testing::BuildPath(CHILDWORKER_TEST_CHILD);
         slow.headerTimeoutMs = 50;
         EXPECT_THROW(slow.sendRequestData("sleep:500", 9, true), ChildUnresponsive);
     } // disconnected, child still sleeping: the destructor returns quietly

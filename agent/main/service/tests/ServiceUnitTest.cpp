@@ -5,6 +5,7 @@
 
 #include "testing/Fixtures.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string cUnitSource = ZEL_SOURCE_DIR "/packaging/systemd/zelclient.service";
+const std::string cUnitSource = Testing::SourcePath("packaging/systemd/zelclient.service");
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -89,7 +90,7 @@ TEST(ServiceUnitTest, SystemdAcceptsTheUnit) {
 TEST(ServiceUnitTest, InstallPutsTheUnitInTheSystemdUnitFolder) {
     Testing::TemporaryFolder root;
     const std::string command = "DESTDIR='" + root.Path() +
-                                "' '" ZEL_CMAKE_COMMAND "' --install '" ZEL_BINARY_DIR
+                                "' '" ZEL_CMAKE_COMMAND "' --install '" + Testing::BuildPath("") +
                                 "' --component service >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string installed = root.Path() + ZEL_SYSTEMD_UNIT_DIR "/zelclient.service";

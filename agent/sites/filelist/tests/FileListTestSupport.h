@@ -11,6 +11,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/formats/hashing/HashSet.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
 
@@ -106,10 +107,10 @@ private:
 class GeneratedDeployment {
 public:
     explicit GeneratedDeployment(const std::string& arguments) {
-        const std::string command = std::string(ZEL_PYTHON3) + " '" + ZEL_DEPLOY_SCRIPT +
-                                    "' make --ca '" + ZEL_TEST_CA_DIR + "' --out '" +
-                                    folder_.Child("deployment") + "' --port 52311 " + arguments +
-                                    " > '" + folder_.Child("make.out") + "' 2>&1";
+        const std::string command =
+            std::string(ZEL_PYTHON3) + " '" + Testing::SourcePath(ZEL_DEPLOY_SCRIPT) +
+            "' make --ca '" + Testing::TestCAFolder() + "' --out '" + folder_.Child("deployment") +
+            "' --port 52311 " + arguments + " > '" + folder_.Child("make.out") + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     std::string Path(const std::string& relative) const {

@@ -10,6 +10,7 @@
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
 
@@ -140,8 +141,8 @@ TEST_F(SiteCertificatesTest, AnchorsStayWithTheCAFolderGoneAndForeignPathsInTheE
 TEST_F(SiteCertificatesTest, TheBuildStepTakesExactlyOneCertificateAFile) {
     Testing::TemporaryFolder folder;
     const std::string header = folder.Child("anchors.h");
-    const std::string script =
-        std::string(ZEL_PYTHON3) + " '" + ZEL_EMBED_ANCHORS + "' '" + header + "' ";
+    const std::string script = std::string(ZEL_PYTHON3) + " '" +
+                               Testing::SourcePath(ZEL_EMBED_ANCHORS) + "' '" + header + "' ";
     const auto [good, printed] =
         RunCommand(script + "one='" + Testing::TestCAFile("root", ".pem") + "' none=");
     EXPECT_EQ(good, 0) << printed;

@@ -3,6 +3,7 @@
 #include "foundation/io/system/ProcessNames.h"
 
 #include "foundation/io/system/UnixProcFileSystem.h"
+#include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ NameResult NameOf(std::uint32_t pid, std::uint32_t size = 1024) {
 
 class FixtureProcessTest : public testing::Test {
 protected:
-    void SetUp() override { UnixPlatform::SetProcFileSystemRoot(ZEL_TEST_DATA_DIR "/proc"); }
+    void SetUp() override { UnixPlatform::SetProcFileSystemRoot(ZEL_FIXTURE_PATH("proc")); }
     void TearDown() override { UnixPlatform::SetProcFileSystemRoot("/proc"); }
 };
 

@@ -1,6 +1,7 @@
 // ovk's co-process mode through real pipes: the agent's end of the child-worker protocol talks to
 // a child prepared as "-qc" prepares itself, with the co-process payloads.
 #include "agent/eval/childworker/Manager.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
 
@@ -18,7 +19,7 @@ namespace {
 class CoprocessChildTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        manager.programPath = COPROCESS_TEST_CHILD;
+        manager.programPath = Testing::BuildPath(COPROCESS_TEST_CHILD);
         manager.programArguments = {storage.Path()};
         manager.headerTimeoutMs = 60000;
     }

@@ -8,6 +8,7 @@
 #include "platform/logins/tests/LoginRecordFile.h"
 #include "testing/Fixtures.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
 
@@ -141,7 +142,7 @@ protected:
         invocation.arguments = std::move(arguments);
         invocation.input = std::move(input);
         invocation.environment = std::move(environment);
-        return Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        return Testing::RunInPrivateOptFolders(Testing::BuildPath(OVK_PROGRAM), invocation);
     }
 
     Testing::TemporaryFolder root;
@@ -396,7 +397,8 @@ TEST_F(OvkProgramTest, ServiceFilesAndFoldersLiveBelowOpt) {
         invocation.workFolder = work;
         invocation.arguments = {"q.txt"};
         invocation.environment = {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", platform}};
-        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        const Testing::OptFoldersRun run =
+            Testing::RunInPrivateOptFolders(Testing::BuildPath(OVK_PROGRAM), invocation);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
@@ -640,7 +642,8 @@ TEST_F(OvkProgramTest, AnswersThatCannotBeWrittenFailTheRunWithOneMessage) {
         invocation.arguments = c.arguments;
         invocation.input = c.input;
         invocation.closedStandardOutput = c.closedStandardOutput;
-        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+        const Testing::OptFoldersRun run =
+            Testing::RunInPrivateOptFolders(Testing::BuildPath(OVK_PROGRAM), invocation);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, cNoMasthead + c.message);
     }
@@ -852,9 +855,10 @@ protected:
         if (IsSkipped()) return;
         // The manager starts the program through the launcher, which gives it the test folders;
         // the input file and output file are ignored in co-process mode.
-        manager.programPath = OVK_TEST_LAUNCHER;
-        manager.programArguments = {varOpt,        etcOpt, OVK_PROGRAM,      "-qc",
-                                    "missing.txt", "-o",   work + "/out.txt"};
+        manager.programPath = Testing::BuildPath(OVK_TEST_LAUNCHER);
+        manager.programArguments = {
+            varOpt, etcOpt,           Testing::BuildPath(OVK_PROGRAM), "-qc", "missing.txt",
+            "-o",   work + "/out.txt"};
         manager.headerTimeoutMs = 120000;
     }
 
@@ -933,8 +937,8 @@ TEST_F(OvkProgramTest, TheSettingsFilesAndTheAgentFoldersAreLeftAsTheyWere) {
     {
         SCOPED_TRACE("co-process");
         ChildWorker::Manager manager;
-        manager.programPath = OVK_TEST_LAUNCHER;
-        manager.programArguments = {varOpt, etcOpt, OVK_PROGRAM, "-qc"};
+        manager.programPath = Testing::BuildPath(OVK_TEST_LAUNCHER);
+        manager.programArguments = {varOpt, etcOpt, Testing::BuildPath(OVK_PROGRAM), "-qc"};
         const std::string payload =
             DataSerialize(FastQuestionEvaluationData{"1+1", 10, 0, 5, 10, ""});
         manager.sendRequestData(payload.data(), payload.size(), true);
@@ -1058,7 +1062,8 @@ TEST_F(OvkProgramTest, TheCryptoLibraryComesFromBesideTheProgramWhateverItsName)
     invocation.workFolder = work;
     invocation.programName = "ovk";
     invocation.arguments = {"q.txt"};
-    const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(OVK_PROGRAM, invocation);
+    const Testing::OptFoldersRun run =
+        Testing::RunInPrivateOptFolders(Testing::BuildPath(OVK_PROGRAM), invocation);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Q: 1+1\nA: 2\n\n");
 }

@@ -3,6 +3,7 @@
 #include "tools/query/xovk/tests/XovkSession.h"
 
 #include "testing/Fixtures.h"
+#include "testing/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ std::string XovkSession::WriteWorkFile(const std::string& name, const std::strin
 
 bool XovkSession::Launch(const Start& start) {
     std::vector<std::string> arguments = {
-        XOVK_TEST_LAUNCHER, varOpt_, etcOpt_, tmp_, start.readOnlyTmp ? "ro" : "rw", work_,
-        start.program};
+        Testing::BuildPath(XOVK_TEST_LAUNCHER), varOpt_, etcOpt_,      tmp_,
+        start.readOnlyTmp ? "ro" : "rw",        work_,   start.program};
     arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     std::vector<std::string> environment = server_.ClientEnvironment(start.locale);
     std::erase_if(environment, [](const std::string& entry) {
@@ -87,7 +88,8 @@ bool XovkSession::Launch(const Start& start) {
                            [&](const char* name) { return entry.starts_with(name); });
     });
     // The toolkit's own leaks at exit are not the program's.
-    environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + XOVK_LEAK_SUPPRESSIONS);
+    environment.push_back(std::string("LSAN_OPTIONS=suppressions=") +
+                          Testing::SourcePath(XOVK_LEAK_SUPPRESSIONS));
     environment.insert(environment.end(), start.environment.begin(), start.environment.end());
     program_.emplace(arguments, environment, artefacts_ + "/program.log");
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "testing/ChildProcess.h"
+#include "testing/SourceTree.h"
 #include "testing/XvfbServer.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ struct WindowTree {
 // How to start the program.
 struct Start {
     std::string locale = "C.UTF-8";
-    std::string program = XOVK_PROGRAM;
+    std::string program = Testing::BuildPath(XOVK_PROGRAM);
     bool readOnlyTmp = false;
     std::vector<std::string> arguments;   // after the test's own toolkit options
     std::vector<std::string> environment; // "NAME=value" entries added to the program's

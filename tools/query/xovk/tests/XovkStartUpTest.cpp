@@ -4,6 +4,7 @@
 // toolkit's "Can't open display" instead.
 #include "agent/masthead/tests/MastheadFileText.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -62,7 +63,7 @@ protected:
         invocation.environment = std::move(environment);
         invocation.environment.emplace_back("DISPLAY", "");
         invocation.environment.emplace_back("LC_ALL", GetParam());
-        return Testing::RunInPrivateOptFolders(XOVK_PROGRAM, invocation);
+        return Testing::RunInPrivateOptFolders(Testing::BuildPath(XOVK_PROGRAM), invocation);
     }
 
     Testing::TemporaryFolder root;

@@ -2,6 +2,7 @@
 // the libraries it loads from the build tree stay reachable once the test's folder covers /tmp.
 #include "testing/ChildProcess.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ TEST(XovkTestLauncherTest, AProgramBelowTmpRunsWithTheTestsFolderAsTmp) {
         ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
 
         const int status = Testing::RunProgram(
-            {XOVK_TEST_LAUNCHER, root + "/var-opt", root + "/etc-opt", root + "/tmp", c.mode,
-             root + "/work", program},
+            {Testing::BuildPath(XOVK_TEST_LAUNCHER), root + "/var-opt", root + "/etc-opt",
+             root + "/tmp", c.mode, root + "/work", program},
             {"PATH=/usr/bin:/bin"}, root + "/launcher.log", std::chrono::seconds(60));
         EXPECT_EQ(status, 0) << Testing::DescribeWaitStatus(status) << "\n"
                              << ReadAll(root + "/launcher.log");

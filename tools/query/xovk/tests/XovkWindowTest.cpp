@@ -5,6 +5,7 @@
 #include "agent/eval/context/EvaluateFile.h"
 #include "files/storage/StoragePath.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/xovk/XOVKText.h"
 #include "tools/query/xovk/tests/XovkSession.h"
@@ -96,7 +97,7 @@ protected:
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(test->test_suite_name()) + "." + test->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        const std::string artefacts = std::string(XOVK_ARTEFACTS) + "/" + name;
+        const std::string artefacts = Testing::BuildPath(XOVK_ARTEFACTS) + "/" + name;
         std::filesystem::remove_all(artefacts);
         std::filesystem::create_directories(artefacts);
         session.emplace(artefacts);
@@ -256,9 +257,12 @@ TEST_P(XovkWindowTest, AFailedEvaluationOpensAMessageBoxThatItsOwnOkCloses) {
         std::vector<std::string> environment;
     };
     const Case cases[] = {
-        {"the evaluation reports failure", XOVK_FAILING_EVALUATION, false, {}},
-        {"the evaluation raises", XOVK_FAILING_EVALUATION, false, {"XOVK_TEST_EVALUATION=raise"}},
-        {"no temporary file can be made", XOVK_PROGRAM, true, {}},
+        {"the evaluation reports failure", Testing::BuildPath(XOVK_FAILING_EVALUATION), false, {}},
+        {"the evaluation raises",
+         Testing::BuildPath(XOVK_FAILING_EVALUATION),
+         false,
+         {"XOVK_TEST_EVALUATION=raise"}},
+        {"no temporary file can be made", Testing::BuildPath(XOVK_PROGRAM), true, {}},
     };
     for (const Case& which : cases) {
         SCOPED_TRACE(which.name);
@@ -402,7 +406,8 @@ TEST_P(XovkWindowTest, QuitAndADeleteRequestEndWithStatus0AndOtherMessagesAreIgn
     ASSERT_TRUE(Launch());
     XovkSession& s = *session;
     const auto send = [&](const char* type, const char* data) {
-        const Testing::ProgramRun sent = s.Run({XOVK_CLIENT_MESSAGE, s.MainWindow(), type, data});
+        const Testing::ProgramRun sent =
+            s.Run({Testing::BuildPath(XOVK_CLIENT_MESSAGE), s.MainWindow(), type, data});
         EXPECT_EQ(sent.status, 0) << sent.errors;
     };
     send("WM_PROTOCOLS", "WM_TAKE_FOCUS");

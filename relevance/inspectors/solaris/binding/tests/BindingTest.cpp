@@ -8,6 +8,7 @@
 #include "platform/root/UnixPlatformRoot.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(LibXML2API, MissingIncompleteAndFound) {
     } catch (const LibXML2APIOpenError& error) {
         EXPECT_EQ(MessageOf(error), "Can not open libxml2 library");
     }
-    LibXML2API::SetPathsForTesting({ZEL_TEST_XML_WITHOUT_GETPROP});
+    LibXML2API::SetPathsForTesting({Testing::BuildPath(ZEL_TEST_XML_WITHOUT_GETPROP)});
     try {
         LibXML2API::the();
         FAIL() << "bound";
@@ -110,7 +111,9 @@ TEST(LibXML2API, MissingIncompleteAndFound) {
         EXPECT_EQ(MessageOf(error), "Symbol(s) missing from libxml2 library");
     }
     // Closed again: the library is no longer loaded.
-    EXPECT_EQ(::dlopen(ZEL_TEST_XML_WITHOUT_GETPROP, RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(
+        ::dlopen(Testing::BuildPath(ZEL_TEST_XML_WITHOUT_GETPROP).c_str(), RTLD_LAZY | RTLD_NOLOAD),
+        nullptr);
 
     // Installed while running: the next use binds.
     LibXML2API::SetPathsForTesting({});
@@ -139,7 +142,9 @@ TEST(ZoneAPI, BoundOnceOurLibraryIsLoaded) {
     } catch (const ZoneAPISymError& error) {
         EXPECT_EQ(MessageOf(error), "Symbol(s) missing from Solaris zone library");
     }
-    ASSERT_NE(::dlopen(ZEL_ZONE_CALLS_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << ::dlerror();
+    ASSERT_NE(::dlopen(Testing::BuildPath(ZEL_ZONE_CALLS_LIBRARY).c_str(), RTLD_NOW | RTLD_GLOBAL),
+              nullptr)
+        << ::dlerror();
     const ZoneAPI& api = ZoneAPI::the();
 
     // This machine: one global zone, running.
@@ -179,7 +184,8 @@ struct StatusCase {
 };
 
 TEST(ZoneAPI, StatusInEitherNumbering) {
-    ASSERT_NE(::dlopen(ZEL_ZONE_CALLS_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr);
+    ASSERT_NE(::dlopen(Testing::BuildPath(ZEL_ZONE_CALLS_LIBRARY).c_str(), RTLD_NOW | RTLD_GLOBAL),
+              nullptr);
     const StatusCase cases[] = {
         {3, 3, "running"}, {3, 1, "ready"},  {3, 0, "uninitialized"}, {3, 8, "dead"},
         {3, 9, nullptr},   {3, 10, nullptr}, {4, 1, "initialized"},   {4, 4, "running"},

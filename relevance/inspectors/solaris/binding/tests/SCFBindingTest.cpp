@@ -4,6 +4,7 @@
 #include "relevance/inspectors/solaris/binding/SCF_API.h"
 
 #include "platform/scf/UnixSCF.h"
+#include "testing/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(SCF_API, ProductBindsOnlyTheSystemLibrary) {
 
 TEST(SCF_API, MissingFunctionIsSymbolError) {
     InOwnProcess([] {
-        SCF_API::SetLibPathForTesting(ZEL_SCF_LIBRARY_WITHOUT_DECODE);
+        SCF_API::SetLibPathForTesting(Testing::BuildPath(ZEL_SCF_LIBRARY_WITHOUT_DECODE));
         try {
             SCF_API::the();
             ADD_FAILURE() << "bound without scf_handle_decode_fmri";
@@ -59,7 +60,7 @@ TEST(SCF_API, FailedBindingIsRetriedAndBoundOneKept) {
         EXPECT_THROW(SCF_API::the(), SCF_APIOpenError);
         EXPECT_THROW(SCF_API::the(), SCF_APIOpenError);
         EXPECT_EQ(SCF_API::OpenAttemptsForTesting(), 2);
-        SCF_API::SetLibPathForTesting(ZEL_SCF_LIBRARY);
+        SCF_API::SetLibPathForTesting(Testing::BuildPath(ZEL_SCF_LIBRARY));
         SCF_API& api = SCF_API::the();
         EXPECT_EQ(SCF_API::OpenAttemptsForTesting(), 3);
         EXPECT_EQ(&SCF_API::the(), &api);

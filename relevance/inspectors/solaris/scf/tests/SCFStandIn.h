@@ -4,6 +4,7 @@
 
 #include "platform/scf/UnixSCF.h"
 #include "relevance/inspectors/solaris/binding/SCF_API.h"
+#include "testing/SourceTree.h"
 
 #include <dlfcn.h>
 
@@ -14,8 +15,8 @@ namespace SCFStandIn {
 
 inline void* Library() {
     static void* handle = [] {
-        SCF_API::SetLibPathForTesting(ZEL_SCF_LIBRARY);
-        void* opened = ::dlopen(ZEL_SCF_LIBRARY, RTLD_NOW);
+        SCF_API::SetLibPathForTesting(Testing::BuildPath(ZEL_SCF_LIBRARY));
+        void* opened = ::dlopen(Testing::BuildPath(ZEL_SCF_LIBRARY).c_str(), RTLD_NOW);
         if (opened == nullptr) std::abort();
         return opened;
     }();
