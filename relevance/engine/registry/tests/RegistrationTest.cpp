@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -34,6 +35,18 @@ static_assert(sizeof(PropertyRegistration) <= PropertyRegistrationBlock::size);
 static_assert(sizeof(CastRegistration) <= CastRegistrationBlock::size);
 static_assert(sizeof(UnaryOperatorRegistration) <= UnaryOperatorRegistrationBlock::size);
 static_assert(sizeof(BinaryOperatorRegistration) <= BinaryOperatorRegistrationBlock::size);
+
+// ... and no larger than their records (and the block's own bookkeeping), so that the thousands
+// of static registrations take no more pages than they must.
+template <class Block>
+constexpr bool FitsItsRecord() {
+    return sizeof(Block) <= sizeof(typename Block::RecordType) + 2 * alignof(std::max_align_t);
+}
+static_assert(FitsItsRecord<TypeRegistrationBlock>());
+static_assert(FitsItsRecord<PropertyRegistrationBlock>());
+static_assert(FitsItsRecord<CastRegistrationBlock>());
+static_assert(FitsItsRecord<UnaryOperatorRegistrationBlock>());
+static_assert(FitsItsRecord<BinaryOperatorRegistrationBlock>());
 
 // One kind of registration: registers `block` with the claimed size, and counts the records
 // that the registry's list of that kind holds.
