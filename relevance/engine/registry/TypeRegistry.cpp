@@ -223,9 +223,7 @@ void TypeRegistry::BreakParentCycles() {
 
 void TypeRegistry::LinkProperties(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log) {
     // Two associations per registration; a program registers thousands, so size the table once.
-    std::size_t registrations = 0;
-    properties.ForEach([&registrations](const PropertyRegistration&) { ++registrations; });
-    associations.reserve(associations.size() + 2 * registrations);
+    associations.reserve(associations.size() + 2 * std::size_t{properties.Count()});
     properties.ForEach([&](const PropertyRegistration& registration) {
         GuardType* result = LinkLookup(registration.resultTypeName);
         GuardType* index = LinkLookup(registration.indexTypeName);
