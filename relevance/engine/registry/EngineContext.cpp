@@ -49,8 +49,9 @@ EngineContextMaintainer::~EngineContextMaintainer() {
 }
 
 EngineContext* EngineContextMaintainer::TheGlobalEngineContext() {
-    static EngineContext global;
-    return &global;
+    // Never destroyed: taking a linked registry apart would only lengthen the exit.
+    static EngineContext* const global = new EngineContext;
+    return global;
 }
 
 EngineContext* EngineContextMaintainer::Current() {
