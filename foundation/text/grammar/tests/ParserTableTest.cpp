@@ -204,6 +204,19 @@ TEST(ParserTable, ParsersFollowProductionsAttachedAfterAParse) {
     }
 }
 
+// Attaches `count` random productions to `grammar` (the duplicates it refuses are kept out),
+// keeping them in `productions`.
+void AttachRandomProductions(RandomGrammar& grammar, std::vector<RandomProduction>& productions,
+                             std::mt19937& random, int count) {
+    for (int i = 0; i < count; ++i) {
+        productions.push_back(MakeProduction(random));
+        try {
+            grammar.AttachProduction(productions.back().first, *productions.back().states[0]);
+        } catch (const DuplicateProduction&) {
+        }
+    }
+}
+
 // The runs of unit reductions are reckoned for the symbols that parsers are given (and for the
 // sentence symbol that ends every input), and only for those: the runs a parse reads give what
 // the walk gives, whatever was reckoned before.
@@ -211,13 +224,7 @@ TEST(ParserTable, RunsAreReckonedForTheSymbolsParsersMeet) {
     std::mt19937 random(41);
     RandomGrammar grammar;
     std::vector<RandomProduction> productions;
-    for (int i = 0; i < 30; ++i) {
-        productions.push_back(MakeProduction(random));
-        try {
-            grammar.AttachProduction(productions.back().first, *productions.back().states[0]);
-        } catch (const DuplicateProduction&) {
-        }
-    }
+    AttachRandomProductions(grammar, productions, random, 30);
     RandomLog tableLog;
     RandomLog walkLog;
     Parser<Random, RandomLog> table(grammar, tableLog);
@@ -247,13 +254,7 @@ TEST(ParserTable, ParsersOnManyThreadsShareOneGrammar) {
     std::mt19937 random(37);
     RandomGrammar grammar;
     std::vector<RandomProduction> productions;
-    for (int i = 0; i < 30; ++i) {
-        productions.push_back(MakeProduction(random));
-        try {
-            grammar.AttachProduction(productions.back().first, *productions.back().states[0]);
-        } catch (const DuplicateProduction&) {
-        }
-    }
+    AttachRandomProductions(grammar, productions, random, 30);
     std::vector<std::vector<int>> inputs;
     std::vector<std::string> expected;
     {
