@@ -49,9 +49,8 @@ EngineContextMaintainer::~EngineContextMaintainer() {
 }
 
 EngineContext* EngineContextMaintainer::TheGlobalEngineContext() {
-    // Never destroyed: taking a linked registry apart would only lengthen the exit.
-    static EngineContext* const global = new EngineContext;
-    return global;
+    static EngineContext global;
+    return &global;
 }
 
 EngineContext* EngineContextMaintainer::Current() {

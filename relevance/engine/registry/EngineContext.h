@@ -1,8 +1,7 @@
 // EngineContext: the owner of a type registry, and the per-thread current engine context that
 // registration and binding use. There is one global context, created on first use (the first
-// registration creates it, during static initialisation) and never destroyed (registrations
-// destroyed at exit take themselves out of its lists); a caller that keeps a context of its own
-// installs it with an EngineContextMaintainer around its calls.
+// registration creates it, during static initialisation) and destroyed at exit; a caller that
+// keeps a context of its own installs it with an EngineContextMaintainer around its calls.
 //
 // Linking replaces every type of the registry, so a context links only on its owner thread (the
 // thread that created it: for the global context, the main thread). Another thread that finds
