@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
+
 namespace {
 
 constexpr const char* libraryNames[] = {
@@ -19,6 +21,30 @@ std::string LoaderError() {
     return text ? text : "unknown error";
 }
 
+constexpr bool SameName(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The position of `name` in the older interface's list, or the list's size when it is not there.
+// Worked out while compiling, so that a typed function the list holds takes the address bound
+// for it there instead of being looked up a second time.
+consteval std::size_t OlderInterfaceIndex(const char* name) {
+    std::size_t index = 0;
+    for (const char* listed : libraryNames) {
+        if (SameName(listed, name)) return index;
+        ++index;
+    }
+    return index;
+}
+
+void* Require(CryptoFunctionLookup& lookup, const char* name, const std::string& path) {
+    void* found = lookup(name);
+    if (!found) throw Crypto_wrapper_load_function_Failed(name, path);
+    return found;
+}
+
 } // namespace
 
 std::span<const char* const> CryptoLibrary::Names() noexcept {
@@ -29,10 +55,12 @@ CryptoLibrary::CryptoLibrary(const std::string& path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) throw Crypto_wrapper_load_library_Failed(path, LoaderError());
     try {
+        CryptoFunctionLookup lookup(handle_);
         for (std::size_t i = 0; i < addresses_.size(); ++i)
-            addresses_[i] = Require(libraryNames[i]);
+            addresses_[i] = Require(lookup, libraryNames[i], path_);
 #define ZEL_CRYPTO_BIND_FUNCTION(result, name, parameters)                                         \
-    functions_.name = reinterpret_cast<result(*) parameters>(Require(#name));
+    functions_.name =                                                                              \
+        reinterpret_cast<result(*) parameters>(Bind(lookup, #name, OlderInterfaceIndex(#name)));
         ZEL_CRYPTO_FUNCTIONS(ZEL_CRYPTO_BIND_FUNCTION)
 #undef ZEL_CRYPTO_BIND_FUNCTION
     } catch (...) {
@@ -45,8 +73,9 @@ CryptoLibrary::~CryptoLibrary() {
     dlclose(handle_);
 }
 
-void* CryptoLibrary::Require(const char* name) const {
-    void* found = LookupCryptoFunction(handle_, name);
-    if (!found) throw Crypto_wrapper_load_function_Failed(name, path_);
-    return found;
+void* CryptoLibrary::Bind(CryptoFunctionLookup& lookup, const char* name,
+                          std::size_t olderInterfaceIndex) const {
+    // The older interface was bound first, each name by the same lookup.
+    if (olderInterfaceIndex < addresses_.size()) return addresses_[olderInterfaceIndex];
+    return Require(lookup, name, path_);
 }

@@ -3,7 +3,8 @@
 // loads the system's library once and keeps it for the life of the process.
 //
 // Binding looks up every name of the library's older interface (CryptoLibraryNames.h), in list
-// order, and then every function of the typed table (CryptoFunctions.h). A name the library no
+// order, and then every function of the typed table (CryptoFunctions.h) that the list lacks; a
+// typed function the list holds takes the address bound for it there. A name the library no
 // longer exports is bound to its newer equivalent or to a stand-in (CryptoNameMapping.h).
 //
 // The bound functions stay private to this table: they are not exported again under the
@@ -19,6 +20,8 @@
 #include <array>
 #include <span>
 #include <string>
+
+class CryptoFunctionLookup;
 
 class CryptoLibrary {
 public:
@@ -45,7 +48,10 @@ public:
     void* Address(std::size_t index) const noexcept { return addresses_[index]; }
 
 private:
-    void* Require(const char* name) const;
+    // The address of the typed function `name`: the one bound for the older interface's name at
+    // `olderInterfaceIndex` when the list holds it there, else looked up.
+    void* Bind(CryptoFunctionLookup& lookup, const char* name,
+               std::size_t olderInterfaceIndex) const;
 
     std::string path_;
     void* handle_ = nullptr;

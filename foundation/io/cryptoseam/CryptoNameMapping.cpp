@@ -383,9 +383,20 @@ std::span<const CryptoNameMapping> CryptoNameMappings() {
 }
 
 void* LookupCryptoFunction(void* handle, const char* name) {
-    if (void* found = dlsym(handle, name)) return found;
+    return CryptoFunctionLookup(handle)(name);
+}
+
+void* CryptoFunctionLookup::operator()(const char* name) {
+    if (void* found = dlsym(handle_, name)) return found;
     const CryptoNameMapping* mapping = Find(name);
     if (!mapping) return nullptr;
-    if (mapping->newName) return dlsym(handle, mapping->newName);
-    return BindAllSupport(handle) ? mapping->standIn : nullptr;
+    if (mapping->newName) return dlsym(handle_, mapping->newName);
+    return SupportBound() ? mapping->standIn : nullptr;
+}
+
+bool CryptoFunctionLookup::SupportBound() {
+    // The library's exports do not change while it is loaded, so one answer holds for it.
+    if (support_ == Support::unknown)
+        support_ = BindAllSupport(handle_) ? Support::bound : Support::missing;
+    return support_ == Support::bound;
 }

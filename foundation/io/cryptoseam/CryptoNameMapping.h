@@ -26,3 +26,21 @@ std::span<const CryptoNameMapping> CryptoNameMappings();
 // when it has one, else its mapping. Null when the name is bound in no way: it has no mapping,
 // its new name is missing, or a library function its stand-in needs is missing.
 void* LookupCryptoFunction(void* handle, const char* name);
+
+// LookupCryptoFunction for many names of one loaded library: the stand-ins' support functions
+// are looked up (and kept) at the first stand-in only, and that answer serves every later one.
+// Each name's address is the one LookupCryptoFunction gives.
+class CryptoFunctionLookup {
+public:
+    explicit CryptoFunctionLookup(void* handle) : handle_(handle) {}
+
+    void* operator()(const char* name);
+
+private:
+    bool SupportBound();
+
+    enum class Support { unknown, bound, missing };
+
+    void* handle_;
+    Support support_ = Support::unknown;
+};

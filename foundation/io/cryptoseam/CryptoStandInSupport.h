@@ -1,7 +1,7 @@
 // The library functions that the binding's stand-ins call: looked up in the library while it is
-// bound (by LookupCryptoFunction, all of them before a stand-in's address is handed out) and kept
-// for the rest of the process. Every library a process binds is the same crypto library, so a later
-// binding only stores the same addresses again.
+// bound (by the name lookup of CryptoNameMapping.h, all of them before a stand-in's address is
+// handed out) and kept for the rest of the process. Every library a process binds is the same
+// crypto library, so a later binding only stores the same addresses again.
 #pragma once
 
 #define ZEL_CRYPTO_STAND_IN_SUPPORT(X)                                                             \

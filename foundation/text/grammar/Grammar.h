@@ -14,7 +14,8 @@
 //
 // From the table the grammar also reckons, on first use after the last attachment, the runs of
 // unit reductions that an incoming symbol sets off (see UnitRun), so that a parser lifting a
-// value through many levels of one-symbol productions does it in one step.
+// value through many levels of one-symbol productions does it in one step. The runs of each
+// symbol are reckoned when a parser first meets that symbol.
 #pragma once
 
 #include "foundation/text/grammar/GrammaticState.h"
@@ -87,15 +88,21 @@ public:
     };
     // Unit runs need a bit for each symbol below the sentence symbol.
     static constexpr bool hasUnitRuns = sentenceIndex<L> <= 64;
-    struct UnitRuns {
-        std::vector<UnitRun> runs; // by state * columns + symbol, as the table
+    // The runs that one symbol (a column of the table) sets off, by state.
+    struct ColumnRuns {
+        std::vector<UnitRun> runs;
         std::vector<typename Production<L, RPN>::Action> actions;
+
+        const UnitRun& Of(StateNumber state) const { return runs[state]; }
+    };
+    struct UnitRuns {
         std::vector<std::uint64_t>
             takes; // by state: bit k when the state's choice for k is not empty
 
-        const UnitRun& Of(StateNumber state, std::size_t symbol) const {
-            return runs[state * columns + symbol];
-        }
+        // Each column's runs, reckoned when a parser first meets its symbol (RunsOf): a parse
+        // meets few of the symbols, and the columns do not depend on each other.
+        mutable std::array<std::unique_ptr<ColumnRuns>, columns> reckoned;
+        mutable std::array<std::atomic<const ColumnRuns*>, columns> ready{};
     };
 
     Grammar() { rootNumbers.fill(noState); }
@@ -183,6 +190,18 @@ public:
         }
     }
 
+    // The runs that the symbol of table column `column` sets off, in the unit runs `runs` of
+    // this grammar (from Runs()); reckoned on first use, as safe to call from many threads.
+    const ColumnRuns& RunsOf(const UnitRuns& runs, std::size_t column) const {
+        if (const ColumnRuns* ready = runs.ready[column].load(std::memory_order_acquire))
+            return *ready;
+        const std::lock_guard<std::mutex> lock(runsGuard);
+        std::unique_ptr<ColumnRuns>& reckoned = runs.reckoned[column];
+        if (!reckoned) reckoned = ReckonColumnRuns(column);
+        runs.ready[column].store(reckoned.get(), std::memory_order_release);
+        return *reckoned;
+    }
+
 private:
     // Makes room for the states from `first` on along their successors, so that numbering them
     // cannot fail half-way (a failure here leaves the grammar as it was).
@@ -259,71 +278,73 @@ private:
     std::unique_ptr<UnitRuns> ReckonUnitRuns() const {
         auto made = std::make_unique<UnitRuns>();
         const std::size_t count = states.size();
-        made->runs.resize(count * columns);
         made->takes.assign(count, 0);
         for (StateNumber state = 0; state < count; ++state)
             for (std::size_t symbol = 0; symbol < sentenceIndex<L>; ++symbol)
                 if (table[state * columns + symbol].choice != noState)
                     made->takes[state] |= std::uint64_t{1} << symbol;
+        return made;
+    }
+
+    std::unique_ptr<ColumnRuns> ReckonColumnRuns(std::size_t symbol) const {
+        auto made = std::make_unique<ColumnRuns>();
+        const std::size_t count = states.size();
+        made->runs.resize(count);
         // 0: not reckoned, 1: being reckoned (met again: a cycle), 2: done.
-        std::vector<std::uint8_t> progress(count * columns, 0);
+        std::vector<std::uint8_t> progress(count, 0);
         std::vector<StateNumber> path;
-        for (std::size_t symbol = 0; symbol < columns; ++symbol) {
-            for (StateNumber state = 0; state < count; ++state) {
-                // A run goes through the roots of its left-hand symbols: follow them, giving each
-                // state its own step, then complete the runs on the way back.
-                path.clear();
-                StateNumber at = state;
-                bool ended = false; // the last state of the path ends the run by itself
-                while (progress[at * columns + symbol] == 0) {
-                    progress[at * columns + symbol] = 1;
-                    path.push_back(at);
-                    const Transition& step = table[at * columns + symbol];
-                    const StateNumber choice = step.choice != noState ? step.choice : at;
-                    const StateFacts& chosen = facts[choice];
-                    UnitRun& run = made->runs[at * columns + symbol];
-                    run = UnitRun{choice, step.target, choice, 0, 0, 0, RunEnd::expects, 0};
-                    ended = true;
-                    if (!chosen.final) break;
-                    run.end = RunEnd::reduces;
-                    const std::size_t left = SymbolIndex<L>(chosen.leftSide);
-                    if (chosen.symbolCount != 1 || left >= sentenceIndex<L>) break;
-                    run.leftSides = std::uint64_t{1} << left;
-                    run.choiceLeftSide = static_cast<std::uint8_t>(left);
-                    if (rootNumbers[left] == noState) {
-                        run.end = RunEnd::fails;
-                        AppendActions(*made, run, chosen.action, nullptr);
-                        break;
-                    }
-                    ended = false;
-                    at = rootNumbers[left];
+        for (StateNumber state = 0; state < count; ++state) {
+            // A run goes through the roots of its left-hand symbols: follow them, giving each
+            // state its own step, then complete the runs on the way back.
+            path.clear();
+            StateNumber at = state;
+            bool ended = false; // the last state of the path ends the run by itself
+            while (progress[at] == 0) {
+                progress[at] = 1;
+                path.push_back(at);
+                const Transition& step = table[at * columns + symbol];
+                const StateNumber choice = step.choice != noState ? step.choice : at;
+                const StateFacts& chosen = facts[choice];
+                UnitRun& run = made->runs[at];
+                run = UnitRun{choice, step.target, choice, 0, 0, 0, RunEnd::expects, 0};
+                ended = true;
+                if (!chosen.final) break;
+                run.end = RunEnd::reduces;
+                const std::size_t left = SymbolIndex<L>(chosen.leftSide);
+                if (chosen.symbolCount != 1 || left >= sentenceIndex<L>) break;
+                run.leftSides = std::uint64_t{1} << left;
+                run.choiceLeftSide = static_cast<std::uint8_t>(left);
+                if (rootNumbers[left] == noState) {
+                    run.end = RunEnd::fails;
+                    AppendActions(*made, run, chosen.action, nullptr);
+                    break;
                 }
-                // Unless the path ended by itself, its last state goes on to `at`: a state on
-                // the path (a cycle) or one whose run is done.
-                const bool cycle = !ended && progress[at * columns + symbol] == 1;
-                for (std::size_t i = path.size(); i-- > 0;) {
-                    UnitRun& run = made->runs[path[i] * columns + symbol];
-                    progress[path[i] * columns + symbol] = 2;
-                    if (ended && i + 1 == path.size()) continue;
-                    const UnitRun& rest =
-                        made->runs[(i + 1 < path.size() ? path[i + 1] : at) * columns + symbol];
-                    if (cycle || rest.end == RunEnd::unknown) {
-                        run.end = RunEnd::unknown;
-                        continue;
-                    }
-                    const auto action = facts[run.choice].action;
-                    run =
-                        UnitRun{rest.top, rest.target, run.choice, run.choiceLeftSide,
-                                0,        0,           rest.end,   run.leftSides | rest.leftSides};
-                    AppendActions(*made, run, action, &rest);
+                ended = false;
+                at = rootNumbers[left];
+            }
+            // Unless the path ended by itself, its last state goes on to `at`: a state on the
+            // path (a cycle) or one whose run is done.
+            const bool cycle = !ended && progress[at] == 1;
+            for (std::size_t i = path.size(); i-- > 0;) {
+                UnitRun& run = made->runs[path[i]];
+                progress[path[i]] = 2;
+                if (ended && i + 1 == path.size()) continue;
+                const UnitRun& rest = made->runs[i + 1 < path.size() ? path[i + 1] : at];
+                if (cycle || rest.end == RunEnd::unknown) {
+                    run.end = RunEnd::unknown;
+                    continue;
                 }
+                const auto action = facts[run.choice].action;
+                run = UnitRun{rest.top, rest.target, run.choice, run.choiceLeftSide,
+                              0,        0,           rest.end,   run.leftSides | rest.leftSides};
+                AppendActions(*made, run, action, &rest);
             }
         }
         return made;
     }
 
     // Gives `run` the actions `first` (when not null) and then those of `rest` (when given).
-    static void AppendActions(UnitRuns& made, UnitRun& run,
+    static void AppendActions(ColumnRuns& made, UnitRun& run,
                               typename Production<L, RPN>::Action first, const UnitRun* rest) {
         if (!first && rest) {
             // The same actions as the rest: share its list.

@@ -103,12 +103,13 @@ private:
         if (const auto* runs = grammar.Runs()) {
             // The unit reductions in one step when the state below takes none of their left-hand
             // symbols; otherwise up to the one it takes, which is reduced as usual.
-            const auto& run = runs->Of(stack.Top(), column);
+            const auto& inColumn = grammar.RunsOf(*runs, column);
+            const auto& run = inColumn.Of(stack.Top());
             if (run.end != RunEnd::unknown) {
                 const std::uint64_t below = stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
                 if ((run.leftSides & below) == 0) {
                     for (std::uint32_t i = 0; i < run.actionCount; ++i)
-                        (semantics.*(runs->actions[run.firstAction + i]))();
+                        (semantics.*(inColumn.actions[run.firstAction + i]))();
                     if (run.end == RunEnd::fails) throw ParsingFailure();
                     stack.Top() = run.top;
                     if (run.end == RunEnd::expects) {
@@ -120,9 +121,8 @@ private:
                     while ((below >> step->choiceLeftSide & 1) == 0) {
                         if (const auto action = grammar.Facts(step->choice).action)
                             (semantics.*action)();
-                        step = &runs->Of(
-                            grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)),
-                            column);
+                        step = &inColumn.Of(
+                            grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)));
                     }
                     stack.Top() = step->choice;
                 }

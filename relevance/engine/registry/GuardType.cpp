@@ -98,14 +98,19 @@ PropertyDefinition GuardType::Property(ConstData phrase, const GuardType& index)
 }
 
 const UnaryAccessor& GuardType::Cast(ConstData castName) const {
+    const CastDefinition* definition = NearestCast(castName);
+    if (definition == nullptr) throw OperationNotDefined(castName);
+    if (definition->blacklisted)
+        throw InspectorBlacklisted(MakeInspectorBlacklistName(NameData(), castName));
+    return *definition->accessor;
+}
+
+const CastDefinition* GuardType::NearestCast(ConstData castName) const {
     for (const GuardType* type = this; type != nullptr; type = type->parent) {
         const CastEntry* entry = FindCast(type->casts, castName);
-        if (entry == nullptr || entry->definition.accessor == nullptr) continue;
-        if (entry->definition.blacklisted)
-            throw InspectorBlacklisted(MakeInspectorBlacklistName(NameData(), castName));
-        return *entry->definition.accessor;
+        if (entry != nullptr && entry->definition.accessor != nullptr) return &entry->definition;
     }
-    throw OperationNotDefined(castName);
+    return nullptr;
 }
 
 const UnaryAccessor& GuardType::UnaryOperator(UnaryOperatorID id) const {
@@ -121,6 +126,13 @@ const BinaryAccessor* GuardType::ExactBinaryOperator(BinaryOperatorID id,
 }
 
 const BinaryAccessor& GuardType::BinaryOperator(BinaryOperatorID id, const GuardType& right) const {
+    const BinaryAccessor* accessor = FindBinaryOperator(id, right);
+    if (accessor == nullptr) throw OperationNotDefined(ConstData(ConstCString(id.Name())));
+    return *accessor;
+}
+
+const BinaryAccessor* GuardType::FindBinaryOperator(BinaryOperatorID id,
+                                                    const GuardType& right) const {
     // Whether `left` has an operator for `rightType` or one of its ancestors.
     const auto hasForSomeRight = [id](const GuardType& left, const GuardType& rightType) {
         for (const GuardType* r = &rightType; r != nullptr; r = r->parent)
@@ -139,11 +151,8 @@ const BinaryAccessor& GuardType::BinaryOperator(BinaryOperatorID id, const Guard
     const GuardType* rightType = &right;
     while (left != nullptr && rightType != nullptr && !someLeftHas(*left, *rightType))
         rightType = rightType->parent;
-    const BinaryAccessor* accessor = left != nullptr && rightType != nullptr
-                                         ? left->ExactBinaryOperator(id, *rightType)
-                                         : nullptr;
-    if (accessor == nullptr) throw OperationNotDefined(ConstData(ConstCString(id.Name())));
-    return *accessor;
+    if (left == nullptr || rightType == nullptr) return nullptr;
+    return left->ExactBinaryOperator(id, *rightType);
 }
 
 void GuardType::SetUnaryOperator(UnaryOperatorID id, const UnaryAccessor* accessor) {

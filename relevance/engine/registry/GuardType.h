@@ -67,6 +67,12 @@ public:
     // The operator registered for exactly this left type, `id` and `right`; null when none.
     const BinaryAccessor* ExactBinaryOperator(BinaryOperatorID id, const GuardType& right) const;
 
+    // For callers that only ask whether a lookup would succeed: the cast definition that Cast
+    // finds (blacklisted or not), and the operator that BinaryOperator finds; null where those
+    // throw OperationNotDefined.
+    const CastDefinition* NearestCast(ConstData castName) const;
+    const BinaryAccessor* FindBinaryOperator(BinaryOperatorID id, const GuardType& right) const;
+
     // Set by the registry while linking.
     void SetParent(const GuardType* type) { parent = type; }
     void SetTupleMembers(const GuardType* first, const GuardType* restType) {

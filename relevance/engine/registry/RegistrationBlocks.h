@@ -3,12 +3,12 @@
 // size; a missing block, or a size smaller than the record, throws the kind's block-too-small
 // exception and links nothing.
 //
-// The blocks are sized for this build's records: 512 bytes for a type and 256 for every other
-// kind, checked at compile time below, so that no static initialiser can ever fail for lack of
-// room. A block remembers whether it holds a registration: registering it again first takes the
-// old one out, and destroying a block that is still registered unregisters it, so that no list
-// is left holding a node in freed storage. Cache blocks are CacheRegistrationBlock, in the
-// foundation's inspector cache registry.
+// Each block is sized for this build's record of its kind, so that no static initialiser can
+// ever fail for lack of room, and no larger: a program holds thousands of blocks, all written
+// while it starts, and every page they span is one more to fault in. A block remembers whether it
+// holds a registration: registering it again first takes the old one out, and destroying a block
+// that is still registered unregisters it, so that no list is left holding a node in freed storage.
+// Cache blocks are CacheRegistrationBlock, in the foundation's inspector cache registry.
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -64,14 +64,17 @@ private:
 };
 
 class TypeRegistrationBlock
-    : public RegistrationBlock<TypeRegistration, TypeRegistrationBlockTooSmall, 512> {};
+    : public RegistrationBlock<TypeRegistration, TypeRegistrationBlockTooSmall,
+                               sizeof(TypeRegistration)> {};
 class PropertyRegistrationBlock
-    : public RegistrationBlock<PropertyRegistration, PropertyRegistrationBlockTooSmall, 256> {};
+    : public RegistrationBlock<PropertyRegistration, PropertyRegistrationBlockTooSmall,
+                               sizeof(PropertyRegistration)> {};
 class CastRegistrationBlock
-    : public RegistrationBlock<CastRegistration, CastRegistrationBlockTooSmall, 256> {};
+    : public RegistrationBlock<CastRegistration, CastRegistrationBlockTooSmall,
+                               sizeof(CastRegistration)> {};
 class UnaryOperatorRegistrationBlock
     : public RegistrationBlock<UnaryOperatorRegistration, UnaryOperatorRegistrationBlockTooSmall,
-                               256> {};
+                               sizeof(UnaryOperatorRegistration)> {};
 class BinaryOperatorRegistrationBlock
     : public RegistrationBlock<BinaryOperatorRegistration, BinaryOperatorRegistrationBlockTooSmall,
-                               256> {};
+                               sizeof(BinaryOperatorRegistration)> {};

@@ -7,6 +7,7 @@
 #include "foundation/core/stacks/ListOf.h"
 
 #include <atomic>
+#include <cstdint>
 
 template <class R>
 class RegistrationList;
@@ -31,17 +32,24 @@ public:
     explicit RegistrationList(std::atomic<bool>& validated) : validated(validated) {}
     ~RegistrationList() {
         this->RemoveAll();
+        count = 0;
         validated = false;
     }
 
     void Append(RegistrationLink<R>& link) {
         ListOf<R>::Add(link, AfterEnd{});
+        ++count;
         validated = false;
     }
     void Remove(RegistrationLink<R>& link) {
+        if (link.Owner() == this) --count;
         List::Remove(link);
         validated = false;
     }
+
+    // The number of records, kept as links come and go: a link only ever enters a list through
+    // Append and leaves through Remove. Walking the list for it would touch every record.
+    std::uint32_t Count() const { return count; }
 
     // Calls `visit` with each record, in list order.
     template <class F>
@@ -52,4 +60,5 @@ public:
 
 private:
     std::atomic<bool>& validated;
+    std::uint32_t count = 0;
 };

@@ -2,7 +2,6 @@
 // on, the rest of the tuple through the rest type's tuple comparison.
 #include "relevance/engine/registry/TupleBinaryOperatorDefinition.h"
 
-#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/registry/GuardType.h"
 
 #include <cstdint>
@@ -43,18 +42,19 @@ void TupleBinaryOperatorDefinition::SetUp(GuardType& tuple, const GuardType& boo
     const GuardType* first = tuple.FirstMemberType();
     const GuardType* rest = tuple.RestType();
     if (first == nullptr || rest == nullptr) return;
-    try {
-        const BinaryAccessor* restComparison =
-            rest->IsTuple() ? &rest->BinaryOperator(id, *rest) : nullptr;
-        const BinaryAccessor& firstComparison = first->BinaryOperator(id, *first);
-        // The results are read as booleans: anything else would be read out of its storage.
-        if (firstComparison.resultType != &boolean) return;
-        if (restComparison != nullptr && restComparison->resultType != &boolean) return;
-        head = &firstComparison;
-        tail = restComparison;
-    } catch (const DebuggableException&) {
-        return; // a member type without the comparison: the tuple type has none either
+    // A member type without the comparison: the tuple type has none either.
+    const BinaryAccessor* restComparison = nullptr;
+    if (rest->IsTuple()) {
+        restComparison = rest->FindBinaryOperator(id, *rest);
+        if (restComparison == nullptr) return;
     }
+    const BinaryAccessor* firstComparison = first->FindBinaryOperator(id, *first);
+    if (firstComparison == nullptr) return;
+    // The results are read as booleans: anything else would be read out of its storage.
+    if (firstComparison->resultType != &boolean) return;
+    if (restComparison != nullptr && restComparison->resultType != &boolean) return;
+    head = firstComparison;
+    tail = restComparison;
     accessor.resultType = &boolean;
     accessor.leftType = &tuple;
     accessor.rightType = &tuple;

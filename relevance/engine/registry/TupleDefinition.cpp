@@ -1,7 +1,6 @@
 // Tuple types: their names, their cast to string and the set-up of their comparisons.
 #include "relevance/engine/registry/TupleDefinition.h"
 
-#include "foundation/core/exceptions/DebuggableException.h"
 #include "relevance/engine/registry/TupleStringBuilder.h"
 
 #include <cstddef>
@@ -29,6 +28,13 @@ private:
     alignas(inspector_string) std::byte storage[sizeof(inspector_string)];
     inspector_string* value = nullptr;
 };
+
+// The string cast of `type` that a cast to string would call; null when it has none or when it
+// is blacklisted: the tuple then has no cast to string either.
+const UnaryAccessor* StringCast(const GuardType& type) {
+    const CastDefinition* definition = type.NearestCast(ConstData("string"));
+    return definition != nullptr && !definition->blacklisted ? definition->accessor : nullptr;
+}
 
 } // namespace
 
@@ -67,19 +73,15 @@ void TupleDefinition::SetUpCastToString() {
         return;
     const GuardType& first = *type.FirstMemberType();
     const GuardType& rest = *type.RestType();
-    try {
-        const UnaryAccessor* restAccessor = nullptr;
-        if (rest.IsTuple()) {
-            restAccessor = &rest.Cast(ConstData("string"));
-            if (restAccessor->resultType != stringType) return;
-        }
-        const UnaryAccessor& firstAccessor = first.Cast(ConstData("string"));
-        if (firstAccessor.resultType != stringType) return;
-        firstCast = &firstAccessor;
-        restCast = restAccessor;
-    } catch (const DebuggableException&) {
-        return; // a member without a string cast, or a blacklisted one: no cast for the tuple
+    const UnaryAccessor* restAccessor = nullptr;
+    if (rest.IsTuple()) {
+        restAccessor = StringCast(rest);
+        if (restAccessor == nullptr || restAccessor->resultType != stringType) return;
     }
+    const UnaryAccessor* firstAccessor = StringCast(first);
+    if (firstAccessor == nullptr || firstAccessor->resultType != stringType) return;
+    firstCast = firstAccessor;
+    restCast = restAccessor;
     ownCast.resultType = stringType;
     ownCast.fingerprint = &DependsOnlyOnParameters;
     ownCast.function = &GenericCastToString;

@@ -14,7 +14,9 @@
 #include "relevance/engine/registry/TypeNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,57 @@ bool TypeOrder(const GuardType* a, const GuardType* b) {
 
 ConstData Name(const char* name) {
     return ConstData(ConstCString(name));
+}
+
+// Up to the first eight bytes of `text`, zero padded, as a big-endian number: where the numbers
+// of two texts differ, they order as the texts do (byte by byte, a proper prefix first).
+std::uint64_t OrderPrefix(ConstData text) {
+    std::uint64_t prefix = 0;
+    const std::uint8_t* byte = text.begin();
+    for (int i = 0; i < 8; ++i) {
+        prefix <<= 8;
+        if (byte != text.end()) prefix |= *byte++;
+    }
+    return prefix;
+}
+
+// A property association in the sort of the link: its position and the parts of its order that
+// compare without reading it.
+struct AssociationKey {
+    const GuardType* objectType;
+    std::uint64_t phrasePrefix;
+    std::uint32_t position;
+};
+
+// Sorts by (object type, phrase, index type). The sort runs over keys that order exactly as the
+// associations do, moved in their place: std::sort makes the same permutation of them that it
+// would make of the associations, among equal ones too, reading few associations.
+void SortAssociations(std::vector<PropertyAssociation>& associations) {
+    std::vector<AssociationKey> keys;
+    keys.reserve(associations.size());
+    for (std::uint32_t i = 0; i < associations.size(); ++i)
+        keys.push_back({associations[i].objectType, OrderPrefix(associations[i].phrase), i});
+    std::sort(keys.begin(), keys.end(), [&](const AssociationKey& a, const AssociationKey& b) {
+        if (a.objectType != b.objectType) return TypeOrder(a.objectType, b.objectType);
+        if (a.phrasePrefix != b.phrasePrefix) return a.phrasePrefix < b.phrasePrefix;
+        const PropertyAssociation& left = associations[a.position];
+        const PropertyAssociation& right = associations[b.position];
+        if (!(left.phrase == right.phrase)) return left.phrase < right.phrase;
+        return TypeOrder(left.indexType, right.indexType);
+    });
+    // Each cycle of the permutation in turn; a key whose position is its own index is done.
+    for (std::uint32_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].position == start) continue;
+        const PropertyAssociation first = associations[start];
+        std::uint32_t to = start;
+        for (std::uint32_t from = keys[to].position; from != start; from = keys[to].position) {
+            associations[to] = associations[from];
+            keys[to].position = to;
+            to = from;
+        }
+        associations[to] = first;
+        keys[to].position = to;
+    }
 }
 
 // Calls visit(first, last) for each run [first, last) of consecutive indexes below `count` that
@@ -68,6 +121,7 @@ void TypeRegistry::Validate(InspectorBlacklistLog* log) {
         throw;
     }
     linking = false;
+    linkLookups.fill({});
     validated = true;
 }
 
@@ -96,6 +150,7 @@ void TypeRegistry::Reset() {
         cache->types.clear();
         cache->definitions.ReleaseAll();
     }
+    linkLookups.fill({});
     typeTable.clear();
     associations.clear();
     castEntries.clear();
@@ -168,9 +223,7 @@ void TypeRegistry::BreakParentCycles() {
 
 void TypeRegistry::LinkProperties(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log) {
     // Two associations per registration; a program registers thousands, so size the table once.
-    std::size_t registrations = 0;
-    properties.ForEach([&registrations](const PropertyRegistration&) { ++registrations; });
-    associations.reserve(associations.size() + 2 * registrations);
+    associations.reserve(associations.size() + 2 * std::size_t{properties.Count()});
     properties.ForEach([&](const PropertyRegistration& registration) {
         GuardType* result = LinkLookup(registration.resultTypeName);
         GuardType* index = LinkLookup(registration.indexTypeName);
@@ -195,12 +248,7 @@ void TypeRegistry::LinkProperties(const InspectorBlacklist& blacklist, Inspector
         associations.push_back({singular, index, object, &accessor, false, blacklisted});
         associations.push_back({plural, index, object, &accessor, true, blacklisted});
     });
-    std::sort(associations.begin(), associations.end(),
-              [](const PropertyAssociation& a, const PropertyAssociation& b) {
-                  if (a.objectType != b.objectType) return TypeOrder(a.objectType, b.objectType);
-                  if (!(a.phrase == b.phrase)) return a.phrase < b.phrase;
-                  return TypeOrder(a.indexType, b.indexType);
-              });
+    SortAssociations(associations);
     ForEachRun(
         associations.size(),
         [this](std::size_t a, std::size_t b) {
@@ -311,6 +359,16 @@ GuardType* TypeRegistry::TableLookup(ConstData name) const {
 }
 
 GuardType* TypeRegistry::LinkLookup(const char* name) {
+    // A name looked up again gives what it gave the first time: the type table is complete, and
+    // the tuple and tagged types that a structured name made are found in their caches.
+    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15; // spreads nearby pointers
+    const std::uint64_t hash = std::uint64_t{reinterpret_cast<std::uintptr_t>(name)} * multiplier;
+    LinkLookupEntry& entry = linkLookups[hash >> (64 - linkLookupBits)];
+    if (!entry.used || entry.name != name) entry = {name, UncachedLinkLookup(name), true};
+    return entry.type;
+}
+
+GuardType* TypeRegistry::UncachedLinkLookup(const char* name) {
     try {
         return MutableLookup(Name(name));
     } catch (const MismatchedParentheses&) {

@@ -32,6 +32,7 @@
 #include "relevance/engine/registry/TypeTables.h"
 #include "relevance/engine/registry/UnaryAccessor.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -132,6 +133,7 @@ private:
     GuardType* TableLookup(ConstData name) const;
     // MutableLookup for linking, where a malformed name is just an unknown one.
     GuardType* LinkLookup(const char* name);
+    GuardType* UncachedLinkLookup(const char* name);
     GuardType* Lookup(ConstData name, std::uint32_t depth);
     GuardType* LookupStructured(ConstData name, std::uint32_t depth);
 
@@ -161,6 +163,17 @@ private:
     GuardType* integerType = nullptr;
     GuardType* stringType = nullptr;
     GuardType* undefinedType = nullptr;
+
+    // Recent answers of LinkLookup in the current link, by name pointer. Registrations name
+    // their types with string literals, so the thousands of lookups of a link come down to a
+    // few hundred pointers; a pointer that lost its slot is looked up again.
+    struct LinkLookupEntry {
+        const char* name = nullptr;
+        GuardType* type = nullptr;
+        bool used = false;
+    };
+    static constexpr int linkLookupBits = 9;
+    std::array<LinkLookupEntry, std::size_t{1} << linkLookupBits> linkLookups{};
 
     std::string blacklistText;
     bool linking = false;

@@ -5,9 +5,14 @@
 #include "foundation/io/cryptoseam/CryptoLibrary.h"
 
 #include "foundation/io/cryptoseam/CryptoLoadErrors.h"
+#include "foundation/io/cryptoseam/CryptoNameMapping.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +43,40 @@ TEST(CryptoLibraryTest, BindsEveryNameAndEveryTypedFunctionOfTheSystemLibrary) {
     ZEL_CRYPTO_FUNCTIONS(ZEL_CHECK_BOUND)
 #undef ZEL_CHECK_BOUND
     EXPECT_TRUE(unbound.empty()) << unbound.front();
+}
+
+// Each typed function is bound to what a lookup of its name in the library gives, and one that
+// the older interface also lists to the address of that entry.
+TEST(CryptoLibraryTest, TypedFunctionsTakeTheAddressOfTheirNameInTheLibrary) {
+    const CryptoLibrary library(CryptoLibrary::defaultPath);
+    void* handle = dlopen(CryptoLibrary::defaultPath, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    const auto names = CryptoLibrary::Names();
+    const auto listed = [&names](const char* name) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (std::strcmp(names[i], name) == 0) return i;
+        return std::nullopt;
+    };
+    std::size_t checked = 0;
+    std::size_t alsoListed = 0;
+    const auto check = [&](const char* name, void* bound) {
+        SCOPED_TRACE(name);
+        ++checked;
+        EXPECT_EQ(bound, LookupCryptoFunction(handle, name));
+        if (const auto index = listed(name)) {
+            ++alsoListed;
+            EXPECT_EQ(bound, library.Address(*index));
+        }
+    };
+    const CryptoFunctions& functions = library.Functions();
+#define ZEL_CHECK_BINDING(result, name, parameters)                                                \
+    check(#name, reinterpret_cast<void*>(functions.name));
+    ZEL_CRYPTO_FUNCTIONS(ZEL_CHECK_BINDING)
+#undef ZEL_CHECK_BINDING
+    // Both kinds are there: typed functions of the older interface and newer ones.
+    EXPECT_GT(alsoListed, 0u);
+    EXPECT_LT(alsoListed, checked);
+    dlclose(handle);
 }
 
 TEST(CryptoLibraryTest, RenamedAndReplacedFunctionsAnswerUnderTheirOldNames) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,35 @@ TEST_F(CryptoNameMappingTest, EveryMappingIsNeededBoundAndNamedOnce) {
     // A name neither exported nor mapped stays unbound.
     EXPECT_EQ(LookupCryptoFunction(handle, "no_such_crypto_function"), nullptr);
     dlclose(handle);
+}
+
+// One lookup object over many names answers as a fresh LookupCryptoFunction for each: for every
+// mapped name, every listed name and an unknown one, in a library with the newer interface and
+// in one without any crypto function (where no stand-in may be handed out, however often asked).
+TEST_F(CryptoNameMappingTest, ALookupOfManyNamesAnswersAsSingleLookups) {
+    std::vector<const char*> names;
+    for (const CryptoNameMapping& mapping : CryptoNameMappings())
+        names.push_back(mapping.name);
+    for (const char* name : CryptoLibrary::Names())
+        names.push_back(name);
+    names.push_back("no_such_crypto_function");
+    for (const char* file : {CryptoLibrary::defaultPath, "libc.so.6"}) {
+        SCOPED_TRACE(file);
+        void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr);
+        CryptoFunctionLookup lookup(handle);
+        std::size_t found = 0;
+        for (const char* name : names) {
+            void* address = lookup(name);
+            EXPECT_EQ(address, LookupCryptoFunction(handle, name)) << name;
+            found += address != nullptr;
+        }
+        if (std::strcmp(file, "libc.so.6") == 0)
+            EXPECT_EQ(found, 0u);
+        else
+            EXPECT_EQ(found, names.size() - 1);
+        dlclose(handle);
+    }
 }
 
 TEST_F(CryptoNameMappingTest, RenamedAccessorsAnswerForTheirObjects) {

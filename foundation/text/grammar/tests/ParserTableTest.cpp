@@ -204,19 +204,57 @@ TEST(ParserTable, ParsersFollowProductionsAttachedAfterAParse) {
     }
 }
 
-// Parsers on several threads at once, each with its own semantics, over one grammar whose runs
-// are reckoned on first use: each gets what the walk gets alone.
-TEST(ParserTable, ParsersOnManyThreadsShareOneGrammar) {
-    std::mt19937 random(37);
-    RandomGrammar grammar;
-    std::vector<RandomProduction> productions;
-    for (int i = 0; i < 30; ++i) {
+// Attaches `count` random productions to `grammar` (the duplicates it refuses are kept out),
+// keeping them in `productions`.
+void AttachRandomProductions(RandomGrammar& grammar, std::vector<RandomProduction>& productions,
+                             std::mt19937& random, int count) {
+    for (int i = 0; i < count; ++i) {
         productions.push_back(MakeProduction(random));
         try {
             grammar.AttachProduction(productions.back().first, *productions.back().states[0]);
         } catch (const DuplicateProduction&) {
         }
     }
+}
+
+// The runs of unit reductions are reckoned for the symbols that parsers are given (and for the
+// sentence symbol that ends every input), and only for those: the runs a parse reads give what
+// the walk gives, whatever was reckoned before.
+TEST(ParserTable, RunsAreReckonedForTheSymbolsParsersMeet) {
+    std::mt19937 random(41);
+    RandomGrammar grammar;
+    std::vector<RandomProduction> productions;
+    AttachRandomProductions(grammar, productions, random, 30);
+    RandomLog tableLog;
+    RandomLog walkLog;
+    Parser<Random, RandomLog> table(grammar, tableLog);
+    WalkingParser<Random, RandomLog> walk(grammar, walkLog);
+    std::vector<bool> given(RandomGrammar::columns, false);
+    given[Random::sentence] = true;
+    for (const std::vector<int>& symbols :
+         {std::vector<int>{0, 0, 0, 0}, std::vector<int>{3, 0, 3}, std::vector<int>{7, 3, 7, 0}}) {
+        for (int symbol : symbols)
+            given[symbol] = true;
+        EXPECT_EQ(Outcome(table, tableLog, symbols), Outcome(walk, walkLog, symbols));
+        const auto* runs = grammar.Runs();
+        ASSERT_NE(runs, nullptr);
+        std::size_t reckoned = 0;
+        for (std::size_t column = 0; column < RandomGrammar::columns; ++column) {
+            if (runs->ready[column].load() == nullptr) continue;
+            ++reckoned;
+            EXPECT_TRUE(given[column]) << "column " << column;
+        }
+        EXPECT_GT(reckoned, 0u);
+    }
+}
+
+// Parsers on several threads at once, each with its own semantics, over one grammar whose runs
+// are reckoned on first use: each gets what the walk gets alone.
+TEST(ParserTable, ParsersOnManyThreadsShareOneGrammar) {
+    std::mt19937 random(37);
+    RandomGrammar grammar;
+    std::vector<RandomProduction> productions;
+    AttachRandomProductions(grammar, productions, random, 30);
     std::vector<std::vector<int>> inputs;
     std::vector<std::string> expected;
     {

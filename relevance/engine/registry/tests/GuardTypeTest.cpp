@@ -127,31 +127,45 @@ TEST_F(GuardTypeLookups, UnaryOperatorsAreInherited) {
     }
 }
 
+const int childParent = 0, parentChild = 0;
+
+// An operator lookup and what it finds: the user data of the operator, null for none.
+struct OperatorCase {
+    const char* left;
+    const char* right;
+    const int* found;
+};
+
+const OperatorCase operatorCases[] = {
+    {"child", "child", nullptr},
+    {"child", "parent", &childParent},
+    {"parent", "child", &parentChild},
+    {"parent", "parent", nullptr},
+    {"grandchild", "parent", &childParent},
+    {"parent", "grandchild", &parentChild},
+    {"grandchild", "grandchild", nullptr},
+    {fileName, "child", nullptr},
+};
+
+// parent, child (a parent) and grandchild (a child), with "plus" of (child, parent) and of
+// (parent, child).
+class BinaryOperatorLookups : public GuardTypeLookups {
+protected:
+    BinaryOperatorLookups() {
+        vocabulary.Type("parent", 8);
+        vocabulary.Type("child", 8, "parent");
+        vocabulary.Type("grandchild", 8, "child");
+        vocabulary.Binary(BinaryOperatorID::plus, "child", "parent", "parent", &Binary,
+                          &childParent);
+        vocabulary.Binary(BinaryOperatorID::plus, "parent", "child", "parent", &Binary,
+                          &parentChild);
+    }
+};
+
 // Binary operators: the most derived left type with an operator for some ancestor of the right
 // type, then the most derived right type; an unregistered pair is ambiguous and fails.
-TEST_F(GuardTypeLookups, BinaryOperatorsResolveTheMostDerivedPairOrFail) {
-    vocabulary.Type("parent", 8);
-    vocabulary.Type("child", 8, "parent");
-    vocabulary.Type("grandchild", 8, "child");
-    static const int childParent = 0, parentChild = 0;
-    vocabulary.Binary(BinaryOperatorID::plus, "child", "parent", "parent", &Binary, &childParent);
-    vocabulary.Binary(BinaryOperatorID::plus, "parent", "child", "parent", &Binary, &parentChild);
-    struct Case {
-        const char* left;
-        const char* right;
-        const int* found; // null: OperationNotDefined
-    };
-    const Case cases[] = {
-        {"child", "child", nullptr},
-        {"child", "parent", &childParent},
-        {"parent", "child", &parentChild},
-        {"parent", "parent", nullptr},
-        {"grandchild", "parent", &childParent},
-        {"parent", "grandchild", &parentChild},
-        {"grandchild", "grandchild", nullptr},
-        {fileName, "child", nullptr},
-    };
-    for (const Case& c : cases) {
+TEST_F(BinaryOperatorLookups, BinaryOperatorsResolveTheMostDerivedPairOrFail) {
+    for (const OperatorCase& c : operatorCases) {
         SCOPED_TRACE(std::string(c.left) + " + " + c.right);
         if (c.found != nullptr) {
             EXPECT_EQ(Type(c.left).BinaryOperator(BinaryOperatorID::plus, Type(c.right)).userData,
@@ -165,6 +179,47 @@ TEST_F(GuardTypeLookups, BinaryOperatorsResolveTheMostDerivedPairOrFail) {
             EXPECT_EQ(NameOf(error), "plus");
         }
     }
+}
+
+// The lookup that answers null finds what the throwing one finds, and fails where it fails.
+TEST_F(BinaryOperatorLookups, FindingAnOperatorAnswersNullWhereTheLookupFails) {
+    for (const OperatorCase& c : operatorCases) {
+        SCOPED_TRACE(std::string(c.left) + " + " + c.right);
+        const BinaryAccessor* found =
+            Type(c.left).FindBinaryOperator(BinaryOperatorID::plus, Type(c.right));
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found, &Type(c.left).BinaryOperator(BinaryOperatorID::plus, Type(c.right)));
+        EXPECT_EQ(found->userData, c.found);
+    }
+    const auto beyond = static_cast<BinaryOperatorID::Value>(BinaryOperatorID::count);
+    EXPECT_EQ(Type("child").FindBinaryOperator(beyond, Type("parent")), nullptr);
+}
+
+// The nearest cast, as Cast finds it, with its blacklisted flag instead of the error.
+TEST_F(GuardTypeLookups, TheNearestCastIsFoundBlacklistedOrNot) {
+    vocabulary.Cast("string", fileName, "string", &Unary, &castTag);
+    const auto userData = [](const CastDefinition* definition) {
+        return definition != nullptr ? definition->accessor->userData : nullptr;
+    };
+    EXPECT_EQ(userData(Type("application").NearestCast(ConstData("string"))), &castTag);
+    EXPECT_EQ(Type("application").NearestCast(ConstData("version")), nullptr);
+    EXPECT_EQ(Type("integer").NearestCast(ConstData("version")), nullptr);
+    vocabulary.Cast("string", "application", "string", &Unary, &childCastTag);
+    EXPECT_EQ(userData(Type("application").NearestCast(ConstData("string"))), &childCastTag);
+
+    vocabulary.Context().SetInspectorBlacklist(U8("<application> as string"), nullptr);
+    const CastDefinition* blacklisted = Type("application").NearestCast(ConstData("string"));
+    ASSERT_NE(blacklisted, nullptr);
+    EXPECT_TRUE(blacklisted->blacklisted);
+    EXPECT_EQ(blacklisted->accessor->userData, &childCastTag);
+    const CastDefinition* parents = Type(fileName).NearestCast(ConstData("string"));
+    ASSERT_NE(parents, nullptr);
+    EXPECT_FALSE(parents->blacklisted);
+    EXPECT_EQ(&Type(fileName).Cast(ConstData("string")), parents->accessor);
 }
 
 TEST_F(GuardTypeLookups, OperatorsOfAncestorsServeDescendants) {

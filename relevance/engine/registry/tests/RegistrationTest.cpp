@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -32,6 +33,18 @@ static_assert(sizeof(PropertyRegistration) <= PropertyRegistrationBlock::size);
 static_assert(sizeof(CastRegistration) <= CastRegistrationBlock::size);
 static_assert(sizeof(UnaryOperatorRegistration) <= UnaryOperatorRegistrationBlock::size);
 static_assert(sizeof(BinaryOperatorRegistration) <= BinaryOperatorRegistrationBlock::size);
+
+// ... and no larger than their records (and the block's own bookkeeping), so that the thousands
+// of static registrations take no more pages than they must.
+template <class Block>
+constexpr bool FitsItsRecord() {
+    return sizeof(Block) <= sizeof(typename Block::RecordType) + 2 * alignof(std::max_align_t);
+}
+static_assert(FitsItsRecord<TypeRegistrationBlock>());
+static_assert(FitsItsRecord<PropertyRegistrationBlock>());
+static_assert(FitsItsRecord<CastRegistrationBlock>());
+static_assert(FitsItsRecord<UnaryOperatorRegistrationBlock>());
+static_assert(FitsItsRecord<BinaryOperatorRegistrationBlock>());
 
 // One kind of registration: registers `block` with the claimed size, and counts the records
 // that the registry's list of that kind holds.
@@ -150,6 +163,55 @@ TEST(RegistrationBlocks, ReRegisteringReplacesAndDestroyingUnregisters) {
     Unregister_Type(&block); // holds nothing: no effect
     Unregister_Type(nullptr);
     EXPECT_EQ(registry.TypeRegistrations().Count(), 0u);
+}
+
+// A list's count follows its records in and out, and is what walking the list counts: blocks
+// registered, registered again, unregistered (twice), moved to another context's list and
+// destroyed.
+TEST(RegistrationLists, CountsFollowTheRecordsInAndOut) {
+    TestVocabulary outer;
+    std::deque<PropertyRegistrationBlock> blocks(4);
+    const auto add = [&blocks](std::size_t i) {
+        Register_Property(&blocks[i], PropertyRegistrationBlock::size, "p", "ps", "", "", "t",
+                          &Getter, nullptr, nullptr);
+    };
+    const auto walked = [](TypeRegistry& registry) {
+        std::uint32_t count = 0;
+        registry.PropertyRegistrations().ForEach(
+            [&count](const PropertyRegistration&) { ++count; });
+        return count;
+    };
+    const auto expect = [&walked](TypeRegistry& registry, std::uint32_t count) {
+        EXPECT_EQ(registry.PropertyRegistrations().Count(), count);
+        EXPECT_EQ(walked(registry), count);
+    };
+    TypeRegistry& registry = outer.Unvalidated();
+    add(0);
+    add(1);
+    add(2);
+    expect(registry, 3);
+    add(1);
+    expect(registry, 3);
+    Unregister_Property(&blocks[2]);
+    expect(registry, 2);
+    Unregister_Property(&blocks[2]);
+    Unregister_Property(nullptr);
+    expect(registry, 2);
+    {
+        TestVocabulary inner;
+        add(3);
+        add(0); // leaves the outer list for the inner one
+        expect(inner.Unvalidated(), 2);
+        expect(registry, 1);
+        blocks[3].Release();
+        expect(inner.Unvalidated(), 1);
+    }
+    // The inner list went with its vocabulary and let its records go.
+    expect(registry, 1);
+    add(0);
+    expect(registry, 2);
+    blocks.clear();
+    expect(registry, 0);
 }
 
 TEST(RegistrationBlocks, RegistrationsGoToTheCurrentEngineContext) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -101,6 +102,38 @@ TEST_F(TupleTypes, AMemberWithoutAStringCastLeavesTheTupleWithoutOne) {
     EXPECT_THROW(Type("( integer, opaque )").Cast(ConstData("string")), OperationNotDefined);
     EXPECT_THROW(Type("( opaque, integer )").Cast(ConstData("string")), OperationNotDefined);
     EXPECT_NO_THROW(Type("( integer, integer )").Cast(ConstData("string")));
+}
+
+// A tuple has a cast to string only when every member has a usable one: not blacklisted, and
+// giving a string. Tuples named by registrations (made while linking) and tuples made on demand
+// afterwards agree.
+TEST_F(TupleTypes, MembersWithoutAUsableStringCastLeaveTheTupleWithoutOne) {
+    vocabulary.Type("opaque", 8);
+    vocabulary.Type("blocked", 8);
+    vocabulary.Type("wrong", 8);
+    vocabulary.Cast("string", "blocked", "string");
+    vocabulary.Cast("string", "wrong", "integer");
+    struct Case {
+        const char* tuple;
+        bool cast;
+    };
+    const Case cases[] = {
+        {"( integer, integer, integer )", true}, {"( integer, integer, opaque )", false},
+        {"( blocked, integer )", false},         {"( integer, blocked )", false},
+        {"( wrong, integer )", false},           {"( integer, wrong, integer )", false},
+        {"( string, integer )", true},
+    };
+    // Every other tuple is named by a registration.
+    for (std::size_t i = 0; i < std::size(cases); i += 2)
+        vocabulary.Property(vocabulary.Keep("p" + std::to_string(i)), "", "", "", cases[i].tuple);
+    vocabulary.Context().SetInspectorBlacklist(U8("<blocked> as string"), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tuple);
+        if (c.cast)
+            EXPECT_EQ(Type(c.tuple).Cast(ConstData("string")).resultType, &Type("string"));
+        else
+            EXPECT_THROW(Type(c.tuple).Cast(ConstData("string")), OperationNotDefined);
+    }
 }
 
 TEST_F(TupleTypes, TuplesCompareMemberByMember) {

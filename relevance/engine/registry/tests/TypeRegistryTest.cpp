@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -212,6 +215,144 @@ TEST_F(TypeRegistryLinking, PropertiesOfTupleTypesGetTheTupleFunctionsAfterLinki
     EXPECT_EQ(tuple.Cast(ConstData("string")).resultType, Lookup("string"));
     EXPECT_EQ(tuple.BinaryOperator(BinaryOperatorID::lessThan, tuple).resultType,
               Lookup("boolean"));
+}
+
+// Phrases that order differently by their first eight bytes and by the whole text: shared
+// prefixes longer than eight bytes, proper prefixes, eight-byte phrases, bytes above 127.
+const char* const orderedPhrases[] = {
+    "a",
+    "ab",
+    "abcdefgh",
+    "abcdefgh ",
+    "abcdefghi",
+    "abcdefgh\x80",
+    "abcdefgg",
+    "abcdefgi",
+    "b",
+    "registry a",
+    "registry b",
+    "registry key",
+    "registry",
+    "registr",
+    "\xc3\xa9t\xc3\xa9",
+    "\xc3\xa9",
+    "\x7f",
+    "\xff\xff\xff\xff\xff\xff\xff\xff",
+    "\xff\xff\xff\xff\xff\xff\xff\xff\x01",
+    "z z z z z z z z z",
+    "z z z z z z z z",
+};
+
+// The order in which linking leaves the properties of each object type: the associations
+// (singular, then plural, of each registration in registration order) sorted by object type,
+// phrase and index type as std::sort sorts them, registrations with equal keys included.
+TEST_F(TypeRegistryLinking, PropertiesAreLinkedInTheSortOfTheirRegistrations) {
+    vocabulary.Type("file", 8);
+    vocabulary.Type("folder", 8);
+    struct Registered {
+        std::string phrase;
+        std::string index;
+        std::string object;
+        const void* userData;
+        bool plural;
+    };
+    std::vector<Registered> registered;
+    std::deque<int> data;
+    const auto add = [&](const std::string& singular, const std::string& plural, const char* index,
+                         const char* object) {
+        const void* userData = &data.emplace_back();
+        vocabulary.Property(vocabulary.Keep(singular), vocabulary.Keep(plural), index, object,
+                            "integer", &Getter, userData);
+        registered.push_back({singular, index, object, userData, false});
+        registered.push_back({plural, index, object, userData, true});
+    };
+    const char* const indexes[] = {"", "integer", "string"};
+    const char* const objects[] = {"file", "folder", ""};
+    for (std::size_t i = 0; i < std::size(orderedPhrases); ++i) {
+        const std::string phrase = orderedPhrases[i];
+        add(phrase, phrase + "s", indexes[i % 3], objects[i % 2]);
+        add(phrase, phrase, indexes[(i + 1) % 3], objects[(i + 1) % 3]);
+    }
+    // More registrations of one key than a sort leaves to its final insertion pass.
+    for (int i = 0; i < 40; ++i)
+        add("same", i % 2 ? "same" : "sames", "", "file");
+
+    const auto type = [this](const std::string& name) { return Lookup(name); };
+    const auto order = [&](const Registered& a, const Registered& b) {
+        if (type(a.object) != type(b.object))
+            return std::less<const GuardType*>()(type(a.object), type(b.object));
+        if (!(ConstData(a.phrase) == ConstData(b.phrase)))
+            return ConstData(a.phrase) < ConstData(b.phrase);
+        return std::less<const GuardType*>()(type(a.index), type(b.index));
+    };
+    std::vector<Registered> expected = registered;
+    std::sort(expected.begin(), expected.end(), order);
+    for (const char* object : objects) {
+        SCOPED_TRACE(object);
+        const auto linked = Lookup(object)->Properties();
+        std::vector<const Registered*> ofObject;
+        for (const Registered& entry : expected)
+            if (entry.object == object) ofObject.push_back(&entry);
+        ASSERT_EQ(linked.size(), ofObject.size());
+        for (std::size_t i = 0; i < linked.size(); ++i) {
+            SCOPED_TRACE(ofObject[i]->phrase);
+            EXPECT_EQ(MakeString(linked[i].phrase), ofObject[i]->phrase);
+            EXPECT_EQ(linked[i].indexType, type(ofObject[i]->index));
+            EXPECT_EQ(linked[i].accessor->userData, ofObject[i]->userData);
+            EXPECT_EQ(linked[i].plural, ofObject[i]->plural);
+            // The first association of a key is what a lookup finds.
+            if (i == 0 || !(linked[i - 1].phrase == linked[i].phrase) ||
+                linked[i - 1].indexType != linked[i].indexType) {
+                const PropertyDefinition found =
+                    Lookup(object)->Property(linked[i].phrase, *linked[i].indexType);
+                EXPECT_EQ(found.accessor, linked[i].accessor);
+                EXPECT_EQ(found.plural, linked[i].plural);
+            }
+        }
+    }
+}
+
+// Every link looks the registered names up again: a type registered after a link serves the
+// registrations that named it, and the types of an earlier link are never handed out.
+TEST_F(TypeRegistryLinking, RegisteredNamesAreLookedUpAgainInEveryLink) {
+    const char* later = vocabulary.Keep("later");
+    const char* pair = vocabulary.Keep("( later, integer )");
+    vocabulary.Property("now", "nows", "", "", later, &Getter);
+    vocabulary.Property("pair", "pairs", "", "", pair, &Getter);
+    vocabulary.Cast("later", "integer", later);
+    EXPECT_THROW(World().Property(ConstData("now"), World()), OperationNotDefined);
+    EXPECT_THROW(World().Property(ConstData("pair"), World()), OperationNotDefined);
+
+    vocabulary.Type(later, 8);
+    EXPECT_EQ(World().Property(ConstData("now"), World()).accessor->resultType, Lookup("later"));
+    EXPECT_EQ(World().Property(ConstData("pair"), World()).accessor->resultType,
+              Lookup("( later, integer )"));
+    EXPECT_EQ(Lookup("integer")->Cast(ConstData("later")).resultType, Lookup("later"));
+
+    vocabulary.Type("another", 8); // a relink makes new types
+    EXPECT_EQ(World().Property(ConstData("now"), World()).accessor->resultType, Lookup("later"));
+    EXPECT_EQ(World().Property(ConstData("pair"), World()).accessor->resultType,
+              Lookup("( later, integer )"));
+}
+
+// More distinct name pointers than linking keeps answers for, each naming one of a few types,
+// with every pointer used by several registrations.
+TEST_F(TypeRegistryLinking, ManyNamePointersForFewTypes) {
+    const char* const types[] = {"integer", "string", "boolean", "( integer, string )"};
+    std::vector<const char*> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back(vocabulary.Keep(types[i % std::size(types)]));
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            vocabulary.Property(vocabulary.Keep("p" + std::to_string(i)),
+                                vocabulary.Keep("ps" + std::to_string(i)), "", "", names[i],
+                                &Getter);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string phrase = "p" + std::to_string(i);
+        EXPECT_EQ(World().Property(ConstData(phrase), World()).accessor->resultType,
+                  Lookup(names[i]))
+            << names[i];
+    }
 }
 
 // A test-only stand-in for a bound expression: it keeps a linked type and the generation it was
