@@ -4,6 +4,7 @@
 // agent's own crypto binding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

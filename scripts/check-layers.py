@@ -15,6 +15,10 @@ directly or through their dependencies. A test file (in a tests/ folder, or a fu
 the tests replay) may also include the test helpers (headers in a tests/ folder) of any library
 its target reaches.
 
+Every file is also scanned on its own for the standard names it uses from the precompiled headers
+(scripts/standard_includes.py): their headers must be among its includes, since the precompiled
+headers and the unity batches of the builds would hide a missing one.
+
 Cycles are looked for twice: among the libraries, and among the layer folders that hold them (the
 first two levels of a library's folder, such as foundation/core or agent/eval), so that two
 folders never lean on each other through different libraries.
@@ -30,6 +34,9 @@ import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import standard_includes  # noqa: E402
 
 GRAPH_FILE = "target-graph.json"
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
@@ -324,6 +331,7 @@ def check(source_dir, build_dir):
                 missing = " or ".join(sorted(header_owners or tested))
                 faults.append(f"{path}:{number}: includes {header}, but {includer} does not "
                               f"depend on {missing}")
+    faults.extend(standard_includes.check(source_dir, files))
     return faults
 
 
@@ -352,7 +360,8 @@ def main(argv):
     if faults:
         print(f"check-layers: {len(faults)} layer fault(s)", file=sys.stderr)
         return 1
-    print("check-layers: every include follows a declared dependency; no cycle")
+    print("check-layers: every include follows a declared dependency; no cycle; every standard "
+          "name used has its header included")
     return 0
 
 

@@ -1,6 +1,7 @@
 // Percent-encoded tokens and key=value records of the loopback relay's control protocol.
 #include "testing/RelayWire.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace Testing {

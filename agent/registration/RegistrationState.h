@@ -4,6 +4,7 @@
 
 #include "foundation/core/time/Instant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

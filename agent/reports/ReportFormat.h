@@ -3,6 +3,7 @@
 // writers of property result files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 #include "foundation/formats/hashing/SecureRandom.h"
 
 #include <cstdlib>
+#include <utility>
 
 RetryTimer::RetryTimer(TimeInterval minRetry, TimeInterval maxRetry, TimeInterval interval,
                        Instant lastAttempt, Instant lastSuccess, Clock clock, RandomSource random)

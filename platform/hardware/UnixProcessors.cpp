@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <utility>
 
 namespace UnixPlatform {
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <utility>
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "agent/net/relayselect/ICMPTransport.h"
 
+#include <utility>
+
 int UnixICMPTransport::Open(int family, int& errorNumber) {
     auto socket =
         std::make_shared<UnixPlatform::FamiliedSocket>(static_cast<std::uint16_t>(family));

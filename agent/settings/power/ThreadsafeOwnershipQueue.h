@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 template <class T>
 class ThreadsafeOwnershipQueue {

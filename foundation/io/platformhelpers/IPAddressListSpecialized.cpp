@@ -1,6 +1,8 @@
 // Refreshing the address list in one walk that keeps the stored list's unchanged front.
 #include "foundation/io/platformhelpers/IPAddressListSpecialized.h"
 
+#include <utility>
+
 IPAddressListSpecialized::IPAddressListSpecialized(bool refreshNow, bool includeLoopback,
                                                    bool includeBroadcast, bool includeIPv6,
                                                    bool /*reserved*/, InterfaceSource source)

@@ -1,6 +1,8 @@
 // Collecting the tokens of a splitter.
 #include "foundation/io/readers/WSSplit.h"
 
+#include <utility>
+
 namespace WSSplit {
 
 bool isspaceWrapper(char c) {

@@ -5,6 +5,7 @@
 // The root folder is "/proc" unless a test points it at a fixture tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,6 +1,8 @@
 // INI-style lines as "{section}.{name}={value}".
 #include "foundation/text/textops/IniLines.h"
 
+#include <cstddef>
+
 namespace {
 
 bool IsIniBlank(char c) {

@@ -4,6 +4,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 
 #include <string>
+#include <utility>
 
 class UnknownTypeName : public DebuggableException {
 public:

@@ -6,6 +6,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 
 #include <string>
+#include <utility>
 
 class InspectorBlacklisted : public DebuggableException {
 public:

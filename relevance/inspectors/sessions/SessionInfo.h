@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
 
 // Whether an X server runs: "/tmp/.X11-unix" holds a name starting "X0".
 bool GetXServerActive();

@@ -5,6 +5,7 @@
 #include "agent/control/commands/ControlCommandServices.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // The IPS fixture: files below a temporary platform root and catalog documents.
 #include "relevance/inspectors/ips/tests/IpsFixture.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>

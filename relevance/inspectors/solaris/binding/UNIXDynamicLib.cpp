@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
+
 UNIXDynamicLib::HandleCloser::~HandleCloser() {
     if (handle_ != nullptr) static_cast<void>(::dlclose(handle_));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // An inspector error whose text is made when it is raised.
 class MIBFailure : public InspectorDefinedError {

@@ -6,6 +6,7 @@
 
 #include "platform/mib2/UnixMIB2Stream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
