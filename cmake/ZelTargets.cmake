@@ -19,10 +19,12 @@ option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its 
 set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
 set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 
-# Precompiled headers (ZEL_PCH, on in the debug preset): the standard headers that most files
+# Precompiled headers (ZEL_PCH, on in both presets): the standard headers that most files
 # include are compiled once for the whole tree, and once more with GoogleTest for the tests;
-# every library and test executable reuses one of the two. The release preset builds without them,
-# so that its build of each file on its own still finds a missing include.
+# every library and test executable reuses one of the two. They would hide a file that uses one of
+# those headers without including it: the layer check scans every file for that
+# (scripts/standard_includes.py), and the release preset still compiles each file on its own, which
+# finds a missing include of anything else.
 option(ZEL_PCH "Reuse two precompiled headers across all libraries and tests" OFF)
 set(zel_pch_standard
     <algorithm> <array> <cstddef> <cstdint> <cstdlib> <cstring> <functional> <limits> <memory>

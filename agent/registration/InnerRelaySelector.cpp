@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -474,9 +475,8 @@ bool InnerRelaySelector::RelaySelect(bool allowRetry, bool& needRetry,
                                         .UText());
                 if (address.empty()) {
                     skip = true;
-                    skipReason = std::string("missing ") +
-                                 (current == Primary ? "__RelayServer1" : "__RelayServer2") +
-                                 " option setting";
+                    skipReason = current == Primary ? "missing __RelayServer1 option setting"
+                                                    : "missing __RelayServer2 option setting";
                 }
             }
             if (skip) {

@@ -114,7 +114,9 @@ std::string LocaleLine() {
 
 void DayBanner(bool atStart) {
     if (!atStart) WriteBytes(cNewLine);
-    WriteBytes(Text(cRowSeparator) + "\nCurrent Date: " + m_logDate.PrettyName() + "\n");
+    std::string dated = Text(cRowSeparator);
+    dated.append("\nCurrent Date: ").append(m_logDate.PrettyName()).push_back('\n');
+    WriteBytes(dated);
     DebugMessage(cRowSeparator);
     BannerLine("Client version " + Text(cClientVersion) + " built for " + Text(cBuildTarget) +
                " running on " + RunningOn());
@@ -148,7 +150,9 @@ void DayBanner(bool atStart) {
         BannerLine("EMSG Logging file: " + EMsg::GetLogFilePath());
         BannerLine("EMSG Logging Detail Level set to: " + std::to_string(EMsg::GetLogDetail()));
     }
-    WriteBytes(Text(cRowSeparator) + "\n");
+    std::string closing = Text(cRowSeparator);
+    closing.push_back('\n');
+    WriteBytes(closing);
     DebugMessage(cRowSeparator);
 }
 
