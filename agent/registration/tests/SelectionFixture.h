@@ -8,6 +8,7 @@
 #include "agent/registration/InnerRelaySelector.h"
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "foundation/io/platformhelpers/InterfaceAddressList.h"
 
 #include <cerrno>
@@ -75,13 +76,7 @@ protected:
     void SetUp() override {
         RelayRegistrationFixture::SetUp();
         // The settings files of this test's own (none exist: no relay service settings).
-        ConfigFilePaths configs;
-        configs.client = folder.Child("zelclient.config");
-        configs.relay = folder.Child("zelrelay.config");
-        configs.pluginPortal = folder.Child("zelpellmarch.config");
-        configs.server = folder.Child("zelserver.config");
-        configs.reportsServer = folder.Child("zeldashwell.config");
-        configs.webUIService = folder.Child("zelvintrelservice.config");
+        const ConfigFilePaths configs = ConfigFilePathsIn(folder);
         std::ofstream(configs.client).flush();
         UseConfigFiles(configs);
         selection.now = services.now;

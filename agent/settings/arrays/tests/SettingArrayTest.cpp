@@ -6,19 +6,11 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "foundation/formats/json/JSONErrors.h"
 #include "foundation/formats/jsonserial/NoSuchJSONValue.h"
-#include "testing/ScopedLocale.h"
 
 namespace {
 
-class SettingArrayTest : public ConfigFilesFixture,
-                         public ::testing::WithParamInterface<const char*> {
+class SettingArrayTest : public EmptySettingsFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(locale.Use(GetParam()));
-        Replace(paths.client, "");
-        SetConfigFileToReparse();
-        ReparseConfigFile();
-    }
     static bool SetIn(const char* section, const char* name, const char* value) {
         return UnixPlatform::ZELSettingStore().Set(
             EncodingCast<UStringRef<UTF8>>(section), EncodingCast<UStringRef<UTF8>>(name),
@@ -27,8 +19,6 @@ protected:
     std::string Json(const std::string& name, const std::string& text) {
         return folder.WriteFile(name, text);
     }
-
-    Testing::ScopedLocale locale;
 };
 
 std::vector<std::string> Names(const SettingArray& array) {

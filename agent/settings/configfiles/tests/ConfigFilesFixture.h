@@ -7,6 +7,7 @@
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "testing/Fixtures.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +92,19 @@ protected:
     Testing::TemporaryFolder folder;
     ConfigFilePaths paths;
     configobfuscator::PasswordFilePaths passwordPaths;
+};
+
+// An empty agent settings file, read again, under the locale the test is given ("C" or
+// "C.UTF-8").
+class EmptySettingsFixture : public ConfigFilesFixture,
+                             public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(locale.Use(GetParam()));
+        Replace(paths.client, "");
+        SetConfigFileToReparse();
+        ReparseConfigFile();
+    }
+
+    Testing::ScopedLocale locale;
 };

@@ -11,7 +11,6 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/LoopbackRelay.h"
-#include "testing/ScopedLocale.h"
 #include "testing/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +21,10 @@
 
 namespace {
 
-class DownloadTrustTest : public ConfigFilesFixture,
-                          public ::testing::WithParamInterface<const char*> {
+class DownloadTrustTest : public EmptySettingsFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(locale.Use(GetParam()));
-        Replace(paths.client, "");
-        SetConfigFileToReparse();
-        ReparseConfigFile();
+        EmptySettingsFixture::SetUp();
         storage = folder.Child("storage");
         ::mkdir(storage.c_str(), 0700);
         ::mkdir((storage + "/__ZELData").c_str(), 0700);
@@ -57,7 +52,6 @@ protected:
                                    handler, auth, nullptr, never);
     }
 
-    Testing::ScopedLocale locale;
     std::string storage;
 };
 

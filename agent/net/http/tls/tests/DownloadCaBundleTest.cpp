@@ -5,7 +5,6 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "files/storage/StoragePath.h"
-#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,10 @@ FileLocation BundleTestLocation(const std::string& path) {
     return FileLocation(EncodingCast<UStringRef<UTF8>>(path.c_str()));
 }
 
-class DownloadCaBundleTest : public ConfigFilesFixture,
-                             public ::testing::WithParamInterface<const char*> {
+class DownloadCaBundleTest : public EmptySettingsFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(locale.Use(GetParam()));
-        Replace(paths.client, "");
-        SetConfigFileToReparse();
-        ReparseConfigFile();
+        EmptySettingsFixture::SetUp();
         storage = folder.Child("storage");
         ::mkdir(storage.c_str(), 0700);
         ::mkdir((storage + "/__ZELData").c_str(), 0700);
@@ -58,7 +53,6 @@ protected:
                            reinterpret_cast<const char*>(path.end()));
     }
 
-    Testing::ScopedLocale locale;
     std::string storage, target;
 };
 
