@@ -13,6 +13,9 @@
 #   the working folder, process-wide settings), so that they pass in any order in one process.
 #   With ZEL_TEST_EACH_CASE every test is a CTest test of its own, run in a process of its own,
 #   so that `ctest -R Suite.Test` picks one out.
+#   COST seconds: about how long the executable's longest shard runs. CTest starts the costliest
+#   tests first when it has no timings of its own yet (a fresh build tree, as CI's), so that the
+#   long ones do not come last and hold up the end of the run.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
@@ -79,7 +82,7 @@ function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;COST" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -105,6 +108,9 @@ function(zel_add_tests)
             TIMEOUT ${ZEL_TEST_TIMEOUT}
             ENVIRONMENT
             "${zel_test_environment};GTEST_TOTAL_SHARDS=${ZEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        if(ARG_COST)
+            set_tests_properties("${test}" PROPERTIES COST ${ARG_COST})
+        endif()
     endforeach()
 endfunction()
 
