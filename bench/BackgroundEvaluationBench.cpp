@@ -106,7 +106,7 @@ public:
                                       StdToUTF8Ref(name), U8("ops@example.com"));
         for (int first = 0; first < messages; first += cPerFile) {
             const std::string path =
-                PathText(site->m_siteFolder) + "/content-" + std::to_string(first) + ".fxf";
+                PathText(site->m_siteFolder) + "/content-" + std::to_string(first) + ".zqv";
             std::ofstream(path, std::ios::binary) << ContentFile(first);
             site->AddMessageFile(FileLocation(StdToUTF8Ref(path)));
         }

@@ -46,7 +46,7 @@ std::string ListText() {
                        "sitedisplayname: Bench Site\n\n";
     for (int i = 0; i < entryCount; ++i) {
         const std::string name =
-            "Fixlet " + std::to_string(random() % 1000000) + "-" + std::to_string(i) + ".fxf";
+            "Message " + std::to_string(random() % 1000000) + "-" + std::to_string(i) + ".zqv";
         text +=
             "--ENTRY-BOUNDARY\nContent-Type: text/plain\n\nURL: http://relay/site/" +
             std::to_string(i) + "\nNAME: " + name + "\nUTF8NAME: " + name +
@@ -98,7 +98,7 @@ void ReadSignedList(benchmark::State& state, bool compressed) {
     WriteWhole(folder.Path() + "/masthead.entity",
                "Content-Type: multipart/related; type=\"application/x-Dravin-Site-Masthead\"; "
                "boundary=\"P\"\nx-dravin-site-gather-url: "
-               "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite\n"
+               "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite\n"
                "x-dravin-site-name: actionsite\norganization: ZEL Test Organization\n\n"
                "--P\nContent-Type: text/plain\n\nBench.\n--P--\n");
     if (!Sign(list, signedList) || !Sign(folder.Path() + "/masthead.entity", masthead)) {

@@ -50,7 +50,7 @@ void MakeArchive(std::string& archive, STDFileList& list) {
     const std::string date = "Fri, 18 Dec 2026 07:00:00 +0000";
     for (std::size_t i = 0; i < fileCount; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "file%04zu.fxf", i);
+        std::snprintf(name, sizeof name, "file%04zu.zqv", i);
         const std::string content = benchtools::MixedContent(fileSize, i + 1);
         OpenSSLHashReceiver digest;
         StartReceiveAndEnd(digest(nidSHA256), ConstData(std::string_view(content)));
@@ -109,7 +109,7 @@ static void BM_ExtractFilesBesidePigzAndSha256sum(benchmark::State& state) {
             std::filesystem::remove_all(stage);
             ::mkdir(stage.c_str(), 0700);
             gather.ExtractFiles(FileLocation(StdToUTF8Ref(ours)), list);
-            if (std::filesystem::file_size(stage + "/file1999.fxf") != fileSize) std::abort();
+            if (std::filesystem::file_size(stage + "/file1999.zqv") != fileSize) std::abort();
             return 0;
         });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archive.size()));

@@ -86,7 +86,7 @@ public:
                                       StdToUTF8Ref(name), U8("ops@example.com"));
         for (int i = 0; i < cFiles; ++i) {
             const std::string path =
-                PathText(site->m_siteFolder) + "/content-" + std::to_string(i) + ".fxf";
+                PathText(site->m_siteFolder) + "/content-" + std::to_string(i) + ".zqv";
             std::ofstream(path) << "x";
             site->AddMessageFile(FileLocation(StdToUTF8Ref(path)))
                 ->SetStored(1, Instant(1700000000LL * 1000000));

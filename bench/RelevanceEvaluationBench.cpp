@@ -92,8 +92,8 @@ const std::vector<std::string>& GeneratedClauses() {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             return static_cast<std::uint32_t>(state >> 33) % below;
         };
-        const char* words[] = {"alpha", "beta",   "gamma",   "delta", "agent",
-                               "site",  "fixlet", "Version", "HOST",  "x"};
+        const char* words[] = {"alpha", "beta",    "gamma",   "delta", "agent",
+                               "site",  "message", "Version", "HOST",  "x"};
         auto number = [&] { return std::to_string(next(100000) + 1); };
         auto digit = [&] { return std::to_string(next(9) + 1); };
         auto word = [&] { return std::string(words[next(10)]) + std::to_string(next(1000)); };

@@ -59,7 +59,7 @@ std::vector<std::string> TypicalClauses() {
         "free space of drive of system folder > {n} * 1024 * 1024",
         "exists package whose (name of it = \"SUNWcs{n}\" and version of it < \"11.{n}\")",
         "(it as string) of (architecture of operating system; {n}; \"sparc\")",
-        "not exists setting \"_BESClient_{n}\" of client or value of setting \"a{n}\" of client "
+        "not exists setting \"_ZELClient_{n}\" of client or value of setting \"a{n}\" of client "
         "is not equal to \"1\"",
     };
     std::vector<std::string> clauses;

@@ -97,7 +97,7 @@ ReportSiteHeader BenchSite() {
     site.name = "actionsite";
     site.version = 1234;
     site.manyVersion = ManyVersion{1, 2};
-    site.locatorDecoded = "http://relay.example:52311/cgi-bin/vavoravozovu/actionsite.fxf";
+    site.locatorDecoded = "http://relay.example:52311/cgi-bin/vavoravozovu/actionsite.zqv";
     return site;
 }
 

@@ -38,7 +38,7 @@ std::string PathOf(const FileLocation& location) {
 }
 
 std::string FileName(int i) {
-    return "content-" + std::to_string(100000 + i) + ".fxf";
+    return "content-" + std::to_string(100000 + i) + ".zqv";
 }
 
 // The data folder with the action site and the site "bench" of 10,000 files, saved once.

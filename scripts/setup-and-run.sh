@@ -27,11 +27,13 @@ chmod 755 "$run/var-opt" "$run/etc-opt" "$run/opt"
 relay_pid=""
 agent_pid=""
 tail_pid=""
+summary_pid=""
 stop() {
     trap - INT TERM EXIT
     [[ -n "$agent_pid" ]] && kill -TERM "$agent_pid" 2>/dev/null && wait "$agent_pid" 2>/dev/null
     [[ -n "$relay_pid" ]] && kill -TERM "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
     [[ -n "$tail_pid" ]] && kill "$tail_pid" 2>/dev/null
+    [[ -n "$summary_pid" ]] && kill "$summary_pid" 2>/dev/null
     echo "stopped; the agent's folders are in $run"
 }
 trap stop INT TERM EXIT
@@ -80,5 +82,8 @@ if compgen -G "$logs/*.log" >/dev/null; then
     tail -n +1 -F "$logs"/*.log &
     tail_pid=$!
 fi
+# Each report the relay takes is summed up on the terminal: its sites and their relevant messages.
+python3 testing/relay/report-summary --follow "$run/relay.state.log" &
+summary_pid=$!
 wait "$agent_pid" || true
 agent_pid=""

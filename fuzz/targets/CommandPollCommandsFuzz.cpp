@@ -18,8 +18,8 @@ namespace {
 
 struct FuzzPollingServices : CommandPollingServices {
     std::vector<SiteView> SubscribedSites() override {
-        return {{"http://relay:52311/cgi-bin/bfgather.exe/actionsite", 3, 3},
-                {"http://relay:52311/cgi-bin/bfgather.exe/OpSite", 7, 9}};
+        return {{"http://relay:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite", 3, 3},
+                {"http://relay:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/OpSite", 7, 9}};
     }
     void AgentLog(std::string_view) override {}
 };

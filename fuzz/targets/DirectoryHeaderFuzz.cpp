@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fuzz::Require(value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
         if (!value.empty()) Fuzz::Require(head.find(value) != std::string::npos);
     }
-    const URL request(U8("http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite"));
+    const URL request(
+        U8("http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite"));
     (void)handler.GetFullsiteUrlString(request);
     (void)handler.GetDiffsiteUrlString(request);
     (void)handler.GetHttpLocalAddrString(request);

@@ -28,7 +28,7 @@ bool ValueInside(ConstData value, ConstData message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ConstData input(data, size);
-    static const char* const names[] = {"subject", "X-Fixlet-ID", "a", ""};
+    static const char* const names[] = {"subject", "X-Dravin-ID", "a", ""};
     const char* wanted = names[size ? data[0] % 4 : 0];
 
     ConstData message = input;

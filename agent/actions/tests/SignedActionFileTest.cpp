@@ -49,7 +49,7 @@ protected:
     // The content signed by the owner, with the registrar in the signature unless `bare`.
     std::string Signed(const std::string& content, bool bare = false) {
         const std::string input = folder.WriteFile("in", content);
-        const std::string output = folder.Child("action.fxf");
+        const std::string output = folder.Child("action.zqv");
         const std::string command =
             std::string(ZEL_OPENSSL) + " smime -sign -md sha256 -in '" + input + "' -signer '" +
             Testing::TestCAFile("owner", ".pem") + "' -inkey '" +

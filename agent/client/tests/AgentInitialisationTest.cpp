@@ -113,7 +113,7 @@ TEST_P(AgentInitialisationTest, AMastheadThatIsNotRelevantStopsWithReason21) {
     AdviceListReceiver::context = &context;
     std::string headers = MastheadHeaders(cActionSiteURL);
     headers.replace(headers.find("x-relevant-when: true"), 21, "x-relevant-when: false");
-    UseMasthead(PathOf(Signed(MastheadEntity(headers), "irrelevant.afxm")));
+    UseMasthead(PathOf(Signed(MastheadEntity(headers), "irrelevant.azqm")));
     EXPECT_FALSE(Initialize());
     EXPECT_EQ(Stop(), ActionSiteMastheadLoadFailure);
     EXPECT_TRUE(Has(DebugLog(), "MastheadNotRelevant"));
@@ -239,9 +239,11 @@ TEST_P(AgentInitialisationTest, AMailboxSiteOfAnotherComputerStartsAClientReset)
 
 TEST_P(AgentInitialisationTest, SitesOfTheSiteMapLoadOrAreReportedOneByOne) {
     FirstStart();
-    MakeSite(CustomType("good"), "http://127.0.0.1:52311/cgi-bin/bfgather.exe/CustomSite_good",
+    MakeSite(CustomType("good"),
+             "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/CustomSite_good",
              "CustomSite_good");
-    MakeSite(CustomType("bad"), "http://127.0.0.1:52311/cgi-bin/bfgather.exe/CustomSite_bad",
+    MakeSite(CustomType("bad"),
+             "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/CustomSite_bad",
              "CustomSite_bad");
     ForgetLoadedSites();
     Exec("UPDATE SITEDATA_INFO SET Stats_FailuresCount = 5 WHERE SiteName = 'CustomSite_bad'");
@@ -258,7 +260,8 @@ TEST_P(AgentInitialisationTest, SitesOfTheSiteMapLoadOrAreReportedOneByOne) {
 TEST_P(AgentInitialisationTest, AnOldActionSiteInTheMapIsDeletedWithAClientReset) {
     FirstStart();
     // An action site of an older deployment, at another URL, with its masthead.
-    const std::string oldURL = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/oldsite";
+    const std::string oldURL =
+        "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/oldsite";
     ASSERT_NE(MakeSite(SiteType(), oldURL, "oldsite"), nullptr);
     WriteFile(SiteMasthead("oldsite"), ReadFile(PathOf(SignedMasthead(oldURL))));
     ForgetLoadedSites();
@@ -273,7 +276,8 @@ TEST_P(AgentInitialisationTest, AnOldActionSiteInTheMapIsDeletedWithAClientReset
 
 TEST_P(AgentInitialisationTest, AStopRequestEndsTheLoadingBetweenSites) {
     FirstStart();
-    MakeSite(CustomType("late"), "http://127.0.0.1:52311/cgi-bin/bfgather.exe/CustomSite_late",
+    MakeSite(CustomType("late"),
+             "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/CustomSite_late",
              "CustomSite_late");
     ForgetLoadedSites();
     init.control->SetStopRequest(ServiceStop);

@@ -38,7 +38,7 @@ TEST_P(AgentGatherServicesTest, TheMailboxSiteOfThisComputerComesFromTheActionMa
     ASSERT_NE(mailbox, nullptr);
     EXPECT_TRUE(mailbox->m_siteType.IsMailboxSite());
     EXPECT_EQ(Text(mailbox->m_siteLocator.UText()),
-              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/mailboxsite12345");
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/mailboxsite12345");
     // A second request finds the same site.
     EXPECT_TRUE(gathering->AddMailboxSiteFromMasthead());
     EXPECT_EQ(Site::FindMailboxSite(), mailbox);

@@ -154,11 +154,12 @@ TEST_P(ControlCommandServicesTest, TheListenerWakeOnLanAndRelayGettersAnswerTheO
 TEST_P(ControlCommandServicesTest, TheRelayHostsComeFromThePlacementAndTheRelayUrls) {
     OptionsManager& options = OptionsManager::The();
     Options().boolean[27] = false;
-    options.SetActionSiteInfo(URL(U8("http://root.example:52311/cgi-bin/bfgather.exe/actionsite")));
+    options.SetActionSiteInfo(
+        URL(U8("http://root.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite")));
     options.SetConfiguration(false, URLPath(U8("relay.example:52311")));
     options.SetPrimaryDownloadRelayUrl(
-        URLPath(U8("http://RELAY.example:52311/bfmirror/downloads/")));
-    options.SetSecondaryDownloadRelayUrl(URLPath(U8("http://[2001:db8::5]:52311/bfmirror/")));
+        URLPath(U8("http://RELAY.example:52311/tnmirror/downloads/")));
+    options.SetSecondaryDownloadRelayUrl(URLPath(U8("http://[2001:db8::5]:52311/tnmirror/")));
     EXPECT_FALSE(commands->IsLocalRelayOrServer());
     EXPECT_EQ(commands->BaseRelayHost(), "relay.example");
     EXPECT_EQ(commands->PrimaryDownloadRelayHost(), "RELAY.example");
@@ -190,10 +191,13 @@ TEST_P(ControlCommandServicesTest, TheLastRelaySelectionTimeIsKeptInTheGlobalSto
 // The global options: absent values read as none, and stored ones come back.
 TEST_P(ControlCommandServicesTest, GlobalOptionsAreReadAndWrittenInTheGlobalStore) {
     EXPECT_FALSE(commands->GetGlobalOption("GatherUrl").has_value());
-    commands->SetGlobalOption("GatherUrl", "http://relay.example:52311/cgi-bin/bfgather.exe/a");
-    EXPECT_EQ(Options().global["GatherUrl"], "http://relay.example:52311/cgi-bin/bfgather.exe/a");
+    commands->SetGlobalOption(
+        "GatherUrl", "http://relay.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/a");
+    EXPECT_EQ(Options().global["GatherUrl"],
+              "http://relay.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/a");
     EXPECT_EQ(commands->GetGlobalOption("GatherUrl"),
-              std::optional<std::string>("http://relay.example:52311/cgi-bin/bfgather.exe/a"));
+              std::optional<std::string>(
+                  "http://relay.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/a"));
     commands->SetGlobalOption("GatherUrl", "");
     EXPECT_EQ(commands->GetGlobalOption("GatherUrl"), std::optional<std::string>(""));
 }
@@ -201,7 +205,8 @@ TEST_P(ControlCommandServicesTest, GlobalOptionsAreReadAndWrittenInTheGlobalStor
 // The selected relay survives a restart of the control manager for the same gather URL, and only
 // for it; a cleared selection is gone and makes a selection due at once.
 TEST_P(ControlCommandServicesTest, TheSelectedRelayIsKeptForItsGatherUrl) {
-    const std::string gatherUrl = "http://root.example:52311/cgi-bin/bfgather.exe/actionsite";
+    const std::string gatherUrl =
+        "http://root.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
     HostSelectorEntry selected;
     selected.hostName = "relay-%\xC3\xA9.example";
     selected.port = 52311;

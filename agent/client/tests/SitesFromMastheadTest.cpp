@@ -21,7 +21,8 @@ namespace {
 
 using namespace ClientTesting;
 
-constexpr char cMovedURL[] = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/movedsite";
+constexpr char cMovedURL[] =
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/movedsite";
 
 class SitesFromMastheadTest : public ClientFixture {
 protected:
@@ -74,15 +75,17 @@ TEST_P(SitesFromMastheadTest, ANewActionSiteTakesTheMastheadAndItsSettings) {
 TEST_P(SitesFromMastheadTest, AMastheadListingTheOldURLAsRetiredMovesTheSite) {
     Site* old = MakeSite(SiteType(), cMovedURL, "movedsite");
     ASSERT_NE(old, nullptr);
-    const FileLocation file = SignedMasthead("http://127.0.0.1:52311/cgi-bin/bfgather.exe/newurl");
+    const FileLocation file =
+        SignedMasthead("http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/newurl");
     Masthead masthead = Parsed(file);
-    masthead.AddCertRetiredURL(URL(U8("http://127.0.0.1:52311/cgi-bin/bfgather.exe/never")));
+    masthead.AddCertRetiredURL(
+        URL(U8("http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/never")));
     masthead.AddCertRetiredURL(URL(StdToUTF8Ref(cMovedURL)));
     Site* site = AddSiteFromParsedMasthead(file, masthead, false);
     EXPECT_EQ(site, old);
     EXPECT_EQ(Site::Count(), 1u);
     EXPECT_EQ(Text(old->m_siteLocator.UText()),
-              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/newurl");
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/newurl");
     EXPECT_EQ(ReadFile(PathOf(StoragePath::SiteMastheadLocation(old->m_dataFolder))),
               ReadFile(PathOf(file)));
     EXPECT_TRUE(init.Called("update-site:movedsite"));
@@ -91,11 +94,12 @@ TEST_P(SitesFromMastheadTest, AMastheadListingTheOldURLAsRetiredMovesTheSite) {
 }
 
 TEST_P(SitesFromMastheadTest, AReaderOfTheMastheadCopyNeverSeesAPartOfIt) {
-    const std::string url = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/readsite";
+    const std::string url =
+        "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/readsite";
     Site* site = MakeSite(SiteType(), url, "readsite");
     ASSERT_NE(site, nullptr);
-    const std::string first = scratch.Child("first.afxm");
-    const std::string second = scratch.Child("second.afxm");
+    const std::string first = scratch.Child("first.azqm");
+    const std::string second = scratch.Child("second.azqm");
     WriteFile(first, ReadFile(PathOf(SignedMasthead(url, "ZEL Test, First"))));
     WriteFile(second, ReadFile(PathOf(SignedMasthead(url, std::string(3000, 'S') + ", Second"))));
     const std::string copy = PathOf(StoragePath::SiteMastheadLocation(site->m_dataFolder));
@@ -134,8 +138,8 @@ TEST_P(SitesFromMastheadTest, AReaderOfTheMastheadCopyNeverSeesAPartOfIt) {
 TEST_P(SitesFromMastheadTest, ASecondActionSiteIsRefused) {
     init.actionSite = MakeSite(ActionType(), cActionSiteURL, "actionsite");
     // Another action site's masthead: same kind, another URL.
-    const FileLocation second =
-        SignedMasthead("http://127.0.0.1:52311/cgi-bin/bfgather.exe/otheractionsite");
+    const FileLocation second = SignedMasthead(
+        "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/otheractionsite");
     EXPECT_EQ(AddSiteFromMasthead(second, true), nullptr);
     EXPECT_EQ(AddSiteFromMasthead(second, false), nullptr);
     EXPECT_TRUE(Has(DebugLog(), "ReplaceMastheadFailed"));
@@ -213,7 +217,7 @@ TEST_P(SitesFromMastheadTest, DerivedSitesAskForAFullReportOnlyWhenTheyMay) {
     ASSERT_NE(mailbox, nullptr);
     EXPECT_TRUE(mailbox->m_siteType.IsMailboxSite());
     EXPECT_EQ(Text(mailbox->m_siteLocator.UText()),
-              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/mailboxsite12345");
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/mailboxsite12345");
     EXPECT_EQ(FullReports(), 0u);
 
     Site* early = AddOperatorSiteFromMasthead(masthead, U8("first"), 1);

@@ -170,8 +170,8 @@ TEST_F(ClientRegistrationTest, RelayTextsBecomeSchemeAndAuthority) {
     const Case cases[] = {
         {"relay.example", "8080", "http://relay.example:8080"},
         {"relay.example:52311", "8080", "http://relay.example:52311"},
-        {"https://relay.example:443/bfmirror/downloads/", "8080", "https://relay.example:443"},
-        {"http://relay.example/bfmirror/downloads/", "52311", "http://relay.example:52311"},
+        {"https://relay.example:443/tnmirror/downloads/", "8080", "https://relay.example:443"},
+        {"http://relay.example/tnmirror/downloads/", "52311", "http://relay.example:52311"},
         {"http://[::1]/x", "52311", "http://[::1]:52311"},
         {"http://[::1]:99/x", "52311", "http://[::1]:99"},
         {"http://relay.example:/x", "7", "http://relay.example:7"},
@@ -187,8 +187,8 @@ TEST_F(ClientRegistrationTest, EnrolmentPortComesFromTheGatherUrl) {
         const char* port;
     };
     const Case cases[] = {
-        {"http://gather.example:8080/cgi-bin/bfgather.exe/actionsite", "8080"},
-        {"http://gather.example/cgi-bin/bfgather.exe/actionsite", "52311"},
+        {"http://gather.example:8080/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite", "8080"},
+        {"http://gather.example/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite", "52311"},
         {"http://[::1]:0099/x", "99"},
         {"http://[::1]/x", "52311"},
         {"", "52311"},
@@ -202,7 +202,7 @@ TEST_F(ClientRegistrationTest, OneEnrolmentAttemptAsksTheRelayWithTheDefaultPort
     EXPECT_TRUE(authentication.exchanges.empty());
 
     authentication.serverMessage = "wrong password";
-    EXPECT_FALSE(UEMClientRegister("secret", "http://relay.example/bfmirror/downloads/", "8080"));
+    EXPECT_FALSE(UEMClientRegister("secret", "http://relay.example/tnmirror/downloads/", "8080"));
     ASSERT_EQ(authentication.exchanges.size(), 1u);
     EXPECT_EQ(authentication.exchanges[0].url, "http://relay.example:8080/");
     EXPECT_EQ(authentication.exchanges[0].user, "agent");
@@ -265,7 +265,7 @@ TEST_F(ClientRegistrationTest, EnrolmentWithoutRelaysFailsAtOnce) {
 
 TEST_F(ClientRegistrationTest, EnrolmentWithNoAttemptsAsksNoRelay) {
     UseRelayMasthead();
-    Values().strings[13] = "http://primary.example:52311/bfmirror/downloads/";
+    Values().strings[13] = "http://primary.example:52311/tnmirror/downloads/";
     Values().numeric[37] = 0;
     EXPECT_FALSE(UEMOtaEnrollment(OptionsManager::The(), "secret"));
     EXPECT_TRUE(authentication.exchanges.empty());
@@ -276,7 +276,7 @@ TEST_F(ClientRegistrationTest, EnrolmentWithNoAttemptsAsksNoRelay) {
 TEST_F(ClientRegistrationTest, EnrolmentAsksTheCandidatesInOrder) {
     UseRelayMasthead();
     const std::string port = std::to_string(Relay().Port());
-    Values().strings[13] = "http://primary.example:1/bfmirror/downloads/";
+    Values().strings[13] = "http://primary.example:1/tnmirror/downloads/";
     Values().strings[17] = "  manual.example;;other.example  ";
     Values().strings[19] = "http://failover.example:2/";
     Values().numeric[35] = 0;

@@ -11,7 +11,8 @@ namespace {
 using namespace SubscriptionTesting;
 using testing::ElementsAre;
 
-const std::string cCustomURL = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/CustomSite_a";
+const std::string cCustomURL =
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/CustomSite_a";
 
 // The recording services, subscribing through the start-up code's function.
 class StartupServices : public RecordingServices {
@@ -47,7 +48,7 @@ TEST_P(AddCustomSiteFromMastheadTest, MakesTheSiteBesideTheActionSite) {
 
 TEST_P(AddCustomSiteFromMastheadTest, ARefusedMastheadOrNameMakesNothing) {
     const FileLocation unsigned_(StdToUTF8Ref(
-        scratch.WriteFile("plain.afxm", MastheadEntity(MastheadHeaders(cActionSiteURL)))));
+        scratch.WriteFile("plain.azqm", MastheadEntity(MastheadHeaders(cActionSiteURL)))));
     EXPECT_EQ(AddCustomSiteFromMasthead(unsigned_, U8("CustomSite_a")), nullptr);
     EXPECT_THAT(startup.calls, ElementsAre("incompatible"));
     EXPECT_THROW(AddCustomSiteFromMasthead(SignedMasthead(), U8("CustomSite_../x")), BadSiteTag);

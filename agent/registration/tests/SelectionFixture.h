@@ -84,7 +84,7 @@ protected:
         control.SetCommandServices(&machine);
         FakeOptionValues& values = RegistrationOptionValues();
         values.strings[8] = std::string(registrationPath + 1);
-        values.strings[6] = "bfmirror/downloads"; // relay download path
+        values.strings[6] = "tnmirror/downloads"; // relay download path
         values.numeric[31] = 20;                  // MaximumTTLToPing
         values.numeric[32] = 0;                   // ManualMaximumTTLToPing
         values.numeric[38] = 3;                   // AutomaticRoutesToTryBeforeFailover

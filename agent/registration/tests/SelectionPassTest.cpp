@@ -95,7 +95,7 @@ TEST_F(SelectionPassTest, AutomaticWithoutRelayListTakesTheFailoverList) {
     pass().StartSelection(false, SiteInfo(), DataFolder());
     ASSERT_TRUE(Step()) << ::testing::PrintToString(selection.relaySelect);
     const std::string url =
-        "http://127.0.0.1:" + std::to_string(relay_->Port()) + "/bfmirror/downloads/";
+        "http://127.0.0.1:" + std::to_string(relay_->Port()) + "/tnmirror/downloads/";
     EXPECT_TRUE(selection.SelectLogged("InnerRelaySelector::ATTEMPT_FAILOVER on relay: " + url))
         << ::testing::PrintToString(selection.relaySelect);
     EXPECT_TRUE(selection.SelectLogged("Finished (selected failover)."));

@@ -270,7 +270,7 @@ TEST_F(ReportCycleTest, AFailedPostKeepsEverythingAndTheNextOneAfterTheRetryTime
 }
 
 TEST_F(ReportCycleTest, ActionSiteMessagesAreReportedByKindAndNeverFromQuestionFiles) {
-    MessageFile& actions = AddFile(*actionSite, "actionsite.fxf");
+    MessageFile& actions = AddFile(*actionSite, "actionsite.zqv");
     MessageFile& questions = AddFile(*actionSite, "QUESTIONS1");
     const MessageFlags notified = MessageFlag::leaf | MessageFlag::relevant;
     AddMessage(actions, 40, notified, 0, 0, 0x40);

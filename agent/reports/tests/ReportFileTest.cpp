@@ -42,7 +42,7 @@ ReportSiteHeader ActionSite() {
     site.name = "actionsite";
     site.version = 3;
     site.manyVersion = ManyVersion{1, 2, 0, 0};
-    site.locatorDecoded = "http://relay.example:52311/cgi-bin/vavoravozovu/actionsite.fxf";
+    site.locatorDecoded = "http://relay.example:52311/cgi-bin/vavoravozovu/actionsite.zqv";
     return site;
 }
 
@@ -166,7 +166,7 @@ TEST_P(ReportFileTest, SectionHeadersOfEachKind) {
     report.ReportEnd();
     const std::string site = "SiteName: actionsite\r\nSiteVersion: 3\r\n";
     const std::string url =
-        "SiteURL: http://relay.example:52311/cgi-bin/vavoravozovu/actionsite.fxf\r\n";
+        "SiteURL: http://relay.example:52311/cgi-bin/vavoravozovu/actionsite.zqv\r\n";
     EXPECT_EQ(ReadAll(folder.WorkFilePath()),
               HeaderText("1.4", "7") + "===\r\n" + site + url +
                   "SiteType: Questions\r\nSiteSubType: ActionResults\r\n\r\n"

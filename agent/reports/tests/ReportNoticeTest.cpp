@@ -108,7 +108,7 @@ TEST_F(ReportNoticeTest, AMissingFilesMessagesAreReportedFromTheirStoredNotation
     stored.sites = services.sites;
     stored.actionSite = actionSite.get();
     SetReportManagerServices(&stored);
-    MessageFile& missing = AddFile(*actionSite, "gone.fxf");
+    MessageFile& missing = AddFile(*actionSite, "gone.zqv");
     missing.SetFileMissing(true);
     const auto notation = [](std::uint64_t id, MessageFlags flags, std::uint16_t kind,
                              std::uint32_t begin, std::uint32_t end) {

@@ -163,13 +163,14 @@ TEST_F(ReportFixture, TheDefaultContentReaderClassifiesTheMessageFromItsFile) {
                                "--b1\r\nContent-Type: text/plain\r\n\r\nDescribe it.\r\n"
                                "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n"
                                "run script\r\n--b1--\r\n";
-    const std::string fixlet = "Subject: a fixlet\r\nContent-Type: text/plain\r\n\r\nRead me.\r\n";
+    const std::string message =
+        "Subject: a message\r\nContent-Type: text/plain\r\n\r\nRead me.\r\n";
     struct Case {
         std::string text;
         std::uint16_t kind;
         bool reported;
     };
-    const Case cases[] = {{action, ActionState::actionKind, false}, {fixlet, other, true}};
+    const Case cases[] = {{action, ActionState::actionKind, false}, {message, other, true}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);

@@ -149,9 +149,9 @@ TEST_F(SiteDatabaseTest, ColumnEncodings) {
 
 TEST_F(SiteDatabaseTest, FileNamesAreUniquePerSiteIgnoringCase) {
     SQLite::AutoDatabase db = Site::OpenSiteDataDb(DbLocation());
-    SQLite::exec(db, "INSERT INTO MESSAGEFILE_INFO VALUES ('s', 'File.fxf', 1, 0, 0, 0);"
-                     "INSERT INTO MESSAGEFILE_INFO VALUES ('t', 'FILE.FXF', 1, 0, 0, 0);");
-    EXPECT_THROW(SQLite::exec(db, "INSERT INTO MESSAGEFILE_INFO VALUES ('s', 'FILE.fxf', 2, 0, "
+    SQLite::exec(db, "INSERT INTO MESSAGEFILE_INFO VALUES ('s', 'File.zqv', 1, 0, 0, 0);"
+                     "INSERT INTO MESSAGEFILE_INFO VALUES ('t', 'FILE.ZQV', 1, 0, 0, 0);");
+    EXPECT_THROW(SQLite::exec(db, "INSERT INTO MESSAGEFILE_INFO VALUES ('s', 'FILE.zqv', 2, 0, "
                                   "0, 0);"),
                  SQLite::Error);
 }

@@ -40,7 +40,8 @@ private:
 using SiteTestFiles::Exists;
 using SiteTestFiles::PathOf;
 
-constexpr char cLocator[] = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
+constexpr char cLocator[] =
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
 
 class SiteLoadMasthead : public testing::Test {
 protected:
@@ -145,7 +146,7 @@ TEST_F(SiteLoadMasthead, AMastheadThatIsNotRelevantDropsTheSiteAndKeepsItsData) 
 TEST_F(SiteLoadMasthead, AnotherGatherURLDeletesTheSite) {
     std::string headers = cHeaders;
     headers.replace(headers.find(cLocator), std::string(cLocator).size(),
-                    "http://127.0.0.1:52311/cgi-bin/bfgather.exe/elsewhere");
+                    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/elsewhere");
     StoreActionSite(headers);
     EXPECT_EQ(Site::Load(U8("actionsite"), nullptr, 1), nullptr);
     EXPECT_EQ(Site::Count(), 0u);

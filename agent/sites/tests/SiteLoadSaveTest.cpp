@@ -222,13 +222,13 @@ TEST_P(SiteLoadSave, TheCheckValueOfAFixture) {
 
 TEST_P(SiteLoadSave, ARoundTripWithFilesKeepsTheCheckValue) {
     Site* site = MakeCustom("withfiles");
-    MessageFile* a = AddContent(*site, "a.fxf");
-    MessageFile* b = AddContent(*site, "b\xC3\xA9.fxf", 20);
+    MessageFile* a = AddContent(*site, "a.zqv");
+    MessageFile* b = AddContent(*site, "b\xC3\xA9.zqv", 20);
     a->SetReportPending(true);
     b->SetUnprocessed(true);
     notations[1] = "records of a";
     notations[2] = "records of b";
-    site->m_omittedFiles.AddOmittedFile(FileName(U8("skipped.fxf")));
+    site->m_omittedFiles.AddOmittedFile(FileName(U8("skipped.zqv")));
     // A message of a, read, whose notation changed since: saving the site writes it.
     a->SetFileMissing(false);
     advice->StartFile(*a);
@@ -246,7 +246,7 @@ TEST_P(SiteLoadSave, ARoundTripWithFilesKeepsTheCheckValue) {
     site->Save(cComputerId);
     const std::int64_t stored =
         Number("SELECT CheckValue FROM SITEDATA_INFO WHERE SiteName = 'withfiles'");
-    EXPECT_EQ(Number("SELECT File_Bits FROM MESSAGEFILE_INFO WHERE File_Name = 'a.fxf'"), 1);
+    EXPECT_EQ(Number("SELECT File_Bits FROM MESSAGEFILE_INFO WHERE File_Name = 'a.zqv'"), 1);
     EXPECT_EQ(Number("SELECT File_Bits FROM MESSAGEFILE_INFO WHERE File_Id = 1"), 4);
     EXPECT_EQ(Number("SELECT File_Date FROM MESSAGEFILE_INFO WHERE File_Id = 1"), 1700000000);
 
@@ -258,7 +258,7 @@ TEST_P(SiteLoadSave, ARoundTripWithFilesKeepsTheCheckValue) {
     EXPECT_EQ(calls, (std::vector<std::string>{"restore 1", "restore 2"}));
     EXPECT_TRUE(loaded->FirstMessageFile()->ReportPending() ||
                 loaded->FirstMessageFile()->Next()->ReportPending());
-    EXPECT_TRUE(loaded->m_omittedFiles.IsOmittedFile(FileName(U8("skipped.fxf"))));
+    EXPECT_TRUE(loaded->m_omittedFiles.IsOmittedFile(FileName(U8("skipped.zqv"))));
     loaded->Save(cComputerId);
     EXPECT_EQ(Number("SELECT CheckValue FROM SITEDATA_INFO WHERE SiteName = 'withfiles'"), stored);
 }
@@ -278,7 +278,7 @@ TEST_P(SiteLoadSave, TheNotationStoreSavesWithTheSiteAndRestoresOnLoad) {
     RestoredAdvice target;
     InstallSiteNotationStore(&target);
     Site* site = MakeCustom("stored");
-    MessageFile* file = AddContent(*site, "a.fxf");
+    MessageFile* file = AddContent(*site, "a.zqv");
     for (std::uint32_t index = 0; index < 2; ++index)
         file->GetNotationFile().Write(
             Notation(70 + index, {MessageFlag::leaf, index, index + 1, 0}), index);
@@ -302,7 +302,7 @@ TEST_P(SiteLoadSave, ANotationFileIsFoundFromTheContentFileAndDeletedWithIt) {
     RestoredAdvice target;
     InstallSiteNotationStore(&target);
     Site* site = MakeCustom("notes");
-    MessageFile* file = AddContent(*site, "a.fxf");
+    MessageFile* file = AddContent(*site, "a.zqv");
     const std::string workingCopy = SiteFolder("notes") + "/a.dat";
     EXPECT_EQ(PathOf(file->GetNotationFileLocation()), workingCopy);
     EXPECT_EQ(PathOf(file->GetTempNotationFileLocation()), SiteFolder("notes") + "/a.tmp");
@@ -356,7 +356,7 @@ TEST_P(SiteLoadSave, EditedRows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edit);
         Site* site = MakeCustom("edited");
-        AddContent(*site, "a.fxf");
+        AddContent(*site, "a.zqv");
         site->Save(cComputerId);
         Exec(c.edit);
         if (c.loads) {
@@ -376,11 +376,11 @@ TEST_P(SiteLoadSave, ARemovedContentFileFailsTheCheckUnlessSideLined) {
     for (const bool sideLined : {false, true}) {
         SCOPED_TRACE(sideLined ? "side-lined" : "not side-lined");
         Site* site = MakeCustom("removed");
-        MessageFile* file = AddContent(*site, "a.fxf");
+        MessageFile* file = AddContent(*site, "a.zqv");
         if (sideLined) file->SetSideLined(true);
         notations[1] = "notes";
         site->Save(cComputerId);
-        ASSERT_EQ(::unlink((SiteFolder("removed") + "/a.fxf").c_str()), 0);
+        ASSERT_EQ(::unlink((SiteFolder("removed") + "/a.zqv").c_str()), 0);
         if (sideLined) {
             Site* loaded = Reload("removed");
             ASSERT_NE(loaded, nullptr);
@@ -466,10 +466,10 @@ TEST_P(SiteLoadSave, NewFilesAreNumberedAboveTheHighestNotationId) {
     site->Save(cComputerId);
     Exec("INSERT INTO NOTATION_FILE VALUES ('numbered', 7, 0, x'00')");
     Exec("INSERT INTO NOTATION_FILE VALUES ('other', 30, 0, x'00')");
-    MessageFile* kept = AddContent(*site, "kept.fxf");
+    MessageFile* kept = AddContent(*site, "kept.zqv");
     kept->SetId(3);
-    MessageFile* first = AddContent(*site, "first.fxf");
-    MessageFile* second = AddContent(*site, "second.fxf");
+    MessageFile* first = AddContent(*site, "first.zqv");
+    MessageFile* second = AddContent(*site, "second.zqv");
     site->Save(cComputerId);
     // Numbered in chain order, where the newer file comes first.
     EXPECT_EQ(kept->Id(), 3u);
@@ -489,7 +489,7 @@ TEST_P(SiteLoadSave, NewFilesAreNumberedAboveTheHighestNotationId) {
 // save still knows the files and drops their rows.
 TEST_P(SiteLoadSave, DeletedFilesOutliveAFailedSave) {
     Site* site = MakeCustom("forgetful");
-    MessageFile* file = AddContent(*site, "gone.fxf");
+    MessageFile* file = AddContent(*site, "gone.zqv");
     site->Save(cComputerId);
     Exec("INSERT INTO NOTATION_FILE VALUES ('forgetful', 1, 0, x'00')");
     site->DeleteMessageFile(file);
@@ -510,7 +510,7 @@ TEST_P(SiteLoadSave, AReaderInAnotherProcessSeesWholeSaves) {
     Site* site = MakeCustom("busy");
     std::vector<MessageFile*> extra;
     for (int i = 0; i < 3; ++i)
-        AddContent(*site, "kept" + std::to_string(i) + ".fxf");
+        AddContent(*site, "kept" + std::to_string(i) + ".zqv");
     site->Save(cComputerId);
     Site::CloseSiteDataDb();
     const std::string database = PathOf(StoragePath::GetSiteDataDbLocation());
@@ -541,7 +541,7 @@ TEST_P(SiteLoadSave, AReaderInAnotherProcessSeesWholeSaves) {
     for (int round = 0; round < 30; ++round) {
         if (extra.empty()) {
             for (int i = 0; i < 37; ++i)
-                extra.push_back(AddContent(*site, "extra" + std::to_string(i) + ".fxf"));
+                extra.push_back(AddContent(*site, "extra" + std::to_string(i) + ".zqv"));
         } else {
             for (MessageFile* file : extra)
                 site->DeleteMessageFile(file);
@@ -557,7 +557,7 @@ TEST_P(SiteLoadSave, AReaderInAnotherProcessSeesWholeSaves) {
 
 TEST_P(SiteLoadSave, SideLinedFingerprints) {
     Site* site = MakeCustom("sidelined");
-    MessageFile* file = AddContent(*site, "aside.fxf");
+    MessageFile* file = AddContent(*site, "aside.zqv");
     const InspectionFingerprint one{1, 2, 3, 4};
     const InspectionFingerprint two{0xF0000001, 0xF0000002, 0xF0000003, 0xF0000004};
     file->SetSideLined(true);
@@ -585,7 +585,7 @@ TEST_P(SiteLoadSave, AFailingSaveLogsAndKeepsTheSiteChanged) {
     Site* site = MakeCustom("toolarge");
     site->Save(cComputerId);
     const std::int64_t before = Number("SELECT CheckValue FROM SITEDATA_INFO");
-    MessageFile* file = AddContent(*site, "huge.fxf");
+    MessageFile* file = AddContent(*site, "huge.zqv");
     file->SetStored(5000000000ULL, Instant());
     DebugLines().clear();
     site->Save(cComputerId);
@@ -623,7 +623,7 @@ TEST_P(SiteLoadSave, SavingASiteTheSiteMapDoesNotKnowWritesNothing) {
 // entry and keeps the rows and the folder: the next load finds the site whole.
 TEST_P(SiteLoadSave, ADatabaseErrorWhileLoadingKeepsTheStoredSite) {
     Site* site = MakeCustom("interrupted");
-    AddContent(*site, "a.fxf");
+    AddContent(*site, "a.zqv");
     notations[1] = "notes";
     site->Save(cComputerId);
     const std::int64_t rows = RowsOf("interrupted");

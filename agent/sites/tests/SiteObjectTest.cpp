@@ -199,7 +199,7 @@ TEST_P(SiteObject, SiteTagIsWhatFollowsTheLastSlash) {
         const char* locator;
         const char* tag;
     } cases[] = {
-        {"http://relay:52311/cgi-bin/bfgather.exe/actionsite", "actionsite"},
+        {"http://relay:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite", "actionsite"},
         {"http://relay:52311/sites/", ""},
         {"http://h/caf%C3%A9", "caf%C3%A9"},
     };
@@ -332,8 +332,8 @@ TEST_P(SiteObject, SetSiteLocatorRenewsTheDecodedLocator) {
 
 TEST_P(SiteObject, ContentFiles) {
     Site* site = Create("content");
-    const FileLocation first(StdToUTF8Ref(SiteFolder("content") + "/a.fxf"));
-    const FileLocation second(StdToUTF8Ref(SiteFolder("content") + "/b.fxf"));
+    const FileLocation first(StdToUTF8Ref(SiteFolder("content") + "/a.zqv"));
+    const FileLocation second(StdToUTF8Ref(SiteFolder("content") + "/b.zqv"));
     site->m_changed = false;
     MessageFile* a = site->AddMessageFile(first);
     MessageFile* b = site->AddMessageFile(second);
@@ -367,7 +367,7 @@ TEST_P(SiteObject, ContentFiles) {
     EXPECT_EQ(site->MessageFileCount(), 1u);
 
     site->InternalizeLocation();
-    EXPECT_EQ(Text(site->m_siteLocator.UText()), "file://" + SiteFolder("content") + "/a.fxf");
+    EXPECT_EQ(Text(site->m_siteLocator.UText()), "file://" + SiteFolder("content") + "/a.zqv");
 
     a->SetFileMissing(false);
     const std::uint32_t changes = advice->ChangeCount();
@@ -384,7 +384,7 @@ TEST_P(SiteObject, DestructionEmptiesTheScratchFolders) {
         SCOPED_TRACE(failOne ? "with an undeletable file" : "all deletable");
         Site* site = Create("dying");
         const std::string folder = SiteFolder("dying");
-        Touch(folder + "/content.fxf");
+        Touch(folder + "/content.zqv");
         Touch(folder + "/__Local/Masthead");
         Touch(folder + "/__Local/Tmp/n1");
         Touch(folder + "/__Local/Tmp/n2");
@@ -400,7 +400,7 @@ TEST_P(SiteObject, DestructionEmptiesTheScratchFolders) {
         }
         delete site;
         EXPECT_EQ(Site::m_list, nullptr);
-        EXPECT_TRUE(Exists(folder + "/content.fxf"));
+        EXPECT_TRUE(Exists(folder + "/content.zqv"));
         EXPECT_TRUE(Exists(folder + "/__Local/Masthead"));
         EXPECT_TRUE(Exists(folder + "/__Local/Get"));
         EXPECT_EQ(Exists(folder + "/__Local/Tmp"), failOne);

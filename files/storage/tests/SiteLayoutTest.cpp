@@ -61,7 +61,7 @@ TEST_F(SiteLayoutTest, LocationsFollowTheLayout) {
         {StoragePath::SiteSmallIconLocation(site), d + "/N/siteicos.bmp"},
         {StoragePath::SiteLargeIconLocation(site), d + "/N/siteicol.bmp"},
         {StoragePath::SiteComplianceDoc(site, U("doc")), d + "/N/__Compliance/doc"},
-        {StoragePath::LocalSiteFile(site, FileName(U("f.fxf"))), d + "/N/f.fxf"},
+        {StoragePath::LocalSiteFile(site, FileName(U("f.zqv"))), d + "/N/f.zqv"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PathOf(c.location), c.path);

@@ -207,19 +207,19 @@ def load(path, computer_id):
 def default_sites(computer_id):
     """The built-in content: an action site of two versions, operator site 1 and the mailbox
     site of the computer id."""
-    def fxf(*messages):
+    def messages_file(*messages):
         return message_file([{"id": i, "subject": s, "relevance": "true", "body": b}
                              for i, s, b in messages])
-    first = {"ZELTest.fxf": fxf((1, "ZEL test message one", "First version.")),
+    first = {"ZELTest.zqv": messages_file((1, "ZEL test message one", "First version.")),
              "Readme.txt": b"A test deployment.\r\n"}
-    second = {"ZELTest.fxf": fxf((1, "ZEL test message one", "Second version."),
+    second = {"ZELTest.zqv": messages_file((1, "ZEL test message one", "Second version."),
                                  (2, "ZEL test message two", "New in the second version.")),
               "Readme.txt": b"A test deployment.\r\n",
-              "ZELTest2.fxf": fxf((3, "ZEL test message three", "Another file."))}
+              "ZELTest2.zqv": messages_file((3, "ZEL test message three", "Another file."))}
     return [Site("actionsite", "owner", [first, second]),
-            Site("opsite1", "owner", [{"Operator.fxf": fxf((1, "Operator message", "Op."))}]),
+            Site("opsite1", "owner", [{"Operator.zqv": messages_file((1, "Operator message", "Op."))}]),
             Site(f"mailboxsite{computer_id}", "owner",
-                 [{"Mailbox.fxf": fxf((1, "Mailbox message", "Mine."))}])]
+                 [{"Mailbox.zqv": messages_file((1, "Mailbox message", "Mine."))}])]
 
 
 def add_given_files(sites, paths):

@@ -372,7 +372,7 @@ class ContentTest(support.Folder):
                 {"files": [{"name": "one.txt", "text": "deux\r\n"},
                            {"name": "bytes.bin", "base64": "AAEC"},
                            {"name": "given.bin", "path": "given.bin"},
-                           {"name": "Fixlets.fxf", "messages": [
+                           {"name": "Messages.zqv", "messages": [
                                {"id": 7, "subject": "Seven", "relevance": ["true", "false"],
                                 "headers": [["x-zel-extra", "1"]], "body": "a\nb"},
                                {"id": 8, "type": "text/html"}]}]}]},
@@ -391,7 +391,7 @@ class ContentTest(support.Folder):
                          ["CustomSite_Test", "actionsite", "mailboxsite777"])
         files = os.path.join(out, "sites/actionsite/2/files")
         self.assertEqual(sorted(os.listdir(files)),
-                         ["ActionSiteEpoch.txt", "Fixlets.fxf", "bytes.bin", "extra é.txt",
+                         ["ActionSiteEpoch.txt", "Messages.zqv", "bytes.bin", "extra é.txt",
                           "given.bin", "one.txt"])
         self.assertEqual(read(os.path.join(files, "bytes.bin")), b"\x00\x01\x02")
         self.assertEqual(read(os.path.join(files, "given.bin")), b"\x00\x01binary")
@@ -401,7 +401,7 @@ class ContentTest(support.Folder):
         self.assertIn("/sites/actionsite/2/files/extra é.txt", manifest["files"])
         self.assertTrue(read(os.path.join(out, "sites/CustomSite_Test/1/list")).startswith(
             b"Content-Type: multipart/x-directory2;"))
-        fields, body = support.parse_entity(read(os.path.join(files, "Fixlets.fxf")))
+        fields, body = support.parse_entity(read(os.path.join(files, "Messages.zqv")))
         content_type = support.field(fields, "content-type")
         self.assertTrue(content_type.startswith("multipart/digest;"))
         messages = support.parts(body.rstrip(b"\r\n"), content_type)

@@ -9,8 +9,10 @@
 
 namespace {
 
-const std::string cUrlA = "http://relay-a.example:52311/cgi-bin/bfgather.exe/actionsite";
-const std::string cUrlB = "http://relay-b.example:52311/cgi-bin/bfgather.exe/actionsite";
+const std::string cUrlA =
+    "http://relay-a.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
+const std::string cUrlB =
+    "http://relay-b.example:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
 
 HostSelectorEntry AwkwardEntry() {
     HostSelectorEntry entry;

@@ -352,18 +352,18 @@ public:
 TEST_P(GatherRunTest, RunningActionHoldsOrStopsByItsStagedContent) {
     Site* master = MakeSite("http://relay.example/sites/actionsite", "actionsite", true);
     ASSERT_NE(master, nullptr);
-    MessageFile* file = master->AddMessageFile(master->m_siteFolder.Child(U8("Action1.fxf")));
+    MessageFile* file = master->AddMessageFile(master->m_siteFolder.Child(U8("Action1.zqv")));
     ASSERT_NE(file, nullptr);
     OneActionAdviceList advice(*file);
     AdviceList::Install(&advice);
     services_.actionOfInterest = true;
     services_.storedEpoch = "";
     std::filesystem::create_directories(RunPath(master->m_gatherFolder));
-    const std::string staged = RunPath(master->m_gatherFolder) + "/Action1.fxf";
+    const std::string staged = RunPath(master->m_gatherFolder) + "/Action1.zqv";
 
     STDFileList without(AllFileKinds, nullptr);
     STDFileList with(AllFileKinds, nullptr);
-    with.AddItem(STDFileItem(master->m_siteFolder.Child(U8("Action1.fxf")), U8("Action1.fxf"),
+    with.AddItem(STDFileItem(master->m_siteFolder.Child(U8("Action1.zqv")), U8("Action1.zqv"),
                              Instant(), 10, ManyVersion(), ManyVersion()));
     bool newVersion = false;
     const auto check = [&](const STDFileList& list) {

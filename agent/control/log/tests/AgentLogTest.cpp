@@ -57,7 +57,7 @@ struct Services : AgentLogServices {
 };
 
 struct Site : LogSiteView {
-    std::string Name() const override { return "BES Support"; }
+    std::string Name() const override { return "ZEL Support"; }
     std::string URL() const override { return "http://sync/cgi-bin/site"; }
 };
 
@@ -134,7 +134,7 @@ TEST_F(AgentLogTest, SiteEntriesGetTheirOwnHeading) {
     Log::MakeEntry("plain");
     Log::MakeEntry(site, "synced");
     const std::string text = ReadAll(Today());
-    EXPECT_NE(text.find(" - BES Support (http://sync/cgi-bin/site)\n   synced\n"),
+    EXPECT_NE(text.find(" - ZEL Support (http://sync/cgi-bin/site)\n   synced\n"),
               std::string::npos)
         << text;
     Message message;

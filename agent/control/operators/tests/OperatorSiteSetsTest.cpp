@@ -18,7 +18,7 @@ using namespace SubscriptionTesting;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-const std::string cBase = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/";
+const std::string cBase = "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/";
 
 // Records what the resolution asks of the agent, as "kind:argument", in order. Adding a site
 // makes it as the start-up code would: an operator site at the operator's gather URL.

@@ -66,7 +66,7 @@ TEST(FastEvaluationManager, KeepsItsConfiguration) {
     auto manager = FastEvaluationManager::Init(nullptr, "", true, sleep);
     FastEvaluationWorker& worker = *manager;
     worker.SetComputerId(4242);
-    worker.SetReportUrl("http://127.0.0.1:52311/cgi-bin/bfenterprise/PostResults.exe");
+    worker.SetReportUrl("http://127.0.0.1:52311/cgi-bin/vavoravozovu/PostResults.exe");
     worker.SetRelayUrl("http://127.0.0.1:52311");
     worker.SetCarbonCopyLocation(FileLocation(U8("/var/opt/ZEL/cc")));
     worker.SetFastEvalCompatible(true);
@@ -83,7 +83,7 @@ TEST(FastEvaluationManager, KeepsItsConfiguration) {
 
     const FastEvaluationConfiguration kept = manager->GetConfiguration();
     EXPECT_EQ(kept.computerId, 4242u);
-    EXPECT_EQ(kept.reportUrl, "http://127.0.0.1:52311/cgi-bin/bfenterprise/PostResults.exe");
+    EXPECT_EQ(kept.reportUrl, "http://127.0.0.1:52311/cgi-bin/vavoravozovu/PostResults.exe");
     EXPECT_EQ(kept.relayUrl, "http://127.0.0.1:52311");
     EXPECT_TRUE(kept.fastEvalCompatible);
     EXPECT_EQ(kept.reportEncryption, 2u);

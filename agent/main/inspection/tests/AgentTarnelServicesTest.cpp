@@ -126,7 +126,8 @@ protected:
 };
 
 TEST_P(CurrentAnalysis, IsTheMessageOfThePropertyBeingEvaluated) {
-    TestSite& site = AddSite("http://127.0.0.1:52311/cgi-bin/bfgather.exe/patches");
+    TestSite& site =
+        AddSite("http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/patches");
     MessageFile& file = AddFile(site, "patches", "one two");
     Add(file, MessageFlag::relevant, 11, {0, 3});
     const std::uint32_t index = Add(file, MessageFlag::relevant, 4242, {4, 7});

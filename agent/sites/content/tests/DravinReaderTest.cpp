@@ -222,18 +222,18 @@ TEST_P(DravinHeaderTest, FindsTheField) {
     EXPECT_EQ(Text(name), c.nameOut);
 }
 
-const std::string header = "Subject: Patch\r\nX-Fixlet-ID: 12\r\nX-Urgent: true\r\n\r\nbody\r\n";
+const std::string header = "Subject: Patch\r\nX-Dravin-ID: 12\r\nX-Urgent: true\r\n\r\nbody\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, DravinHeaderTest,
-    ::testing::Values(HeaderCase{"Middle", header, "x-fixlet-id", true, "12",
-                                 "X-Urgent: true\r\n\r\nbody\r\n", "x-fixlet-id"},
-                      HeaderCase{"CapitalsMatchAnySpelling", header, "X-FIXLET-ID", true, "12",
-                                 "X-Urgent: true\r\n\r\nbody\r\n", "X-FIXLET-ID"},
+    ::testing::Values(HeaderCase{"Middle", header, "x-dravin-id", true, "12",
+                                 "X-Urgent: true\r\n\r\nbody\r\n", "x-dravin-id"},
+                      HeaderCase{"CapitalsMatchAnySpelling", header, "X-DRAVIN-ID", true, "12",
+                                 "X-Urgent: true\r\n\r\nbody\r\n", "X-DRAVIN-ID"},
                       HeaderCase{"LastFieldSetsTheValueButIsFalse", header, "x-urgent", false,
                                  "true", "", "x-urgent"},
                       HeaderCase{"EmptyNameTakesTheFirstFieldAsWritten", header, "", true, "Patch",
-                                 "X-Fixlet-ID: 12\r\nX-Urgent: true\r\n\r\nbody\r\n", "Subject"},
+                                 "X-Dravin-ID: 12\r\nX-Urgent: true\r\n\r\nbody\r\n", "Subject"},
                       HeaderCase{"Missing", header, "x-absent", false, "", "", "x-absent"},
                       HeaderCase{"NoBody", "A: 1\nB: 2", "a", true, "1", "B: 2", "a"},
                       HeaderCase{"Empty", "", "a", false, "", "", "a"},

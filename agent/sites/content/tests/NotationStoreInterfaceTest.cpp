@@ -48,7 +48,7 @@ public:
 TEST(NotationStoreInterface, FileStoreRestoresWritesAndCloses) {
     std::vector<std::string> calls;
     MessageFileOwner site;
-    MessageFile file(site, FileLocation(U8("/nowhere/a.fxf")), 10, Instant(0));
+    MessageFile file(site, FileLocation(U8("/nowhere/a.zqv")), 10, Instant(0));
     file.SiteDataContainsNotations();
     EXPECT_TRUE(calls.empty()) << "no store was open";
 

@@ -89,7 +89,8 @@ public:
         StartReceiveAndEnd(hashes(HashAlgorithmSet(nidSHA256)),
                            ConstData(content.data(), content.size()));
         set.VerifySigners(hashes);
-        headers_.gatherURL = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
+        headers_.gatherURL =
+            "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
         MastheadSignaturePolicy policy;
         set.AuthorizeSigners(policy(headers_, MastheadTypeSet::EnterpriseAndActionSites()));
         EXPECT_EQ(set.AuthorizedSignerCount(), 1u);

@@ -78,24 +78,24 @@ protected:
 
 TEST_P(OmittedFiles, WritesTheFileByteForByte) {
     OmittedFileList list(Folder());
-    list.AddOmittedFile(Name("zeta.fxf"));
-    list.AddOmittedFile(Name("Alpha.fxf"));
+    list.AddOmittedFile(Name("zeta.zqv"));
+    list.AddOmittedFile(Name("Alpha.zqv"));
     EXPECT_TRUE(list.Changed());
     EXPECT_TRUE(list.Save(0x0102030405060708ULL));
     EXPECT_FALSE(list.Changed());
-    EXPECT_EQ(ReadWhole(FilePath()), FileImage(0x0102030405060708ULL, {"Alpha.fxf", "zeta.fxf"}));
+    EXPECT_EQ(ReadWhole(FilePath()), FileImage(0x0102030405060708ULL, {"Alpha.zqv", "zeta.zqv"}));
 
     OmittedFileList again(Folder());
     again.Load(0x0102030405060708ULL);
-    EXPECT_EQ(Listed(again), (std::vector<std::string>{"Alpha.fxf", "zeta.fxf"}));
-    EXPECT_TRUE(again.IsOmittedFile(Name("zeta.fxf")));
-    EXPECT_FALSE(again.IsOmittedFile(Name("ZETA.fxf")));
+    EXPECT_EQ(Listed(again), (std::vector<std::string>{"Alpha.zqv", "zeta.zqv"}));
+    EXPECT_TRUE(again.IsOmittedFile(Name("zeta.zqv")));
+    EXPECT_FALSE(again.IsOmittedFile(Name("ZETA.zqv")));
     EXPECT_FALSE(again.Changed());
 }
 
 TEST_P(OmittedFiles, NoFileLoadsEmptyAndSavesNothing) {
     OmittedFileList list(Folder());
-    list.AddOmittedFile(Name("left.fxf"));
+    list.AddOmittedFile(Name("left.zqv"));
     list.Load(7);
     EXPECT_TRUE(list.Names().empty());
     EXPECT_FALSE(list.Changed());
@@ -166,21 +166,21 @@ TEST_P(OmittedFiles, AddingANamePresentRewritesTheFile) {
 // Names are bytes: case variants, text outside ASCII and bytes that are not UTF-8 at all keep
 // their bytes through a save and a load, whatever the locale.
 TEST_P(OmittedFiles, NamesAreComparedByTheirBytes) {
-    const std::string notUTF8 = "caf\xE9.fxf";
+    const std::string notUTF8 = "caf\xE9.zqv";
     OmittedFileList list(Folder());
-    list.AddOmittedFile(Name("Patch.fxf"));
-    list.AddOmittedFile(Name("patch.fxf"));
-    list.AddOmittedFile(Name("\xC3\xA9t\xC3\xA9.fxf"));
+    list.AddOmittedFile(Name("Patch.zqv"));
+    list.AddOmittedFile(Name("patch.zqv"));
+    list.AddOmittedFile(Name("\xC3\xA9t\xC3\xA9.zqv"));
     list.AddOmittedFile(FileName(UnixPlatform::FileName(UStringRef<Binary8Bit>(
         reinterpret_cast<const Binary8Bit::Unit*>(notUTF8.data()),
         reinterpret_cast<const Binary8Bit::Unit*>(notUTF8.data() + notUTF8.size())))));
     ASSERT_TRUE(list.Save(1));
     OmittedFileList again(Folder());
     again.Load(1);
-    EXPECT_EQ(Listed(again), (std::vector<std::string>{"Patch.fxf", notUTF8, "patch.fxf",
-                                                       "\xC3\xA9t\xC3\xA9.fxf"}));
-    EXPECT_TRUE(again.IsOmittedFile(Name("\xC3\xA9t\xC3\xA9.fxf")));
-    EXPECT_FALSE(again.IsOmittedFile(Name("PATCH.fxf")));
+    EXPECT_EQ(Listed(again), (std::vector<std::string>{"Patch.zqv", notUTF8, "patch.zqv",
+                                                       "\xC3\xA9t\xC3\xA9.zqv"}));
+    EXPECT_TRUE(again.IsOmittedFile(Name("\xC3\xA9t\xC3\xA9.zqv")));
+    EXPECT_FALSE(again.IsOmittedFile(Name("PATCH.zqv")));
 }
 
 // A save that fails (a name too long for its record, a folder that is gone) leaves the file as it
@@ -212,7 +212,7 @@ TEST_P(OmittedFiles, AReaderInAnotherProcessSeesTheOldOrTheNewFile) {
     std::vector<std::string> small = {"one"};
     std::vector<std::string> large;
     for (int i = 0; i < 1000; ++i)
-        large.push_back("name-" + std::to_string(1000 + i) + ".fxf");
+        large.push_back("name-" + std::to_string(1000 + i) + ".zqv");
     const std::string smallImage = FileImage(11, small);
     const std::string largeImage = FileImage(11, large);
     folder.WriteFile("__OmittedFileList", smallImage);

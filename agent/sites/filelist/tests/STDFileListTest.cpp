@@ -159,7 +159,8 @@ std::string Masthead(const Testing::TemporaryFolder& folder, const std::string& 
     const std::string entity =
         "Content-Type: multipart/related; type=\"application/x-Dravin-Site-Masthead\"; "
         "boundary=\"PARTS\"\n"
-        "x-dravin-site-gather-url: http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite\n"
+        "x-dravin-site-gather-url: "
+        "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite\n"
         "x-dravin-site-name: actionsite\n"
         "organization: ZEL Test Organization\n\n"
         "--PARTS\nContent-Type: text/plain\n\nThe description.\n"

@@ -96,7 +96,7 @@ TEST(DirectoryHeaderHandlerResponse, ReadsEveryField) {
                      "content-length: 0\r\n"
                      "x-tarnel-directory-server-date: fri, 18 dec 2026 07:00:00 gmt \r\n"
                      "x-tarnel-directory-server-site-version: 42\r\n"
-                     "x-zel-http-local-addr:\thttp://relay:52311/bes/\r\n"
+                     "x-zel-http-local-addr:\thttp://relay:52311/relay/\r\n"
                      "x-zelgather-diffsite-url: /diff/1-2\n"
                      "x-zelgather-diffsite-size: 100\r"
                      "x-zelgather-fullsite-url: /full/2\r\n"
@@ -110,7 +110,7 @@ TEST(DirectoryHeaderHandlerResponse, ReadsEveryField) {
     // Trailing blanks are kept.
     EXPECT_EQ(UTF8ToStd(handler.serverDate.Ref()), "fri, 18 dec 2026 07:00:00 gmt ");
     EXPECT_EQ(handler.serverSiteVersion, 42u);
-    EXPECT_EQ(UTF8ToStd(handler.localAddress.Ref()), "http://relay:52311/bes/");
+    EXPECT_EQ(UTF8ToStd(handler.localAddress.Ref()), "http://relay:52311/relay/");
     EXPECT_EQ(UTF8ToStd(handler.diffsiteUrl.Ref()), "/diff/1-2");
     EXPECT_EQ(handler.diffsiteSize, 100u);
     EXPECT_EQ(UTF8ToStd(handler.fullsiteUrl.Ref()), "/full/2");
@@ -152,7 +152,8 @@ TEST(DirectoryHeaderHandlerResponse, MissingHeadersLeaveFieldsAsTheyWere) {
 }
 
 TEST(DirectoryHeaderHandlerMerge, TakesOnlyThePathOfTheAnnouncement) {
-    const URL request(U8("http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite?Time=x"));
+    const URL request(
+        U8("http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite?Time=x"));
     const struct {
         const char* announced;
         const char* merged;
@@ -191,7 +192,7 @@ TEST(DirectoryHeaderHandlerTransport, MixedCaseAnnouncementArrivesLowerCasedAndM
     handler.clientSiteVersion = 3;
     handler.clientValid = true;
     AuthenticationHandler auth;
-    const URL url(StdToUTF8Ref(server.Url("/cgi-bin/bfgather.exe/site")));
+    const URL url(StdToUTF8Ref(server.Url("/cgi-bin/vavoravozovu/ZELGatherMirror.exe/site")));
     const TransportStatus status = Transport::GetURLDirectory(
         url, FileLocation(StdToUTF8Ref(folder.Child("list"))), handler, NeverStopped, auth);
     ASSERT_TRUE(status.GetSuccess());

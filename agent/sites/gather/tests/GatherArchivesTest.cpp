@@ -58,22 +58,22 @@ protected:
 TEST_P(GatherArchives, KeepsListedFilesWhoseHashMatchesWithTheListsTime) {
     Site& site = MakeSite();
     const STDFileList list =
-        ListOf({Entry("a.fxf", "alpha", 1'600'000'000), Entry("b.fxf", "bravo"), Entry("empty", ""),
+        ListOf({Entry("a.zqv", "alpha", 1'600'000'000), Entry("b.zqv", "bravo"), Entry("empty", ""),
                 Entry("gone", "never in the archive")});
     debugLines.clear();
     InstallDebugMessageSink(RecordDebugLine);
     Extract(site,
-            ArchiveEntry("d/a.fxf", "alpha") + ArchiveEntry("d/b.fxf", "BRAVO") +
+            ArchiveEntry("d/a.zqv", "alpha") + ArchiveEntry("d/b.zqv", "BRAVO") +
                 ArchiveEntry("d/empty", "") + ArchiveEntry("d/unlisted", "x") +
                 ArchiveEntry("big", "charlie", '1') + archiveEnd,
             list);
     InstallDebugMessageSink(nullptr);
-    EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"a.fxf", "alpha"}, {"empty", ""}}));
+    EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"a.zqv", "alpha"}, {"empty", ""}}));
     // Unlisted files go without a word.
-    EXPECT_EQ(debugLines, (std::vector<std::string>{"ExtractFiles: Successfully extracted a.fxf",
-                                                    "ExtractFiles: Failed to extract b.fxf",
+    EXPECT_EQ(debugLines, (std::vector<std::string>{"ExtractFiles: Successfully extracted a.zqv",
+                                                    "ExtractFiles: Failed to extract b.zqv",
                                                     "ExtractFiles: Successfully extracted empty"}));
-    const FileItem kept(site.m_gatherFolder.Child(U8("a.fxf")));
+    const FileItem kept(site.m_gatherFolder.Child(U8("a.zqv")));
     EXPECT_EQ(kept.ModificationTime().Microseconds() / 1'000'000, 1'600'000'000);
 }
 

@@ -298,7 +298,7 @@ TEST_P(GatherSyncTest, EachWayOfferedBringsVersionTwoAndFailuresKeepVersionOne) 
          {},
          TransportStatus::StatusSuccess,
          2,
-         {files + "ZELTest.fxf", files + "ZELTest2.fxf"},
+         {files + "ZELTest.zqv", files + "ZELTest2.zqv"},
          {"fullsite", files + "Readme.txt"},
          ""},
         {"the difference archive from 1",
@@ -325,7 +325,7 @@ TEST_P(GatherSyncTest, EachWayOfferedBringsVersionTwoAndFailuresKeepVersionOne) 
          },
          TransportStatus::StatusSuccess,
          2,
-         {"/sites/actionsite/2/diff/1", files + "ZELTest.fxf", files + "ZELTest2.fxf"},
+         {"/sites/actionsite/2/diff/1", files + "ZELTest.zqv", files + "ZELTest2.zqv"},
          {"fullsite"},
          "Error extracting files from diff."},
         {"a bad server date",
@@ -363,7 +363,7 @@ TEST_P(GatherSyncTest, EachWayOfferedBringsVersionTwoAndFailuresKeepVersionOne) 
         const std::string listNow = ReadAll(PathOf(StoragePath::SiteFileList(site.m_dataFolder)));
         if (c.version == 2) {
             EXPECT_EQ(listNow, Deployed("sites/actionsite/2/list"));
-            for (const char* name : {"ZELTest.fxf", "ZELTest2.fxf", "Readme.txt"})
+            for (const char* name : {"ZELTest.zqv", "ZELTest2.zqv", "Readme.txt"})
                 EXPECT_EQ(ReadAll(SiteFolder(site) + "/" + name),
                           Deployed("sites/actionsite/2/files/" + std::string(name)))
                     << name;
@@ -573,7 +573,8 @@ TEST_P(GatherSyncTest, AConflictChangesNothingAndTheProcessingCallStillComes) {
 }
 
 TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupted) {
-    // Version 2 of this deployment brings a content file.
+    // Version 2 of this deployment brings a content file beside its own two; only the given one
+    // fails to merge in the failing pass.
     Testing::TemporaryFolder extra;
     WriteAll(extra.Child("Extra.zqv"), "not read by this test\r\n");
     LoopbackRelayOptions options;
@@ -585,8 +586,8 @@ TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupte
         relay.Control("set", {{"announce", "fullsite,local"}});
         if (failing) {
             SiteGatherHooks services;
-            services.readAdviceFile = [](NotationHolder&, AdviceList&, MessageFile&) {
-                throw FormatError();
+            services.readAdviceFile = [](NotationHolder&, AdviceList&, MessageFile& file) {
+                if (Text(file.Location().Name().NameURef()) == "Extra.zqv") throw FormatError();
             };
             services.agentLog = [this](std::string_view text) {
                 heard_.agentLog.emplace_back(text);
@@ -605,11 +606,13 @@ TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupte
                                    "Extra.zqv"));
             EXPECT_TRUE(
                 heard_.Has(heard_.agentLog, "Gather::SyncSiteByFile caught DebuggableException ("));
-            EXPECT_EQ(advice_.dropped, std::vector<std::string>{"Extra.zqv"});
+            EXPECT_NE(std::find(advice_.dropped.begin(), advice_.dropped.end(), "Extra.zqv"),
+                      advice_.dropped.end());
         } else {
             EXPECT_EQ(status.Code(), TransportStatus::StatusSuccess)
                 << Text(status.GetText().Ref());
-            EXPECT_EQ(heard_.merged, std::vector<std::string>{"Extra.zqv"});
+            EXPECT_EQ(heard_.merged,
+                      (std::vector<std::string>{"ZELTest.zqv", "Extra.zqv", "ZELTest2.zqv"}));
             EXPECT_NE(site.FindMessageFile(
                           StoragePath::LocalSiteFile(site.m_siteFolder, FileName(U8("Extra.zqv")))),
                       nullptr);
@@ -633,7 +636,7 @@ TEST_P(GatherSyncTest, RelayFaultsFailWithoutAMerge) {
         if (!status.empty()) parameters.emplace_back("status", status);
         relay_->ArmFault("/sites/actionsite/2/fullsite", kind, "always", parameters);
         // Single files fail too, so nothing can make up for the archive.
-        for (const char* name : {"ZELTest.fxf", "ZELTest2.fxf", "Readme.txt"})
+        for (const char* name : {"ZELTest.zqv", "ZELTest2.zqv", "Readme.txt"})
             relay_->ArmFault("/sites/actionsite/2/files/" + std::string(name), "status", "always",
                              {{"status", "404"}});
         const TransportStatus result = Sync(site, *relay_, MirrorURL(*relay_, "actionsite"));
@@ -688,7 +691,7 @@ TEST_P(GatherMutationTest, AFlippedFullArchiveNeverLandsAndVersionOneStays) {
     Testing::TemporaryFolder copies;
     const SiteFolderCopy copy(SiteFolder(site), copies.Child("site"));
     relay_->Control("set", {{"announce", "fullsite,local"}, {"fullsite-size", "0"}});
-    for (const char* name : {"ZELTest.fxf", "ZELTest2.fxf", "Readme.txt"})
+    for (const char* name : {"ZELTest.zqv", "ZELTest2.zqv", "Readme.txt"})
         relay_->ArmFault("/sites/actionsite/2/files/" + std::string(name), "status", "always",
                          {{"status", "404"}});
     const std::string archivePath = relay_->DeploymentFolder() + "/sites/actionsite/2/fullsite";

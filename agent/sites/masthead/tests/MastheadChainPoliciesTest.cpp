@@ -45,7 +45,8 @@ AutoX509 Certificate(const Subject& subject) {
     return certificate;
 }
 
-const char cGatherURL[] = "http://Relay.Example.com:52311/cgi-bin/bfgather.exe/actionsite";
+const char cGatherURL[] =
+    "http://Relay.Example.com:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
 
 MastheadHeaderSet Headers() {
     MastheadHeaderSet headers;
@@ -185,7 +186,7 @@ TEST(MastheadChainPoliciesTest, ActionOwnerRules) {
         {"empty server entry", cGatherURL, emptyServer, false},
         {"other host", cGatherURL, otherHost, false},
         {"the first server entry counts", cGatherURL, serverFirstCounts, false},
-        {"gather URL without a host", "/cgi-bin/bfgather.exe", Owner(), false},
+        {"gather URL without a host", "/cgi-bin/vavoravozovu/ZELGatherMirror.exe", Owner(), false},
         {"empty gather URL", "", Owner(), false},
         {"no organisation", cGatherURL, noOrganization, false},
         {"serial number 0", cGatherURL, serialZero, false},
@@ -216,7 +217,8 @@ TEST(MastheadChainPoliciesTest, EnterpriseAndConsumerOwnerRules) {
     MastheadHeaderSet otherOrganization = Headers();
     otherOrganization.organization = "Dravin test";
     MastheadHeaderSet otherURL = Headers();
-    otherURL.gatherURL = "http://relay.example.com:52311/cgi-bin/bfgather.exe/actionsite";
+    otherURL.gatherURL =
+        "http://relay.example.com:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
     MastheadHeaderSet empty;
     const Subject emptyOwner{"Site Owner", "", {}, 5};
     Subject serialZero = Owner();

@@ -25,7 +25,8 @@ using StoreTesting::CAcertificate;
 
 namespace {
 
-const char cTestCAGatherURL[] = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
+const char cTestCAGatherURL[] =
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
 
 MastheadHeaderSet TestCAHeaders(const std::string& gatherURL = cTestCAGatherURL) {
     MastheadHeaderSet headers;

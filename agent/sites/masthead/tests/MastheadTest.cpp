@@ -42,7 +42,8 @@ const char cFullHeaders[] =
     "x-web-page: http://example.com/\n"
     "x-dravin-site-bbs: bbs\n"
     "x-dravin-site-location: http://127.0.0.1:52311/actionsite\n"
-    "x-dravin-site-gather-url: http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite\n"
+    "x-dravin-site-gather-url: "
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite\n"
     "x-dravin-site-name: actionsite\n"
     "x-dravin-site-update-frequency: Week\n"
     "x-dravin-site-masthead-version: 2\n"
@@ -123,7 +124,7 @@ TEST_F(MastheadTest, AVerifiedMastheadFillsItsFieldsAndReadsItsPartsBack) {
     EXPECT_EQ(masthead.subject, "The action site");
     EXPECT_EQ(masthead.ownerCommonName, "ZEL Test Site Owner");
     EXPECT_EQ(URLText(masthead.gatherURL),
-              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite");
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite");
     EXPECT_EQ(URLText(masthead.location), "http://127.0.0.1:52311/actionsite");
     EXPECT_EQ(masthead.siteName, "actionsite");
     EXPECT_EQ(masthead.updateFrequency.Microseconds(), 604800LL * 1000000);
@@ -261,7 +262,7 @@ TEST_F(MastheadTest, AMastheadRefusedForItsGatherLocationIsLeftUnchangedAndNotVe
     EXPECT_FALSE(masthead.IsAuthorized());
     EXPECT_EQ(masthead.siteName, "actionsite");
     EXPECT_EQ(URLText(masthead.gatherURL),
-              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite");
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite");
     EXPECT_EQ(masthead.changeCount, 1u);
 }
 

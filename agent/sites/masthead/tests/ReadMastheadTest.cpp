@@ -47,7 +47,8 @@ std::string Entity(const std::string& parts,
                    const std::string& headers = "") {
     return "Content-Type: multipart/related; type=\"" + typeParameter +
            "\"; boundary=\"PARTS\"\n"
-           "x-dravin-site-gather-url: http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite\n"
+           "x-dravin-site-gather-url: "
+           "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite\n"
            "x-dravin-site-name: actionsite\n"
            "organization: ZEL Test Organization\n" +
            headers + "\n" + parts + "--PARTS--\n";

@@ -52,21 +52,21 @@ TEST_P(AddSiteTest, AMastheadIsRefusedWithTheMessageOfItsFault) {
     // The signed file with one byte of the signed entity changed.
     std::string tampered;
     {
-        std::ifstream in(PathOf(Signed(entity, "tampered.afxm")));
+        std::ifstream in(PathOf(Signed(entity, "tampered.azqm")));
         tampered.assign(std::istreambuf_iterator<char>(in), {});
         const std::size_t at = tampered.find("about");
         ASSERT_NE(at, std::string::npos);
         tampered[at] = 'A';
     }
     const Case cases[] = {
-        {"no gather URL", Signed(MastheadEntity(MastheadHeaders("")), "nourl.afxm"),
+        {"no gather URL", Signed(MastheadEntity(MastheadHeaders("")), "nourl.azqm"),
          "incompatible"},
-        {"unsigned", FileLocation(StdToUTF8Ref(scratch.WriteFile("plain.afxm", entity))),
+        {"unsigned", FileLocation(StdToUTF8Ref(scratch.WriteFile("plain.azqm", entity))),
          "incompatible"},
-        {"bad signature", FileLocation(StdToUTF8Ref(scratch.WriteFile("tampered.afxm", tampered))),
+        {"bad signature", FileLocation(StdToUTF8Ref(scratch.WriteFile("tampered.azqm", tampered))),
          "invalid-signature"},
-        {"missing file", FileLocation(StdToUTF8Ref(scratch.Child("none.afxm"))), "incompatible"},
-        {"empty file", FileLocation(StdToUTF8Ref(scratch.WriteFile("empty.afxm", ""))),
+        {"missing file", FileLocation(StdToUTF8Ref(scratch.Child("none.azqm"))), "incompatible"},
+        {"empty file", FileLocation(StdToUTF8Ref(scratch.WriteFile("empty.azqm", ""))),
          "incompatible"},
     };
     for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST_P(AddSiteTest, DerivedSitesAreNamedAfterTheirKind) {
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(Text(site->Name()), "CustomSite_team");
     EXPECT_EQ(Text(site->m_siteLocator.UText()),
-              "http://127.0.0.1:52311/cgi-bin/bfgather.exe/CustomSite_team");
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/CustomSite_team");
     EXPECT_TRUE(site->m_siteType.IsCustomSite());
 
     AddSite mailbox(masthead, std::uint64_t{42});
@@ -181,7 +181,7 @@ TEST_P(AddSiteTest, TheDisplayNameIsTheCommonNameElseTheOrganisationBeforeItsCom
     const Masthead common = Loaded(
         Signed(MastheadEntity("x-organization-common-name: Common%20Name\n" +
                               MastheadHeaders("http://127.0.0.1:52311/cgi-bin/second/actionsite")),
-               "common.afxm"));
+               "common.azqm"));
     site = AddSite(common).GetSite(false);
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(Text(site->m_organization.Ref()), "Common Name");

@@ -11,7 +11,7 @@ namespace {
 using namespace SubscriptionTesting;
 using testing::ElementsAre;
 
-const std::string cBase = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/";
+const std::string cBase = "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/";
 
 TEST(CustomSiteGatherURL, ReplacesTheActionSiteWordByAUsableName) {
     const URL action(StdToUTF8Ref(cBase + "actionsite"));
@@ -103,7 +103,8 @@ TEST_P(CustomSitesTest, AnUnlistedSiteIsRemovedWithoutChangingTheSiteSet) {
 }
 
 TEST_P(CustomSitesTest, ASiteOnAnotherServerIsRemovedAndSubscribedAgainInTheSameRun) {
-    ASSERT_NE(MakeSite(CustomType("CustomSite_a"), "http://old.example/bfgather.exe/CustomSite_a",
+    ASSERT_NE(MakeSite(CustomType("CustomSite_a"),
+                       "http://old.example/vavoravozovu/ZELGatherMirror.exe/CustomSite_a",
                        "CustomSite_a"),
               nullptr);
     services.names = {"CustomSite_a"};

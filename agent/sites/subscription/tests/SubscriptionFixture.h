@@ -30,7 +30,8 @@
 
 namespace SubscriptionTesting {
 
-constexpr char cActionSiteURL[] = "http://127.0.0.1:52311/cgi-bin/bfgather.exe/actionsite";
+constexpr char cActionSiteURL[] =
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite";
 
 inline std::string Text(const UStringRef<UTF8>& text) {
     return UTF8ToStd(text);
@@ -155,7 +156,7 @@ protected:
     }
     FileLocation SignedMasthead(const std::string& gatherURL = cActionSiteURL,
                                 const std::string& organization = "ZEL Test, Unit") {
-        return Signed(MastheadEntity(MastheadHeaders(gatherURL, organization)), "masthead.afxm");
+        return Signed(MastheadEntity(MastheadHeaders(gatherURL, organization)), "masthead.azqm");
     }
 
     // A listed site of `type` at `url`, saved.

@@ -28,9 +28,9 @@ TEST(ClientHttpServerManager, OneInstanceAtATimeThatNeverServes) {
     EXPECT_TRUE(manager->Serves());
     EXPECT_FALSE(manager->ShouldStartHttpServer());
 
-    manager->SetMastheadLocation(FileLocation(U8("/etc/opt/ZEL/actionsite.afxm")));
+    manager->SetMastheadLocation(FileLocation(U8("/etc/opt/ZEL/actionsite.azqm")));
     EXPECT_STREQ(reinterpret_cast<const char*>(manager->GetMastheadLocation().LibPath().begin()),
-                 "/etc/opt/ZEL/actionsite.afxm");
+                 "/etc/opt/ZEL/actionsite.azqm");
     EXPECT_TRUE(manager->Pause(100));
     EXPECT_TRUE(manager->IsPaused());
     EXPECT_TRUE(manager->Resume(100));

@@ -98,15 +98,15 @@ TEST_P(OvkDravinListSiteSave, RowsSavedByASiteReadBackInTheSnapshot) {
                                                {MessageFlag::leaf | MessageFlag::offer, 102},
                                                {MessageFlag::relevant, 103},
                                                {MessageFlag::leaf, 104}};
-    MessageFile& a = AddContent(*first, "a.fxf");
-    MessageFile& b = AddContent(*first, "b\xC3\xA9.fxf");
+    MessageFile& a = AddContent(*first, "a.zqv");
+    MessageFile& b = AddContent(*first, "b\xC3\xA9.zqv");
     for (std::uint32_t i = 0; i < 2; ++i)
         a.GetNotationFile().Write(
             Notation(firstRecords[i].id, {firstRecords[i].flags, i, i + 1, 0}), i);
     for (std::uint32_t i = 0; i < 2; ++i)
         b.GetNotationFile().Write(
             Notation(firstRecords[2 + i].id, {firstRecords[2 + i].flags, i, i + 1, 0}), i);
-    MessageFile& c = AddContent(*second, "c.fxf");
+    MessageFile& c = AddContent(*second, "c.zqv");
     c.GetNotationFile().Write(
         Notation(201, {MessageFlag::leaf | MessageFlag::relevant | MessageFlag::offer, 0, 1, 0}),
         0);
