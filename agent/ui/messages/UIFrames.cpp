@@ -1,0 +1,70 @@
+// Frame reading and writing: the reads of one frame go on until its bytes are complete, end of
+// data or an error; each part of a frame is written with one write call.
+#include "agent/ui/messages/UIFrames.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace {
+
+// Reads until `size` bytes are in `buffer`; false at end of data or an error (`error` the
+// error number, 0 for end of data).
+bool ReadFully(int descriptor, void* buffer, std::size_t size, int& error) {
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::read(descriptor, at, size);
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            return false;
+        }
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Writes the `size` bytes with one call; false when it wrote fewer.
+bool WriteWhole(int descriptor, const void* buffer, std::size_t size, int& error) {
+    const ssize_t put = ::write(descriptor, buffer, size);
+    if (put == static_cast<ssize_t>(size)) return true;
+    error = put < 0 ? errno : 0;
+    return false;
+}
+
+} // namespace
+
+UIFrameOutcome ReadUIFrame(int descriptor, std::string& document) {
+    UIFrameOutcome outcome;
+    document.clear();
+    std::uint32_t length = 0;
+    if (!ReadFully(descriptor, &length, sizeof length, outcome.error)) {
+        outcome.fault = UIFrameOutcome::endInLength;
+        return outcome;
+    }
+    if (length > cMaxUIFrameLength) {
+        outcome.fault = UIFrameOutcome::lengthTooLarge;
+        return outcome;
+    }
+    document.assign(length, '\0');
+    if (!ReadFully(descriptor, document.data(), length, outcome.error)) {
+        document.clear();
+        outcome.fault = UIFrameOutcome::endInDocument;
+    }
+    return outcome;
+}
+
+UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document) {
+    UIFrameOutcome outcome;
+    const std::size_t size = document.SizeInUnits();
+    if (size == 0) return outcome;
+    const auto length = static_cast<std::uint32_t>(size);
+    if (!WriteWhole(descriptor, &length, sizeof length, outcome.error)) {
+        outcome.fault = UIFrameOutcome::lengthNotWritten;
+        return outcome;
+    }
+    if (!WriteWhole(descriptor, document.begin(), size, outcome.error))
+        outcome.fault = UIFrameOutcome::documentNotWritten;
+    return outcome;
+}

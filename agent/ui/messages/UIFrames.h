@@ -1,0 +1,41 @@
+// The frame of the user-interface pipes, the same in both directions and in both programs: four
+// bytes holding the length N of the document (unsigned 32-bit, in the byte order of the computer,
+// since both ends run on it), then the N bytes of one UTF-8 XML document. No frame is longer than
+// cMaxUIFrameLength; a length of 0 carries an empty document, which a writer never sends.
+#pragma once
+
+#include "foundation/core/textview/UStringRef.h"
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::uint32_t cMaxUIFrameLength = 0x200000;
+
+// What went wrong with one frame; `error` is the system's error number of the failing call, 0
+// when there was none (end of data, a length out of bounds).
+struct UIFrameOutcome {
+    enum Fault : std::uint8_t {
+        none = 0,
+        // End of data or a failed read before the four length bytes were complete.
+        endInLength,
+        // The length read is greater than cMaxUIFrameLength; nothing more was read.
+        lengthTooLarge,
+        // End of data or a failed read before the whole document was read.
+        endInDocument,
+        // The four length bytes could not all be written.
+        lengthNotWritten,
+        // The document could not all be written.
+        documentNotWritten,
+    };
+
+    Fault fault = none;
+    int error = 0;
+
+    explicit operator bool() const { return fault != none; }
+};
+
+// Reads one frame from the blocking `descriptor` into `document`, which is empty after a
+// failure.
+UIFrameOutcome ReadUIFrame(int descriptor, std::string& document);
+// Writes `document` as one frame; an empty document writes nothing.
+UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document);
