@@ -1,0 +1,132 @@
+// A stand-in for the user-interface program, started by the channel tests through the channel.
+// Its one argument picks what it does (none is "record"):
+//
+//   record     sends a frame describing itself (argument list, environment, user and group
+//              ids, groups and open descriptors), then ReadyForData, then echoes
+//   echo       sends ReadyForData, then sends every frame it reads back; signals SIGUSR1 (caught
+//              without restarting calls) may arrive meanwhile
+//   exit       ends at once with status 3
+//   garbage    writes bytes that are no frame, then waits for the end of its input
+//   deaf       closes its input, sends ReadyForData, and then writes small frames as below
+//   play:FILE  writes the bytes of FILE as they are and ends
+//
+// After the end of its input an echoing program writes small frames until one fails: it ends
+// with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
+// seconds, 5 for any other failure. A frame it cannot send otherwise ends it the same way (0 for
+// a closed pipe, else 6), and one it cannot read with status 7. Frames go through the same
+// reader and writer as the agent's.
+#include "agent/ui/messages/UIDocuments.h"
+#include "agent/ui/messages/UIFrames.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+void Nothing(int) {}
+
+// A frame to the agent; a closed pipe ends the program as after its probes.
+void Send(const UStringRef<UTF8>& text) {
+    const UIFrameOutcome outcome = WriteUIFrame(STDOUT_FILENO, text);
+    if (outcome) ::_exit(outcome.error == EPIPE ? 0 : 6);
+}
+
+void Send(const std::string& text) {
+    Send(EncodingCast<UStringRef<UTF8>>(text));
+}
+
+std::string Record(int argc, char** argv) {
+    std::string record = "FakeUIRecord\n";
+    for (int i = 0; i < argc; ++i)
+        record += "arg:" + std::string(argv[i]) + "\n";
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        record += "env:" + std::string(*entry) + "\n";
+    record += "uid:" + std::to_string(::getuid()) + "," + std::to_string(::geteuid()) + "\n";
+    record += "gid:" + std::to_string(::getgid()) + "," + std::to_string(::getegid()) + "\n";
+    std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    record += "groups:";
+    for (int i = 0; i < count; ++i)
+        record += (i ? "," : "") + std::to_string(groups[static_cast<std::size_t>(i)]);
+    record += "\nfds:";
+    bool first = true;
+    for (int fd = 0; fd < 1024; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) continue;
+        record += (first ? "" : ",") + std::to_string(fd);
+        first = false;
+    }
+    return record + "\n";
+}
+
+void SendReady() {
+    const ReadyForData ready{1, 1, 1, 1, static_cast<std::int64_t>(::getpid())};
+    Send(ConvertToXML(ready).Ref());
+}
+
+[[noreturn]] void Probe() {
+    for (int i = 0; i < 250; ++i) {
+        const UIFrameOutcome outcome = WriteUIFrame(STDOUT_FILENO, U8("<probe/>"));
+        if (outcome) ::_exit(outcome.error == EPIPE ? 0 : 5);
+        ::usleep(20000);
+    }
+    ::_exit(4);
+}
+
+[[noreturn]] void Echo() {
+    for (;;) {
+        std::string document;
+        const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
+        if (outcome.fault == UIFrameOutcome::endInLength && outcome.error == 0) Probe();
+        if (outcome) ::_exit(7);
+        Send(document);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action = {};
+    action.sa_handler = &Nothing;
+    ::sigaction(SIGUSR1, &action, nullptr);
+
+    const std::string mode = argc > 1 ? argv[1] : "record";
+    if (mode == "exit") return 3;
+    if (mode == "garbage") {
+        const char text[] = "garbage that is no frame\n";
+        if (::write(STDOUT_FILENO, text, sizeof text - 1) < 0) return 8;
+        char byte;
+        while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+        return 0;
+    }
+    if (mode.rfind("play:", 0) == 0) {
+        std::ifstream in(mode.substr(5), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t put = ::write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
+            if (put <= 0) return 8;
+            at += static_cast<std::size_t>(put);
+        }
+        return 0;
+    }
+    if (mode == "deaf") {
+        ::close(STDIN_FILENO);
+        SendReady();
+        Probe();
+    }
+    if (mode == "record") Send(Record(argc, argv));
+    SendReady();
+    Echo();
+}
