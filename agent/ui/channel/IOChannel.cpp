@@ -127,6 +127,13 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     std::string display;
     GetXAuthEnvVars(consoleProcess, &record, xauthority, localHostName, display);
 
+    // The program runs for the console user, never with the agent's rights.
+    if (::geteuid() == 0) {
+        plan.switchIdentity = true;
+        plan.user = record.pw_uid;
+        plan.group = record.pw_gid;
+        plan.groups = UserGroups(record.pw_name, record.pw_gid);
+    }
     plan.arguments.emplace_back("XZELClientUI");
     if (!argument.IsEmpty()) plan.arguments.emplace_back(MakeLocalString(argument).begin());
     plan.environment = UIProcessEnvironment(environ, display, xauthority, localHostName);

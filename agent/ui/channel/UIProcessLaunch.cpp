@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -61,8 +62,17 @@ void Install(int descriptor, int target, const char* dupFailure, const char* clo
         ChildErrorExit(closeFailure, target == STDOUT_FILENO ? target : reportDescriptor, errno);
 }
 
+// Closes every descriptor from `first` on: all at once where the system can, else one by one up
+// to `maximum`.
+void CloseDescriptorsFrom(int first, int maximum) {
+    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0) return;
+    for (int descriptor = first; descriptor <= maximum; ++descriptor)
+        ::close(descriptor);
+}
+
 [[noreturn]] void RunChild(const UIProcessPlan& plan, char* const* arguments,
-                           char* const* environment, const int toChild[2], const int fromChild[2]) {
+                           char* const* environment, const int toChild[2], const int fromChild[2],
+                           int maximumDescriptor) {
     if (::close(toChild[1]) != 0)
         ChildErrorExit("Child close of 'to child' write pipe failed", fromChild[1], errno);
     if (::close(fromChild[0]) != 0)
@@ -71,6 +81,15 @@ void Install(int descriptor, int target, const char* dupFailure, const char* clo
             "Child close of 'to child' read pipe failed", fromChild[1]);
     Install(fromChild[1], STDOUT_FILENO, "Child dup stdout failed",
             "Child close of 'from child' write pipe failed", fromChild[1]);
+    // Nothing of the agent's beyond the three standard descriptors: its sockets, files and the
+    // pipes of other sessions stay out of the console user's reach.
+    CloseDescriptorsFrom(STDERR_FILENO + 1, maximumDescriptor);
+    if (plan.switchIdentity) {
+        if (::setgroups(plan.groups.size(), plan.groups.data()) != 0)
+            ChildErrorExit("Child setgroups failed", STDOUT_FILENO, errno);
+        if (::setgid(plan.group) != 0) ChildErrorExit("Child setgid failed", STDOUT_FILENO, errno);
+        if (::setuid(plan.user) != 0) ChildErrorExit("Child setuid failed", STDOUT_FILENO, errno);
+    }
     ::execve(plan.path.c_str(), arguments, environment);
     ChildErrorExit("Child execle returned", STDOUT_FILENO, errno);
 }
@@ -90,10 +109,26 @@ std::vector<std::string> UIProcessEnvironment(const char* const* environment,
     return entries;
 }
 
+std::vector<gid_t> UserGroups(const char* name, gid_t group) {
+    std::vector<gid_t> groups(32);
+    for (;;) {
+        int count = static_cast<int>(groups.size());
+        if (::getgrouplist(name, group, groups.data(), &count) >= 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            return groups;
+        }
+        // Too small: count now says how many there are.
+        groups.resize(std::max<std::size_t>(static_cast<std::size_t>(count), 2 * groups.size()));
+    }
+}
+
 UIProcessLaunch LaunchUIProcess(const UIProcessPlan& plan) {
     UIProcessLaunch launch;
     const std::vector<char*> arguments = PointersTo(plan.arguments);
     const std::vector<char*> environment = PointersTo(plan.environment);
+    const long openMaximum = ::sysconf(_SC_OPEN_MAX);
+    const int maximumDescriptor =
+        openMaximum > 0 && openMaximum <= INT_MAX ? static_cast<int>(openMaximum) - 1 : 65535;
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
     if (::pipe2(toChild, O_CLOEXEC) != 0) {
@@ -114,7 +149,8 @@ UIProcessLaunch LaunchUIProcess(const UIProcessPlan& plan) {
         CloseAll({toChild[0], toChild[1], fromChild[0], fromChild[1]});
         return launch;
     }
-    if (pid == 0) RunChild(plan, arguments.data(), environment.data(), toChild, fromChild);
+    if (pid == 0)
+        RunChild(plan, arguments.data(), environment.data(), toChild, fromChild, maximumDescriptor);
 
     launch.childExists = true;
     launch.pid = pid;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 
 #include <cstring>
 #include <string>
@@ -382,4 +384,36 @@ TEST_F(IOChannelTest, HandlesCountReferences) {
     EXPECT_EQ(alone->RemoveReference(), 0u);
     EXPECT_EQ(alone->RemoveReference(), 0u);
     delete alone;
+}
+
+// The console user drives the program: it runs with that user's identity and holds none of the
+// agent's descriptors.
+TEST_F(IOChannelTest, TheProgramRunsAsTheSessionUserWithOnlyItsStandardDescriptors) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    ASSERT_GE(::getgrouplist("nobody", gid, groups.data(), &count), 0);
+    groups.resize(static_cast<std::size_t>(count));
+    std::string expectedGroups;
+    for (const gid_t group : groups)
+        expectedGroups += (expectedGroups.empty() ? "" : ",") + std::to_string(group);
+    // A descriptor of the agent that any program it starts would inherit.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(Start(channel, "record", "nobody").code, Code::started);
+    const std::string record = Record();
+    ::close(inherited);
+    EXPECT_EQ(RecordLines(record, "uid"),
+              std::vector<std::string>{std::to_string(uid) + "," + std::to_string(uid)});
+    EXPECT_EQ(RecordLines(record, "gid"),
+              std::vector<std::string>{std::to_string(gid) + "," + std::to_string(gid)});
+    std::vector<std::string> recordGroups = RecordLines(record, "groups");
+    EXPECT_EQ(recordGroups, std::vector<std::string>{expectedGroups});
+    EXPECT_EQ(RecordLines(record, "fds"), std::vector<std::string>{"0,1,2"});
 }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -65,4 +68,39 @@ TEST(ChildErrorExit, ReportsTheTextAndTheErrorNumber) {
         ::kill(child, SIGKILL);
         WaitForExit(child, 10);
     }
+}
+
+// A child that may not take the session user's identity ends with its report. An agent that is
+// no longer root stands in for a refusal: a forked copy of the test drops its rights first.
+TEST(LaunchUIProcess, ARefusedIdentityIsReportedOnThePipe) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give its rights up";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t agent = ::fork();
+    ASSERT_GE(agent, 0);
+    if (agent == 0) {
+        ::close(answer[0]);
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        UIProcessPlan plan;
+        plan.path = "/bin/true";
+        plan.arguments = {"XZELClientUI"};
+        plan.switchIdentity = true;
+        plan.groups = {0};
+        const UIProcessLaunch launch = LaunchUIProcess(plan);
+        char buffer[64];
+        for (ssize_t got; (got = ::read(launch.readDescriptor, buffer, sizeof buffer)) > 0;)
+            if (::write(answer[1], buffer, static_cast<std::size_t>(got)) != got) break;
+        ::kill(launch.pid, SIGKILL);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string report;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(answer[0]);
+    EXPECT_EQ(WaitForExit(agent, 10), 0);
+    EXPECT_EQ(report, "Child setgroups failed (" + std::to_string(EPERM) + ")\n");
 }
