@@ -1,5 +1,5 @@
-// Frame reading and writing: the reads of one frame go on until its bytes are complete, end of
-// data or an error; each part of a frame is written with one write call.
+// Frame reading and writing: loops over read and write that take up again after a signal and
+// after a partial transfer, and stop at end of data or an error.
 #include "agent/ui/messages/UIFrames.h"
 
 #include <unistd.h>
@@ -15,6 +15,7 @@ bool ReadFully(int descriptor, void* buffer, std::size_t size, int& error) {
     auto* at = static_cast<unsigned char*>(buffer);
     while (size > 0) {
         const ssize_t got = ::read(descriptor, at, size);
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             error = got < 0 ? errno : 0;
             return false;
@@ -25,12 +26,21 @@ bool ReadFully(int descriptor, void* buffer, std::size_t size, int& error) {
     return true;
 }
 
-// Writes the `size` bytes with one call; false when it wrote fewer.
+// Writes all `size` bytes; false at an error (`error` the error number).
 bool WriteWhole(int descriptor, const void* buffer, std::size_t size, int& error) {
-    const ssize_t put = ::write(descriptor, buffer, size);
-    if (put == static_cast<ssize_t>(size)) return true;
-    error = put < 0 ? errno : 0;
-    return false;
+    const auto* at = static_cast<const unsigned char*>(buffer);
+    while (size > 0) {
+        const ssize_t put = ::write(descriptor, at, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            // A write that takes nothing and names no error would never end.
+            error = put < 0 ? errno : 0;
+            return false;
+        }
+        at += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // bytes holding the length N of the document (unsigned 32-bit, in the byte order of the computer,
 // since both ends run on it), then the N bytes of one UTF-8 XML document. No frame is longer than
 // cMaxUIFrameLength; a length of 0 carries an empty document, which a writer never sends.
+//
+// Both operations work on blocking descriptors. A call interrupted by a signal is made again and
+// a write that took only part of its bytes goes on with the rest, so that a signal (a finished
+// child, for one) never breaks a frame; end of data and real errors end it.
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"

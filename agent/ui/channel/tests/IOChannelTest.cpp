@@ -417,3 +417,53 @@ TEST_F(IOChannelTest, TheProgramRunsAsTheSessionUserWithOnlyItsStandardDescripto
     EXPECT_EQ(recordGroups, std::vector<std::string>{expectedGroups});
     EXPECT_EQ(RecordLines(record, "fds"), std::vector<std::string>{"0,1,2"});
 }
+
+namespace {
+
+void IgnoreSignal(int) {}
+
+} // namespace
+
+// The agent's SIGCHLD handler does not restart interrupted calls, and any child that ends raises
+// it: frames go on through interrupted reads and writes and through partial writes, on both
+// sides.
+TEST_F(IOChannelTest, FramesPassThroughASignalStorm) {
+    struct sigaction handler = {};
+    handler.sa_handler = &IgnoreSignal;
+    sigemptyset(&handler.sa_mask);
+    struct sigaction previous = {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &handler, &previous), 0);
+    IOChannel& channel = NewChannel();
+    // The channel's threads take the signal; this thread and the storm's do not.
+    ASSERT_EQ(Start(channel, "echo").code, Code::started);
+    ASSERT_TRUE(WaitForReady());
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGCHLD);
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    std::atomic<bool> calm{false};
+    const pid_t program = channel.ChildProcessID();
+    std::thread storm([&] {
+        while (!calm) {
+            ::kill(::getpid(), SIGCHLD);
+            ::kill(program, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    std::vector<std::string> frames;
+    for (char fill = 'a'; fill < 'g'; ++fill) {
+        frames.emplace_back(cMaxUIFrameLength, fill);
+        channel.OutgoingQueue().WriteMessage(Message(channel.Id(), frames.back()));
+    }
+    const std::vector<std::string> received = Incoming(1 + frames.size());
+    calm = true;
+    storm.join();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(SIGCHLD, &previous, nullptr);
+
+    EXPECT_FALSE(channel.Killed()) << static_cast<int>(channel.GetKillReason().code);
+    ASSERT_EQ(received.size(), 1 + frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(received[i + 1] == frames[i]) << i;
+}

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -153,4 +156,83 @@ TEST(UIFrames, AReaderThatWentAwayFailsTheLength) {
     const UIFrameOutcome outcome = WriteUIFrame(pipe.Writer(), U8("<a/>"));
     EXPECT_EQ(outcome.fault, UIFrameOutcome::lengthNotWritten);
     EXPECT_EQ(outcome.error, EPIPE);
+}
+
+namespace {
+
+void Interrupted(int) {}
+
+// A handler for SIGUSR2 that does not restart interrupted calls, while it lives.
+class InterruptingSignal {
+public:
+    InterruptingSignal() {
+        struct sigaction action = {};
+        action.sa_handler = &Interrupted;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGUSR2, &action, &previous_);
+    }
+    ~InterruptingSignal() { ::sigaction(SIGUSR2, &previous_, nullptr); }
+
+    // Signals `thread` every millisecond until `done`.
+    static void Pester(std::thread& thread, const std::atomic<bool>& done) {
+        while (!done) {
+            ::pthread_kill(thread.native_handle(), SIGUSR2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    struct sigaction previous_ = {};
+};
+
+} // namespace
+
+TEST(UIFrames, AnInterruptedReadGoesOn) {
+    const InterruptingSignal signal;
+    Pipe pipe;
+    std::atomic<bool> done{false};
+    UIFrameOutcome outcome;
+    std::string document;
+    std::thread reader([&] {
+        outcome = ReadUIFrame(pipe.Reader(), document);
+        done = true;
+    });
+    std::thread pester([&] { InterruptingSignal::Pester(reader, done); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The length in two pieces, signals before, between and after them.
+    const std::string frame = LengthBytes(5) + "<a/>!";
+    ASSERT_EQ(::write(pipe.Writer(), frame.data(), 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::write(pipe.Writer(), frame.data() + 2, frame.size() - 2),
+              static_cast<ssize_t>(frame.size() - 2));
+    reader.join();
+    pester.join();
+    EXPECT_FALSE(outcome) << outcome.fault << "/" << outcome.error;
+    EXPECT_EQ(document, "<a/>!");
+}
+
+TEST(UIFrames, AnInterruptedWriteWritesTheRest) {
+    const InterruptingSignal signal;
+    Pipe pipe;
+    const std::string biggest(cMaxUIFrameLength, 'w');
+    std::atomic<bool> done{false};
+    UIFrameOutcome outcome;
+    std::thread writer([&] {
+        outcome = WriteUIFrame(pipe.Writer(), View(biggest));
+        done = true;
+    });
+    std::thread pester([&] { InterruptingSignal::Pester(writer, done); });
+    // The writer fills the pipe and waits for room, signalled all the while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string read;
+    UIFrameOutcome readOutcome;
+    std::thread reader([&] { readOutcome = ReadUIFrame(pipe.Reader(), read); });
+    writer.join();
+    pester.join();
+    // A writer that gave up early leaves the reader waiting for the rest: the end of data ends it.
+    pipe.CloseWriter();
+    reader.join();
+    EXPECT_FALSE(outcome) << outcome.fault << "/" << outcome.error;
+    EXPECT_FALSE(readOutcome) << readOutcome.fault;
+    EXPECT_TRUE(read == biggest);
 }
