@@ -435,6 +435,9 @@ void IOChannel::ReadMessageFromPipe(int descriptor, UIMessage& message) {
 
 void IOChannel::WriteMessageToPipe(int descriptor, const UIMessage& message) {
     const UIFrameOutcome outcome = WriteUIFrame(descriptor, message.text.Ref());
+    // A message that no frame can hold is dropped alone: the channel itself is sound.
+    if (outcome.fault == UIFrameOutcome::documentTooLarge)
+        return owner_.ReportUnsentMessage(id_, message.text.SizeInUnits());
     if (outcome) throw IOChannelError(Status(CodeOf(outcome.fault), outcome.error));
 }
 

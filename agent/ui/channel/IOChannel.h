@@ -2,7 +2,9 @@
 // program for a console session, connects its standard input and output to two pipes, and
 // starts a reader and a writer thread: the reader turns the frames from the program into
 // messages on the manager's incoming queue (taking out the program's reports of its own state),
-// the writer sends the messages of the channel's outgoing queue as frames. The manager owns the
+// the writer sends the messages of the channel's outgoing queue as frames (a message too long for
+// a frame, which the program would refuse, is dropped alone and reported to the owner). The
+// manager owns the
 // channel through IOChannelRef handles, puts messages into OutgoingQueue, takes the incoming ones
 // from its shared queue, and kills, restarts or drops the channel as it sees fit.
 //

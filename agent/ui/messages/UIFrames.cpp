@@ -69,6 +69,10 @@ UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document) {
     UIFrameOutcome outcome;
     const std::size_t size = document.SizeInUnits();
     if (size == 0) return outcome;
+    if (size > cMaxUIFrameLength) {
+        outcome.fault = UIFrameOutcome::documentTooLarge;
+        return outcome;
+    }
     const auto length = static_cast<std::uint32_t>(size);
     if (!WriteWhole(descriptor, &length, sizeof length, outcome.error)) {
         outcome.fault = UIFrameOutcome::lengthNotWritten;

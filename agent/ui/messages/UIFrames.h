@@ -30,6 +30,9 @@ struct UIFrameOutcome {
         lengthNotWritten,
         // The document could not all be written.
         documentNotWritten,
+        // The document is longer than cMaxUIFrameLength, so that no reader would take it:
+        // nothing was written.
+        documentTooLarge,
     };
 
     Fault fault = none;
@@ -41,5 +44,6 @@ struct UIFrameOutcome {
 // Reads one frame from the blocking `descriptor` into `document`, which is empty after a
 // failure.
 UIFrameOutcome ReadUIFrame(int descriptor, std::string& document);
-// Writes `document` as one frame; an empty document writes nothing.
+// Writes `document` as one frame; an empty document, or one too long for a frame, writes
+// nothing.
 UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document);

@@ -467,3 +467,20 @@ TEST_F(IOChannelTest, FramesPassThroughASignalStorm) {
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_TRUE(received[i + 1] == frames[i]) << i;
 }
+
+// No frame longer than a reader accepts is written: the program would end on it, and the same
+// message would end every start again. That message alone is dropped and reported.
+TEST_F(IOChannelTest, AMessageTooLongForAFrameIsDroppedAndReported) {
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(Start(channel, "echo").code, Code::started);
+    ASSERT_TRUE(WaitForReady());
+    channel.OutgoingQueue().WriteMessage(
+        Message(channel.Id(), std::string(cMaxUIFrameLength + 1, 'o')));
+    channel.OutgoingQueue().WriteMessage(Message(channel.Id(), "<after/>"));
+    const std::vector<std::string> received = Incoming(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1], "<after/>");
+    EXPECT_FALSE(channel.Killed());
+    EXPECT_EQ(owner.Unsent(),
+              (std::vector<std::pair<std::uint32_t, std::size_t>>{{7, cMaxUIFrameLength + 1}}));
+}

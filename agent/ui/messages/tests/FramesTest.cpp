@@ -149,6 +149,17 @@ TEST(UIFrames, WritingFrames) {
     EXPECT_EQ(read, biggest);
 }
 
+TEST(UIFrames, ADocumentTooLongForAFrameIsNotWritten) {
+    Pipe pipe;
+    const std::string tooLong(cMaxUIFrameLength + 1, 'z');
+    const UIFrameOutcome outcome = WriteUIFrame(pipe.Writer(), View(tooLong));
+    EXPECT_EQ(outcome.fault, UIFrameOutcome::documentTooLarge);
+    EXPECT_EQ(outcome.error, 0);
+    pipe.CloseWriter();
+    char byte;
+    EXPECT_EQ(::read(pipe.Reader(), &byte, 1), 0);
+}
+
 TEST(UIFrames, AReaderThatWentAwayFailsTheLength) {
     const IgnoredSigpipe ignored;
     Pipe pipe;
