@@ -4,9 +4,9 @@
 // messages on the manager's incoming queue (taking out the program's reports of its own state),
 // the writer sends the messages of the channel's outgoing queue as frames (a message too long for
 // a frame, which the program would refuse, is dropped alone and reported to the owner). The
-// manager owns the
-// channel through IOChannelRef handles, puts messages into OutgoingQueue, takes the incoming ones
-// from its shared queue, and kills, restarts or drops the channel as it sees fit.
+// manager owns the channel through IOChannelRef handles, puts messages into OutgoingQueue, takes
+// the incoming ones from its shared queue, and kills, restarts or drops the channel as it sees
+// fit.
 //
 // Kill closes the channel's descriptors; the program then reads end of data and ends by itself
 // (it is never signalled or waited for here: finished children are reaped by the agent's SIGCHLD
