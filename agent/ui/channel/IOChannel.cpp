@@ -6,7 +6,9 @@
 #include "agent/settings/xsession/XSessionEnvironment.h"
 #include "agent/ui/channel/UIProcessLaunch.h"
 #include "agent/ui/messages/UIFrames.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
 #include "foundation/text/transcoding/LocalString.h"
+#include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "foundation/threads/PortableThread.h"
 
 #include <fcntl.h>
@@ -63,6 +65,29 @@ IOChannelStatusCode CodeOf(UIFrameOutcome::Fault fault) {
     }
 }
 
+// Text for the system in the local character set; when that set cannot hold it (a service runs
+// without a locale), its UTF-8 bytes as they are.
+std::string LocalBytes(const UStringRef<UTF8>& text) {
+    try {
+        return Convert<std::string, UStringRef<UTF8>>(text);
+    } catch (const UnixPlatform::WideToMultiByteConvertError&) {
+        return EncodingCast<std::string>(text);
+    }
+}
+
+// The program's path for exec, in the same way. A NUL would make exec run the program named by
+// the bytes before it.
+std::string ProgramPath(const FileLocation& program) {
+    std::string path;
+    try {
+        path = program.LibPath().begin();
+    } catch (const UnixPlatform::WideToMultiByteConvertError&) {
+        path = EncodingCast<std::string>(program.BinaryPathRef());
+    }
+    if (path.find('\0') != std::string::npos) throw BadFileNameError();
+    return path;
+}
+
 // Closes a descriptor that is not 0 and sets it to 0.
 void ClosePipe(int& descriptor) {
     if (descriptor != 0) ::close(descriptor);
@@ -98,7 +123,7 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     if (mode == UIEnableModeNone) return Status(IOChannelStatusCode::disabled);
 
     UIProcessPlan plan;
-    plan.path = program.LibPath().begin();
+    plan.path = ProgramPath(program);
     const std::string& userName = session.GetUIUserName();
     if (userName.empty()) return Status(IOChannelStatusCode::noUserName);
 
@@ -106,15 +131,10 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     passwd record{};
     passwd* found = nullptr;
     char buffer[cPasswordBufferSize];
-    std::string localName;
-    try {
-        localName =
-            Convert<std::string, UStringRef<UTF8>>(EncodingCast<UStringRef<UTF8>>(userName));
-    } catch (const DebuggableException&) {
-        // A name that the local character set cannot hold names no user of this system.
-        return Status(IOChannelStatusCode::unknownUser);
-    }
-    if (::getpwnam_r(localName.c_str(), &record, buffer, sizeof buffer, &found) != 0 ||
+    const std::string localName = LocalBytes(EncodingCast<UStringRef<UTF8>>(userName));
+    // A name with a NUL would be looked up as the name before it.
+    if (localName.find('\0') != std::string::npos ||
+        ::getpwnam_r(localName.c_str(), &record, buffer, sizeof buffer, &found) != 0 ||
         found == nullptr)
         return Status(IOChannelStatusCode::unknownUser);
 
@@ -135,7 +155,7 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
         plan.groups = UserGroups(record.pw_name, record.pw_gid);
     }
     plan.arguments.emplace_back("XZELClientUI");
-    if (!argument.IsEmpty()) plan.arguments.emplace_back(MakeLocalString(argument).begin());
+    if (!argument.IsEmpty()) plan.arguments.push_back(LocalBytes(argument));
     plan.environment = UIProcessEnvironment(environ, display, xauthority, localHostName);
 
     const UIProcessLaunch launch = LaunchUIProcess(plan);

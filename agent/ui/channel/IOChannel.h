@@ -59,8 +59,9 @@ public:
     IOChannel& operator=(const IOChannel&) = delete;
 
     // Starts the program at `program` for the session's user-interface user, with `argument` as
-    // its one argument unless it is empty. Every failure is returned, never thrown (a path or
-    // argument that the local character set cannot hold throws its conversion error); the
+    // its one argument unless it is empty. Names, path and argument go to the system in the local
+    // character set, or as their UTF-8 bytes where it cannot hold them. Every failure is
+    // returned, not thrown (only a program path holding a NUL throws BadFileNameError); the
     // channel is not killed here.
     IOChannelStatus Start(const SessionInfo& session, const FileLocation& program,
                           const UStringRef<UTF8>& argument, UIEnableMode mode);

@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
     action.sa_handler = &Nothing;
     ::sigaction(SIGUSR1, &action, nullptr);
 
-    const std::string mode = argc > 1 ? argv[1] : "record";
+    // "record" may be followed by anything, which is recorded with the rest.
+    std::string mode = argc > 1 ? argv[1] : "record";
+    if (mode.rfind("record", 0) == 0) mode = "record";
     if (mode == "exit") return 3;
     if (mode == "garbage") {
         const char text[] = "garbage that is no frame\n";

@@ -6,9 +6,11 @@
 
 #include "agent/ui/channel/tests/ChannelTestSupport.h"
 #include "agent/ui/messages/UIFrames.h"
+#include "foundation/io/fileerrors/BadFileNameError.h"
 #include "platform/logins/tests/LoginRecordFile.h"
 #include "relevance/inspectors/solaris/readers/tests/ProcFixture.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -483,4 +485,29 @@ TEST_F(IOChannelTest, AMessageTooLongForAFrameIsDroppedAndReported) {
     EXPECT_FALSE(channel.Killed());
     EXPECT_EQ(owner.Unsent(),
               (std::vector<std::pair<std::uint32_t, std::size_t>>{{7, cMaxUIFrameLength + 1}}));
+}
+
+// The agent runs as a service without a locale: names and arguments that the local character
+// set cannot hold go to the system as their bytes, and a NUL never shortens a name.
+class IOChannelTexts : public IOChannelTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    }
+    Testing::ScopedLocale locale;
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, IOChannelTexts, ::testing::Values("C", "C.UTF-8"));
+
+TEST_P(IOChannelTexts, NamesAndArgumentsKeepTheirBytes) {
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(Start(channel, "record \xC3\xA9t\xC3\xA9").code, Code::started);
+    EXPECT_EQ(RecordLines(Record(), "arg"),
+              (std::vector<std::string>{"XZELClientUI", "record \xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(Start(NewChannel(8), "record", "us\xC3\xA9r-zel").code, Code::unknownUser);
+    EXPECT_EQ(Start(NewChannel(9), "record", std::string("root\0x", 6)).code, Code::unknownUser);
+    const std::string withNul("/bin/true\0/x", 12);
+    EXPECT_THROW(NewChannel(10).Start(SessionInfo(CurrentUser(), 1, true),
+                                      FileLocation(View(withNul)), U8(""), UIEnableModeAll),
+                 BadFileNameError);
 }
