@@ -11,10 +11,10 @@ namespace {
 
 // Reads until `size` bytes are in `buffer`; false at end of data or an error (`error` the
 // error number, 0 for end of data).
-bool ReadFully(int descriptor, void* buffer, std::size_t size, int& error) {
+bool ReadFully(const UIFrameSource& source, void* buffer, std::size_t size, int& error) {
     auto* at = static_cast<unsigned char*>(buffer);
     while (size > 0) {
-        const ssize_t got = ::read(descriptor, at, size);
+        const ssize_t got = source(at, size);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             error = got < 0 ? errno : 0;
@@ -46,10 +46,16 @@ bool WriteWhole(int descriptor, const void* buffer, std::size_t size, int& error
 } // namespace
 
 UIFrameOutcome ReadUIFrame(int descriptor, std::string& document) {
+    return ReadUIFrame(
+        [descriptor](void* buffer, std::size_t size) { return ::read(descriptor, buffer, size); },
+        document);
+}
+
+UIFrameOutcome ReadUIFrame(const UIFrameSource& source, std::string& document) {
     UIFrameOutcome outcome;
     document.clear();
     std::uint32_t length = 0;
-    if (!ReadFully(descriptor, &length, sizeof length, outcome.error)) {
+    if (!ReadFully(source, &length, sizeof length, outcome.error)) {
         outcome.fault = UIFrameOutcome::endInLength;
         return outcome;
     }
@@ -58,7 +64,7 @@ UIFrameOutcome ReadUIFrame(int descriptor, std::string& document) {
         return outcome;
     }
     document.assign(length, '\0');
-    if (!ReadFully(descriptor, document.data(), length, outcome.error)) {
+    if (!ReadFully(source, document.data(), length, outcome.error)) {
         document.clear();
         outcome.fault = UIFrameOutcome::endInDocument;
     }

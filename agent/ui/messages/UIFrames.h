@@ -10,7 +10,11 @@
 
 #include "foundation/core/textview/UStringRef.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 inline constexpr std::uint32_t cMaxUIFrameLength = 0x200000;
@@ -44,6 +48,10 @@ struct UIFrameOutcome {
 // Reads one frame from the blocking `descriptor` into `document`, which is empty after a
 // failure.
 UIFrameOutcome ReadUIFrame(int descriptor, std::string& document);
+// The same from any source of bytes in the shape of read(2): it returns the count it put into
+// the buffer, 0 at the end of data, or -1 with errno set.
+using UIFrameSource = std::function<ssize_t(void* buffer, std::size_t size)>;
+UIFrameOutcome ReadUIFrame(const UIFrameSource& source, std::string& document);
 // Writes `document` as one frame; an empty document, or one too long for a frame, writes
 // nothing.
 UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document);
