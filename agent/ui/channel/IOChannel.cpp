@@ -127,7 +127,7 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     const std::string& userName = session.GetUIUserName();
     if (userName.empty()) return Status(IOChannelStatusCode::noUserName);
 
-    // Only whether the user exists matters here.
+    // The user's record: that it exists, its home for the X defaults, its ids for the program.
     passwd record{};
     passwd* found = nullptr;
     char buffer[cPasswordBufferSize];
@@ -174,10 +174,11 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
         writeDescriptor_ = launch.writeDescriptor;
         ++generation_;
     }
-    if (!StartThread(readerThread_, &UIReadThreadFunction, launch.readDescriptor))
-        return Status(IOChannelStatusCode::readerThreadFailed, errno);
-    if (!StartThread(writerThread_, &UIWriteThreadFunction, launch.writeDescriptor))
-        return Status(IOChannelStatusCode::writerThreadFailed, errno);
+    int error = 0;
+    if (!StartThread(readerThread_, &UIReadThreadFunction, launch.readDescriptor, error))
+        return Status(IOChannelStatusCode::readerThreadFailed, error);
+    if (!StartThread(writerThread_, &UIWriteThreadFunction, launch.writeDescriptor, error))
+        return Status(IOChannelStatusCode::writerThreadFailed, error);
 
     const AccessLocker locker(stateLock_);
     remoteSession_ = false;
@@ -185,9 +186,13 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     return IOChannelStatus{IOChannelStatusCode::started, 0, tries_, failedBeforeLaunch_};
 }
 
-bool IOChannel::StartThread(PortableThread*& thread, void (*function)(void*), int descriptor) {
+bool IOChannel::StartThread(PortableThread*& thread, void (*function)(void*), int descriptor,
+                            int& error) {
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return false;
+    if (own < 0) {
+        error = errno;
+        return false;
+    }
     unsigned generation = 0;
     {
         const AccessLocker locker(stateLock_);

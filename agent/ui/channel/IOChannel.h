@@ -126,8 +126,9 @@ private:
     // Kill, for the threads of `generation` only.
     void KillFrom(unsigned generation, const IOChannelStatus& status);
     // Starts one thread of the current generation on a duplicate of `descriptor`; false when it
-    // cannot be made or started (the thread pointer stays null).
-    bool StartThread(PortableThread*& thread, void (*function)(void*), int descriptor);
+    // cannot be made or started (the thread pointer stays null; `error` the error number of a
+    // failed duplicate, else left alone).
+    bool StartThread(PortableThread*& thread, void (*function)(void*), int descriptor, int& error);
     void ReadMessageFromPipe(int descriptor, UIMessage& message);
     void WriteMessageToPipe(int descriptor, const UIMessage& message);
     // True when the message was a report of the program's state and has been taken.

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t cMostGroups = 65536;
+
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -117,7 +119,9 @@ std::vector<gid_t> UserGroups(const char* name, gid_t group) {
             groups.resize(static_cast<std::size_t>(count));
             return groups;
         }
-        // Too small: count now says how many there are.
+        // Too small: count now says how many there are. A list that keeps failing gives the
+        // user's own group alone.
+        if (groups.size() >= cMostGroups) return {group};
         groups.resize(std::max<std::size_t>(static_cast<std::size_t>(count), 2 * groups.size()));
     }
 }
