@@ -8,7 +8,6 @@
 #include "foundation/formats/xml/XMLDurationParser.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
-#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +19,7 @@ namespace {
 
 const std::string cDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-class UIDocuments : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-    }
-    Testing::ScopedLocale locale;
-};
+class UIDocuments : public UnderLocale {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, UIDocuments, ::testing::Values("C", "C.UTF-8"));
 

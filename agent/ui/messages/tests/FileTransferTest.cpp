@@ -5,7 +5,6 @@
 
 #include "agent/ui/messages/tests/MessagesTestSupport.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
-#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +39,8 @@ std::string ReadBack(const std::string& path) {
     return bytes;
 }
 
-class FileTransferTest : public ::testing::TestWithParam<const char*> {
+class FileTransferTest : public UnderLocale {
 protected:
-    void SetUp() override {
-        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-    }
-
     FileLocation Location(const std::string& name) const {
         return FileLocation(View(folder.Child(name)));
     }
@@ -56,7 +51,6 @@ protected:
         return Str(file.content.Ref());
     }
 
-    Testing::ScopedLocale locale;
     Testing::TemporaryFolder folder;
 };
 

@@ -4,12 +4,24 @@
 
 #include "agent/ui/messages/UIDocuments.h"
 #include "foundation/formats/xml/SAXParser.h"
+#include "testing/ScopedLocale.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace uimessagestests {
+
+// A test run under each locale of its parameter, skipped where that locale is not installed.
+class UnderLocale : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    }
+    Testing::ScopedLocale locale;
+};
 
 inline UStringRef<UTF8> View(const std::string& text) {
     return EncodingCast<UStringRef<UTF8>>(text);

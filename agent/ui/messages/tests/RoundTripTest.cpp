@@ -3,7 +3,6 @@
 // writes again to the same document. Run under "C" and "C.UTF-8".
 #include "agent/ui/messages/UIDocuments.h"
 #include "agent/ui/messages/tests/MessagesTestSupport.h"
-#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -205,13 +204,7 @@ std::vector<std::string> FieldNames(const std::string& document) {
     return names;
 }
 
-class UIRoundTrip : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-    }
-    Testing::ScopedLocale locale;
-};
+class UIRoundTrip : public UnderLocale {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, UIRoundTrip, ::testing::Values("C", "C.UTF-8"));
 
