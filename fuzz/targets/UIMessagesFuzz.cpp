@@ -15,6 +15,7 @@
 #include "foundation/text/transcoding/InvalidTextEncoding.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +87,10 @@ void Walk(const XMLElement& root) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The locale of the run's environment, so that a run under LC_ALL=C and one under a UTF-8
+    // locale take the two ways of the character-set conversions.
+    static const bool localeTaken = std::setlocale(LC_ALL, "") != nullptr;
+    (void)localeTaken;
     const UStringRef<UTF8> text(data, data + size);
     Guarded([&] { ReadChildUIAppState(text); });
     std::unique_ptr<XMLElement> root;

@@ -119,6 +119,13 @@ TEST_F(IOChannelTest, TheProgramGetsItsArgumentsAndOnlyTheLocaleAndXEnvironment)
     machine.StartXServer();
     machine.WriteRecords({{7, CurrentUser(), "console", "", logintests::LivePid(), "co"}});
     UpdateLocalUserOnConsoleFromMainThread();
+    // The cached console user is process-wide: it goes when the test ends, however it ends.
+    struct Forget {
+        ~Forget() {
+            logintests::FixtureMachine none;
+            UpdateLocalUserOnConsoleFromMainThread();
+        }
+    } forget;
     proctests::ProcFixture proc;
     std::string environ;
     for (const std::string entry :
@@ -161,9 +168,6 @@ TEST_F(IOChannelTest, TheProgramGetsItsArgumentsAndOnlyTheLocaleAndXEnvironment)
         return !bareRecord.empty();
     });
     EXPECT_EQ(RecordLines(bareRecord, "arg"), (std::vector<std::string>{"XZELClientUI"}));
-
-    logintests::FixtureMachine none;
-    UpdateLocalUserOnConsoleFromMainThread();
 }
 
 TEST_F(IOChannelTest, AMissingProgramKillsTheChannelAtOnce) {
