@@ -16,6 +16,7 @@
 // their echo lines. Every operation runs on the agent's main thread.
 #pragma once
 
+#include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "agent/net/a2a/A2AServer.h"
 #include "agent/sites/SiteMap.h"
 #include "foundation/core/textview/UStringRef.h"
@@ -23,14 +24,12 @@
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class ActionParameterTable;
 class ArgParser;
-class ContentEvaluationTimer;
 class FileRetryLog;
 class InspectorContext;
 class IPAddressUnified;
@@ -51,9 +50,10 @@ enum GatherScheduleOption : ScheduleOption {
 class EvaluationContext {
 public:
     // The scope that charges the time of a relevance substitution to the content message being
-    // processed, and the callback run before each evaluation (the process table's refresh mark).
-    using SetupTimerFunction = std::unique_ptr<ContentEvaluationTimer> (*)();
-    using UpdateProcessTableFunction = void (*)();
+    // processed, and the callback run before each evaluation (the process table's refresh mark),
+    // as relevance substitution takes them.
+    using SetupTimerFunction = RelevanceSubstitution::TimerFunction;
+    using UpdateProcessTableFunction = RelevanceSubstitution::BeforeEvaluationFunction;
     using StopFunction = bool (*)();
     // Relay selection's callback that adds the channels of a parent relay's address to a
     // quarantine notice held at `holder`; not 0 when they do not fit.
