@@ -294,6 +294,20 @@ TEST_F(RequestEngineTest, AnswersCutShort) {
     }
 }
 
+// A server that sends head lines without end: the transfer fails once the head passes the
+// limit, and the connection closes there, long before the server would stop on its own.
+TEST_F(RequestEngineTest, AnEndlessHeadFailsAtTheLimit) {
+    ScriptedAnswer endless = ScriptedAnswer::Status(200, "OK");
+    endless.endlessHead = true;
+    server_.Script(endless);
+    int status = 0;
+    EXPECT_EQ(Get(server_.Url("/endless"), status), RequestReceiveFailed);
+    EXPECT_EQ(status, 200);
+    // What the sockets took before the server's next write failed: the 64 KiB read, and what the
+    // kernel buffers held when the agent closed.
+    EXPECT_LT(server_.EndlessHeadBytes(), 16u << 20);
+}
+
 TEST_F(RequestEngineTest, HeadLaterThanTheSocketTimeoutFailsWithinIt) {
     ScriptedAnswer late = ScriptedAnswer::Status(200, "OK", "late");
     late.delayHead = std::chrono::seconds(5);

@@ -300,6 +300,19 @@ TEST(HttpGetTest, AHugeHeadFails) {
     EXPECT_EQ(handler.headersProcessed, 0);
 }
 
+// Head lines without end: the transfer fails at the limit, with the connection closed.
+TEST(HttpGetTest, AnEndlessHeadFailsAtTheLimit) {
+    ScriptedHttpServer server;
+    ScriptedAnswer endless = ScriptedAnswer::Status(200, "OK");
+    endless.endlessHead = true;
+    server.Script(endless);
+    RecordingHandler handler(server.Url("/"));
+    AuthenticationHandler auth;
+    EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_SOCKET_RECEIVE);
+    EXPECT_EQ(handler.headersProcessed, 0);
+    EXPECT_LT(server.EndlessHeadBytes(), 16u << 20);
+}
+
 // A server that accepts and says nothing: the socket's time-out ends the read.
 TEST(HttpGetTest, AStalledServerEndsTheTransfer) {
     ScriptedHttpServer server;
