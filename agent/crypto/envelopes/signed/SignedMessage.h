@@ -20,16 +20,13 @@
 #include "foundation/formats/mime/BoundedCopy.h"
 #include "foundation/formats/mime/ContentType.h"
 #include "foundation/formats/mime/MultipartSplitter.h"
+#include "foundation/formats/mime/SignatureFailures.h"
 #include "foundation/formats/mime/TransferDecoding.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/messages/MessageReceiver.h"
 
 #include <memory>
 #include <string>
-
-// The document's Content-Type, as read, is not multipart/signed (no Content-Type counts as
-// text/plain).
-class NotASignedMessage : public NoVerifiedSignature {};
 
 class PKCS7SignatureMaker : public DataReceiver {
 public:
