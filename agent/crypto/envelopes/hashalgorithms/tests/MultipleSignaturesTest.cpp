@@ -2,7 +2,7 @@
 // compared, refuses every signer info that carries the attribute.
 #include "agent/crypto/envelopes/hashalgorithms/MultipleSignatures.h"
 
-#include "agent/crypto/envelopes/signing/PKCS7SignerInfo.h"
+#include "agent/crypto/pkcs7/PKCS7SignerInfo.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
