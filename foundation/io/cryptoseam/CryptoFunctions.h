@@ -390,7 +390,8 @@
     X(int, i2d_ASN1_OCTET_STRING, (const ASN1_OCTET_STRING*, unsigned char**))                     \
     X(int, X509_get_ext_count, (const X509*))                                                      \
     X(int, X509_EXTENSION_get_critical, (const X509_EXTENSION*))                                   \
-    X(int, X509_supported_extension, (X509_EXTENSION*))
+    X(int, X509_supported_extension, (X509_EXTENSION*))                                            \
+    X(ASN1_TYPE*, X509_ATTRIBUTE_get0_type, (X509_ATTRIBUTE*, int))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;
