@@ -14,6 +14,14 @@ constexpr int purposeSMIMESign = 4;
 
 PKCS7SignaturePolicy::PKCS7SignaturePolicy() : trusted_(NewX509_STORE()) {}
 
+PKCS7SignaturePolicy::PKCS7SignaturePolicy(const PKCS7SignaturePolicy& other)
+    : SignatureAcceptancePolicy(other), trusted_(DuplicateX509_STORE(other.trusted_.Get())) {}
+
+PKCS7SignaturePolicy& PKCS7SignaturePolicy::operator=(const PKCS7SignaturePolicy& other) {
+    if (this != &other) trusted_ = DuplicateX509_STORE(other.trusted_.Get());
+    return *this;
+}
+
 void PKCS7SignaturePolicy::AddTrustedCertificate(X509* certificate) {
     AddToX509_STOREIfNecessary(trusted_.Get(), certificate);
 }

@@ -29,9 +29,10 @@ class PKCS7SignaturePolicy : public virtual SignatureAcceptancePolicy {
 public:
     // An empty trusted store.
     PKCS7SignaturePolicy();
-    // A policy is not copied: copying would need a duplicate of its trusted store.
-    PKCS7SignaturePolicy(const PKCS7SignaturePolicy&) = delete;
-    PKCS7SignaturePolicy& operator=(const PKCS7SignaturePolicy&) = delete;
+    // A copy holds a duplicate of the trusted store of its own (same certificates, revocation
+    // lists, flags and callbacks).
+    PKCS7SignaturePolicy(const PKCS7SignaturePolicy& other);
+    PKCS7SignaturePolicy& operator=(const PKCS7SignaturePolicy& other);
     ~PKCS7SignaturePolicy() override = default;
 
     // Trusts the certificate unless the store holds it already.
