@@ -405,6 +405,12 @@ class Authority:
                 self._keys[role] = serialization.load_pem_private_key(stream.read(), None)
         return self._keys[role]
 
+    def has_certificate(self, role):
+        return role in self.roles
+
+    def can_sign(self, role):
+        return role in self.roles and "key" in self.roles[role]["files"]
+
     def crl_path(self, name):
         return os.path.join(self.folder, self.description["crls"][name]["file"])
 
