@@ -212,8 +212,9 @@ class AuthorityTest(unittest.TestCase):
         with open(os.path.join(self.folder, "ca.json"), encoding="utf-8") as stream:
             crls = json.load(stream)["crls"]
         withdrawn = self.certificate("role-user-a")
-        for name, issuer, supporting in (("crl-owner-indirect", "owner", 1),
-                                         ("crl-operator-indirect", "operator-typed", 2)):
+        for name, issuer, supporting in (("crl-owner-indirect", "owner", ["owner"]),
+                                         ("crl-operator-indirect", "operator-typed",
+                                          ["operator-typed", "owner"])):
             with self.subTest(name=name):
                 self.assertEqual(crls[name]["issuer"], issuer)
                 with open(os.path.join(self.folder, crls[name]["file"]), "rb") as stream:
@@ -230,10 +231,12 @@ class AuthorityTest(unittest.TestCase):
                 certificates = crl.extensions.get_extension_for_oid(
                     x509.ObjectIdentifier("1.3.6.1.4.1.30517.7")).value.value
                 self.assertEqual(certificates[0], 0xA1)
-                self.assertIn(self.certificate(issuer).public_bytes(serialization.Encoding.DER),
-                              certificates)
-                self.assertEqual(supporting == 2, self.certificate("owner").public_bytes(
-                    serialization.Encoding.DER) in certificates)
+                ders = [self.certificate(role).public_bytes(serialization.Encoding.DER)
+                        for role in supporting]
+                for der in ders:
+                    self.assertIn(der, certificates)
+                self.assertTrue(certificates.endswith(b"".join(ders)))
+                self.assertEqual(len(certificates), len(b"".join(ders)) + 4)
 
     def test_equivalent_subjects_are_four_pairs_of_one_certificate_issued_twice(self):
         with open(os.path.join(self.folder, "equivalent-subjects.txt"), "rb") as stream:
