@@ -822,6 +822,9 @@ protected:
         return *site;
     }
 
+    // Flips the offsets whose turn among those flipped is `share` modulo `shares`.
+    void FlipEveryNthOffset(std::size_t share, std::size_t shares);
+
     static Testing::TemporaryFolder* contentFolder_;
 };
 
@@ -831,16 +834,14 @@ Testing::TemporaryFolder* CustomSiteMutationTest::contentFolder_ = nullptr;
 // signed part is refused and leaves the site folder as it was, byte for byte; any other flip, the
 // signature's included, is refused alike or brings version 2 exactly as it was published, never
 // other content. Every byte of the signed part and of the message's framing is flipped, and every
-// 16th byte of the signature's Base64 (the whole list is some 10,000 runs of a quarter of a
-// second; this is some 1,700).
-TEST_P(CustomSiteMutationTest, AFlippedCustomSiteListNeverBringsOtherContent) {
+// 16th byte of the signature's Base64: some 1,700 runs of a quarter of a second, dealt out to four
+// tests so that the shards of the test program share them.
+void CustomSiteMutationTest::FlipEveryNthOffset(std::size_t share, std::size_t shares) {
     Site& site = CustomSiteAtVersionOne();
     const std::map<std::string, std::string> before = Kept(Tree(SiteFolder(site)));
     ASSERT_EQ(before.at("Custom.txt"), "one\r\n");
     Testing::TemporaryFolder copies;
     const SiteFolderCopy copy(SiteFolder(site), copies.Child("site"));
-    // Only the list may bring the version: its files come singly, never as an archive.
-    relay_->Control("set", {{"announce", "local"}});
     const std::string path = relay_->DeploymentFolder() + "/sites/CustomSite_a/2/list";
     const std::string list = ReadAll(path);
     const std::size_t named = list.find("boundary=\"");
@@ -857,9 +858,10 @@ TEST_P(CustomSiteMutationTest, AFlippedCustomSiteListNeverBringsOtherContent) {
     const auto flipped = [&](std::size_t offset) {
         return offset < base64Start || offset >= base64End || (offset - base64Start) % 16 == 0;
     };
-    std::size_t faults = 0, gathered = 0;
-    for (std::size_t offset = 0; offset < list.size() && faults <= 5; ++offset) {
-        if (!flipped(offset)) continue;
+    std::size_t faults = 0, gathered = 0, tried = 0;
+    for (std::size_t offset = 0, index = 0; offset < list.size() && faults <= 5; ++offset) {
+        if (!flipped(offset) || index++ % shares != share) continue;
+        ++tried;
         std::string changed = list;
         changed[offset] = static_cast<char>(changed[offset] ^ 0x01);
         WriteAll(path, changed);
@@ -878,6 +880,7 @@ TEST_P(CustomSiteMutationTest, AFlippedCustomSiteListNeverBringsOtherContent) {
                           << Text(status.GetText().Ref());
         }
     }
+    EXPECT_GT(tried, 300u);
     WriteAll(path, list);
     copy.Restore();
     site.SetVersionInfo(1, ManyVersion());
@@ -886,6 +889,19 @@ TEST_P(CustomSiteMutationTest, AFlippedCustomSiteListNeverBringsOtherContent) {
     EXPECT_EQ(site.m_currentVersion, 2u);
     // Flips outside the signed part that change nothing the reader looks at still gather.
     EXPECT_GT(gathered, 0u);
+}
+
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentFirstQuarter) {
+    FlipEveryNthOffset(0, 4);
+}
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentSecondQuarter) {
+    FlipEveryNthOffset(1, 4);
+}
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentThirdQuarter) {
+    FlipEveryNthOffset(2, 4);
+}
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentFourthQuarter) {
+    FlipEveryNthOffset(3, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locale, CustomSiteMutationTest, testing::Values("C.UTF-8"));
