@@ -31,6 +31,18 @@ only:
                    signers certified by the owner with "Type:Operator" (serials 5 to 8), who hold
                    custom-site roles through the role certificates below
 
+  encryption       the deployment's report encryption certificate, issued by the owner; its key
+                   decrypts what the agent encrypts for it
+  expired-encryption
+                   the encryption certificate's twin (same subject and key) whose validity ended
+                   in 2001
+  other-owner      a certificate authority like an owner, issued by the registrar, whose subject
+                   is no masthead owner's
+  client-ca        "Client Certificate Authority", issued by the owner, CA:TRUE: it issues the
+                   agents' client certificates
+  foreign-client-ca
+                   "Client Certificate Authority" under the foreign owner
+
 Role certificates: for a holder's own subject and key, issued by the grantor, carrying the
 custom-site owner role (1.3.6.1.4.1.30517.6.1) or user role (.6.2) extension, not critical,
 whose value is an OCTET STRING of the site name:
@@ -50,6 +62,11 @@ the issuer and its chain up to the owner):
 
   crl-owner-indirect     issued and signed by the owner, who may withdraw the grant
   crl-operator-indirect  issued and signed by operator-typed, who may not
+
+and four lists withdrawing the encryption certificate in the name of the owner, which only the
+first of them may do: crl-encryption-owner (by the owner, a chain of three), crl-encryption-
+registrar (by the registrar, two), crl-encryption-operator (by operator-typed, four) and
+crl-encryption-other-owner (by other-owner, three, but no masthead owner).
 
 None of them carries an extended key usage. equivalent-subjects.txt holds four pairs of site
 certificates issued by the registrar, one certificate a line as Base64 of its DER bytes, the two
@@ -99,7 +116,11 @@ _SPECIAL = {
                           "validity": (datetime.datetime(2000, 1, 1), datetime.datetime(2001, 1, 1))},
     "reissued-owner": {"key_of": "owner",
                        "validity": (datetime.datetime(2025, 6, 1), NOT_AFTER)},
+    "expired-encryption": {"key_of": "encryption",
+                           "validity": (datetime.datetime(2000, 1, 1),
+                                        datetime.datetime(2001, 1, 1))},
 }
+CLIENT_CA_NAME = "Client Certificate Authority"
 
 
 def _name(*entries):
@@ -165,6 +186,17 @@ _ROLES = [
     ("site-user-critical", "owner", 2048, 8,
      [(NameOID.COMMON_NAME, "ZEL Test Site User Critical"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION), (NAME_OID, "Type:Operator")], False),
+    ("encryption", "owner", 2048, 9,
+     [(NameOID.COMMON_NAME, "ZEL Test Report Encryption"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+    ("expired-encryption", "owner", 2048, 10, None, False),
+    ("other-owner", "registrar", 2048, OWNER_SERIAL + 3,
+     [(NameOID.COMMON_NAME, "ZEL Other Site Owner"), (NameOID.ORGANIZATION_NAME, "ZEL Other"),
+      (NAME_OID, SERVER_ENTRY)], True),
+    ("client-ca", "owner", 2048, 11,
+     [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)], True),
+    ("foreign-client-ca", "foreign-owner", 2048, 12,
+     [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], True),
 ]
 
 CUSTOM_SITE_OWNER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.1")
@@ -187,13 +219,16 @@ _ROLE_CERTIFICATES = [
      103, True),
 ]
 
-# (name, issuer, the issuer's chain up to the owner as supporting certificates)
+# (name, issuer, the issuer's chain below the root as supporting certificates, the certificate
+# withdrawn in the name of its issuer)
 _INDIRECT_CRLS = [
-    ("crl-owner-indirect", "owner", ["owner"]),
-    ("crl-operator-indirect", "operator-typed", ["operator-typed", "owner"]),
+    ("crl-owner-indirect", "owner", ["owner"], "role-user-a"),
+    ("crl-operator-indirect", "operator-typed", ["operator-typed", "owner"], "role-user-a"),
+    ("crl-encryption-owner", "owner", ["owner"], "encryption"),
+    ("crl-encryption-registrar", "registrar", ["registrar"], "encryption"),
+    ("crl-encryption-operator", "operator-typed", ["operator-typed", "owner"], "encryption"),
+    ("crl-encryption-other-owner", "other-owner", ["other-owner"], "encryption"),
 ]
-# What both lists withdraw: the grant role-user-a, in the name of its grantor.
-_WITHDRAWN = "role-user-a"
 
 # Four pairs of one site certificate issued twice; the second subject of each pair differs from
 # the first as its comment says.
@@ -348,12 +383,12 @@ def make_authority(target):
                                  "serial": serial, "issuer": grantor, "holder": holder,
                                  "site": site, "bits": description[holder]["bits"]}
         crls = {}
-        for name, issuer, supporting in _INDIRECT_CRLS:
+        for name, issuer, supporting, withdrawn in _INDIRECT_CRLS:
             crl = _indirect_crl(certificates, keys, issuer, supporting,
-                                certificates[_WITHDRAWN])
+                                certificates[withdrawn])
             folders.write_file(os.path.join(folder, f"{name}.pem"),
                                crl.public_bytes(serialization.Encoding.PEM))
-            crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": _WITHDRAWN}
+            crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": withdrawn}
         chain = b"".join(_pem(certificates[r]) for r in ("relay-tls", "owner", "registrar"))
         folders.write_file(os.path.join(folder, "relay-tls-chain.pem"), chain)
         description["relay-tls"]["files"]["chain"] = "relay-tls-chain.pem"

@@ -190,7 +190,7 @@ TEST(KeysTest, GeneratesRSAKeysOf2048Bits) {
 
 TEST(KeysTest, AFailedGenerationThrowsItsClass) {
     CryptoFunctions failing = Crypto();
-    failing.RSA_generate_key = [](int, unsigned long, RSAGenerateCallback*, void*) -> RSA* {
+    failing.EVP_PKEY_Q_keygen = [](OSSL_LIB_CTX*, const char*, const char*, ...) -> EVP_PKEY* {
         return nullptr;
     };
     ScopedCryptoBinding binding(failing);
