@@ -42,6 +42,11 @@ only:
                    agents' client certificates
   foreign-client-ca
                    "Client Certificate Authority" under the foreign owner
+  foreign-relay-tls
+                   a relay TLS certificate like relay-tls, under the foreign owner
+  unrecognised-relay-tls
+                   a TLS certificate for 127.0.0.1 under the owner that names no relay
+                   ("ZEL Test Other Server"); both with their chains, as relay-tls
 
 Role certificates: for a holder's own subject and key, issued by the grantor, carrying the
 custom-site owner role (1.3.6.1.4.1.30517.6.1) or user role (.6.2) extension, not critical,
@@ -197,7 +202,19 @@ _ROLES = [
      [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)], True),
     ("foreign-client-ca", "foreign-owner", 2048, 12,
      [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], True),
+    ("foreign-relay-tls", "foreign-owner", 2048, 13,
+     [(NameOID.COMMON_NAME, "ServerSigningCertificate 127.0.0.1"),
+      (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], False),
+    ("unrecognised-relay-tls", "owner", 2048, 14,
+     [(NameOID.COMMON_NAME, "ZEL Test Other Server"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
 ]
+# The TLS certificates a relay may present, with the roles of their chains after them.
+RELAY_TLS_CHAINS = {
+    "relay-tls": ("owner", "registrar"),
+    "foreign-relay-tls": ("foreign-owner", "foreign-registrar"),
+    "unrecognised-relay-tls": ("owner", "registrar"),
+}
 
 CUSTOM_SITE_OWNER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.1")
 CUSTOM_SITE_USER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.2")
@@ -357,7 +374,7 @@ def make_authority(target):
             issuer_name = subject if issuer is None else certificates[issuer].subject
             issuer_key = key if issuer is None else keys[issuer]
             extra = []
-            if role == "relay-tls":
+            if role in RELAY_TLS_CHAINS:
                 extra.append(x509.SubjectAlternativeName(
                     [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]))
             certificate = _build(subject, issuer_name, issuer_key, key.public_key(), serial,
@@ -389,9 +406,10 @@ def make_authority(target):
             folders.write_file(os.path.join(folder, f"{name}.pem"),
                                crl.public_bytes(serialization.Encoding.PEM))
             crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": withdrawn}
-        chain = b"".join(_pem(certificates[r]) for r in ("relay-tls", "owner", "registrar"))
-        folders.write_file(os.path.join(folder, "relay-tls-chain.pem"), chain)
-        description["relay-tls"]["files"]["chain"] = "relay-tls-chain.pem"
+        for relay, issuers in RELAY_TLS_CHAINS.items():
+            chain = b"".join(_pem(certificates[r]) for r in (relay,) + issuers)
+            folders.write_file(os.path.join(folder, f"{relay}-chain.pem"), chain)
+            description[relay]["files"]["chain"] = f"{relay}-chain.pem"
         lines = []
         for serial, (first, second) in zip(_PAIR_SERIALS, _PAIRS):
             key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
