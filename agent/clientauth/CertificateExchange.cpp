@@ -12,6 +12,7 @@
 #include "agent/reports/PostHeaderHandler.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
+#include "files/operations/UnixTemporaryLocations.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/ReservedNames.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -22,7 +23,9 @@
 #include "foundation/io/platformhelpers/MainThread.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +125,76 @@ void WritePrivately(const std::string& bytes, const FileLocation& file) {
     WriteStringToFile(bytes, file);
 }
 
+// Installs the new files of an exchange all or nothing. Before a place in the key storage folder
+// is written, moved or emptied, what stood there is set aside under a unique name; unless the
+// installation is committed, every place is put back as it was, in reverse order, so that a
+// failure never leaves a new key beside the old certificate or the reverse.
+class KeyStorageInstallation {
+public:
+    KeyStorageInstallation(ClientAuthenticationServices& services, const FileLocation& folder)
+        : services_(services), folder_(folder) {}
+    ~KeyStorageInstallation() {
+        if (!committed_) Restore();
+    }
+    KeyStorageInstallation(const KeyStorageInstallation&) = delete;
+    KeyStorageInstallation& operator=(const KeyStorageInstallation&) = delete;
+
+    // Moves `from` over `to`.
+    void Install(const FileLocation& from, const FileLocation& to) {
+        SetAside(to);
+        services_.MoveFile(from, to);
+    }
+    // `to` becomes a copy of what stands at `from`, which is then free to be installed over.
+    void Keep(const FileLocation& from, const FileLocation& to) {
+        SetAside(to);
+        const std::optional<FileLocation> kept = SetAside(from);
+        if (kept) ForceCopyFileWithRetry(*kept, to, ClientFileRetryLog::The());
+    }
+    void Remove(const FileLocation& file) { SetAside(file); }
+    // Keeps what was installed; the files set aside are deleted.
+    void Commit() {
+        committed_ = true;
+        for (const Entry& entry : entries_)
+            if (entry.kept) Delete(*entry.kept);
+    }
+
+private:
+    struct Entry {
+        FileLocation place;
+        std::optional<FileLocation> kept;
+    };
+
+    // Where what stood at `place` is kept (none when nothing stood there).
+    std::optional<FileLocation> SetAside(const FileLocation& place) {
+        for (const Entry& entry : entries_)
+            if (entry.place == place) return entry.kept;
+        Entry entry{place, std::nullopt};
+        if (Exists(place)) {
+            entry.kept = CreateUniqueFileLocation(folder_, U8("KeptCredential"));
+            ForceMoveFileWithRetry(place, *entry.kept, ClientFileRetryLog::The());
+        }
+        entries_.push_back(entry);
+        return entry.kept;
+    }
+
+    void Restore() noexcept {
+        for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+            try {
+                Delete(entry->place);
+                if (entry->kept)
+                    ForceMoveFileWithRetry(*entry->kept, entry->place, ClientFileRetryLog::The());
+            } catch (...) {
+                // The other places are put back all the same.
+            }
+        }
+    }
+
+    ClientAuthenticationServices& services_;
+    FileLocation folder_;
+    std::vector<Entry> entries_;
+    bool committed_ = false;
+};
+
 // The header handler of the refresh notice: the base handler's lines, then the notice.
 class RefreshRelayCertificateNotificationHeaderHandler : public RIDezeviHeaderHandler {
 public:
@@ -215,7 +288,8 @@ bool ClientCertificateAuthentication::UpdateAuthenticationCertificate(
          {&files.response, &files.temporaryCertificate, &files.temporaryAuthority})
         Delete(*file);
     PrepareTrustedCerts(masthead);
-    const ClientAuthenticationSetter credentials(handler, ExchangeCredentials(true, false));
+    // The manual update carries the operator's password: only to a relay that proves itself.
+    const ClientAuthenticationSetter credentials(handler, ExchangeCredentials(true, manual));
     RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
     const TransportStatus status = services.Transfer(
         ExchangeUrl(relayUrl,
@@ -295,21 +369,23 @@ bool ClientCertificateAuthentication::ExtractAndVerifyCertificates(
         AutoX509Stack untrusted = CreateX509Stack();
         PushX509(untrusted, ReadX509File(files.temporaryAuthority).Get());
 
+        KeyStorageInstallation installation(services, keyStorage);
         if (newKey) {
             BuildVerifiedChain(trustedCertificates.Get(), certificate.Get(), untrusted.Get(),
                                purposeAny);
-            services.MoveFile(files.temporaryKey, files.key);
-            Delete(files.legacyCertificate);
-            Delete(files.legacyAuthority);
+            installation.Install(files.temporaryKey, files.key);
+            installation.Remove(files.legacyCertificate);
+            installation.Remove(files.legacyAuthority);
         } else {
             const AutoX509_STORE rooted = Prepare4096RootedTrustedCerts(services.ActionMasthead());
             BuildVerifiedChain(rooted.Get(), certificate.Get(), untrusted.Get(), purposeAny);
-            services.MoveFile(files.certificate, files.legacyCertificate);
-            services.MoveFile(files.authority, files.legacyAuthority);
+            installation.Keep(files.certificate, files.legacyCertificate);
+            installation.Keep(files.authority, files.legacyAuthority);
         }
-        services.MoveFile(files.temporaryCertificate, files.certificate);
-        services.MoveFile(files.temporaryAuthority, files.authority);
+        installation.Install(files.temporaryCertificate, files.certificate);
+        installation.Install(files.temporaryAuthority, files.authority);
         SetupForClientAuthentication(computerId, masthead, keyStorage);
+        installation.Commit();
         return true;
     } catch (const DebuggableException& failure) {
         if (errorText.empty()) errorText = UTF8ToStd(failure.uwhat());

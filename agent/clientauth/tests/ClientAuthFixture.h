@@ -5,6 +5,8 @@
 
 #include "agent/clientauth/ClientAuthenticationServices.h"
 #include "agent/clientauth/ClientCertificateAuthentication.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/requests/tests/ClientCertificates.h"
 #include "agent/crypto/revocations/RevocationStore.h"
@@ -97,6 +99,9 @@ public:
 class ClientAuthFixture : public testing::Test {
 protected:
     ClientAuthFixture() {
+        // No proxy: the proxy routes and the relay's handlers read the options.
+        static FakeOptionValues options;
+        OptionsManager::InstallOptionValues(options);
         CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
         X509RevocationStore::The().Clear();
         services.keyStorage = folder.Child("KeyStorage");

@@ -285,6 +285,7 @@
     X(unsigned long, X509_VERIFY_PARAM_get_flags, (const X509_VERIFY_PARAM*))                      \
     X(void, X509_STORE_CTX_set_error, (X509_STORE_CTX*, int))                                      \
     X(int, X509_STORE_CTX_get_error, (const X509_STORE_CTX*))                                      \
+    X(int, X509_STORE_CTX_get_error_depth, (const X509_STORE_CTX*))                                \
     X(void, X509_STORE_CTX_set_current_cert, (X509_STORE_CTX*, X509*))                             \
     X(X509VerifyCallback*, X509_STORE_CTX_get_verify_cb, (const X509_STORE_CTX*))                  \
     X(void, X509_STORE_set_check_issued, (X509_STORE*, X509StoreCheckIssued*))                     \
