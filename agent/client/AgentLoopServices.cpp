@@ -15,7 +15,7 @@
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
-#include "agent/eval/offers/VUPOfferManager.h"
+#include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"

@@ -1,5 +1,5 @@
 // The offer manager's singleton and the installation of a replacement.
-#include "agent/eval/offers/VUPOfferManager.h"
+#include "agent/actions/offers/VUPOfferManager.h"
 
 namespace {
 
