@@ -288,6 +288,8 @@ def make(options):
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)
+    if getattr(options, "offer", False):
+        content.add_offer(sites)
     content.finish(sites)
     faults = [Fault(text, sites) for text in options.fault]
     for charset in (options.zqv_charset, options.report_charset):
