@@ -9,6 +9,7 @@
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
+#include "agent/actions/script/ActionLogServices.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/commands/ControlCommandServices.h"
@@ -27,9 +28,11 @@
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
+#include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/ProcessTableBuild.h"
+#include "agent/main/driver/DriverServices.h"
 #include "agent/main/driver/UIConnect.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
@@ -574,6 +577,15 @@ void InstallControlServices() {
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
+    // Echo lines name their commands' keywords.
+    static ActionLogServices logServices;
+    Log::SetServices(&logServices);
+    RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
+}
+
+bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out) {
+    return RelevanceSubstitution::EvaluateRelevanceAsString(
+        expression, out, &TheAgentInspectorContext(), &UpdateClientProcessTableFlag);
 }
 
 void InstallTranscodingServices() {
@@ -640,7 +652,7 @@ void InstallReportServices() {
 }
 
 void InstallRegistrationServices() {
-    InstallEvaluationRegistrationServices();
+    InstallEvaluationRegistrationServices(&EvaluateRelevanceInAgentContext);
     InstallRelaySelectionQueries();
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class ControlCommandServices;
 class ControlManager;
@@ -14,9 +16,14 @@ class HttpServerWorker;
 class OptionValues;
 class PowerHistory;
 
-// The options manager's values over the agent's settings stores; before the option cache's
-// first use (and before the one-shot commands, which use the options too).
+// The options manager's values over the agent's settings stores, the agent log's command names
+// and the debug log of relevance substitution; before the option cache's first use (and before
+// the one-shot commands, which use the options too).
 void InstallControlServices();
+// Evaluates relevance in the agent's inspector context, as the action manager's evaluation
+// context does (the process table marked for a refresh first), appending every result to `out`;
+// false when it does not evaluate.
+bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out);
 // The inspectors' transcoding over the configured character sets; after ClientTranscode's
 // configuration.
 void InstallTranscodingServices();

@@ -9,6 +9,14 @@ void Message(std::string_view text) {
     EMsgLog::Log(text, 1);
 }
 
+void DebugMessage(std::string_view text) {
+    ::DebugMessage(text);
+}
+
+void VerboseMessage(std::string_view text) {
+    ::VerboseMessage(text);
+}
+
 void RelayAuthentication(std::string_view text) {
     ::RelayAuthentication(text);
 }

@@ -11,6 +11,9 @@ namespace ClientDebug {
 
 // A line of level 1.
 void Message(std::string_view text);
+// EMsg's debug message (level 10) and verbose message (level 1000).
+void DebugMessage(std::string_view text);
+void VerboseMessage(std::string_view text);
 // "Relay Authentication: " + text.
 void RelayAuthentication(std::string_view text);
 // "Relay Selection: " + text (+ value when not empty).

@@ -3,6 +3,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/client/AgentServices.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/ThreadKiller.h"
@@ -165,8 +166,9 @@ FileLocation InitialisationServices::ActionMastheadBackup() {
     return UnixPlatform::ActionMastheadBackup();
 }
 
-bool InitialisationServices::EvaluateRelevanceAsString(std::string_view, std::string&) {
-    return false;
+bool InitialisationServices::EvaluateRelevanceAsString(std::string_view expression,
+                                                       std::string& out) {
+    return EvaluateRelevanceInAgentContext(expression, out);
 }
 
 Site* InitialisationServices::ActionSite() {

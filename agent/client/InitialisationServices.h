@@ -66,8 +66,8 @@ public:
     virtual FileLocation ActionMasthead();
     virtual FileLocation ActionMastheadBackup();
 
-    // Evaluates a relevance expression in the action manager's evaluation context; false when it
-    // cannot be evaluated. The default has no evaluation context and answers false.
+    // Evaluates a relevance expression in the action manager's evaluation context (the agent's
+    // inspector context); false when it cannot be evaluated.
     virtual bool EvaluateRelevanceAsString(std::string_view expression, std::string& out);
 
     // The action manager's master action site.

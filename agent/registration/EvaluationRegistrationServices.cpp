@@ -11,7 +11,13 @@ void EvaluationRegistrationServices::CreateMailbox() {
     GatherManager::The().CreateMailbox();
 }
 
-void InstallEvaluationRegistrationServices() {
-    static EvaluationRegistrationServices services;
+bool EvaluationRegistrationServices::EvaluateRelevanceAsString(std::string_view expression,
+                                                               std::string& out) {
+    return evaluation(expression, out);
+}
+
+void InstallEvaluationRegistrationServices(EvaluationRegistrationServices::Evaluation evaluation) {
+    static EvaluationRegistrationServices services(evaluation);
+    services.SetEvaluation(evaluation);
     SetRegistrationServices(&services);
 }

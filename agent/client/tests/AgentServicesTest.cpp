@@ -5,12 +5,14 @@
 // a sleep; under the C and C.UTF-8 locales.
 #include "agent/client/AgentServices.h"
 
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/ControlServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
+#include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 
@@ -140,5 +142,24 @@ TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentCommandServicesTest, testing::Values("C", "C.UTF-8"));
+
+// The agent's own relevance evaluation, which registration and the start-up use: in the agent's
+// inspector context, every result appended as relevance writes it.
+TEST(AgentRelevanceTest, RegistrationAndStartUpEvaluateInTheAgentsContext) {
+    std::string out;
+    EXPECT_TRUE(EvaluateRelevanceInAgentContext("1 = 1", out));
+    EXPECT_EQ(out, "True");
+    InitialisationServices initialisation;
+    out.clear();
+    EXPECT_TRUE(initialisation.EvaluateRelevanceAsString("(1;2)", out));
+    EXPECT_EQ(out, "12");
+    EXPECT_FALSE(initialisation.EvaluateRelevanceAsString("no such inspector zzz", out));
+
+    InstallEvaluationRegistrationServices(&EvaluateRelevanceInAgentContext);
+    out.clear();
+    EXPECT_TRUE(Registration().EvaluateRelevanceAsString("1 = 1", out));
+    EXPECT_EQ(out, "True");
+    SetRegistrationServices(nullptr);
+}
 
 } // namespace

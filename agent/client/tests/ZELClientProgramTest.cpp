@@ -15,11 +15,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +39,22 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The hardware addresses of this computer's network adapters other than loopback, as relevance
+// writes them ("02-fc-00-00-00-01").
+std::set<std::string> AdapterAddresses() {
+    std::set<std::string> addresses;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/sys/class/net", error)) {
+        std::string address = ReadFile(entry.path() / "address");
+        while (!address.empty() && address.back() == '\n')
+            address.pop_back();
+        if (address.size() != 17 || address == "00:00:00:00:00:00") continue;
+        std::replace(address.begin(), address.end(), ':', '-');
+        addresses.insert(address);
+    }
+    return addresses;
 }
 
 class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
@@ -180,6 +199,26 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
+    // The registration names this computer's network adapters, evaluated as relevance in the
+    // agent's inspector context.
+    const std::optional<Testing::RelayRequest> registration = relay->WaitForRequest(
+        [](const Testing::RelayRequest& request) {
+            return request.path.find("clientregister.exe") != std::string::npos;
+        },
+        1s);
+    ASSERT_TRUE(registration);
+    const std::optional<std::string> macs =
+        registration->Header("x-tarnel-ridezevi-register-mac-list");
+    ASSERT_TRUE(macs) << registration->rawHead;
+    const std::set<std::string> adapters = AdapterAddresses();
+    if (adapters.empty()) {
+        EXPECT_EQ(*macs, "") << "this computer has no adapter with a hardware address";
+    } else {
+        EXPECT_FALSE(macs->empty());
+        std::istringstream list(*macs);
+        for (std::string mac; std::getline(list, mac, '_');)
+            EXPECT_EQ(adapters.count(mac), 1u) << mac << " in " << *macs;
+    }
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)

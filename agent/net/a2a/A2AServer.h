@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
+// A version of the interface between the agent and the companion agent.
+using ZELA2A_DLL_INTERFACE_VERSION = std::uint32_t;
+
 class A2AServer {
 public:
     A2AServer() = default;

@@ -60,6 +60,10 @@ public:
 class ContentEvaluationTimer {
 public:
     explicit ContentEvaluationTimer(std::string_view phase) : m_phase(phase) {}
+    // Timers are also owned through this base (the relevance substitution's timer scope).
+    virtual ~ContentEvaluationTimer() = default;
+    ContentEvaluationTimer(const ContentEvaluationTimer&) = delete;
+    ContentEvaluationTimer& operator=(const ContentEvaluationTimer&) = delete;
     std::string_view Phase() const { return m_phase; }
 
 private:
@@ -77,7 +81,7 @@ public:
     ClientContentEvaluationTimer(std::string_view phase, std::string_view label);
     // Records the sample. A usage profile that cannot be written is noted in the debug log and
     // stays as it was; the sample stays in the ranked list.
-    ~ClientContentEvaluationTimer();
+    ~ClientContentEvaluationTimer() override;
     ClientContentEvaluationTimer(const ClientContentEvaluationTimer&) = delete;
     ClientContentEvaluationTimer& operator=(const ClientContentEvaluationTimer&) = delete;
 

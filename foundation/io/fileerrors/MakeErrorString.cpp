@@ -19,18 +19,18 @@ namespace {
     return result;
 }
 
-AutoUString<UTF8> Description(int code) {
+} // namespace
+
+AutoUString<UTF8> SystemErrorDescription(int code) {
     char buffer[256] = {};
     const char* text = DescriptionFrom(::strerror_r(code, buffer, sizeof buffer), buffer);
     if (text == nullptr || *text == '\0') return MakeUString(U8("Unknown error"));
     return UnixPlatform::ToUTF8(EncodingCast<UStringRef<Local8Bit>>(text));
 }
 
-} // namespace
-
 AutoUString<UTF8> MakeErrorString(std::uint32_t code) {
     // Error numbers are ints; the conversion back is modular, so every number round-trips.
-    const AutoUString<UTF8> description = Description(static_cast<int>(code));
+    const AutoUString<UTF8> description = SystemErrorDescription(static_cast<int>(code));
     const AutoUString<UTF8> number = Formatted(code);
     const UStringRef<UTF8> pattern = U8("{text} ({e})");
     return MakeUString(UFormat(pattern, pattern) + description.Ref() + number.Ref());

@@ -12,3 +12,5 @@
 // the library does not know gets its "Unknown error" text. Fails only for lack of memory or
 // through a broken override of the pattern (the formatter's errors).
 AutoUString<UTF8> MakeErrorString(std::uint32_t code);
+// The description alone, as MakeErrorString takes it.
+AutoUString<UTF8> SystemErrorDescription(int code);

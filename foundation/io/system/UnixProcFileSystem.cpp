@@ -161,7 +161,13 @@ bool ParseProcessStat(std::string_view stat, ProcessStatusRecord& record) {
     const std::string_view rest = stat.substr(close + 1);
     at = 0;
     const std::string_view state = NextField(rest, at);
-    return state.size() == 1 && ReadDecimal(NextField(rest, at), record.parent);
+    if (state.size() != 1 || !ReadDecimal(NextField(rest, at), record.parent)) return false;
+    // The process group and the session follow; a line cut before them is still read.
+    long long group = 0;
+    long long session = 0;
+    if (ReadDecimal(NextField(rest, at), group) && ReadDecimal(NextField(rest, at), session))
+        record.session = session;
+    return true;
 }
 
 // Real and effective user ids from the status file's "Uid:" line.
@@ -231,6 +237,8 @@ ProcessFileStatus ReadProcessInfo(std::uint32_t pid, psinfo& out) {
     if (arguments.status != ProcessFileStatus::ok) return arguments.status;
     psinfo record32;
     record32.pr_ppid = static_cast<std::int32_t>(record.parent);
+    if (record.session >= 0 && record.session <= INT32_MAX)
+        record32.pr_sid = static_cast<std::int32_t>(record.session);
     record32.pr_uid = static_cast<std::uint32_t>(record.user);
     record32.pr_euid = static_cast<std::uint32_t>(record.effectiveUser);
     std::memcpy(record32.pr_fname, record.name.data(),

@@ -24,6 +24,8 @@ struct ProcessStatusRecord {
     // The command name, up to its first NUL.
     std::string name;
     long long parent = -1;
+    // The process's session (the stat line's sixth field); -1 when the line ends before it.
+    long long session = -1;
     long long user = -1;
     long long effectiveUser = -1;
 };
@@ -35,8 +37,9 @@ std::optional<ProcessStatusRecord> ReadProcessStatus(std::uint32_t pid);
 // The path of the file `entry` of the process's folder under the root.
 std::string ProcessFilePath(std::uint32_t pid, const char* entry);
 
-// Command name and parent id from a stat line, user ids from a status file; false when the text
-// is malformed (the record may then be partly set). Exposed for the fuzz targets.
+// Command name, parent id and, when the line holds it, session id from a stat line; user ids from
+// a status file; false when the text is malformed (the record may then be partly set). Exposed
+// for the fuzz targets.
 bool ParseProcessStat(std::string_view stat, ProcessStatusRecord& record);
 bool ParseProcessStatus(std::string_view status, ProcessStatusRecord& record);
 
@@ -49,10 +52,12 @@ enum class ProcessFileStatus { ok, notPermitted, readError, noSuchProcess };
 ProcessFileStatus OpenFailure(int error);
 
 // The status record of a process as the process inspectors read it. Linux has no such record:
-// it is gathered from stat (parent id and command name), status (user ids) and cmdline
-// (argument count and text).
+// it is gathered from stat (parent id, session id and command name), status (user ids) and
+// cmdline (argument count and text).
 struct psinfo {
     std::int32_t pr_ppid = 0;
+    // The session id; -1 when the stat line does not give one.
+    std::int32_t pr_sid = -1;
     std::uint32_t pr_uid = 0;
     std::uint32_t pr_euid = 0;
     // The command name, NUL-terminated (at most 15 bytes).

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +28,12 @@ public:
     std::int64_t clock = 0;
 };
 
+// The evaluation the start-up hands to registration: it names what it was asked.
+bool EvaluateForTest(std::string_view expression, std::string& out) {
+    out += "evaluated " + std::string(expression);
+    return expression != "fails";
+}
+
 class EvaluationSeamsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -34,7 +42,7 @@ protected:
         EvaluationManager::InstallServices(&services);
         InstallEvaluationSeams();
         InstallEvaluationReportServices();
-        InstallEvaluationRegistrationServices();
+        InstallEvaluationRegistrationServices(&EvaluateForTest);
     }
     static SeamServices* seamServices;
 };
@@ -44,6 +52,13 @@ TEST_F(EvaluationSeamsTest, APostedReportRaisesTheLastReportTime) {
     Reporting().SetLastReportTime(Instant(1700000000000000LL));
     Reporting().SetLastReportTime(Instant(1600000000000000LL));
     EXPECT_EQ(EvaluationManager::SGetLastReportTime(), Instant(1700000000000000LL));
+}
+
+TEST_F(EvaluationSeamsTest, RegistrationEvaluatesThroughTheGivenEvaluation) {
+    std::string out;
+    EXPECT_TRUE(Registration().EvaluateRelevanceAsString("1 = 1", out));
+    EXPECT_EQ(out, "evaluated 1 = 1");
+    EXPECT_FALSE(Registration().EvaluateRelevanceAsString("fails", out));
 }
 
 TEST_F(EvaluationSeamsTest, RelaySelectionAndSiteSetChangesDisturbTheCycle) {

@@ -139,4 +139,29 @@ TEST(RealProcessTest, ReadsTheTestProcessItself) {
     EXPECT_TRUE(ProcessIdToPathWorks());
 }
 
+TEST(ProcessStatTest, TheSessionIsTheSixthFieldWhenTheLineHoldsIt) {
+    struct Case {
+        const char* line;
+        bool parsed;
+        long long session;
+    };
+    for (const Case& c : std::vector<Case>{{"12 (sh) S 1 12 34 0 -1 0\n", true, 34},
+                                           {"12 (a) b) (c) R 1 5 6", true, 6},
+                                           {"12 (sh) S 1 12", true, -1},
+                                           {"12 (sh) S 1", true, -1},
+                                           {"12 (sh) S 1 x 34", true, -1},
+                                           {"12 (sh) S", false, -1}}) {
+        UnixPlatform::ProcessStatusRecord record;
+        EXPECT_EQ(UnixPlatform::ParseProcessStat(c.line, record), c.parsed) << c.line;
+        EXPECT_EQ(record.session, c.session) << c.line;
+    }
+}
+
+TEST(RealProcessTest, TheRecordGivesTheTestProcessItsSession) {
+    UnixPlatform::psinfo record;
+    ASSERT_EQ(UnixPlatform::ReadProcessInfo(static_cast<std::uint32_t>(::getpid()), record),
+              UnixPlatform::ProcessFileStatus::ok);
+    EXPECT_EQ(record.pr_sid, ::getsid(0));
+}
+
 } // namespace

@@ -1,0 +1,54 @@
+// JobProcessIsRunning: a walk of the process file system's numbered folders, comparing each
+// process's session id.
+#include "agent/actions/process/JobProcess.h"
+
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/io/system/UnixProcFileSystem.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+
+#include <dirent.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Owns an open directory listing.
+class DirectoryListing {
+public:
+    explicit DirectoryListing(const std::string& path) : directory(::opendir(path.c_str())) {}
+    ~DirectoryListing() {
+        if (directory != nullptr) ::closedir(directory);
+    }
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+    bool IsOpen() const { return directory != nullptr; }
+    // The next entry's name, or null at the end of the listing or on a read error.
+    const char* Next() {
+        const dirent* entry = ::readdir(directory);
+        return entry != nullptr ? entry->d_name : nullptr;
+    }
+
+private:
+    DIR* directory;
+};
+
+} // namespace
+
+bool JobProcessIsRunning(std::int32_t sessionId) {
+    DirectoryListing listing(UnixPlatform::ProcFileSystemRoot());
+    if (!listing.IsOpen()) return false;
+    while (const char* name = listing.Next()) {
+        std::uint32_t pid = 0;
+        if (TryReadAsciiDecimalNumeral(ConstData(name, std::strlen(name)), pid) !=
+                ReadNumeralResult::Success ||
+            pid == 0)
+            continue;
+        UnixPlatform::psinfo record;
+        if (UnixPlatform::ReadProcessInfo(pid, record) != UnixPlatform::ProcessFileStatus::ok)
+            continue;
+        if (record.pr_sid >= 0 && record.pr_sid == sessionId) return true;
+    }
+    return false;
+}
