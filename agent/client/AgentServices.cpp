@@ -8,6 +8,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
+#include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/actions/script/ActionLogServices.h"
 #include "agent/control/ControlAction.h"
@@ -48,6 +49,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
@@ -613,6 +615,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AgentAdviceControlServices adviceControl(control);
     AdviceControlServices::Install(&adviceControl);
     InstallActionManagerServices();
+    OfferManagerServices::Install(&VUPOfferManager::The());
+    FollowOfferModeSetting();
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
@@ -641,6 +645,15 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     control.SetServices(&controlServices);
     static AgentOperatorSiteServices operatorSites;
     OperatorSiteServices::Install(&operatorSites);
+}
+
+void FollowOfferModeSetting() {
+    // _ZELClient_ActionManager_VUPv3Enable.
+    constexpr BooleanOptionId vupv3Enable = 58;
+    VUPOfferManager& offers = VUPOfferManager::The();
+    const bool on = GetOptionValueBoolean(vupv3Enable);
+    // Switching clears or restarts the offers: only a change of the setting does it.
+    if (on != offers.VUPV3()) offers.SetVUPV3(on);
 }
 
 void InstallReportServices() {

@@ -1,8 +1,9 @@
 // The agent program end to end against the loopback relay and its generated deployment, run in a
 // private mount namespace whose /var/opt, /etc/opt and /opt are a test's folders: the start-up,
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
-// in the foreground ("-noservice") and as a daemon; and a command taken by the periodic command
-// poll.
+// in the foreground ("-noservice") and as a daemon; the action history made at start-up (a
+// damaged one backed up and replaced); a self-service offer of the action site reaching the offer
+// manager; and a command taken by the periodic command poll.
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -33,6 +34,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The schema version (SQLite's user version) in the header of the database file; -1 when the
+// file holds no database header.
+long DatabaseUserVersion(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string header(100, '\0');
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
+    if (in.gcount() < 100 || header.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
+        return -1;
+    long version = 0;
+    for (int i = 60; i < 64; ++i)
+        version = version * 256 + static_cast<unsigned char>(header[i]);
+    return version;
+}
+
+int FileMode(const std::string& path) {
+    std::error_code error;
+    const fs::perms perms = fs::status(path, error).permissions();
+    return error ? -1 : static_cast<int>(perms & fs::perms::mask);
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -149,6 +170,19 @@ protected:
             if (request.path.find(part) != std::string::npos) ++count;
         return count;
     }
+    // The agent's global data folder.
+    std::string GlobalData(const std::string& name) const {
+        return varOpt.Child("ZELClient/__ZELData/__Global/" + name);
+    }
+    // The relay serves a deployment made with `makeArguments` too.
+    void UseDeployment(const std::vector<std::string>& makeArguments) {
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = makeArguments;
+        relay = std::make_unique<Testing::LoopbackRelay>(options);
+        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"),
+                      fs::copy_options::overwrite_existing);
+    }
+
     // The last lines of the log, for a failure's message.
     std::string LogTail() const {
         const std::string log = Log();
@@ -224,6 +258,50 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
+    // The run leaves the action history of the current schema, readable by the agent alone.
+    EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
+    EXPECT_EQ(FileMode(GlobalData("ActionHistory.db")), 0600);
+    EXPECT_FALSE(fs::exists(GlobalData("ActionHistory.db.bak")));
+}
+
+// A file in the action history's place that is no database is moved aside at start-up, logged,
+// and replaced by a fresh history.
+TEST_P(ZELClientProgramTest, ADamagedActionHistoryIsBackedUpAndReplacedAtStartUp) {
+    ApplySettings();
+    const std::string garbage = "not a database\n" + std::string(3000, '#');
+    fs::create_directories(GlobalData(""));
+    std::ofstream(GlobalData("ActionHistory.db"), std::ios::binary) << garbage;
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 180s)) << LogTail();
+    EXPECT_NE(Log().find("Action history is corrupted, backing up and resetting action history: "
+                         "file is not a database (SQLite error 0-26)"),
+              std::string::npos)
+        << LogTail();
+    EXPECT_EQ(ReadFile(GlobalData("ActionHistory.db.bak")), garbage);
+    EXPECT_EQ(FileMode(GlobalData("ActionHistory.db.bak")), 0600);
+    EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+// With the version-3 offer mode on, the action site's offer reaches the offer manager once it is
+// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group
+// headers, for which the agent has no reader yet, and notes that in the debug log.
+TEST_P(ZELClientProgramTest, AnOfferOfTheActionSiteReachesTheOfferManager) {
+    UseDeployment({"--offer"});
+    ApplySettings({{"_ZELClient_ActionManager_VUPv3Enable", "1"},
+                   {"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    const std::string debugLog = varOpt.Child("ZELClient/debug.log");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadFile(debugLog).find("Error reading group headers for VUP offer.") !=
+                   std::string::npos;
+        },
+        240s))
+        << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
 
 // The daemon's process, as its own agent log names it ("Process ID: N"), when that process runs
