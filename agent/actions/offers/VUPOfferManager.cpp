@@ -140,6 +140,14 @@ void VUPOfferManager::SetVUPV3(bool on) {
         return;
     }
     offersChanged_ = false;
+    // The messages are no longer known to the manager: the content store hands them over again
+    // when the mode is switched back on.
+    AdviceList& list = AdviceList::TheAdviceList();
+    for (const VUPOfferItem& entry : offers_)
+        if (entry.adviceIndex < list.Count()) {
+            MessageLocation& location = list[entry.adviceIndex];
+            location.SetDisplayState(location.DisplayState() & ~MessageLocation::offerMark);
+        }
     offers_.clear();
     correlationMap_.clear();
 }

@@ -61,7 +61,7 @@ public:
     OfferHeaderReader* HeaderReader() const { return reader_; }
 
     // Switches the version-3 mode. On: offers changed is set. Off: every offer and tag is
-    // forgotten, offers changed is cleared, nothing is sent.
+    // forgotten (their messages lose the offer mark), offers changed is cleared, nothing is sent.
     void SetVUPV3(bool on);
     bool VUPV3() const override { return v3_; }
     void SetOffersChanged() { offersChanged_ = true; }

@@ -45,8 +45,9 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Locales, VUPOfferManagerTest, ::testing::Values("C", "C.UTF-8"));
 
 TEST_P(VUPOfferManagerTest, WithTheVersionThreeModeOffNothingChangesOrIsQueued) {
-    const std::uint32_t index = Entry(offerOne, 5, cContent | cRelevant);
     manager.SetVUPV3(false);
+    OfferManagerServices::Install(&manager);
+    const std::uint32_t index = Entry(offerOne, 5, cContent | cRelevant | MessageFlag::offer);
     EXPECT_FALSE(manager.OffersChanged());
     Offer(index, true);
     manager.OfferAccepted((*list)[index], index);
@@ -58,13 +59,18 @@ TEST_P(VUPOfferManagerTest, WithTheVersionThreeModeOffNothingChangesOrIsQueued) 
     EXPECT_THAT(services.items, IsEmpty());
     EXPECT_THAT(reader.calls, IsEmpty());
 
-    // Switching off forgets what was tracked.
+    // Switching off forgets what was tracked, and the content store hands the offer over again
+    // once the mode is back on.
     manager.SetVUPV3(true);
-    Offer(index);
+    list->AddRelevantAction(false, true, (*list)[index], index, false);
     EXPECT_EQ(manager.Offers().size(), 1u);
     manager.SetVUPV3(false);
     EXPECT_TRUE(manager.Offers().empty());
     EXPECT_TRUE(manager.CorrelationMap().empty());
+    EXPECT_EQ((*list)[index].DisplayState() & MessageLocation::offerMark, 0);
+    manager.SetVUPV3(true);
+    list->AddRelevantAction(false, true, (*list)[index], index, false);
+    EXPECT_EQ(manager.Offers().size(), 1u);
 }
 
 TEST_P(VUPOfferManagerTest, OffersAreKeptByActionIdThenAdviceIndex) {
