@@ -12,6 +12,7 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST_P(ActionHistorySetUpTest, StartUpPurgesWhatWasIssuedBeforeTheRetention) {
     }
 }
 
-TEST_P(ActionHistorySetUpTest, ADamagedHistoryIsReplacedAndAMissingFolderLeavesNone) {
+TEST_P(ActionHistorySetUpTest, ADamagedHistoryIsReplaced) {
     std::ofstream(historyPath) << std::string(3000, '~');
     ActionManager manager;
     manager.InitializeActionHistory(History());
@@ -110,11 +111,18 @@ TEST_P(ActionHistorySetUpTest, ADamagedHistoryIsReplacedAndAMissingFolderLeavesN
     EXPECT_TRUE(Kept(manager).empty());
     std::ifstream backup(historyPath + ".bak", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), std::string(3000, '~'));
+}
 
-    ForgetCheck();
+// A history that cannot be opened (its folder is missing: the move aside is retried for about
+// ten seconds) leaves the manager without one.
+TEST(ActionHistoryOpening, AHistoryThatCannotBeOpenedLeavesNone) {
+    *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false;
+    Testing::TemporaryFolder folder;
+    ActionManager manager;
     manager.OpenActionHistory(FileLocation(StdToUTF8Ref(folder.Child("no/such/ActionHistory.db"))),
                               Instant::Now(), 365);
     EXPECT_EQ(manager.GetActionHistory(), nullptr);
+    *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false;
 }
 
 struct RemovalRecorder : OfferManagerServices {
