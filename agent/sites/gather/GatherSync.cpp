@@ -9,6 +9,7 @@
 #include "agent/net/http/download/URLFetch.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/filelist/FileListErrors.h"
 #include "agent/sites/filelist/ReadSTDFileList.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/DirectoryHeaderHandler.h"
@@ -311,6 +312,16 @@ TransportStatus Gather::SyncSite(const GatherConflictCheck& conflictCheck,
                     return bad;
                 } catch (const CertificateRevoked& error) {
                     TransportStatus bad(TransportStatus::StatusSignerRevoked, error.uwhat());
+                    bad.SetTransformedUrl(transformedUrl.Path());
+                    site_.FinishedSync(false);
+                    return bad;
+                } catch (const BadFileListEntry& error) {
+                    // Signed, but it would put a file outside its place or over another one:
+                    // nothing of it is fetched or merged.
+                    GatherHookCalls::AgentLog("Gather::SyncSite refused the file list of site '" +
+                                              UTF8ToStd(site_.m_name.Ref()) +
+                                              "': " + UTF8ToStd(error.uwhat()));
+                    TransportStatus bad = TransportStatus::ObjectNotComplete(gatherURL.UText());
                     bad.SetTransformedUrl(transformedUrl.Path());
                     site_.FinishedSync(false);
                     return bad;

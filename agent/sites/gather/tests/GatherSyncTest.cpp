@@ -385,13 +385,23 @@ TEST_P(GatherSyncTest, EachWayOfferedBringsVersionTwoAndFailuresKeepVersionOne) 
 }
 
 TEST_P(GatherSyncTest, ANewListWithoutAnAuthorisedSignatureOrUnreadableKeepsVersionOne) {
-    // Each deployment spoils version 2 of the action site's list in one way.
+    // Each deployment spoils version 2 of the action site's list in one way; the last four sign
+    // a list that names a file by a path, which the agent refuses before it fetches anything.
     const std::vector<std::pair<std::string, TransportStatus::TransportStatusCode>> faults = {
         {"altered-list", TransportStatus::StatusAuthenticityError},
         {"foreign-list", TransportStatus::StatusAuthenticityError},
         {"unsigned-list", TransportStatus::StatusAuthenticityError},
         {"bad-hashinfo", TransportStatus::StatusListingError},
+        {"colliding-name", TransportStatus::StatusListingError},
+        {"dotdot-name", TransportStatus::StatusListingError},
+        {"absolute-name", TransportStatus::StatusListingError},
+        {"subfolder-name", TransportStatus::StatusListingError},
     };
+    const std::map<std::string, std::string> refusedNames = {
+        {"colliding-name", "\"evil/Readme.txt\""},
+        {"dotdot-name", "\"../Outside.txt\""},
+        {"absolute-name", "\"/abs/Outside.txt\""},
+        {"subfolder-name", "\"sub/Outside.txt\""}};
     for (const auto& [fault, code] : faults) {
         SCOPED_TRACE(fault);
         LoopbackRelayOptions options;
@@ -412,6 +422,11 @@ TEST_P(GatherSyncTest, ANewListWithoutAnAuthorisedSignatureOrUnreadableKeepsVers
         EXPECT_EQ(Kept(Tree(SiteFolder(site))), before);
         // Nothing but the directory was asked for.
         EXPECT_EQ(PathsSince(relay, since).size(), 1u);
+        if (const auto named = refusedNames.find(fault); named != refusedNames.end()) {
+            EXPECT_TRUE(heard_.Has(heard_.agentLog,
+                                   "Gather::SyncSite refused the file list of site 'actionsite': " +
+                                       named->second + " is not a plain file name"));
+        }
         Site::DeleteSite(site);
         EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
     }
