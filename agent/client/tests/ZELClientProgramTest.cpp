@@ -1,8 +1,8 @@
 // The agent program end to end against the loopback relay and its generated deployment, run in a
 // private mount namespace whose /var/opt, /etc/opt and /opt are a test's folders: the start-up,
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
-// in the foreground ("-noservice") and as a daemon; and a command taken by the periodic command
-// poll.
+// in the foreground ("-noservice") and as a daemon; a command taken by the periodic command
+// poll; and the agent under hostile content and relay faults.
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -15,11 +15,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,9 +58,22 @@ protected:
             fs::create_symlink(
                 fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
                 bin / build);
-        relay = std::make_unique<Testing::LoopbackRelay>();
-        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
+        UseRelay({});
         output = work.Child("output.txt");
+    }
+
+    // A relay of its own for the deployment made with `makeArguments`, and its masthead as the
+    // installed one.
+    void UseRelay(const std::vector<std::string>& makeArguments) {
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = makeArguments;
+        relay = std::make_unique<Testing::LoopbackRelay>(options);
+        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"),
+                      fs::copy_options::overwrite_existing);
+    }
+    // The folder of a site as the agent keeps it.
+    std::string SiteFolder(const std::string& site) const {
+        return varOpt.Child("ZELClient/__ZELData/" + site);
     }
 
     // The program in the private folders; with `privateProcesses` it also sees only its own
@@ -100,12 +116,13 @@ protected:
             if (entry.path().extension() == ".log") text += ReadFile(entry.path());
         return text;
     }
-    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped.
+    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped (in the
+    // log written since `runStart`).
     bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            if (Log().find("Client shutdown (") != std::string::npos) return false;
+            if (Log().find("Client shutdown (", runStart) != std::string::npos) return false;
             std::this_thread::sleep_for(200ms);
         }
         return false;
@@ -170,9 +187,26 @@ protected:
             << LogTail();
     }
 
+    // The report cycle runs after the log's first `after` bytes: it logs how reports go out once
+    // in each run (here "in cleartext"), whether or not anything changed since the last report.
+    void ExpectAReportCycleAfter(std::size_t after) {
+        const std::string line = "Encryption: optional encryption with no certificate";
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Log().find(line, std::max(after, runStart)) != std::string::npos; }, 120s))
+            << LogTail();
+    }
+    // A run of the agent in the foreground that starts after the runs before it ended.
+    std::unique_ptr<Testing::ChildProcess> StartAgain() {
+        runStart = Log().size();
+        return std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), Environment(),
+                                                       output);
+    }
+
     Testing::TemporaryFolder varOpt, etcOpt, opt, work;
     std::unique_ptr<Testing::LoopbackRelay> relay;
     std::string output;
+    // Where the log of the current run begins.
+    std::size_t runStart = 0;
 };
 
 TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
@@ -218,6 +252,49 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
+}
+
+// ---- The command line ----
+
+// The program with an option that is none of its commands starts nothing: no log, no daemon, the
+// usage on standard error and exit status 2; "-help" prints the usage and exits 0. A settings
+// document with an invalid entry after a good one writes neither.
+TEST_P(ZELClientProgramTest, OptionsThatAreNoCommandStartNothingAndSettingsAreWrittenWhole) {
+    const std::string program = Testing::BuildPath(ZEL_CLIENT_PROGRAM);
+    for (const char* option : {"--help", "-h", "-bogus", "-noservice=1", "-updateCertificate"}) {
+        SCOPED_TRACE(option);
+        const std::string printed = work.Child(std::string("option") + option + ".txt");
+        const int status = Testing::RunProgram(Command({option}), Environment(), printed, 60s);
+        // A daemon that started all the same is ended here.
+        std::this_thread::sleep_for(500ms);
+        if (const pid_t daemon = FindDaemon(Log(), program); daemon > 0) ::kill(daemon, SIGKILL);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 2") << ReadFile(printed);
+        EXPECT_NE(ReadFile(printed).find("unknown option \"" + std::string(option) + "\""),
+                  std::string::npos)
+            << ReadFile(printed);
+        EXPECT_EQ(Log(), "");
+    }
+    const std::string help = work.Child("help.txt");
+    EXPECT_EQ(Testing::DescribeWaitStatus(
+                  Testing::RunProgram(Command({"-help"}), Environment(), help, 60s)),
+              "exit status 0");
+    for (const char* line : {"usage: ZELClient [-noservice]", "ZELClient -setSettings",
+                             "ZELClient -register", "ZELClient -help"})
+        EXPECT_NE(ReadFile(help).find(line), std::string::npos) << ReadFile(help);
+    EXPECT_EQ(Log(), "");
+
+    const std::string config = varOpt.Child("ZELClient/zelclient.config");
+    const std::string before = ReadFile(config);
+    const std::string document = work.Child("invalid.json");
+    std::ofstream(document)
+        << R"({"global_settings": [], "client_settings": [{"key": "_Custom_Good", "value": "1"},)"
+        << R"({"key": "_ZELClient_Resource_FlushWorkingSetSeconds", "value": "x"}]})";
+    const std::string printed = work.Child("settings.txt");
+    EXPECT_EQ(Testing::DescribeWaitStatus(Testing::RunProgram(
+                  Command({"-setSettings", document}, true), Environment(), printed, 60s)),
+              "exit status 249")
+        << ReadFile(printed);
+    EXPECT_EQ(ReadFile(config), before);
 }
 
 // A relay that refuses every registration: the agent, which has no computer id yet, never enters
@@ -274,6 +351,100 @@ TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
+
+// ---- Hostile content ----
+
+using ZELClientHostileContentTest = ZELClientProgramTest;
+
+// What a synchronisation may not change of a site that holds a good version: its files, its
+// file list and both copies of its masthead.
+std::map<std::string, std::string> KeptSiteFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"Readme.txt", "ZELTest.zqv", "ActionSiteEpoch.txt", "__Local/FileList",
+                             "__Local/Masthead", "__Local/masthead"})
+        files[name] = fs::exists(folder + "/" + name) ? ReadFile(folder + "/" + name) : "(none)";
+    return files;
+}
+
+// Version 2 of the action site names "evil/Readme.txt" beside "Readme.txt", signed as a good
+// list: the agent that holds version 1 refuses the list before it fetches anything, keeps
+// version 1 whole, goes on running and reports, at this start and the next.
+TEST_P(ZELClientHostileContentTest, AListWhoseNamesCollideIsRefusedAndVersionOneStays) {
+    UseRelay({"--fault", "colliding-name"});
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+    const std::string site = SiteFolder("actionsite");
+    const std::map<std::string, std::string> versionOne = KeptSiteFiles(site);
+    ASSERT_NE(versionOne.at("__Local/FileList"), "(none)");
+    ASSERT_NE(versionOne.at("__Local/Masthead"), "(none)");
+    relay->SetSiteVersion("actionsite", 2);
+    const std::string refusal = "refused the file list of site 'actionsite'";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::size_t refusals = LogCount(refusal);
+        const std::size_t requests = relay->Requests().size();
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+        ASSERT_TRUE(WaitUntil([&] { return LogCount(refusal) > refusals; }, 180s)) << LogTail();
+        ExpectAReportCycleAfter(Log().rfind(refusal));
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0")
+            << ReadFile(output);
+        const std::string log = Log();
+        EXPECT_NE(log.find("evil/Readme.txt"), std::string::npos) << LogTail();
+        EXPECT_EQ(log.find("Site data corrupted"), std::string::npos) << LogTail();
+        EXPECT_EQ(KeptSiteFiles(site), versionOne);
+        // Nothing of version 2 but its list was fetched.
+        const std::vector<Testing::RelayRequest> all = relay->Requests();
+        for (std::size_t i = requests; i < all.size(); ++i) {
+            EXPECT_EQ(all[i].path.find("/sites/actionsite/2/"), std::string::npos) << all[i].path;
+        }
+    }
+}
+
+// Version 2 brings a content file that cannot be read into the message index (messages nested
+// deeper than any reader follows): the synchronisation ends with "Site data corrupted." and the
+// action site is deleted while the report cycle still knows it. Nothing reads the deleted site
+// afterwards (the sanitizers would say so): the report cycle goes on without it and the loop
+// stops for want of an action site, a failure that the exit status shows.
+TEST_P(ZELClientHostileContentTest, AnActionSiteDeletedForCorruptContentIsNotReadAgain) {
+    std::ofstream broken(work.Child("Broken.zqv"), std::ios::binary);
+    for (int level = 0; level < 100; ++level)
+        broken << "Content-Type: message/rfc822\r\n\r\n";
+    broken << "body\r\n";
+    broken.close();
+    UseRelay({"--file", work.Child("Broken.zqv")});
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+    relay->SetSiteVersion("actionsite", 2);
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+    ASSERT_TRUE(WaitForLog("FAILED to Synchronize - Site data corrupted.", 180s)) << LogTail();
+    const std::optional<int> status = agent->Wait(120s);
+    ASSERT_TRUE(status.has_value()) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(*status), "exit status 4") << ReadFile(output);
+    EXPECT_EQ(ReadFile(output).find("Sanitizer"), std::string::npos) << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (No action site)", runStart), std::string::npos)
+        << LogTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientHostileContentTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 // The poll's commands carry no text of the locale's: one locale suffices for this long run.
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCommandPollTest, ::testing::Values("C"),
