@@ -136,10 +136,18 @@ TransportStatus Gather::GetArchive(const UStringRef<UTF8>& appName, const URL& a
     GatherHookCalls::Throttling(handler);
     unsigned long long bytes = 0;
     TransportStatus status = Transfer(archiveURL, target, handler, auth, false, bytes);
-    if (status.GetSuccess())
+    if (status.GetSuccess()) {
         GatherHookCalls::DownloadLog(site_, Text(archiveURL.UText()), target, true);
-    else if (!status.GetUserCanceled())
+        return status;
+    }
+    if (!status.GetUserCanceled())
         GatherHookCalls::DownloadLog(site_, Text(archiveURL.UText()), target, false);
+    // A part of an archive is of no use to a later synchronisation.
+    try {
+        ForceNonexistenceWithRetry(target);
+    } catch (...) {
+        // The next clean-up of the stage deletes it.
+    }
     return status;
 }
 
@@ -447,12 +455,12 @@ TransportStatus Gather::SyncSite(const GatherConflictCheck& conflictCheck,
         // A file error fails the synchronisation like any other: left unfinished, the site would
         // keep the status of its last success and the schedule would not back off.
         site_.FinishedSync(false);
-        return TransportStatus(TransportStatus::StatusSiteFileOperationError);
+        return TransportStatus(TransportStatus::StatusSiteFileOperationError, error.uwhat());
     } catch (const FormatError& error) {
         GatherHookCalls::AgentLog("Gather::SyncSite caught DebuggableException (" +
                                   std::to_string(far) + ") " + Text(error.uwhat()));
         site_.FinishedSync(false);
-        return TransportStatus(TransportStatus::StatusSiteFileOperationError);
+        return TransportStatus(TransportStatus::StatusSiteFileOperationError, error.uwhat());
     } catch (const DebuggableException& error) {
         GatherHookCalls::AgentLog("Gather::SyncSite caught DebuggableException (" +
                                   std::to_string(far) + ") " + Text(error.uwhat()));

@@ -151,7 +151,7 @@ void DownloadSock::SetSocketTimeout(long long microseconds) {
 
 AutoUString<UTF8> MakeSocketError(int code) {
     const std::string text =
-        std::string(SocketErrorName(code)) + " (socket error " + std::to_string(code);
+        std::string(SocketErrorName(code)) + " (socket error " + std::to_string(code) + ")";
     return MakeUString(StdToUTF8Ref(text));
 }
 
