@@ -254,6 +254,29 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     EXPECT_FALSE(InstanceLockHeld());
 }
 
+// A masthead that fails its verification ends the start-up: the log says why, and the exit status
+// is the stop reason's, so that a service manager sees the failure.
+TEST_P(ZELClientProgramTest, AMastheadThatFailsVerificationStopsTheStartWithItsReason) {
+    for (const char* fault : {"altered-masthead", "foreign-masthead"}) {
+        SCOPED_TRACE(fault);
+        UseRelay({"--fault", fault});
+        ApplySettings();
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+        const std::optional<int> status = agent->Wait(120s);
+        ASSERT_TRUE(status.has_value()) << LogTail();
+        EXPECT_EQ(Testing::DescribeWaitStatus(*status), "exit status 21") << ReadFile(output);
+        const std::string log = Log().substr(runStart);
+        EXPECT_NE(log.find("Client shutdown (Failed loading action site masthead)"),
+                  std::string::npos)
+            << log;
+        const std::size_t why = log.find("Failed to load action site masthead: ");
+        ASSERT_NE(why, std::string::npos) << log;
+        // The reason names the signature, more than a class name.
+        const std::string reason = log.substr(why, log.find('\n', why) - why);
+        EXPECT_NE(reason.find("ignature"), std::string::npos) << reason;
+    }
+}
+
 // ---- The command line ----
 
 // The program with an option that is none of its commands starts nothing: no log, no daemon, the
