@@ -35,6 +35,7 @@
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
@@ -656,4 +657,13 @@ void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorke
     services.fastEvaluation = fastEvaluation;
     services.httpServer = httpServer;
     SetWorkerSetupServices(&services);
+}
+
+void InstallTransferTimeout() {
+    constexpr std::uint32_t cRequestTimeoutSeconds = 60;
+    const std::uint32_t seconds = OptionsManager::The().GetDownloadInactivityTimeout();
+    // 0 keeps the request engine's own time-out.
+    DownloadSock::SetSocketTimeout(seconds > 0 && seconds < cRequestTimeoutSeconds
+                                       ? static_cast<long long>(seconds) * 1000000
+                                       : 0);
 }

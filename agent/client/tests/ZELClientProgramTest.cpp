@@ -277,6 +277,22 @@ TEST_P(ZELClientProgramTest, AMastheadThatFailsVerificationStopsTheStartWithItsR
     }
 }
 
+// A relay that reads the command poll and never answers it (for 40 s here) holds the poll only for
+// the transfer time-out, which the inactivity setting shortens (to 3 s here); then the start-up
+// goes on to the service loop and the first report.
+TEST_P(ZELClientProgramTest, ASilentRelayHoldsThePollOnlyForTheTransferTimeout) {
+    ApplySettings({{"_ZELClient_Download_InactivityTimeout", "3"}});
+    relay->ArmFault("RequestType=FetchCommands", "silence", "1", {{"ms", "40000"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("PollForCommands: Requesting commands", 120s)) << LogTail();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForLog("PollForCommands: GetURL failed", 60s)) << LogTail();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s) << LogTail();
+    EXPECT_TRUE(WaitForLog("Entering Service Loop.", 60s)) << LogTail();
+    EXPECT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 // ---- The command line ----
 
 // The program with an option that is none of its commands starts nothing: no log, no daemon, the
