@@ -41,6 +41,16 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+// What a synchronisation may not change of a site that holds a good version: its files, its
+// file list and both copies of its masthead.
+std::map<std::string, std::string> KeptSiteFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"Readme.txt", "ZELTest.zqv", "ActionSiteEpoch.txt", "__Local/FileList",
+                             "__Local/Masthead", "__Local/masthead"})
+        files[name] = fs::exists(folder + "/" + name) ? ReadFile(folder + "/" + name) : "(none)";
+    return files;
+}
+
 class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -78,10 +88,13 @@ protected:
 
     // The program in the private folders; with `privateProcesses` it also sees only its own
     // processes.
+    // `launcherOptions` go to the launcher after the process option.
     std::vector<std::string> Command(const std::vector<std::string>& arguments,
-                                     bool privateProcesses = false) const {
+                                     bool privateProcesses = false,
+                                     const std::vector<std::string>& launcherOptions = {}) const {
         std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
         if (privateProcesses) command.push_back("--private-processes");
+        command.insert(command.end(), launcherOptions.begin(), launcherOptions.end());
         for (const std::string& part :
              {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
             command.push_back(part);
@@ -293,6 +306,48 @@ TEST_P(ZELClientProgramTest, ASilentRelayHoldsThePollOnlyForTheTransferTimeout) 
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The action site's stage folder lies on a full disk (16 KiB, which a 64 KiB file of version 2
+// does not fit in): the gather fails, version 1 stays, and every line of the agent log that
+// tells of a file error carries the system's text.
+TEST_P(ZELClientProgramTest, AFullDiskFailsTheGatherWithTheSystemsText) {
+    std::ofstream(work.Child("Large.bin"), std::ios::binary) << std::string(65536, 'x');
+    UseRelay({"--file", work.Child("Large.bin")});
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+    const std::map<std::string, std::string> versionOne = KeptSiteFiles(SiteFolder("actionsite"));
+    relay->SetSiteVersion("actionsite", 2);
+    runStart = Log().size();
+    Testing::ChildProcess agent(
+        Command({"-noservice"}, false,
+                {"--small-disk", "/var/opt/ZELClient/__ZELData/actionsite/__Local/Get", "16384"}),
+        Environment(), output);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("FAILED to Synchronize", runStart) != std::string::npos; }, 180s))
+        << LogTail() << ReadFile(output);
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_EQ(KeptSiteFiles(SiteFolder("actionsite")), versionOne);
+    std::istringstream lines(Log().substr(runStart));
+    std::size_t fileErrors = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const bool fileError = line.find("FileIOError") != std::string::npos ||
+                               line.find("DiskFullError") != std::string::npos ||
+                               line.find("Unable to delete, move") != std::string::npos ||
+                               line.find("FAILED to Synchronize") != std::string::npos;
+        if (!fileError) continue;
+        ++fileErrors;
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    }
+    EXPECT_GT(fileErrors, 0u) << LogTail();
+}
+
 // ---- The command line ----
 
 // The program with an option that is none of its commands starts nothing: no log, no daemon, the
@@ -394,16 +449,6 @@ TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
 // ---- Hostile content ----
 
 using ZELClientHostileContentTest = ZELClientProgramTest;
-
-// What a synchronisation may not change of a site that holds a good version: its files, its
-// file list and both copies of its masthead.
-std::map<std::string, std::string> KeptSiteFiles(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const char* name : {"Readme.txt", "ZELTest.zqv", "ActionSiteEpoch.txt", "__Local/FileList",
-                             "__Local/Masthead", "__Local/masthead"})
-        files[name] = fs::exists(folder + "/" + name) ? ReadFile(folder + "/" + name) : "(none)";
-    return files;
-}
 
 // Version 2 of the action site names "evil/Readme.txt" beside "Readme.txt", signed as a good
 // list: the agent that holds version 1 refuses the list before it fetches anything, keeps
