@@ -208,6 +208,15 @@ protected:
             [&] { return Log().find(line, std::max(after, runStart)) != std::string::npos; }, 120s))
             << LogTail();
     }
+    // A run of the agent in the foreground up to its first full report, then stopped.
+    void RunToTheFirstReport() {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
     // A run of the agent in the foreground that starts after the runs before it ended.
     std::unique_ptr<Testing::ChildProcess> StartAgain() {
         runStart = Log().size();
@@ -314,14 +323,8 @@ TEST_P(ZELClientProgramTest, AFullDiskFailsTheGatherWithTheSystemsText) {
     UseRelay({"--file", work.Child("Large.bin")});
     relay->SetSiteVersion("actionsite", 1);
     ApplySettings();
-    {
-        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-        ExpectARunningAgent();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
-        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
-            << ReadFile(output);
-    }
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
     const std::map<std::string, std::string> versionOne = KeptSiteFiles(SiteFolder("actionsite"));
     relay->SetSiteVersion("actionsite", 2);
     runStart = Log().size();
@@ -457,14 +460,8 @@ TEST_P(ZELClientHostileContentTest, AListWhoseNamesCollideIsRefusedAndVersionOne
     UseRelay({"--fault", "colliding-name"});
     relay->SetSiteVersion("actionsite", 1);
     ApplySettings();
-    {
-        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-        ExpectARunningAgent();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
-        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
-            << ReadFile(output);
-    }
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
     const std::string site = SiteFolder("actionsite");
     const std::map<std::string, std::string> versionOne = KeptSiteFiles(site);
     ASSERT_NE(versionOne.at("__Local/FileList"), "(none)");
@@ -506,14 +503,8 @@ TEST_P(ZELClientHostileContentTest, AnActionSiteDeletedForCorruptContentIsNotRea
     UseRelay({"--file", work.Child("Broken.zqv")});
     relay->SetSiteVersion("actionsite", 1);
     ApplySettings();
-    {
-        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-        ExpectARunningAgent();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
-        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
-            << ReadFile(output);
-    }
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
     relay->SetSiteVersion("actionsite", 2);
     const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
     ASSERT_TRUE(WaitForLog("FAILED to Synchronize - Site data corrupted.", 180s)) << LogTail();

@@ -590,14 +590,20 @@ TEST_P(GatherSyncTest, AConflictChangesNothingAndTheProcessingCallStillComes) {
     EXPECT_EQ(Kept(Tree(SiteFolder(site))), before);
 }
 
+// A deployment whose version 2 of the action site also holds the content file "Extra.zqv",
+// written into `folder`.
+LoopbackRelayOptions WithExtraContentFile(const Testing::TemporaryFolder& folder) {
+    WriteAll(folder.Child("Extra.zqv"), "not read by this test\r\n");
+    LoopbackRelayOptions options;
+    options.makeArguments = {"--file", folder.Child("Extra.zqv")};
+    return options;
+}
+
 TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupted) {
     // Version 2 of this deployment brings a content file beside its own two; only the given one
     // fails to merge in the failing pass.
     Testing::TemporaryFolder extra;
-    WriteAll(extra.Child("Extra.zqv"), "not read by this test\r\n");
-    LoopbackRelayOptions options;
-    options.makeArguments = {"--file", extra.Child("Extra.zqv")};
-    LoopbackRelay relay(options);
+    LoopbackRelay relay(WithExtraContentFile(extra));
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "the merge fails" : "the merge succeeds");
         Site& site = SiteAtVersionOne(relay);
@@ -647,10 +653,7 @@ TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupte
 // it is not a corrupted site, which would be deleted.
 TEST_P(GatherSyncTest, AFileErrorInTheMergeFailsAndKeepsTheGoodVersion) {
     Testing::TemporaryFolder extra;
-    WriteAll(extra.Child("Extra.zqv"), "not read by this test\r\n");
-    LoopbackRelayOptions options;
-    options.makeArguments = {"--file", extra.Child("Extra.zqv")};
-    LoopbackRelay relay(options);
+    LoopbackRelay relay(WithExtraContentFile(extra));
     const std::vector<std::pair<const char*, std::function<void(MessageFile&)>>> failures = {
         {"a file error", [](MessageFile& file) { throw DiskFullError(file.Location(), ENOSPC); }},
         {"an unreadable content file after a file error",
