@@ -19,6 +19,7 @@
 
 #include "relevance/engine/contexts/CloudInspectorContext.h"
 
+#include <cstddef>
 #include <string>
 
 class HeaderHandler;

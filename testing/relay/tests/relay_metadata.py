@@ -74,6 +74,9 @@ class MetadataTest(support.RelayCase):
         self.assertEqual((with_token.status, with_token.body), (200, b'{"p":"aws"}'))
         self.assertEqual(self.get(AWS, [("X-aws-ec2-metadata-token", "other")]).status, 401)
         self.assertEqual(self.get(AWS).status, 200)
+        self.control("metadata token=jeton-%C3%A9")
+        self.assertEqual(self.get(AWS, [("X-aws-ec2-metadata-token", "jeton-\u00e9")]).status,
+                         200)
         self.control("metadata token=")
         self.assertEqual(self.get(AWS, [("X-aws-ec2-metadata-token", "session-1")]).status, 401)
 
