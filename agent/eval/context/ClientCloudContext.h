@@ -22,8 +22,6 @@
 #include <cstddef>
 #include <string>
 
-class HeaderHandler;
-class URL;
 
 class ClientCloudContext : public CloudInspectorContext {
 public:
