@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <string>
 
-
 class ClientCloudContext : public CloudInspectorContext {
 public:
     // The metadata services: AWS's (also Azure's) link-local address and Google's server name.
