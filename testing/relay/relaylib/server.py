@@ -19,7 +19,7 @@ import threading
 import time
 import traceback
 
-from . import control, deployment, faults, handlers, http, notify, state, wire
+from . import control, deployment, faults, handlers, http, metadata, notify, state, wire
 
 READ_TIMEOUT = 15.0
 SILENCE_LIMIT = 60.0
@@ -85,6 +85,7 @@ class Relay:
         self.notifier = notify.Notifier()
         self.log = state.Log(log_path)
         self.uploads = state.Uploads(log_path + ".uploads")
+        self.metadata = metadata.Metadata()
         self.handlers = handlers.Handlers(self)
         self.stopping = threading.Event()
         self._versions = {}
@@ -256,7 +257,7 @@ class Relay:
         record.update(status=reply.status, reply_head=head.decode("latin-1"))
         try:
             if kind == "silence":
-                return lambda: self._silence(connection)
+                return lambda: self._silence(connection, fault.ms / 1000 or SILENCE_LIMIT)
             if kind == "delay-head":
                 time.sleep(fault.ms / 1000)
             connection.sendall(head)
@@ -277,9 +278,10 @@ class Relay:
             raise
         return lambda: _finish(connection)
 
-    def _silence(self, connection):
-        """Sends nothing until the client closes, the relay stops or the limit passes."""
-        deadline = time.monotonic() + SILENCE_LIMIT
+    def _silence(self, connection, limit):
+        """Sends nothing until the client closes, the relay stops or `limit` seconds pass; then
+        closes the connection."""
+        deadline = time.monotonic() + limit
         connection.settimeout(0.2)
         while not self.stopping.is_set() and time.monotonic() < deadline:
             try:
