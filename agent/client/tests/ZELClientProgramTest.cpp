@@ -997,6 +997,85 @@ TEST_P(ZELClientAuthenticationTest, TheRelayIssuesACertificateThatLaterRequestsA
     ASSERT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// A masthead whose client certificate validity differs from the certificate's: the next
+// registration updates the certificate over TLS with the current one, for the same key, and
+// keeps the previous certificate as the legacy copy.
+TEST_P(ZELClientAuthenticationTest, AMastheadOfAnotherValidityHasTheCertificateUpdated) {
+    UseRelay({"--client-certificate-max-validity", "30 days"});
+    ApplySettings();
+    AuthenticatingRelay();
+    auto agent =
+        std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Client has an AuthenticationCertificate", 300s)) << LogTail();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+    const std::string storage = KeyStorage();
+    ASSERT_FALSE(storage.empty());
+    const std::string certificate = storage + "/__ClientCertificate.crt";
+    const std::string first = ReadFile(certificate);
+    const std::string key = ReadFile(storage + "/__ClientKey.pvk");
+    const std::string backup = etcOpt.Child("ZELClient/actionsite.azqm.bak1024");
+
+    relay->Set("client-validity-days", "30");
+    agent = StartAgain();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Log().find("Completed Client certificate update.", runStart) !=
+                   std::string::npos;
+        },
+        300s))
+        << LogTail();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("does not match the value specified in the masthead", runStart),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(storage + "/__ClientCertLegacy.crt"), first);
+    EXPECT_NE(ReadFile(certificate), first);
+    EXPECT_EQ(ReadFile(storage + "/__ClientKey.pvk"), key);
+    EXPECT_EQ(PublicKeyOf(certificate, true), PublicKeyOf(storage + "/__ClientKey.pvk", false));
+    EXPECT_FALSE(fs::exists(backup));
+    const std::optional<Testing::RelayRequest> update = relay->WaitForRequest(
+        [](const Testing::RelayRequest& request) {
+            return request.path.find("update-client-certificate") != std::string::npos;
+        },
+        1s);
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->tls);
+    EXPECT_EQ(update->status, 200);
+    EXPECT_NE(update->tlsClientSubject.find("ComputerID:"), std::string::npos)
+        << update->tlsClientSubject;
+}
+
+// "-register" runs the manual key exchange: the user "agent" and the password go to the relay
+// over TLS only, and the issued credentials are kept for the agent's computer id.
+TEST_P(ZELClientAuthenticationTest, RegisterExchangesKeysWithThePasswordOverTls) {
+    ApplySettings();
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
+    relay->Set("manual-password", "secret-1");
+    const std::string printed = work.Child("register.txt");
+    const int status = Testing::RunProgram(
+        Command({"-register", "secret-1", relay->Url("/")}, true), Environment(), printed, 120s);
+    // The command then starts the service, which this computer does not have installed.
+    EXPECT_NE(Testing::DescribeWaitStatus(status), "") << ReadFile(printed);
+    EXPECT_NE(ReadFile(printed).find("Successfully collected client certificate."),
+              std::string::npos)
+        << ReadFile(printed) << LogTail();
+    std::size_t exchanges = 0;
+    for (const Testing::RelayRequest& request : relay->Requests()) {
+        if (request.path.find("manual-key-exchange") == std::string::npos) continue;
+        ++exchanges;
+        EXPECT_TRUE(request.tls) << request.rawHead;
+        // "agent:secret-1".
+        if (request.status == 200) {
+            EXPECT_EQ(request.Header("Authorization").value_or(""), "Basic YWdlbnQ6c2VjcmV0LTE=");
+        }
+    }
+    EXPECT_GT(exchanges, 0u);
+    const std::string storage = KeyStorage();
+    ASSERT_FALSE(storage.empty());
+    EXPECT_EQ(PublicKeyOf(storage + "/__ClientCertificate.crt", true),
+              PublicKeyOf(storage + "/__ClientKey.pvk", false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientEncryptionTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
