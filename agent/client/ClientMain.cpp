@@ -396,11 +396,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
     // as well as the loop.
     InstallReportServices();
-    InstallLoopServices();
-    AgentLoopServices& loopServices = TheAgentLoopServices();
-    loopServices.SetCpuBudget(&ClientCpuBudget::The());
-    loopServices.SetOptionValues(&InstalledAgentOptionValues());
-    loopServices.SetA2AServer(&TheA2AServer());
+    InstallLoopServices({&ClientCpuBudget::The(), &InstalledAgentOptionValues(), &TheA2AServer()});
     RemoveOldAnalyses();
     options.SetActionSiteInfo(actionSiteUrl);
     control.InitIPAddressList();
@@ -477,7 +473,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     ClientCpuBudget::The().Balance();
 
     // Step 22.
-    if (control.GetClientResetPending() && !ResetClient(*run.measureLogger, run.busyTracker))
+    if (control.GetClientResetPending() &&
+        !ResetClient(TheLoopServices(), *run.measureLogger, run.busyTracker))
         return StopInitialResetFailure(control, message);
 
     // Step 23.
@@ -506,7 +503,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // Step 33.
     evaluation.StartEvaluationTimeInterval(7);
-    InitializeActionsOnStartup();
+    InitializeActionsOnStartup(*TheLoopServices().recovery);
     evaluation.StartEvaluationTimeInterval(12);
     StoreClientRevocations();
     ClientCpuBudget::The().Balance();
