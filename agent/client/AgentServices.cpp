@@ -8,6 +8,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
+#include "agent/actions/SignedActionFile.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
@@ -17,6 +18,7 @@
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/LogMessage.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
@@ -45,6 +47,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
@@ -55,9 +58,12 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/advice/NewEvaluationContext.h"
+#include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
+#include "agent/net/relayio/HeaderHandler.h"
 #include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URLInfo.h"
@@ -68,6 +74,22 @@
 #include <optional>
 
 namespace {
+
+// The option-cache ids of the site database's page-cache sizes.
+constexpr NumericOptionId cSiteDatabaseMaxCacheSizeOption = 88;
+constexpr NumericOptionId cSiteDatabaseMinCacheSizeOption = 89;
+
+// A site as the heading of its log entries shows it: its name and its decoded URL.
+class SiteLogView final : public LogSiteView {
+public:
+    // The site's decoded locator is made on first use; the view only reads it.
+    explicit SiteLogView(const Site& site) : site(const_cast<Site&>(site)) {}
+    std::string Name() const override { return UTF8ToStd(site.Name()); }
+    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
+
+private:
+    Site& site;
+};
 
 // A masthead's relevance, evaluated in the agent's inspector context.
 class AgentMastheadGuard final : public MastheadRelevanceGuard {
@@ -93,7 +115,9 @@ public:
     void YieldCpu() override { ClientCpuBudget::The().Balance(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* ActionSite() override { return ActionManager::The().GetActionSite(); }
-    void SiteLogEntry(Site&, std::string_view text) override { Log::MakeEntry(text); }
+    void SiteLogEntry(Site& site, std::string_view text) override {
+        Log::MakeEntry(SiteLogView(site), text);
+    }
 
 private:
     MastheadRelevanceGuard& guard;
@@ -512,9 +536,59 @@ public:
     }
 };
 
+// A site-level relevance text evaluated for the site in the agent's inspector context; a text
+// that cannot be parsed or evaluated throws.
+bool EvaluateSiteRelevance(InspectorContext& context, const Site& site,
+                           const UStringRef<UTF8>& text) {
+    NewEvaluationContext scope(site.SiteMapEntry(), 0xFFFFFFFF, false);
+    GuardReceiver receiver(&context);
+    receiver.Start();
+    receiver.ReceiveUTF8(text);
+    receiver.ReceiveEnd();
+    receiver.Test();
+    return receiver.IsRelevant();
+}
+
+// The download-throttling settings of a gather transfer, read from the options at that moment.
+void SetGatherThrottling(HeaderHandler& handler) {
+    OptionsManager& options = OptionsManager::The();
+    handler.downloadRate = options.GetDownloadLimitBytesPerSecond();
+    handler.throttleGroup = StdToUTF8Ref(options.GetThrottleGroup());
+    handler.dynamicThrottling = options.GetDynamicThrottleEnabled();
+    handler.dynamicMaximum = options.GetDynamicThrottleMaxBytesPerSecond();
+    handler.dynamicMinimum = options.GetDynamicThrottleMinBytesPerSecond();
+    handler.dynamicPercentage = options.GetDynamicThrottlePercentage();
+}
+
+// "Downloaded '{url}' as '{name}'" or "Failed downloading ..." under the site's heading. The URL
+// is given as it was fetched, so its scheme already says whether the transfer used TLS.
+void LogGatherDownload(const Site& site, std::string_view url, const FileLocation& file, bool ok) {
+    const SiteLogView view(site);
+    const bool tls = url.size() >= 6 && (url.substr(0, 6) == "https:" || url.substr(0, 6) == "HTTPS:");
+    if (ok)
+        LogMessage::SuccessfullDownload(Log::Sink(), view, url, tls, file);
+    else
+        LogMessage::UnsuccessfullDownload(Log::Sink(), view, url, tls, file);
+}
+
+// The advice list's on-demand evaluations (group leaders, old-style analyses, relevance now): a
+// relevant message of the entry, evaluated in the agent's inspector context. Made anew for the
+// list in place, before the one it replaces goes.
+void InstallAdviceEvaluator() {
+    static std::unique_ptr<RelevantMessageEvaluator> installed;
+    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    auto evaluator = std::make_unique<RelevantMessageEvaluator>(list);
+    list.SetEvaluator(evaluator.get());
+    installed = std::move(evaluator);
+}
+
 void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
     static ClientTranscodeContext transcoder;
     SiteGatherHooks hooks = GetSiteGatherHooks();
+    hooks.evaluateRelevance = [&context](const Site& site, const UStringRef<UTF8>& text) {
+        return EvaluateSiteRelevance(context, site, text);
+    };
+    hooks.readSignedFile = &ReadActionFile;
     hooks.budget = &ClientCpuBudget::The();
     hooks.transcodeContext = &transcoder;
     hooks.stopped = [&control] { return control.GetStopRequest(); };
@@ -522,7 +596,11 @@ void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
         control.SetStopRequest(static_cast<StopReason>(reason));
     };
     hooks.agentLog = [](std::string_view text) { Log::MakeEntry(text); };
-    hooks.logEntry = [](const Site&, std::string_view text) { Log::MakeEntry(text); };
+    hooks.logEntry = [](const Site& site, std::string_view text) {
+        Log::MakeEntry(SiteLogView(site), text);
+    };
+    hooks.downloadLog = &LogGatherDownload;
+    hooks.throttling = &SetGatherThrottling;
     hooks.stopIdle = [] { AdvicePool::The().StopIdle(); };
     hooks.startIdle = [] { AdvicePool::The().StartIdle(); };
     hooks.readAdviceFile = [](NotationHolder& holder, AdviceList& list, MessageFile& file) {
@@ -531,7 +609,6 @@ void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
         content.ReadAdviceFile(merge);
     };
     hooks.updateSite = [](Site&) { UIConnect::SiteDataChanged(); };
-    (void)context;
     SetSiteGatherHooks(std::move(hooks));
 }
 
@@ -605,7 +682,12 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
 
-    Site::SetHooks({[] { ClientCpuBudget::The().Balance(); }, {}, {}});
+    // The site database paces by the CPU budget and sizes its page cache by "MaxCacheSize" and
+    // "MinCacheSize".
+    Site::SetHooks({[] { ClientCpuBudget::The().Balance(); },
+                    [] { return GetOptionValueNumeric(cSiteDatabaseMaxCacheSizeOption); },
+                    [] { return GetOptionValueNumeric(cSiteDatabaseMinCacheSizeOption); }});
+    InstallAdviceEvaluator();
     static AgentMastheadGuard guard(&context);
     Site::SetMastheadGuard(&guard);
     Site::SetInterfaceHooks({[](const Site& site, const SiteStatistics& statistics) {

@@ -16,6 +16,8 @@
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopSteps.h"
+#include "agent/client/NotificationListener.h"
+#include "agent/client/RequiredServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
@@ -324,6 +326,7 @@ void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
 int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
     const std::string text(control.GetStopReasonDescription());
     Log::ClientShutdown(text);
+    TheNotificationListener().Stop();
     TerminateUI();
     return FinishStop(control, message, text);
 }
@@ -508,13 +511,18 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     StoreClientRevocations();
     ClientCpuBudget::The().Balance();
 
-    // Step 34.
+    // Step 34. The user-interface channel's thread reads the relay's notifications from here on.
     UIInit(actionSite, context == nullptr, true, run.busyTracker.busy);
+    if (!TheNotificationListener().Start())
+        Log::MakeEntry("The notification listener's thread could not be started.");
     ClientAPIManager::The();
     ClientCpuBudget::The().Balance();
 
     // Step 35.
     if (!firstIPChange) firstIPChange = control.IPChanged(Instant::Now());
+
+    // Every service the loop and the layers below it reach is installed by now.
+    RequireAgentServices();
 
     // Step 36.
     Log::MakeEntry("Entering Service Loop.");
@@ -543,6 +551,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // The stop sequence, steps 1 to 4.
     TheA2AServer().RequestStop();
+    TheNotificationListener().Stop();
     run.authentication.reset();
     run.DeleteWorkers();
     processes.SetMeasureLogger(nullptr);

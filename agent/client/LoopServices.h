@@ -514,6 +514,8 @@ std::vector<std::string> AbsentLoopServices(const LoopServices& services);
 // The installed services. Throws MissingRequiredService when a required one is missing (also
 // before any are installed).
 const LoopServices& TheLoopServices();
+// The installed set as it stands, complete or not; null before one is installed.
+const LoopServices* InstalledLoopServicesOrNull();
 // Null: none again. The caller keeps `services` and what it points at alive.
 void SetLoopServices(const LoopServices* services);
 

@@ -692,6 +692,10 @@ const LoopServices& TheLoopServices() {
     return *installedLoopServices;
 }
 
+const LoopServices* InstalledLoopServicesOrNull() {
+    return installedLoopServices;
+}
+
 void SetLoopServices(const LoopServices* services) {
     installedLoopServices = services;
 }

@@ -156,6 +156,10 @@ void GatherManager::SetServices(GatherServices* newServices) {
     services = newServices ? newServices : &DefaultGatherServices();
 }
 
+bool GatherManager::HasServices() const {
+    return services != &DefaultGatherServices();
+}
+
 bool GatherManager::TimeToCheckForAutomaticGather(bool force, Instant now, bool ignoreInterval) {
     GatherGateInputs inputs;
     inputs.force = force;

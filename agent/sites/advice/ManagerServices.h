@@ -54,6 +54,7 @@ public:
     // Installs the agent's manager (null: the default); the caller keeps it alive.
     static void Install(ActionManagerServices* manager);
     static ActionManagerServices& Current();
+    static bool IsInstalled();
 };
 
 class OfferManagerServices {
@@ -72,6 +73,7 @@ public:
     // Installs the agent's offer manager (null: the default); the caller keeps it alive.
     static void Install(OfferManagerServices* manager);
     static OfferManagerServices& Current();
+    static bool IsInstalled();
 };
 
 class AdviceControlServices {
@@ -87,4 +89,5 @@ public:
     // Installs the agent's control services (null: the default); the caller keeps them alive.
     static void Install(AdviceControlServices* control);
     static AdviceControlServices& Current();
+    static bool IsInstalled();
 };

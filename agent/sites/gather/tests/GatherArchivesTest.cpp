@@ -299,11 +299,11 @@ TEST_P(GatherArchives, NamesWithoutTheUTF8MarkComeFromTheLocalSet) {
     const std::string local = ArchiveEntry("d/caf\xE9", "coffee").substr(1);
     const std::string marked = ArchiveEntry("d/na\xEFve", "plain");
     Latin1Transcoder latin1;
-    SiteGatherHooks hooks;
+    SiteGatherHooks hooks = QuietHooks();
     hooks.transcodeContext = &latin1;
     SetSiteGatherHooks(hooks);
     Extract(site, local + marked + archiveEnd, list);
-    SetSiteGatherHooks({});
+    SetSiteGatherHooks(QuietHooks());
     EXPECT_EQ(FolderContents(StagePath(site)),
               (Contents{{"caf\xC3\xA9", "coffee"}, {"na\xEFve", "plain"}}));
 
@@ -339,11 +339,11 @@ TEST_P(GatherArchives, AStopInsideAnEntryEndsTheExtraction) {
     // Four balances per entry: the stop comes at the second one of the second entry, after its
     // list lookup.
     StoppingBudget budget(6);
-    SiteGatherHooks hooks;
+    SiteGatherHooks hooks = QuietHooks();
     hooks.budget = &budget;
     SetSiteGatherHooks(hooks);
     EXPECT_THROW(Extract(site, archive, list), StopHandBack);
-    SetSiteGatherHooks({});
+    SetSiteGatherHooks(QuietHooks());
     EXPECT_EQ(budget.calls, 6);
     EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"a", "alpha"}}));
 }
