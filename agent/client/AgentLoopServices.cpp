@@ -2,6 +2,7 @@
 // each installation and kept until the next.
 #include "agent/client/AgentLoopServices.h"
 
+#include <utility>
 #include <vector>
 
 namespace {

@@ -7,8 +7,8 @@
 #include "agent/client/SitesFromMasthead.h"
 
 #include "agent/actions/ActionManager.h"
-#include "agent/actions/inspection/ActionTarnelServices.h"
 #include "agent/actions/SignedActionFile.h"
+#include "agent/actions/inspection/ActionTarnelServices.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
@@ -38,6 +38,7 @@
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/relayio/HeaderHandler.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/registration/RegistrationManager.h"
@@ -63,7 +64,6 @@
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
-#include "agent/net/relayio/HeaderHandler.h"
 #include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URLInfo.h"
@@ -564,7 +564,8 @@ void SetGatherThrottling(HeaderHandler& handler) {
 // is given as it was fetched, so its scheme already says whether the transfer used TLS.
 void LogGatherDownload(const Site& site, std::string_view url, const FileLocation& file, bool ok) {
     const SiteLogView view(site);
-    const bool tls = url.size() >= 6 && (url.substr(0, 6) == "https:" || url.substr(0, 6) == "HTTPS:");
+    const bool tls =
+        url.size() >= 6 && (url.substr(0, 6) == "https:" || url.substr(0, 6) == "HTTPS:");
     if (ok)
         LogMessage::SuccessfullDownload(Log::Sink(), view, url, tls, file);
     else

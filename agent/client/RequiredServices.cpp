@@ -77,7 +77,12 @@ AgentServiceCheck CheckAgentServices() {
 
 void RequireAgentServices() {
     const AgentServiceCheck check = CheckAgentServices();
-    if (!check.missing.empty()) throw MissingRequiredService(check.missing.front());
+    if (!check.missing.empty()) {
+        std::string names;
+        for (const std::string& name : check.missing)
+            names += (names.empty() ? "" : ", ") + name;
+        throw MissingRequiredService(names);
+    }
     for (const std::string& name : check.notBuiltYet)
         ClientDebug::Message("Service not built yet: " + name);
 }

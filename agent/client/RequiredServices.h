@@ -21,6 +21,6 @@ struct AgentServiceCheck {
 
 // Looks at every seam that the start-up fills.
 AgentServiceCheck CheckAgentServices();
-// Raises MissingRequiredService naming the first missing service when any is missing; writes the
-// services not built yet to the debug log.
+// Raises MissingRequiredService naming every missing service (joined by ", ") when any is
+// missing; writes the services not built yet to the debug log.
 void RequireAgentServices();

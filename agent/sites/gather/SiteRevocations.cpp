@@ -126,7 +126,8 @@ void UpdateRevocationStoreOrThrow(const Site& site, SignatureAcceptancePolicy& p
 
     const FileLocation revocations = folder.Child(U8("Revocations.dat"));
     if (crlAdded || !FileExists(revocations)) return;
-    const auto read = GatherHookCalls::Required(GetSiteGatherHooks().readSignedFile, "readSignedFile");
+    const auto read =
+        GatherHookCalls::Required(GetSiteGatherHooks().readSignedFile, "readSignedFile");
     try {
         SignatureSet signatures;
         read(revocations, policy, signatures, certificates.Get());

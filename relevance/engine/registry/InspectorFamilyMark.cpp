@@ -2,6 +2,7 @@
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 

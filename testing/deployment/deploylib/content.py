@@ -7,7 +7,8 @@ site's last version as they are (`--file`), or left to the built-in default. A s
 
 "tag" is the site's tag, the last component of its gather URL: "actionsite", "opsite" and the
 operator's number, "mailboxsite" (the computer id is appended) or "mailboxsite" and a number,
-"CustomSite_" and a name. "signer" signs the site's file lists: "owner" (the default),
+"CustomSite_" and a name. An optional "relevance" text is the site-level relevance of every one
+of the site's file lists. "signer" signs the site's file lists: "owner" (the default),
 "operator", "foreign" (the foreign owner) or "none" (unsigned lists). Version n of the site is
 the n-th element of "versions" and lists all its files. A FILE has a "name" (one path component)
 and one of:
@@ -45,6 +46,7 @@ class Site:
     tag: str
     signer: str = "owner"
     versions: list = field(default_factory=list)  # each a dict: file name -> bytes
+    relevance: str = None  # the file lists' site-level relevance ("x-relevant-when")
 
     @property
     def kind(self):
@@ -198,8 +200,11 @@ def load(path, computer_id):
         versions = given.get("versions")
         if not isinstance(versions, list) or not versions:
             raise ContentError(f"{where}: a site needs a non-empty \"versions\" list")
+        relevance = given.get("relevance")
+        if relevance is not None:
+            relevance = _string(relevance, f"{where}.relevance")
         site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]")
-                                  for i, v in enumerate(versions)])
+                                  for i, v in enumerate(versions)], relevance)
         sites.append(site)
     return sites
 
