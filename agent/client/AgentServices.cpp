@@ -281,8 +281,10 @@ private:
     void Refresh() {
         std::vector<std::unique_ptr<ReportedAgentSite>> current;
         for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
-            auto kept = std::find_if(reported.begin(), reported.end(),
-                                     [site](const auto& view) { return &view->site == site; });
+            // Views already taken over into `current` leave empty places behind.
+            auto kept = std::find_if(reported.begin(), reported.end(), [site](const auto& view) {
+                return view && &view->site == site;
+            });
             current.push_back(kept != reported.end() ? std::move(*kept)
                                                      : std::make_unique<ReportedAgentSite>(*site));
         }
@@ -641,6 +643,10 @@ std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
 
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values) {
     return std::make_unique<AgentControlCommandServices>(values);
+}
+
+std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control) {
+    return std::make_unique<AgentReportServices>(control);
 }
 
 std::unique_ptr<ControlServices> MakeAgentControlServices() {

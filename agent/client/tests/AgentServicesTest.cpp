@@ -11,10 +11,14 @@
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
+#include "agent/reports/ReportManagerServices.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,5 +144,43 @@ TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentCommandServicesTest, testing::Values("C", "C.UTF-8"));
+
+} // namespace
+
+namespace {
+
+using namespace ClientTesting;
+
+using AgentReportServicesTest = ClientFixture;
+
+// The report's views of the subscribed sites are kept from one report to the next while their
+// sites stay subscribed; with more than one site, and a site added between two reports.
+TEST_P(AgentReportServicesTest, EverySubscribedSiteHasOneViewThatOutlivesARefresh) {
+    const std::unique_ptr<ReportManagerServices> reports = MakeAgentReportServices(*init.control);
+    SiteType master;
+    master.SetMasterActionType();
+    Site* action = Site::CreateSite(master, URL(U8("http://relay:52311/cgi-bin/actionsite")),
+                                    U8("actionsite"), U8("a@b"));
+    Site* custom = Site::CreateSite(SiteType(true, 0, U8(""), U8("CustomSite_One"), false),
+                                    URL(U8("http://relay:52311/cgi-bin/CustomSite_One")),
+                                    U8("CustomSite_One"), U8("a@b"));
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(custom, nullptr);
+    const std::vector<ReportedSite*> first = reports->Sites();
+    ASSERT_EQ(first.size(), 2u);
+    const std::vector<ReportedSite*> second = reports->Sites();
+    EXPECT_EQ(second, first);
+    Site* another = Site::CreateSite(SiteType(true, 0, U8(""), U8("CustomSite_Two"), false),
+                                     URL(U8("http://relay:52311/cgi-bin/CustomSite_Two")),
+                                     U8("CustomSite_Two"), U8("a@b"));
+    ASSERT_NE(another, nullptr);
+    std::vector<std::string> names;
+    for (ReportedSite* site : reports->Sites())
+        names.push_back(site->Name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CustomSite_One", "CustomSite_Two", "actionsite"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentReportServicesTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace

@@ -247,6 +247,8 @@ std::map<std::uint64_t, std::vector<Answer>> ReportedAnswers(const std::string& 
         }
         if (key.empty()) continue;
         std::vector<Answer>& of = answers[std::stoull(key)];
+        // The result-type lines ("i") have no counterpart in ovk's plain answers.
+        if (postfixes.find('i') != std::string::npos) continue;
         if (postfixes.find('e') != std::string::npos)
             of.emplace_back("E", value);
         else if (postfixes != "m" || !value.empty())
