@@ -29,6 +29,7 @@
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
+#include "agent/main/AddCustomSiteFromMasthead.h"
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/ProcessTableBuild.h"
@@ -47,6 +48,7 @@
 #include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/OptionTables.h"
@@ -106,11 +108,25 @@ private:
     GuardReceiver receiver;
 };
 
+// The report manager's view of the subscribed sites, as InstallReportServices installs it.
+ReportManagerServices& AgentReports();
+
+// What subscribing and resolving sites ask of the agent: the masthead guard, the debug log, the
+// CPU budget, the computer id, the action site, the custom sites made from the action masthead,
+// the report manager and the site log.
 class AgentSubscriptionServices final : public EvaluationSubscriptionServices {
 public:
     explicit AgentSubscriptionServices(MastheadRelevanceGuard& guard) : guard(guard) {}
     MastheadRelevanceGuard* RelevanceGuard() override { return &guard; }
     void MastheadIncompatible() override { ClientDebug::MastheadIncompatible(); }
+    void MastheadInvalidSignature() override { ClientDebug::MastheadInvalidSignature(); }
+    void SetFullReportNeeded() override { ReportManager::The().SetRefreshPending(); }
+    Site* SubscribeCustomSite(const FileLocation& masthead, const UStringRef<UTF8>& name) override {
+        return ::AddCustomSiteFromMasthead(masthead, name);
+    }
+    void NotifyDeletionSite(Site& site) override {
+        ReportManager::The().NotifyDeletionSite(AgentReports().SiteOf(site));
+    }
     void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
     void YieldCpu() override { ClientCpuBudget::The().Balance(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
@@ -163,11 +179,35 @@ public:
     void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
         OptionsManager::The().BuildGatherUrl(actionSite, URLPath(siteUrl.UText()), out);
     }
+    bool QuarantinePending() override { return control.a2aQuarantinePending; }
     bool ClientResetPending() override { return control.GetClientResetPending(); }
     bool StopRequested() override { return control.GetStopRequest(); }
     void SaveChangedSites() override { control.SaveChangedSites(); }
+    void SoftClientReset() override { control.SetSoftClientResetPending(); }
     void Balance() override { ClientCpuBudget::The().Balance(); }
     bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
+    bool BrokenUrls() override { return RegistrationManager::The().ServerNeedsBrokenUrls(); }
+    void ForgetMasterActionSite() override { ActionManager::The().SetActionSite(nullptr); }
+    // A run's transfers carry the agent's client-authentication credentials; the handler's own
+    // come back afterwards.
+    void UseClientCredentials(AuthenticationHandler& auth) override {
+        heldCredentials = auth.ClientCredentials();
+        auth.ClientCredentials() = ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+    void RestoreCredentials(AuthenticationHandler& auth) override {
+        auth.ClientCredentials() = heldCredentials;
+    }
+    // The last seen action-site epoch, "ActionSiteEpoch" of the global option store.
+    std::optional<std::string> ReadStoredEpoch() override {
+        bool found = false;
+        const AutoUString<UTF8> epoch =
+            UnixPlatform::ZELGlobalOptionStore().GetString(U8("ActionSiteEpoch"), found);
+        if (!found) return std::nullopt;
+        return UTF8ToStd(epoch.Ref());
+    }
+    void StoreEpoch(const std::string& epoch) override {
+        UnixPlatform::ZELGlobalOptionStore().SetString(U8("ActionSiteEpoch"), StdToUTF8Ref(epoch));
+    }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
     bool AnyActionSiteIsOriginSite() override {
@@ -202,6 +242,7 @@ public:
 
 private:
     ControlManager& control;
+    ClientAuthenticationCredentials heldCredentials;
 };
 
 // The advice list's view of the control manager: stop requests, and its control action, which
@@ -720,9 +761,17 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     OperatorSiteServices::Install(&operatorSites);
 }
 
-void InstallReportServices() {
+namespace {
+
+ReportManagerServices& AgentReports() {
     static AgentReportServices reports(ControlManager::The());
-    SetReportManagerServices(&reports);
+    return reports;
+}
+
+} // namespace
+
+void InstallReportServices() {
+    SetReportManagerServices(&AgentReports());
     // The action list's property files live in the global data folder.
     PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
     InstallPropertyManager();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,21 @@ TEST_P(AgentGatherServicesTest, TheGatherManagerMakesTheMailboxAndMarksItForTheL
     EXPECT_TRUE(Has(AgentLog(), "Created mailboxsite and marking to gather")) << AgentLog();
     EXPECT_TRUE(init.control->gatherMailboxPending);
     EXPECT_NE(Site::FindMailboxSite(), nullptr);
+}
+
+// The gather manager's epoch check keeps the last seen epoch in the global option store, and its
+// client reset and quarantine hold are the control manager's.
+TEST_P(AgentGatherServicesTest, TheEpochAndTheControlManagersFlagsReachTheGatherManager) {
+    ClientSettings({});
+    EXPECT_EQ(gathering->ReadStoredEpoch(), std::nullopt);
+    gathering->StoreEpoch("Mon, 01 Jan 2024 00:00:00 +0000\r");
+    EXPECT_EQ(gathering->ReadStoredEpoch(), "Mon, 01 Jan 2024 00:00:00 +0000\r");
+    EXPECT_FALSE(gathering->QuarantinePending());
+    init.control->a2aQuarantinePending = true;
+    EXPECT_TRUE(gathering->QuarantinePending());
+    EXPECT_FALSE(init.control->GetClientResetPending());
+    gathering->SoftClientReset();
+    EXPECT_TRUE(init.control->GetClientResetPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", "C.UTF-8"));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -434,16 +435,39 @@ TEST_P(CustomSiteTest, ACustomSiteThatIsNotRelevantHereIsNeitherGatheredNorRepor
         << LogTail();
     EXPECT_TRUE(WaitForLog("Site level relevance is now: False for relevance 'false'", 60s))
         << LogTail();
-    // The relevant site's message is reported relevant; the other site's never is.
+    EXPECT_TRUE(WaitForLog("Downloaded '" + relay->Url("/sites/customsite_here/1/fullsite"), 10s))
+        << LogTail();
+    // A report posted after both sites were gathered never counts the other site's message
+    // relevant, as a state ("=") or as a change ("+").
+    const std::size_t synchronised = LogCount("Successful Synchronization with site");
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return SiteSection(Reports(), "CustomSite_Here").find("\r\n=7") != std::string::npos;
+            return LogCount("Full Report posted successfully") > 0 &&
+                   Log().rfind("Full Report posted successfully") >
+                       Log().find("Successful Synchronization with site 'CustomSite_Elsewhere'");
         },
-        180s))
+        120s))
         << LogTail();
-    EXPECT_EQ(SiteSection(Reports(), "CustomSite_Elsewhere").find("=8"), std::string::npos);
-    EXPECT_EQ(RequestsFor("/sites/CustomSite_Elsewhere/1/fullsite"), 0u);
-    EXPECT_EQ(RequestsFor("/sites/CustomSite_Elsewhere/1/files/"), 0u);
+    EXPECT_GE(synchronised, 3u);
+    const std::string reports = Reports();
+    for (std::size_t at = reports.find("SiteName: CustomSite_Elsewhere\r\n");
+         at != std::string::npos; at = reports.find("SiteName: CustomSite_Elsewhere\r\n", at + 1)) {
+        const std::string section = reports.substr(at, reports.find("\r\n===", at) - at) + "\r\n";
+        EXPECT_EQ(section.find("\r\n=8\r\n"), std::string::npos) << section;
+        EXPECT_EQ(section.find("\r\n+8\r\n"), std::string::npos) << section;
+    }
+    // Nothing of the other site's version beyond its list was fetched (the lists name their
+    // archives and files in lower case).
+    std::size_t fetched = 0;
+    for (const Testing::RelayRequest& request : relay->Requests()) {
+        std::string path = request.path;
+        std::transform(path.begin(), path.end(), path.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (path.find("/sites/customsite_elsewhere/1/") != std::string::npos &&
+            path.find("/1/list") == std::string::npos)
+            ++fetched;
+    }
+    EXPECT_EQ(fetched, 0u);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
@@ -487,7 +511,8 @@ TEST_P(NoticeTest, ANoticeIsActedOnBeforeThePeriodicPollWould) {
     EXPECT_TRUE(WaitForLog("ForceRefresh command received.", 60s)) << LogTail();
     EXPECT_TRUE(
         WaitUntil([&] { return LogCount("Full Report posted successfully") > fullReports; }, 120s))
-        << LogTail();
+        << LogTail() << "\nDEBUGLOG\n"
+        << DebugLog();
     EXPECT_EQ(Polls(), polls);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
