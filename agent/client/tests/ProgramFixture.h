@@ -74,13 +74,14 @@ protected:
     }
 
     // The program in the private folders; with `privateProcesses` it also sees only its own
-    // processes.
+    // processes. `program` is the build's program run, the agent's own by default.
     std::vector<std::string> Command(const std::vector<std::string>& arguments,
-                                     bool privateProcesses = false) const {
+                                     bool privateProcesses = false,
+                                     const std::string& program = ZEL_CLIENT_PROGRAM) const {
         std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
         if (privateProcesses) command.push_back("--private-processes");
         for (const std::string& part :
-             {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
+             {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(program)})
             command.push_back(part);
         command.insert(command.end(), arguments.begin(), arguments.end());
         return command;

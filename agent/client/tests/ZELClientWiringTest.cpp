@@ -4,13 +4,7 @@
 // seams (site-level relevance, downloads and their log lines, the throttling settings on the
 // wire), a revocation served with the action site, and a UDP notice that the agent acts on before
 // its periodic command poll would.
-#include "agent/client/ClientMain.h"
 #include "agent/client/tests/ProgramFixture.h"
-#include "agent/client/tests/RunInChild.h"
-#include "agent/control/StopReason.h"
-#include "agent/main/entry/AgentPowerHistoryEnvironment.h"
-#include "agent/settings/power/PowerHistory.h"
-#include "files/storage/StoragePath.h"
 
 #include <gtest/gtest.h>
 
@@ -65,23 +59,16 @@ TEST_P(WiringTest, TheProgramsStartUpFindsEveryServiceInstalled) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
-// The same start-up run in a child of this test program, which links only the inspector families
-// its libraries bring: the check stops the start-up before the service loop with reason 7 and a
-// log line that names every family missing, and nothing else, so that every other required hook
-// and service was found installed by the agent's real start-up.
+// The same start-up in a build of the program that does not link the inspector families: the
+// check stops the start-up before the service loop as an unexpected error, with a log line that
+// names every family missing, and nothing else, so that every other required hook and service was
+// found installed by the agent's real start-up.
 TEST_P(WiringTest, AStartUpThatLacksAServiceStopsNamingIt) {
     ApplySettings();
-    const std::string program = (fs::path(opt.Path()) / "ZELClient/bin/ZELClient").string();
-    const std::string reason = Testing::RunInChild(varOpt.Path(), etcOpt.Path(), [program] {
-        // As the program's entry does, from its own path.
-        StoragePath::SetExecutableLocation(FileLocation(StdToUTF8Ref(program)));
-        PowerHistoryLogger logger;
-        AgentPowerHistoryEnvironment environment;
-        PowerHistory history(logger, &environment);
-        std::string message;
-        return std::to_string(ClientMain(nullptr, message, history));
-    });
-    EXPECT_EQ(reason, std::to_string(UnexpectedError));
+    const int status = Testing::RunProgram(
+        Command({"-noservice"}, false, ZEL_CLIENT_WITHOUT_FAMILIES), Environment(), output, 120s);
+    // The program's exit status is 0 whatever the stop's reason; the log names the reason.
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
     const std::string log = Log();
     EXPECT_EQ(log.find("Entering Service Loop."), std::string::npos) << LogTail();
     const std::string missing = LineAfter(log, "Unhandled error: Required service not installed: ");
