@@ -15,6 +15,7 @@ class FastEvaluationWorker;
 class HttpServerWorker;
 class OptionValues;
 class PowerHistory;
+class ReportManagerServices;
 
 // The options manager's values over the agent's settings stores, the agent log's command names
 // and the debug log of relevance substitution; before the option cache's first use (and before
@@ -54,5 +55,8 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
 // them; options read or written by name go through `values` (by default the agent's own).
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values);
+// The report manager's services of the agent over `control`, as InstallReportServices installs
+// them.
+std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control);
 // The control manager's services of the agent, as InstallEvaluationServices installs them.
 std::unique_ptr<ControlServices> MakeAgentControlServices();
