@@ -55,8 +55,8 @@
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
-#include "agent/settings/options/OptionCache.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
@@ -193,7 +193,6 @@ public:
     void Balance() override { ClientCpuBudget::The().Balance(); }
     bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
     bool BrokenUrls() override { return RegistrationManager::The().ServerNeedsBrokenUrls(); }
-    void ForgetMasterActionSite() override { ActionManager::The().SetActionSite(nullptr); }
     // A run's transfers carry the agent's client-authentication credentials; the handler's own
     // come back afterwards.
     void UseClientCredentials(AuthenticationHandler& auth) override {

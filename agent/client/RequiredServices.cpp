@@ -65,13 +65,12 @@ AgentServiceCheck CheckAgentServices() {
         {"report manager services", ReportManagerServicesInstalled()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"UDP notification listener", TheNotificationListener().Running()},
+        {"offer manager", OfferManagerServices::IsInstalled()},
     };
     for (const auto& [name, present] : seams)
         if (!present) missing.emplace_back(name);
     for (const std::string& family : MissingInspectorFamilies(ZEL_AGENT_INSPECTOR_FAMILIES))
         missing.push_back("inspector family " + family);
-
-    if (!OfferManagerServices::IsInstalled()) check.notBuiltYet.emplace_back("offer manager");
     return check;
 }
 

@@ -2,8 +2,8 @@
 #include "agent/client/AgentLoopServices.h"
 
 #include "agent/actions/ActionManager.h"
-#include "agent/client/loop/InstalledAdviceList.h"
 #include "agent/actions/offers/VUPOfferManager.h"
+#include "agent/client/loop/InstalledAdviceList.h"
 #include "agent/main/loop/ClientBusyTracker.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeInterval.h"

@@ -37,7 +37,6 @@ namespace {
 
 using namespace ProgramTesting;
 
-
 // The schema version (SQLite's user version) in the header of the database file; -1 when the
 // file holds no database header.
 long DatabaseUserVersion(const std::string& path) {
@@ -57,7 +56,6 @@ int FileMode(const std::string& path) {
     const fs::perms perms = fs::status(path, error).permissions();
     return error ? -1 : static_cast<int>(perms & fs::perms::mask);
 }
-
 
 // The hardware addresses of this computer's network adapters other than loopback, as relevance
 // writes them ("02-fc-00-00-00-01").
@@ -84,7 +82,6 @@ std::map<std::string, std::string> KeptSiteFiles(const std::string& folder) {
         files[name] = fs::exists(folder + "/" + name) ? ReadFile(folder + "/" + name) : "(none)";
     return files;
 }
-
 
 TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
     ApplySettings({{"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});

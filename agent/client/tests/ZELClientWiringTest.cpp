@@ -55,7 +55,7 @@ TEST_P(WiringTest, TheProgramsStartUpFindsEveryServiceInstalled) {
     const std::string debug = DebugLog();
     EXPECT_NE(debug.find("Service not built yet: loop service: client authentication changes"),
               std::string::npos);
-    EXPECT_NE(debug.find("Service not built yet: offer manager"), std::string::npos);
+    EXPECT_EQ(debug.find("Service not built yet: offer manager"), std::string::npos);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
@@ -65,10 +65,11 @@ TEST_P(WiringTest, TheProgramsStartUpFindsEveryServiceInstalled) {
 // found installed by the agent's real start-up.
 TEST_P(WiringTest, AStartUpThatLacksAServiceStopsNamingIt) {
     ApplySettings();
-    const int status = Testing::RunProgram(
-        Command({"-noservice"}, false, {}, ZEL_CLIENT_WITHOUT_FAMILIES), Environment(), output, 120s);
-    // The program's exit status is 0 whatever the stop's reason; the log names the reason.
-    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    const int status =
+        Testing::RunProgram(Command({"-noservice"}, false, {}, ZEL_CLIENT_WITHOUT_FAMILIES),
+                            Environment(), output, 120s);
+    // A run ended by a failure exits with its stop reason, 7 for an unexpected error.
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 7") << ReadFile(output);
     const std::string log = Log();
     EXPECT_EQ(log.find("Entering Service Loop."), std::string::npos) << LogTail();
     const std::string missing = LineAfter(log, "Unhandled error: Required service not installed: ");
