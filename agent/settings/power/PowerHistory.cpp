@@ -5,6 +5,7 @@
 #include "agent/settings/power/PowerPlatform.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/io/fileio/FileOperations.h"
+#include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <exception>
 #include <string>
@@ -18,17 +19,8 @@ PowerHistoryEnvironment& DefaultPowerHistoryEnvironment() {
 
 // The text of the exception being handled.
 std::string CurrentExceptionText() {
-    try {
-        throw;
-    } catch (const DebuggableException& e) {
-        const UStringRef<UTF8> text = e.uwhat();
-        return std::string(reinterpret_cast<const char*>(text.begin()),
-                           reinterpret_cast<const char*>(text.end()));
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "No diagnostic message available";
-    }
+    const AutoUString<UTF8> text = MakeDiagnosticMessage();
+    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
 PowerEvent StartOfTrackingAfter(const PowerEvent& removed) {
