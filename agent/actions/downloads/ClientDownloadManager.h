@@ -4,6 +4,10 @@
 //
 // The work operations are virtual, so that a test can install its own manager (Install) and see
 // what the driver asks of it. Main thread only.
+//
+// Beside it: the download configuration of an action with its choice of sources, the record of a
+// file an action still needs, the plug-in folder, the jobs' CA folder and the direct-download
+// subnet list.
 #pragma once
 
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
