@@ -36,6 +36,10 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
 void InstallReportServices();
 // Registration's evaluation share and relay selection's relay questions.
 void InstallRegistrationServices();
+// The transfer time-out of the agent's requests (commands, gathers, reports, uploads): 60
+// seconds without an answer, or the inactivity time-out of downloads when that is set lower;
+// after the options are loaded.
+void InstallTransferTimeout();
 // The worker set-up's services over the workers the start-up made (null: none).
 void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer);
 // The gather manager's services of the agent over `control`, as InstallEvaluationServices

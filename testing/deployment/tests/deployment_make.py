@@ -334,6 +334,35 @@ class FaultsTest(support.Folder):
         self.assertEqual(entries[0]["HASHINFO"], "sha256" + hashlib.sha256(data).hexdigest())
         self.assertTrue(entries[1]["HASHINFO"].startswith("sha256,"))
 
+    def test_name_faults_add_signed_entries_that_are_not_plain_file_names(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        cases = (("colliding-name", "evil/Readme.txt"), ("dotdot-name", "../Outside.txt"),
+                 ("absolute-name", "/abs/Outside.txt"), ("subfolder-name", "sub/Outside.txt"))
+        for fault, name in cases:
+            with self.subTest(fault=fault):
+                out, manifest = self.make("--fault", fault)
+                path = os.path.join(out, "sites/actionsite/2/list")
+                self.assertEqual(verify(path, root).returncode, 0)
+                _, entries = list_entries(read(path))
+                names = [urllib.parse.unquote(e["UTF8NAME"]) for e in entries]
+                self.assertEqual(names, sorted(os.listdir(
+                    os.path.join(out, "sites/actionsite/2/files"))) + [name])
+                added = entries[-1]
+                served = manifest["files"][urllib.parse.unquote(
+                    urllib.parse.urlsplit(added["URL"]).path)]
+                data = read(os.path.join(out, served))
+                self.assertNotEqual(data, self.site_file_of(out, "Readme.txt"))
+                self.assertEqual(added["SIZE"], str(len(data)))
+                self.assertEqual(added["HASHINFO"], "sha256," + hashlib.sha256(data).hexdigest())
+                # Version 1 and the archives stay as they are.
+                _, first = list_entries(read(os.path.join(out, "sites/actionsite/1/list")))
+                self.assertEqual(len(first), len(os.listdir(
+                    os.path.join(out, "sites/actionsite/1/files"))))
+
+    @staticmethod
+    def site_file_of(out, name):
+        return read(os.path.join(out, "sites/actionsite/2/files", name))
+
     def test_archive_entry_names_and_list_entry_faults(self):
         out, manifest = self.make("--fault", "archive-dotdot", "--fault", "archive-nul",
                                   "--fault", "wrong-size", "--fault", "wrong-hashinfo")
