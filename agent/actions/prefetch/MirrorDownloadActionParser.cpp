@@ -51,6 +51,12 @@ std::string EffectiveName(std::string_view name, std::string_view url) {
     return DownloadFileInfo(url, {}, {}, {}, false, true, 0, false).GetName();
 }
 
+// A URL as its download keeps it: without the white space around it, so that an argument of
+// white space alone (the splitter leaves one behind a stray quote) counts as no URL.
+std::string URLArgument(std::string_view argument) {
+    return std::string(TrimAsciiWhiteSpace(argument));
+}
+
 bool SameFileName(std::string_view a, std::string_view b) {
     return FileName(StdToUTF8Ref(a)) == FileName(StdToUTF8Ref(b));
 }
@@ -141,13 +147,13 @@ void MirrorDownloadActionParser::StartDownload(PendingDownload& pending, Downloa
     switch (commandType) {
     case downloadAs:
         pending.name = arguments.GetFirstArg(commandArgument);
-        pending.url = arguments.GetNextArg();
+        pending.url = URLArgument(arguments.GetNextArg());
         return;
     case download: {
         std::string_view url = arguments.GetFirstArg(commandArgument);
         while (url == "save" || url == "open")
             url = arguments.GetNextArg();
-        pending.url = url;
+        pending.url = URLArgument(url);
         return;
     }
     case prefetch:
@@ -200,7 +206,7 @@ void MirrorDownloadActionParser::ReadPrefetchCommand(PendingDownload& pending, D
     } else {
         pending.size = second;
     }
-    pending.url = arguments.GetNextArg();
+    pending.url = URLArgument(arguments.GetNextArg());
     for (std::string_view offer = arguments.GetNextArg(); !offer.empty();
          offer = arguments.GetNextArg())
         OfferHash(pending, offer, preferStronger);
@@ -285,7 +291,7 @@ void MirrorDownloadActionParser::ProcessNoHashPrefetch(std::string_view text, Do
         else if (EqualIgnoringCase(key, "size"))
             size = value;
         else if (EqualIgnoringCase(key, "url"))
-            url = value;
+            url = URLArgument(value);
         else
             throw ArgumentUnrecognized(lineNumber);
     }
@@ -323,7 +329,7 @@ void MirrorDownloadActionParser::ProcessHashPrefetch(std::string_view text, Down
             } else if (EqualIgnoringCase(key, "size")) {
                 size = value;
             } else if (EqualIgnoringCase(key, "url")) {
-                url = value;
+                url = URLArgument(value);
             } else if (AllowableHashAlgorithms::UseThisHash(algorithms, StdToUTF8Ref(key),
                                                             preferStronger, best)) {
                 algorithm = key;

@@ -383,6 +383,13 @@ TEST_P(MirrorParserTest, EndPrefetchBlockEndsOnlyTheFullWalk) {
     EXPECT_EQ(Error(script, true), "4: Unknown action command.");
 }
 
+// A URL argument of white space only (what the argument splitter leaves of `x" `) is no URL.
+TEST_P(MirrorParserTest, AURLOfWhiteSpaceIsNoURL) {
+    EXPECT_EQ(Full("download as a.bin x\" \ndownload x\"\t\ndownload as b.bin \" http://r/b\" "),
+              V{"b.bin|http://r/b||:|1|1"});
+    EXPECT_EQ(Error("prefetch a.bin 1 x\" "), "1: Prefetch command syntax error.");
+}
+
 TEST_P(MirrorParserTest, DownloadNowAsIsNoDownloadOfTheList) {
     EXPECT_EQ(Full("download as a http://r/a\n"
                    "download now as b http://r/b\n"
