@@ -8,6 +8,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
+#include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/actions/script/ActionLogServices.h"
 #include "agent/control/ControlAction.h"
@@ -50,6 +51,8 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/OptionCache.h"
+#include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
@@ -595,6 +598,9 @@ void InstallControlServices() {
     static ActionLogServices logServices;
     Log::SetServices(&logServices);
     RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
+    // The debug lines of the layers below the log (site loads and gathers, the content timers,
+    // the cloud context) go to the agent's debug log.
+    InstallDebugMessageSink(&ClientDebug::DebugMessage);
 }
 
 bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out) {
@@ -627,6 +633,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AgentAdviceControlServices adviceControl(control);
     AdviceControlServices::Install(&adviceControl);
     InstallActionManagerServices();
+    OfferManagerServices::Install(&VUPOfferManager::The());
+    FollowOfferModeSetting();
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
@@ -655,6 +663,15 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     control.SetServices(&controlServices);
     static AgentOperatorSiteServices operatorSites;
     OperatorSiteServices::Install(&operatorSites);
+}
+
+void FollowOfferModeSetting() {
+    // _ZELClient_ActionManager_VUPv3Enable.
+    constexpr BooleanOptionId vupv3Enable = 58;
+    VUPOfferManager& offers = VUPOfferManager::The();
+    const bool on = GetOptionValueBoolean(vupv3Enable);
+    // Switching clears or restarts the offers: only a change of the setting does it.
+    if (on != offers.VUPV3()) offers.SetVUPV3(on);
 }
 
 void InstallReportServices() {

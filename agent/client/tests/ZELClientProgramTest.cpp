@@ -1,8 +1,10 @@
 // The agent program end to end against the loopback relay and its generated deployment, run in a
 // private mount namespace whose /var/opt, /etc/opt and /opt are a test's folders: the start-up,
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
-// in the foreground ("-noservice") and as a daemon; a command taken by the periodic command
-// poll; and the agent under hostile content and relay faults.
+// in the foreground ("-noservice") and as a daemon; the action history made at start-up (a
+// damaged one backed up and replaced); a self-service offer of the action site reaching the offer
+// manager; a command taken by the periodic command poll; and the agent under hostile content and
+// relay faults.
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -37,6 +39,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The schema version (SQLite's user version) in the header of the database file; -1 when the
+// file holds no database header.
+long DatabaseUserVersion(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string header(100, '\0');
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
+    if (in.gcount() < 100 || header.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
+        return -1;
+    long version = 0;
+    for (int i = 60; i < 64; ++i)
+        version = version * 256 + static_cast<unsigned char>(header[i]);
+    return version;
+}
+
+int FileMode(const std::string& path) {
+    std::error_code error;
+    const fs::perms perms = fs::status(path, error).permissions();
+    return error ? -1 : static_cast<int>(perms & fs::perms::mask);
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -184,6 +206,10 @@ protected:
             if (request.path.find(part) != std::string::npos) ++count;
         return count;
     }
+    // The agent's global data folder.
+    std::string GlobalData(const std::string& name) const {
+        return varOpt.Child("ZELClient/__ZELData/__Global/" + name);
+    }
     // The last lines of the log, for a failure's message.
     std::string LogTail() const {
         const std::string log = Log();
@@ -256,10 +282,14 @@ protected:
 };
 
 TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
-    ApplySettings();
+    ApplySettings({{"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
+    // The debug lines of the layers below the log reach the debug log: the gather's.
+    EXPECT_NE(
+        ReadFile(varOpt.Child("ZELClient/debug.log")).find("ExtractFiles: Successfully extracted"),
+        std::string::npos);
     // The registration names this computer's network adapters, evaluated as relevance in the
     // agent's inspector context.
     const std::optional<Testing::RelayRequest> registration = relay->WaitForRequest(
@@ -285,6 +315,30 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
+    // The run leaves the action history of the current schema, readable by the agent alone.
+    EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
+    EXPECT_EQ(FileMode(GlobalData("ActionHistory.db")), 0600);
+    EXPECT_FALSE(fs::exists(GlobalData("ActionHistory.db.bak")));
+}
+
+// A file in the action history's place that is no database is moved aside at start-up, logged,
+// and replaced by a fresh history.
+TEST_P(ZELClientProgramTest, ADamagedActionHistoryIsBackedUpAndReplacedAtStartUp) {
+    ApplySettings();
+    const std::string garbage = "not a database\n" + std::string(3000, '#');
+    fs::create_directories(GlobalData(""));
+    std::ofstream(GlobalData("ActionHistory.db"), std::ios::binary) << garbage;
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 180s)) << LogTail();
+    EXPECT_NE(Log().find("Action history is corrupted, backing up and resetting action history: "
+                         "file is not a database (SQLite error 0-26)"),
+              std::string::npos)
+        << LogTail();
+    EXPECT_EQ(ReadFile(GlobalData("ActionHistory.db.bak")), garbage);
+    EXPECT_EQ(FileMode(GlobalData("ActionHistory.db.bak")), 0600);
+    EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
 
 // The daemon's process, as its own agent log names it ("Process ID: N"), when that process runs
@@ -712,6 +766,39 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCustomSiteTest, ::testing::Values("C"
                          });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// With the version-3 offer mode on, the action site's offer reaches the offer manager once it is
+// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group
+// headers, for which the agent has no reader yet, and notes that in the debug log.
+class ZELClientOfferTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--offer"};
+        return options;
+    }
+};
+
+TEST_P(ZELClientOfferTest, AnOfferOfTheActionSiteReachesTheOfferManager) {
+    ApplySettings({{"_ZELClient_ActionManager_VUPv3Enable", "1"},
+                   {"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    const std::string debugLog = varOpt.Child("ZELClient/debug.log");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadFile(debugLog).find("Error reading group headers for VUP offer.") !=
+                   std::string::npos;
+        },
+        240s))
+        << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientOfferTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

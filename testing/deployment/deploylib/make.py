@@ -329,6 +329,8 @@ def make(options):
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)
+    if getattr(options, "offer", False):
+        content.add_offer(sites)
     content.finish(sites)
     _check_signers(sites, authority)
     _fill_revocation_lists(sites, authority)

@@ -275,6 +275,47 @@ class CompressedListsTest(DeploymentCase):
                       settings)
 
 
+class OfferTest(DeploymentCase):
+    arguments = ["--offer"]
+
+    def test_the_offer_is_one_action_message_in_the_signed_action_site(self):
+        _, entries = list_entries(read(self.path("sites/actionsite/2/list")))
+        self.assertIn("ZELOffer.zqv", [urllib.parse.unquote(e["UTF8NAME"]) for e in entries])
+        self.assertEqual(verify(self.path("sites/actionsite/2/list"), self.root).returncode, 0)
+        _, first = list_entries(read(self.path("sites/actionsite/1/list")))
+        self.assertNotIn("ZELOffer.zqv", [urllib.parse.unquote(e["UTF8NAME"]) for e in first])
+
+        digest_fields, digest = support.parse_entity(self.site_file("actionsite", 2,
+                                                                    "ZELOffer.zqv"))
+        messages = support.parts(digest, support.field(digest_fields, "content-type"))
+        self.assertEqual(len(messages), 1)
+        fields, body = support.parse_entity(messages[0][2:])
+        expected = {
+            "x-dravin-id": "90001",
+            "x-relevant-when": "true",
+            "x-offer": "1",
+            "action-ui-name": "ZEL%20test%20offer",
+            "offer-ui-category": "Tests",
+            "offer-ui-html": "%3Cp%3EA%20self-service%20offer%20of%20the%20test%20deployment."
+                             "%3C%2Fp%3E",
+            "offer-announce": "1",
+            "x-dravin-correlation": "zel-test-offer",
+        }
+        for name, value in expected.items():
+            self.assertEqual(support.field(fields, name), value, name)
+        content_type = support.field(fields, "content-type")
+        self.assertTrue(content_type.startswith("multipart/related;"), content_type)
+        actions = support.parts(body.rstrip(b"\r\n"), content_type)
+        self.assertEqual(len(actions), 1)
+        part_fields, action = support.parse_entity(actions[0])
+        self.assertEqual(support.field(part_fields, "content-type"),
+                         "application/x-tarnel-ridezevi-action")
+        script_fields, script = support.parse_entity(action)
+        self.assertEqual(support.field(script_fields, "content-type"),
+                         "application/x-Dravin-Windows-Shell")
+        self.assertEqual(script, b"// A self-service offer of the ZEL test deployment.")
+
+
 class FaultsTest(support.Folder):
     def make(self, *arguments):
         out = support.make_deployment(self.folder, *arguments, port=PORT)
