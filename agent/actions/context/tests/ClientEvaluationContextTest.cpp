@@ -8,6 +8,7 @@
 #include "agent/actions/context/tests/ClientContextFixture.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
@@ -20,9 +21,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -378,8 +381,20 @@ TEST_P(NotationTest, AMessageThatCannotBeReadFailsBothCommands) {
 
 // ---- administrators ----
 
+// A sleep that waits a hundredth of its length, so that the fast-query worker answers its
+// controller quickly.
+class QuickSleep final : public WorkerSleep {
+public:
+    void MilliSecondSleep(std::uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+    }
+};
+
 TEST_P(ClientContextTest, AdministratorAddWritesTheNameWithItsDate) {
     EvaluationManager::The().m_cycleDisturbed = false;
+    QuickSleep sleep;
+    const auto fastQueries = FastEvaluationManager::Init(nullptr, "", false, sleep);
+    ASSERT_FALSE(fastQueries->IsPaused());
     const std::string text = std::string("admin-a on \"") + cLater + "\"";
     EXPECT_TRUE(context->AdministratorAdd(text, arguments, index, cType, cState,
                                           DravinSourceEncoding::utf8));
@@ -387,6 +402,8 @@ TEST_P(ClientContextTest, AdministratorAddWritesTheNameWithItsDate) {
     EXPECT_EQ(Stored("Administrators", "admin-a"), "allow");
     EXPECT_THAT(agent.calls, ElementsAre("resolve-operator-sites"));
     EXPECT_TRUE(EvaluationManager::The().m_cycleDisturbed);
+    EXPECT_TRUE(ReportManager::The().IsForceColumnUpdate());
+    EXPECT_TRUE(fastQueries->IsPaused());
 
     // An older write changes nothing and still succeeds.
     const std::string older = std::string("admin-a on \"") + cEarlier + "\"";
