@@ -116,6 +116,13 @@ function(zel_add_tests)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     target_compile_definitions(${ARG_NAME} PRIVATE ZEL_TEST_DATA_DIR="${data}")
     zel_use_pch(${ARG_NAME} tests)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # GCC 12 with optimisation reports out-of-bounds copies inside the standard library's
+        # inlined string concatenation (std::string(80, 'a') + "tail"), which tests write
+        # everywhere: known false positives of that compiler, not faults of the tests.
+        target_compile_options(${ARG_NAME} PRIVATE
+            -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    endif()
     if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
@@ -177,6 +184,15 @@ function(zel_add_registering_library)
     target_link_libraries(${ARG_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_NAME}_objects>")
     set_property(GLOBAL APPEND PROPERTY ZEL_INSPECTOR_FAMILIES ${ARG_NAME})
 endfunction()
+
+# $<LINK_LIBRARY:ZEL_LOADED,library>
+#   A shared library that every program linking it must load, although the program calls nothing
+#   in it by name: it finds the library's functions in its own global scope at run time (dlsym),
+#   as a target system's programs find the same functions in their C library. The toolchain links
+#   with --as-needed, which would drop such a library from the program, so it is linked without.
+set(CMAKE_LINK_LIBRARY_USING_ZEL_LOADED
+    "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_ZEL_LOADED_SUPPORTED TRUE)
 
 # zel_link_inspector_families(target)
 #   Links every inspector family defined so far (the folders that define them are added before

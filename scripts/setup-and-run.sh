@@ -9,7 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-packages.sh
-cmake --preset release
+# The main job needs the programs only, not the tests.
+cmake --preset release -DZEL_BUILD_TESTS=OFF
 cmake --build --preset release
 
 build="$root/build/release"

@@ -188,6 +188,11 @@ int ScriptedHttpServer::Connections() const {
     return connections_;
 }
 
+std::uint64_t ScriptedHttpServer::EndlessHeadBytes() const {
+    std::lock_guard guard(lock_);
+    return endlessHeadBytes_;
+}
+
 bool ScriptedHttpServer::WaitUnlessStopping(std::chrono::milliseconds delay) {
     std::unique_lock guard(lock_);
     return !stopping_.wait_for(guard, delay, [this] { return stop_; });
@@ -289,6 +294,22 @@ void ScriptedHttpServer::Serve(int descriptor) {
     close(descriptor);
 }
 
+void ScriptedHttpServer::SendEndlessHead(int descriptor, const std::string& status) {
+    // A small send buffer keeps what the kernel takes after the client has gone small too.
+    const int buffer = 16 * 1024;
+    setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+    std::string piece = "HTTP/1.0 " + status + "\r\n";
+    std::uint64_t sent = 0;
+    while (sent < endlessHeadLimit && SendAll(descriptor, piece)) {
+        sent += piece.size();
+        std::lock_guard guard(lock_);
+        endlessHeadBytes_ += piece.size();
+        if (stop_) break;
+        piece = line;
+    }
+}
+
 bool ScriptedHttpServer::SendAnswer(int descriptor, const ScriptedAnswer& answer,
                                     const std::string& pending) {
     using Reset = ScriptedAnswer::Reset;
@@ -297,6 +318,10 @@ bool ScriptedHttpServer::SendAnswer(int descriptor, const ScriptedAnswer& answer
         return false;
     }
     if (answer.delayHead.count() > 0 && !WaitUnlessStopping(answer.delayHead)) return false;
+    if (answer.endlessHead) {
+        SendEndlessHead(descriptor, answer.status);
+        return false;
+    }
     std::string head = answer.rawHead;
     std::uint64_t bodySize = answer.body.size();
     if (!answer.bodyFile.empty()) {

@@ -1,9 +1,9 @@
 // ScriptedHttpServer: an HTTP server on 127.0.0.1 (ephemeral port) that a test drives answer by
 // answer. Each request that arrives takes the next answer of the script (or the answer that the
 // test's responder makes); the answer says what goes back: a status, head lines and a body, sent
-// plainly, chunked, truncated, late, reset at accept, after the head or mid-body, or as a CONNECT
-// proxy's tunnel to another loopback port. Every request is logged whole. A connection whose
-// first byte is not a letter (a TLS handshake) is closed at once.
+// plainly, chunked, truncated, late, reset at accept, after the head or mid-body, with a head that
+// never ends, or as a CONNECT proxy's tunnel to another loopback port. Every request is logged
+// whole. A connection whose first byte is not a letter (a TLS handshake) is closed at once.
 #pragma once
 
 #include <chrono>
@@ -35,6 +35,9 @@ struct ScriptedAnswer {
     bool chunked = false;
     // A chunked body that never ends: chunks go out until the client goes away.
     bool endlessChunks = false;
+    // A head that never ends: after the status line, head lines go out until the client goes
+    // away or endlessHeadLimit bytes were sent, then the connection closes.
+    bool endlessHead = false;
     // Sends only this many bytes of the body, then closes.
     std::optional<std::size_t> truncateAt;
     // When not empty, the head sent byte for byte instead of the built one (with its empty line).
@@ -81,12 +84,17 @@ public:
     std::vector<ScriptedRequest> Requests() const;
     // Connections accepted so far.
     int Connections() const;
+    // The bytes of endless heads sent so far (what the clients' sockets took).
+    std::uint64_t EndlessHeadBytes() const;
+
+    static constexpr std::uint64_t endlessHeadLimit = 64ull << 20;
 
 private:
     void AcceptLoop();
     void Serve(int descriptor);
     // `pending` holds the bytes that arrived after the request (a tunnel forwards them).
     bool SendAnswer(int descriptor, const ScriptedAnswer& answer, const std::string& pending);
+    void SendEndlessHead(int descriptor, const std::string& status);
     ScriptedAnswer NextAnswer(const ScriptedRequest& request);
     bool WaitUnlessStopping(std::chrono::milliseconds delay);
 
@@ -101,6 +109,7 @@ private:
     std::vector<int> open_;
     std::vector<std::thread> threads_;
     int connections_ = 0;
+    std::uint64_t endlessHeadBytes_ = 0;
     std::thread acceptor_;
 };
 

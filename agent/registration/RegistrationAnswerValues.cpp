@@ -27,14 +27,17 @@ bool ReadDecimalRun(std::string_view text, std::size_t& at, T& out) {
     return true;
 }
 
-// The optional report part at `at` (which holds the "," after the port).
+// The optional report part at `at` (which holds the "," after the port). Without a sequence
+// number after the flag there is no report part: an empty one would read as 0 and ask for a
+// full refresh.
 void ReadReportPart(std::string_view text, std::size_t at, ComputerIdValue& value) {
     if (at + 2 >= text.size() || text[at] != ',' || (text[at + 1] != '0' && text[at + 1] != '1') ||
         text[at + 2] != ',')
         return;
-    std::size_t next = at + 3;
+    const std::size_t digits = at + 3;
+    std::size_t next = digits;
     std::uint32_t sequence = 0;
-    if (!ReadDecimalRun(text, next, sequence)) return;
+    if (!ReadDecimalRun(text, next, sequence) || next == digits) return;
     value.reportPart = true;
     value.reportFlag = text[at + 1] == '1';
     value.sequence = sequence;

@@ -38,6 +38,11 @@ TEST_P(JSONAnswers, KindsAndCastsNeverConvertBetweenKinds) {
         {R"((json of "%22a%22") as string)", "a"},
         {R"((json of "[%22a%22]") as string)", "[\"a\"]"},
         {R"((json of "[1, 2]"))", "[1,2]"},
+        // floats are written to a resolution of 0.001, whole ones with ".0"
+        {R"((json of "[1.25, true, null]"))", "[1.250,true,null]"},
+        {R"((json of "[1.25, true, null]") as string)", "[1.250,true,null]"},
+        {R"((json of "{%22a%22: 1.23456, %22b%22: -2}"))", "{\"a\":1.235,\"b\":-2}"},
+        {R"((json of "[1.0, 0.0004]"))", "[1.0,0.000]"},
         {R"((json of " {%22b%22 : 1, %22a%22 : null} "))", "{\"a\":null,\"b\":1}"},
         {R"((json of "%22\u00e9\t%22") as string)", e + "\t"},
         {R"((json of "[%22\u00e9\t%22]") as string)", "[\"" + e + "\\t\"]"},

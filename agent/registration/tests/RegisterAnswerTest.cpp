@@ -26,6 +26,11 @@ TEST_F(RegisterAnswerTest, ComputerIdValues) {
         {"123,4,52311,1,9", 10, true, {"NotifyRegistrationSuccess"}, 10},
         // The flag must be "0" or "1": the report part is ignored.
         {"123,4,52311,2,17", 10, true, {"NotifyRegistrationSuccess"}, 10},
+        // Without a sequence number after the flag the report part is ignored too: no refresh
+        // is asked for and the measure log is left alone.
+        {"123,4,52311,1,", 10, true, {"NotifyRegistrationSuccess"}, 10},
+        {"123,4,52311,1,abc", 10, true, {"NotifyRegistrationSuccess"}, 10},
+        {"123,4,52311,0,", 10, true, {"NotifyRegistrationSuccess"}, 10},
         {"0,4,52311", 10, false, {}, 10},
         {"123;4,52311", 10, false, {}, 10},
         {"123,4,0", 10, false, {}, 10},

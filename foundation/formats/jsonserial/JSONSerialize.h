@@ -21,8 +21,8 @@
 //
 // JSON forms: bool as true/false; texts, local-text std::string, URL, FileLocation (its UTF-8
 // path), ManyVersion (its comma text) and TimeObject (the mail-header time text) as strings;
-// integers and Instant (microseconds) as integers; floating-point values as numbers that read
-// back as floats of the same value; NullOr as the value or null; std::vector and std::set as
+// integers and Instant (microseconds) as integers; floating-point values as numbers with three
+// fraction digits; NullOr as the value or null; std::vector and std::set as
 // arrays; JSON trees as themselves.
 #pragma once
 
@@ -104,9 +104,10 @@ void JSONSerialize(JSONWriter& writer, T value) {
 }
 void JSONSerialize(const SharingPtr<JSONValue>& node, bool& to);
 
-// A finite value as the shortest number that reads back as the same double, always in a float's
-// form ("2.5", "1.0", "1e-4", "1e21"), so that a whole number is not read back as an integer.
-// Infinities, NaNs and values beyond the double range throw JSONNumberNotFinite, writing nothing.
+// A finite value with a resolution of 0.001: three fraction digits in standard notation ("2.500",
+// "1.235", "1.000", so that a whole number is not read back as an integer), scientific notation
+// where standard notation cannot hold it. Infinities, NaNs and values beyond the double range
+// throw JSONNumberNotFinite, writing nothing.
 void JSONSaveFloatingPoint(JSONWriter& writer, long double value);
 template <std::floating_point T>
 void JSONSerialize(JSONWriter& writer, T value) {

@@ -317,6 +317,7 @@
     X(void*, X509_STORE_CTX_get_ex_data, (const X509_STORE_CTX*, int))                             \
     X(int, CRYPTO_get_ex_new_index, (int, long, void*, void (*)(), void (*)(), void (*)()))        \
     X(int, X509_VERIFY_PARAM_set1_ip_asc, (X509_VERIFY_PARAM*, const char*))                       \
+    X(int, X509_VERIFY_PARAM_set1_host, (X509_VERIFY_PARAM*, const char*, std::size_t))            \
     X(void, X509_STORE_set_verify_cb, (X509_STORE*, X509VerifyCallback*))                          \
     X(void, X509_STORE_CTX_cleanup, (X509_STORE_CTX*))                                             \
     X(int, X509_get_ext_by_OBJ, (const X509*, const ASN1_OBJECT*, int))                            \

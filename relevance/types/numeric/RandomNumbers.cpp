@@ -39,7 +39,9 @@ double RandomFloatingPointGenerator(double low, double high) {
     const double twoTo63 = 9223372036854775808.0;
     const double twoTo64PlusOne = 18446744073709551616.0 + 1.0;
     const double shifted = static_cast<double>(static_cast<std::int64_t>(r)) + twoTo63;
-    const double draw = shifted * (high - low) / twoTo64PlusOne + low;
+    // Stored before the flags are cleared: an optimiser may otherwise compute the draw after the
+    // clearing call (nothing else orders them), and its inexact flag would stay raised.
+    const volatile double draw = shifted * (high - low) / twoTo64PlusOne + low;
     std::feclearexcept(FE_ALL_EXCEPT);
     return draw;
 }
@@ -47,8 +49,10 @@ double RandomFloatingPointGenerator(double low, double high) {
 floating_point RandomFloatingPoint() {
     std::feclearexcept(FE_ALL_EXCEPT);
     const double places = std::pow(10.0, 15.0);
+    // The threshold before the draw, whose flags the generator clears last.
+    const volatile double threshold = 1.0 / places;
     const double draw = RandomFloatingPointGenerator(0.0, 1.0);
-    return floating_point(draw, 1.0 / places, 0);
+    return floating_point(draw, threshold, 0);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "agent/control/properties/PropertyManager.h"
 
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/text/streams/LineReceiver.h"
 #include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"

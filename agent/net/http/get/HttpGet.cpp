@@ -32,9 +32,6 @@
 namespace {
 
 constexpr int receiveBufferSize = 4096;
-// A head longer than this is no answer the agent can use; reading it on would only hold the
-// transfer (and its memory) until the watchdog's limit.
-constexpr int longestHead = 64 * 1024;
 constexpr SocketUnified::SocketCloseBehavior reopenableClose{-2300};
 
 bool EqualsIgnoringCase(UStringRef<UTF8> text, std::string_view word) {
@@ -362,7 +359,7 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
     Reading state = Reading::HeadIncomplete;
     char buffer[receiveBufferSize];
     GetEngineHeadText head;
-    int lineStart = 0, lineCount = 0, headBytes = 0;
+    int lineStart = 0, lineCount = 0;
     char lastChar = 0;
     int status = 0;
     unsigned long long length = 0, remaining = 0;
@@ -394,8 +391,10 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
                 bytes, size, &rest, &restLength, &lastChar, head.used, &head.text, head.capacity,
                 lineStart, lineCount, &status, &length, &hasLength, &request.serverChallenge,
                 &request.proxyChallenge, &request.location, chunked, keepAlive);
-            headBytes += size - (ended ? restLength : 0);
-            if (ended) {
+            // A head that goes on past the longest one either engine reads fails the transfer
+            // (and closes the connection) instead of growing as long as the server sends.
+            if (ended == HeadTooLong) StopOrThrow<Http_err_SOCKET_RECEIVE>();
+            if (ended == HeadEnded) {
                 state = Reading::HeadComplete;
                 remaining = length;
                 if (delivered()) {
@@ -409,10 +408,7 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
                 }
             }
             handler_.GetStop();
-            if (!ended) {
-                if (headBytes > longestHead) StopOrThrow<Http_err_SOCKET_RECEIVE>();
-                continue;
-            }
+            if (ended == HeadIncomplete) continue;
             bytes = rest;
             size = restLength;
         }

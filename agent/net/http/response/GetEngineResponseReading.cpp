@@ -64,7 +64,8 @@ int CheckHeaders(char* block, int length, char** rest, int* restLength, char* la
                             &keepAlive, serverChallenge, proxyChallenge,   location};
     const int ended = ScanHeadBlock(HeadReaderKind::GetEngine, head, block, length, rest,
                                     restLength, lastChar, lineStart, lineCount, fields);
-    if (ended && *text && used > 0) LowerAsciiInPlace(*text, static_cast<std::size_t>(used - 1));
+    if (ended == HeadEnded && *text && used > 0)
+        LowerAsciiInPlace(*text, static_cast<std::size_t>(used - 1));
     return ended;
 }
 

@@ -4,6 +4,7 @@
 // handler, and failures raised as exceptions.
 #pragma once
 
+#include "agent/net/http/response/HeadParsing.h"
 #include "foundation/text/strings/CopiedUString.h"
 
 class HttpHandlerBase;
@@ -25,8 +26,9 @@ struct GetEngineHeadText {
 // when memory runs out the byte is dropped.
 void AddToHeaderLine(char c, int& used, char** text, int& capacity);
 
-// The head parser: as the request engine's, except that at the end of the head the text is
-// lower-cased in place and left to the caller, and no handler is called.
+// The head parser: as the request engine's (with the same results and the same limit), except
+// that at the end of the head the text is lower-cased in place and left to the caller, and no
+// handler is called.
 int CheckHeaders(char* block, int length, char** rest, int* restLength, char* lastChar, int& used,
                  char** text, int& capacity, int& lineStart, int& lineCount, int* status,
                  unsigned long long* contentLength, bool* hasContentLength,

@@ -162,21 +162,28 @@ int ScanHeadBlock(HeadReaderKind kind, HeadText& text, char* block, int length, 
                   int* restLength, char* lastChar, int& lineStart, int& lineCount,
                   const HeadFields& fields) {
     const int count = block && length > 0 ? length : 0;
+    std::size_t size = text.Text().SizeInUnits();
     for (int i = 0; i < count; ++i) {
         const char c = block[i];
         const char last = *lastChar;
-        *lastChar = c;
-        if (c != '\r' && c != '\n') {
-            text.Add(c);
-            continue;
+        const bool pairsWithCR = c == '\n' && last == '\r';
+        const bool endsHead =
+            !pairsWithCR && (c == '\r' || c == '\n') && (last == '\r' || last == '\n');
+        if (!pairsWithCR && !endsHead && size >= longestAnswerHead) {
+            *rest = block + i;
+            *restLength = count - i;
+            return HeadTooLong;
         }
-        if (c == '\n' && last == '\r') continue;
-        if (last == '\r' || last == '\n') {
+        *lastChar = c;
+        if (pairsWithCR) continue;
+        if (endsHead) {
             *rest = block + i + 1;
             *restLength = count - i - 1;
-            return 1;
+            return HeadEnded;
         }
         text.Add(c);
+        ++size;
+        if (c != '\r' && c != '\n') continue;
         const UStringRef<UTF8> all = text.Text();
         const auto start = static_cast<std::size_t>(lineStart);
         ParseLine(kind, all.Middle(start <= all.SizeInUnits() ? start : 0, all.SizeInUnits()),
@@ -186,7 +193,7 @@ int ScanHeadBlock(HeadReaderKind kind, HeadText& text, char* block, int length, 
     }
     *rest = block ? block + count : block;
     *restLength = 0;
-    return 0;
+    return HeadIncomplete;
 }
 
 void LowerAsciiInPlace(char* text, std::size_t length) {

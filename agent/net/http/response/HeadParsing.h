@@ -7,6 +7,7 @@
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/text/strings/CopiedUString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum class HeadReaderKind { RequestEngine, GetEngine };
@@ -33,9 +34,24 @@ protected:
     ~HeadText() = default;
 };
 
-// Consumes bytes of `block` until the head ends (returning 1) or the block is used up (0). `rest`
-// and `restLength` then give the unconsumed bytes (the body's start), `lastChar` the last byte
-// consumed, kept by the caller across blocks. A NULL or negative-length block is an empty one.
+// The most bytes a head's text may hold in either engine. An answer whose head goes on past it
+// is no answer the agent can use, and reading on would only grow the text as long as the server
+// (or anyone on its path) sends.
+inline constexpr std::size_t longestAnswerHead = 64 * 1024;
+
+// What a head reader found in a block.
+enum HeadScanResult : int {
+    HeadIncomplete = 0,
+    HeadEnded = 1,
+    // The head's text would grow past longestAnswerHead: the transfer fails.
+    HeadTooLong = -1,
+};
+
+// Consumes bytes of `block` until the head ends (HeadEnded), the block is used up
+// (HeadIncomplete) or the head's text is full (HeadTooLong, before the byte that would not fit).
+// `rest` and `restLength` then give the unconsumed bytes (the body's start), `lastChar` the last
+// byte consumed, kept by the caller across blocks. A NULL or negative-length block is an empty
+// one.
 int ScanHeadBlock(HeadReaderKind kind, HeadText& text, char* block, int length, char** rest,
                   int* restLength, char* lastChar, int& lineStart, int& lineCount,
                   const HeadFields& fields);

@@ -63,7 +63,7 @@ int CheckHeaders(HttpRequestInfoWorker* worker, char* block, int length, char** 
     const int ended =
         ScanHeadBlock(HeadReaderKind::RequestEngine, text, block, length, rest, restLength,
                       lastChar, worker->headerLineStart, worker->headerLineCount, fields);
-    if (!ended) return 0;
+    if (ended != HeadEnded) return ended;
     std::string head = EncodingCast<std::string>(worker->headerBuffer.Ref());
     LowerAsciiInPlace(head.data(), head.size());
     ClearHeaderBuf(worker);
@@ -145,7 +145,14 @@ bool ReadAnswer(HttpRequestInfoWorker& worker, SocketReaderWriter& readerWriter,
                              worker.serverChallenge ? worker.serverChallenge : &unusedText,
                              worker.proxyChallenge ? worker.proxyChallenge : &unusedText,
                              worker.location ? worker.location : &unusedText, chunked, keepAlive);
-            if (!ended) continue;
+            if (ended == HeadTooLong) {
+                // The head goes on past what any answer needs: the transfer fails, and the
+                // connection closes with it.
+                RecordReceiveFailure(&worker);
+                keepAlive = false;
+                break;
+            }
+            if (ended == HeadIncomplete) continue;
             if (worker.method == GET) sendBack = worker.headerHandler->sendBackChannel;
             if (lastChar == '\r') {
                 if (restLength > 0 && *rest == '\n') {

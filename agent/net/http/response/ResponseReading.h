@@ -4,6 +4,7 @@
 // the worker record, so a head may arrive split anywhere, also between a CR and its LF.
 #pragma once
 
+#include "agent/net/http/response/HeadParsing.h"
 #include "foundation/text/strings/CopiedUString.h"
 
 #include <atomic>
@@ -13,8 +14,10 @@ class HeaderHandler;
 class SocketReaderWriter;
 struct HttpRequestInfoWorker;
 
-// Consumes bytes of the block until the head ends (1) or the block is used up (0); `rest` and
-// `restLength` then describe the unconsumed bytes. At the end of the head the handler gets the
+// Consumes bytes of the block until the head ends (HeadEnded, 1), the block is used up
+// (HeadIncomplete, 0) or the head's text would grow past longestAnswerHead (HeadTooLong, -1;
+// HeadParsing.h); `rest` and `restLength` then describe the unconsumed bytes. At the end of the
+// head the handler gets the
 // head in lower case, each line ended by the one terminator it kept, and the head text is
 // emptied. The outputs are set only when their line is seen; challenge values keep their line
 // ends, so that several challenges stay one per line.
@@ -43,7 +46,8 @@ void FreeHeaderBuffer(HttpRequestInfoWorker* worker);
 // location), the body into `body` (started and ended by the caller; null drops it). Ends at the
 // end of the connection, when the content length has arrived, after the head of a CONNECT
 // exchange's 200 answer, or after draining a 407 answer's chunked body; a chunked body of any
-// other answer records -29. Each read raises `progressCount`. Returns whether the answer carried
+// other answer records -29, and a head longer than longestAnswerHead records -10 (-100 under a
+// stop). Each read raises `progressCount`. Returns whether the answer carried
 // a Proxy-Connection keep-alive field.
 bool ReadAnswer(HttpRequestInfoWorker& worker, SocketReaderWriter& readerWriter, int socket,
                 DataReceiver* body, std::atomic<int>* progressCount);

@@ -87,10 +87,21 @@ int CheckRelayCertificate(int preverified, X509_STORE_CTX* context, HttpsEngine 
     return TimeTolerantVerdict(preverified, context);
 }
 
+// A text with a NUL byte in it is no address: read up to the NUL it would be another host.
 bool IsIpAddress(const std::string& host) {
     unsigned char address[16];
+    if (host.find('\0') != std::string::npos) return false;
     return inet_pton(AF_INET, host.c_str(), address) == 1 ||
            inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+// Makes the handshake check that the peer's certificate names `host`, an address or a DNS name
+// (the whole text: a name the check cannot take is refused). False when the check is not set.
+bool SetExpectedHost(X509_VERIFY_PARAM* parameters, const std::string& host) {
+    if (!parameters) return false;
+    if (IsIpAddress(host))
+        return Crypto().X509_VERIFY_PARAM_set1_ip_asc(parameters, host.c_str()) == 1;
+    return Crypto().X509_VERIFY_PARAM_set1_host(parameters, host.data(), host.size()) == 1;
 }
 
 } // namespace
@@ -245,13 +256,9 @@ int TlsClientSession::Connect(int socket) {
     const bool untrusted = exchange_.downloadTrust ? exchange_.downloadTrust->allowUntrustedSites
                                                    : settings_.allowUntrustedSites;
     const bool checksHost = exchange_.downloadAction && !exchange_.proxyConnect && !untrusted;
-    if (checksHost) {
-        if (IsIpAddress(exchange_.hostName))
-            Crypto().X509_VERIFY_PARAM_set1_ip_asc(TlsLibrary::VerifyParameters(ssl_),
-                                                   exchange_.hostName.c_str());
-        else
-            TlsLibrary::SetExpectedHost(ssl_, exchange_.hostName.c_str());
-    }
+    // A check that cannot be set would leave any certificate of the bundle good for any host.
+    if (checksHost && !SetExpectedHost(TlsLibrary::VerifyParameters(ssl_), exchange_.hostName))
+        return Fail(TlsFailedStep::ConnectionObject, TlsConnectionObjectFailed);
     ClientAuthenticationCredentials* credentials = exchange_.credentials;
     if (credentials && (credentials->authenticationRequired || credentials->checkServer) &&
         !(getEngine && exchange_.downloadAction))
@@ -269,8 +276,7 @@ int TlsClientSession::Classify(int sslError) {
     // text would give up the check.
     if (verificationError_ || !TlsLibrary::VerifyResultIsOk(TlsLibrary::VerifyResult(ssl_)))
         return TlsHandshakeFailed;
-    // A peer that closes the connection during the handshake (the library reads that as the end
-    // of the stream, see SetProtocolOptions) does not speak TLS either.
+    // A peer that closes the connection during the handshake does not speak TLS either.
     if (TlsLibrary::IsEndOfStream(sslError)) return TlsNotSpoken;
     if (TlsLibrary::IsProtocolOrSystemError(sslError)) return TlsNotSpoken;
     return TlsHandshakeFailed;
@@ -279,10 +285,17 @@ int TlsClientSession::Classify(int sslError) {
 int TlsClientSession::Read(char* buffer, int size) {
     const int count = TlsLibrary::Read(ssl_, buffer, size);
     if (count > 0) return count;
-    return TlsLibrary::IsEndOfStream(TlsLibrary::ErrorOf(ssl_, count)) ? 0 : -1;
+    // Only the peer's closing message ends the stream; a connection closed without it (a cut
+    // stream) fails like any other error.
+    const bool ended = TlsLibrary::IsEndOfStream(TlsLibrary::ErrorOf(ssl_, count));
+    // The failure's entries would otherwise be taken for the next TLS failure of this thread.
+    Crypto().ERR_clear_error();
+    return ended ? 0 : -1;
 }
 
 int TlsClientSession::Write(const char* data, int length) {
     const int count = TlsLibrary::Write(ssl_, data, length);
-    return count > 0 ? count : -1;
+    if (count > 0) return count;
+    Crypto().ERR_clear_error();
+    return -1;
 }

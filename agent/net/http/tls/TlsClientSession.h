@@ -82,12 +82,14 @@ public:
     // itself uses (certificates made by one cannot be handed to the other).
     int Prepare();
     // Configures the trust rule, makes the connection object over `socket` and runs the
-    // handshake. Prepare must have succeeded.
+    // handshake. Prepare must have succeeded. A host check the download-action rule asks for
+    // that cannot be set fails as TlsConnectionObjectFailed.
     int Connect(int socket);
 
     SSL* Connection() const noexcept { return ssl_; }
     // The connection's reading and writing once the handshake succeeded: a count, 0 at the end
-    // of the stream (also when the peer closes without TLS's closing message), or -1.
+    // of the stream (the peer's closing message), or -1; a connection closed without that
+    // message is a -1, since what it ended may not be all the peer sent.
     int Read(char* buffer, int size) override;
     int Write(const char* data, int length) override;
     TlsFailedStep FailedStep() const noexcept { return failedStep_; }

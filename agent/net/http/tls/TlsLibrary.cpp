@@ -30,7 +30,7 @@ void FreeContext(ssl_ctx_st* context) {
 }
 
 void SetProtocolOptions(ssl_ctx_st* context, bool noSsl3, bool tls12Only) {
-    uint64_t options = SSL_OP_NO_SSLv2 | SSL_OP_IGNORE_UNEXPECTED_EOF;
+    uint64_t options = SSL_OP_NO_SSLv2;
     if (noSsl3) options |= SSL_OP_NO_SSLv3;
     if (tls12Only) options |= SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1;
     SSL_CTX_set_options(context, options);
@@ -75,10 +75,6 @@ void ShutDownAndFree(ssl_st* ssl) {
 
 bool SetServerName(ssl_st* ssl, const char* host) {
     return SSL_set_tlsext_host_name(ssl, host) == 1;
-}
-
-bool SetExpectedHost(ssl_st* ssl, const char* host) {
-    return SSL_set1_host(ssl, host) == 1;
 }
 
 X509_VERIFY_PARAM_st* VerifyParameters(ssl_st* ssl) {

@@ -28,8 +28,9 @@ void Initialise();
 // A new context of the version-flexible client method; null when the library refuses.
 ssl_ctx_st* NewClientContext();
 void FreeContext(ssl_ctx_st* context);
-// No SSL 2 always, and a peer that closes without TLS's closing message ends the stream; no SSL 3
-// when `noSsl3`; no TLS 1.0 and 1.1 when `tls12Only`.
+// No SSL 2 always; no SSL 3 when `noSsl3`; no TLS 1.0 and 1.1 when `tls12Only`. A peer that
+// closes the connection without TLS's closing message is an error of the read that meets it, not
+// the end of the stream.
 void SetProtocolOptions(ssl_ctx_st* context, bool noSsl3, bool tls12Only);
 bool SetCipherList(ssl_ctx_st* context, const char* ciphers);
 // The file as the only verification source (no folder).
@@ -47,8 +48,7 @@ ssl_st* NewConnection(ssl_ctx_st* context);
 // Shuts the connection down (without waiting for the peer's answer) and frees it.
 void ShutDownAndFree(ssl_st* ssl);
 bool SetServerName(ssl_st* ssl, const char* host);
-// Requires the peer's certificate to name the DNS host `host`.
-bool SetExpectedHost(ssl_st* ssl, const char* host);
+// The connection's verification parameters, where the host its peer must name is set.
 X509_VERIFY_PARAM_st* VerifyParameters(ssl_st* ssl);
 bool SetData(ssl_st* ssl, int index, void* data);
 void* GetData(const ssl_st* ssl, int index);

@@ -164,8 +164,12 @@ TEST_P(AnalysisProcessorTest, SavedResultsReplacedByAnotherProcessMeanwhile) {
     Testing::ChildProcess poster({"/bin/sh", "-c", script}, {}, folder.Child("poster.out"));
     while (!Exists("__12.qid"))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // At least 200 runs, and on until one has met the other process's second text: on a busy
+    // machine that process may stall for longer than 200 runs take.
     int changed = 0;
-    for (int run = 0; run < 200; ++run) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int run = 0; run < 200 || (changed == 0 && std::chrono::steady_clock::now() < deadline);
+         ++run) {
         if (Run(12, {"q1: 1 + 1"})) {
             ++changed;
             EXPECT_EQ(Read("__12.qtp"), "1: 2\r\n");

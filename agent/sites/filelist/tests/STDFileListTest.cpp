@@ -6,6 +6,7 @@
 #include "agent/sites/filelist/STDFileListMaker.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/envelopes/signed/SignedMessage.h"
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/sites/filelist/FileListErrors.h"
 #include "agent/sites/filelist/FileListSignaturePolicy.h"

@@ -2,6 +2,7 @@
 // the parts read back, the refusals and the gather-location check, which leaves a refused
 // masthead unchanged and not verified.
 #include "agent/sites/masthead/Masthead.h"
+#include "agent/sites/masthead/tests/CanonicalText.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using MastheadTest::Canonical;
 
 const char cMastheadOperatorList[] =
     "version=2\n:seq=1:cn=J%20Doe:type=Administrator:dbname=jdoe:actions=Enable:\n";

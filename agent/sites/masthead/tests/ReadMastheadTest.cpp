@@ -10,6 +10,7 @@
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/sites/masthead/MastheadPartLocator.h"
 #include "agent/sites/masthead/MastheadSignaturePolicy.h"
+#include "agent/sites/masthead/tests/CanonicalText.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -69,14 +70,7 @@ std::string Bytes(const std::string& file, const MastheadPartSet::Range& range) 
     return file.substr(range.start, range.end - range.start);
 }
 
-std::string Canonical(std::string text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+using MastheadTest::Canonical;
 
 class ReadMastheadTest : public testing::Test {
 protected:

@@ -1,5 +1,5 @@
-// Writing JSON trees and floats: floats that read back as floats of the same value, trees that
-// survive a write and a parse, keys in byte order, handles without nodes, and deep trees.
+// Writing JSON trees and floats: floats to a thousandth, trees that survive a write and a parse,
+// keys in byte order, handles without nodes, and deep trees.
 #include "foundation/formats/jsonserial/JSONSerialize.h"
 
 #include "foundation/formats/jsonserial/tests/TypedJSONTestSupport.h"
@@ -18,38 +18,35 @@ SharingPtr<JSONValue> Float(long double value) {
     return SharingPtr<JSONValue>(new JSONFloat(value));
 }
 
-TEST(JSONTreeSerializeTest, FloatsReadBackAsFloatsOfTheSameValue) {
+// Floats are written to a resolution of 0.001: three fraction digits in standard notation (a
+// whole number as ".0"), scientific notation where standard notation cannot hold the value. They
+// read back as floats, rounded to that resolution.
+TEST(JSONTreeSerializeTest, FloatsAreWrittenToAThousandth) {
     struct Case {
         double value;
         const char* text;
+        double back;
     } const cases[] = {
-        {1.23456, "1.23456"},
-        {1e-4, "1e-4"},
-        {1.0, "1.0"},
-        {2.5, "2.5"},
-        {0.0, "0.0"},
-        {-0.0, "-0.0"},
-        {-3.0, "-3.0"},
-        {100.0, "100.0"},
-        {0.1 + 0.2, "0.30000000000000004"},
-        {1e21, "1e21"},
-        {1e300, "1e300"},
-        {12345678901234567.0, "12345678901234568.0"},
-        {-99999999999999999.0, "-1e17"},
-        {123456789012345680000.0, "1.2345678901234568e20"},
-        {-1234567890123456800000.0, "-1.2345678901234568e21"},
-        {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
-        {std::numeric_limits<double>::denorm_min(), "5e-324"},
-        {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+        {2.5, "2.500", 2.5},
+        {1.23456, "1.235", 1.235},
+        {-1.23456, "-1.235", -1.235},
+        {0.1 + 0.2, "0.300", 0.3},
+        {2.9996, "3.000", 3.0},
+        {0.0625, "0.062", 0.062},
+        {1e-4, "0.000", 0.0},
+        {1.0, "1.0", 1.0},
+        {-3.0, "-3.0", -3.0},
+        {100.0, "100.0", 100.0},
+        {0.0, "0.0", 0.0},
+        {123456789.0004, "123456789.000", 123456789.0},
+        {1e300, "1.0e+300", 1e300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string text = WrittenValue(c.value);
         EXPECT_EQ(text, c.text);
         const SharingPtr<JSONValue> tree = Parse(text);
-        const JSONFloat& back = Get<JSONFloat>(tree);
-        EXPECT_EQ(static_cast<double>(back.Value()), c.value);
-        EXPECT_EQ(std::signbit(static_cast<double>(back.Value())), std::signbit(c.value));
+        EXPECT_EQ(static_cast<double>(Get<JSONFloat>(tree).Value()), c.back);
         // The same form inside a tree.
         EXPECT_EQ(Str(JSONSerialize(Float(c.value)).Ref()), c.text);
     }
@@ -71,9 +68,11 @@ TEST(JSONTreeSerializeTest, NonFiniteFloatsAreRefusedAndNothingIsWritten) {
     }
 }
 
+// Floats that a thousandth can hold come back equal; writing is canonical, so the written text
+// writes itself again.
 TEST(JSONTreeSerializeTest, TreesSurviveAWriteAndAParse) {
     const char* const documents[] = {
-        "{\"b\":[1,2.5,1.0,-0.0,1e-4,\"s\",true,false,null],\"a\":{\"z\":{},\"y\":[]}}",
+        "{\"b\":[1,2.5,1.0,-0.125,0.001,\"s\",true,false,null],\"a\":{\"z\":{},\"y\":[]}}",
         "[18446744073709551615,-9223372036854775808,0,1e300,\"\\u0000\\t\\u002f\"]",
         "\"plain\"",
         "3.0",

@@ -11,6 +11,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/LoopbackTlsServer.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -291,6 +292,52 @@ TEST_F(RequestEngineTest, AnswersCutShort) {
         int status = 0;
         EXPECT_EQ(Get(server.Url("/x"), status), c.result);
         EXPECT_EQ(status, c.status);
+    }
+}
+
+// A server that sends head lines without end: the transfer fails once the head passes the
+// limit, and the connection closes there, long before the server would stop on its own.
+TEST_F(RequestEngineTest, AnEndlessHeadFailsAtTheLimit) {
+    ScriptedAnswer endless = ScriptedAnswer::Status(200, "OK");
+    endless.endlessHead = true;
+    server_.Script(endless);
+    int status = 0;
+    EXPECT_EQ(Get(server_.Url("/endless"), status), RequestReceiveFailed);
+    EXPECT_EQ(status, 200);
+    // What the sockets took before the server's next write failed: the 64 KiB read, and what the
+    // kernel buffers held when the agent closed.
+    EXPECT_LT(server_.EndlessHeadBytes(), 16u << 20);
+}
+
+// Over TLS an answer without a length ends where the server ends the stream in order; a stream
+// cut without TLS's closing message may have lost the answer's end, and the transfer fails. An
+// answer whose length has arrived is whole whatever follows.
+TEST_F(RequestEngineTest, AnAnswerWithoutALengthCutOverTlsFails) {
+    using Testing::LoopbackTlsServer;
+    const std::string body(6000, 'b');
+    const struct {
+        const char* name;
+        std::string answer;
+        LoopbackTlsServer::Ending ending;
+        int result;
+    } cases[] = {
+        {"no length, closed in order", "HTTP/1.0 200 OK\r\n\r\n" + body,
+         LoopbackTlsServer::Ending::CloseNotify, RequestCompleted},
+        {"no length, cut", "HTTP/1.0 200 OK\r\n\r\n" + body, LoopbackTlsServer::Ending::Cut,
+         RequestReceiveFailed},
+        {"whole length, cut", "HTTP/1.0 200 OK\r\nContent-Length: 6000\r\n\r\n" + body,
+         LoopbackTlsServer::Ending::Cut, RequestCompleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackTlsServer server(c.answer, c.ending);
+        int status = 0;
+        EXPECT_EQ(Get(server.Url("/x"), status), c.result);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(server.Answered(), 1);
+        if (c.result == RequestCompleted) {
+            EXPECT_EQ(ReadAll(Target()), body);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/text/messages/MessageFields.h"
 #include "foundation/threads/tests/ThreadsGone.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/LoopbackTlsServer.h"
 #include "testing/ScriptedHttpServer.h"
 #include "testing/TestCertificateAuthority.h"
 
@@ -298,6 +299,44 @@ TEST(HttpGetTest, AHugeHeadFails) {
     EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_SOCKET_RECEIVE);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(handler.headersProcessed, 0);
+}
+
+// Head lines without end: the transfer fails at the limit, with the connection closed.
+TEST(HttpGetTest, AnEndlessHeadFailsAtTheLimit) {
+    ScriptedHttpServer server;
+    ScriptedAnswer endless = ScriptedAnswer::Status(200, "OK");
+    endless.endlessHead = true;
+    server.Script(endless);
+    RecordingHandler handler(server.Url("/"));
+    AuthenticationHandler auth;
+    EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_SOCKET_RECEIVE);
+    EXPECT_EQ(handler.headersProcessed, 0);
+    EXPECT_LT(server.EndlessHeadBytes(), 16u << 20);
+}
+
+// Over TLS an answer without a length ends where the server ends the stream in order; a stream
+// cut without TLS's closing message fails the transfer. An answer whose length has arrived is
+// whole whatever follows.
+TEST(HttpGetTest, AnAnswerWithoutALengthCutOverTlsFails) {
+    using Testing::LoopbackTlsServer;
+    const std::string body(6000, 'b');
+    const std::string open = "HTTP/1.0 200 OK\r\n\r\n" + body;
+    const std::string sized = "HTTP/1.0 200 OK\r\nContent-Length: 6000\r\n\r\n" + body;
+    for (const auto& [answer, ending] : {std::pair{open, LoopbackTlsServer::Ending::CloseNotify},
+                                         std::pair{sized, LoopbackTlsServer::Ending::Cut}}) {
+        LoopbackTlsServer server(answer, ending);
+        RecordingHandler handler(server.Url("/"));
+        AuthenticationHandler auth;
+        HttpGet(handler, auth, testTimeout, false);
+        EXPECT_EQ(handler.status, 200u);
+        EXPECT_EQ(handler.body, body);
+        EXPECT_EQ(handler.receiveEnds, 1);
+    }
+    LoopbackTlsServer cut(open, LoopbackTlsServer::Ending::Cut);
+    RecordingHandler handler(cut.Url("/"));
+    AuthenticationHandler auth;
+    EXPECT_THROW(HttpGet(handler, auth, testTimeout, false), Http_err_SOCKET_RECEIVE);
+    EXPECT_EQ(handler.receiveEnds, 0);
 }
 
 // A server that accepts and says nothing: the socket's time-out ends the read.

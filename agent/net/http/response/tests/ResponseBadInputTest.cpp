@@ -1,5 +1,7 @@
-// Hostile answers: huge heads, NUL bytes, endless digits. Each gives a clear result.
+// Hostile answers: heads at and past the limit, endless heads, NUL bytes, endless digits. Each
+// gives a clear result.
 #include "agent/net/http/records/HttpRequestInfoWorker.h"
+#include "agent/net/http/records/RequestResults.h"
 #include "agent/net/http/response/GetEngineResponseReading.h"
 #include "agent/net/http/response/ResponseReading.h"
 #include "agent/net/http/response/tests/ScriptedConnection.h"
@@ -57,32 +59,88 @@ Outputs GetEngine(std::string answer) {
     return out;
 }
 
-TEST(ResponseBadInputTest, OneMegabyteHeads) {
-    const std::string longLine =
-        "HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\nContent-Length: 3\r\n\r\n";
-    std::string manyLines = "HTTP/1.1 200 OK\r\n";
-    while (manyLines.size() < (1u << 20))
-        manyLines += "X-Line: 0123456789\r\n";
-    manyLines += "Content-Length: 3\r\n\r\n";
-    for (const std::string* head : {&longLine, static_cast<const std::string*>(&manyLines)}) {
-        for (const Outputs& out : {RequestEngine(*head), GetEngine(*head)}) {
-            EXPECT_EQ(out.ended, 1);
-            EXPECT_EQ(out.status, 200);
-            EXPECT_EQ(out.length, 3u);
-        }
+// A head's text holds at most longestAnswerHead bytes: every byte but the LF of a CR LF pair,
+// and without the empty line that ends it.
+TEST(ResponseBadInputTest, HeadsEndWithinTheLimit) {
+    const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Big: ";
+    // The text holds the start without its two LFs, the filler and the CR of its line.
+    const std::size_t fill = longestAnswerHead - (start.size() - 2) - 1;
+    const std::string full = start + std::string(fill, 'a') + "\r\n\r\n";
+    for (const Outputs& out : {RequestEngine(full), GetEngine(full)}) {
+        EXPECT_EQ(out.ended, HeadEnded);
+        EXPECT_EQ(out.status, 200);
+        EXPECT_EQ(out.length, 3u);
     }
-    // Through the reading loop, in blocks of up to 4000 bytes.
-    ScriptedConnection connection(ScriptedConnection::Cut(manyLines + "abc", {}));
+    const std::string over = start + std::string(fill + 1, 'a') + "\r\n\r\n";
+    for (const Outputs& out : {RequestEngine(over), GetEngine(over)}) {
+        EXPECT_EQ(out.ended, HeadTooLong);
+        // What came before the limit was read.
+        EXPECT_EQ(out.status, 200);
+        EXPECT_EQ(out.length, 3u);
+    }
+}
+
+// An endless head, block after block: the reader stops where the text is full, and the text
+// never holds more than the limit.
+TEST(ResponseBadInputTest, AnEndlessHeadStopsAtTheLimit) {
+    std::string block;
+    while (block.size() < 4000)
+        block += "X-Line: 0123456789abcdef\r\n";
+    const std::string first = "HTTP/1.1 200 OK\r\n" + block;
+
+    HttpRequestInfoWorker worker;
+    HeaderHandler handler(U8("a"));
+    GetEngineHeadText text;
+    int lineStart = 0, lineCount = 0;
+    char requestLast = 0, getLast = 0;
+    int requestStatus = 0, getStatus = 0;
+    unsigned long long length = 0;
+    bool hasLength = false, chunked = false, keepAlive = false;
+    CopiedUString<UTF8> server, proxy, location;
+    int request = HeadIncomplete, get = HeadIncomplete;
+    std::size_t blocks = 0;
+    for (; blocks < 256 && (request == HeadIncomplete || get == HeadIncomplete); ++blocks) {
+        std::string bytes = blocks == 0 ? first : block;
+        std::string copy = bytes;
+        char* rest = nullptr;
+        int restLength = 0;
+        if (request == HeadIncomplete)
+            request = CheckHeaders(&worker, bytes.data(), static_cast<int>(bytes.size()), &rest,
+                                   &restLength, &requestLast, &requestStatus, &length, &hasLength,
+                                   handler, &server, &proxy, &location, chunked, keepAlive);
+        EXPECT_LE(worker.headerBuffer.SizeInUnits(), longestAnswerHead);
+        if (get == HeadIncomplete)
+            get = CheckHeaders(copy.data(), static_cast<int>(copy.size()), &rest, &restLength,
+                               &getLast, text.used, &text.text, text.capacity, lineStart, lineCount,
+                               &getStatus, &length, &hasLength, &server, &proxy, &location, chunked,
+                               keepAlive);
+        EXPECT_LE(static_cast<std::size_t>(text.used), longestAnswerHead + 1);
+        EXPECT_LE(static_cast<std::size_t>(text.capacity), 2 * longestAnswerHead);
+    }
+    EXPECT_EQ(request, HeadTooLong);
+    EXPECT_EQ(get, HeadTooLong);
+    EXPECT_EQ(worker.headerBuffer.SizeInUnits(), longestAnswerHead);
+    EXPECT_EQ(static_cast<std::size_t>(text.used), longestAnswerHead + 1);
+    EXPECT_EQ(requestStatus, 200);
+    EXPECT_EQ(getStatus, 200);
+    // About 64 KiB of 4 KiB blocks, not the megabyte on offer.
+    EXPECT_LE(blocks, 18u);
+
+    // The reading loop fails the transfer there and reads no further.
+    std::string endless = "HTTP/1.1 200 OK\r\n";
+    while (endless.size() < (1u << 20))
+        endless += "X-Line: 0123456789abcdef\r\n";
+    ScriptedConnection connection(ScriptedConnection::Cut(endless, {}));
     SocketReaderWriter readerWriter;
     readerWriter.SetTlsConnection(&connection);
-    HeaderHandler handler(U8("a"));
-    HttpRequestInfoWorker worker;
-    worker.useTLS = true;
-    worker.headerHandler = &handler;
-    ReadAnswer(worker, readerWriter, -1, nullptr, nullptr);
-    EXPECT_EQ(worker.status, 200);
-    EXPECT_EQ(handler.contentLength, 3u);
-    EXPECT_EQ(connection.Unread(), 0u);
+    HttpRequestInfoWorker reader;
+    reader.useTLS = true;
+    reader.headerHandler = &handler;
+    EXPECT_FALSE(ReadAnswer(reader, readerWriter, -1, nullptr, nullptr));
+    EXPECT_EQ(reader.result, RequestReceiveFailed);
+    EXPECT_LE(reader.headerBuffer.SizeInUnits(), longestAnswerHead);
+    EXPECT_LE(connection.reads, 18);
+    EXPECT_GT(connection.Unread(), 200u);
 }
 
 TEST(ResponseBadInputTest, NulBytesAreOrdinaryBytes) {
@@ -121,11 +179,11 @@ TEST(ResponseBadInputTest, UndecodableChallengeKeepsItsBytes) {
 }
 
 TEST(ResponseBadInputTest, HeadsWithoutAnEnd) {
-    const std::string endless = "HTTP/1.1 200 OK\r\n" + std::string(100000, 'x');
-    EXPECT_EQ(RequestEngine(endless).ended, 0);
-    EXPECT_EQ(GetEngine(endless).ended, 0);
-    EXPECT_EQ(RequestEngine("").ended, 0);
-    EXPECT_EQ(GetEngine("").ended, 0);
+    const std::string open = "HTTP/1.1 200 OK\r\n" + std::string(10000, 'x');
+    EXPECT_EQ(RequestEngine(open).ended, HeadIncomplete);
+    EXPECT_EQ(GetEngine(open).ended, HeadIncomplete);
+    EXPECT_EQ(RequestEngine("").ended, HeadIncomplete);
+    EXPECT_EQ(GetEngine("").ended, HeadIncomplete);
 }
 
 } // namespace

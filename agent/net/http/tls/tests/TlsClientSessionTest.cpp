@@ -11,6 +11,7 @@
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/LoopbackTlsServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
 
@@ -201,6 +202,57 @@ TEST_F(TlsClientSessionTest, DownloadActionTransfersCheckTheBundle) {
     EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
     SetClientDownloadHttpsConf(FileLocation(), true);
     EXPECT_EQ(Handshake(exchange), TlsSucceeded);
+}
+
+// The download-action rule's host check must be in place before the handshake: a name the check
+// cannot take (one with a NUL byte in it) or a check the library refuses to set fails the
+// connection as a connection object that could not be set up, instead of leaving the check out
+// or checking another name.
+TEST_F(TlsClientSessionTest, AHostCheckThatCannotBeSetFailsTheConnection) {
+    SetCaCertPath(TlsTestLocation(Testing::TestCAFile("root", ".pem")));
+    TlsExchange exchange;
+    exchange.downloadAction = true;
+    for (HttpsEngine engine : {HttpsEngine::RequestEngine, HttpsEngine::GetEngine}) {
+        SCOPED_TRACE(engine == HttpsEngine::GetEngine ? "GET engine" : "request engine");
+        exchange.engine = engine;
+        for (const std::string& host :
+             {std::string("127.0.0.1\0.example", 18), std::string("localhost\0x", 11)}) {
+            exchange.hostName = host;
+            EXPECT_EQ(Handshake(exchange), TlsConnectionObjectFailed);
+            EXPECT_EQ(session_->FailedStep(), TlsFailedStep::ConnectionObject);
+        }
+        // The relay's certificate names 127.0.0.1 only: with the check in place, another
+        // address fails the handshake; with the check refused, the connection fails before it.
+        exchange.hostName = "127.0.0.2";
+        EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
+        CryptoFunctions functions = Crypto();
+        functions.X509_VERIFY_PARAM_set1_ip_asc = [](X509_VERIFY_PARAM*, const char*) { return 0; };
+        ScopedCryptoBinding binding(functions);
+        EXPECT_EQ(Handshake(exchange), TlsConnectionObjectFailed);
+        EXPECT_EQ(session_->FailedStep(), TlsFailedStep::ConnectionObject);
+    }
+}
+
+// The end of a stream is the end of an answer only when the server said so inside the stream:
+// a TCP connection closed without TLS's closing message is a failed read.
+TEST_F(TlsClientSessionTest, AStreamCutWithoutTheClosingMessageIsAFailedRead) {
+    const std::string answer = "HTTP/1.0 200 OK\r\n\r\n" + std::string(10000, 'b');
+    using Ending = Testing::LoopbackTlsServer::Ending;
+    for (const Ending ending : {Ending::CloseNotify, Ending::Cut}) {
+        SCOPED_TRACE(ending == Ending::Cut ? "cut" : "closed in order");
+        Testing::LoopbackTlsServer server(answer, ending);
+        ASSERT_EQ(Handshake(TlsExchange{}, server.Port()), TlsSucceeded);
+        const std::string request = "GET / HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(session_->Write(request.data(), static_cast<int>(request.size())),
+                  static_cast<int>(request.size()));
+        std::string received;
+        char buffer[4096];
+        int count;
+        while ((count = session_->Read(buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(count));
+        EXPECT_EQ(received, answer);
+        EXPECT_EQ(count, ending == Ending::Cut ? -1 : 0);
+    }
 }
 
 // A transfer that brought its own bundle uses it, whatever another transfer wrote into the
