@@ -714,20 +714,29 @@ bool ClientEvaluationContext::AdministratorDelete(std::string_view text, ArgPars
                                 encoding);
 }
 
+bool ClientEvaluationContext::SubstituteAndReadName(std::string_view text, ArgParser& arguments,
+                                                    DravinSourceEncoding encoding,
+                                                    std::string& substituted, std::string& name,
+                                                    std::uint32_t adviceIndex,
+                                                    std::uint32_t commandType, int loggingState) {
+    if (!Substitute(text, substituted, adviceIndex, commandType, loggingState)) return false;
+    const std::string_view nameArgument = arguments.GetFirstArg(substituted);
+    if (nameArgument.empty()) return false;
+    if (TransformPercentEncodedItem(nameArgument, name, encoding)) return true;
+    return Fail("Encoding error in name.", substituted, adviceIndex, commandType, loggingState);
+}
+
 bool ClientEvaluationContext::AdministratorCommand(bool add, std::string_view text,
                                                    ArgParser& arguments, std::uint32_t adviceIndex,
                                                    std::uint32_t commandType, int loggingState,
                                                    DravinSourceEncoding encoding) {
-    std::string substituted;
-    if (!Substitute(text, substituted, adviceIndex, commandType, loggingState)) return false;
+    std::string substituted, name;
+    if (!SubstituteAndReadName(text, arguments, encoding, substituted, name, adviceIndex,
+                               commandType, loggingState))
+        return false;
     const auto fail = [&](std::string_view message) {
         return Fail(message, substituted, adviceIndex, commandType, loggingState);
     };
-    const std::string_view nameArgument = arguments.GetFirstArg(substituted);
-    if (nameArgument.empty()) return false;
-    std::string name;
-    if (!TransformPercentEncodedItem(nameArgument, name, encoding))
-        return fail("Encoding error in name.");
     if (arguments.GetNextArg() != "on") return fail("Missing 'on' keyword");
     const std::string_view dateText = arguments.GetNextArg();
     if (dateText.empty()) return fail("Missing effective date");

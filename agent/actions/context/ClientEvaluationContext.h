@@ -222,6 +222,13 @@ private:
     // Echoes the failure and answers false.
     bool Fail(std::string_view message, std::string_view text, std::uint32_t adviceIndex,
               std::uint32_t commandType, int loggingState);
+    // Substitutes `text` into `substituted` and reads its first argument, percent-decoded, into
+    // `name`. False when the substitution fails (its line written), when there is no name (no
+    // line) or when the name does not decode (its failure echoed).
+    bool SubstituteAndReadName(std::string_view text, ArgParser& arguments,
+                               DravinSourceEncoding encoding, std::string& substituted,
+                               std::string& name, std::uint32_t adviceIndex,
+                               std::uint32_t commandType, int loggingState);
     bool AdministratorCommand(bool add, std::string_view text, ArgParser& arguments,
                               std::uint32_t adviceIndex, std::uint32_t commandType,
                               int loggingState, DravinSourceEncoding encoding);

@@ -342,18 +342,14 @@ bool ClientEvaluationContext::SettingDeleteCommand(std::string_view text, ArgPar
                                                    std::string_view, std::uint32_t& adviceIndex,
                                                    std::uint32_t commandType, int loggingState,
                                                    DravinSourceEncoding encoding) {
-    std::string substituted;
-    if (!Substitute(text, substituted, adviceIndex, commandType, loggingState)) return false;
+    std::string substituted, name;
+    if (!SubstituteAndReadName(text, arguments, encoding, substituted, name, adviceIndex,
+                               commandType, loggingState))
+        return false;
     const auto fail = [&](std::string_view message) {
         if (message.empty()) return false;
         return Fail(message, substituted, adviceIndex, commandType, loggingState);
     };
-
-    const std::string_view nameArgument = arguments.GetFirstArg(substituted);
-    if (nameArgument.empty()) return false;
-    std::string name;
-    if (!TransformPercentEncodedItem(nameArgument, name, encoding))
-        return fail("Encoding error in name.");
 
     Instant date;
     SettingTarget target;
