@@ -29,6 +29,7 @@
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
+#include "agent/main/AddCustomSiteFromMasthead.h"
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/ProcessTableBuild.h"
@@ -96,6 +97,9 @@ public:
     void YieldCpu() override { ClientCpuBudget::The().Balance(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* ActionSite() override { return ActionManager::The().GetActionSite(); }
+    Site* SubscribeCustomSite(const FileLocation& masthead, const UStringRef<UTF8>& name) override {
+        return AddCustomSiteFromMasthead(masthead, name);
+    }
     void SiteLogEntry(Site&, std::string_view text) override { Log::MakeEntry(text); }
 
 private:
@@ -260,8 +264,10 @@ private:
     void Refresh() {
         std::vector<std::unique_ptr<ReportedAgentSite>> current;
         for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
-            auto kept = std::find_if(reported.begin(), reported.end(),
-                                     [site](const auto& view) { return &view->site == site; });
+            // Views already taken over are left empty behind.
+            auto kept = std::find_if(reported.begin(), reported.end(), [site](const auto& view) {
+                return view && &view->site == site;
+            });
             current.push_back(kept != reported.end() ? std::move(*kept)
                                                      : std::make_unique<ReportedAgentSite>(*site));
         }

@@ -27,6 +27,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/crypto/CryptoSetUp.h"
+#include "agent/crypto/envelopes/roles/Roles.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
@@ -351,6 +352,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 6.
     if (!RefreshFipsModeFromConfiguration(UnixPlatform::ActionMasthead(), LogCryptoSetUp, 2))
         return StopFipsFailure(control, message);
+    // Before any worker reads certificate extensions: the library does not synchronise the
+    // registration of extension types with its readers.
+    RegisterRoleExtensions();
     // Step 7.
     configobfuscator::CheckAndRewritePasswordFile(
         configobfuscator::ZELClientOBFFile, [](const UStringRef<UTF8>& stored) {

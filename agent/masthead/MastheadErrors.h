@@ -2,15 +2,10 @@
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/formats/mime/SignatureFailures.h"
 
-// The outer entity of the file is not a multipart/signed message with a boundary. Its message is
-// "NotASignedMessage", the verifying reader's word for the same fault; the verifying reader's
-// class of that name is a signature failure, which this reader, checking no signature, is not.
-class NotASignedMastheadFile : public DebuggableException {
-public:
-    const char* what() const noexcept override { return "NotASignedMessage"; }
-    UStringRef<UTF8> uwhat() const noexcept override;
-};
+// A file whose outer entity is not a multipart/signed message with a boundary throws
+// NotASignedMessage (SignatureFailures.h).
 // The signed entity is neither multipart/related of the masthead type nor multipart/signed, or
 // its signed layers are nested deeper than a masthead ever is.
 class NotAMasthead : public DebuggableException {};

@@ -28,12 +28,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view lowerB) {
 
 } // namespace
 
-UStringRef<UTF8> NotASignedMastheadFile::uwhat() const noexcept {
-    const char* text = what();
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text);
-    return UStringRef<UTF8>(begin, begin + std::char_traits<char>::length(text));
-}
-
 MessageReceiver& MastheadMaker::operator()(MastheadHeaderReceiver& headers, LineReceiver& body) {
     headers_ = &headers;
     body_ = &body;
@@ -71,26 +65,38 @@ LineReceiver& MastheadMaker::StartBody(std::uint64_t) {
     return layers_.back()->firstPart;
 }
 
-void MultipartSignedSplitter::Start(std::uint64_t) {
-    contentType_.Reset(MIMEType::textPlain);
-    signatureIgnorer_.reset();
+MastheadFileSplitter::MastheadFileSplitter(LineReceiver& signedPart) : firstPart_(signedPart) {
+    (*this)(ignorer_(firstPart_));
 }
 
-DataReceiver& MultipartSignedSplitter::StartField(std::uint64_t, ConstData name) {
-    if (!IsContentType(name)) return DataReceiver::Ignore();
-    return contentTypeMaker_(contentType_);
+LineReceiver& MastheadFileSplitter::StartBody(std::uint64_t position) {
+    firstPart_.started = false;
+    // Without a boundary every line beginning "--" would be a delimiter.
+    if (ContentType().Type() == MIMEType::multipartSigned && ContentType().Boundary().empty())
+        throw NotASignedMessage();
+    return MultipartSignedSplitter::StartBody(position);
 }
 
-LineReceiver& MultipartSignedSplitter::StartBody(std::uint64_t) {
-    if (contentType_.Type() != MIMEType::multipartSigned || contentType_.Boundary().empty())
-        throw NotASignedMastheadFile();
-    signatureIgnorer_.emplace(contentType_.Boundary(), signedPart_);
-    return *signatureIgnorer_;
+void MastheadFileSplitter::ReceiveEnd(std::uint64_t position) {
+    if (!firstPart_.started) throw MultipartFirstPartMissing();
+    // A closed part ends before the delimiter line that closes it.
+    if (firstPart_.end == position) throw MultipartPartUnterminated();
+}
+
+void MastheadFileSplitter::FirstPart::Start(std::uint64_t position) {
+    started = true;
+    end = position;
+    target_.Start(position);
+}
+
+void MastheadFileSplitter::FirstPart::ReceiveEnd(std::uint64_t position) {
+    end = position;
+    target_.ReceiveEnd(position);
 }
 
 void ReadMastheadHeaders(const FileLocation& location, MastheadHeaderReceiver& headers) {
     MastheadMaker masthead;
     MessageMaker signedEntity(masthead(headers, IgnoreLineReceiver::Instance()));
-    MultipartSignedSplitter file(signedEntity);
+    MastheadFileSplitter file(signedEntity);
     ReadFile(location, file, 0);
 }

@@ -5,9 +5,11 @@
 // part is read again as a signed entity, its signature dropped unchecked; anything else throws
 // NotAMasthead. So the header fields of the innermost signed entity are the masthead's.
 //
-// MultipartSignedSplitter is the MessageReceiver of the masthead file as a whole: it requires a
-// multipart/signed entity with a boundary (NotASignedMastheadFile otherwise) and gives the lines of
-// its first part to a line receiver (usually a MessageMaker feeding a MastheadMaker).
+// MastheadFileSplitter is the MessageReceiver of the masthead file as a whole: the separating
+// reader of signed documents, which gives the lines of the first part (usually to a MessageMaker
+// feeding a MastheadMaker) and drops the signatures, with the demands of a masthead file: a
+// multipart/signed entity with a boundary (NotASignedMessage otherwise), whose first part is there
+// (MultipartFirstPartMissing) and closed by a delimiter (MultipartPartUnterminated).
 //
 // Nothing here verifies a signature: these readers serve probes of header values in mastheads
 // that were verified when they were stored.
@@ -16,13 +18,13 @@
 #include "agent/masthead/FirstSignedPart.h"
 #include "agent/masthead/MastheadHeaderReceiver.h"
 #include "foundation/formats/mime/ContentType.h"
+#include "foundation/formats/mime/MultipartSigned.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/messages/MessageReceiver.h"
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class MastheadMaker : public MessageReceiver {
@@ -64,21 +66,35 @@ private:
     MultipartSplitter parts_;
 };
 
-class MultipartSignedSplitter : public MessageReceiver {
+class MastheadFileSplitter : public MultipartSignedSplitter {
 public:
-    explicit MultipartSignedSplitter(LineReceiver& signedPart) : signedPart_(signedPart) {}
+    explicit MastheadFileSplitter(LineReceiver& signedPart);
 
-    void Start(std::uint64_t position) override;
-    DataReceiver& StartField(std::uint64_t position, ConstData name) override;
-    void EndField(std::uint64_t) override {}
     LineReceiver& StartBody(std::uint64_t position) override;
-    void ReceiveEnd(std::uint64_t) override {}
+    void ReceiveEnd(std::uint64_t position) override;
 
 private:
-    LineReceiver& signedPart_;
-    ContentTypeReceiver contentType_;
-    StructuredFieldMaker contentTypeMaker_;
-    std::optional<FirstSignedPart> signatureIgnorer_;
+    // Passes the signed part on and notes where it began and ended.
+    class FirstPart : public LineReceiver {
+    public:
+        explicit FirstPart(LineReceiver& target) : target_(target) {}
+        void Start(std::uint64_t position) override;
+        void Receive(ConstData text) override { target_.Receive(text); }
+        void ReceiveLineBreak(Range<std::uint64_t> range) override {
+            target_.ReceiveLineBreak(range);
+        }
+        void ReceiveEnd(std::uint64_t position) override;
+        using LineReceiver::Receive;
+
+        bool started = false;
+        std::uint64_t end = 0;
+
+    private:
+        LineReceiver& target_;
+    };
+
+    FirstPart firstPart_;
+    MultipartSignedSignatureIgnorer ignorer_;
 };
 
 // Reads the masthead file at `location` and gives the header fields of its signed entity to

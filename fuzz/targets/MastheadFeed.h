@@ -26,8 +26,8 @@ inline std::string FeedMastheadFile(LineMaker& lines, ConstData input, std::size
             lines.Receive(ConstData(input.begin() + from, count));
         }
         lines.ReceiveEnd();
-    } catch (const NotASignedMastheadFile&) {
-        return "NotASignedMastheadFile";
+    } catch (const NotASignedMessage&) {
+        return "NotASignedMessage";
     } catch (const InvalidMIMEData&) {
         return "InvalidMIMEData";
     } catch (const DataOverflow&) {

@@ -24,7 +24,7 @@ std::string Outcome(ConstData input, std::size_t piece) {
     MastheadHeaderSetMaker headers;
     MastheadMaker masthead;
     MessageMaker signedEntity(masthead(headers(set, 2), IgnoreLineReceiver::Instance()));
-    MultipartSignedSplitter file(signedEntity);
+    MastheadFileSplitter file(signedEntity);
     MessageMaker message(file);
     LineMaker lines(message);
     const std::string error = Fuzz::FeedMastheadFile(lines, input, piece);

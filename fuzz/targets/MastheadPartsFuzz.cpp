@@ -30,7 +30,7 @@ std::string PartsOutcome(ConstData input, std::size_t piece) {
     MessageMaker bodyParts(locator(parts));
     MastheadMaker masthead;
     MessageMaker signedEntity(masthead(headers(set, 2), bodyParts));
-    MultipartSignedSplitter file(signedEntity);
+    MastheadFileSplitter file(signedEntity);
     MessageMaker message(file);
     LineMaker lines(message);
     const std::string error = Fuzz::FeedMastheadFile(lines, input, piece);

@@ -13,10 +13,14 @@
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
+#include "agent/reports/ReportManagerServices.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -161,5 +165,40 @@ TEST(AgentRelevanceTest, RegistrationAndStartUpEvaluateInTheAgentsContext) {
     EXPECT_EQ(out, "True");
     SetRegistrationServices(nullptr);
 }
+
+// The report manager's view of the subscribed sites, asked for again and again as every report
+// cycle does, with more than one site subscribed.
+using AgentReportServicesTest = ClientFixture;
+
+constexpr const char* cReportBase =
+    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/";
+
+TEST_P(AgentReportServicesTest, EverySubscribedSiteIsReportedAtEveryRefresh) {
+    ASSERT_NE(MakeSite(ActionType(), std::string(cReportBase) + "actionsite", "actionsite"),
+              nullptr);
+    ASSERT_NE(MakeSite(CustomType("CustomSite_a"), std::string(cReportBase) + "CustomSite_a",
+                       "CustomSite_a"),
+              nullptr);
+    InstallReportServices();
+    std::vector<ReportedSite*> first;
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        const std::vector<ReportedSite*> sites = Reporting().Sites();
+        std::vector<std::string> names;
+        for (ReportedSite* site : sites)
+            names.push_back(site->Name());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"CustomSite_a", "actionsite"})) << refresh;
+        // A view handed out stays the same while its site is subscribed.
+        if (refresh == 0) first = sites;
+        EXPECT_EQ(sites, first) << refresh;
+    }
+    ASSERT_NE(MakeSite(CustomType("CustomSite_b"), std::string(cReportBase) + "CustomSite_b",
+                       "CustomSite_b"),
+              nullptr);
+    EXPECT_EQ(Reporting().Sites().size(), 3u);
+    SetReportManagerServices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentReportServicesTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace

@@ -3,6 +3,9 @@
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
 // in the foreground ("-noservice") and as a daemon; and a command taken by the periodic command
 // poll.
+#include "agent/settings/configfiles/FileFormatCoding.h"
+#include "agent/settings/configfiles/RegistrySimulator.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -74,10 +77,13 @@ protected:
             fs::create_symlink(
                 fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
                 bin / build);
-        relay = std::make_unique<Testing::LoopbackRelay>();
+        relay = std::make_unique<Testing::LoopbackRelay>(RelayOptions());
         fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
         output = work.Child("output.txt");
     }
+
+    // The relay's deployment; the default one unless a test needs another.
+    virtual Testing::LoopbackRelayOptions RelayOptions() { return {}; }
 
     // The program in the private folders; with `privateProcesses` it also sees only its own
     // processes.
@@ -316,6 +322,146 @@ TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
 
 // The poll's commands carry no text of the locale's: one locale suffices for this long run.
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCommandPollTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("C");
+                         });
+
+// A custom site subscribed to in the agent's settings, its file lists signed by operators who hold
+// roles for it through role certificates carried in the signature, gathered version by version as
+// the command poll announces each:
+//   1. by the holder of a user grant from the holder of the site's owner role, with a revocation
+//      list of an operator who may not withdraw that grant: gathered;
+//   2. by the same holder, with the site owner's list that withdraws the grant: gathered (the
+//      operator's list changed nothing);
+//   3. by the holder of a grant for another site: refused, the site keeps version 2;
+//   4. by the first holder again, whose grant the owner's list has now withdrawn: refused.
+class ZELClientCustomSiteTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string userOfA =
+            R"("signer": "site-user-a", "extra": ["role-user-a", "site-owner-a", "role-owner-a"])";
+        const std::string lists = R"({"name": "operator_crl.dat", "crl": "crl-operator-indirect"})";
+        const std::string owners = R"({"name": "owner_crl.dat", "crl": "crl-owner-indirect"})";
+        const auto version = [](const std::string& signer, const std::string& text,
+                                const std::string& more) {
+            return "{" + signer + R"(, "files": [{"name": "Custom.txt", "text": ")" + text +
+                   R"(\r\n"})" + more + "]}";
+        };
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Readme.txt",
+               "text": "A test deployment.\r\n"}]}]},
+              {"tag": "CustomSite_a", "versions": [)" +
+            version(userOfA, "one", ", " + lists) + ", " +
+            version(userOfA, "two", ", " + lists + ", " + owners) + ", " +
+            version(R"("signer": "site-user-b", "extra": ["role-user-b"])", "three",
+                    ", " + lists + ", " + owners) +
+            ", " + version(userOfA, "four", ", " + lists + ", " + owners) + "]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content), "--setting",
+                                 "_ZELClient_Comm_CommandPollIntervalSeconds=60"};
+        return options;
+    }
+
+    // Subscribes the agent to the custom site as a subscription command would: an item of the
+    // "CustomSites" section of its settings (the settings command writes client settings only).
+    void SubscribeToTheCustomSite() {
+        const std::optional<std::string> value = EncodeValueForFile("CustomSite_a");
+        ASSERT_TRUE(value);
+        std::ofstream(varOpt.Child("ZELClient/zelclient.config"), std::ios::app)
+            << "[" +
+                   SectionNameOfPath(
+                       U8("Software\\Tarnel\\Morvane\\Settings\\CustomSites\\CustomSite_a")) +
+                   "]\nvalue = " + *value + "\n";
+    }
+
+    // Announces `version` of the custom site at the next command poll, the relay serving it.
+    void Announce(std::uint32_t version) {
+        relay->SetSiteVersion("CustomSite_a", version);
+        relay->QueueCommand("x-zel-command-siteversion: " + relay->Url("/sites/CustomSite_a") +
+                            " " + std::to_string(version));
+    }
+
+    // The log of the second run only: the text behind `runStart`.
+    std::string RunLog() const {
+        const std::string log = Log();
+        return log.size() > runStart ? log.substr(runStart) : std::string();
+    }
+    std::size_t RunCount(const std::string& text) const {
+        const std::string log = RunLog();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+    // Waits (at most `timeout`) until the run's log holds `text` once more than `before` times;
+    // gives up once the agent has stopped.
+    bool WaitForRunLog(const std::string& text, std::chrono::seconds timeout,
+                       std::size_t before = 0) const {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (RunCount(text) > before) return true;
+            if (RunLog().find("Client shutdown (") != std::string::npos) return false;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    std::size_t runStart = 0;
+
+    // The gathered copy of the custom site's file, or an empty text.
+    std::string GatheredCustomFile() const {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(varOpt.Path(), error))
+            if (entry.path().filename() == "Custom.txt" &&
+                entry.path().parent_path().filename() == "CustomSite_a")
+                return ReadFile(entry.path());
+        return std::string();
+    }
+};
+
+TEST_P(ZELClientCustomSiteTest, AUserRoleHoldersListIsGatheredUntilItsGrantIsWithdrawn) {
+    ApplySettings();
+    relay->SetSiteVersion("CustomSite_a", 1);
+    {
+        // A new computer's first registration resets the client, its subscriptions included:
+        // the subscription comes after it, as an action's would.
+        Testing::ChildProcess first(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        const int status = first.Stop(60s);
+        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+    SubscribeToTheCustomSite();
+    if (HasFatalFailure()) return;
+    runStart = Log().size();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    const std::string gathered = "Successful Synchronization with site 'CustomSite_a' (version ";
+    ASSERT_TRUE(WaitForRunLog(gathered + "1)", 180s)) << LogTail();
+    EXPECT_EQ(GatheredCustomFile(), "one\r\n");
+
+    Announce(2);
+    ASSERT_TRUE(WaitForRunLog(gathered + "2)", 300s)) << LogTail() << ReadFile(output);
+    EXPECT_EQ(GatheredCustomFile(), "two\r\n");
+
+    const std::string refused =
+        "FAILED to Synchronize - Tarnel could not verify the authenticity of the site content. - "
+        "NoAuthorizedSignature (CustomSiteCertificateChainIsUnauthorized)";
+    for (const std::uint32_t version : {3u, 4u}) {
+        const std::size_t before = RunCount(refused);
+        Announce(version);
+        ASSERT_TRUE(WaitForRunLog(refused, 300s, before)) << version << "\n" << LogTail();
+        EXPECT_EQ(GatheredCustomFile(), "two\r\n") << version;
+    }
+    EXPECT_EQ(RunCount(gathered + "3)"), 0u);
+    EXPECT_EQ(RunCount(gathered + "4)"), 0u);
+
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+// Its texts are the site's name and the log's: one locale suffices for this long run.
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCustomSiteTest, ::testing::Values("C"),
                          [](const ::testing::TestParamInfo<const char*>&) {
                              return std::string("C");
                          });

@@ -2,31 +2,13 @@
 // extension method record.
 #include "agent/crypto/extensions/ProductExtensions.h"
 
+#include "agent/crypto/certificates/ExtensionMethod.h"
 #include "agent/crypto/crls/RevocationLists.h"
 #include "agent/crypto/identifiers/ObjectIdentifiers.h"
 #include "foundation/io/cryptoseam/CryptoASN1Sets.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <mutex>
-
-// The library's extension method record (its public interface); only the NID and the four
-// coder functions are set here.
-struct v3_ext_method {
-    int ext_nid;
-    int ext_flags;
-    const ASN1_ITEM* (*it)();
-    void* (*ext_new)();
-    void (*ext_free)(void*);
-    void* (*d2i)(void*, const unsigned char**, long);
-    int (*i2d)(const void*, unsigned char**);
-    void* i2s;
-    void* s2i;
-    void* i2v;
-    void* v2i;
-    void* i2r;
-    void* r2i;
-    void* usr_data;
-};
 
 namespace {
 

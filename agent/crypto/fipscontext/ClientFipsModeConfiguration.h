@@ -19,5 +19,5 @@ FipsModeConfiguration ClientFipsModeConfiguration(const FileLocation& masthead);
 
 // Whether the masthead file's "x-zel-require-fips-cryptography" header is not 0 (absent counts as
 // 0). Throws the file layer's errors for a file that cannot be read and the masthead reader's
-// (NotASignedMastheadFile, NotAMasthead, ...) for one that is not a masthead.
+// (NotASignedMessage, NotAMasthead, ...) for one that is not a masthead.
 bool MastheadRequiresFIPSCryptography(const FileLocation& masthead);

@@ -3,7 +3,7 @@
 // the class named after its operation (CryptoFailures.h).
 #pragma once
 
-#include "agent/crypto/envelopes/signing/PKCS7SignerInfo.h"
+#include "agent/crypto/pkcs7/PKCS7SignerInfo.h"
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/io/cryptoseam/CryptoOwner.h"
@@ -27,6 +27,9 @@ struct pkcs7_signer_info_st {
     X509_ALGOR* digest_alg;
     // The signed attributes (X509_ATTRIBUTE), null when there are none.
     OPENSSL_STACK* auth_attr;
+    // The signature algorithm and the signature over the signed attributes.
+    X509_ALGOR* digest_enc_alg;
+    ASN1_OCTET_STRING* enc_digest;
 };
 struct pkcs7_signed_st {
     ASN1_INTEGER* version;

@@ -1,58 +1,94 @@
-// The part walk of the analysis readers: one message maker and one splitter per open container,
-// kept for reuse once the container is done.
+// The part walk of the analysis readers: the walker reads every part's content type; a guard
+// between the message makers and the walker turns a malformed value into an unrecognised type.
 #include "agent/eval/analysis/AnalysisPartReceiver.h"
 
 #include "foundation/core/exceptions/DebuggableException.h"
-#include "foundation/formats/mime/MultipartSplitter.h"
-#include "foundation/text/messages/MessageMaker.h"
 
-struct AnalysisPartReceiver::Container {
-    MessageMaker maker;
-    MultipartSplitter splitter;
-};
-
-// Passes a content-type value to the lexer; a value the lexer refuses (a control byte, a word
-// past a fixed capacity) leaves the part with an unrecognised type.
-class AnalysisPartReceiver::ContentTypeValue : public DataReceiver {
+// Passes the messages to the walker; a content-type value that the walker's lexer refuses (a
+// control byte, a name past its capacity) stops there and marks the part's type malformed.
+class AnalysisPartReceiver::Guard : public MessageReceiver {
 public:
-    ContentTypeValue(StructuredFieldMaker& maker, bool& malformed)
-        : maker_(maker), malformed_(malformed) {}
-    void Start() override {
-        malformed_ = false;
-        Guarded([this] { maker_.Start(); });
+    Guard(MessagePartMaker& walker, bool& malformed) : walker_(walker), value_(malformed) {}
+
+    void Start(std::uint64_t position) override { walker_.Start(position); }
+    DataReceiver& StartField(std::uint64_t position, ConstData name) override {
+        DataReceiver& field = walker_.StartField(position, name);
+        if (name != ConstData("content-type")) return field;
+        return value_(field);
     }
-    void Receive(ConstData bytes) override {
-        Guarded([this, bytes] { maker_.Receive(bytes); });
-    }
-    void ReceiveEnd() override {
-        Guarded([this] { maker_.ReceiveEnd(); });
-    }
-    using DataReceiver::Receive;
+    void EndField(std::uint64_t position) override { walker_.EndField(position); }
+    LineReceiver& StartBody(std::uint64_t position) override { return walker_.StartBody(position); }
+    void ReceiveEnd(std::uint64_t position) override { walker_.ReceiveEnd(position); }
 
 private:
-    template <class Step>
-    void Guarded(Step step) {
-        if (malformed_) return;
-        try {
-            step();
-        } catch (const InvalidMIMEData&) {
-            malformed_ = true;
-        } catch (const DataOverflow&) {
-            malformed_ = true;
+    class Value : public DataReceiver {
+    public:
+        explicit Value(bool& malformed) : malformed_(malformed) {}
+        DataReceiver& operator()(DataReceiver& field) {
+            field_ = &field;
+            return *this;
         }
-    }
+        void Start() override {
+            Guarded([this] { field_->Start(); });
+        }
+        void Receive(ConstData bytes) override {
+            Guarded([this, bytes] { field_->Receive(bytes); });
+        }
+        void ReceiveEnd() override {
+            Guarded([this] { field_->ReceiveEnd(); });
+        }
+        using DataReceiver::Receive;
 
-    StructuredFieldMaker& maker_;
-    bool& malformed_;
+    private:
+        template <class Step>
+        void Guarded(Step step) {
+            if (malformed_) return;
+            try {
+                step();
+            } catch (const InvalidMIMEData&) {
+                malformed_ = true;
+            } catch (const DataOverflow&) {
+                malformed_ = true;
+            }
+        }
+
+        bool& malformed_;
+        DataReceiver* field_ = nullptr;
+    };
+
+    MessagePartMaker& walker_;
+    Value value_;
+};
+
+// Nested parts go back through the guard.
+class AnalysisPartReceiver::GuardedFactory : public MessageSplitterFactory {
+public:
+    explicit GuardedFactory(MessageReceiver& guard) : guard_(guard) {}
+    LineReceiver& CreateSplitter(MessageReceiver&, ContentTypeReceiver& contentType) override {
+        return parts_.CreateSplitter(guard_, contentType);
+    }
+    void Release(LineReceiver& splitter) override { parts_.Release(splitter); }
+
+private:
+    MessageReceiver& guard_;
+    DigestSplitterFactory parts_;
 };
 
 AnalysisPartReceiver::AnalysisPartReceiver()
-    : contentTypeValue_(
-          std::make_unique<ContentTypeValue>(contentTypeMaker_, contentTypeMalformed_)) {
-    contentType_.Reset(MIMEType::textPlain);
+    : walker_(std::make_unique<MessagePartMaker>(*this)),
+      guard_(std::make_unique<Guard>(*walker_, contentTypeMalformed_)),
+      factory_(std::make_unique<GuardedFactory>(*guard_)) {}
+
+AnalysisPartReceiver::~AnalysisPartReceiver() {
+    // The splitters a failed reading left open go back to the factory while it lives.
+    walker_->Reset();
 }
 
-AnalysisPartReceiver::~AnalysisPartReceiver() = default;
+MessageReceiver& AnalysisPartReceiver::Reader() {
+    walker_->Reset();
+    ClearContentType();
+    return *guard_;
+}
 
 bool AnalysisPartReceiver::RecurseStartBody(MIMEType type) {
     return type == MIMEType::multipartDigest || type == MIMEType::multipartRelated ||
@@ -60,43 +96,32 @@ bool AnalysisPartReceiver::RecurseStartBody(MIMEType type) {
 }
 
 void AnalysisPartReceiver::Start(std::uint64_t) {
-    if (openedParts_.size() >= maxDepth) throw InvalidMIMEData();
-    openedParts_.push_back(false);
     ClearContentType();
 }
 
-DataReceiver& AnalysisPartReceiver::StartField(std::uint64_t, ConstData name) {
-    if (name == ConstData("content-type")) return ContentTypeField();
+DataReceiver& AnalysisPartReceiver::StartField(std::uint64_t, ConstData) {
+    // The walker reads "content-type" itself.
     return DataReceiver::Ignore();
 }
 
 void AnalysisPartReceiver::EndField(std::uint64_t) {}
 
-void AnalysisPartReceiver::ReceiveEnd(std::uint64_t) {
-    if (openedParts_.empty()) return;
-    if (openedParts_.back() && openContainers_ > 0) --openContainers_;
-    openedParts_.pop_back();
+void AnalysisPartReceiver::ReceiveEnd(std::uint64_t) {}
+
+bool AnalysisPartReceiver::RecurseStartBody(std::uint64_t, MIMEType& type) {
+    partType_ = type;
+    return RecurseStartBody(PartType());
 }
 
-DataReceiver& AnalysisPartReceiver::ContentTypeField() {
-    contentTypeMaker_(contentType_);
-    return *contentTypeValue_;
+MessageSplitterFactory& AnalysisPartReceiver::SplitterFactory(MIMEType&) {
+    return *factory_;
 }
 
 MIMEType AnalysisPartReceiver::PartType() const {
-    return contentTypeMalformed_ ? MIMEType(MIMEType::unrecognisedMajor) : contentType_.Type();
+    return contentTypeMalformed_ ? MIMEType(MIMEType::unrecognisedMajor) : partType_;
 }
 
 void AnalysisPartReceiver::ClearContentType() {
-    contentType_.Reset(MIMEType::textPlain);
+    partType_ = MIMEType::textPlain;
     contentTypeMalformed_ = false;
-}
-
-LineReceiver* AnalysisPartReceiver::OpenParts() {
-    if (!RecurseStartBody(PartType()) || openedParts_.empty()) return nullptr;
-    if (openContainers_ == containers_.size()) containers_.push_back(std::make_unique<Container>());
-    Container& container = *containers_[openContainers_++];
-    openedParts_.back() = true;
-    container.maker(*this);
-    return &container.splitter(container.maker, contentType_.Boundary());
 }

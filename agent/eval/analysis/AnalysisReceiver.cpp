@@ -44,7 +44,6 @@ DataReceiver& AnalysisReceiver::StartField(std::uint64_t position, ConstData nam
 }
 
 LineReceiver& AnalysisReceiver::StartBody(std::uint64_t) {
-    if (LineReceiver* parts = OpenParts()) return *parts;
     if (!analysisId.Valid() || !resultId.Valid() || !propertyId.Valid() || siteContext.empty() ||
         PartType().Value() != cPropertyReferenceType || resultId.Value() == 0 ||
         table.ExistsProperty(resultId.Value(), true))

@@ -31,10 +31,10 @@ std::uint32_t ContentFileOffset(std::uint64_t begin, std::uint64_t position) {
 
 } // namespace
 
-void ReadAnalysisMessage(MessageLocation& location, MessageReceiver& receiver) {
+void ReadAnalysisMessage(MessageLocation& location, AnalysisPartReceiver& receiver) {
     MessageFile& file = location.File();
     OpenFileUse use(file);
-    MessageMaker message(receiver);
+    MessageMaker message(receiver.Reader());
     LineMaker lines(message);
     lines.Start(0);
     std::array<std::uint8_t, 1024> block;
@@ -79,7 +79,6 @@ DataReceiver& AnalysisTemplateReceiver::StartField(std::uint64_t position, Const
 
 LineReceiver& AnalysisTemplateReceiver::StartBody(std::uint64_t position) {
     bodySeen = false;
-    if (LineReceiver* parts = OpenParts()) return *parts;
     if (PartType().Value() == cPropertyType) {
         bodySeen = true;
         bodyStart = position;
@@ -116,14 +115,14 @@ void AnalysisTemplateReceiver::ApplyProperty(std::uint64_t end) {
 
 AnalysisTemplateDravinReceiver::AnalysisTemplateDravinReceiver(
     MessageLocation& location, AnalysisTemplateReceiver& templateReceiver)
-    : location(location), templateReceiver(templateReceiver), templateMaker(templateReceiver) {}
+    : location(location), templateReceiver(templateReceiver) {}
 
 void AnalysisTemplateDravinReceiver::Parse() {
     ReadAnalysisMessage(location, *this);
 }
 
 LineReceiver& AnalysisTemplateDravinReceiver::StartBody(std::uint64_t) {
-    if (LineReceiver* parts = OpenParts()) return *parts;
-    if (PartType().Value() == cAnalysisTemplateType) return templateMaker;
+    if (PartType().Value() == cAnalysisTemplateType)
+        return templateMaker(templateReceiver.Reader());
     return IgnoreLineReceiver::Instance();
 }

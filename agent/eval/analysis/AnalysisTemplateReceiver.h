@@ -82,7 +82,7 @@ private:
 
 // Reads the byte range of the message at `location` from its content file, as one message
 // starting at position 0, into `receiver`. The file is used through its open-file cache.
-void ReadAnalysisMessage(MessageLocation& location, MessageReceiver& receiver);
+void ReadAnalysisMessage(MessageLocation& location, AnalysisPartReceiver& receiver);
 
 // The URL text of the site that holds a content file: its decoded locator.
 std::string AnalysisSiteURL(MessageLocation& location);

@@ -3,6 +3,7 @@
 
 #include "agent/crypto/extensions/SignerAttributes.h"
 #include "agent/crypto/stores/CertificateStores.h"
+#include "agent/sites/filelist/CustomSiteRoleAuthorizationPolicy.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
@@ -12,13 +13,6 @@ namespace {
 
 // The library's certificate purpose of S/MIME signing.
 constexpr int customSiteSigningPurpose = 4;
-
-// The site administrator (root, registrar, owner) or a master operator (an administrator-typed
-// operator under the owner) holds every custom-site role by identity.
-bool ChainIdentifiesSiteAdministratorOrMasterOperator(stack_st_X509* chain) {
-    const int count = X509StackCount(chain);
-    return count == 3 || (count == 4 && IsAdministrator(X509StackAt(chain, 0)));
-}
 
 } // namespace
 
@@ -38,6 +32,7 @@ CustomSiteSignaturePolicy::CustomSiteSignaturePolicy(const SignatureSet& masthea
 
 AutoX509Stack CustomSiteSignaturePolicy::BuildCertificateChain(X509_STORE* trusted,
                                                                const X509Signer& signer) const {
+    signatureCertificates_ = signer.certificates;
     if (!trusted) throw NoTrustedCertificates();
     return BuildVerifiedChain(trusted, signer.certificate, signer.certificates,
                               customSiteSigningPurpose);
@@ -50,10 +45,14 @@ void CustomSiteSignaturePolicy::CheckIntent(PKCS7_SIGNER_INFO* signerInfo) const
 void CustomSiteSignaturePolicy::CheckAuthorization(
     const PKCS7SignaturePolicyParameter& parameter) const {
     RegisterExceptionCopier<CustomSiteCertificateChainIsUnauthorized>();
-    const bool knownSignerType =
-        signerType_ == CustomSiteOwnerSigner || signerType_ == CustomSiteOwnerOrUserSigner;
-    if (knownSignerType && IsCertificateAuthorizedToPublish(mastheadSignatures_, parameter.chain) &&
-        ChainIdentifiesSiteAdministratorOrMasterOperator(parameter.chain))
+    const CustomSiteRoleAuthorizationPolicy roles(mastheadSignatures_, TrustedStore());
+    const UStringRef<UTF8> site = StdToUTF8Ref(siteName_);
+    const auto holds = [&](const ZELRole& role) {
+        return IsRoleAuthorized(role, roles, parameter.chain, signatureCertificates_);
+    };
+    if (signerType_ == CustomSiteOwnerSigner && holds(CustomSiteOwnerRole(site))) return;
+    if (signerType_ == CustomSiteOwnerOrUserSigner &&
+        (holds(CustomSiteOwnerRole(site)) || holds(CustomSiteUserRole(site))))
         return;
     throw CustomSiteCertificateChainIsUnauthorized();
 }

@@ -1,9 +1,10 @@
 // CustomSiteSignaturePolicy: who may sign the content of a custom site. The trusted roots are the
-// root, registrar and owner certificates of the masthead's authorised signers; a signer is
-// accepted when its chain is one that may publish for that masthead and its identity holds the
-// custom-site roles: the site administrator (a chain of three) or a master operator (a chain of
-// four whose signer is typed administrator). Roles granted by role-granting certificates are not
-// recognised here. A signer whose intended-site attribute names another site is refused.
+// root, registrar and owner certificates of the masthead's authorised signers, and time errors
+// are ignored; a signer is accepted when it holds the site's owner role or, for
+// CustomSiteOwnerOrUserSigner, its user role under the custom-site role rules
+// (CustomSiteRoleAuthorizationPolicy): by identity, or through a role-granting certificate that
+// the signature carries. A signer whose intended-site attribute names another site is refused
+// before any chain is built.
 #pragma once
 
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
@@ -39,4 +40,7 @@ private:
     const SignatureSet& mastheadSignatures_;
     std::string siteName_;
     CustomSiteSignerType signerType_;
+    // The certificates of the signature being authorised, from its chain building to its
+    // authorisation (borrowed).
+    mutable stack_st_X509* signatureCertificates_ = nullptr;
 };

@@ -374,7 +374,25 @@
     X(OPENSSL_STACK*, X509_CRL_get_REVOKED, (X509_CRL*))                                           \
     X(ASN1_INTEGER*, X509_REVOKED_get0_serialNumber, (const X509_REVOKED*))                        \
     X(int, i2d_X509_CRL, (X509_CRL*, unsigned char**))                                             \
-    X(X509_CRL*, d2i_X509_CRL, (X509_CRL**, const unsigned char**, long))
+    X(X509_CRL*, d2i_X509_CRL, (X509_CRL**, const unsigned char**, long))                         \
+    X(const BIO_METHOD*, BIO_f_base64, ())                                                         \
+    X(int, i2d_PKCS7_SIGNER_INFO, (const PKCS7_SIGNER_INFO*, unsigned char**))                     \
+    X(PKCS7_SIGNER_INFO*, d2i_PKCS7_SIGNER_INFO,                                                   \
+      (PKCS7_SIGNER_INFO**, const unsigned char**, long))                                          \
+    X(const ASN1_ITEM*, PKCS7_ATTR_SIGN_it, ())                                                    \
+    X(X509_ALGOR*, X509_ALGOR_new, ())                                                             \
+    X(void, X509_ALGOR_free, (X509_ALGOR*))                                                        \
+    X(int, X509_ALGOR_set0, (X509_ALGOR*, ASN1_OBJECT*, int, void*))                               \
+    X(int, i2d_X509_ALGOR, (const X509_ALGOR*, unsigned char**))                                   \
+    X(X509_ALGOR*, d2i_X509_ALGOR, (X509_ALGOR**, const unsigned char**, long))                    \
+    X(int, ASN1_get_object, (const unsigned char**, long*, int*, int*, long))                      \
+    X(ASN1_OCTET_STRING*, d2i_ASN1_OCTET_STRING,                                                   \
+      (ASN1_OCTET_STRING**, const unsigned char**, long))                                          \
+    X(int, i2d_ASN1_OCTET_STRING, (const ASN1_OCTET_STRING*, unsigned char**))                     \
+    X(int, X509_get_ext_count, (const X509*))                                                      \
+    X(int, X509_EXTENSION_get_critical, (const X509_EXTENSION*))                                   \
+    X(int, X509_supported_extension, (X509_EXTENSION*))                                            \
+    X(ASN1_TYPE*, X509_ATTRIBUTE_get0_type, (X509_ATTRIBUTE*, int))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;

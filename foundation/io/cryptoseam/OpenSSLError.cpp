@@ -7,23 +7,23 @@
 
 namespace {
 
-std::string ReasonText(const CryptoFunctions& crypto, unsigned long code) {
-    if (const char* reason = crypto.ERR_reason_error_string(code)) return reason;
-    return "Error reason string is null, code = " + std::to_string(code) + ".\n";
-}
-
 // "R1; R2; R3" of the queued codes, oldest first, emptying the queue.
 std::string QueuedReasons() {
     const CryptoFunctions& crypto = Crypto();
     std::string text;
     for (unsigned long code = crypto.ERR_get_error(); code != 0; code = crypto.ERR_get_error()) {
         if (!text.empty()) text += "; ";
-        text += ReasonText(crypto, code);
+        text += reasonErrorString(code);
     }
     return text;
 }
 
 } // namespace
+
+std::string reasonErrorString(unsigned long code) {
+    if (const char* reason = Crypto().ERR_reason_error_string(code)) return reason;
+    return "Error reason string is null, code = " + std::to_string(code) + ".\n";
+}
 
 OpenSSLError::OpenSSLError() noexcept {
     try {

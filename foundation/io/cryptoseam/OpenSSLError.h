@@ -30,6 +30,10 @@ private:
     mutable std::string text_;
 };
 
+// The library's reason text of one queued error code, or "Error reason string is null, code = N.\n"
+// (with its line feed) when the library has none.
+std::string reasonErrorString(unsigned long code);
+
 // The library's random generator did not deliver (RAND_bytes).
 class RAND_bytesFailed : public OpenSSLError {};
 // A BIO could not be made (BIO_new).

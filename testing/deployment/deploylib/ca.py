@@ -27,6 +27,29 @@ only:
   reissued-owner   the owner issued again: same subject, serial number and key, other validity
   operator-typed   a signer certified by the owner with "Type:Operator" (serial 2)
   operator-untyped a signer certified by the owner without any "Type:" entry (serial 3)
+  site-owner-a, site-user-a, site-user-b, site-user-critical
+                   signers certified by the owner with "Type:Operator" (serials 5 to 8), who hold
+                   custom-site roles through the role certificates below
+
+Role certificates: for a holder's own subject and key, issued by the grantor, carrying the
+custom-site owner role (1.3.6.1.4.1.30517.6.1) or user role (.6.2) extension, not critical,
+whose value is an OCTET STRING of the site name:
+
+  role-owner-a           owner role for "CustomSite_a", issued by the owner to site-owner-a
+  role-user-a            user role for "CustomSite_a", issued by site-owner-a to site-user-a
+  role-owner-a-by-holder owner role for "CustomSite_a", issued by site-owner-a to site-user-b
+                         (an owner-role holder may grant the user role only)
+  role-user-b            user role for "CustomSite_b", issued by the owner to site-user-b
+  role-user-a-critical   user role for "CustomSite_a", issued by the owner to site-user-critical,
+                         with an unknown critical extension as well
+
+Indirect revocation lists (PEM, as "_crl.dat" site files carry them), each with the indirect
+revocation extension (.4: the TBSCertList of a list in the name of site-owner-a revoking
+role-user-a) and the supporting certificates extension (.7: [1] IMPLICIT SET OF Certificate of
+the issuer and its chain up to the owner):
+
+  crl-owner-indirect     issued and signed by the owner, who may withdraw the grant
+  crl-operator-indirect  issued and signed by operator-typed, who may not
 
 None of them carries an extended key usage. equivalent-subjects.txt holds four pairs of site
 certificates issued by the registrar, one certificate a line as Base64 of its DER bytes, the two
@@ -130,7 +153,47 @@ _ROLES = [
     ("operator-untyped", "owner", 2048, 3,
      [(NameOID.COMMON_NAME, "ZEL Test Untyped Operator"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+    ("site-owner-a", "owner", 2048, 5,
+     [(NameOID.COMMON_NAME, "ZEL Test Site Owner A"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Type:Operator")], False),
+    ("site-user-a", "owner", 2048, 6,
+     [(NameOID.COMMON_NAME, "ZEL Test Site User A"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Type:Operator")], False),
+    ("site-user-b", "owner", 2048, 7,
+     [(NameOID.COMMON_NAME, "ZEL Test Site User B"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
+      (NAME_OID, "Type:Operator")], False),
+    ("site-user-critical", "owner", 2048, 8,
+     [(NameOID.COMMON_NAME, "ZEL Test Site User Critical"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION), (NAME_OID, "Type:Operator")], False),
 ]
+
+CUSTOM_SITE_OWNER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.1")
+CUSTOM_SITE_USER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.2")
+INDIRECT_REVOCATION = x509.ObjectIdentifier("1.3.6.1.4.1.30517.4")
+SUPPORTING_CERTIFICATES = x509.ObjectIdentifier("1.3.6.1.4.1.30517.7")
+# An extension no reader knows, marked critical.
+UNKNOWN_CRITICAL = x509.ObjectIdentifier("1.3.6.1.4.1.30517.99")
+
+# (name, holder, grantor, role extension, site, serial among the grantor's certificates,
+# with the unknown critical extension)
+_ROLE_CERTIFICATES = [
+    ("role-owner-a", "site-owner-a", "owner", CUSTOM_SITE_OWNER_ROLE, "CustomSite_a", 101, False),
+    ("role-user-a", "site-user-a", "site-owner-a", CUSTOM_SITE_USER_ROLE, "CustomSite_a", 201,
+     False),
+    ("role-owner-a-by-holder", "site-user-b", "site-owner-a", CUSTOM_SITE_OWNER_ROLE,
+     "CustomSite_a", 202, False),
+    ("role-user-b", "site-user-b", "owner", CUSTOM_SITE_USER_ROLE, "CustomSite_b", 102, False),
+    ("role-user-a-critical", "site-user-critical", "owner", CUSTOM_SITE_USER_ROLE, "CustomSite_a",
+     103, True),
+]
+
+# (name, issuer, the issuer's chain up to the owner as supporting certificates)
+_INDIRECT_CRLS = [
+    ("crl-owner-indirect", "owner", ["owner"]),
+    ("crl-operator-indirect", "operator-typed", ["operator-typed", "owner"]),
+]
+# What both lists withdraw: the grant role-user-a, in the name of its grantor.
+_WITHDRAWN = "role-user-a"
 
 # Four pairs of one site certificate issued twice; the second subject of each pair differs from
 # the first as its comment says.
@@ -186,6 +249,57 @@ def _build(subject, issuer_name, issuer_key, public_key, serial, is_ca, extra=()
         return builder.sign(issuer_key, digest())
 
 
+def _der_length(length):
+    if length < 0x80:
+        return bytes([length])
+    encoded = length.to_bytes((length.bit_length() + 7) // 8, "big")
+    return bytes([0x80 | len(encoded)]) + encoded
+
+
+def _octet_string(data):
+    return b"\x04" + _der_length(len(data)) + data
+
+
+def _role_certificate(certificates, keys, holder, grantor, role, site, serial, critical):
+    """A certificate for the holder's own subject and key, issued by the grantor, granting
+    `role` for `site`."""
+    extra = [x509.UnrecognizedExtension(role, _octet_string(site.encode("utf-8")))]
+    certificate = _build(certificates[holder].subject, certificates[grantor].subject,
+                         keys[grantor], keys[holder].public_key(), serial, False, extra)
+    if not critical:
+        return certificate
+    builder = (x509.CertificateBuilder().subject_name(certificate.subject)
+               .issuer_name(certificate.issuer).public_key(certificate.public_key())
+               .serial_number(serial).not_valid_before(NOT_BEFORE).not_valid_after(NOT_AFTER))
+    for extension in certificate.extensions:
+        builder = builder.add_extension(extension.value, critical=extension.critical)
+    builder = builder.add_extension(x509.UnrecognizedExtension(UNKNOWN_CRITICAL, b"\x05\x00"),
+                                    critical=True)
+    return builder.sign(keys[grantor], hashes.SHA256())
+
+
+def _indirect_crl(certificates, keys, issuer, supporting, withdrawn):
+    """A revocation list of `issuer` carrying the indirect revocation of the certificate
+    `withdrawn` (in the name of its issuer) and the supporting certificates."""
+    revoked = (x509.RevokedCertificateBuilder().serial_number(withdrawn.serial_number)
+               .revocation_date(NOT_BEFORE).build())
+    inner = (x509.CertificateRevocationListBuilder().issuer_name(withdrawn.issuer)
+             .last_update(NOT_BEFORE).next_update(NOT_AFTER).add_revoked_certificate(revoked)
+             .sign(keys[issuer], hashes.SHA256()))
+    support = b"".join(certificates[role].public_bytes(serialization.Encoding.DER)
+                       for role in supporting)
+    return (x509.CertificateRevocationListBuilder().issuer_name(certificates[issuer].subject)
+            .last_update(NOT_BEFORE).next_update(NOT_AFTER)
+            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
+                keys[issuer].public_key()), critical=False)
+            .add_extension(x509.UnrecognizedExtension(INDIRECT_REVOCATION,
+                                                      inner.tbs_certlist_bytes), critical=False)
+            .add_extension(x509.UnrecognizedExtension(
+                SUPPORTING_CERTIFICATES, b"\xa1" + _der_length(len(support)) + support),
+                critical=False)
+            .sign(keys[issuer], hashes.SHA256()))
+
+
 def _pem(certificate):
     return certificate.public_bytes(serialization.Encoding.PEM)
 
@@ -224,6 +338,22 @@ def make_authority(target):
                                    certificate.public_bytes(serialization.Encoding.DER))
             description[role] = {"files": files, "subject": subject.rfc4514_string(),
                                  "serial": serial, "issuer": issuer or role, "bits": bits}
+        for name, holder, grantor, role, site, serial, critical in _ROLE_CERTIFICATES:
+            certificate = _role_certificate(certificates, keys, holder, grantor, role, site,
+                                            serial, critical)
+            certificates[name] = certificate
+            folders.write_file(os.path.join(folder, f"{name}.pem"), _pem(certificate))
+            description[name] = {"files": {"certificate": f"{name}.pem"},
+                                 "subject": certificate.subject.rfc4514_string(),
+                                 "serial": serial, "issuer": grantor, "holder": holder,
+                                 "site": site, "bits": description[holder]["bits"]}
+        crls = {}
+        for name, issuer, supporting in _INDIRECT_CRLS:
+            crl = _indirect_crl(certificates, keys, issuer, supporting,
+                                certificates[_WITHDRAWN])
+            folders.write_file(os.path.join(folder, f"{name}.pem"),
+                               crl.public_bytes(serialization.Encoding.PEM))
+            crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": _WITHDRAWN}
         chain = b"".join(_pem(certificates[r]) for r in ("relay-tls", "owner", "registrar"))
         folders.write_file(os.path.join(folder, "relay-tls-chain.pem"), chain)
         description["relay-tls"]["files"]["chain"] = "relay-tls-chain.pem"
@@ -236,7 +366,8 @@ def make_authority(target):
                 der = certificate.public_bytes(serialization.Encoding.DER)
                 lines.append(base64.b64encode(der).decode("ascii"))
         folders.write_file(os.path.join(folder, PAIRS_FILE), ("\n".join(lines) + "\n").encode())
-        document = {"format": 1, "roles": description, "equivalent_subjects": PAIRS_FILE}
+        document = {"format": 1, "roles": description, "crls": crls,
+                    "equivalent_subjects": PAIRS_FILE}
         folders.write_file(os.path.join(folder, MARKER),
                            (json.dumps(document, indent=2, sort_keys=True) + "\n").encode())
 
@@ -273,6 +404,15 @@ class Authority:
             with open(self.path(role, "key"), "rb") as stream:
                 self._keys[role] = serialization.load_pem_private_key(stream.read(), None)
         return self._keys[role]
+
+    def has_certificate(self, role):
+        return role in self.roles
+
+    def can_sign(self, role):
+        return role in self.roles and "key" in self.roles[role]["files"]
+
+    def crl_path(self, name):
+        return os.path.join(self.folder, self.description["crls"][name]["file"])
 
     def issuers(self, role):
         """The certificates above `role`, nearest first, without the root."""

@@ -8,12 +8,15 @@ site's last version as they are (`--file`), or left to the built-in default. A s
 "tag" is the site's tag, the last component of its gather URL: "actionsite", "opsite" and the
 operator's number, "mailboxsite" (the computer id is appended) or "mailboxsite" and a number,
 "CustomSite_" and a name. "signer" signs the site's file lists: "owner" (the default),
-"operator", "foreign" (the foreign owner) or "none" (unsigned lists). Version n of the site is
-the n-th element of "versions" and lists all its files. A FILE has a "name" (one path component)
-and one of:
+"operator", "foreign" (the foreign owner), "none" (unsigned lists) or the name of any other
+signer of the test CA ("site-user-a"); "extra" names further certificates of the CA (role
+certificates, grantors) that the signature carries beside the signer's issuers. A version may
+give its own "signer" and "extra". Version n of the site is the n-th element of "versions" and
+lists all its files. A FILE has a "name" (one path component) and one of:
   "text"      the content as UTF-8 text, taken as it stands;
   "base64"    the content as Base64;
   "path"      a file whose bytes are taken as they stand (relative to the JSON file's folder);
+  "crl"       the name of a revocation list of the test CA ("crl-owner-indirect"), in PEM;
   "messages"  a list of content messages, written as one multipart/digest content file; each
               message has an "id", and optionally "subject", "relevance" (a text or a list),
               "type" (its Content-Type, default "text/plain"), "headers" (a list of [name,
@@ -33,6 +36,7 @@ EPOCH_FILE = "ActionSiteEpoch.txt"
 SIGNERS = {"owner": "owner", "operator": "operator", "foreign": "foreign-owner", "none": None}
 
 _TAG = re.compile(r"[A-Za-z0-9_-]{1,64}\Z")
+_SIGNER = re.compile(r"[a-z0-9][a-z0-9-]{0,63}\Z")
 _HEADER_NAME = re.compile(r"[!-9;-~]+\Z")
 
 
@@ -41,14 +45,36 @@ class ContentError(Exception):
 
 
 @dataclass
+class VersionSigner:
+    """Who signs a version's file list: a signer name (None for an unsigned list) and the names
+    of further certificates its signature carries."""
+    signer: str = "owner"
+    extra: list = field(default_factory=list)
+
+
+@dataclass
+class CRLFile:
+    """A file whose content is the test CA's revocation list of that name, filled in when the
+    deployment is made."""
+    name: str
+
+
+@dataclass
 class Site:
     tag: str
     signer: str = "owner"
     versions: list = field(default_factory=list)  # each a dict: file name -> bytes
+    extra: list = field(default_factory=list)
+    # One per version that gives its own signer, by version number.
+    version_signers: dict = field(default_factory=dict)
 
     @property
     def kind(self):
         return site_kind(self.tag)
+
+    def signer_of(self, number):
+        """The VersionSigner of version `number` (from 1)."""
+        return self.version_signers.get(number, VersionSigner(self.signer, list(self.extra)))
 
 
 def site_kind(tag):
@@ -129,10 +155,12 @@ def message_file(messages, where="messages"):
 
 
 def _file_content(given, folder, where):
-    kinds = [k for k in ("text", "base64", "path", "messages") if k in given]
+    kinds = [k for k in ("text", "base64", "path", "crl", "messages") if k in given]
     if len(kinds) != 1:
-        raise ContentError(f"{where}: a file needs one of text, base64, path or messages")
+        raise ContentError(f"{where}: a file needs one of text, base64, path, crl or messages")
     kind = kinds[0]
+    if kind == "crl":
+        return CRLFile(_string(given["crl"], where))
     if kind == "text":
         return _string(given["text"], where).encode("utf-8")
     if kind == "base64":
@@ -172,6 +200,26 @@ def _add(files, folded, name, content, where):
     files[name] = content
 
 
+def _signer(value, where):
+    if not isinstance(value, str) or not _SIGNER.match(value):
+        raise ContentError(f"{where}: the signer must be one of {', '.join(SIGNERS)} or the name "
+                           "of a signer of the CA")
+    return value
+
+
+def _extra(given, where):
+    extra = given.get("extra", [])
+    if not isinstance(extra, list) or not all(isinstance(e, str) and _SIGNER.match(e)
+                                              for e in extra):
+        raise ContentError(f"{where}: \"extra\" must be a list of certificate names of the CA")
+    return list(extra)
+
+
+def signer_role(name):
+    """The CA role that signs for a signer name; None for unsigned lists."""
+    return SIGNERS.get(name, name)
+
+
 def load(path, computer_id):
     """The sites of the JSON content file at `path`."""
     try:
@@ -192,14 +240,18 @@ def load(path, computer_id):
         tag = given["tag"] + (str(computer_id) if given["tag"] == "mailboxsite" else "")
         if site_kind(tag) is None:
             raise ContentError(f"{where}: {given['tag']!r} is not a site tag of the deployment")
-        signer = given.get("signer", "owner")
-        if signer not in SIGNERS:
-            raise ContentError(f"{where}: the signer must be one of {', '.join(SIGNERS)}")
+        signer = _signer(given.get("signer", "owner"), where)
         versions = given.get("versions")
         if not isinstance(versions, list) or not versions:
             raise ContentError(f"{where}: a site needs a non-empty \"versions\" list")
         site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]")
-                                  for i, v in enumerate(versions)])
+                                  for i, v in enumerate(versions)],
+                    _extra(given, where))
+        for number, version in enumerate(versions, start=1):
+            if isinstance(version, dict) and ("signer" in version or "extra" in version):
+                site.version_signers[number] = VersionSigner(
+                    _signer(version.get("signer", signer), f"{where}.versions[{number - 1}]"),
+                    _extra(version, f"{where}.versions[{number - 1}]"))
         sites.append(site)
     return sites
 

@@ -3,7 +3,8 @@
 Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P plus the path):
 
   actionsite.azqm                 the action site's masthead (not served)
-  settings.json                   client settings for the agent's "-setSettings" (not served)
+  settings.json                   client settings for the agent's "-setSettings", with those
+                                  given by --setting (not served)
   manifest.json                   what the relay serves and answers (not served)
   relay/tls-chain.pem, tls.key    the relay's TLS certificate chain and key (not served)
   sites/TAG/V/list                /sites/TAG/V/list          the signed file list of version V
@@ -198,6 +199,13 @@ class Builder:
                   ("_ZELClient_EMsg_Detail", "10")]
         if self.options.debug_log:
             client.append(("_ZELClient_EMsg_File", self.options.debug_log))
+        # A setting given again replaces the earlier value in its place.
+        for key, value in getattr(self.options, "setting", []):
+            given = [k for k, _ in client]
+            if key in given:
+                client[given.index(key)] = (key, value)
+            else:
+                client.append((key, value))
         document = {"global_settings": [],
                     "client_settings": [{"key": k, "value": v} for k, v in client]}
         return (json.dumps(document, indent=1, ensure_ascii=False) + "\n").encode("utf-8")
@@ -267,12 +275,14 @@ class Builder:
 
     def list_document(self, site, number, fields, entries):
         entity = documents.file_list_entity(fields, entries)
-        role = content.SIGNERS[site.signer]
+        signing = site.signer_of(number)
+        role = content.signer_role(signing.signer)
+        extra = signing.extra
         if self.fault("foreign-list", site.tag, number):
-            role = "foreign-owner"
+            role, extra = "foreign-owner", []
         if self.fault("unsigned-list", site.tag, number):
             role = None
-        signer = mime.Signer.of(self.authority, role) if role else None
+        signer = mime.Signer.of(self.authority, role, extra) if role else None
         document = mime.signed_message(entity, signer) if signer else entity + mime.CRLF
         if self.fault("altered-list", site.tag, number):
             document = documents.swap_case_after(document, b"\r\nSiteDisplayName: ")
@@ -289,6 +299,8 @@ def make(options):
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)
     content.finish(sites)
+    _check_signers(sites, authority)
+    _fill_revocation_lists(sites, authority)
     faults = [Fault(text, sites) for text in options.fault]
     for charset in (options.zqv_charset, options.report_charset):
         _check_charset(charset)
@@ -302,6 +314,35 @@ def make(options):
                         f"the file name {name!r} has no form in {options.zqv_charset}") from None
     with folders.whole_folder(options.out, MARKER) as folder:
         Builder(folder, authority, options, sites, faults).build()
+
+
+def _check_signers(sites, authority):
+    """Every signer can sign (a certificate and a key of the CA) and every further certificate
+    is one of the CA's."""
+    for site in sites:
+        for number in range(1, len(site.versions) + 1):
+            signing = site.signer_of(number)
+            role = content.signer_role(signing.signer)
+            if role is not None and not authority.can_sign(role):
+                raise content.ContentError(f"{site.tag}: the CA has no signer {signing.signer!r}")
+            for name in signing.extra:
+                if not authority.has_certificate(name):
+                    raise content.ContentError(f"{site.tag}: the CA has no certificate {name!r}")
+
+
+def _fill_revocation_lists(sites, authority):
+    """The test CA's revocation lists in place of the files that name them."""
+    for site in sites:
+        for files in site.versions:
+            for name, data in files.items():
+                if not isinstance(data, content.CRLFile):
+                    continue
+                try:
+                    with open(authority.crl_path(data.name), "rb") as stream:
+                        files[name] = stream.read()
+                except (KeyError, OSError):
+                    raise content.ContentError(
+                        f"{site.tag}: the CA has no revocation list {data.name!r}") from None
 
 
 def _check_charset(name):

@@ -62,8 +62,11 @@ class Signer:
         self.certificate, self.key, self.issuers = certificate, key, list(issuers)
 
     @classmethod
-    def of(cls, authority, role):
-        return cls(authority.certificate(role), authority.key(role), authority.issuers(role))
+    def of(cls, authority, role, extra=()):
+        """The CA's signer `role`, carrying its issuers and then the certificates named by
+        `extra`."""
+        carried = authority.issuers(role) + [authority.certificate(name) for name in extra]
+        return cls(authority.certificate(role), authority.key(role), carried)
 
     def signature(self, content):
         """The DER bytes of a detached PKCS#7 SignedData over `content`, taken as binary."""

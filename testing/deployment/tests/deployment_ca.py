@@ -10,7 +10,7 @@ import unittest
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.hazmat.primitives.asymmetric import padding, rsa
 from cryptography.x509.oid import ExtensionOID, NameOID
 
 from tests import support
@@ -164,7 +164,11 @@ class AuthorityTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_keys_belong_to_their_certificates_and_only_the_owner_reads_them(self):
-        for role in self.roles:
+        signers = [role for role in self.roles if "key" in self.roles[role]["files"]]
+        # Only role certificates come without a key of their own.
+        self.assertEqual(sorted(set(self.roles) - set(signers)),
+                         sorted(role for role in self.roles if role.startswith("role-")))
+        for role in signers:
             with self.subTest(role=role):
                 with open(self.path(role, "key"), "rb") as stream:
                     key = serialization.load_pem_private_key(stream.read(), None)
@@ -172,6 +176,67 @@ class AuthorityTest(unittest.TestCase):
                                  self.certificate(role).public_key().public_numbers())
                 mode = stat.S_IMODE(os.stat(self.path(role, "key")).st_mode)
                 self.assertEqual(mode & 0o077, 0)
+
+    def test_role_certificates_grant_one_role_for_one_site_from_their_grantor(self):
+        owner_role = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.1")
+        user_role = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.2")
+        expected = {
+            "role-owner-a": ("site-owner-a", "owner", owner_role, b"CustomSite_a"),
+            "role-user-a": ("site-user-a", "site-owner-a", user_role, b"CustomSite_a"),
+            "role-owner-a-by-holder": ("site-user-b", "site-owner-a", owner_role,
+                                       b"CustomSite_a"),
+            "role-user-b": ("site-user-b", "owner", user_role, b"CustomSite_b"),
+            "role-user-a-critical": ("site-user-critical", "owner", user_role, b"CustomSite_a"),
+        }
+        for name, (holder, grantor, role, site) in expected.items():
+            with self.subTest(name=name):
+                certificate = self.certificate(name)
+                self.assertEqual(certificate.subject, self.certificate(holder).subject)
+                self.assertEqual(certificate.issuer, self.certificate(grantor).subject)
+                self.assertEqual(certificate.public_key().public_numbers(),
+                                 self.certificate(holder).public_key().public_numbers())
+                extension = certificate.extensions.get_extension_for_oid(role)
+                self.assertFalse(extension.critical)
+                # The DER of an OCTET STRING of the site name.
+                self.assertEqual(extension.value.value, bytes([4, len(site)]) + site)
+                critical = [e for e in certificate.extensions if e.critical and
+                            not isinstance(e.value, x509.BasicConstraints)]
+                self.assertEqual(len(critical), 1 if name.endswith("-critical") else 0)
+                self.certificate(grantor).public_key().verify(
+                    certificate.signature, certificate.tbs_certificate_bytes,
+                    padding.PKCS1v15(), certificate.signature_hash_algorithm)
+        for holder in ("site-owner-a", "site-user-a", "site-user-b", "site-user-critical"):
+            self.assertEqual(values(self.certificate(holder), NAME), ["Type:Operator"])
+
+    def test_indirect_lists_withdraw_the_grant_in_the_name_of_its_grantor(self):
+        with open(os.path.join(self.folder, "ca.json"), encoding="utf-8") as stream:
+            crls = json.load(stream)["crls"]
+        withdrawn = self.certificate("role-user-a")
+        for name, issuer, supporting in (("crl-owner-indirect", "owner", ["owner"]),
+                                         ("crl-operator-indirect", "operator-typed",
+                                          ["operator-typed", "owner"])):
+            with self.subTest(name=name):
+                self.assertEqual(crls[name]["issuer"], issuer)
+                with open(os.path.join(self.folder, crls[name]["file"]), "rb") as stream:
+                    crl = x509.load_pem_x509_crl(stream.read())
+                self.assertEqual(crl.issuer, self.certificate(issuer).subject)
+                self.assertTrue(crl.is_signature_valid(self.certificate(issuer).public_key()))
+                self.assertEqual(len(list(crl)), 0)
+                indirect = crl.extensions.get_extension_for_oid(
+                    x509.ObjectIdentifier("1.3.6.1.4.1.30517.4")).value.value
+                self.assertIn(withdrawn.issuer.public_bytes(), indirect)
+                number = withdrawn.serial_number
+                serial = number.to_bytes(number.bit_length() // 8 + 1, "big")
+                self.assertIn(b"\x02" + bytes([len(serial)]) + serial, indirect)
+                certificates = crl.extensions.get_extension_for_oid(
+                    x509.ObjectIdentifier("1.3.6.1.4.1.30517.7")).value.value
+                self.assertEqual(certificates[0], 0xA1)
+                ders = [self.certificate(role).public_bytes(serialization.Encoding.DER)
+                        for role in supporting]
+                for der in ders:
+                    self.assertIn(der, certificates)
+                self.assertTrue(certificates.endswith(b"".join(ders)))
+                self.assertEqual(len(certificates), len(b"".join(ders)) + 4)
 
     def test_equivalent_subjects_are_four_pairs_of_one_certificate_issued_twice(self):
         with open(os.path.join(self.folder, "equivalent-subjects.txt"), "rb") as stream:

@@ -416,6 +416,55 @@ class ContentTest(support.Folder):
         self.assertEqual(support.parse_entity(messages[1][2:])[0],
                          [("x-dravin-id", "8"), ("content-type", "text/html")])
 
+    def test_a_named_signer_with_further_certificates_and_a_revocation_list_file(self):
+        sites = [
+            {"tag": "actionsite", "versions": [{"files": [{"name": "a.txt", "text": "a\r\n"}]}]},
+            {"tag": "CustomSite_a", "signer": "site-user-a",
+             "extra": ["role-user-a", "site-owner-a", "role-owner-a"],
+             "versions": [
+                 {"files": [{"name": "c.txt", "text": "c\r\n"},
+                            {"name": "grant_crl.dat", "crl": "crl-owner-indirect"}]},
+                 {"signer": "site-user-b", "extra": ["role-user-b"],
+                  "files": [{"name": "c.txt", "text": "c2\r\n"}]},
+                 {"signer": "owner", "files": [{"name": "c.txt", "text": "c3\r\n"}]}]},
+        ]
+        path = os.path.join(self.folder, "content.json")
+        with open(path, "w", encoding="utf-8") as stream:
+            json.dump(sites, stream)
+        out = support.make_deployment(self.folder, "--content", path)
+        ca = support.ca_folder()
+        chain = os.path.join(self.folder, "trusted.pem")
+        with open(chain, "wb") as stream:
+            stream.write(read(os.path.join(ca, "root.pem")) + read(os.path.join(ca, "registrar.pem")))
+        expected = {1: [b"ZEL Test Site User A", b"ZEL Test Site Owner A"],
+                    2: [b"ZEL Test Site User B"], 3: [b"ZEL Test Site Owner"]}
+        counts = {1: 6, 2: 4, 3: 2}
+        for version, subjects in expected.items():
+            with self.subTest(version=version):
+                document = os.path.join(out, f"sites/CustomSite_a/{version}/list")
+                self.assertEqual(verify(document, chain).returncode, 0)
+                _, signature = support.split_signed(read(document))
+                certificates = support.openssl("pkcs7", "-inform", "DER", "-print_certs",
+                                               data=signature).stdout
+                for subject in subjects:
+                    self.assertIn(subject, certificates)
+                self.assertEqual(certificates.count(b"subject="), counts[version])
+        crl = read(os.path.join(out, "sites/CustomSite_a/1/files/grant_crl.dat"))
+        self.assertEqual(crl, read(os.path.join(ca, "crl-owner-indirect.pem")))
+        _, entries = list_entries(read(os.path.join(out, "sites/CustomSite_a/1/list")))
+        self.assertEqual(sorted(e["UTF8NAME"] for e in entries), ["c.txt", "grant_crl.dat"])
+
+    def test_settings_given_on_the_command_line(self):
+        out = support.make_deployment(self.folder, "--setting", "_ZELClient_Gather_Interval=7",
+                                      "--setting", "_ZELClient_EMsg_Detail=3",
+                                      "--setting", "_ZELClient_Gather_Interval=8=9")
+        document = json.loads(read(os.path.join(out, "settings.json")))
+        self.assertEqual(document["client_settings"], [
+            {"key": "_ZELClient_Resource_StartupSleepSeconds", "value": "0"},
+            {"key": "_ZELClient_Comm_CommandPollEnable", "value": "1"},
+            {"key": "_ZELClient_EMsg_Detail", "value": "3"},
+            {"key": "_ZELClient_Gather_Interval", "value": "8=9"}])
+
     def test_a_second_make_replaces_the_earlier_deployment(self):
         first = support.make_deployment(self.folder, port=1111)
         second = support.make_deployment(self.folder, port=2222)
@@ -483,6 +532,16 @@ class BadArgumentsTest(support.Folder):
             "header with line break": good + content([{"tag": "actionsite", "versions": [
                 {"files": [{"name": "a", "messages": [{"id": 1, "subject": "a\nb"}]}]}]}]),
             "unknown signer": good + content([dict(one[0], signer="nobody")]),
+            "signer without a key": good + content([dict(one[0], signer="role-user-a")]),
+            "signer not a name": good + content([dict(one[0], signer="Owner")]),
+            "unknown further certificate": good + content([dict(one[0], extra=["nobody"])]),
+            "further certificates not a list": good + content([dict(one[0], extra="owner")]),
+            "unknown version signer": good + content([{"tag": "actionsite", "versions": [
+                {"signer": "nobody", "files": [{"name": "a", "text": ""}]}]}]),
+            "unknown revocation list": good + content([{"tag": "actionsite", "versions": [
+                {"files": [{"name": "x_crl.dat", "crl": "crl-nobody"}]}]}]),
+            "setting without value": good + ["--setting", "_ZELClient_EMsg_Detail"],
+            "setting without key": good + ["--setting", "=1"],
             "site given twice": good + content(one + one),
             "missing given file": good + ["--file", os.path.join(self.folder, "none")],
             "unknown charset": good + ["--zqv-charset", "no-such-charset"],

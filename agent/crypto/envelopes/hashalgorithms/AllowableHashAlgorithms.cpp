@@ -8,6 +8,7 @@
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/text/textops/TextComparison.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -133,10 +134,53 @@ bool AllowableHashAlgorithms::IsValidHashAlgorithm(const UStringRef<UTF8>& name)
     return Crypto().EVP_get_digestbyname(text.c_str()) != nullptr && IsValidHashAlgorithmName(name);
 }
 
-CopiedUString<UTF8>
+namespace {
+
+AutoUString<UTF8> Sha1() {
+    return MakeUString(Text("sha1"));
+}
+
+bool IsAsciiBlank(UTF8::Unit unit) {
+    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n' || unit == '\v' ||
+           unit == '\f';
+}
+
+// The text before the first ':' (all of it without one), trimmed of ASCII white space.
+UStringRef<UTF8> NamePiece(const UStringRef<UTF8>& text) {
+    const UTF8::Unit* begin = text.begin();
+    const UTF8::Unit* end = std::find(text.begin(), text.end(), UTF8::Unit(':'));
+    while (begin < end && IsAsciiBlank(*begin))
+        ++begin;
+    while (end > begin && IsAsciiBlank(end[-1]))
+        --end;
+    return UStringRef<UTF8>(begin, end);
+}
+
+} // namespace
+
+AutoUString<UTF8>
+AllowableHashAlgorithms::StrongestHashAlgorithmFromList(const HashAlgorithms& list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (IsValidHashAlgorithm(list[i])) return MakeUString(list[i]);
+    return Sha1();
+}
+
+AutoUString<UTF8>
 AllowableHashAlgorithms::WeakestHashAlgorithmFromList(const HashAlgorithms& list) {
-    for (std::size_t i = list.size(); i > 0; --i) {
-        if (IsValidHashAlgorithm(list[i - 1])) return CopiedUString<UTF8>(list[i - 1]);
-    }
-    return CopiedUString<UTF8>(EncodingCast<UStringRef<UTF8>>("sha1"));
+    for (std::size_t i = list.size(); i > 0; --i)
+        if (IsValidHashAlgorithm(list[i - 1])) return MakeUString(list[i - 1]);
+    return Sha1();
+}
+
+bool AllowableHashAlgorithms::UseThisHash(const HashAlgorithms& list,
+                                          const UStringRef<UTF8>& hashText, bool preferStronger,
+                                          unsigned long& best) {
+    const UStringRef<UTF8> name = NamePiece(hashText);
+    if (name.IsEmpty()) return false;
+    unsigned long position = 0;
+    if (!IsInWhiteList(list, name, position)) return false;
+    if (preferStronger ? position >= best : position < best) return false;
+    if (!IsValidHashAlgorithm(name)) return false;
+    best = position;
+    return true;
 }

@@ -67,9 +67,17 @@ public:
                               unsigned long& index);
     // The crypto library has a digest of exactly that name, and the system's table knows it.
     static bool IsValidHashAlgorithm(const UStringRef<UTF8>& name);
-    // The last name of the list that IsValidHashAlgorithm accepts (the weakest, the list being
-    // strongest first), as given; "sha1" when none is.
-    static CopiedUString<UTF8> WeakestHashAlgorithmFromList(const HashAlgorithms& list);
+    // The first (strongest) and the last (weakest) name of the list that IsValidHashAlgorithm
+    // accepts, as given; "sha1" when none is.
+    static AutoUString<UTF8> StrongestHashAlgorithmFromList(const HashAlgorithms& list);
+    static AutoUString<UTF8> WeakestHashAlgorithmFromList(const HashAlgorithms& list);
+
+    // Whether to use a hash offered as "name:value" (pieces trimmed): its name must be on the
+    // list (case ignored), at a position below `best` when `preferStronger`, else at `best` or
+    // after it, and a valid digest; then `best` becomes that position. A caller keeping the
+    // strongest of several offers starts with `best` at the largest value.
+    static bool UseThisHash(const HashAlgorithms& list, const UStringRef<UTF8>& hashText,
+                            bool preferStronger, unsigned long& best);
 
 private:
     AllowableHashAlgorithms();

@@ -1,16 +1,9 @@
-// The base signature policy's trusted store and authorisation sequence, and the texts of the
-// failure of a signature set.
+// The base signature policy's trusted store and authorisation sequence.
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 
 #include "agent/crypto/revocations/RevocationStore.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
-#include "foundation/text/strings/CopiedUString.h"
-#include "foundation/text/transcoding/UnixLocal8Bit.h"
-
-#include <mutex>
-#include <string>
-#include <typeinfo>
 
 namespace {
 
@@ -20,6 +13,14 @@ constexpr int purposeSMIMESign = 4;
 } // namespace
 
 PKCS7SignaturePolicy::PKCS7SignaturePolicy() : trusted_(NewX509_STORE()) {}
+
+PKCS7SignaturePolicy::PKCS7SignaturePolicy(const PKCS7SignaturePolicy& other)
+    : SignatureAcceptancePolicy(other), trusted_(DuplicateX509_STORE(other.trusted_.Get())) {}
+
+PKCS7SignaturePolicy& PKCS7SignaturePolicy::operator=(const PKCS7SignaturePolicy& other) {
+    if (this != &other) trusted_ = DuplicateX509_STORE(other.trusted_.Get());
+    return *this;
+}
 
 void PKCS7SignaturePolicy::AddTrustedCertificate(X509* certificate) {
     AddToX509_STOREIfNecessary(trusted_.Get(), certificate);
@@ -56,61 +57,3 @@ AutoX509Stack PKCS7SignaturePolicy::BuildCertificateChain(X509_STORE* trusted,
 }
 
 void PKCS7SignaturePolicy::CheckIntent(PKCS7_SIGNER_INFO*) const {}
-
-struct NoAuthorizedSignature::Record {
-    AutoPtr<CaughtException> cause;
-    std::once_flag made;
-    CopiedUString<UTF8> message;
-    std::string localMessage;
-};
-
-NoAuthorizedSignature::NoAuthorizedSignature() : record_(std::make_shared<Record>()) {}
-
-NoAuthorizedSignature::NoAuthorizedSignature(AutoPtr<CaughtException> cause)
-    : NoAuthorizedSignature() {
-    record_->cause = std::move(cause);
-}
-
-const CaughtException* NoAuthorizedSignature::Cause() const noexcept {
-    return record_->cause.get();
-}
-
-// The local text is the UTF-8 text converted; when the local encoding cannot hold it, the class
-// name with the cause's own local text.
-void NoAuthorizedSignature::Make() const {
-    Record& record = *record_;
-    std::call_once(record.made, [&] {
-        CopiedUString<UTF8> message(DebuggableException::uwhat());
-        if (record.cause) {
-            message += EncodingCast<UStringRef<UTF8>>(" (");
-            message += record.cause->uwhat();
-            message += EncodingCast<UStringRef<UTF8>>(")");
-        }
-        try {
-            AutoUString<Local8Bit> local = UnixPlatform::ToLocal8Bit(message.Ref());
-            record.localMessage.assign(local.begin(), local.end());
-        } catch (...) {
-            record.localMessage = DebuggableException::what();
-            if (record.cause) record.localMessage += std::string(" (") + record.cause->what() + ")";
-        }
-        record.message = std::move(message);
-    });
-}
-
-UStringRef<UTF8> NoAuthorizedSignature::uwhat() const noexcept {
-    try {
-        Make();
-    } catch (...) {
-        return DebuggableException::uwhat();
-    }
-    return record_->message.Ref();
-}
-
-const char* NoAuthorizedSignature::what() const noexcept {
-    try {
-        Make();
-    } catch (...) {
-        return DebuggableException::what();
-    }
-    return record_->localMessage.c_str();
-}

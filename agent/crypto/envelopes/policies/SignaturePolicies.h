@@ -2,16 +2,13 @@
 // signers. PKCS7SignaturePolicy keeps a trusted store and runs the same sequence for every signer
 // (intent, chain, revocation, authorisation); concrete policies decide in CheckAuthorization and
 // may change the chain building and the intent check. NoAuthorizedSignature is what a signature
-// set throws when no signer was authorised, with the last signer's failure as its cause.
+// set throws when no signer was authorised, with the last signer's failure as its cause
+// (SignatureFailures.h).
 #pragma once
 
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
 #include "agent/crypto/stores/CertificateStores.h"
-#include "foundation/core/exceptions/DebuggableException.h"
-#include "foundation/text/errors/AutoPtr.h"
-#include "foundation/text/errors/CaughtException.h"
-
-#include <memory>
+#include "foundation/formats/mime/SignatureFailures.h"
 
 // The common base of every signature policy.
 class SignatureAcceptancePolicy {
@@ -32,9 +29,10 @@ class PKCS7SignaturePolicy : public virtual SignatureAcceptancePolicy {
 public:
     // An empty trusted store.
     PKCS7SignaturePolicy();
-    // A policy is not copied: copying would need a duplicate of its trusted store.
-    PKCS7SignaturePolicy(const PKCS7SignaturePolicy&) = delete;
-    PKCS7SignaturePolicy& operator=(const PKCS7SignaturePolicy&) = delete;
+    // A copy holds a duplicate of the trusted store of its own (same certificates, revocation
+    // lists, flags and callbacks).
+    PKCS7SignaturePolicy(const PKCS7SignaturePolicy& other);
+    PKCS7SignaturePolicy& operator=(const PKCS7SignaturePolicy& other);
     ~PKCS7SignaturePolicy() override = default;
 
     // Trusts the certificate unless the store holds it already.
@@ -64,33 +62,4 @@ protected:
 
 private:
     AutoX509_STORE trusted_;
-};
-
-// No verified signer was authorised. The text is the class name, followed, when a cause is held,
-// by " (", the cause's text and ")".
-class NoAuthorizedSignature : public DebuggableException {
-public:
-    NoAuthorizedSignature();
-    // Takes over the cause (which may be null).
-    explicit NoAuthorizedSignature(AutoPtr<CaughtException> cause);
-
-    // The held cause, or null.
-    const CaughtException* Cause() const noexcept;
-
-    const char* what() const noexcept override;
-    UStringRef<UTF8> uwhat() const noexcept override;
-
-private:
-    struct Record;
-    // Builds both texts once.
-    void Make() const;
-
-    // Shared by the copies the language runtime makes while the exception travels.
-    std::shared_ptr<Record> record_;
-};
-
-// No signer was verified at all; never has a cause.
-class NoVerifiedSignature : public NoAuthorizedSignature {
-public:
-    NoVerifiedSignature() = default;
 };

@@ -18,7 +18,18 @@ DataReceiver& PKCS7SignatureMaker::operator()(PKCS7SignatureSet& signatures) {
     return *this;
 }
 
+void PKCS7SignatureMaker::Start() {
+    bytes_.clear();
+    tooLong_ = false;
+}
+
 void PKCS7SignatureMaker::Receive(ConstData bytes) {
+    if (tooLong_) return;
+    if (bytes.Size() > maximumSignatureSize - bytes_.size()) {
+        tooLong_ = true;
+        std::string().swap(bytes_);
+        return;
+    }
     bytes_.append(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
 }
 
@@ -26,6 +37,7 @@ void PKCS7SignatureMaker::ReceiveEnd() {
     if (signatures_ == nullptr) throw StreamTargetNotSet();
     const std::string bytes = std::move(bytes_);
     bytes_.clear();
+    if (tooLong_) return;
     AutoPKCS7 signature;
     try {
         AutoBIO bio = NewBIO(ConstData(bytes.data(), bytes.size()));
@@ -56,7 +68,8 @@ DataReceiver& SignatureMaker::StartField(std::uint64_t, ConstData name) {
 
 LineReceiver& SignatureMaker::StartBody(std::uint64_t) {
     if (signatures_ == nullptr) throw StreamTargetNotSet();
-    if (contentType_.Type() != MIMEType::applicationPKCS7Signature) return IgnoreLineReceiver::Instance();
+    if (contentType_.Type() != MIMEType::applicationPKCS7Signature)
+        return IgnoreLineReceiver::Instance();
     return decoding_(encoding_, collector_(*signatures_));
 }
 

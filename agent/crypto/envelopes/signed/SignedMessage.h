@@ -1,7 +1,8 @@
 // Reading signed MIME documents of the multipart/signed kind:
 //
 // - PKCS7SignatureMaker collects the (transfer-decoded) bytes of one signature part and adds the
-//   decoded signature to a signature set; bytes that are no detached SignedData add nothing.
+//   decoded signature to a signature set; bytes that are no detached SignedData, or more than
+//   16 MiB of them, add nothing.
 // - SignatureMaker reads one signature part as a message: an application/pkcs7-signature part
 //   (x-pkcs7-signature alike) is decoded by its Content-Transfer-Encoding into the collector;
 //   a part of any other type is skipped.
@@ -20,6 +21,7 @@
 #include "foundation/formats/mime/BoundedCopy.h"
 #include "foundation/formats/mime/ContentType.h"
 #include "foundation/formats/mime/MultipartSplitter.h"
+#include "foundation/formats/mime/SignatureFailures.h"
 #include "foundation/formats/mime/TransferDecoding.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/messages/MessageReceiver.h"
@@ -27,15 +29,14 @@
 #include <memory>
 #include <string>
 
-// The document's Content-Type, as read, is not multipart/signed (no Content-Type counts as
-// text/plain).
-class NotASignedMessage : public NoVerifiedSignature {};
-
 class PKCS7SignatureMaker : public DataReceiver {
 public:
+    // A signature part longer than this adds nothing; its bytes are not kept.
+    static constexpr std::size_t maximumSignatureSize = 16u << 20;
+
     DataReceiver& operator()(PKCS7SignatureSet& signatures);
 
-    void Start() override { bytes_.clear(); }
+    void Start() override;
     void Receive(ConstData bytes) override;
     // Decodes the bytes as one DER PKCS#7 object and hands a detached SignedData to the set;
     // anything else is dropped without an error.
@@ -45,6 +46,7 @@ public:
 private:
     PKCS7SignatureSet* signatures_ = nullptr;
     std::string bytes_;
+    bool tooLong_ = false;
 };
 
 class SignatureMaker : public MessageReceiver {

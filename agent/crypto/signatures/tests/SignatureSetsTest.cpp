@@ -78,7 +78,9 @@ AutoPKCS7 WithCRLs(AutoPKCS7 signature, std::initializer_list<const X509_CRL*> c
 
 // The owner's detached SHA-256 signature over the content, made here; with `linked`, its signer
 // info also carries a multiple-signatures attribute among its signed attributes.
-AutoPKCS7 SignedHere(bool linked) {
+// Signed here over the signed content; with a multiple-signatures attribute of the value `link`
+// when it is not empty.
+AutoPKCS7 SignedHere(const std::string& link = std::string()) {
     constexpr int objectType = 6, octetStringType = 4, contentTypeNID = 50;
     AutoX509 owner = CAcertificate("owner");
     AutoEVP_PKEY key = StoreTesting::CAKey("owner");
@@ -95,10 +97,10 @@ AutoPKCS7 SignedHere(bool linked) {
     EXPECT_EQ(Crypto().PKCS7_add_signed_attribute(signer.Get(), contentTypeNID, objectType,
                                                   Crypto().OBJ_nid2obj(pkcs7DataNID)),
               1);
-    if (linked) {
+    if (!link.empty()) {
         ASN1_OCTET_STRING* value = Crypto().ASN1_OCTET_STRING_new();
-        const unsigned char bytes[] = {0x30, 0x00};
-        Crypto().ASN1_OCTET_STRING_set(value, bytes, sizeof bytes);
+        Crypto().ASN1_OCTET_STRING_set(value, reinterpret_cast<const unsigned char*>(link.data()),
+                                       static_cast<int>(link.size()));
         EXPECT_EQ(Crypto().PKCS7_add_signed_attribute(signer.Get(), MultipleSignaturesNID(),
                                                       octetStringType, value),
                   1);
@@ -421,15 +423,29 @@ TEST_F(SignatureSetsTest, TheLastFailureStaysWithItsSet) {
               "NoAuthorizedSignature (Digest Algorithm \"sha1\" not allowed or invalid)");
 }
 
-TEST_F(SignatureSetsTest, ASignerCarryingAMultipleSignaturesAttributeIsRefused) {
+TEST_F(SignatureSetsTest, ASignerWhoseMultipleSignaturesLinkFailsIsRefused) {
     SignatureSet plain;
-    plain.Add(SignedHere(false));
+    plain.Add(SignedHere());
     Run(plain);
     EXPECT_EQ(Decision(plain), "accepted");
 
-    SignatureSet linked;
-    linked.Add(SignedHere(true));
+    SignatureSet malformed;
+    malformed.Add(SignedHere(std::string("\x30\x00", 2)));
     Hashes hashes;
-    EXPECT_THROW(linked.VerifySigners(hashes.set), VerifyMultiSignaturesFailed);
-    EXPECT_EQ(linked.VerifiedSignerCount(), 0u);
+    EXPECT_THROW(malformed.VerifySigners(hashes.set),
+                 DeserializePKCS7MultipleSignaturesAttributeFailed);
+    EXPECT_EQ(malformed.VerifiedSignerCount(), 0u);
+
+    // A well-formed link to a SHA-1 companion that the signature does not hold.
+    constexpr int rsaEncryptionNID = 6;
+    const OpenSSLHashValue hash(ConstData(std::string(32, '\x11')), nidSHA256);
+    const AutoPKCS7MultipleSignaturesAttribute value =
+        NewPKCS7MultipleSignaturesAttribute(hash, nidSHA1, rsaEncryptionNID);
+    const AutoASN1OctetString octets = SerializePKCS7MultipleSignaturesAttribute(value.Get());
+    const ConstData bytes = AsConstData(octets.Get());
+    SignatureSet orphaned;
+    orphaned.Add(
+        SignedHere(std::string(reinterpret_cast<const char*>(bytes.begin()), bytes.Size())));
+    EXPECT_THROW(orphaned.VerifySigners(hashes.set), VerifyMultiSignaturesFailed);
+    EXPECT_EQ(orphaned.VerifiedSignerCount(), 0u);
 }

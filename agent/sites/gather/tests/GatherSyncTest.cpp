@@ -775,3 +775,135 @@ TEST_P(GatherMutationTest, AFlippedMastheadNeverChangesTheSite) {
 INSTANTIATE_TEST_SUITE_P(Locale, GatherMutationTest, testing::Values("C.UTF-8"));
 
 } // namespace
+
+namespace {
+
+// ---- Mutations of a custom site's list signed through role grants ----
+
+// A deployment whose custom site "CustomSite_a" has two versions, both listed by the holder of a
+// user grant from the holder of the site's owner role; the action site has two versions too, as
+// the fixture's reset expects.
+class CustomSiteMutationTest : public GatherSyncTest {
+protected:
+    static void SetUpTestSuite() {
+        const std::string signer =
+            R"("signer": "site-user-a", "extra": ["role-user-a", "site-owner-a", "role-owner-a"])";
+        const auto version = [&](const char* text) {
+            return "{" + signer + R"(, "files": [{"name": "Custom.txt", "text": ")" + text +
+                   R"(\r\n"}]})";
+        };
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "a.txt", "text": "a"}]},
+                                                    {"files": [{"name": "a.txt", "text": "b"}]}]},
+                {"tag": "CustomSite_a", "versions": [)" +
+            version("one") + ", " + version("two") + "]}]";
+        contentFolder_ = new Testing::TemporaryFolder();
+        LoopbackRelayOptions options;
+        options.makeArguments = {"--content", contentFolder_->WriteFile("content.json", content)};
+        relay_ = new LoopbackRelay(options);
+    }
+    static void TearDownTestSuite() {
+        GatherSyncTest::TearDownTestSuite();
+        delete contentFolder_;
+        contentFolder_ = nullptr;
+    }
+
+    // The custom site at version 1, gathered from the relay.
+    Site& CustomSiteAtVersionOne() {
+        Site* site = Site::CreateSite(SiteType(true, 0, U8(""), U8("CustomSite_a"), false),
+                                      URL(StdToUTF8Ref(relay_->Url("/sites/CustomSite_a"))),
+                                      U8("CustomSite_a"), U8("a@b"));
+        EXPECT_NE(site, nullptr);
+        relay_->SetSiteVersion("CustomSite_a", 1);
+        const TransportStatus status = Sync(*site, *relay_, MirrorURL(*relay_, "CustomSite_a"));
+        EXPECT_EQ(status.Code(), TransportStatus::StatusSuccess) << Text(status.GetText().Ref());
+        EXPECT_EQ(site->m_currentVersion, 1u);
+        relay_->SetSiteVersion("CustomSite_a", 2);
+        return *site;
+    }
+
+    // Flips the offsets whose turn among those flipped is `share` modulo `shares`.
+    void FlipEveryNthOffset(std::size_t share, std::size_t shares);
+
+    static Testing::TemporaryFolder* contentFolder_;
+};
+
+Testing::TemporaryFolder* CustomSiteMutationTest::contentFolder_ = nullptr;
+
+// Version 2's list flipped byte by byte, every run starting from version 1: a flip inside the
+// signed part is refused and leaves the site folder as it was, byte for byte; any other flip, the
+// signature's included, is refused alike or brings version 2 exactly as it was published, never
+// other content. Every byte of the signed part and of the message's framing is flipped, and every
+// 16th byte of the signature's Base64: some 1,700 runs of a quarter of a second, dealt out to four
+// tests so that the shards of the test program share them.
+void CustomSiteMutationTest::FlipEveryNthOffset(std::size_t share, std::size_t shares) {
+    Site& site = CustomSiteAtVersionOne();
+    const std::map<std::string, std::string> before = Kept(Tree(SiteFolder(site)));
+    ASSERT_EQ(before.at("Custom.txt"), "one\r\n");
+    Testing::TemporaryFolder copies;
+    const SiteFolderCopy copy(SiteFolder(site), copies.Child("site"));
+    const std::string path = relay_->DeploymentFolder() + "/sites/CustomSite_a/2/list";
+    const std::string list = ReadAll(path);
+    const std::size_t named = list.find("boundary=\"");
+    ASSERT_NE(named, std::string::npos);
+    const std::size_t nameStart = named + 10;
+    const std::string boundary =
+        "--" + list.substr(nameStart, list.find('"', nameStart) - nameStart);
+    const std::size_t signedStart = list.find(boundary + "\r\n") + boundary.size() + 2;
+    const std::size_t signedEnd = list.find("\r\n" + boundary, signedStart);
+    ASSERT_LT(signedStart, signedEnd);
+    const std::size_t base64Start = list.find("smime.p7s\"\r\n\r\n", signedEnd) + 15;
+    const std::size_t base64End = list.rfind("\r\n\r\n" + boundary + "--");
+    ASSERT_LT(base64Start, base64End);
+    const auto flipped = [&](std::size_t offset) {
+        return offset < base64Start || offset >= base64End || (offset - base64Start) % 16 == 0;
+    };
+    std::size_t faults = 0, gathered = 0, tried = 0;
+    for (std::size_t offset = 0, index = 0; offset < list.size() && faults <= 5; ++offset) {
+        if (!flipped(offset) || index++ % shares != share) continue;
+        ++tried;
+        std::string changed = list;
+        changed[offset] = static_cast<char>(changed[offset] ^ 0x01);
+        WriteAll(path, changed);
+        copy.Restore();
+        site.SetVersionInfo(1, ManyVersion());
+        const TransportStatus status = Sync(site, *relay_, MirrorURL(*relay_, "CustomSite_a"));
+        const bool inside = offset >= signedStart && offset < signedEnd;
+        const std::map<std::string, std::string> after = Kept(Tree(SiteFolder(site)));
+        const bool kept = !status.GetSuccess() && site.m_currentVersion == 1 && after == before;
+        const bool original = status.GetSuccess() && site.m_currentVersion == 2 &&
+                              after.count("Custom.txt") && after.at("Custom.txt") == "two\r\n";
+        if (original) ++gathered;
+        if (inside ? !kept : !(kept || original)) {
+            ++faults;
+            ADD_FAILURE() << "offset " << offset << (inside ? " (signed)" : "") << ": "
+                          << Text(status.GetText().Ref());
+        }
+    }
+    EXPECT_GT(tried, 300u);
+    WriteAll(path, list);
+    copy.Restore();
+    site.SetVersionInfo(1, ManyVersion());
+    const TransportStatus status = Sync(site, *relay_, MirrorURL(*relay_, "CustomSite_a"));
+    EXPECT_EQ(status.Code(), TransportStatus::StatusSuccess) << Text(status.GetText().Ref());
+    EXPECT_EQ(site.m_currentVersion, 2u);
+    // Flips outside the signed part that change nothing the reader looks at still gather.
+    EXPECT_GT(gathered, 0u);
+}
+
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentFirstQuarter) {
+    FlipEveryNthOffset(0, 4);
+}
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentSecondQuarter) {
+    FlipEveryNthOffset(1, 4);
+}
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentThirdQuarter) {
+    FlipEveryNthOffset(2, 4);
+}
+TEST_P(CustomSiteMutationTest, AFlippedListNeverBringsOtherContentFourthQuarter) {
+    FlipEveryNthOffset(3, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locale, CustomSiteMutationTest, testing::Values("C.UTF-8"));
+
+} // namespace

@@ -1,6 +1,6 @@
 #include "foundation/formats/mime/MultipartSplitter.h"
 #include "foundation/formats/mime/TransferDecoding.h"
-#include "foundation/text/streams/LineMaker.h"
+#include "foundation/formats/mime/tests/MimeFeeding.h"
 #include "foundation/text/streams/tests/Recorders.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Feeds `text` through a line maker into `receiver`, in pieces of `pieceSize` (0: one piece).
-void FeedLines(LineReceiver& receiver, const std::string& text, std::size_t pieceSize = 0) {
-    LineMaker lines(receiver);
-    lines.Start();
-    const std::size_t step = pieceSize == 0 ? std::max<std::size_t>(text.size(), 1) : pieceSize;
-    for (std::size_t at = 0; at < text.size(); at += step)
-        lines.Receive(ConstData(std::string_view(text).substr(at, step)));
-    lines.ReceiveEnd();
-}
 
 // The parts as texts: "Start(n)", then the lines joined, "|" for each break, then "End(n)".
 class PartCollector : public LineReceiver {
@@ -39,7 +29,7 @@ public:
 std::vector<std::string> Split(const std::string& body, std::size_t pieceSize = 0) {
     PartCollector collector;
     MultipartSplitter splitter;
-    FeedLines(splitter(collector, "B"), body, pieceSize);
+    MimeTesting::FeedLines(splitter(collector, "B"), body, pieceSize);
     return collector.parts;
 }
 
@@ -70,7 +60,7 @@ TEST(MultipartSplitter, DeliversEachPartExactlyWhateverThePieces) {
 TEST(MultipartSplitter, AnEmptyBoundaryTakesEveryDashDashLine) {
     PartCollector collector;
     MultipartSplitter splitter;
-    FeedLines(splitter(collector, ""), "--\na\n----\nb\n");
+    MimeTesting::FeedLines(splitter(collector, ""), "--\na\n----\nb\n");
     EXPECT_EQ(collector.parts, std::vector<std::string>{"Start(3)aEnd(4)"});
 }
 
@@ -79,14 +69,14 @@ TEST(SignatureRemover, PassesTheFirstPartOfEachDocumentOnly) {
     SignatureRemover remover(collector);
     MultipartSplitter splitter;
     const std::string document = "--B\nfirst\nline\n--B\nsignature\n--B--\n";
-    FeedLines(splitter(remover, "B"), document);
+    MimeTesting::FeedLines(splitter(remover, "B"), document);
     EXPECT_EQ(collector.parts, std::vector<std::string>{"Start(4)first|lineEnd(14)"});
     EXPECT_EQ(remover.FirstPartStart(), 4u);
     EXPECT_EQ(remover.FirstPartEnd(), 14u);
-    FeedLines(splitter(remover, "B"), document);
+    MimeTesting::FeedLines(splitter(remover, "B"), document);
     EXPECT_EQ(collector.parts.size(), 1u);
     remover.Reset();
-    FeedLines(splitter(remover, "B"), document);
+    MimeTesting::FeedLines(splitter(remover, "B"), document);
     EXPECT_EQ(collector.parts.size(), 2u);
 }
 
@@ -94,13 +84,13 @@ TEST(TransferDecodingDataMaker, DecodesBase64ByItsExactNameOnly) {
     TransferDecodingDataMaker decoding;
     for (std::size_t piece : {0, 1, 3}) {
         RecordingDataReceiver decoded;
-        FeedLines(decoding("base64", decoded), "SGVs\r\n bG8=\r\n", piece);
+        MimeTesting::FeedLines(decoding("base64", decoded), "SGVs\r\n bG8=\r\n", piece);
         EXPECT_EQ(decoded.Joined(), "Hello");
         RecordingDataReceiver literal;
-        FeedLines(decoding("BASE64", literal), "SGVs\nbG8=", piece);
+        MimeTesting::FeedLines(decoding("BASE64", literal), "SGVs\nbG8=", piece);
         EXPECT_EQ(literal.Joined(), "SGVs\r\nbG8=");
         RecordingDataReceiver plain;
-        FeedLines(decoding("7bit", plain), "a\nb\r\n", piece);
+        MimeTesting::FeedLines(decoding("7bit", plain), "a\nb\r\n", piece);
         EXPECT_EQ(plain.Joined(), "a\r\nb\r\n");
     }
 }
@@ -108,7 +98,7 @@ TEST(TransferDecodingDataMaker, DecodesBase64ByItsExactNameOnly) {
 TEST(TransferDecodingDataMaker, MalformedBase64DecodesLeniently) {
     TransferDecodingDataMaker decoding;
     RecordingDataReceiver decoded;
-    FeedLines(decoding("base64", decoded), "S!G*V\x01s\nb");
+    MimeTesting::FeedLines(decoding("base64", decoded), "S!G*V\x01s\nb");
     EXPECT_EQ(decoded.Joined(), "Hel");
     EXPECT_EQ(decoded.events.back(), "End");
 }
@@ -128,7 +118,7 @@ TEST(TransferDecodingDataMaker, DecodesQuotedPrintableWhateverThePieces) {
     for (const Case& c : cases) {
         for (std::size_t piece : {0, 1, 2, 3}) {
             RecordingDataReceiver decoded;
-            FeedLines(decoding("quoted-printable", decoded), c.encoded, piece);
+            MimeTesting::FeedLines(decoding("quoted-printable", decoded), c.encoded, piece);
             EXPECT_EQ(decoded.Joined(), c.decoded) << c.encoded << " in pieces of " << piece;
         }
     }

@@ -68,6 +68,12 @@ TEST(OpenSSLErrorTest, CodeWithoutReasonTextIsNamedByNumber) {
                  "Error reason string is null, code = 77.\n; first reason (BIOWriteFailed)");
 }
 
+TEST(OpenSSLErrorTest, TheReasonTextOfOneCode) {
+    ScopedCryptoBinding binding(ScriptedErrorQueue());
+    EXPECT_EQ(reasonErrorString(2), "second reason");
+    EXPECT_EQ(reasonErrorString(123), "Error reason string is null, code = 123.\n");
+}
+
 TEST(OpenSSLErrorTest, TheReasonsAreThoseQueuedWhenTheErrorWasRaised) {
     ScopedCryptoBinding binding(ScriptedErrorQueue());
     scriptedQueue = {2};

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -138,20 +139,53 @@ TEST_F(AllowableHashAlgorithmsTest, ChooseBestHashFollowsTheListOrderNotTheValue
     EXPECT_EQ(AllowableHashAlgorithms::ChooseBestHash(List({"sha256"}), {}), nullptr);
 }
 
-// The weakest is the last name the crypto library has a digest for, kept as given.
-TEST_F(AllowableHashAlgorithmsTest, WeakestIsTheLastValidNameElseSha1) {
-    const std::pair<HashAlgorithms, const char*> cases[] = {
-        {List({"sha256", "sha1"}), "sha1"},
-        {List({"SHA512", "SHA256"}), "SHA256"},
-        {List({"sha256", "pgp-sha1"}), "sha256"},
-        {List({"pgp-sha1"}), "sha1"},
-        {HashAlgorithms(), "sha1"},
+// The strongest is the first and the weakest the last name the crypto library has a digest for,
+// kept as given.
+TEST_F(AllowableHashAlgorithmsTest, StrongestAndWeakestAreTheFirstAndLastValidNamesElseSha1) {
+    struct Case {
+        HashAlgorithms list;
+        const char* strongest;
+        const char* weakest;
     };
-    for (const auto& [list, weakest] : cases) {
-        const CopiedUString<UTF8> found =
-            AllowableHashAlgorithms::WeakestHashAlgorithmFromList(list);
-        EXPECT_EQ(EncodingCast<std::string>(found.Ref()), weakest);
+    const Case cases[] = {
+        {List({"sha256", "sha1"}), "sha256", "sha1"},
+        {List({"SHA512", "SHA256"}), "SHA512", "SHA256"},
+        {List({"pgp-sha1", "sha256", "pgp-sha1"}), "sha256", "sha256"},
+        {List({"pgp-sha1"}), "sha1", "sha1"},
+        {HashAlgorithms(), "sha1", "sha1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodingCast<std::string>(
+                      AllowableHashAlgorithms::StrongestHashAlgorithmFromList(c.list).Ref()),
+                  c.strongest);
+        EXPECT_EQ(EncodingCast<std::string>(
+                      AllowableHashAlgorithms::WeakestHashAlgorithmFromList(c.list).Ref()),
+                  c.weakest);
     }
+}
+
+TEST_F(AllowableHashAlgorithmsTest, UseThisHashKeepsTheStrongestOfferedHash) {
+    HashAlgorithms list;
+    AllowableHashAlgorithms::PushDefaultAllowed(list);
+    unsigned long best = std::numeric_limits<unsigned long>::max();
+    EXPECT_TRUE(AllowableHashAlgorithms::UseThisHash(list, U("sha1:0a1b"), true, best));
+    EXPECT_EQ(best, 1u);
+    EXPECT_TRUE(AllowableHashAlgorithms::UseThisHash(list, U(" SHA256 : 9f"), true, best));
+    EXPECT_EQ(best, 0u);
+    EXPECT_FALSE(AllowableHashAlgorithms::UseThisHash(list, U("sha1:0a1b"), true, best));
+    EXPECT_EQ(best, 0u);
+    for (const char* refused : {":x", "", "  :sha1", "md5:00", "sha512:00"})
+        EXPECT_FALSE(AllowableHashAlgorithms::UseThisHash(list, U(refused), true, best)) << refused;
+    // Not preferring the stronger one: the position must be at the best one or after it.
+    unsigned long from = 1;
+    EXPECT_FALSE(AllowableHashAlgorithms::UseThisHash(list, U("sha256:00"), false, from));
+    EXPECT_TRUE(AllowableHashAlgorithms::UseThisHash(list, U("sha1:00"), false, from));
+    EXPECT_EQ(from, 1u);
+    // A name on the list that the crypto library has no digest for.
+    HashAlgorithms legacy = List({"pgp-sha1"});
+    unsigned long none = std::numeric_limits<unsigned long>::max();
+    EXPECT_FALSE(AllowableHashAlgorithms::UseThisHash(legacy, U("pgp-sha1:00"), true, none));
+    EXPECT_EQ(none, std::numeric_limits<unsigned long>::max());
 }
 
 TEST_F(AllowableHashAlgorithmsTest, AValueIsTestedByItsAlgorithmsName) {

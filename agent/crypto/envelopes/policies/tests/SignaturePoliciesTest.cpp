@@ -134,6 +134,24 @@ TEST_F(SignaturePoliciesTest, TheTrustedStoreHoldsEachCertificateOnceAndKeepsIts
     Crypto().ERR_clear_error();
 }
 
+TEST_F(SignaturePoliciesTest, ACopiedPolicyHoldsAStoreOfItsOwn) {
+    policy.IgnoreTimeErrors();
+    RecordingPolicy copy(policy);
+    ASSERT_NE(copy.TrustedStore(), policy.TrustedStore());
+    EXPECT_EQ(StoredObjects(copy.TrustedStore()), 1);
+    EXPECT_EQ(Crypto().X509_STORE_get_verify_cb(copy.TrustedStore()),
+              &IgnoreTimeErrorsWhenVerifying);
+    policy.ClearTrustedCertificates();
+    EXPECT_NO_THROW(copy.AuthorizeSigner(owner.Signer()));
+    RecordingPolicy assigned;
+    assigned = copy;
+    copy.ClearTrustedCertificates();
+    EXPECT_EQ(StoredObjects(assigned.TrustedStore()), 1);
+    EXPECT_NO_THROW(assigned.AuthorizeSigner(owner.Signer()));
+    assigned = assigned;
+    EXPECT_EQ(StoredObjects(assigned.TrustedStore()), 1);
+}
+
 TEST(NoAuthorizedSignatureTest, TheTextNamesTheClassAndTheCause) {
     EXPECT_STREQ(NoAuthorizedSignature().what(), "NoAuthorizedSignature");
     EXPECT_STREQ(NoAuthorizedSignature(nullptr).what(), "NoAuthorizedSignature");

@@ -4,10 +4,13 @@
 #include "agent/crypto/envelopes/signed/SignedMessage.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/envelopes/signing/PKCS7Signer.h"
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
+#include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/text/streams/LineMaker.h"
+#include "foundation/text/streams/StringReceiver.h"
 #include "foundation/text/streams/tests/Recorders.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
@@ -107,6 +110,24 @@ TEST_F(SignedMessageTest, TheContentPassesAndItsSignerVerifiesWhateverTheLineBre
     }
 }
 
+TEST_F(SignedMessageTest, AMessageOfTheSignerReadsBackWithItsSignerVerified) {
+    const AutoX509 owner = StoreTesting::CAcertificate("owner");
+    const AutoEVP_PKEY key = StoreTesting::CAKey("owner");
+    for (const char* digest : {"sha256", "sha1"}) {
+        std::string message;
+        StringReceiver output(message);
+        PKCS7Signer signer;
+        StartReceiveAndEnd(
+            signer(output, owner.Get(), key.Get(), EncodingCast<UStringRef<UTF8>>(digest), nullptr),
+            ConstData(entity));
+        for (std::size_t piece : {0, 3}) {
+            Read(message, piece);
+            EXPECT_EQ(content, "Content-Type: text/plain||A|B<end>");
+            EXPECT_EQ(signatures.VerifiedSignerCount(), 1u) << digest;
+        }
+    }
+}
+
 TEST_F(SignedMessageTest, AlteredContentFailsTheVerification) {
     const std::string document = SignWithCLI(entity, "owner");
     EXPECT_THROW(Read(Replaced(document, "\nB\n", "\nC\n")), DebuggableException);
@@ -160,9 +181,17 @@ TEST_F(SignedMessageTest, SignatureBytesThatAreNoDetachedSignatureAddNothing) {
         std::string bytes;
         unsigned long kept;
     };
+    AutoPKCS7 data = CreatePKCS7();
+    SetType(data.Get(), pkcs7DataNID);
+    const std::string otherType = WritePKCS7(data.Get());
+    // A valid signature with more bytes behind it than a signature part may hold.
+    const std::string tooLong =
+        detached + std::string(PKCS7SignatureMaker::maximumSignatureSize - detached.size() + 1, 0);
     PKCS7SignatureMaker maker;
-    for (const Case& c : {Case{detached, 1}, Case{attached, 0}, Case{"not DER at all", 0},
-                          Case{detached.substr(0, detached.size() / 2), 0}, Case{"", 0}}) {
+    for (const Case& c :
+         {Case{detached, 1}, Case{attached, 0}, Case{"not DER at all", 0},
+          Case{detached.substr(0, detached.size() / 2), 0}, Case{"", 0}, Case{otherType, 0},
+          Case{detached + "trailing bytes", 1}, Case{tooLong, 0}}) {
         PKCS7SignatureSet set;
         for (int round = 0; round < 2; ++round)
             StartReceiveAndEnd(maker(set), ConstData(c.bytes.data(), c.bytes.size()));

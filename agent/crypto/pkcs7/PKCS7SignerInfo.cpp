@@ -1,5 +1,5 @@
 // The signer-info owner's release through the crypto library.
-#include "agent/crypto/envelopes/signing/PKCS7SignerInfo.h"
+#include "agent/crypto/pkcs7/PKCS7SignerInfo.h"
 
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
