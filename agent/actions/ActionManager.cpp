@@ -1,13 +1,21 @@
 // The action manager's singleton, the installation of a replacement, the settings it hands on to
-// the power history and the user-interface processes, and the advice list's seam over whichever
-// manager is installed.
+// the power history and the user-interface processes, the action history it opens at start-up,
+// and the advice list's seam over whichever manager is installed.
 #include "agent/actions/ActionManager.h"
 
+#include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/control/log/AgentLog.h"
+#include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/registration/RegistrationManager.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/StdTextViews.h"
+
+#include <exception>
 
 namespace {
 
@@ -40,10 +48,48 @@ public:
     Site* GetActionSite() override { return ActionManager::The().GetActionSite(); }
 };
 
+// _ZELClient_ActionManager_HistoryKeepDays.
+constexpr NumericOptionId cHistoryKeepDaysOption = 0;
+
+std::string MessageOf(const std::exception& failure) {
+    if (const auto* own = dynamic_cast<const DebuggableException*>(&failure))
+        return UTF8ToStd(own->uwhat());
+    return failure.what();
+}
+
 } // namespace
+
+ActionManager::ActionManager() = default;
 
 ActionManager::~ActionManager() {
     actionSite = nullptr;
+}
+
+void ActionManager::InitializeActionHistory(const FileLocation& location) {
+    OpenActionHistory(location, RegistrationManager::The().GetApparentServerDate(),
+                      OptionCache::The().GetValueNumeric(cHistoryKeepDaysOption));
+}
+
+void ActionManager::OpenActionHistory(const FileLocation& location, Instant serverDate,
+                                      std::uint32_t keepDays) {
+    actionHistory.reset();
+    MainThreadActionHistoryLogger logger;
+    try {
+        actionHistory = std::make_unique<ActionHistoryIO>(location, logger);
+    } catch (const std::exception& failure) {
+        Log::MakeEntry("ActionHistoryIO failed to initialize: " + MessageOf(failure));
+        return;
+    }
+    try {
+        actionHistory->PurgeActionHistoryItems(ActionHistoryCutoff(serverDate, keepDays));
+    } catch (const std::exception& failure) {
+        // The history stays open with what it held.
+        Log::MakeEntry("Action history purge failed: " + MessageOf(failure));
+    }
+}
+
+void ActionManager::RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) {
+    OfferManagerServices::Current().RemoveAdviceIndices(first, end);
 }
 
 ActionManager& ActionManager::The() {
@@ -87,12 +133,12 @@ void ActionManager::SetPowerHistoryEnable(bool enable) {
     SendToUI<UIPowerHistoryEnable>(enable);
 }
 
-void ActionManager::SetClientUITrayMode(std::uint32_t mode) {
-    SendToUI<UITrayModeMessage>(mode);
+void ActionManager::SetClientUITrayMode(TrayMode mode) {
+    SendToUI<UITrayModeMessage>(static_cast<std::uint32_t>(mode));
 }
 
-void ActionManager::SetClientUIBalloonMode(std::uint32_t mode) {
-    SendToUI<UIBalloonModeMessage>(mode);
+void ActionManager::SetClientUIBalloonMode(BalloonMode mode) {
+    SendToUI<UIBalloonModeMessage>(static_cast<std::uint32_t>(mode));
 }
 
 void ActionManager::SetClientUIHasMainDialog(bool hasMainDialog) {

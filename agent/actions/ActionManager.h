@@ -1,19 +1,26 @@
 // ActionManager: the agent's action manager, reached through ActionManager::The(). This first
 // form holds what the rest of the agent asks of it before actions run: the master action site,
 // the evaluation context of action commands, the power history and the settings that reach the
-// power history and the user-interface processes. No action is ever active: every question about
-// the running action answers "none", and the action work does nothing.
+// power history and the user-interface processes, the completion-dialog settings and the action
+// history, which it opens and purges at start-up. No action is ever active: every question about
+// the running action answers "none", the questions about an action's post-action command, issue
+// date and group members answer "none" too, and the action work does nothing.
 //
 // The operations that later action work fills in are virtual, so that a test can put its own
 // manager in place (Install) and see which of them the driver calls. Main thread only.
 #pragma once
 
 #include "agent/actions/context/EvaluationContext.h"
+#include "agent/ui/messages/UIModeWords.h"
+#include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+struct ActionData;
+class ActionHistoryIO;
 class AuthenticationHandler;
 class ClientBusyTracker;
 class ClientMeasureLogger;
@@ -24,7 +31,7 @@ class Site;
 
 class ActionManager {
 public:
-    ActionManager() = default;
+    ActionManager();
     virtual ~ActionManager();
     ActionManager(const ActionManager&) = delete;
     ActionManager& operator=(const ActionManager&) = delete;
@@ -78,14 +85,47 @@ public:
     // An action asked for a login before it counts as complete; nothing more is done on this
     // platform.
     virtual void SetPendingLogin() {}
-    virtual void InitializeActionHistory(const FileLocation& /*location*/) {}
+    // Opens the action history at `location` (its resets logged in the agent log) and purges what
+    // was issued before the apparent server date less "_ZELClient_ActionManager_HistoryKeepDays"
+    // days. Without a history (it cannot be opened: logged) every history step is skipped.
+    virtual void InitializeActionHistory(const FileLocation& location);
+    // The same with the server date and the days given.
+    void OpenActionHistory(const FileLocation& location, Instant serverDate,
+                           std::uint32_t keepDays);
+    // The open action history, or null.
+    ActionHistoryIO* GetActionHistory() const { return actionHistory.get(); }
+
+    // The restart or shutdown command type that the action includes (0: none). With `given` 0
+    // the type is returned; otherwise its delay goes to `hasDelay` and `delayOut` and 0 comes back.
+    virtual std::uint32_t IncludedRestartCommand(std::uint32_t /*given*/,
+                                                 const ActionData& /*action*/,
+                                                 std::uint32_t /*delaySeconds*/, bool& /*hasDelay*/,
+                                                 std::uint32_t& /*delayOut*/) const {
+        return 0;
+    }
+    // The instant of the action's "action issue date" parameter and `valid` set; without it the
+    // zero instant, `valid` as it was.
+    virtual Instant GetActionIssueDate(const ActionData& /*action*/, bool& /*valid*/) const {
+        return Instant();
+    }
+    // Of the group leader at `groupIndex`: the number of members, their ids in decimal joined by
+    // ",", the first member's included restart command type and, when `issueDate` is given, the
+    // first member's issue date found.
+    virtual void GetSubActionIds(std::uint32_t /*groupIndex*/, std::uint32_t& count,
+                                 std::string& ids, std::uint32_t& restartType,
+                                 Instant* /*issueDate*/) const {
+        count = 0;
+        ids.clear();
+        restartType = 0;
+    }
 
     // Pending creations and deletions of actions since the count was last reset.
     virtual std::uint32_t CreateDeleteCount() const { return 0; }
     virtual void ResetCreateDeleteCount() {}
 
-    // The advice indices [first, end) were removed; later indices move down by its length.
-    virtual void RemoveAdviceIndices(std::uint32_t /*first*/, std::uint32_t /*end*/) {}
+    // The advice indices [first, end) were removed; later indices move down by its length. The
+    // offer manager withdraws the offers in the range and moves the others.
+    virtual void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end);
     // An action-site message became relevant or not.
     virtual void LocationRelevant(const MessageLocation& /*location*/, bool /*relevant*/) {}
 
@@ -126,11 +166,11 @@ public:
     virtual void SetPowerHistoryMaximumNumberOfEvents(std::uint32_t maximum);
     virtual void SetPowerHistoryEnable(bool enable);
 
-    // The user interface's settings, sent to every user-interface process. The tray and balloon
-    // modes are their 32-bit values. A main dialog, or a self-service application
-    // ("_ZELClient_ActionManager_SelfServiceApp" not empty), lets offers be shown.
-    virtual void SetClientUITrayMode(std::uint32_t mode);
-    virtual void SetClientUIBalloonMode(std::uint32_t mode);
+    // The user interface's settings, sent to every user-interface process. A main dialog, or a
+    // self-service application ("_ZELClient_ActionManager_SelfServiceApp" not empty), lets offers
+    // be shown.
+    virtual void SetClientUITrayMode(TrayMode mode);
+    virtual void SetClientUIBalloonMode(BalloonMode mode);
     virtual void SetClientUIHasMainDialog(bool hasMainDialog);
     virtual void SetActionRunningTray(bool tray);
     virtual void SetActionRunningTopmost(bool topmost);
@@ -141,6 +181,7 @@ public:
 
 private:
     Site* actionSite = nullptr;
+    std::unique_ptr<ActionHistoryIO> actionHistory;
     PowerHistory* powerHistory = nullptr;
     std::unique_ptr<EvaluationContext> evalContext;
     bool suppressCompletionDialog = false;

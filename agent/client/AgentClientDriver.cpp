@@ -11,6 +11,10 @@ bool AgentClientDriver::ProcessClientCommands(int argc, char** argv, int& exitCo
     return ::ProcessClientCommands(argc, argv, exitCode);
 }
 
+std::string AgentClientDriver::CommandsUsage() const {
+    return ClientCommandsUsage();
+}
+
 StopReason AgentClientDriver::ClientMain(void* context, std::string& message,
                                          PowerHistory& powerHistory) {
     return static_cast<StopReason>(::ClientMain(context, message, powerHistory));

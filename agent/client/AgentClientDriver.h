@@ -7,5 +7,6 @@
 class AgentClientDriver : public ClientDriver {
 public:
     bool ProcessClientCommands(int argc, char** argv, int& exitCode) override;
+    std::string CommandsUsage() const override;
     StopReason ClientMain(void* context, std::string& message, PowerHistory& powerHistory) override;
 };

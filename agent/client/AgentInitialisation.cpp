@@ -101,20 +101,26 @@ bool LoadCheckedActionMasthead(Masthead& masthead, const FileLocation& file) {
     ControlManager& control = Services().Control();
     try {
         bool accepted = false;
+        std::string why;
         try {
-            accepted = LoadActionSiteMasthead(masthead, file);
-        } catch (const NoVerifiedSignature&) {
+            accepted = LoadActionSiteMasthead(masthead, file, &why);
+        } catch (const NoVerifiedSignature& error) {
             // An unreadable or unverified masthead is refused like one of the wrong kind.
             ClientMessages::MastheadInvalidSignature();
-        } catch (const NoAuthorizedSignature&) {
+            why = error.what();
+        } catch (const NoAuthorizedSignature& error) {
             ClientMessages::MastheadIncompatible();
-        } catch (const InvalidMastheadError&) {
+            why = error.what();
+        } catch (const InvalidMastheadError& error) {
             if (masthead.badSignature)
                 ClientMessages::MastheadInvalidSignature();
             else
                 ClientMessages::MastheadIncompatible();
+            why = error.what();
         }
         if (accepted) return true;
+        // The agent log says why the agent cannot start.
+        Log::MakeEntry("Failed to load action site masthead: " + why);
         ClientMessages::DebugLine("Failed to load action site masthead.");
         ClientMessages::FailedToLoadActionSite();
         control.SetStopRequest(ActionSiteMastheadLoadFailure);

@@ -6,6 +6,8 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/offers/VUPOfferManager.h"
+#include "agent/client/AgentServices.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
@@ -15,7 +17,6 @@
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
-#include "agent/eval/offers/VUPOfferManager.h"
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
@@ -247,6 +248,7 @@ void AgentLoopServices::RefreshTimeZoneInfo() {
 }
 void AgentLoopServices::OptionCacheUpdate() {
     OptionCache::The().Update();
+    FollowOfferModeSetting();
 }
 std::uint64_t AgentLoopServices::ComputerId() {
     return Options().ComputerId();

@@ -8,6 +8,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
+#include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/actions/script/ActionLogServices.h"
 #include "agent/control/ControlAction.h"
@@ -39,6 +40,7 @@
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
@@ -49,6 +51,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
@@ -153,6 +156,9 @@ public:
     bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
+    void ForgetMasterActionSite() override { ActionManager::The().SetActionSite(nullptr); }
+    // Background evaluation stays away from the site while it goes.
+    void DeleteSite(Site& site) override { AdvicePool::DeleteSite(site); }
     bool AnyActionSiteIsOriginSite() override {
         return ActionManager::The().AnyActionSiteIsOriginSite();
     }
@@ -249,18 +255,21 @@ public:
         return sites;
     }
     ReportedSite* ActionSite() override {
-        Site* action = ActionManager::The().GetActionSite();
+        Refresh();
+        const Site* action = ActionManager::The().GetActionSite();
         return action ? Find(*action) : nullptr;
     }
     ReportedSite* SiteOf(const MessageFileOwner& owner) override {
-        for (Site* site = Site::m_list; site != nullptr; site = site->Next())
-            if (static_cast<const MessageFileOwner*>(site) == &owner) return Find(*site);
+        Refresh();
+        for (const auto& view : reported)
+            if (static_cast<const MessageFileOwner*>(&view->site) == &owner) return view.get();
         return nullptr;
     }
 
 private:
     // One view per subscribed site, kept while the site is subscribed: a view handed out stays
-    // valid while its site does.
+    // valid while its site does. A site that is no longer listed (deleted, or replaced by a new
+    // object) has no view, so no view outlives its site.
     void Refresh() {
         std::vector<std::unique_ptr<ReportedAgentSite>> current;
         for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
@@ -273,11 +282,12 @@ private:
         }
         reported = std::move(current);
     }
-    ReportedSite* Find(Site& site) {
+    // The view of a listed site; none for a site that is not listed (the pointer is only
+    // compared, never followed).
+    ReportedSite* Find(const Site& site) {
         for (const auto& view : reported)
             if (&view->site == &site) return view.get();
-        reported.push_back(std::make_unique<ReportedAgentSite>(site));
-        return reported.back().get();
+        return nullptr;
     }
 
     ControlManager& control;
@@ -619,6 +629,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AgentAdviceControlServices adviceControl(control);
     AdviceControlServices::Install(&adviceControl);
     InstallActionManagerServices();
+    OfferManagerServices::Install(&VUPOfferManager::The());
+    FollowOfferModeSetting();
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
@@ -649,6 +661,15 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     OperatorSiteServices::Install(&operatorSites);
 }
 
+void FollowOfferModeSetting() {
+    // _ZELClient_ActionManager_VUPv3Enable.
+    constexpr BooleanOptionId vupv3Enable = 58;
+    VUPOfferManager& offers = VUPOfferManager::The();
+    const bool on = GetOptionValueBoolean(vupv3Enable);
+    // Switching clears or restarts the offers: only a change of the setting does it.
+    if (on != offers.VUPV3()) offers.SetVUPV3(on);
+}
+
 void InstallReportServices() {
     static AgentReportServices reports(ControlManager::The());
     SetReportManagerServices(&reports);
@@ -667,4 +688,13 @@ void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorke
     services.fastEvaluation = fastEvaluation;
     services.httpServer = httpServer;
     SetWorkerSetupServices(&services);
+}
+
+void InstallTransferTimeout() {
+    constexpr std::uint32_t cRequestTimeoutSeconds = 60;
+    const std::uint32_t seconds = OptionsManager::The().GetDownloadInactivityTimeout();
+    // 0 keeps the request engine's own time-out.
+    DownloadSock::SetSocketTimeout(seconds > 0 && seconds < cRequestTimeoutSeconds
+                                       ? static_cast<long long>(seconds) * 1000000
+                                       : 0);
 }

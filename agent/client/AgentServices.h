@@ -30,13 +30,22 @@ bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& o
 void InstallTranscodingServices();
 // Evaluation: the agent's inspector context with the power history, the evaluation manager's
 // services with its interrupter port and CPU budget, the advice pool's background services and
-// idle control, the notation store, the site gather hooks and the subscription services.
+// idle control, the action and offer managers as the advice list reaches them (the offer
+// manager's mode set from its setting), the notation store, the site gather hooks and the
+// subscription services.
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory);
+// The self-service offer manager follows "_ZELClient_ActionManager_VUPv3Enable": its version-3
+// mode is switched when the setting differs from it (at start-up and at each settings refresh).
+void FollowOfferModeSetting();
 // Reports: the evaluation manager's share of the report services and the property manager;
 // once the action site is known.
 void InstallReportServices();
 // Registration's evaluation share and relay selection's relay questions.
 void InstallRegistrationServices();
+// The transfer time-out of the agent's requests (commands, gathers, reports, uploads): 60
+// seconds without an answer, or the inactivity time-out of downloads when that is set lower;
+// after the options are loaded.
+void InstallTransferTimeout();
 // The evaluation context of action commands, owned by the action manager from then on, with the
 // start-up's services and the companion agent's channel `a2a` (which must outlive it); once the
 // action manager holds the action site. A second call keeps the context installed first.

@@ -369,6 +369,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 8.
     options.RefreshRealtimeControls();
     options.RefreshCommunicationControls(true);
+    InstallTransferTimeout();
     options.RefreshObfuscatedKeys();
     ClientCpuBudget::The().Balance();
 

@@ -25,21 +25,24 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct ClientCommandEntry {
     const char* name;
     ClientCommand run;
+    const char* operands; // as the usage shows them
 };
 
 const ClientCommandEntry cClientCommands[] = {
-    {"-update-certificate", &UpdateCertificateCommand},
-    {"-register", &RegisterCommand},
-    {"-restart", &RestartCommand},
-    {"-setSettings", &SetSettingsCommand},
-    {"-encrypt", &EncryptCommand},
+    {"-update-certificate", &UpdateCertificateCommand, "[password] relay"},
+    {"-register", &RegisterCommand, "[password] relay"},
+    {"-restart", &RestartCommand, ""},
+    {"-setSettings", &SetSettingsCommand, "settings.json"},
+    {"-encrypt", &EncryptCommand, "[text [file]]"},
 };
 
 const ClientCommandEntry* FindCommand(const char* argument) {
@@ -123,6 +126,71 @@ bool WithoutNulBytes(const ClientSettingDataEntries& entries) {
     return true;
 }
 
+// A setting's name as the messages show it: its first 64 characters, then "..." when it is
+// longer.
+std::string ShownKey(const UStringRef<UTF8>& key) {
+    constexpr std::size_t cShownCharacters = 64;
+    const std::string text = Text(key);
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < cShownCharacters;
+         ++characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return end < text.size() ? text.substr(0, end) + "..." : text;
+}
+
+// Names and values: a name is not empty, and a value, when one is given, is valid for its
+// setting.
+bool CheckSettingEntries(const std::vector<ClientSettingDataEntry>& list, const char* kind,
+                         int& exitCode) {
+    for (const ClientSettingDataEntry& entry : list) {
+        const std::optional<UStringRef<UTF8>> value = entry.Value();
+        const char* why = nullptr;
+        bool known = false;
+        if (entry.key.Ref().IsEmpty())
+            why = "Invalid setting name.";
+        else if (value && !IsValidOptionValue(entry.key.Ref(), *value, known))
+            why = "Invalid setting value.";
+        if (why == nullptr) continue;
+        exitCode = -7;
+        std::printf("Failed to update the %s Setting \"%s\". %s\n", kind,
+                    ShownKey(entry.key.Ref()).c_str(), why);
+        return false;
+    }
+    return true;
+}
+
+bool WriteClientSettings(const std::vector<ClientSettingDataEntry>& list, int& exitCode) {
+    for (const ClientSettingDataEntry& entry : list) {
+        const std::optional<UStringRef<UTF8>> value = entry.Value();
+        const bool written = value ? SetSettingValueString(entry.key.Ref(), *value)
+                                   : UnixPlatform::ZELSettingStore().Clear(
+                                         U8("Client"), entry.key.Ref(), Instant::Now(), nullptr);
+        if (written) continue;
+        exitCode = -5;
+        std::printf("Failed to update the Client Setting \"%s\".\n",
+                    ShownKey(entry.key.Ref()).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteGlobalSettings(const std::vector<ClientSettingDataEntry>& list, int& exitCode) {
+    for (const ClientSettingDataEntry& entry : list) {
+        const std::optional<UStringRef<UTF8>> value = entry.Value();
+        if (UnixPlatform::ZELGlobalOptionStore().SetString(entry.key.Ref(),
+                                                           value ? *value : U8("")))
+            continue;
+        exitCode = -6;
+        std::printf("Failed to update the Global Setting \"%s\".\n",
+                    ShownKey(entry.key.Ref()).c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void UpdateCertificateCommand(int operandCount, char** operands, int& exitCode) {
@@ -157,9 +225,15 @@ void SetSettingsCommand(int operandCount, char** operands, int& exitCode) {
             std::printf("Cannot find the specified JSON file \"%s\" \n", path.c_str());
             return;
         }
+        // A document larger than any settings file is refused unread.
+        if (info.Size() > cMaximumSettingsDocument) {
+            exitCode = -3;
+            std::printf("Cannot read the specified JSON file \"%s\": it is larger than %llu "
+                        "bytes \n",
+                        path.c_str(), cMaximumSettingsDocument);
+            return;
+        }
         try {
-            // A document larger than any settings file is refused unread.
-            if (info.Size() > cMaximumSettingsDocument) throw std::length_error("too large");
             ParseJSONFile(file, entries);
             // A NUL byte cannot stand in a setting's name or value: the document is refused
             // before anything is written.
@@ -170,47 +244,19 @@ void SetSettingsCommand(int operandCount, char** operands, int& exitCode) {
             return;
         }
     }
-    for (const ClientSettingDataEntry& entry : entries.clientSettings) {
-        const std::string key = Text(entry.key.Ref());
-        const std::optional<UStringRef<UTF8>> value = entry.Value();
-        bool written = false;
-        if (!value) {
-            written = UnixPlatform::ZELSettingStore().Clear(U8("Client"), entry.key.Ref(),
-                                                            Instant::Now(), nullptr);
-        } else {
-            bool known = false;
-            if (!IsValidOptionValue(entry.key.Ref(), *value, known)) {
-                exitCode = -7;
-                std::printf("Failed to update the Client Setting \"%s\". Invalid setting value.\n",
-                            key.c_str());
-                return;
-            }
-            written = SetSettingValueString(entry.key.Ref(), *value);
-        }
-        if (!written) {
-            exitCode = -5;
-            std::printf("Failed to update the Client Setting \"%s\".\n", key.c_str());
-            return;
-        }
-    }
-    for (const ClientSettingDataEntry& entry : entries.globalSettings) {
-        const std::string key = Text(entry.key.Ref());
-        const std::optional<UStringRef<UTF8>> value = entry.Value();
-        if (value) {
-            bool known = false;
-            if (!IsValidOptionValue(entry.key.Ref(), *value, known)) {
-                exitCode = -7;
-                std::printf("Failed to update the Global Setting \"%s\". Invalid setting value.\n",
-                            key.c_str());
-                return;
-            }
-        }
-        if (!UnixPlatform::ZELGlobalOptionStore().SetString(entry.key.Ref(),
-                                                            value ? *value : U8(""))) {
-            exitCode = -6;
-            std::printf("Failed to update the Global Setting \"%s\".\n", key.c_str());
-            return;
-        }
+    // Every entry is checked before any is written, and all are written in one rewrite of the
+    // settings file, or none.
+    if (!CheckSettingEntries(entries.clientSettings, "Client", exitCode) ||
+        !CheckSettingEntries(entries.globalSettings, "Global", exitCode))
+        return;
+    RegWriteBatch batch;
+    if (!WriteClientSettings(entries.clientSettings, exitCode) ||
+        !WriteGlobalSettings(entries.globalSettings, exitCode))
+        return;
+    if (!batch.Commit()) {
+        exitCode = -5;
+        std::printf("Failed to write the settings to the settings file.\n");
+        return;
     }
     exitCode = 0;
 }
@@ -256,6 +302,16 @@ void EncryptCommand(int operandCount, char** operands, int& exitCode) {
     }
     EraseText(text);
     (void)exitCode;
+}
+
+std::string ClientCommandsUsage() {
+    std::string usage;
+    for (const ClientCommandEntry& command : cClientCommands) {
+        usage += std::string("       ZELClient ") + command.name;
+        if (*command.operands) usage += std::string(" ") + command.operands;
+        usage += "\n";
+    }
+    return usage;
 }
 
 bool ProcessClientCommands(int argc, char** argv, int& exitCode) {

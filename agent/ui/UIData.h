@@ -1,5 +1,7 @@
 // UIData: one item that passes between the main thread and the user-interface manager thread,
-// with the two kinds the main thread reads back: a control command and a log line.
+// with the two kinds the main thread reads back (a control command and a log line) and the kinds
+// the main thread posts so far: action progress, quiet mode and the self-service offers. Texts
+// are UTF-8.
 #pragma once
 
 #include "foundation/core/time/Instant.h"
@@ -93,4 +95,92 @@ public:
     static constexpr std::uint32_t messageType = 18;
 
     std::uint32_t Type() const override { return messageType; }
+};
+
+// A self-service offer for the user interfaces; the copy that comes back when a user answers it
+// carries the same fields.
+class UIOfferData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 0;
+
+    std::uint32_t Type() const override { return messageType; }
+
+    std::uint64_t offerId = 0;
+    std::string title;
+    std::string category;
+    // The offer's description page, prepared for display.
+    std::string description;
+    // The end-user group the offer is restricted to; empty: every user.
+    std::string endUserGroup;
+    std::string metaData;
+    // The answering user's name; empty from the poster.
+    std::string userName;
+    // The member action ids of a group, decimal, separated by ",".
+    std::string subActionIds;
+    std::string correlationTag;
+    // The last reported state of the action.
+    std::string actionState;
+    // The action command type of the action's restart or shutdown (0: none).
+    std::uint32_t postActionCommand = 0;
+    Instant issueDate;
+    bool isGroup = false;
+    std::uint32_t subActionCount = 0;
+    bool cancelled = false;
+    bool taken = false;
+    // The offer may be shown in remote sessions too.
+    bool remoteConsoles = false;
+    // Set when the answer came from a child user interface.
+    std::uint8_t fromChildUI = 0;
+    std::uint32_t reserved = 0;
+    bool announce = false;
+    bool relevant = false;
+    bool beenAccepted = false;
+};
+
+// An offer is withdrawn; with `deleted` its bookkeeping goes too.
+class UIRemoveOfferData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 11;
+
+    UIRemoveOfferData(std::uint64_t offerId, bool deleted) : offerId(offerId), deleted(deleted) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    std::uint64_t offerId;
+    bool deleted;
+};
+
+// The script of an offered action, for the user interfaces that run it.
+class UIActionScriptData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 39;
+
+    UIActionScriptData(std::uint64_t actionId, std::string scriptType, std::string script,
+                       std::string endUserGroup, bool remoteConsoles)
+        : actionId(actionId), scriptType(std::move(scriptType)), script(std::move(script)),
+          endUserGroup(std::move(endUserGroup)), remoteConsoles(remoteConsoles) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    std::uint64_t actionId;
+    // The subtype name of the script's MIME type.
+    std::string scriptType;
+    std::string script;
+    std::string endUserGroup;
+    bool remoteConsoles;
+};
+
+// An offer became relevant or stopped being relevant.
+class UIOfferRelevanceChangeData : public UIData {
+public:
+    static constexpr std::uint32_t messageType = 40;
+
+    UIOfferRelevanceChangeData(std::uint64_t offerId, bool relevant, std::string endUserGroup,
+                               bool remoteConsoles)
+        : offerId(offerId), relevant(relevant), endUserGroup(std::move(endUserGroup)),
+          remoteConsoles(remoteConsoles) {}
+    std::uint32_t Type() const override { return messageType; }
+
+    std::uint64_t offerId;
+    bool relevant;
+    std::string endUserGroup;
+    bool remoteConsoles;
 };

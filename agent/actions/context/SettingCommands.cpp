@@ -25,6 +25,7 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/Site.h"
 #include "agent/ui/compliance/ClientAPIManager.h"
+#include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -120,8 +121,8 @@ const ClientEvaluationContext::SettingNameMap& ClientEvaluationContext::GetSetti
             PowerHistoryForcedCleanupPeriod);
         add(GetOptionValueNumericName(cMaximumNumberOfEvents), PowerHistoryMaximumNumberOfEvents);
         add(GetOptionValueBooleanName(cEnablePowerHistory), PowerHistoryEnable);
-        add(GetOptionValueStringName(cTrayMode), TrayMode);
-        add(GetOptionValueStringName(cBalloonMode), BalloonMode);
+        add(GetOptionValueStringName(cTrayMode), UITrayMode);
+        add(GetOptionValueStringName(cBalloonMode), UIBalloonMode);
         add(GetOptionValueBooleanName(cHasMainDialog), HasMainDialog);
         add(GetOptionValueBooleanName(cActionRunningTray), ActionRunningTray);
         add(GetOptionValueBooleanName(cActionRunningTopmost), ActionRunningTopmost);
@@ -174,6 +175,13 @@ void ClientEvaluationContext::HandleDynamicClientSettingChange(DynamicClientSett
         return;
     case PowerHistoryEnable:
         actions.SetPowerHistoryEnable(GetOptionValueBoolean(cEnablePowerHistory));
+        return;
+    case UITrayMode:
+        actions.SetClientUITrayMode(GetTrayModeFromString(GetOptionValueString(cTrayMode)));
+        return;
+    case UIBalloonMode:
+        actions.SetClientUIBalloonMode(
+            GetBalloonModeFromString(GetOptionValueString(cBalloonMode)));
         return;
     case HasMainDialog:
         actions.SetClientUIHasMainDialog(GetOptionValueBoolean(cHasMainDialog));

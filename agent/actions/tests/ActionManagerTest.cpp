@@ -125,8 +125,8 @@ TEST_F(OwnManager, PowerHistorySettingsReachThePowerHistoryAndTheUserInterface) 
 TEST_F(OwnManager, UserInterfaceSettingsGoToEveryUserInterfaceProcess) {
     SentToUI();
     ActionManager& manager = ActionManager::The();
-    manager.SetClientUITrayMode(3);
-    manager.SetClientUIBalloonMode(2);
+    manager.SetClientUITrayMode(TrayMode::AlwaysTray);
+    manager.SetClientUIBalloonMode(BalloonMode::AlwaysBalloon);
     manager.SetActionRunningTray(true);
     manager.SetActionRunningTopmost(false);
     EXPECT_THAT(SentToUI(), testing::ElementsAre("30:3", "31:2", "36:1", "37:0"));

@@ -80,11 +80,11 @@ public:
         Record("power-maximum-events:" + std::to_string(maximum));
     }
     void SetPowerHistoryEnable(bool enable) override { Record("power-enable:" + Flag(enable)); }
-    void SetClientUITrayMode(std::uint32_t mode) override {
-        Record("ui-tray-mode:" + std::to_string(mode));
+    void SetClientUITrayMode(TrayMode mode) override {
+        Record("ui-tray-mode:" + std::to_string(static_cast<std::uint32_t>(mode)));
     }
-    void SetClientUIBalloonMode(std::uint32_t mode) override {
-        Record("ui-balloon-mode:" + std::to_string(mode));
+    void SetClientUIBalloonMode(BalloonMode mode) override {
+        Record("ui-balloon-mode:" + std::to_string(static_cast<std::uint32_t>(mode)));
     }
     void SetClientUIHasMainDialog(bool has) override { Record("ui-main-dialog:" + Flag(has)); }
     void SetActionRunningTray(bool tray) override { Record("ui-running-tray:" + Flag(tray)); }

@@ -2,9 +2,10 @@
 // this computer's mailbox site made from the masthead, and the gather it asks of the loop, alone
 // and through the gather manager's mailbox creation; the commands and log lines queued toward the
 // main thread, as the control manager takes them, and the setting that lets a waiting command end
-// a sleep; under the C and C.UTF-8 locales.
+// a sleep; the offer manager's mode following its setting; under the C and C.UTF-8 locales.
 #include "agent/client/AgentServices.h"
 
+#include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/ControlServices.h"
@@ -14,6 +15,7 @@
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 
@@ -146,6 +148,40 @@ TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentCommandServicesTest, testing::Values("C", "C.UTF-8"));
+
+class AgentOfferModeTest : public ClientFixture {
+protected:
+    void TearDown() override {
+        VUPOfferManager::The().SetVUPV3(false);
+        ClientFixture::TearDown();
+    }
+    void Setting(const char* value) {
+        ClientSettings({{"_ZELClient_ActionManager_VUPv3Enable", value}});
+        OptionCache::The().MarkForReload();
+        FollowOfferModeSetting();
+    }
+};
+
+// The version-3 offer mode follows its setting; only a change of the setting switches it, so that
+// what the manager tracks stands between changes.
+TEST_P(AgentOfferModeTest, TheOfferModeFollowsItsSettingAndOnlyAChangeSwitchesIt) {
+    VUPOfferManager& offers = VUPOfferManager::The();
+    Setting("0");
+    EXPECT_FALSE(offers.VUPV3());
+    Setting("1");
+    EXPECT_TRUE(offers.VUPV3());
+    EXPECT_TRUE(offers.OffersChanged());
+    offers.DoWork();
+    EXPECT_FALSE(offers.OffersChanged());
+    // The same setting again leaves the mode and its work alone.
+    Setting("1");
+    EXPECT_TRUE(offers.VUPV3());
+    EXPECT_FALSE(offers.OffersChanged());
+    Setting("0");
+    EXPECT_FALSE(offers.VUPV3());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentOfferModeTest, testing::Values("C", "C.UTF-8"));
 
 // The agent's own relevance evaluation, which registration and the start-up use: in the agent's
 // inspector context, every result appended as relevance writes it.

@@ -1,18 +1,23 @@
 // A small program that starts another one in the private folders of the agent's program tests:
 //
-//   zelclient_test_launcher [--private-processes] <folder for /var/opt> <folder for /etc/opt>
-//                           <folder for /opt> <program> [arguments...]
+//   zelclient_test_launcher [--private-processes] [--small-disk FOLDER BYTES]
+//                           <folder for /var/opt> <folder for /etc/opt> <folder for /opt>
+//                           <program> [arguments...]
 //
 // With --private-processes the program also sees only its own processes (a one-shot command
 // that looks for a running agent by name finds none but itself) and the launcher waits for it.
+// With --small-disk, FOLDER (a path as the program sees it, which must exist) is a file system
+// of its own of BYTES bytes, empty, seen by the program alone: a disk that fills up.
 #include "testing/PrivateOptFolders.h"
 #include "testing/PrivateProcessList.h"
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
     const bool privateProcesses = argc > 1 && std::strcmp(argv[1], "--private-processes") == 0;
@@ -20,15 +25,28 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    const char* smallDisk = nullptr;
+    const char* smallDiskBytes = nullptr;
+    if (argc > 3 && std::strcmp(argv[1], "--small-disk") == 0) {
+        smallDisk = argv[2];
+        smallDiskBytes = argv[3];
+        argc -= 3;
+        argv += 3;
+    }
     if (argc < 5) {
-        std::fputs("usage: zelclient_test_launcher [--private-processes] var-opt etc-opt opt "
-                   "program [arguments...]\n",
+        std::fputs("usage: zelclient_test_launcher [--private-processes] [--small-disk folder "
+                   "bytes] var-opt etc-opt opt program [arguments...]\n",
                    stderr);
         return 127;
     }
     const std::string entered = Testing::EnterPrivateOptFolders(argv[1], argv[2], argv[3]);
     if (!entered.empty()) {
         std::fprintf(stderr, "zelclient_test_launcher: %s\n", entered.c_str());
+        return 127;
+    }
+    if (smallDisk != nullptr && ::mount("tmpfs", smallDisk, "tmpfs", MS_NOSUID | MS_NODEV,
+                                        (std::string("size=") + smallDiskBytes).c_str()) != 0) {
+        std::perror("zelclient_test_launcher: mounting the small disk");
         return 127;
     }
     if (!privateProcesses) {

@@ -1,8 +1,10 @@
 // The agent program end to end against the loopback relay and its generated deployment, run in a
 // private mount namespace whose /var/opt, /etc/opt and /opt are a test's folders: the start-up,
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
-// in the foreground ("-noservice") and as a daemon; and a command taken by the periodic command
-// poll.
+// in the foreground ("-noservice") and as a daemon; the action history made at start-up (a
+// damaged one backed up and replaced); a self-service offer of the action site reaching the offer
+// manager; a command taken by the periodic command poll; and the agent under hostile content and
+// relay faults.
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -36,6 +39,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The schema version (SQLite's user version) in the header of the database file; -1 when the
+// file holds no database header.
+long DatabaseUserVersion(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string header(100, '\0');
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
+    if (in.gcount() < 100 || header.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
+        return -1;
+    long version = 0;
+    for (int i = 60; i < 64; ++i)
+        version = version * 256 + static_cast<unsigned char>(header[i]);
+    return version;
+}
+
+int FileMode(const std::string& path) {
+    std::error_code error;
+    const fs::perms perms = fs::status(path, error).permissions();
+    return error ? -1 : static_cast<int>(perms & fs::perms::mask);
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,6 +83,16 @@ std::set<std::string> AdapterAddresses() {
     return addresses;
 }
 
+// What a synchronisation may not change of a site that holds a good version: its files, its
+// file list and both copies of its masthead.
+std::map<std::string, std::string> KeptSiteFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"Readme.txt", "ZELTest.zqv", "ActionSiteEpoch.txt", "__Local/FileList",
+                             "__Local/Masthead", "__Local/masthead"})
+        files[name] = fs::exists(folder + "/" + name) ? ReadFile(folder + "/" + name) : "(none)";
+    return files;
+}
+
 class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -77,20 +110,37 @@ protected:
             fs::create_symlink(
                 fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
                 bin / build);
-        relay = std::make_unique<Testing::LoopbackRelay>(RelayOptions());
-        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
+        UseRelay({});
         output = work.Child("output.txt");
     }
 
     // The relay's deployment; the default one unless a test needs another.
     virtual Testing::LoopbackRelayOptions RelayOptions() { return {}; }
 
+    // A relay of its own for the deployment made with `makeArguments` beside those of
+    // `RelayOptions`, and its masthead as the installed one.
+    void UseRelay(const std::vector<std::string>& makeArguments) {
+        Testing::LoopbackRelayOptions options = RelayOptions();
+        options.makeArguments.insert(options.makeArguments.end(), makeArguments.begin(),
+                                     makeArguments.end());
+        relay = std::make_unique<Testing::LoopbackRelay>(options);
+        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"),
+                      fs::copy_options::overwrite_existing);
+    }
+    // The folder of a site as the agent keeps it.
+    std::string SiteFolder(const std::string& site) const {
+        return varOpt.Child("ZELClient/__ZELData/" + site);
+    }
+
     // The program in the private folders; with `privateProcesses` it also sees only its own
     // processes.
+    // `launcherOptions` go to the launcher after the process option.
     std::vector<std::string> Command(const std::vector<std::string>& arguments,
-                                     bool privateProcesses = false) const {
+                                     bool privateProcesses = false,
+                                     const std::vector<std::string>& launcherOptions = {}) const {
         std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
         if (privateProcesses) command.push_back("--private-processes");
+        command.insert(command.end(), launcherOptions.begin(), launcherOptions.end());
         for (const std::string& part :
              {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
             command.push_back(part);
@@ -125,12 +175,13 @@ protected:
             if (entry.path().extension() == ".log") text += ReadFile(entry.path());
         return text;
     }
-    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped.
+    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped (in the
+    // log written since `runStart`).
     bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            if (Log().find("Client shutdown (") != std::string::npos) return false;
+            if (Log().find("Client shutdown (", runStart) != std::string::npos) return false;
             std::this_thread::sleep_for(200ms);
         }
         return false;
@@ -154,6 +205,10 @@ protected:
         for (const Testing::RelayRequest& request : relay->Requests())
             if (request.path.find(part) != std::string::npos) ++count;
         return count;
+    }
+    // The agent's global data folder.
+    std::string GlobalData(const std::string& name) const {
+        return varOpt.Child("ZELClient/__ZELData/__Global/" + name);
     }
     // The last lines of the log, for a failure's message.
     std::string LogTail() const {
@@ -195,9 +250,35 @@ protected:
             << LogTail();
     }
 
+    // The report cycle runs after the log's first `after` bytes: it logs how reports go out once
+    // in each run (here "in cleartext"), whether or not anything changed since the last report.
+    void ExpectAReportCycleAfter(std::size_t after) {
+        const std::string line = "Encryption: optional encryption with no certificate";
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Log().find(line, std::max(after, runStart)) != std::string::npos; }, 120s))
+            << LogTail();
+    }
+    // A run of the agent in the foreground up to its first full report, then stopped.
+    void RunToTheFirstReport() {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+    // A run of the agent in the foreground that starts after the runs before it ended.
+    std::unique_ptr<Testing::ChildProcess> StartAgain() {
+        runStart = Log().size();
+        return std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), Environment(),
+                                                       output);
+    }
+
     Testing::TemporaryFolder varOpt, etcOpt, opt, work;
     std::unique_ptr<Testing::LoopbackRelay> relay;
     std::string output;
+    // Where the log of the current run begins.
+    std::size_t runStart = 0;
 };
 
 TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
@@ -230,6 +311,30 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
+    // The run leaves the action history of the current schema, readable by the agent alone.
+    EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
+    EXPECT_EQ(FileMode(GlobalData("ActionHistory.db")), 0600);
+    EXPECT_FALSE(fs::exists(GlobalData("ActionHistory.db.bak")));
+}
+
+// A file in the action history's place that is no database is moved aside at start-up, logged,
+// and replaced by a fresh history.
+TEST_P(ZELClientProgramTest, ADamagedActionHistoryIsBackedUpAndReplacedAtStartUp) {
+    ApplySettings();
+    const std::string garbage = "not a database\n" + std::string(3000, '#');
+    fs::create_directories(GlobalData(""));
+    std::ofstream(GlobalData("ActionHistory.db"), std::ios::binary) << garbage;
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 180s)) << LogTail();
+    EXPECT_NE(Log().find("Action history is corrupted, backing up and resetting action history: "
+                         "file is not a database (SQLite error 0-26)"),
+              std::string::npos)
+        << LogTail();
+    EXPECT_EQ(ReadFile(GlobalData("ActionHistory.db.bak")), garbage);
+    EXPECT_EQ(FileMode(GlobalData("ActionHistory.db.bak")), 0600);
+    EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
 
 // The daemon's process, as its own agent log names it ("Process ID: N"), when that process runs
@@ -263,6 +368,124 @@ TEST_P(ZELClientProgramTest, AsADaemonItDetachesAndStopsAlike) {
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
         << LogTail();
     EXPECT_FALSE(InstanceLockHeld());
+}
+
+// A masthead that fails its verification ends the start-up: the log says why, and the exit status
+// is the stop reason's, so that a service manager sees the failure.
+TEST_P(ZELClientProgramTest, AMastheadThatFailsVerificationStopsTheStartWithItsReason) {
+    for (const char* fault : {"altered-masthead", "foreign-masthead"}) {
+        SCOPED_TRACE(fault);
+        UseRelay({"--fault", fault});
+        ApplySettings();
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+        const std::optional<int> status = agent->Wait(120s);
+        ASSERT_TRUE(status.has_value()) << LogTail();
+        EXPECT_EQ(Testing::DescribeWaitStatus(*status), "exit status 21") << ReadFile(output);
+        const std::string log = Log().substr(runStart);
+        EXPECT_NE(log.find("Client shutdown (Failed loading action site masthead)"),
+                  std::string::npos)
+            << log;
+        const std::size_t why = log.find("Failed to load action site masthead: ");
+        ASSERT_NE(why, std::string::npos) << log;
+        // The reason names the signature, more than a class name.
+        const std::string reason = log.substr(why, log.find('\n', why) - why);
+        EXPECT_NE(reason.find("ignature"), std::string::npos) << reason;
+    }
+}
+
+// A relay that reads the command poll and never answers it (for 40 s here) holds the poll only for
+// the transfer time-out, which the inactivity setting shortens (to 3 s here); then the start-up
+// goes on to the service loop and the first report.
+TEST_P(ZELClientProgramTest, ASilentRelayHoldsThePollOnlyForTheTransferTimeout) {
+    ApplySettings({{"_ZELClient_Download_InactivityTimeout", "3"}});
+    relay->ArmFault("RequestType=FetchCommands", "silence", "1", {{"ms", "40000"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("PollForCommands: Requesting commands", 120s)) << LogTail();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForLog("PollForCommands: GetURL failed", 60s)) << LogTail();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s) << LogTail();
+    EXPECT_TRUE(WaitForLog("Entering Service Loop.", 60s)) << LogTail();
+    EXPECT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The action site's stage folder lies on a full disk (16 KiB, which a 64 KiB file of version 2
+// does not fit in): the gather fails, version 1 stays, and every line of the agent log that
+// tells of a file error carries the system's text.
+TEST_P(ZELClientProgramTest, AFullDiskFailsTheGatherWithTheSystemsText) {
+    std::ofstream(work.Child("Large.bin"), std::ios::binary) << std::string(65536, 'x');
+    UseRelay({"--file", work.Child("Large.bin")});
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
+    const std::map<std::string, std::string> versionOne = KeptSiteFiles(SiteFolder("actionsite"));
+    relay->SetSiteVersion("actionsite", 2);
+    runStart = Log().size();
+    Testing::ChildProcess agent(
+        Command({"-noservice"}, false,
+                {"--small-disk", "/var/opt/ZELClient/__ZELData/actionsite/__Local/Get", "16384"}),
+        Environment(), output);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("FAILED to Synchronize", runStart) != std::string::npos; }, 180s))
+        << LogTail() << ReadFile(output);
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_EQ(KeptSiteFiles(SiteFolder("actionsite")), versionOne);
+    std::istringstream lines(Log().substr(runStart));
+    std::size_t fileErrors = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const bool fileError = line.find("FileIOError") != std::string::npos ||
+                               line.find("DiskFullError") != std::string::npos ||
+                               line.find("Unable to delete, move") != std::string::npos ||
+                               line.find("FAILED to Synchronize") != std::string::npos;
+        if (!fileError) continue;
+        ++fileErrors;
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    }
+    EXPECT_GT(fileErrors, 0u) << LogTail();
+}
+
+// ---- The command line ----
+
+// The program with an option that is none of its commands starts nothing: no log, no daemon, the
+// usage on standard error and exit status 2; "-help" prints the usage and exits 0. A settings
+// document with an invalid entry after a good one writes neither.
+TEST_P(ZELClientProgramTest, OptionsThatAreNoCommandStartNothingAndSettingsAreWrittenWhole) {
+    const std::string program = Testing::BuildPath(ZEL_CLIENT_PROGRAM);
+    for (const char* option : {"--help", "-h", "-bogus", "-noservice=1", "-updateCertificate"}) {
+        SCOPED_TRACE(option);
+        const std::string printed = work.Child(std::string("option") + option + ".txt");
+        const int status = Testing::RunProgram(Command({option}), Environment(), printed, 60s);
+        // A daemon that started all the same is ended here.
+        std::this_thread::sleep_for(500ms);
+        if (const pid_t daemon = FindDaemon(Log(), program); daemon > 0) ::kill(daemon, SIGKILL);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 2") << ReadFile(printed);
+        EXPECT_NE(ReadFile(printed).find("unknown option \"" + std::string(option) + "\""),
+                  std::string::npos)
+            << ReadFile(printed);
+        EXPECT_EQ(Log(), "");
+    }
+    const std::string help = work.Child("help.txt");
+    EXPECT_EQ(Testing::DescribeWaitStatus(
+                  Testing::RunProgram(Command({"-help"}), Environment(), help, 60s)),
+              "exit status 0");
+    for (const char* line : {"usage: ZELClient [-noservice]", "ZELClient -setSettings",
+                             "ZELClient -register", "ZELClient -help"})
+        EXPECT_NE(ReadFile(help).find(line), std::string::npos) << ReadFile(help);
+    EXPECT_EQ(Log(), "");
+
+    const std::string config = varOpt.Child("ZELClient/zelclient.config");
+    const std::string before = ReadFile(config);
+    const std::string document = work.Child("invalid.json");
+    std::ofstream(document)
+        << R"({"global_settings": [], "client_settings": [{"key": "_Custom_Good", "value": "1"},)"
+        << R"({"key": "_ZELClient_Resource_FlushWorkingSetSeconds", "value": "x"}]})";
+    const std::string printed = work.Child("settings.txt");
+    EXPECT_EQ(Testing::DescribeWaitStatus(Testing::RunProgram(
+                  Command({"-setSettings", document}, true), Environment(), printed, 60s)),
+              "exit status 249")
+        << ReadFile(printed);
+    EXPECT_EQ(ReadFile(config), before);
 }
 
 // A relay that refuses every registration: the agent, which has no computer id yet, never enters
@@ -319,6 +542,78 @@ TEST_P(ZELClientCommandPollTest, AForceRefreshFromThePollIsActedOnOnce) {
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
+
+// ---- Hostile content ----
+
+using ZELClientHostileContentTest = ZELClientProgramTest;
+
+// Version 2 of the action site names "evil/Readme.txt" beside "Readme.txt", signed as a good
+// list: the agent that holds version 1 refuses the list before it fetches anything, keeps
+// version 1 whole, goes on running and reports, at this start and the next.
+TEST_P(ZELClientHostileContentTest, AListWhoseNamesCollideIsRefusedAndVersionOneStays) {
+    UseRelay({"--fault", "colliding-name"});
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
+    const std::string site = SiteFolder("actionsite");
+    const std::map<std::string, std::string> versionOne = KeptSiteFiles(site);
+    ASSERT_NE(versionOne.at("__Local/FileList"), "(none)");
+    ASSERT_NE(versionOne.at("__Local/Masthead"), "(none)");
+    relay->SetSiteVersion("actionsite", 2);
+    const std::string refusal = "refused the file list of site 'actionsite'";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::size_t refusals = LogCount(refusal);
+        const std::size_t requests = relay->Requests().size();
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+        ASSERT_TRUE(WaitUntil([&] { return LogCount(refusal) > refusals; }, 180s)) << LogTail();
+        ExpectAReportCycleAfter(Log().rfind(refusal));
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0")
+            << ReadFile(output);
+        const std::string log = Log();
+        EXPECT_NE(log.find("evil/Readme.txt"), std::string::npos) << LogTail();
+        EXPECT_EQ(log.find("Site data corrupted"), std::string::npos) << LogTail();
+        EXPECT_EQ(KeptSiteFiles(site), versionOne);
+        // Nothing of version 2 but its list was fetched.
+        const std::vector<Testing::RelayRequest> all = relay->Requests();
+        for (std::size_t i = requests; i < all.size(); ++i) {
+            EXPECT_EQ(all[i].path.find("/sites/actionsite/2/"), std::string::npos) << all[i].path;
+        }
+    }
+}
+
+// Version 2 brings a content file that cannot be read into the message index (messages nested
+// deeper than any reader follows): the synchronisation ends with "Site data corrupted." and the
+// action site is deleted while the report cycle still knows it. Nothing reads the deleted site
+// afterwards (the sanitizers would say so): the report cycle goes on without it and the loop
+// stops for want of an action site, a failure that the exit status shows.
+TEST_P(ZELClientHostileContentTest, AnActionSiteDeletedForCorruptContentIsNotReadAgain) {
+    std::ofstream broken(work.Child("Broken.zqv"), std::ios::binary);
+    for (int level = 0; level < 100; ++level)
+        broken << "Content-Type: message/rfc822\r\n\r\n";
+    broken << "body\r\n";
+    broken.close();
+    UseRelay({"--file", work.Child("Broken.zqv")});
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
+    relay->SetSiteVersion("actionsite", 2);
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+    ASSERT_TRUE(WaitForLog("FAILED to Synchronize - Site data corrupted.", 180s)) << LogTail();
+    const std::optional<int> status = agent->Wait(120s);
+    ASSERT_TRUE(status.has_value()) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(*status), "exit status 4") << ReadFile(output);
+    EXPECT_EQ(ReadFile(output).find("Sanitizer"), std::string::npos) << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (No action site)", runStart), std::string::npos)
+        << LogTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientHostileContentTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 // The poll's commands carry no text of the locale's: one locale suffices for this long run.
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCommandPollTest, ::testing::Values("C"),
@@ -467,6 +762,39 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientCustomSiteTest, ::testing::Values("C"
                          });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// With the version-3 offer mode on, the action site's offer reaches the offer manager once it is
+// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group
+// headers, for which the agent has no reader yet, and notes that in the debug log.
+class ZELClientOfferTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--offer"};
+        return options;
+    }
+};
+
+TEST_P(ZELClientOfferTest, AnOfferOfTheActionSiteReachesTheOfferManager) {
+    ApplySettings({{"_ZELClient_ActionManager_VUPv3Enable", "1"},
+                   {"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    const std::string debugLog = varOpt.Child("ZELClient/debug.log");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadFile(debugLog).find("Error reading group headers for VUP offer.") !=
+                   std::string::npos;
+        },
+        240s))
+        << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientOfferTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

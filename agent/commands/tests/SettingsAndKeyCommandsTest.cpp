@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,6 @@ TEST_F(SettingsAndKeyCommandsTest, SetSettingsRefusesMalformedDocumentsUnwritten
              entry + "]}"},
         {"missing value", R"({"global_settings": [{"key": "x"}], "client_settings": []})"},
         {"not json", "{\"global_settings\": [,"},
-        {"100000 entries", big},
     };
     for (const char* locale : {"C", "C.UTF-8"}) {
         for (const auto& [name, content] : documents) {
@@ -198,9 +198,17 @@ TEST_F(SettingsAndKeyCommandsTest, SetSettingsRefusesMalformedDocumentsUnwritten
             EXPECT_EQ(Testing::ReadWholeFile(paths.client), before);
         }
     }
+    // A document larger than any settings file is refused unread, and says so.
+    const std::string path = Json("big.json", big);
+    const std::string before = Testing::ReadWholeFile(paths.client);
+    const Outcome outcome = Run({"-setSettings", path});
+    EXPECT_EQ(outcome.status, 253);
+    EXPECT_EQ(outcome.out, "Cannot read the specified JSON file \"" + path +
+                               "\": it is larger than 1048576 bytes \n");
+    EXPECT_EQ(Testing::ReadWholeFile(paths.client), before);
 }
 
-TEST_F(SettingsAndKeyCommandsTest, SetSettingsWritesClearsAndStopsAtAnInvalidValue) {
+TEST_F(SettingsAndKeyCommandsTest, SetSettingsWritesClearsAndWritesNothingForAnInvalidEntry) {
     Set("Software\\Tarnel\\Morvane\\Settings\\Client\\_Custom_Gone", "value", "old");
     const std::string path = Json("set.json", R"({
         "global_settings": [{"key": "_Custom_Global", "value": null},
@@ -215,18 +223,86 @@ TEST_F(SettingsAndKeyCommandsTest, SetSettingsWritesClearsAndStopsAtAnInvalidVal
     EXPECT_EQ(GlobalValue("_Custom_Global"), "");
     EXPECT_EQ(GlobalValue("_Custom_Global2"), "g");
 
-    const std::string invalid = Json("invalid.json", R"({
-        "global_settings": [],
-        "client_settings": [{"key": "_Custom_Before", "value": "1"},
-                            {"key": "_ZELClient_Resource_FlushWorkingSetSeconds", "value": "x"},
-                            {"key": "_Custom_After", "value": "1"}]})");
-    outcome = Run({"-setSettings", invalid});
-    EXPECT_EQ(outcome.status, 249);
-    EXPECT_EQ(outcome.out, "Failed to update the Client Setting "
-                           "\"_ZELClient_Resource_FlushWorkingSetSeconds\". Invalid setting "
-                           "value.\n");
-    EXPECT_EQ(ClientValue("_Custom_Before"), "1");
-    EXPECT_EQ(ClientValue("_Custom_After"), "<none>");
+    // Every entry is checked before any is written; a failing one leaves the file as it was.
+    const std::string longKey = "_Custom_" + std::string(100000, 'k');
+    const std::string shownKey = longKey.substr(0, 64) + "...";
+    const struct {
+        const char* what;
+        std::string clientEntry, globalEntry;
+        int status;
+        std::string out;
+    } refused[] = {
+        {"an invalid value",
+         R"({"key": "_ZELClient_Resource_FlushWorkingSetSeconds", "value": "x"})", "", 249,
+         "Failed to update the Client Setting \"_ZELClient_Resource_FlushWorkingSetSeconds\". "
+         "Invalid setting value.\n"},
+        {"an invalid global value", "",
+         R"({"key": "_ZELClient_Resource_FlushWorkingSetSeconds", "value": "x"})", 249,
+         "Failed to update the Global Setting \"_ZELClient_Resource_FlushWorkingSetSeconds\". "
+         "Invalid setting value.\n"},
+        {"an empty key", R"({"key": "", "value": "1"})", "", 249,
+         "Failed to update the Client Setting \"\". Invalid setting name.\n"},
+        {"an empty global key", "", R"({"key": "", "value": "1"})", 249,
+         "Failed to update the Global Setting \"\". Invalid setting name.\n"},
+        {"a key too long for the file", R"({"key": ")" + longKey + R"(", "value": "1"})", "", 251,
+         "Failed to update the Client Setting \"" + shownKey + "\".\n"},
+        {"a global key too long for the file", "", R"({"key": ")" + longKey + R"(", "value": "1"})",
+         250, "Failed to update the Global Setting \"" + shownKey + "\".\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const std::string document =
+            R"({"global_settings": [{"key": "_Custom_GlobalBefore", "value": "1"})" +
+            (c.globalEntry.empty() ? "" : ", " + c.globalEntry) +
+            R"(], "client_settings": [{"key": "_Custom_Before", "value": "1"},
+                                      {"key": "_Custom_Kept", "value": null})" +
+            (c.clientEntry.empty() ? "" : ", " + c.clientEntry) +
+            R"(, {"key": "_Custom_After", "value": "1"}]})";
+        const std::string before = Testing::ReadWholeFile(paths.client);
+        outcome = Run({"-setSettings", Json("invalid.json", document)});
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(Testing::ReadWholeFile(paths.client), before);
+        EXPECT_EQ(ClientValue("_Custom_Kept"), "caf\xC3\xA9");
+    }
+}
+
+// The settings of a document reach the file in one rewrite: a second process that reads the file
+// all the while sees none of them or all of them.
+TEST_F(SettingsAndKeyCommandsTest, SetSettingsWritesEverySettingInOneRewrite) {
+    constexpr int settings = 40;
+    std::string document = R"({"global_settings": [], "client_settings": [)";
+    for (int i = 0; i < settings; ++i)
+        document += (i ? "," : "") + std::string(R"({"key": "_Custom_Batch)") + std::to_string(i) +
+                    R"(", "value": "v"})";
+    document += "]}";
+    const std::string path = Json("batch.json", document);
+    const std::string seen = scratch.Child("seen");
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        // Counts the settings in every whole read until all of them are there.
+        std::ofstream out(seen);
+        for (int pass = 0; pass < 200000; ++pass) {
+            const std::string text = Testing::ReadWholeFile(paths.client);
+            int count = 0;
+            for (std::size_t at = text.find("_Custom_Batch"); at != std::string::npos;
+                 at = text.find("_Custom_Batch", at + 1))
+                ++count;
+            out << count << "\n";
+            if (count == settings) break;
+        }
+        out.flush();
+        ::_exit(0);
+    }
+    const Outcome outcome = Run({"-setSettings", path});
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    std::ifstream in(seen);
+    std::set<int> counts;
+    for (int count = 0; in >> count;)
+        counts.insert(count);
+    EXPECT_EQ(counts, (std::set<int>{0, settings}));
 }
 
 TEST_F(SettingsAndKeyCommandsTest, SetSettingsAppliesTheDeploymentSettings) {

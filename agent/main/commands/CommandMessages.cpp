@@ -37,7 +37,12 @@ void RelayAuthenticationMessage(std::string_view text) {
     RelayAuthentication(text);
 }
 
-bool LoadActionSiteMasthead(Masthead& masthead, const FileLocation& file) {
+bool LoadActionSiteMasthead(Masthead& masthead, const FileLocation& file, std::string* why) {
+    const auto refuse = [why](void (*message)(), const char* reason) {
+        message();
+        if (why) *why = reason;
+        return false;
+    };
     // A process without an evaluation context takes the masthead as relevant, as the site loader
     // does.
     if (AdviceListReceiver::context != nullptr) {
@@ -47,21 +52,12 @@ bool LoadActionSiteMasthead(Masthead& masthead, const FileLocation& file) {
         ContextFreeMastheadGuard guard;
         masthead.Load(file, file, guard);
     }
-    if (!masthead.IsAuthorized()) {
-        MastheadInvalidSignature();
-        return false;
-    }
-    if (masthead.gatherURL.UText().IsEmpty()) {
-        MastheadIncompatible();
-        return false;
-    }
-    if (!masthead.relevant) {
-        MastheadNotRelevant();
-        return false;
-    }
-    if (masthead.mastheadType != MastheadType::ActionSite) {
-        MastheadIncompatible();
-        return false;
-    }
+    if (!masthead.IsAuthorized())
+        return refuse(&MastheadInvalidSignature, "its signature is not authorised");
+    if (masthead.gatherURL.UText().IsEmpty())
+        return refuse(&MastheadIncompatible, "it names no gather URL");
+    if (!masthead.relevant) return refuse(&MastheadNotRelevant, "it is not relevant");
+    if (masthead.mastheadType != MastheadType::ActionSite)
+        return refuse(&MastheadIncompatible, "it is not an action-site masthead");
     return true;
 }

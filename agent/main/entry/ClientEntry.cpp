@@ -1,4 +1,5 @@
-// The agent's process entry, daemon and signal handlers.
+// The agent's process entry, its arguments, daemon and signal handlers, and the exit status of a
+// service run.
 //
 // SIGTERM and SIGINT record stop reason 15 through the control manager's signal-safe path;
 // SIGCHLD reaps finished children and keeps their statuses for the code that waits for them;
@@ -17,10 +18,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -50,6 +54,37 @@ bool IsNoService(const char* argument) {
         if (c != cNoService[i]) return false;
     }
     return true;
+}
+
+// Arguments of the service run longer than this are named by their beginning.
+constexpr std::size_t cShownArgument = 64;
+
+void PrintUsage(std::FILE* stream, const ClientDriver& driver) {
+    std::fprintf(stream, "usage: ZELClient [-noservice]\n%s       ZELClient -help\n",
+                 driver.CommandsUsage().c_str());
+    std::fflush(stream);
+}
+
+// After the one-shot commands: every argument must be "-noservice" for a service run. Returns
+// the exit status when the arguments start nothing.
+std::optional<int> RefusedServiceArguments(int argc, char** argv, const ClientDriver& driver) {
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i] || IsNoService(argv[i])) continue;
+        if (std::strcmp(argv[i], "-help") == 0) {
+            PrintUsage(stdout, driver);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i] || IsNoService(argv[i])) continue;
+        const std::string_view argument(argv[i]);
+        std::fprintf(stderr, "ZELClient: unknown option \"%.*s\"%s\n",
+                     static_cast<int>(std::min(argument.size(), cShownArgument)), argv[i],
+                     argument.size() > cShownArgument ? "..." : "");
+        PrintUsage(stderr, driver);
+        return 2;
+    }
+    return std::nullopt;
 }
 
 void ForkOrExit() {
@@ -103,6 +138,7 @@ int InternalMain(ClientDriver& driver) {
     static const EntryWritingFileRetryLog retryLog(
         static_cast<void (*)(std::string_view)>(&Log::MakeEntry));
     ClientFileRetryLog::Install(&retryLog);
+    StopReason reason = NoStopReason;
     {
         // The agent's logger keeps nothing: the history lives in memory for this run.
         PowerHistoryLogger powerHistoryLogger;
@@ -111,10 +147,26 @@ int InternalMain(ClientDriver& driver) {
             driver.CreatePowerHistory(powerHistoryLogger, powerHistoryEnvironment);
         std::string message;
         message.reserve(64);
-        driver.ClientMain(nullptr, message, *powerHistory);
+        reason = driver.ClientMain(nullptr, message, *powerHistory);
     }
     control.StopSignalWatcher();
-    return 0;
+    return ServiceRunExitStatus(reason);
+}
+
+int ServiceRunExitStatus(std::int32_t reason) {
+    switch (reason) {
+    case NoStopReason:
+    case StopEvent:
+    case StopEventWhileSleeping:
+    case QuitMessage:
+    case EndSession:
+    case EndSessionDuringUI:
+    case ServiceStop:
+    case ServiceShutdown:
+        return 0;
+    default:
+        return reason > 0 && reason < 256 ? reason : 1;
+    }
 }
 
 int ClientEntry(int argc, char** argv, ClientDriver& driver) {
@@ -125,6 +177,8 @@ int ClientEntry(int argc, char** argv, ClientDriver& driver) {
     StoragePath::SetExecutableLocation(ExecutableLocation(1, fixedArguments));
     int exitCode = 0;
     if (driver.ProcessClientCommands(argc, argv, exitCode)) return exitCode;
+    if (const std::optional<int> refused = RefusedServiceArguments(argc, argv, driver))
+        return *refused;
     if (!HasNoServiceArgument(argc, argv)) Daemon();
     return InternalMain(driver);
 }

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -69,6 +70,11 @@ struct Registry {
     // The files have been checked since the last request to re-check.
     std::atomic<bool> initialized{false};
     bool noConfigChanges = false;
+    // A write batch is open: rewrites of the agent's file wait for its commit.
+    bool batching = false;
+    bool batchChanged = false;
+    // The batch's changes call for the file to be read again once written.
+    bool batchReload = false;
     AccessLock lock;
 };
 
@@ -157,10 +163,22 @@ void ParseConfigFiles() {
     GetAndParseConfigFile(File(WebUIService), false);
 }
 
-// Rewrites the agent's file from its dictionary and makes it readable by everyone.
+// Forgets the agent's file as parsed: the next access reads it again.
+void ForgetClientFile() {
+    File(Client).stamp.reset();
+    File(Client).dictionary.reset();
+    TheRegistry().initialized = false;
+}
+
+// Rewrites the agent's file from its dictionary and makes it readable by everyone; inside a
+// write batch, only notes that the batch's commit is to rewrite it.
 bool DumpClientConfigFile() {
     const auto& client = File(Client);
     if (!client.dictionary) return false;
+    if (TheRegistry().batching) {
+        TheRegistry().batchChanged = true;
+        return true;
+    }
     if (!ReplaceConfigFile(*client.dictionary, client.path, ReplacementMode{0666, false}))
         return false;
     struct stat status {};
@@ -402,6 +420,10 @@ bool DeleteRegSection(std::int32_t, const UStringRef<UTF8>& path) {
     // Reload the rewritten file at the next access, so that the emptied section is gone from
     // memory as well. The stamp is dropped rather than compared, since a rewrite within the
     // file system's timestamp granularity could look unchanged.
+    if (registry.batching) {
+        registry.batchReload = true;
+        return true;
+    }
     File(Client).stamp.reset();
     registry.initialized = false;
     return true;
@@ -430,6 +452,43 @@ bool GetRegNextSectionName(std::int32_t& position, AutoUString<UTF8>& path) {
         if (position < before) position = static_cast<std::int32_t>(before);
     }
     return false;
+}
+
+RegWriteBatch::RegWriteBatch() {
+    auto& registry = TheRegistry();
+    registry.lock.Lock();
+    try {
+        if (registry.batching) throw std::logic_error("settings write batches do not nest");
+        ReparseConfigFile();
+    } catch (...) {
+        registry.lock.Unlock();
+        throw;
+    }
+    registry.batching = true;
+    registry.batchChanged = registry.batchReload = false;
+}
+
+bool RegWriteBatch::Commit() {
+    auto& registry = TheRegistry();
+    if (!registry.batching) return true;
+    registry.batching = false;
+    if (!registry.batchChanged) return true;
+    registry.batchChanged = false;
+    const bool written = DumpClientConfigFile();
+    // What was not written must not stay in memory either.
+    if (!written || registry.batchReload) ForgetClientFile();
+    registry.batchReload = false;
+    return written;
+}
+
+RegWriteBatch::~RegWriteBatch() {
+    auto& registry = TheRegistry();
+    if (registry.batching) {
+        registry.batching = false;
+        if (registry.batchChanged) ForgetClientFile();
+        registry.batchChanged = registry.batchReload = false;
+    }
+    registry.lock.Unlock();
 }
 
 RegStringBulkDeleter::RegStringBulkDeleter() {

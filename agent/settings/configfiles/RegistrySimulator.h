@@ -114,6 +114,21 @@ bool DeleteRegSection(std::int32_t root, const UStringRef<UTF8>& path);
 // is advanced past the section returned; false when there is none further.
 bool GetRegNextSectionName(std::int32_t& position, AutoUString<UTF8>& path);
 
+// Batches every write and deletion to the agent's file into one rewrite, or none. Holds the
+// module's lock from its construction to its destruction; meanwhile the writes of this thread
+// change the file's values in memory only (reads see them). Commit writes the file once and tells
+// whether that worked; without a Commit the destructor drops the changes, so that the file and
+// the values read from it stay as they were. Batches do not nest.
+class RegWriteBatch {
+public:
+    RegWriteBatch();
+    ~RegWriteBatch();
+    RegWriteBatch(const RegWriteBatch&) = delete;
+    RegWriteBatch& operator=(const RegWriteBatch&) = delete;
+
+    bool Commit();
+};
+
 // Batches deletions from the agent's file into one rewrite. Holds the module's lock from its
 // construction to its destruction. Commit writes the file now and tells whether that worked;
 // the destructor writes it when deletions are left uncommitted.

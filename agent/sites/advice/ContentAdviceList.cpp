@@ -240,8 +240,9 @@ bool ContentAdviceList::ReadAdviceFile(AdviceListReceiver& receiver) {
         file.FileInSync();
         return true;
     } catch (...) {
-        ContentLog::MakeEntry("MFE: Turning ... into MessageFileError in ReadAdviceFile");
-        throw MessageFileError(file);
+        const MessageFileError error = MessageFileError::FromCurrentException(file);
+        ContentLog::MakeEntry(error.TurningText("ReadAdviceFile"));
+        throw error;
     }
 }
 

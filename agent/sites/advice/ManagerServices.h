@@ -64,6 +64,9 @@ public:
     // (display state 0x20).
     virtual void AddVUPOffer(MessageLocation&, std::uint32_t /*index*/, bool /*relevanceChanged*/) {
     }
+    // The advice indices [first, end) were removed: the offers there are withdrawn and the
+    // indices behind them move down by its length.
+    virtual void RemoveAdviceIndices(std::uint32_t /*first*/, std::uint32_t /*end*/) {}
     // Version-3 mode: the offer manager, not the action manager, talks to the user interface.
     virtual bool VUPV3() const { return false; }
     // Offers are suspended.

@@ -61,8 +61,9 @@ void RelevantMessage::Read(ContentAdviceList& list) {
         ReadRange(list);
     } catch (const FileIOError&) {
         // A file that vanished or cannot be read is a bad content file: the list drops it.
-        ContentLog::MakeEntry("MFE: Turning FileIOError into MessageFileError in RelevantMessage");
-        throw MessageFileError(file);
+        const MessageFileError error = MessageFileError::FromCurrentException(file);
+        ContentLog::MakeEntry(error.TurningText("RelevantMessage"));
+        throw error;
     }
 }
 

@@ -1,6 +1,9 @@
 // The content file record: its place in the site's chain and its flags.
 #include "agent/sites/content/MessageFile.h"
 
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileIOError.h"
+
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "files/storage/StoragePath.h"
@@ -146,8 +149,9 @@ void MessageFile::FileInSync() {
         m_storedSize = size;
         m_storedTime = time;
     } catch (...) {
-        ContentLog::MakeEntry("MFE: Turning ... into MessageFileError in FileInSync");
-        throw MessageFileError(*this);
+        const MessageFileError error = MessageFileError::FromCurrentException(*this);
+        ContentLog::MakeEntry(error.TurningText("FileInSync"));
+        throw error;
     }
 }
 
@@ -173,4 +177,42 @@ void MessageFile::ResetEvaluationPeriod() {
     m_quietPeriod = TimeInterval();
     m_lastPassTime = TimeInterval();
     m_spreadOffset = TimeInterval();
+}
+
+MessageFileError MessageFileError::FromCurrentException(MessageFile& file) {
+    MessageFileError error(file);
+    try {
+        throw;
+    } catch (const MessageFileError& inner) {
+        error.m_fileError = inner.m_fileError;
+        error.m_kind = inner.m_kind;
+        error.m_cause = inner.m_cause;
+    } catch (const FileIOError& cause) {
+        error.m_fileError = true;
+        error.m_kind = "FileIOError";
+        error.m_cause = UTF8ToStd(cause.uwhat());
+    } catch (const DebuggableException& cause) {
+        error.m_kind = "DebuggableException";
+        error.m_cause = UTF8ToStd(cause.uwhat());
+    } catch (const std::exception& cause) {
+        error.m_kind = "std::exception";
+        error.m_cause = cause.what();
+    } catch (...) {
+    }
+    if (!error.m_cause.empty()) error.m_message = "MessageFileError: " + error.m_cause;
+    return error;
+}
+
+std::string MessageFileError::TurningText(std::string_view where) const {
+    std::string text = "MFE: Turning " + m_kind + " into MessageFileError in " + std::string(where);
+    if (!m_cause.empty()) text += ": " + m_cause;
+    return text;
+}
+
+const char* MessageFileError::what() const noexcept {
+    return m_message.empty() ? DebuggableException::what() : m_message.c_str();
+}
+
+UStringRef<UTF8> MessageFileError::uwhat() const noexcept {
+    return m_message.empty() ? DebuggableException::uwhat() : StdToUTF8Ref(m_message);
 }

@@ -15,18 +15,36 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class MessageFile;
 class MessageFileOwner;
 
-// A content file could not be read; it names the file.
+// A content file could not be read, or its notations not read or written; it names the file.
+// Made while another exception is handled (FromCurrentException), it keeps that exception's kind
+// and text, and whether it was a file error: then the content may be sound and the file
+// operation was at fault (a full disk, a permission).
 class MessageFileError : public DebuggableException {
 public:
     explicit MessageFileError(MessageFile& file) : m_file(&file) {}
+    // Only inside a handler: the error for `file` made from the exception being handled.
+    static MessageFileError FromCurrentException(MessageFile& file);
     MessageFile& File() const { return *m_file; }
+    bool FromFileError() const { return m_fileError; }
+    // The content log's line for the conversion: "MFE: Turning {kind} into MessageFileError in
+    // {where}", then ": " and the cause's text when it has one.
+    std::string TurningText(std::string_view where) const;
+    // "MessageFileError", then ": " and the cause's text when it has one.
+    const char* what() const noexcept override;
+    UStringRef<UTF8> uwhat() const noexcept override;
 
 private:
     MessageFile* m_file;
+    bool m_fileError = false;
+    std::string m_kind = "...";
+    std::string m_cause;
+    std::string m_message;
 };
 
 class MessageFile : public OpenFileCache {

@@ -333,6 +333,8 @@ void FileListEntryMaker::ReceiveEnd(std::uint64_t) {
     const URL url = EntryURL();
     if (url.UText().IsEmpty() || type_.empty() || name_.empty() || modified_.empty()) return;
     const AutoUString<UTF8> name = EntryName();
+    // A file the agent keeps takes its name as its place in the site folder.
+    if (type_ == "FILE") RequirePlainFileName(name.Ref());
     AddSha1(sha1_, hashes_);
     const Instant modified(TextToTime(AsUTF8(modified_)));
     STDFileItem item(AsUTF8(type_), url, name.Ref(), modified, size_, hashes_, creation_,

@@ -1,6 +1,7 @@
 // The merge of the leaf lists of one file list file.
 #include "agent/sites/filelist/FileListMerger.h"
 
+#include "agent/sites/filelist/FileListErrors.h"
 #include "foundation/text/textops/TextComparison.h"
 
 #include <algorithm>
@@ -58,6 +59,25 @@ void FileListMerger::ReceiveFileListEntry(const STDFileItem& item) {
     merged_.push_back(keepPrevious ? *previous : item);
 }
 
+void FileListMerger::RequireDistinctFileNames() const {
+    const UStringRef<UTF8> kept = STDFileItem::ClientFileType();
+    // The merged entries are in name order without case: equal names lie in one run.
+    for (auto run = merged_.begin(); run != merged_.end();) {
+        auto end = run;
+        while (end != merged_.end() && !FileItemNameIsLess(*run, *end))
+            ++end;
+        for (auto a = run; a != end; ++a) {
+            if (a->Type() != kept) continue;
+            for (auto b = a + 1; b != end; ++b) {
+                if (b->Type() == kept && b->Name() == a->Name())
+                    throw BadFileListEntry(QuotedEntryName(a->Name().NameURef()) +
+                                           " is named more than once");
+            }
+        }
+        run = end;
+    }
+}
+
 void FileListMerger::ReceiveEnd() {
     std::sort(merged_.begin(), merged_.end(), FileItemNameIsLess);
     const auto listed = static_cast<std::ptrdiff_t>(merged_.size());
@@ -87,6 +107,7 @@ void FileListMerger::ReceiveEnd() {
 }
 
 void FileListMerger::PutMergedFileList(FileListReceiver& receiver) const {
+    RequireDistinctFileNames();
     receiver.Start(mergedHeaders_);
     for (const STDFileItem& item : merged_)
         receiver.ReceiveFileListEntry(item);

@@ -38,10 +38,13 @@ public:
     void ReceiveFileListEntry(const STDFileItem& item) override;
     void ReceiveEnd() override;
 
-    // Hands the merged list to `receiver`: Start, every entry in order, ReceiveEnd.
+    // Hands the merged list to `receiver`: Start, every entry in order, ReceiveEnd. Throws
+    // BadFileListEntry, delivering nothing, when two entries of files the agent keeps have the
+    // same name.
     void PutMergedFileList(FileListReceiver& receiver) const;
 
 private:
+    void RequireDistinctFileNames() const;
     // The previous entry of the same name, or null.
     const STDFileItem* PreviousNamed(const STDFileItem& item) const;
 

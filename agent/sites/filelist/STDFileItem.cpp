@@ -16,6 +16,30 @@
 InvalidSTDFileMetadata::InvalidSTDFileMetadata(const char* reason)
     : ExceptionPL(StdToUTF8Ref(reason)) {}
 
+BadFileListEntry::BadFileListEntry(const std::string& reason) : ExceptionPL(reason) {}
+
+std::string QuotedEntryName(const UStringRef<UTF8>& name) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (const std::uint8_t byte : UTF8ToStd(name)) {
+        if (byte < 0x20 || byte == 0x7f || byte == '%') {
+            text += '%';
+            text += digits[byte >> 4];
+            text += digits[byte & 0x0f];
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    return text + "\"";
+}
+
+void RequirePlainFileName(const UStringRef<UTF8>& name) {
+    const std::string text = UTF8ToStd(name);
+    const bool plain = !text.empty() && text != "." && text != ".." &&
+                       text.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    if (!plain) throw BadFileListEntry(QuotedEntryName(name) + " is not a plain file name");
+}
+
 UStringRef<UTF8> STDFileItem::ClientFileType() {
     return StdToUTF8Ref("FILE");
 }

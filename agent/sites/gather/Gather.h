@@ -98,8 +98,9 @@ public:
                                 unsigned long long& bytes, const UStringRef<UTF8>& appName,
                                 AuthenticationHandler& auth, bool useRelayURLs,
                                 CopiedURLPath& urlUsed);
-    // Downloads what is not staged, then applies the staged files to the site folder and the
-    // message index; any failure of the merge itself is code 26.
+    // Downloads what is not staged, then, once every staged file is there (else code 18),
+    // applies them to the site folder and the message index. A file error of the merge is code
+    // 15 with the error's text; any other failure of the merge is code 26.
     TransportStatus
     SyncSiteByFile(STDFileList& list, bool& changed, const GatherConflictCheck& conflictCheck,
                    const UStringRef<UTF8>& appName, const GatherRemovedCallback& removedCallback,

@@ -26,6 +26,8 @@
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileRetry.h"
 
+#include <sys/stat.h>
+
 #include <limits>
 #include <string>
 
@@ -89,6 +91,18 @@ private:
 
 void FlushAt(std::uint32_t position) {
     if (position % 16 == 0) StoredNotationFile::FlushBufferedWrite();
+}
+
+} // namespace
+
+namespace {
+
+// A file operation of the merge failed (a full disk, a permission): the site's data is not at
+// fault. The site keeps the version it had; the next synchronisation brings what is missing.
+TransportStatus MergeFileError(int far, const UStringRef<UTF8>& text) {
+    GatherHookCalls::AgentLog("Gather::SyncSiteByFile caught FileIOError (" + std::to_string(far) +
+                              ") " + UTF8ToStd(text));
+    return TransportStatus(TransportStatus::StatusSiteFileOperationError, text);
 }
 
 } // namespace
@@ -254,12 +268,27 @@ TransportStatus Gather::SyncSiteByFile(STDFileList& list, bool& changed,
     if (!status.GetSuccess()) return status;
     status = GetFilesNotInStaging(list, changedFiles, bytes, appName, auth, useRelayURLs);
     if (!status.GetSuccess()) return status;
+    // The merge begins only with every file in place, so that it cannot stop half-way for a
+    // file that is not there.
+    for (const std::vector<STDFileItem>* items : {&newFiles, &changedFiles}) {
+        for (const STDFileItem& item : *items) {
+            const FileLocation stage = StoragePath::StageLocation(stageFolder_, item.Name());
+            const FileItem staged = LookUp(stage);
+            if (!staged.Info().Exists() || !S_ISREG(staged.Info().Mode()))
+                return TransportStatus::FileNotComplete(stage);
+        }
+    }
     int far = 0;
     try {
         return SyncSiteByFileMerge(list, changed, conflictCheck, removedCallback, newFiles,
                                    changedFiles, far);
     } catch (const FileIOError& error) {
-        GatherHookCalls::AgentLog("Gather::SyncSiteByFile caught FileIOError (" +
+        return MergeFileError(far, error.uwhat());
+    } catch (const MessageFileError& error) {
+        // A content file whose reading or notations failed for a file operation, not for what
+        // it holds.
+        if (error.FromFileError()) return MergeFileError(far, error.uwhat());
+        GatherHookCalls::AgentLog("Gather::SyncSiteByFile caught DebuggableException (" +
                                   std::to_string(far) + ") " + UTF8ToStd(error.uwhat()));
     } catch (const DebuggableException& error) {
         GatherHookCalls::AgentLog("Gather::SyncSiteByFile caught DebuggableException (" +

@@ -9,6 +9,7 @@
 #include "agent/net/http/download/URLFetch.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/filelist/FileListErrors.h"
 #include "agent/sites/filelist/ReadSTDFileList.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/DirectoryHeaderHandler.h"
@@ -135,10 +136,18 @@ TransportStatus Gather::GetArchive(const UStringRef<UTF8>& appName, const URL& a
     GatherHookCalls::Throttling(handler);
     unsigned long long bytes = 0;
     TransportStatus status = Transfer(archiveURL, target, handler, auth, false, bytes);
-    if (status.GetSuccess())
+    if (status.GetSuccess()) {
         GatherHookCalls::DownloadLog(site_, Text(archiveURL.UText()), target, true);
-    else if (!status.GetUserCanceled())
+        return status;
+    }
+    if (!status.GetUserCanceled())
         GatherHookCalls::DownloadLog(site_, Text(archiveURL.UText()), target, false);
+    // A part of an archive is of no use to a later synchronisation.
+    try {
+        ForceNonexistenceWithRetry(target);
+    } catch (...) {
+        // The next clean-up of the stage deletes it.
+    }
     return status;
 }
 
@@ -314,6 +323,16 @@ TransportStatus Gather::SyncSite(const GatherConflictCheck& conflictCheck,
                     bad.SetTransformedUrl(transformedUrl.Path());
                     site_.FinishedSync(false);
                     return bad;
+                } catch (const BadFileListEntry& error) {
+                    // Signed, but it would put a file outside its place or over another one:
+                    // nothing of it is fetched or merged.
+                    GatherHookCalls::AgentLog("Gather::SyncSite refused the file list of site '" +
+                                              UTF8ToStd(site_.m_name.Ref()) +
+                                              "': " + UTF8ToStd(error.uwhat()));
+                    TransportStatus bad = TransportStatus::ObjectNotComplete(gatherURL.UText());
+                    bad.SetTransformedUrl(transformedUrl.Path());
+                    site_.FinishedSync(false);
+                    return bad;
                 } catch (...) {
                     TransportStatus bad = TransportStatus::ObjectNotComplete(gatherURL.UText());
                     bad.SetTransformedUrl(transformedUrl.Path());
@@ -436,12 +455,12 @@ TransportStatus Gather::SyncSite(const GatherConflictCheck& conflictCheck,
         // A file error fails the synchronisation like any other: left unfinished, the site would
         // keep the status of its last success and the schedule would not back off.
         site_.FinishedSync(false);
-        return TransportStatus(TransportStatus::StatusSiteFileOperationError);
+        return TransportStatus(TransportStatus::StatusSiteFileOperationError, error.uwhat());
     } catch (const FormatError& error) {
         GatherHookCalls::AgentLog("Gather::SyncSite caught DebuggableException (" +
                                   std::to_string(far) + ") " + Text(error.uwhat()));
         site_.FinishedSync(false);
-        return TransportStatus(TransportStatus::StatusSiteFileOperationError);
+        return TransportStatus(TransportStatus::StatusSiteFileOperationError, error.uwhat());
     } catch (const DebuggableException& error) {
         GatherHookCalls::AgentLog("Gather::SyncSite caught DebuggableException (" +
                                   std::to_string(far) + ") " + Text(error.uwhat()));

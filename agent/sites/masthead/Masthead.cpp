@@ -7,6 +7,7 @@
 #include "agent/sites/masthead/ReadMasthead.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/formats/url/URLInfo.h"
 #include "foundation/formats/url/URLResolution.h"
@@ -15,7 +16,9 @@
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/streams/StringReceiver.h"
 
+#include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -61,7 +64,8 @@ void Masthead::Load(const FileLocation& base, const FileLocation& file,
         ReadMasthead(file, maker(headers, 2), locator(partSet), signatures,
                      policy(headers, MastheadTypeSet::EnterpriseAndActionSites()));
         const MastheadType type = GetMastheadType(signatures);
-        if (type == MastheadType::None) throw InvalidMastheadError();
+        if (type == MastheadType::None)
+            throw InvalidMastheadError("its signer is of no masthead kind");
         const unsigned long accepted = signatures.AuthorizedSignerCount();
         if (accepted == 0) throw NoAuthorizedSignature();
         stack_st_X509* chain = signatures.AuthorizedSigner(accepted - 1);
@@ -82,22 +86,37 @@ void Masthead::Load(const FileLocation& base, const FileLocation& file,
         throw;
     } catch (const InvalidMastheadError&) {
         throw;
-    } catch (const PKCS7SignatureVerifyFailed&) {
+    } catch (const PKCS7SignatureVerifyFailed& error) {
         badSignature = true;
-        throw InvalidMastheadError();
+        throw InvalidMastheadError(std::string("its signature does not verify (") + error.what() +
+                                   ")");
+    } catch (const std::exception& error) {
+        throw InvalidMastheadError(std::string("it cannot be read (") + error.what() + ")");
     } catch (...) {
         throw InvalidMastheadError();
     }
 }
 
+InvalidMastheadError::InvalidMastheadError(const std::string& why)
+    : message_(std::string(DemangledTypeName(typeid(InvalidMastheadError))) + ": " + why) {}
+
+const char* InvalidMastheadError::what() const noexcept {
+    return message_.empty() ? DebuggableException::what() : message_.c_str();
+}
+
+UStringRef<UTF8> InvalidMastheadError::uwhat() const noexcept {
+    return message_.empty() ? DebuggableException::uwhat() : StdToUTF8Ref(message_);
+}
+
 void Masthead::CheckGatherLocation(const FileLocation& base, const MastheadHeaderSet& headers) {
     const URL baseURL = MakeFileURL(base);
     if (!headers.gatherURL.empty()) {
-        if (ResolvesToLocalFile(headers.gatherURL, baseURL)) throw InvalidMastheadError();
+        if (ResolvesToLocalFile(headers.gatherURL, baseURL))
+            throw InvalidMastheadError("its gather URL names a local file");
         return;
     }
     if (headers.location.empty() || ResolvesToLocalFile(headers.location, baseURL))
-        throw InvalidMastheadError();
+        throw InvalidMastheadError("it names no gather location elsewhere than a local file");
 }
 
 void Masthead::Set(const MastheadHeaderSet& headers, MastheadType type, bool isRelevant,

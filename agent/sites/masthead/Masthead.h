@@ -23,8 +23,17 @@
 #include <vector>
 
 // The masthead is of no recognised kind, or its gather location is missing or a local file, or
-// it could not be read.
-class InvalidMastheadError : public DebuggableException {};
+// it could not be read. Its message is its class name, then ": " and why when that is known.
+class InvalidMastheadError : public DebuggableException {
+public:
+    InvalidMastheadError() = default;
+    explicit InvalidMastheadError(const std::string& why);
+    const char* what() const noexcept override;
+    UStringRef<UTF8> uwhat() const noexcept override;
+
+private:
+    std::string message_;
+};
 
 class Masthead {
 public:

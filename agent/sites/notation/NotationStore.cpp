@@ -276,24 +276,16 @@ sqlite3* StoredNotationFile::Database() const {
 
 template <class Body>
 void StoredNotationFile::AsMessageFileError(const char* where, Body body) {
-    std::string kind;
     try {
         body();
-        return;
     } catch (const InvalidNotation&) {
         throw; // the caller decides what an unusable record means
-    } catch (const FileIOError&) {
-        kind = "FileIOError";
-    } catch (const DebuggableException&) {
-        kind = "DebuggableException";
-    } catch (const std::exception&) {
-        kind = "std::exception";
     } catch (...) {
-        kind = "...";
+        const MessageFileError error = MessageFileError::FromCurrentException(m_file);
+        ContentLog::MakeEntry(error.TurningText(std::string("NotationFile::") + where + " (" +
+                                                ContentLog::PathText(m_file.Location()) + ")"));
+        throw error;
     }
-    ContentLog::MakeEntry("MFE: Turning " + kind + " into MessageFileError in NotationFile::" +
-                          where + " (" + ContentLog::PathText(m_file.Location()) + ")");
-    throw MessageFileError(m_file);
 }
 
 void StoredNotationFile::New(Notation&, std::uint32_t index) {

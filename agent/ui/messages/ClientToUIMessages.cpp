@@ -63,6 +63,17 @@ void XMLLoad(const XMLElement& element, RemoveType& kind) {
         if (element.GetValue() == EncodingCast<UStringRef<UTF8>>(name.text)) kind = name.kind;
 }
 
+UStringRef<UTF8> ActionProgress::StateWord(ClientActionState state) {
+    switch (state) {
+    case Ready:
+        return U8("Ready");
+    case RunningThisAction:
+        return U8("RunningThisAction");
+    default:
+        return U8("Busy");
+    }
+}
+
 OfferDescription::OfferDescription(std::uint64_t id, const FileLocation& descriptionFile)
     : id(id), htmlDocument(descriptionFile, descriptionFile.Name(), FileName()) {}
 

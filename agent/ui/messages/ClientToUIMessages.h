@@ -368,6 +368,21 @@ void XMLSerialize(Archive& archive, Self& m) {
 struct ActionProgress {
     static constexpr char xmlTag[] = "ActionProgress";
 
+    // How the agent's running action stands to the action asked about.
+    enum ClientActionState : std::uint32_t {
+        // No action runs.
+        Ready = 0,
+        // Another action runs.
+        Busy = 1,
+        RunningThisAction = 2,
+    };
+    // The state's word: "Ready", "Busy" or "RunningThisAction"; any other value is "Busy".
+    static UStringRef<UTF8> StateWord(ClientActionState state);
+
+    ActionProgress() = default;
+    ActionProgress(std::uint64_t id, ClientActionState state)
+        : id(id), clientActionState(StateWord(state)) {}
+
     std::uint64_t id = 0;
     UIText clientActionState;
 };

@@ -22,7 +22,8 @@ lists all its files. A FILE has a "name" (one path component) and one of:
               "type" (its Content-Type, default "text/plain"), "headers" (a list of [name,
               value] pairs) and "body" (text; line breaks become CR LF).
 Every version of the action site also holds "ActionSiteEpoch.txt" (the deployment's epoch date),
-unless the content gives one."""
+unless the content gives one. With `--offer` the action site's last version also holds
+"ZELOffer.zqv", one self-service offer (see offer_file)."""
 
 import base64
 import json
@@ -33,6 +34,11 @@ from dataclasses import dataclass, field
 from . import archive, dates, mime
 
 EPOCH_FILE = "ActionSiteEpoch.txt"
+OFFER_FILE = "ZELOffer.zqv"
+OFFER_ID = 90001
+OFFER_CORRELATION = "zel-test-offer"
+ACTION_PART_TYPE = "application/x-tarnel-ridezevi-action"
+SCRIPT_TYPE = "application/x-Dravin-Windows-Shell"
 SIGNERS = {"owner": "owner", "operator": "operator", "foreign": "foreign-owner", "none": None}
 
 _TAG = re.compile(r"[A-Za-z0-9_-]{1,64}\Z")
@@ -148,10 +154,8 @@ def message_file(messages, where="messages"):
     their own, each part's body being one message."""
     if not isinstance(messages, list) or not messages:
         raise ContentError(f"{where}: \"messages\" must be a non-empty list")
-    parts = [mime.CRLF + _message(m, f"{where}[{i}]") for i, m in enumerate(messages)]
-    boundary = mime.new_boundary(*parts)
-    fields = [("Content-Type", f'multipart/digest; boundary="{boundary}"')]
-    return mime.entity(fields, mime.multipart_body(parts, boundary)) + mime.CRLF
+    return message_file_of_entities(
+        [_message(m, f"{where}[{i}]") for i, m in enumerate(messages)])
 
 
 def _file_content(given, folder, where):
@@ -272,6 +276,49 @@ def default_sites(computer_id):
             Site("opsite1", "owner", [{"Operator.zqv": messages_file((1, "Operator message", "Op."))}]),
             Site(f"mailboxsite{computer_id}", "owner",
                  [{"Mailbox.zqv": messages_file((1, "Mailbox message", "Mine."))}])]
+
+
+def offer_file():
+    """The content file of the deployment's self-service offer: one message (id OFFER_ID,
+    relevant, "x-offer: 1") whose group headers name, describe and announce it with a
+    correlation tag, and whose multipart/related body holds one action part: the action's own
+    header lines, an empty line and the script. Its minimum agent version marks its action
+    content as the current form, which the agent announces offers of. Texts of the group
+    headers are percent-coded."""
+    action = mime.entity([("content-type", SCRIPT_TYPE)],
+                         b"// A self-service offer of the ZEL test deployment." + mime.CRLF)
+    part = mime.entity([("Content-Type", ACTION_PART_TYPE)], action.rstrip(mime.CRLF))
+    boundary = mime.new_boundary(part)
+    fields = [("x-dravin-id", str(OFFER_ID)),
+              ("subject", "ZEL test offer"),
+              ("x-relevant-when", "true"),
+              ("x-offer", "1"),
+              ("x-tarnel-minimum-required-client-version", "9.0.0.0"),
+              ("action-ui-name", "ZEL%20test%20offer"),
+              ("offer-ui-category", "Tests"),
+              ("offer-ui-html", "%3Cp%3EA%20self-service%20offer%20of%20the%20test%20"
+                                "deployment.%3C%2Fp%3E"),
+              ("offer-announce", "1"),
+              ("x-dravin-correlation", OFFER_CORRELATION),
+              ("content-type",
+               f'multipart/related; type="{ACTION_PART_TYPE}"; boundary="{boundary}"')]
+    message = mime.entity(fields, mime.multipart_body([part], boundary) + mime.CRLF)
+    return message_file_of_entities([message])
+
+
+def message_file_of_entities(messages):
+    """A content file of message entities: a multipart/digest whose parts have no headers of
+    their own."""
+    parts = [mime.CRLF + m for m in messages]
+    boundary = mime.new_boundary(*parts)
+    fields = [("Content-Type", f'multipart/digest; boundary="{boundary}"')]
+    return mime.entity(fields, mime.multipart_body(parts, boundary)) + mime.CRLF
+
+
+def add_offer(sites):
+    """Adds the offer file to the last version of the action site."""
+    last = action_site(sites).versions[-1]
+    _add(last, {name.lower() for name in last}, OFFER_FILE, offer_file(), "--offer")
 
 
 def add_given_files(sites, paths):

@@ -62,8 +62,17 @@ VERSION_FAULTS = {
     "wrong-hashinfo": "the list gives the first file's HASHINFO a wrong SHA-256 digest",
     "bad-hashinfo": "the list gives the first file's HASHINFO without the comma after its "
                     "algorithm",
+    "colliding-name": 'the list gains an entry "evil/Readme.txt" (or evil/ and the first '
+                      "file) of other content",
+    "dotdot-name": 'the list gains an entry named "../Outside.txt"',
+    "absolute-name": 'the list gains an entry named "/abs/Outside.txt"',
+    "subfolder-name": 'the list gains an entry named "sub/Outside.txt"',
 }
 FAULT_ENTRY_NAMES = {"archive-dotdot": b"x/../../etc/f", "archive-nul": b"evil\x00name.txt"}
+# Entries the list gains whose names are not plain file names; "{file}" is the fault's file.
+FAULT_LIST_NAMES = {"colliding-name": "evil/{file}", "dotdot-name": "../Outside.txt",
+                    "absolute-name": "/abs/Outside.txt", "subfolder-name": "sub/Outside.txt"}
+FAULT_LIST_CONTENT = b"not this site's file" + mime.CRLF
 
 
 class Fault:
@@ -86,6 +95,9 @@ class Fault:
             self.version = int(version)
         if kind in ("wrong-size", "wrong-hashinfo", "bad-hashinfo"):
             self.file = sorted(site.versions[self.version - 1])[0]
+        if kind == "colliding-name":
+            names = site.versions[self.version - 1]
+            self.file = "Readme.txt" if "Readme.txt" in names else sorted(names)[0]
 
     def applies(self, kind, site=None, version=None):
         return self.kind == kind and (site, version) == (self.site, self.version)
@@ -243,6 +255,7 @@ class Builder:
             entries.append(documents.list_entry(name, files[name], url, modified[name],
                                                 self.options.zqv_charset))
         self.break_entries(site, number, sorted(files), entries)
+        entries += self.named_entries(site, number, modified)
         fields = [("Version", str(number)),
                   ("FullSiteURL", f"{self.base}/{prefix}/fullsite"),
                   ("FullSiteURLSize", str(len(full)))]
@@ -273,6 +286,24 @@ class Builder:
             first["HASHINFO"] = first["HASHINFO"].replace(",", "", 1)
         entries[0] = list(first.items())
 
+    def named_entries(self, site, number, modified):
+        """The entries that the name faults add, each served like the version's files (at
+        /sites/TAG/V/files/ and its name) from sites/TAG/V/extra/N."""
+        added = []
+        files_path = f"/sites/{site.tag}/{number}/files/"
+        for fault in self.faults:
+            if fault.kind not in FAULT_LIST_NAMES or not fault.applies(fault.kind, site.tag,
+                                                                       number):
+                continue
+            name = FAULT_LIST_NAMES[fault.kind].format(file=fault.file)
+            self.write(f"sites/{site.tag}/{number}/extra/{len(added) + 1}", FAULT_LIST_CONTENT,
+                       files_path + name)
+            url = self.base + files_path + documents.percent_encoded(name.encode("utf-8"))
+            added.append(documents.list_entry(
+                name, FAULT_LIST_CONTENT, url,
+                modified.get(fault.file, dates.version_date(number)), self.options.zqv_charset))
+        return added
+
     def list_document(self, site, number, fields, entries):
         entity = documents.file_list_entity(fields, entries)
         signing = site.signer_of(number)
@@ -298,6 +329,8 @@ def make(options):
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)
+    if getattr(options, "offer", False):
+        content.add_offer(sites)
     content.finish(sites)
     _check_signers(sites, authority)
     _fill_revocation_lists(sites, authority)

@@ -275,6 +275,47 @@ class CompressedListsTest(DeploymentCase):
                       settings)
 
 
+class OfferTest(DeploymentCase):
+    arguments = ["--offer"]
+
+    def test_the_offer_is_one_action_message_in_the_signed_action_site(self):
+        _, entries = list_entries(read(self.path("sites/actionsite/2/list")))
+        self.assertIn("ZELOffer.zqv", [urllib.parse.unquote(e["UTF8NAME"]) for e in entries])
+        self.assertEqual(verify(self.path("sites/actionsite/2/list"), self.root).returncode, 0)
+        _, first = list_entries(read(self.path("sites/actionsite/1/list")))
+        self.assertNotIn("ZELOffer.zqv", [urllib.parse.unquote(e["UTF8NAME"]) for e in first])
+
+        digest_fields, digest = support.parse_entity(self.site_file("actionsite", 2,
+                                                                    "ZELOffer.zqv"))
+        messages = support.parts(digest, support.field(digest_fields, "content-type"))
+        self.assertEqual(len(messages), 1)
+        fields, body = support.parse_entity(messages[0][2:])
+        expected = {
+            "x-dravin-id": "90001",
+            "x-relevant-when": "true",
+            "x-offer": "1",
+            "action-ui-name": "ZEL%20test%20offer",
+            "offer-ui-category": "Tests",
+            "offer-ui-html": "%3Cp%3EA%20self-service%20offer%20of%20the%20test%20deployment."
+                             "%3C%2Fp%3E",
+            "offer-announce": "1",
+            "x-dravin-correlation": "zel-test-offer",
+        }
+        for name, value in expected.items():
+            self.assertEqual(support.field(fields, name), value, name)
+        content_type = support.field(fields, "content-type")
+        self.assertTrue(content_type.startswith("multipart/related;"), content_type)
+        actions = support.parts(body.rstrip(b"\r\n"), content_type)
+        self.assertEqual(len(actions), 1)
+        part_fields, action = support.parse_entity(actions[0])
+        self.assertEqual(support.field(part_fields, "content-type"),
+                         "application/x-tarnel-ridezevi-action")
+        script_fields, script = support.parse_entity(action)
+        self.assertEqual(support.field(script_fields, "content-type"),
+                         "application/x-Dravin-Windows-Shell")
+        self.assertEqual(script, b"// A self-service offer of the ZEL test deployment.")
+
+
 class FaultsTest(support.Folder):
     def make(self, *arguments):
         out = support.make_deployment(self.folder, *arguments, port=PORT)
@@ -333,6 +374,35 @@ class FaultsTest(support.Folder):
                                  urllib.parse.unquote(entries[0]["UTF8NAME"])))
         self.assertEqual(entries[0]["HASHINFO"], "sha256" + hashlib.sha256(data).hexdigest())
         self.assertTrue(entries[1]["HASHINFO"].startswith("sha256,"))
+
+    def test_name_faults_add_signed_entries_that_are_not_plain_file_names(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        cases = (("colliding-name", "evil/Readme.txt"), ("dotdot-name", "../Outside.txt"),
+                 ("absolute-name", "/abs/Outside.txt"), ("subfolder-name", "sub/Outside.txt"))
+        for fault, name in cases:
+            with self.subTest(fault=fault):
+                out, manifest = self.make("--fault", fault)
+                path = os.path.join(out, "sites/actionsite/2/list")
+                self.assertEqual(verify(path, root).returncode, 0)
+                _, entries = list_entries(read(path))
+                names = [urllib.parse.unquote(e["UTF8NAME"]) for e in entries]
+                self.assertEqual(names, sorted(os.listdir(
+                    os.path.join(out, "sites/actionsite/2/files"))) + [name])
+                added = entries[-1]
+                served = manifest["files"][urllib.parse.unquote(
+                    urllib.parse.urlsplit(added["URL"]).path)]
+                data = read(os.path.join(out, served))
+                self.assertNotEqual(data, self.site_file_of(out, "Readme.txt"))
+                self.assertEqual(added["SIZE"], str(len(data)))
+                self.assertEqual(added["HASHINFO"], "sha256," + hashlib.sha256(data).hexdigest())
+                # Version 1 and the archives stay as they are.
+                _, first = list_entries(read(os.path.join(out, "sites/actionsite/1/list")))
+                self.assertEqual(len(first), len(os.listdir(
+                    os.path.join(out, "sites/actionsite/1/files"))))
+
+    @staticmethod
+    def site_file_of(out, name):
+        return read(os.path.join(out, "sites/actionsite/2/files", name))
 
     def test_archive_entry_names_and_list_entry_faults(self):
         out, manifest = self.make("--fault", "archive-dotdot", "--fault", "archive-nul",

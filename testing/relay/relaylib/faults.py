@@ -11,7 +11,8 @@ A fault matches "*" (any request), "RequestType=NAME" (the query's request type)
                byte is read; a connection has no path yet, so the fault takes every connection
   reset-head   the reply's head is sent, then the connection is reset
   reset-body   the head and half the body are sent, then the connection is reset
-  silence      the request is read and nothing is sent until the client gives up (at most 60 s)
+  silence      the request is read and nothing is sent until the client gives up, or for at most
+               ms= milliseconds (default 60 s); then the connection closes unanswered
   bad-length   the head carries "Content-Length:1234" instead of the body's length
   chunked      the body is sent with "Transfer-Encoding: chunked" and no Content-Length
   big-body     the body is padded with blanks to bytes= bytes (default 1 MiB, 1048576)"""

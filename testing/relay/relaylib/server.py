@@ -240,7 +240,7 @@ class Relay:
         record.update(status=reply.status, reply_head=head.decode("latin-1"))
         try:
             if kind == "silence":
-                return lambda: self._silence(connection)
+                return lambda: self._silence(connection, fault.ms / 1000 or SILENCE_LIMIT)
             if kind == "delay-head":
                 time.sleep(fault.ms / 1000)
             connection.sendall(head)
@@ -261,9 +261,10 @@ class Relay:
             raise
         return lambda: _finish(connection)
 
-    def _silence(self, connection):
-        """Sends nothing until the client closes, the relay stops or the limit passes."""
-        deadline = time.monotonic() + SILENCE_LIMIT
+    def _silence(self, connection, limit):
+        """Sends nothing until the client closes, the relay stops or `limit` seconds pass; then
+        closes the connection."""
+        deadline = time.monotonic() + limit
         connection.settimeout(0.2)
         while not self.stopping.is_set() and time.monotonic() < deadline:
             try:

@@ -123,6 +123,13 @@ class FaultTableTest(support.RelayCase):
         self.control("fault match=* kind=silence")
         silent(Seen(self.port, POLL, timeout=0.5))
         self.assertEqual(Seen(self.port, POLL).response.status, 200)
+        # A bounded silence closes the connection unanswered once its time is up.
+        self.control("fault match=* kind=silence ms=400")
+        bounded = Seen(self.port, POLL, timeout=5.0)
+        self.assertEqual(bounded.data, b"")
+        self.assertIsNone(bounded.error)
+        self.assertGreaterEqual(bounded.elapsed, 0.35)
+        self.assertLess(bounded.elapsed, 4.0)
 
     def test_faults_run_out_after_their_count_or_stay_always(self):
         self.control("fault match=RequestType=FetchCommands kind=status count=2")

@@ -228,6 +228,8 @@ TEST_P(SettingCommandsTest, SettingsThatTakeEffectAtOnceReachTheirOwners) {
          "power-forced-cleanup-period:300000000"},
         {"_ZELClient_PowerHistory_MaximumNumberOfEvents", "10", "power-maximum-events:10"},
         {"_ZELClient_PowerHistory_EnablePowerHistory", "1", "power-enable:1"},
+        {"_ZELClient_ActionManager_TrayMode", "alwaystray", "ui-tray-mode:3"},
+        {"_ZELClient_ActionManager_BalloonMode", "NoBalloon", "ui-balloon-mode:0"},
         {"_ZELClient_ActionManager_HasMainDialog", "0", "ui-main-dialog:0"},
         {"_ZELClient_ActionManager_ActionRunningTray", "1", "ui-running-tray:1"},
         {"_ZELClient_ActionManager_UIActionRunningTopmost", "1", "ui-running-topmost:1"},
@@ -250,6 +252,11 @@ TEST_P(SettingCommandsTest, SettingsThatTakeEffectAtOnceReachTheirOwners) {
     EXPECT_TRUE(Remove(Delete("_ZELClient_PowerHistory_TrackingWindowDays")));
     EXPECT_EQ(Stored("Client", "_ZELClient_PowerHistory_TrackingWindowDays"), "<none>");
     EXPECT_THAT(actions.calls, ElementsAre("power-sliding-window:1209600000000"));
+    // A deleted mode applies its default word.
+    actions.calls.clear();
+    EXPECT_TRUE(Remove(Delete("_ZELClient_ActionManager_TrayMode")));
+    EXPECT_TRUE(Remove(Delete("_ZELClient_ActionManager_BalloonMode")));
+    EXPECT_THAT(actions.calls, ElementsAre("ui-tray-mode:2", "ui-balloon-mode:1"));
     // Settings that take effect when next read, and the GPS setting, hand nothing on.
     actions.calls.clear();
     EXPECT_TRUE(Set(Write("_ZELClient_Resource_GPSEnable", "1")));
@@ -387,8 +394,8 @@ TEST(SettingNameMapTest, HoldsTheTwentyTwoNamesOfTheOptionTablesInAnyCase) {
              {"_ZELClient_PowerHistory_MaximumNumberOfEvents",
               Context::PowerHistoryMaximumNumberOfEvents},
              {"_ZELClient_PowerHistory_EnablePowerHistory", Context::PowerHistoryEnable},
-             {"_ZELClient_ActionManager_TrayMode", Context::TrayMode},
-             {"_ZELClient_ActionManager_BalloonMode", Context::BalloonMode},
+             {"_ZELClient_ActionManager_TrayMode", Context::UITrayMode},
+             {"_ZELClient_ActionManager_BalloonMode", Context::UIBalloonMode},
              {"_ZELClient_ActionManager_HasMainDialog", Context::HasMainDialog},
              {"_ZELClient_ActionManager_ActionRunningTray", Context::ActionRunningTray},
              {"_ZELClient_ActionManager_UIActionRunningTopmost", Context::ActionRunningTopmost},

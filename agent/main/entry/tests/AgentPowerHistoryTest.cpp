@@ -17,6 +17,7 @@ Instant RegisteredClock() {
 
 struct PlainDriver : ClientDriver {
     bool ProcessClientCommands(int, char**, int&) override { return false; }
+    std::string CommandsUsage() const override { return ""; }
     StopReason ClientMain(void*, std::string&, PowerHistory&) override { return StopReason{}; }
 };
 

@@ -1,5 +1,6 @@
 // The process entry, run in a child process with a driver double: locale environment, the
-// "-noservice" switch, daemonising, the fixed executable location, one-shot commands and signals.
+// "-noservice" switch, daemonising, the fixed executable location, one-shot commands, options
+// that are no command, signals and the exit status of a service run.
 #include "agent/main/entry/ClientEntry.h"
 #include "agent/control/ControlManager.h"
 #include "files/storage/StoragePath.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -35,14 +37,17 @@ struct DriverDouble : ClientDriver {
     bool oneShot = false;
     int oneShotCode = 0;
     std::vector<int> signalsToSelf;
-    int sleepsForStop = 0; // sleeps of 50 ms at most while waiting for a stop
+    int sleepsForStop = 0;              // sleeps of 50 ms at most while waiting for a stop
+    StopReason stopWith = NoStopReason; // recorded as the run starts when not 0
 
+    std::string CommandsUsage() const override { return "       ZELClient -oneshot\n"; }
     bool ProcessClientCommands(int, char**, int& exitCode) override {
         if (!oneShot) return false;
         exitCode = oneShotCode;
         return true;
     }
     StopReason ClientMain(void* context, std::string& message, PowerHistory&) override {
+        if (stopWith != NoStopReason) ControlManager::The().SetStopRequest(stopWith);
         for (int signal : signalsToSelf)
             ::kill(::getpid(), signal);
         ControlManager& control = ControlManager::The();
@@ -71,7 +76,15 @@ struct DriverDouble : ClientDriver {
 struct EntryRun {
     int status = -1;
     std::map<std::string, std::string> report;
+    std::string out, err; // what the entry printed, when captured
 };
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::map<std::string, std::string> ReadReport(const std::string& path) {
     std::map<std::string, std::string> values;
@@ -83,13 +96,18 @@ std::map<std::string, std::string> ReadReport(const std::string& path) {
     return values;
 }
 
-// Runs the entry in a child; waits for the report when the entry daemonises.
-EntryRun RunEntry(std::vector<std::string> arguments, DriverDouble driver,
-                  bool daemonises = false) {
+// Runs the entry in a child; waits for the report when the entry daemonises. With `capture`,
+// the child's standard output and error go to files that the run then holds.
+EntryRun RunEntry(std::vector<std::string> arguments, DriverDouble driver, bool daemonises = false,
+                  bool capture = false) {
     TemporaryFolder folder;
     driver.report = folder.Child("report");
+    const std::string out = folder.Child("out"), err = folder.Child("err");
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (capture &&
+            (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)))
+            ::_exit(127);
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -102,6 +120,10 @@ EntryRun RunEntry(std::vector<std::string> arguments, DriverDouble driver,
     for (int i = 0; daemonises && i < 1000 && ReadReport(driver.report)["end"] != "1"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     run.report = ReadReport(driver.report);
+    if (capture) {
+        run.out = ReadText(out);
+        run.err = ReadText(err);
+    }
     return run;
 }
 
@@ -160,7 +182,7 @@ TEST(ClientEntryTest, ForegroundKeepsDescriptorsAndSession) {
 }
 
 TEST(ClientEntryTest, DaemonisesIntoANewSessionOnDevNull) {
-    const EntryRun run = RunEntry({"./ZELClient", "-noservicex"}, {}, true);
+    const EntryRun run = RunEntry({"./ZELClient"}, {}, true);
     EXPECT_EQ(run.status, 0) << "the parent exits 0";
     auto report = run.report;
     ASSERT_EQ(report["end"], "1");
@@ -181,6 +203,62 @@ TEST(ClientEntryTest, OneShotCommandReturnsItsCodeWithoutRunning) {
         const EntryRun run = RunEntry(arguments, driver);
         EXPECT_EQ(run.status, 3);
         EXPECT_TRUE(run.report.empty()) << "no service run";
+    }
+}
+
+// An argument that is neither a command nor "-noservice" starts nothing: the usage goes to
+// standard error and the exit status is 2. "-help" prints the usage, with the commands, and
+// exits 0.
+TEST(ClientEntryTest, AnOptionThatIsNoCommandStartsNothing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        bool usageOnError;
+    };
+    const Case cases[] = {
+        {{"ZELClient", "--help"}, 2, true},
+        {{"ZELClient", "-h"}, 2, true},
+        {{"ZELClient", "-bogus"}, 2, true},
+        {{"ZELClient", "-noservice=1"}, 2, true},
+        {{"ZELClient", "-updateCertificate"}, 2, true},
+        {{"ZELClient", "-noservice", "extra"}, 2, true},
+        {{"ZELClient", "-help"}, 0, false},
+        {{"ZELClient", "-noservice", "-help"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const EntryRun run = RunEntry(c.arguments, {}, false, true);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.report.empty()) << "no service run";
+        const std::string& usage = c.usageOnError ? run.err : run.out;
+        EXPECT_NE(usage.find("usage: ZELClient [-noservice]"), std::string::npos) << usage;
+        EXPECT_NE(usage.find("ZELClient -oneshot"), std::string::npos) << usage;
+        EXPECT_EQ((c.usageOnError ? run.out : run.err), "");
+        if (c.usageOnError) {
+            EXPECT_NE(run.err.find("unknown option \"" + c.arguments.back() + "\""),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    // A long argument is named by its beginning.
+    const EntryRun run = RunEntry({"ZELClient", std::string(5000, 'x')}, {}, false, true);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_LT(run.err.size(), 1000u);
+}
+
+// A service run that the agent ended for a failure exits with the stop reason; one that was asked
+// to stop (or had no reason) exits 0.
+TEST(ClientEntryTest, AFailedServiceRunExitsWithItsStopReason) {
+    const std::pair<StopReason, int> cases[] = {{ActionSiteMastheadLoadFailure, 21},
+                                                {ActionSiteMissing, 4},
+                                                {DuplicateInstance, 26},
+                                                {ServiceStop, 0},
+                                                {ServiceShutdown, 0},
+                                                {NoStopReason, 0}};
+    for (const auto& [reason, status] : cases) {
+        DriverDouble driver;
+        driver.stopWith = reason;
+        EXPECT_EQ(RunEntry({"ZELClient", "-noservice"}, driver).status, status) << reason;
     }
 }
 

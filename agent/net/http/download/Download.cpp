@@ -151,7 +151,7 @@ void DownloadSock::SetSocketTimeout(long long microseconds) {
 
 AutoUString<UTF8> MakeSocketError(int code) {
     const std::string text =
-        std::string(SocketErrorName(code)) + " (socket error " + std::to_string(code);
+        std::string(SocketErrorName(code)) + " (socket error " + std::to_string(code) + ")";
     return MakeUString(StdToUTF8Ref(text));
 }
 
@@ -171,7 +171,13 @@ TransportStatus DownloadSock::DoDownload(const FileLocation& target, unsigned lo
                                                progress, stop, trust)
                          : PostHttpWithProgress(url_, auth, upload_, target, headers, &status,
                                                 timeout, progress, stop, trust);
-    return TransportStatusOfResult(code, status, url_);
+    TransportStatus result = TransportStatusOfResult(code, status, url_);
+    // A file error of the answer's file is told with its own text.
+    if (!result.GetSuccess() && !RequestFileError().empty())
+        result = TransportStatus(result.Code(),
+                                 StdToUTF8Ref(UTF8ToStd(result.TransportStatusHelperText()) + ": " +
+                                              RequestFileError()));
+    return result;
 }
 
 Download::Download(const URLPath& path, const FileLocation& upload) {

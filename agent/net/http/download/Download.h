@@ -72,6 +72,6 @@ private:
 // The status of the request engine's result `code` with the HTTP `status`, for `url`.
 TransportStatus TransportStatusOfResult(int code, int status, const URL& url);
 
-// "<name> (socket error <code>" for a request-engine result code ("Unknown" for codes without a
-// name). The text has no closing parenthesis.
+// "<name> (socket error <code>)" for a request-engine result code ("Unknown" for codes without a
+// name).
 AutoUString<UTF8> MakeSocketError(int code);

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 class AuthenticationHandler;
 class FileLocation;
@@ -142,6 +143,10 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
                       SharingPtr<SocketUnified> socket,
                       const ClientAuthenticationCredentials& credentials,
                       const DownloadTrust* trust = nullptr);
+
+// The text of the file error (writing the answer to its file) that ended the calling thread's
+// last exchange; empty when none did.
+const std::string& RequestFileError();
 
 // The worker's thread function; `params` points at an HttpRequestThreadParams.
 void commonHttpRequestThread(void* params);

@@ -18,6 +18,7 @@
 #include "agent/net/relayio/SocketReaderWriter.h"
 #include "agent/net/sockets/SocketUnified.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileWriter.h"
 #include "foundation/io/fileio/FileWritingPath.h"
@@ -36,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -49,6 +51,9 @@ constexpr SocketUnified::SocketCloseBehavior closeToReopen{0};
 // The worker leaves a failing step with this; the thread function catches it.
 struct BailOnPostThread {};
 
+// RequestFileError's text: each calling thread has its own last exchange.
+thread_local std::string theLastFileError;
+
 // The caller's header handler and stop check, reachable while the caller still waits. The
 // answer's outputs travel back through it too.
 struct CallerLink {
@@ -56,6 +61,8 @@ struct CallerLink {
     HeaderHandler* handler = nullptr;
     GetStopFunctor* stop = nullptr;
     CopiedUString<UTF8> serverChallenge, proxyChallenge, location;
+    // The text of the file error that ended the exchange; empty when none did.
+    std::string fileError;
 
     // The caller stops waiting: nothing of it is touched from now on.
     void Close() {
@@ -344,9 +351,14 @@ void commonHttpRequestThread(void* argument) {
     auto* params = static_cast<HttpRequestThreadParams*>(argument);
     std::unique_ptr<ExchangeWorker> worker(static_cast<ExchangeWorker*>(params->worker));
     SharingPtr<HttpRequestInfoShared> shared = params->shared;
+    std::string fileError;
     try {
         RunWorker(*worker, *shared);
     } catch (const BailOnPostThread&) {
+    } catch (const FileIOError& error) {
+        // The answer could not be written (a full disk): the caller learns why.
+        worker->result = RequestThreadException;
+        fileError = UTF8ToStd(error.uwhat());
     } catch (...) {
         // Whatever escaped the exchange ends it, not the process.
         worker->result = RequestThreadException;
@@ -357,6 +369,7 @@ void commonHttpRequestThread(void* argument) {
         worker->link->serverChallenge = worker->serverChallengeOut;
         worker->link->proxyChallenge = worker->proxyChallengeOut;
         worker->link->location = worker->locationOut;
+        worker->link->fileError = fileError;
     }
     {
         const auto token = shared->lock.GetToken();
@@ -382,6 +395,7 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
                       SharingPtr<SocketUnified> socket,
                       const ClientAuthenticationCredentials& credentials,
                       const DownloadTrust* trust) {
+    theLastFileError.clear();
     auto link = std::make_shared<CallerLink>();
     link->handler = &handler;
     link->stop = &stop;
@@ -497,7 +511,12 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
         serverChallenge = link->serverChallenge.Ref();
         proxyChallenge = link->proxyChallenge.Ref();
         location = link->location.Ref();
+        theLastFileError = link->fileError;
     }
     *status = answerStatus;
     return giveUp(result);
+}
+
+const std::string& RequestFileError() {
+    return theLastFileError;
 }

@@ -202,6 +202,40 @@ TEST_F(RegistrySimulatorTest, BulkDeletionsRewriteTheFileOnce) {
     EXPECT_EQ(Read(paths.client), "\n[C]\nx                              = 3\n\n");
 }
 
+TEST_F(RegistrySimulatorTest, AWriteBatchRewritesTheFileOnceOrNotAtAll) {
+    ASSERT_TRUE(Set("A", "x", "1"));
+    const std::string before = Read(paths.client);
+    struct stat start {};
+    ASSERT_EQ(::stat(paths.client.c_str(), &start), 0);
+    {
+        // Abandoned: neither the file nor what is read from it changes.
+        RegWriteBatch batch;
+        EXPECT_TRUE(Set("B", "x", "2"));
+        EXPECT_TRUE(DeleteRegString(0, U8("A"), U8("x")));
+        EXPECT_EQ(Get("B", "x"), "2");
+        EXPECT_EQ(Get("A", "x"), "<none>");
+        struct stat during {};
+        ASSERT_EQ(::stat(paths.client.c_str(), &during), 0);
+        EXPECT_EQ(during.st_ino, start.st_ino);
+    }
+    EXPECT_EQ(Read(paths.client), before);
+    EXPECT_EQ(Get("A", "x"), "1");
+    EXPECT_EQ(Get("B", "x"), "<none>");
+    {
+        RegWriteBatch batch;
+        EXPECT_TRUE(Set("B", "x", "2"));
+        EXPECT_TRUE(Set("C", "x", "3"));
+        EXPECT_TRUE(DeleteRegSection(0, U8("A")));
+        EXPECT_EQ(Read(paths.client), before);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(
+        Read(paths.client),
+        "\n[B]\nx                              = 2\n\n[C]\nx                              = 3\n\n");
+    EXPECT_EQ(Get("A", "x"), "<none>");
+    EXPECT_EQ(Get("C", "x"), "3");
+}
+
 TEST_F(RegistrySimulatorTest, NumbersMustBeWholeDecimalNumeralsOfTheirType) {
     ASSERT_TRUE(SetRegInt64(0, U8("N"), U8("signed"), -5));
     ASSERT_TRUE(SetRegUint64(0, U8("N"), U8("big"), 18446744073709551615ULL));

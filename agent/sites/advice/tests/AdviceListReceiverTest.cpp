@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -220,10 +223,19 @@ TEST_P(AdviceFileReading, AStopReadsNothingMoreAndAMissingFileFailsAsTheFile) {
         ADD_FAILURE() << "no failure";
     } catch (const MessageFileError& error) {
         EXPECT_EQ(&error.File(), &gone);
+        EXPECT_TRUE(error.FromFileError());
+        EXPECT_NE(std::string(error.what()).find(std::strerror(ENOENT)), std::string::npos)
+            << error.what();
     }
     ContentLog::SetEntryWriter({});
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "MFE: Turning ... into MessageFileError in ReadAdviceFile"}));
+    // The line and the error tell the file error they were made from, with the system's text.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("MFE: Turning FileIOError into MessageFileError in ReadAdviceFile: "
+                           "File error \"FileNotFoundError\" on \"",
+                           0),
+              0u)
+        << log[0];
+    EXPECT_NE(log[0].find(std::strerror(ENOENT)), std::string::npos) << log[0];
     EXPECT_EQ(list->Count(), 4u);
 }
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -263,7 +266,13 @@ TEST_F(MessageFileStateTest, AFileChangesWithItsSizeOrTimeAndAMissingOneIsAMessa
     }
     EXPECT_EQ(log, std::vector<std::string>{"MFE: Can't find file in FileChanged"});
     EXPECT_THROW(absent.FileInSync(), MessageFileError);
-    EXPECT_EQ(log.back(), "MFE: Turning ... into MessageFileError in FileInSync");
+    // The line tells the file error it was made from, with the system's text.
+    EXPECT_EQ(log.back().rfind("MFE: Turning FileIOError into MessageFileError in FileInSync: "
+                               "File error \"FileNotFoundError\" on \"",
+                               0),
+              0u)
+        << log.back();
+    EXPECT_NE(log.back().find(std::strerror(ENOENT)), std::string::npos) << log.back();
     EXPECT_TRUE(absent.UnparsedFile());
 }
 

@@ -201,10 +201,11 @@ TEST_F(FileListReaderTest, FormatAndEntries) {
              EXPECT_TRUE(c.items[0].ModificationVersions().Ref() == ManyVersion({3, 4}).Ref());
              EXPECT_TRUE(c.items[1].ModificationVersions().Ref() == ManyVersion({5}).Ref());
          }},
-        {"a NONCLIENTFILEPATH keeps its directory part, a FILE does not",
+        {"a NONCLIENTFILEPATH keeps its directory part, a NONCLIENTFILE does not",
          Directory("", {Part("URL: http://r/1\nNAME: a/b\\c.txt\nTYPE: NONCLIENTFILEPATH\n" +
                              cModified),
-                        Part("URL: http://r/2\nNAME: a/b\\c.txt\nTYPE: FILE\n" + cModified)}),
+                        Part("URL: http://r/2\nNAME: a/b\\c.txt\nTYPE: NONCLIENTFILE\n" +
+                             cModified)}),
          [](const Collector& c) {
              ASSERT_EQ(c.items.size(), 2u);
              for (const STDFileItem& item : c.items)
@@ -311,6 +312,51 @@ std::string Nested(int levels, const std::string& leaf) {
     for (int level = 0; level < levels; ++level)
         text = Mixed({text}, "L" + std::to_string(level));
     return text;
+}
+
+// A file the agent keeps is named by one plain file name, and by no other entry: a list that
+// names one by a path (which would be kept under its last part, beside or over another file), or
+// names one twice, is refused whole.
+TEST_F(FileListReaderTest, AFileNamedByAPathOrTwiceIsRefused) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> refused = {
+        {"../x",
+         {Part(Fields("a")), Part("URL: http://r/1\nNAME: ..%2Fx\nTYPE: FILE\n" + cModified)}},
+        {"/abs/x", {Part("URL: http://r/1\nNAME: %2Fabs%2Fx\nTYPE: FILE\n" + cModified)}},
+        {"sub/x", {Part("URL: http://r/1\nNAME: sub/x\nTYPE: FILE\n" + cModified)}},
+        {"sub\\x", {Part("URL: http://r/1\nNAME: sub%5Cx\nTYPE: FILE\n" + cModified)}},
+        {"evil/Readme.txt",
+         {Part(Fields("Readme.txt")), Part(Fields("plain", "UTF8NAME: evil%2FReadme.txt\n"))}},
+        {"..", {Part("URL: http://r/1\nNAME: ..\nTYPE: FILE\n" + cModified)}},
+        {".", {Part("URL: http://r/1\nNAME: .\nTYPE: FILE\n" + cModified)}},
+        {"a%00b", {Part("URL: http://r/1\nNAME: a%00b\nTYPE: FILE\n" + cModified)}},
+        {"Readme.txt",
+         {Part(Fields("Readme.txt")), Part(Fields("Other.txt")),
+          Part(Fields("Readme.txt", "SIZE: 3\n"))}},
+    };
+    for (const auto& [name, parts] : refused) {
+        SCOPED_TRACE(name);
+        Collector out;
+        try {
+            ReadFileList(Write(Directory("version: 3\n", parts)), out, nullptr);
+            ADD_FAILURE() << "read without error";
+        } catch (const BadFileListEntry& e) {
+            EXPECT_NE(Text(e.uwhat()).find("\"" + name + "\""), std::string::npos)
+                << Text(e.uwhat());
+        }
+        EXPECT_EQ(out.starts, 0);
+        EXPECT_TRUE(out.items.empty());
+    }
+    // Names that differ in letter case name two files; so do a file and a file of the site that
+    // the agent does not keep; and a later leaf replaces an entry of an earlier one.
+    const Collector cased = Read(
+        Directory("", {Part(Fields("a.txt")), Part(Fields("A.txt")),
+                       Part("URL: http://r/n\nNAME: a.txt\nTYPE: NONCLIENTFILE\n" + cModified)}));
+    EXPECT_EQ(cased.items.size(), 3u);
+    const Collector replaced = Read(Mixed(
+        {Directory("source-versions: 1\n", {Part(Fields("a.txt", "creation-versions: 1\n"))}),
+         Directory("source-versions: 2\n", {Part(Fields("a.txt", "creation-versions: 2\n"))})}));
+    ASSERT_EQ(replaced.items.size(), 1u);
+    EXPECT_TRUE(replaced.items[0].CreationVersions().Ref() == ManyVersion({2}).Ref());
 }
 
 TEST_F(FileListReaderTest, CompressedListsReadLikeTheirText) {

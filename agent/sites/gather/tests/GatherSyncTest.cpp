@@ -19,6 +19,7 @@
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScopedLocale.h"
@@ -29,7 +30,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -385,13 +388,23 @@ TEST_P(GatherSyncTest, EachWayOfferedBringsVersionTwoAndFailuresKeepVersionOne) 
 }
 
 TEST_P(GatherSyncTest, ANewListWithoutAnAuthorisedSignatureOrUnreadableKeepsVersionOne) {
-    // Each deployment spoils version 2 of the action site's list in one way.
+    // Each deployment spoils version 2 of the action site's list in one way; the last four sign
+    // a list that names a file by a path, which the agent refuses before it fetches anything.
     const std::vector<std::pair<std::string, TransportStatus::TransportStatusCode>> faults = {
         {"altered-list", TransportStatus::StatusAuthenticityError},
         {"foreign-list", TransportStatus::StatusAuthenticityError},
         {"unsigned-list", TransportStatus::StatusAuthenticityError},
         {"bad-hashinfo", TransportStatus::StatusListingError},
+        {"colliding-name", TransportStatus::StatusListingError},
+        {"dotdot-name", TransportStatus::StatusListingError},
+        {"absolute-name", TransportStatus::StatusListingError},
+        {"subfolder-name", TransportStatus::StatusListingError},
     };
+    const std::map<std::string, std::string> refusedNames = {
+        {"colliding-name", "\"evil/Readme.txt\""},
+        {"dotdot-name", "\"../Outside.txt\""},
+        {"absolute-name", "\"/abs/Outside.txt\""},
+        {"subfolder-name", "\"sub/Outside.txt\""}};
     for (const auto& [fault, code] : faults) {
         SCOPED_TRACE(fault);
         LoopbackRelayOptions options;
@@ -412,6 +425,11 @@ TEST_P(GatherSyncTest, ANewListWithoutAnAuthorisedSignatureOrUnreadableKeepsVers
         EXPECT_EQ(Kept(Tree(SiteFolder(site))), before);
         // Nothing but the directory was asked for.
         EXPECT_EQ(PathsSince(relay, since).size(), 1u);
+        if (const auto named = refusedNames.find(fault); named != refusedNames.end()) {
+            EXPECT_TRUE(heard_.Has(heard_.agentLog,
+                                   "Gather::SyncSite refused the file list of site 'actionsite': " +
+                                       named->second + " is not a plain file name"));
+        }
         Site::DeleteSite(site);
         EXPECT_TRUE(WaitForRequestWorkers(std::chrono::seconds(10)));
     }
@@ -572,14 +590,20 @@ TEST_P(GatherSyncTest, AConflictChangesNothingAndTheProcessingCallStillComes) {
     EXPECT_EQ(Kept(Tree(SiteFolder(site))), before);
 }
 
+// A deployment whose version 2 of the action site also holds the content file "Extra.zqv",
+// written into `folder`.
+LoopbackRelayOptions WithExtraContentFile(const Testing::TemporaryFolder& folder) {
+    WriteAll(folder.Child("Extra.zqv"), "not read by this test\r\n");
+    LoopbackRelayOptions options;
+    options.makeArguments = {"--file", folder.Child("Extra.zqv")};
+    return options;
+}
+
 TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupted) {
     // Version 2 of this deployment brings a content file beside its own two; only the given one
     // fails to merge in the failing pass.
     Testing::TemporaryFolder extra;
-    WriteAll(extra.Child("Extra.zqv"), "not read by this test\r\n");
-    LoopbackRelayOptions options;
-    options.makeArguments = {"--file", extra.Child("Extra.zqv")};
-    LoopbackRelay relay(options);
+    LoopbackRelay relay(WithExtraContentFile(extra));
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "the merge fails" : "the merge succeeds");
         Site& site = SiteAtVersionOne(relay);
@@ -623,6 +647,71 @@ TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupte
     }
 }
 
+// A file error while the staged files are merged (here the disk fills up as a content file is
+// read into the index, seen as it stands or as the unreadable content file it makes) fails the
+// synchronisation as a file operation, with the system's text; the site keeps its good version:
+// it is not a corrupted site, which would be deleted.
+TEST_P(GatherSyncTest, AFileErrorInTheMergeFailsAndKeepsTheGoodVersion) {
+    Testing::TemporaryFolder extra;
+    LoopbackRelay relay(WithExtraContentFile(extra));
+    const std::vector<std::pair<const char*, std::function<void(MessageFile&)>>> failures = {
+        {"a file error", [](MessageFile& file) { throw DiskFullError(file.Location(), ENOSPC); }},
+        {"an unreadable content file after a file error",
+         [](MessageFile& file) {
+             try {
+                 throw DiskFullError(file.Location(), ENOSPC);
+             } catch (...) {
+                 throw MessageFileError::FromCurrentException(file);
+             }
+         }},
+    };
+    for (const auto& [what, fail] : failures) {
+        SCOPED_TRACE(what);
+        Site& site = SiteAtVersionOne(relay);
+        const std::string list = ReadAll(PathOf(StoragePath::SiteFileList(site.m_dataFolder)));
+        relay.Control("set", {{"announce", "fullsite,local"}});
+        SiteGatherHooks services = GetSiteGatherHooks();
+        services.readAdviceFile = [fail = fail](NotationHolder&, AdviceList&, MessageFile& file) {
+            if (Text(file.Location().Name().NameURef()) == "Extra.zqv") fail(file);
+        };
+        SetSiteGatherHooks(std::move(services));
+        const TransportStatus status = Sync(site, relay, MirrorURL(relay, "actionsite"));
+        EXPECT_EQ(status.Code(), TransportStatus::StatusSiteFileOperationError)
+            << Text(status.GetText().Ref());
+        EXPECT_NE(Text(status.GetText().Ref()).find(std::strerror(ENOSPC)), std::string::npos)
+            << Text(status.GetText().Ref());
+        EXPECT_TRUE(heard_.Has(heard_.agentLog, "Gather::SyncSiteByFile caught FileIOError ("));
+        EXPECT_TRUE(heard_.Has(heard_.agentLog, std::strerror(ENOSPC)));
+        EXPECT_EQ(site.m_currentVersion, 1u);
+        EXPECT_FALSE(site.m_statistics.lastStatus);
+        EXPECT_EQ(ReadAll(PathOf(StoragePath::SiteFileList(site.m_dataFolder))), list);
+        InstallServices();
+        ResetRelay(relay);
+        Site::DeleteSite(site);
+    }
+}
+
+// A staged file that is gone when the merge would begin (here removed as the next file is
+// fetched) leaves the site folder untouched: the merge starts only with every file in place.
+TEST_P(GatherSyncTest, AStagedFileGoneBeforeTheMergeChangesNothing) {
+    Site& site = SiteAtVersionOne(*relay_);
+    const std::map<std::string, std::string> before = Kept(Tree(SiteFolder(site)));
+    relay_->Control("set", {{"announce", "fullsite,local"}, {"fullsite-size", "4096"}});
+    const std::string stage = PathOf(site.m_gatherFolder);
+    SiteGatherHooks services = GetSiteGatherHooks();
+    services.downloadLog = [stage](const Site&, std::string_view url, const FileLocation&,
+                                   bool ok) {
+        // The new file is fetched before the changed one.
+        if (ok && url.find("ZELTest.zqv") != std::string_view::npos)
+            fs::remove(stage + "/ZELTest2.zqv");
+    };
+    SetSiteGatherHooks(std::move(services));
+    const TransportStatus status = Sync(site, *relay_, MirrorURL(*relay_, "actionsite"));
+    EXPECT_EQ(status.Code(), TransportStatus::StatusLengthError) << Text(status.GetText().Ref());
+    EXPECT_EQ(site.m_currentVersion, 1u);
+    EXPECT_EQ(Kept(Tree(SiteFolder(site))), before);
+}
+
 TEST_P(GatherSyncTest, RelayFaultsFailWithoutAMerge) {
     const std::vector<std::pair<std::string, std::string>> faults = {
         {"truncate", ""},   {"bad-length", ""}, {"reset-body", ""},
@@ -644,6 +733,9 @@ TEST_P(GatherSyncTest, RelayFaultsFailWithoutAMerge) {
         EXPECT_FALSE(result.GetSuccess());
         EXPECT_EQ(site.m_currentVersion, 1u);
         EXPECT_EQ(Kept(Tree(SiteFolder(site))), before);
+        // What the failed transfers left is gone from the stage folder.
+        EXPECT_TRUE(fs::is_empty(PathOf(site.m_gatherFolder)))
+            << fs::directory_iterator(PathOf(site.m_gatherFolder))->path();
         Site::DeleteSite(site);
     }
 }

@@ -209,8 +209,10 @@ TEST_F(MastheadTest, SignerVariants) {
     bytes.replace(bytes.find("actionsite\r\n"), 10, "otherplace");
     const std::string altered = folder_.WriteFile("altered.azqm", bytes);
     Masthead changed;
-    EXPECT_EQ(Load(changed, FileLocation(EncodingCast<UStringRef<UTF8>>(altered))),
-              "InvalidMastheadError");
+    // The refusal says why.
+    EXPECT_EQ(Load(changed, FileLocation(EncodingCast<UStringRef<UTF8>>(altered)))
+                  .rfind("InvalidMastheadError: its signature does not verify (", 0),
+              0u);
     EXPECT_FALSE(changed.IsAuthorized());
     EXPECT_TRUE(changed.badSignature) << "a signature that does not match is told apart";
     // A later load of a sound masthead clears it.
@@ -261,7 +263,8 @@ TEST_F(MastheadTest, AMastheadRefusedForItsGatherLocationIsLeftUnchangedAndNotVe
     ASSERT_EQ(Load(masthead, Signed(MastheadEntity(cFullHeaders, ""))), "Verified");
     const std::string fileGather =
         "x-dravin-site-name: elsewhere\nx-dravin-site-gather-url: file://127.0.0.1/etc/passwd\n";
-    EXPECT_EQ(Load(masthead, Signed(MastheadEntity(fileGather, ""))), "InvalidMastheadError");
+    EXPECT_EQ(Load(masthead, Signed(MastheadEntity(fileGather, ""))),
+              "InvalidMastheadError: its gather URL names a local file");
     EXPECT_FALSE(masthead.IsAuthorized());
     EXPECT_EQ(masthead.siteName, "actionsite");
     EXPECT_EQ(URLText(masthead.gatherURL),

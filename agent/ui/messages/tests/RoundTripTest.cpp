@@ -156,7 +156,7 @@ std::vector<Case> ClientToUICases() {
         ToUI(StartingDownload{14}, {"ID"}),
         ToUI(ActionScript{15, T("application/x-script"), T("wait <x>")}, {"ID", "Type", "Body"}),
         ToUI(OfferRelevanceChange{16, true}, {"ID", "Relevant"}),
-        ToUI(ActionProgress{17, T("Running")}, {"ID", "ClientActionState"}),
+        ToUI(ActionProgress(17, ActionProgress::RunningThisAction), {"ID", "ClientActionState"}),
         ToUI(description, {"ID", "HTMLDocument"}),
         ToUI(history, {"ProgressID", "ActionScript", "ActionType", "LineNumber", "LocalAcceptor",
                        "RetryCount"}),

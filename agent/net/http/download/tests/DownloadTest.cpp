@@ -125,15 +125,15 @@ TEST_F(DownloadTest, RelayFaults) {
     const Case cases[] = {
         {"status", {{"status", "500"}}, failure, failure, 500, "'http"},
         {"reset-accept", {}, failure, TransportStatus::StatusSSLProtocolNotSupported, 0, nullptr},
-        {"reset-head", {}, failure, failure, 0, "SOCKET RECEIVE (socket error -10"},
-        {"reset-body", {}, failure, failure, 0, "SOCKET RECEIVE (socket error -10"},
-        {"truncate", {}, failure, failure, 0, "SOCKET RECEIVE (socket error -10"},
+        {"reset-head", {}, failure, failure, 0, "SOCKET RECEIVE (socket error -10)"},
+        {"reset-body", {}, failure, failure, 0, "SOCKET RECEIVE (socket error -10)"},
+        {"truncate", {}, failure, failure, 0, "SOCKET RECEIVE (socket error -10)"},
         {"chunked",
          {},
          TransportStatus::StatusOtherError,
          TransportStatus::StatusOtherError,
          0,
-         "CHUNKED TRANSFER USED (socket error -29"},
+         "CHUNKED TRANSFER USED (socket error -29)"},
     };
     for (const bool tls : {false, true}) {
         for (const Case& c : cases) {
@@ -155,7 +155,7 @@ TEST_F(DownloadTest, RelayFaults) {
     }
     relay_->ArmFault(theFilePath, "chunked");
     EXPECT_EQ(Text(Fetch(Url(false, theFilePath)).status.GetText().Ref()),
-              "Unknown Error Condition\nCHUNKED TRANSFER USED (socket error -29");
+              "Unknown Error Condition\nCHUNKED TRANSFER USED (socket error -29)");
 }
 
 // "Content-Length:1234" is read as 1234 (the blank after the colon is optional); the relay's body
@@ -168,7 +168,7 @@ TEST_F(DownloadTest, AnnouncedLengthLongerThanTheBodyIsAFailure) {
         const Outcome outcome = Fetch(Url(tls, theFilePath));
         EXPECT_EQ(outcome.status.Code(), TransportStatus::StatusGeneralTransportFailure);
         EXPECT_EQ(Text(outcome.status.TransportStatusHelperText()),
-                  "SOCKET RECEIVE (socket error -10");
+                  "SOCKET RECEIVE (socket error -10)");
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(DownloadTest, UploadWithoutItsFileFailsBeforeConnecting) {
         download.DoDownload(FileLocation(StdToUTF8Ref(folder_.Child("reply"))), bytes, false,
                             handler_, auth_, nullptr, never);
     EXPECT_EQ(status.Code(), TransportStatus::StatusGeneralTransportFailure);
-    EXPECT_EQ(Text(status.TransportStatusHelperText()), "NOFILE (socket error -4");
+    EXPECT_EQ(Text(status.TransportStatusHelperText()), "NOFILE (socket error -4)");
     EXPECT_EQ(server.Connections(), 0);
 }
 
@@ -335,9 +335,9 @@ TEST(TransportStatusOfResultTest, Table) {
         {-20, 0, TransportStatus::StatusInvalidURL, "missing url"},
         {-14, 0, TransportStatus::StatusSSLProtocolNotSupported, ""},
         {-2, 0, TransportStatus::StatusInvalidURL, "http://relay/x"},
-        {-13, 0, TransportStatus::StatusGeneralTransportFailure, "SSL3 (socket error -13"},
-        {-17, 0, TransportStatus::StatusOtherError, "Unknown (socket error -17"},
-        {-24, 0, TransportStatus::StatusOtherError, "THREAD EXCEPTION (socket error -24"},
+        {-13, 0, TransportStatus::StatusGeneralTransportFailure, "SSL3 (socket error -13)"},
+        {-17, 0, TransportStatus::StatusOtherError, "Unknown (socket error -17)"},
+        {-24, 0, TransportStatus::StatusOtherError, "THREAD EXCEPTION (socket error -24)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -355,10 +355,10 @@ TEST(MakeSocketErrorTest, NamesAndUnknownCodes) {
         const char* text;
     };
     const Case cases[] = {
-        {-9, "SOCKET SEND (socket error -9"},     {-17, "Unknown (socket error -17"},
-        {-21, "PROXY CONNECT (socket error -21"}, {-24, "THREAD EXCEPTION (socket error -24"},
-        {5, "Unknown (socket error 5"},           {-100, "CANCEL (socket error -100"},
-        {-102, "Unknown (socket error -102"},
+        {-9, "SOCKET SEND (socket error -9)"},     {-17, "Unknown (socket error -17)"},
+        {-21, "PROXY CONNECT (socket error -21)"}, {-24, "THREAD EXCEPTION (socket error -24)"},
+        {5, "Unknown (socket error 5)"},           {-100, "CANCEL (socket error -100)"},
+        {-102, "Unknown (socket error -102)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(MakeSocketError(c.code).Ref()), c.text);

@@ -65,7 +65,7 @@ TEST_P(DownloadTrustTest, RequestCarriesItsOwnBundle) {
     UseBuiltInBundle("foreign-root");
     const TransportStatus refused = FetchForAction(url);
     EXPECT_EQ(refused.Code(), TransportStatus::StatusGeneralTransportFailure);
-    EXPECT_EQ(UTF8ToStd(refused.TransportStatusHelperText()), "SSL3 (socket error -13");
+    EXPECT_EQ(UTF8ToStd(refused.TransportStatusHelperText()), "SSL3 (socket error -13)");
     const HttpsTrustSettings settings = ReadHttpsTrustSettings(HttpsEngine::RequestEngine);
     EXPECT_TRUE(settings.downloadCABundle.IsEmpty());
     EXPECT_FALSE(settings.allowUntrustedSites);

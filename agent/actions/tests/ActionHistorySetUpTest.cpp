@@ -1,0 +1,168 @@
+// The action manager's action history: opened at start-up and purged to the apparent server date
+// less the retention setting's days (the longest retentions keep everything), a damaged file
+// replaced, a history that cannot be opened left out; the removal of advice indices reaching the
+// offer manager; the questions about post-action commands, issue dates and groups answering none.
+#include "agent/actions/ActionManager.h"
+
+#include "agent/actions/ActionData.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "agent/settings/options/OptionCache.h"
+#include "agent/sites/advice/ManagerServices.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr std::int64_t cDay = 86400000000LL;
+
+struct QuietLogger : ActionHistoryLogger {
+    void Log(std::string_view) override {}
+};
+
+class ActionHistorySetUpTest : public EmptySettingsFixture {
+protected:
+    void SetUp() override {
+        EmptySettingsFixture::SetUp();
+        ForgetCheck();
+        // The apparent server date: the local clock, without a clock shift.
+        static FakeOptionValues options;
+        OptionsManager::InstallOptionValues(options);
+    }
+    void TearDown() override { ForgetCheck(); }
+    static void ForgetCheck() { *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false; }
+
+    void Retention(const std::string& days) {
+        Replace(paths.client,
+                ClientSettingsText({{"_ZELClient_ActionManager_HistoryKeepDays", days}}));
+        SetConfigFileToReparse();
+        ReparseConfigFile();
+        OptionCache::The().MarkForReload();
+    }
+    FileLocation History() const { return FileLocation(StdToUTF8Ref(historyPath)); }
+    // Actions issued the given numbers of days before now, ids 1, 2, ...
+    void IssuedDaysAgo(const std::vector<std::int64_t>& days) {
+        QuietLogger logger;
+        ActionHistoryIO history(History(), logger);
+        const std::int64_t now = Instant::Now().Microseconds();
+        for (std::size_t i = 0; i < days.size(); ++i)
+            history.CreatePerActionData(i + 1, "op", Instant(now - days[i] * cDay), "a", "s", "t",
+                                        "", false, false, false, false, "");
+        ForgetCheck();
+    }
+    std::vector<std::uint64_t> Kept(ActionManager& manager) const {
+        std::vector<ActionHistoryItem> items;
+        std::vector<std::uint64_t> ids;
+        ActionHistoryIO* history = manager.GetActionHistory();
+        if (history == nullptr) return ids;
+        for (std::uint64_t id = 1; id <= 4; ++id) {
+            ActionHistoryDetails details;
+            if (history->ReadActionHistoryDetails(id, 1, details)) ids.push_back(id);
+        }
+        return ids;
+    }
+
+    const std::string historyPath = folder.Child("ActionHistory.db");
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, ActionHistorySetUpTest, ::testing::Values("C", "C.UTF-8"));
+
+TEST_P(ActionHistorySetUpTest, StartUpPurgesWhatWasIssuedBeforeTheRetention) {
+    const struct {
+        const char* setting;
+        std::vector<std::uint64_t> kept;
+    } cases[] = {
+        {nullptr, {2, 3}},
+        {"10", {3}},
+        {"0", {}},
+        // Retentions whose microseconds overflow 64 bits keep everything.
+        {"150000000", {1, 2, 3}},
+        {"4294967295", {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "default");
+        std::remove(historyPath.c_str());
+        IssuedDaysAgo({400, 300, 5});
+        if (c.setting) Retention(c.setting);
+        ActionManager manager;
+        manager.InitializeActionHistory(History());
+        ASSERT_NE(manager.GetActionHistory(), nullptr);
+        EXPECT_EQ(Kept(manager), c.kept);
+        if (c.setting) Retention("365");
+    }
+}
+
+TEST_P(ActionHistorySetUpTest, ADamagedHistoryIsReplaced) {
+    std::ofstream(historyPath) << std::string(3000, '~');
+    ActionManager manager;
+    manager.InitializeActionHistory(History());
+    ASSERT_NE(manager.GetActionHistory(), nullptr);
+    EXPECT_TRUE(Kept(manager).empty());
+    std::ifstream backup(historyPath + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), std::string(3000, '~'));
+}
+
+// A history that cannot be opened (its folder is missing: the move aside is retried for about
+// ten seconds) leaves the manager without one.
+TEST(ActionHistoryOpening, AHistoryThatCannotBeOpenedLeavesNone) {
+    *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false;
+    Testing::TemporaryFolder folder;
+    ActionManager manager;
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(folder.Child("no/such/ActionHistory.db"))),
+                              Instant::Now(), 365);
+    EXPECT_EQ(manager.GetActionHistory(), nullptr);
+    *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false;
+}
+
+struct RemovalRecorder : OfferManagerServices {
+    void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
+        removed.push_back(std::to_string(first) + "-" + std::to_string(end));
+    }
+    std::vector<std::string> removed;
+};
+
+TEST(ActionManagerOffers, RemovedIndicesReachTheOfferManager) {
+    RemovalRecorder offers;
+    OfferManagerServices::Install(&offers);
+    InstallActionManagerServices();
+    ActionManagerServices::Current().RemoveAdviceIndices(10, 15);
+    ActionManager::The().RemoveAdviceIndices(3, 4);
+    OfferManagerServices::Install(nullptr);
+    ActionManagerServices::Install(nullptr);
+    EXPECT_THAT(offers.removed, ElementsAre("10-15", "3-4"));
+}
+
+TEST(ActionManagerOffers, PostActionCommandsIssueDatesAndGroupsAnswerNone) {
+    const ActionManager manager;
+    ActionData action;
+    action.postActionShutdown = "restart";
+    bool hasDelay = false;
+    std::uint32_t delay = 7;
+    EXPECT_EQ(manager.IncludedRestartCommand(0, action, 0, hasDelay, delay), 0u);
+    EXPECT_FALSE(hasDelay);
+    EXPECT_EQ(delay, 7u);
+    bool valid = false;
+    EXPECT_EQ(manager.GetActionIssueDate(action, valid), Instant());
+    EXPECT_FALSE(valid);
+    std::uint32_t count = 5, restart = 9;
+    std::string ids = "1,2";
+    Instant issued(12);
+    manager.GetSubActionIds(4, count, ids, restart, &issued);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ids, "");
+    EXPECT_EQ(restart, 0u);
+    EXPECT_EQ(issued, Instant(12));
+}
+
+} // namespace
