@@ -52,6 +52,7 @@
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
 #include "agent/settings/options/OptionCache.h"
+#include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "agent/sites/Site.h"
@@ -597,6 +598,9 @@ void InstallControlServices() {
     static ActionLogServices logServices;
     Log::SetServices(&logServices);
     RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
+    // The debug lines of the layers below the log (site loads and gathers, the content timers,
+    // the cloud context) go to the agent's debug log.
+    InstallDebugMessageSink(&ClientDebug::DebugMessage);
 }
 
 bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out) {

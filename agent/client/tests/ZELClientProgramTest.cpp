@@ -282,10 +282,14 @@ protected:
 };
 
 TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
-    ApplySettings();
+    ApplySettings({{"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
+    // The debug lines of the layers below the log reach the debug log: the gather's.
+    EXPECT_NE(
+        ReadFile(varOpt.Child("ZELClient/debug.log")).find("ExtractFiles: Successfully extracted"),
+        std::string::npos);
     // The registration names this computer's network adapters, evaluated as relevance in the
     // agent's inspector context.
     const std::optional<Testing::RelayRequest> registration = relay->WaitForRequest(
