@@ -398,6 +398,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     actions.SetSuppressCompletionDialog(GetOptionValueBoolean(cSuppressCompletionDialogOption));
     Site* actionSite = actions.GetActionSite();
     if (!actionSite) return StopNoActionSite(control, message);
+    InstallActionEvaluationContext(TheA2AServer());
     const URL actionSiteUrl(actionSite->SiteLocatorText());
     const FileLocation actionSiteFolder = actionSite->DataFolder();
 
