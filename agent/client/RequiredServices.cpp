@@ -1,6 +1,7 @@
 // The start-up's check of the agent's wiring.
 #include "agent/client/RequiredServices.h"
 
+#include "agent/actions/ActionManager.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
@@ -66,6 +67,7 @@ AgentServiceCheck CheckAgentServices() {
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"UDP notification listener", TheNotificationListener().Running()},
         {"offer manager", OfferManagerServices::IsInstalled()},
+        {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
     };
     for (const auto& [name, present] : seams)
         if (!present) missing.emplace_back(name);
