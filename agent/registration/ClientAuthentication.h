@@ -95,6 +95,8 @@ public:
     static ClientAuthentication& The();
     // Plugs one in (null: the default); the caller keeps it alive.
     static void Set(ClientAuthentication* implementation);
+    // Whether one is plugged in.
+    static bool IsPlugged();
 
 private:
     bool usingAuthentication = false;
