@@ -23,6 +23,7 @@
 #include "foundation/io/platformhelpers/MainThread.h"
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,9 +127,10 @@ void WritePrivately(const std::string& bytes, const FileLocation& file) {
 }
 
 // Installs the new files of an exchange all or nothing. Before a place in the key storage folder
-// is written, moved or emptied, what stood there is set aside under a unique name; unless the
+// is written, moved or emptied, what stood there is also linked under a unique name; unless the
 // installation is committed, every place is put back as it was, in reverse order, so that a
-// failure never leaves a new key beside the old certificate or the reverse.
+// failure never leaves a new key beside the old certificate or the reverse. A place is only ever
+// replaced by a rename, so that a reader meanwhile finds the old file or the new one, whole.
 class KeyStorageInstallation {
 public:
     KeyStorageInstallation(ClientAuthenticationServices& services, const FileLocation& folder)
@@ -150,7 +152,10 @@ public:
         const std::optional<FileLocation> kept = SetAside(from);
         if (kept) ForceCopyFileWithRetry(*kept, to, ClientFileRetryLog::The());
     }
-    void Remove(const FileLocation& file) { SetAside(file); }
+    void Remove(const FileLocation& file) {
+        SetAside(file);
+        Delete(file);
+    }
     // Keeps what was installed; the files set aside are deleted.
     void Commit() {
         committed_ = true;
@@ -171,7 +176,9 @@ private:
         Entry entry{place, std::nullopt};
         if (Exists(place)) {
             entry.kept = CreateUniqueFileLocation(folder_, U8("KeptCredential"));
-            ForceMoveFileWithRetry(place, *entry.kept, ClientFileRetryLog::The());
+            const std::filesystem::path kept = UTF8ToStd(entry.kept->PathRef());
+            std::filesystem::remove(kept);
+            std::filesystem::create_hard_link(UTF8ToStd(place.PathRef()), kept);
         }
         entries_.push_back(entry);
         return entry.kept;
@@ -180,9 +187,10 @@ private:
     void Restore() noexcept {
         for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
             try {
-                Delete(entry->place);
                 if (entry->kept)
                     ForceMoveFileWithRetry(*entry->kept, entry->place, ClientFileRetryLog::The());
+                else
+                    Delete(entry->place);
             } catch (...) {
                 // The other places are put back all the same.
             }

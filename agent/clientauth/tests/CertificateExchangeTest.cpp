@@ -11,11 +11,15 @@
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "testing/LoopbackRelay.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -214,6 +218,45 @@ TEST_F(CertificateExchangeTest, AnUpdateKeepsTheLegacyCopiesAndTheKey) {
     EXPECT_FALSE(FileExists(Stored(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE_LEGACY)));
     EXPECT_FALSE(FileExists(Stored(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE_LEGACY)));
     EXPECT_NE(ReadAll(Stored(cRESERVED_CLIENT_KEYSTORAGE_KEY)), key);
+}
+
+// Another process that reads the credentials while updates replace them sees, at every read,
+// a whole certificate and a whole key, never a file being written.
+TEST_F(CertificateExchangeTest, AReaderSeesWholeCredentialsWhileUpdatesReplaceThem) {
+    std::uint64_t id = relayId;
+    ASSERT_TRUE(Enrol(id)) << message;
+    const std::string certificate = Stored(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE);
+    const std::string authority = Stored(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE);
+    const std::string key = Stored(cRESERVED_CLIENT_KEYSTORAGE_KEY);
+    const std::string stop = services.keyStorage + "/../reader-stop";
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const auto whole = [](const std::string& text, const std::string& kind) {
+            return text.rfind("-----BEGIN " + kind + "-----", 0) == 0 &&
+                   text.find("-----END " + kind + "-----") != std::string::npos;
+        };
+        int torn = 0, reads = 0;
+        while (::access(stop.c_str(), F_OK) != 0 || reads == 0) {
+            ++reads;
+            for (const auto& [file, kind] :
+                 {std::pair{certificate, "CERTIFICATE"}, std::pair{authority, "CERTIFICATE"},
+                  std::pair{key, "PRIVATE KEY"}}) {
+                const std::string text = ReadAll(file);
+                if (!whole(text, kind)) ++torn;
+            }
+        }
+        ::_exit(torn > 0 ? 1 : 0);
+    }
+    for (int round = 0; round < 6; ++round) {
+        relay.Set("client-validity-days", std::to_string(100 + round));
+        EXPECT_TRUE(Update(id)) << message;
+    }
+    std::ofstream(stop) << "stop";
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a read saw a torn file";
+    EXPECT_TRUE(LoadsFreshly(id));
 }
 
 TEST_F(CertificateExchangeTest, TheManualFormsSendTheOperatorsPasswordToTheVerifiedRelay) {
