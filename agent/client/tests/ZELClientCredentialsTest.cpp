@@ -270,9 +270,10 @@ TEST_P(ZELClientAuthenticationTest, AMastheadOfAnotherValidityHasTheCertificateU
         << update->tlsClientSubject;
 }
 
-// "-register" runs the manual key exchange: the user "agent" and the password go to the relay
-// over TLS only, and the issued credentials are kept for the agent's computer id.
-TEST_P(ZELClientAuthenticationTest, RegisterExchangesKeysWithThePasswordOverTls) {
+// "-register" runs the manual key exchange and "-update-certificate" the manual update: the user
+// "agent" and the password go to the relay over TLS only, and the issued credentials are kept for
+// the agent's computer id.
+TEST_P(ZELClientAuthenticationTest, RegisterAndUpdateCertificateSendThePasswordOverTls) {
     ApplySettings();
     RunToTheFirstReport();
     if (HasFatalFailure()) return;
@@ -300,6 +301,32 @@ TEST_P(ZELClientAuthenticationTest, RegisterExchangesKeysWithThePasswordOverTls)
     ASSERT_FALSE(storage.empty());
     EXPECT_EQ(PublicKeyOf(storage + "/__ClientCertificate.crt", true),
               PublicKeyOf(storage + "/__ClientKey.pvk", false));
+
+    // "-update-certificate" renews it for the same key, presenting the current certificate with
+    // the password, over TLS.
+    const std::string first = ReadFile(storage + "/__ClientCertificate.crt");
+    const std::string key = ReadFile(storage + "/__ClientKey.pvk");
+    relay->Set("client-validity-days", "30");
+    const std::string refreshed = work.Child("update.txt");
+    Testing::RunProgram(Command({"-update-certificate", "secret-1", relay->Url("/")}, true),
+                        Environment(), refreshed, 120s);
+    EXPECT_NE(ReadFile(refreshed).find("Successfully updated client certificate."),
+              std::string::npos)
+        << ReadFile(refreshed) << LogTail();
+    EXPECT_EQ(ReadFile(storage + "/__ClientCertLegacy.crt"), first);
+    EXPECT_NE(ReadFile(storage + "/__ClientCertificate.crt"), first);
+    EXPECT_EQ(ReadFile(storage + "/__ClientKey.pvk"), key);
+    bool updated = false;
+    for (const Testing::RelayRequest& request : relay->Requests()) {
+        if (request.path.find("manual-update-client-certificate") == std::string::npos ||
+            request.status != 200)
+            continue;
+        updated = true;
+        EXPECT_TRUE(request.tls);
+        EXPECT_NE(request.tlsClientSubject.find("ComputerID:"), std::string::npos);
+        EXPECT_EQ(request.Header("Authorization").value_or(""), "Basic YWdlbnQ6c2VjcmV0LTE=");
+    }
+    EXPECT_TRUE(updated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientEncryptionTest, ::testing::Values("C.UTF-8", "C"),
