@@ -13,7 +13,9 @@
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -60,6 +62,17 @@ bool Listed(std::uint32_t index, const Entry& entry) {
     return entry.firstOfPath && Required(ProcessTableContext().GetProcessActive)(index);
 }
 
+// The application of an entry, when its executable can still be made into one.
+std::optional<application> ApplicationAt(const Entry& entry) {
+    try {
+        return ApplicationOfEntry(entry.path, entry.fileFound);
+    } catch (const NoSuchObject&) {
+        return std::nullopt;
+    }
+}
+
+// The listings pass over an entry whose executable is gone since it was made and go on with the
+// next one: the entries after it are still there.
 class running_app_iterator {
 public:
     void Start() { index = 0; }
@@ -73,7 +86,8 @@ public:
         for (Entry entry;;) {
             if (!ReadEntry(index, entry)) throw NoSuchObject();
             const std::uint32_t at = index++;
-            if (Listed(at, entry)) return ApplicationOfEntry(entry.path, entry.fileFound);
+            if (!Listed(at, entry)) continue;
+            if (std::optional<application> value = ApplicationAt(entry)) return *value;
         }
     }
 
@@ -89,32 +103,42 @@ public:
         return !ReadEntry(index, entry);
     }
     application Next() {
-        Entry entry;
-        const bool found = ReadEntry(index, entry);
-        ++index;
-        if (!found) throw NoSuchObject();
-        return ApplicationOfEntry(entry.path, entry.fileFound);
+        for (Entry entry;;) {
+            if (!ReadEntry(index, entry)) throw NoSuchObject();
+            ++index;
+            if (std::optional<application> value = ApplicationAt(entry)) return *value;
+        }
     }
 
 private:
     std::uint32_t index = 0;
 };
 
-using ByName = bool (*)(const UStringRef<UTF8>&, AutoUString<UTF8>&, bool&);
-
-application ApplicationByName(ByName find, const inspector_string& name) {
-    AutoUString<UTF8> path;
-    bool fileFound = false;
-    if (!Required(find)(name.Text(), path, fileFound)) throw NoSuchObject();
-    return ApplicationOfEntry(path, fileFound);
+// Whether the first entry with this path found its executable when it was made: the table's
+// lookup of all entries by name leaves that flag as it was.
+bool FileFoundOfPath(const UStringRef<UTF8>& path) {
+    Entry entry;
+    for (std::uint32_t index = 0; ReadEntry(index, entry); ++index)
+        if (entry.path.Ref().SizeInUnits() == path.SizeInUnits() &&
+            std::equal(path.begin(), path.end(), entry.path.begin()))
+            return entry.fileFound;
+    return false;
 }
 
 application RunApp_of(const inspector_string& name) {
-    return ApplicationByName(ProcessTableContext().GetProcessActiveByName, name);
+    AutoUString<UTF8> path;
+    bool fileFound = false;
+    if (!Required(ProcessTableContext().GetProcessActiveByName)(name.Text(), path, fileFound))
+        throw NoSuchObject();
+    return ApplicationOfEntry(path, fileFound);
 }
 
 application RecentApp_of(const inspector_string& name) {
-    return ApplicationByName(ProcessTableContext().GetProcessByName, name);
+    AutoUString<UTF8> path;
+    bool unused = false;
+    if (!Required(ProcessTableContext().GetProcessByName)(name.Text(), path, unused))
+        throw NoSuchObject();
+    return ApplicationOfEntry(path, FileFoundOfPath(path.Ref()));
 }
 
 const Prop runningByName("running application", "running applications", &RunApp_of,

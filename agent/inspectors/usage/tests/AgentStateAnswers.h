@@ -29,4 +29,11 @@ inline std::string MessageOf(const std::string& text, const InspectorContext* co
     return answer;
 }
 
+// A usage count as the answers print it: "Tue, 14 Nov 2023 10:00:00 +0000 to Tue, 14 Nov 2023
+// 10:05:00 +0000, 2" for ("10:00", "10:05", 2) on that day in universal time.
+inline std::string CountedOn14November(const char* from, const char* to, int count) {
+    return std::string("Tue, 14 Nov 2023 ") + from + ":00 +0000 to Tue, 14 Nov 2023 " + to +
+           ":00 +0000, " + std::to_string(count);
+}
+
 } // namespace AgentStateTest
