@@ -37,6 +37,8 @@ public:
 
     // Plugs in the services above this one (null: the defaults); the caller keeps them alive.
     void SetServices(ControlServices* services);
+    // Whether services were installed (not the defaults).
+    bool HasServices() const;
 
     // Records a stop: the flag, the reason unless one is recorded already, then saves the
     // evaluation states and wakes the thread killer. Main thread only.
