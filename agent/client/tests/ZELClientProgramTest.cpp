@@ -629,7 +629,7 @@ protected:
                 {7, "exists wake on lan subnet cidr string"},
                 {8, "wake on lan subnet cidr string = \"192.168.10.0/24\""},
                 {9, "exists upload progress of client"},
-                {10, "exists running application \"ZELClient\""}};
+                {10, "name of running application \"ZELClient\" = \"ZELClient\""}};
     }
     static std::vector<Phrase> NotHolding() {
         return {{20, "in pellmarch context"}, {21, "pending restart"}};
@@ -644,10 +644,9 @@ protected:
                     if (c == '"') relevance += '\\';
                     relevance += c;
                 }
-                messages += std::string(messages.empty() ? "" : ", ") + "{\"id\": " +
-                            std::to_string(phrase.id) + ", \"subject\": \"State " +
-                            std::to_string(phrase.id) + "\", \"relevance\": \"" + relevance +
-                            "\"}";
+                messages += std::string(messages.empty() ? "" : ", ") +
+                            "{\"id\": " + std::to_string(phrase.id) + ", \"subject\": \"State " +
+                            std::to_string(phrase.id) + "\", \"relevance\": \"" + relevance + "\"}";
             }
         const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
                                     R"({"name": "AgentState.zqv", "messages": [)" +
@@ -694,8 +693,7 @@ TEST_P(ZELClientAgentStateTest, EveryPhraseOfTheAgentsOwnStateHoldsInTheRunningA
     for (const Phrase& phrase : Holding())
         expected.insert(phrase.id);
     EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
-        << LogTail() << "\nrelevant:"
-        << [&] {
+        << LogTail() << "\nrelevant:" << [&] {
                std::string ids;
                for (const int id : LatestRelevant())
                    ids += " " + std::to_string(id);
