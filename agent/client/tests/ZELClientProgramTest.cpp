@@ -609,9 +609,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientOfferTest, ::testing::Values("C.UTF-8
 // ---- The agent's own state in relevance ----
 
 // The action site carries one message for each phrase of the agent's own state, whose relevance
-// holds exactly when the running agent answers the phrase as it must (and two that must not hold);
+// holds exactly when the running agent answers the phrase as it must (and some that must not hold);
 // the relay gives a wake-on-LAN adapter at registration. The report the relay keeps names every
-// message that must hold as relevant, and neither of the others.
+// message that must hold as relevant, and none of the others.
 class ZELClientAgentStateTest : public ZELClientProgramTest {
 protected:
     struct Phrase {
@@ -634,10 +634,22 @@ protected:
     static std::vector<Phrase> NotHolding() {
         return {{20, "in pellmarch context"}, {21, "pending restart"}};
     }
+    // What the report sender recorded when it last prepared a report: nothing before the first
+    // one. Encryption is optional by default and the test masthead carries no encryption
+    // certificate, so the reports go in the clear and the sender says why.
+    static constexpr int clearWithReason = 30;
+    static constexpr int encrypted = 31;
+    static std::vector<Phrase> Encryption() {
+        return {{clearWithReason,
+                 "exists client cryptography whose (not encrypt report of it and desired encrypt "
+                 "report of it and encrypt report failure message of it = \"Failing to load "
+                 "encryption certificate from masthead.\")"},
+                {encrypted, "exists client cryptography whose (encrypt report of it)"}};
+    }
 
     Testing::LoopbackRelayOptions RelayOptions() override {
         std::string messages;
-        for (const std::vector<Phrase>& phrases : {Holding(), NotHolding()})
+        for (const std::vector<Phrase>& phrases : {Holding(), NotHolding(), Encryption()})
             for (const Phrase& phrase : phrases) {
                 std::string relevance;
                 for (const char c : phrase.relevance) {
@@ -681,6 +693,12 @@ protected:
                 relevant = RelevantInActionSite(request.Body());
         return relevant;
     }
+    static std::string Ids(const std::set<int>& ids) {
+        std::string text;
+        for (const int id : ids)
+            text += " " + std::to_string(id);
+        return text;
+    }
 };
 
 TEST_P(ZELClientAgentStateTest, EveryPhraseOfTheAgentsOwnStateHoldsInTheRunningAgent) {
@@ -692,13 +710,38 @@ TEST_P(ZELClientAgentStateTest, EveryPhraseOfTheAgentsOwnStateHoldsInTheRunningA
     std::set<int> expected;
     for (const Phrase& phrase : Holding())
         expected.insert(phrase.id);
-    EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
-        << LogTail() << "\nrelevant:" << [&] {
-               std::string ids;
-               for (const int id : LatestRelevant())
-                   ids += " " + std::to_string(id);
-               return ids;
-           }();
+    // The report encryption's phrases change from the second report on.
+    const auto stateRelevant = [&] {
+        std::set<int> relevant = LatestRelevant();
+        relevant.erase(clearWithReason);
+        relevant.erase(encrypted);
+        return relevant;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return stateRelevant() == expected; }, 240s))
+        << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+// The first report is prepared after the first evaluation, which finds no record of the report
+// sender; a forced refresh from the command poll evaluates again and reports what the sender
+// recorded for the first report.
+TEST_P(ZELClientAgentStateTest, TheReportEncryptionIsWhatTheSenderLastRecorded) {
+    ApplySettings({{"_ZELClient_Comm_CommandPollIntervalSeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    ASSERT_TRUE(WaitUntil([&] { return !LatestRelevant().empty(); }, 60s)) << LogTail();
+    EXPECT_EQ(LatestRelevant().count(clearWithReason), 0u) << Ids(LatestRelevant());
+    relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
+    EXPECT_TRUE(WaitUntil([&] { return LatestRelevant().count(clearWithReason) == 1; }, 300s))
+        << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+    EXPECT_EQ(LatestRelevant().count(encrypted), 0u) << Ids(LatestRelevant());
+    EXPECT_NE(Log().find("Encryption: optional encryption with no certificate; reports in "
+                         "cleartext"),
+              std::string::npos)
+        << LogTail();
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
