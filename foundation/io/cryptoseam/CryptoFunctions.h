@@ -393,7 +393,7 @@
     X(int, X509_get_ext_count, (const X509*))                                                      \
     X(int, X509_EXTENSION_get_critical, (const X509_EXTENSION*))                                   \
     X(int, X509_supported_extension, (X509_EXTENSION*))                                            \
-    X(ASN1_TYPE*, X509_ATTRIBUTE_get0_type, (X509_ATTRIBUTE*, int))                              \
+    X(ASN1_TYPE*, X509_ATTRIBUTE_get0_type, (X509_ATTRIBUTE*, int))                                \
     X(int, i2d_PKCS7_RECIP_INFO, (const PKCS7_RECIP_INFO*, unsigned char**))                       \
     X(X509_REQ*, X509_REQ_new, ())                                                                 \
     X(void, X509_REQ_free, (X509_REQ*))                                                            \
