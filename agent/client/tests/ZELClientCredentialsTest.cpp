@@ -1,8 +1,9 @@
 // The agent program's client credentials and report envelopes end to end, against the loopback
 // relay: reports encrypted for the masthead's encryption certificate (and none sent when it is
 // required and missing), the key exchange with a relay that requires client authentication, the
-// credentials kept and presented, signed reports, the certificate update for a masthead of
-// another validity, and the manual key exchange of "-register".
+// credentials kept and presented (with the registration's client information enveloped for the
+// client authority and its signed adapter list), signed reports, the certificate update for a
+// masthead of another validity, and the manual key exchange of "-register".
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,52 @@ TEST_P(ZELClientAuthenticationTest, TheRelayIssuesACertificateThatLaterRequestsA
         << Log().substr(runStart);
     EXPECT_EQ(RequestsFor("key-exchange"), exchanges);
     ASSERT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+
+    // Its registration carries the client information enveloped for the client authority, and
+    // the adapter list signed with the client key.
+    std::optional<Testing::RelayRequest> registration;
+    for (const Testing::RelayRequest& request : relay->Requests())
+        if (request.path.find("clientregister.exe") != std::string::npos) registration = request;
+    ASSERT_TRUE(registration);
+    const std::optional<std::string> information =
+        registration->Header("x-tarnel-ridezevi-register-hardware-info");
+    ASSERT_TRUE(information) << registration->rawHead;
+    const std::string authority = relay->DeploymentFolder() + "/relay/client-ca";
+    // Base64 of the DER envelope, percent-encoded.
+    std::string base64;
+    for (std::size_t at = 0; at < information->size(); ++at) {
+        if ((*information)[at] == '%' && at + 2 < information->size()) {
+            base64 += static_cast<char>(std::stoi(information->substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            base64 += (*information)[at];
+        }
+    }
+    std::ofstream(work.Child("information.b64"), std::ios::binary) << base64 << "\n";
+    ASSERT_TRUE(RunOpenssl({"base64", "-d", "-A", "-in", work.Child("information.b64"), "-out",
+                            work.Child("information.der")},
+                           work.Child("base64.txt")));
+    EXPECT_TRUE(RunOpenssl({"smime", "-decrypt", "-inform", "DER", "-in",
+                            work.Child("information.der"), "-recip", authority + ".pem", "-inkey",
+                            authority + ".key", "-out", work.Child("information.txt")},
+                           work.Child("decrypt.txt")))
+        << ReadFile(work.Child("decrypt.txt"));
+    EXPECT_NE(ReadFile(work.Child("information.txt")), "");
+    const std::optional<std::string> signature =
+        registration->Header("x-tarnel-ridezevi-register-signature");
+    ASSERT_TRUE(signature) << registration->rawHead;
+    std::string signatureBytes;
+    for (std::size_t at = 0; at + 1 < signature->size(); at += 2)
+        signatureBytes.push_back(
+            static_cast<char>(std::stoi(signature->substr(at, 2), nullptr, 16)));
+    std::ofstream(work.Child("signature.bin"), std::ios::binary) << signatureBytes;
+    std::ofstream(work.Child("macs.txt"), std::ios::binary)
+        << registration->Header("x-tarnel-ridezevi-register-mac-list").value_or("");
+    std::ofstream(work.Child("public.pem")) << PublicKeyOf(certificate, true);
+    EXPECT_TRUE(RunOpenssl({"dgst", "-sha256", "-verify", work.Child("public.pem"), "-signature",
+                            work.Child("signature.bin"), work.Child("macs.txt")},
+                           work.Child("dgst.txt")))
+        << ReadFile(work.Child("dgst.txt"));
 }
 
 // A masthead whose client certificate validity differs from the certificate's: the next
