@@ -3,7 +3,8 @@
 // required and missing), the key exchange with a relay that requires client authentication, the
 // credentials kept and presented (with the registration's client information enveloped for the
 // client authority and its signed adapter list), signed reports, the certificate update for a
-// masthead of another validity, and the manual key exchange of "-register".
+// masthead of another validity, and the manual key exchange and update of "-register" and
+// "-update-certificate".
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <gtest/gtest.h>
