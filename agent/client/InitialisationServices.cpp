@@ -131,7 +131,7 @@ void InitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) 
     downloads.SetStoragePath(downloadFolder);
     downloads.SetCacheLoc(global.Child(cRESERVED_DIRECTORY_CACHE));
     downloads.SetVornhiveCacheLoc(global.Child(cRESERVED_DIRECTORY_PEERCACHE));
-    DownloadPluginManager::The().Initialize(global.Child(cRESERVED_DIRECTORY_PLUGINS));
+    downloads.GetPluginManager().Initialize(global.Child(cRESERVED_DIRECTORY_PLUGINS));
 }
 
 bool InitialisationServices::UpdateOperatorSet(const FileLocation& file, const Masthead& masthead) {
