@@ -309,13 +309,14 @@ bool HttpRestartableHandler::NeedToReceive() {
     if (DownloadFileFacts::ExistsAt(temporary_) && DownloadFileFacts::ExistsAt(hash_)) {
         Touch(temporary_);
         std::uint64_t blocks = 0;
-        // A record of another version tells nothing of the partial file: both go, and the
-        // file starts again at 0, instead of failing every later attempt alike.
-        if (!VerifiedBlocks(blocks)) ForceNonexistence(temporary_);
-        if (blocks > 0) {
+        // A record of another version tells nothing of the partial file, and a partial file
+        // without a good block is worth nothing: it starts again, empty, at 0 (a record of
+        // another version must not fail every later attempt alike).
+        if (VerifiedBlocks(blocks) && blocks > 0) {
             bytesReceived_ = blocks * blockSize;
             return true;
         }
+        ForceNonexistence(temporary_);
     }
     ForceNonexistence(hash_);
     if (!DownloadFileFacts::ExistsAt(temporary_))
