@@ -65,6 +65,11 @@ std::uint32_t Threadable::RemoveReference() {
     return references_;
 }
 
+std::uint32_t Threadable::References() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return references_;
+}
+
 ThreadableRef::ThreadableRef(Threadable* threadable) : threadable_(threadable) {
     if (threadable_) threadable_->AddReference();
 }

@@ -30,6 +30,10 @@ public:
     std::uint32_t AddReference();
     // Never goes below 0.
     std::uint32_t RemoveReference();
+    // The count now. An owner that keeps the object itself (not through a ThreadableRef) holds
+    // one reference and waits for the count to fall back to 1: the thread has then let go and
+    // touches the object no more.
+    std::uint32_t References();
 
     void ThreadFinished() { finished_.store(true); }
     void UnhandledException() { unhandledException_.store(true); }
