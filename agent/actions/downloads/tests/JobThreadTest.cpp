@@ -366,6 +366,41 @@ TEST_P(JobThreadTest, TwoJobsAtOnceWithTheirOwnBundlesBothVerify) {
     EXPECT_NE(DebugLines().find("/certificates-1/other.pem to the ca bundle"), std::string::npos);
 }
 
+// A job against the relay's mirror: a transfer cut at half resumes after its last verified
+// block and the file comes whole; an answer from the wrong offset is refused.
+TEST_P(JobThreadTest, AJobAgainstTheRelayResumesACutTransfer) {
+    const std::string source = folder.Child("Content1.txt");
+    WriteFile(source, content);
+    Testing::LoopbackRelayOptions options;
+    options.makeArguments = {"--download", "5:1:" + source};
+    Testing::LoopbackRelay relay(options);
+    configuration.SetMirrorUrl(URL(StdToUTF8Ref(relay.Url("/tnmirror/downloads"))), 5);
+    AddItem("http://origin.invalid/Content1.txt");
+    JobThread::SetDownloadLimitBytesPerSecond(200000);
+    relay.ArmFault("/tnmirror/downloads/5/1", "truncate");
+    RunJob();
+    EXPECT_FALSE(success);
+    EXPECT_EQ(ReadRecord().retryCount, 1u);
+    relay.ArmFault("/tnmirror/downloads/5/1", "bad-range");
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("lastFailure")), "HttpRestartableBadRangeSpecifier");
+    RunJob();
+    JobThread::SetDownloadLimitBytesPerSecond(0);
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(ReadFile(Job("1")) == content);
+    std::vector<std::string> ranges;
+    for (const Testing::RelayRequest& request : relay.Requests())
+        if (request.path == "/tnmirror/downloads/5/1")
+            ranges.push_back(request.Header("Range").value_or("none"));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=10000-", "bytes=10000-"}));
+    const auto paced = relay.WaitForRequest(
+        [](const Testing::RelayRequest& r) {
+            return r.Header("x-zel-download-bytespersecond") == "200000";
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(paced);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, JobThreadTest, ::testing::Values("C", "C.UTF-8"));
 
 } // namespace
