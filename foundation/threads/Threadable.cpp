@@ -84,7 +84,9 @@ ThreadableRef& ThreadableRef::operator=(const ThreadableRef& other) {
     return *this;
 }
 
-ThreadableRef::~ThreadableRef() { Release(); }
+ThreadableRef::~ThreadableRef() {
+    Release();
+}
 
 void ThreadableRef::Release() noexcept {
     if (!threadable_) return;
@@ -111,7 +113,9 @@ void ThreadableRef::UnhandledException() {
     if (threadable_) threadable_->UnhandledException();
 }
 
-bool ThreadableRef::GetFinished() const { return !threadable_ || threadable_->GetFinished(); }
+bool ThreadableRef::GetFinished() const {
+    return !threadable_ || threadable_->GetFinished();
+}
 
 bool ThreadableRef::GetTimeoutAbort() const {
     return !threadable_ || threadable_->GetTimeoutAbort();

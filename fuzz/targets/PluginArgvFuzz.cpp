@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto argv = DownloadPluginBaseProcess::ComputeArgv("/p", text);
     Fuzz::Require(!argv.empty() && argv[0] == "/p");
     std::size_t bytes = 0;
-    for (std::size_t i = 1; i < argv.size(); ++i) bytes += argv[i].size();
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        bytes += argv[i].size();
     Fuzz::Require(bytes <= text.size());
     Fuzz::Require(argv.size() <= text.size() / 2 + 2);
     if (text.find('"') == std::string::npos)

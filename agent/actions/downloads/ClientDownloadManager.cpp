@@ -29,4 +29,3 @@ void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& blocked)
     actionId = 0;
     blocked = false;
 }
-

@@ -28,7 +28,9 @@ std::string ReadOptionalText(const SharingPtr<JSONValue>& tree, const char* key)
     return text ? UTF8ToStd(text->Ref()) : std::string();
 }
 
-FileLocation LocationOf(const std::string& path) { return FileLocation(StdToUTF8Ref(path)); }
+FileLocation LocationOf(const std::string& path) {
+    return FileLocation(StdToUTF8Ref(path));
+}
 
 } // namespace
 
@@ -82,7 +84,8 @@ void ClientDownloadPluginManager::Initialize(const FileLocation& folder) {
     }
 }
 
-NullOr<ClientDownloadPluginDescriptor> ClientDownloadPluginManager::PluginFor(const URL& url) const {
+NullOr<ClientDownloadPluginDescriptor>
+ClientDownloadPluginManager::PluginFor(const URL& url) const {
     const URLInfo info(url);
     if (info.HasScheme()) {
         const auto found = descriptors_.find(UTF8ToStd(info.Scheme()));
@@ -97,11 +100,13 @@ bool ClientDownloadPluginManager::HasPluginFor(const URL& url) const {
     return static_cast<bool>(PluginFor(url));
 }
 
-void ClientDownloadPluginManager::Download(
-    const DownloadFileInfo& item, const URL& sourceUrl, const FileLocation& jobFolder,
-    std::string_view workName, const DownloadPluginBaseProcess::Status& status,
-    const DownloadProgressText& progress, std::uint32_t, std::string_view, bool, std::uint32_t,
-    std::uint32_t, std::uint32_t, bool, std::uint64_t, std::uint64_t, bool) const {
+void ClientDownloadPluginManager::Download(const DownloadFileInfo& item, const URL& sourceUrl,
+                                           const FileLocation& jobFolder, std::string_view workName,
+                                           const DownloadPluginBaseProcess::Status& status,
+                                           const DownloadProgressText& progress, std::uint32_t,
+                                           std::string_view, bool, std::uint32_t, std::uint32_t,
+                                           std::uint32_t, bool, std::uint64_t, std::uint64_t,
+                                           bool) const {
     const NullOr<ClientDownloadPluginDescriptor> descriptor = PluginFor(sourceUrl);
     if (!descriptor) throw DownloadPluginException(U8("No suitable plugin found"));
     const auto Tell = [&](std::string_view line) {

@@ -69,9 +69,8 @@ public:
                           const DownloadProgressText& progress, std::uint32_t bytesPerSecond,
                           std::string_view throttleGroup, bool dynamicEnabled,
                           std::uint32_t dynamicMax, std::uint32_t dynamicMin,
-                          std::uint32_t dynamicPercentage, bool diskChecks,
-                          std::uint64_t diskLimit, std::uint64_t minimumFree,
-                          bool last) const = 0;
+                          std::uint32_t dynamicPercentage, bool diskChecks, std::uint64_t diskLimit,
+                          std::uint64_t minimumFree, bool last) const = 0;
 };
 
 class ClientDownloadPluginManager : public BaseDownloadPluginManager {
@@ -82,9 +81,8 @@ public:
     // The descriptor of the URL's scheme, else the one of "*", else none.
     NullOr<ClientDownloadPluginDescriptor> PluginFor(const URL& url) const;
     bool HasPluginFor(const URL& url) const override;
-    void Download(const DownloadFileInfo& item, const URL& sourceUrl,
-                  const FileLocation& jobFolder, std::string_view workName,
-                  const DownloadPluginBaseProcess::Status& status,
+    void Download(const DownloadFileInfo& item, const URL& sourceUrl, const FileLocation& jobFolder,
+                  std::string_view workName, const DownloadPluginBaseProcess::Status& status,
                   const DownloadProgressText& progress, std::uint32_t bytesPerSecond,
                   std::string_view throttleGroup, bool dynamicEnabled, std::uint32_t dynamicMax,
                   std::uint32_t dynamicMin, std::uint32_t dynamicPercentage, bool diskChecks,

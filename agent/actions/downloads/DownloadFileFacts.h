@@ -24,6 +24,8 @@ inline std::uint64_t SizeAt(const FileLocation& location) {
     return info.Size();
 }
 
-inline std::string PathOf(const FileLocation& location) { return UTF8ToStd(location.PathRef()); }
+inline std::string PathOf(const FileLocation& location) {
+    return UTF8ToStd(location.PathRef());
+}
 
 } // namespace DownloadFileFacts

@@ -29,7 +29,6 @@
 #include <new>
 #include <thread>
 
-
 namespace {
 
 std::mutex& SleepLock() {
@@ -52,7 +51,9 @@ void MilliSecondSleep(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The result a child writes when the program cannot be executed: `error` is the system's text.
 std::string LaunchFailureResult(std::string_view error) {
@@ -79,8 +80,8 @@ std::vector<std::string> LaunchFailureResults() {
     results.reserve(knownErrors);
     results.push_back(LaunchFailureResult(""));
     for (int code = 1; code < knownErrors; ++code)
-        results.push_back(
-            LaunchFailureResult(UTF8ToStd(MakeErrorString(static_cast<std::uint32_t>(code)).Ref())));
+        results.push_back(LaunchFailureResult(
+            UTF8ToStd(MakeErrorString(static_cast<std::uint32_t>(code)).Ref())));
     return results;
 }
 
@@ -128,7 +129,8 @@ DownloadPluginBaseProcess::Channel::~Channel() {
 }
 
 std::size_t DownloadPluginBaseProcess::SkipBlank(std::string_view text, std::size_t at) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
     return at;
 }
 
@@ -185,7 +187,8 @@ void DownloadPluginBaseProcess::StartProcess(const FileLocation& program,
     const std::string path = DownloadFileFacts::PathOf(program);
     const std::vector<std::string> words = ComputeArgv(path, parameters);
     std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::vector<std::string> failures = LaunchFailureResults();
     const std::string resultPath = DownloadFileFacts::PathOf(resultFile);
@@ -203,9 +206,9 @@ void DownloadPluginBaseProcess::StartProcess(const FileLocation& program,
         // The checked program itself, by its path: never another one found on PATH.
         ::execv(path.c_str(), argv.data());
         const int error = errno;
-        const std::string& result =
-            error > 0 && error < knownErrors ? failures[static_cast<std::size_t>(error)]
-                                             : failures[0];
+        const std::string& result = error > 0 && error < knownErrors
+                                        ? failures[static_cast<std::size_t>(error)]
+                                        : failures[0];
         const int file = ::open(resultPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (file != -1) {
             WriteAll(file, result);
@@ -272,7 +275,8 @@ ClientDownloadPluginProcess::StartProcess(const FileLocation& program, std::stri
                                           const DownloadFileInfo& item, const URL& sourceUrl,
                                           const FileLocation& jobFolder, std::string_view workName,
                                           const DownloadProgressText& progress) {
-    const FileLocation argumentFile = UnixPlatform::CreateUniqueFileLocation(jobFolder, U8("tarnel"));
+    const FileLocation argumentFile =
+        UnixPlatform::CreateUniqueFileLocation(jobFolder, U8("tarnel"));
     ClientDownloadPluginProcess process(argumentFile, FileLocation());
     process.resultFile_ = std::make_shared<OwnedFile>(
         UnixPlatform::CreateUniqueFileLocation(jobFolder, U8("tarnel")));
@@ -281,7 +285,8 @@ ClientDownloadPluginProcess::StartProcess(const FileLocation& program, std::stri
         std::string(parameters) + " --download=\"" + DownloadFileFacts::PathOf(argumentFile) + "\"";
     if (progress)
         progress("DownloadPluginProcess: About to download file \"" + item.GetName() +
-                 "\" running plugin " + DownloadFileFacts::PathOf(program) + " with argument " + command);
+                 "\" running plugin " + DownloadFileFacts::PathOf(program) + " with argument " +
+                 command);
     process.DownloadPluginBaseProcess::StartProcess(program, command, process.ResultFile(), true);
     return process;
 }
@@ -320,7 +325,8 @@ void WriteArgumentFile(const FileLocation& argumentFile, const FileLocation& res
     writer.AddKey(U8("size")).WriteString(StdToUTF8Ref(item.sizeText));
     writer.AddKey(U8("relay_url")).WriteString(sourceUrl.UText());
     writer.AddKey(U8("target_path"))
-        .WriteString(StdToUTF8Ref(DownloadFileFacts::PathOf(jobFolder.Child(StdToUTF8Ref(workName)))));
+        .WriteString(
+            StdToUTF8Ref(DownloadFileFacts::PathOf(jobFolder.Child(StdToUTF8Ref(workName)))));
     writer.AddKey(U8("result_path")).WriteString(resultFile.PathRef());
     writer.EndObject();
     writer.EndDocument();

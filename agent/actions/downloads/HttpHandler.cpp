@@ -23,8 +23,10 @@ UStringRef<UTF8> HttpHandler::FindHeaderValue(const UStringRef<UTF8>& head,
     const UTF8::Unit* at = FindAtLineStart(head, name);
     if (!at) return {};
     const UTF8::Unit* value = at + name.SizeInUnits();
-    while (value < head.end() && (*value == ' ' || *value == '\t')) ++value;
+    while (value < head.end() && (*value == ' ' || *value == '\t'))
+        ++value;
     const UTF8::Unit* end = value;
-    while (end < head.end() && *end != '\r' && *end != '\n') ++end;
+    while (end < head.end() && *end != '\r' && *end != '\n')
+        ++end;
     return UStringRef<UTF8>(value, end);
 }

@@ -27,10 +27,7 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
-
-
 
 // Sets the modification time to now; failures are of no concern.
 void Touch(const FileLocation& location) {
@@ -66,11 +63,14 @@ bool ParseDecimal(std::string_view text, unsigned long long& value) {
 // Reads a run of digits at `at`; false when there is none or it overflows.
 bool ReadDigits(std::string_view text, std::size_t& at, unsigned long long& value) {
     const std::size_t start = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
     return ParseDecimal(text.substr(start, at - start), value);
 }
 
-std::string Hex(const OpenSSLHashValue& value) { return value.AsHexString(); }
+std::string Hex(const OpenSSLHashValue& value) {
+    return value.AsHexString();
+}
 
 } // namespace
 
@@ -121,7 +121,9 @@ void HttpRestartableHandler::CloseWriters() {
     temporaryPath_.reset();
 }
 
-void HttpRestartableHandler::Reset() { CloseWriters(); }
+void HttpRestartableHandler::Reset() {
+    CloseWriters();
+}
 
 void HttpRestartableHandler::ProcessRequestHeader(MessageReceiver& request) {
     HttpHandler::ProcessRequestHeader(request);
@@ -161,7 +163,8 @@ void HttpRestartableHandler::ProcessResponseHeader(const UStringRef<UTF8>& head)
     if (!range.empty()) {
         if (range.compare(0, 5, "bytes") != 0) throw HttpRestartableBadRangeSpecifier();
         std::size_t at = 5;
-        while (at < range.size() && (range[at] == ' ' || range[at] == '\t')) ++at;
+        while (at < range.size() && (range[at] == ' ' || range[at] == '\t'))
+            ++at;
         unsigned long long first = 0, last = 0, total = 0;
         if (!ReadDigits(range, at, first) || at >= range.size() || range[at++] != '-' ||
             !ReadDigits(range, at, last) || at >= range.size() || range[at++] != '/' ||
@@ -204,8 +207,7 @@ void HttpRestartableHandler::ReceiveStart() {
 
 void HttpRestartableHandler::CheckDisk(std::uint64_t size) {
     const std::uint64_t received = bytesReceived_.load();
-    if (received + size > diskLimit_ &&
-        RemovePrecachedFiles(received + size - diskLimit_) != 0)
+    if (received + size > diskLimit_ && RemovePrecachedFiles(received + size - diskLimit_) != 0)
         throw HttpRestartableDiskLimitExceeded();
     const std::uint64_t free = freeSpace_(folder_);
     if ((free < size || free - size < minimumFree_) &&
@@ -257,7 +259,8 @@ void HttpRestartableHandler::ReceiveEnd() {
     if (!info_->sizeText.empty()) {
         unsigned long long expected = 0;
         if (!ParseDecimal(info_->sizeText, expected)) throw HttpRestartableBadContent();
-        if (DownloadFileFacts::ExistsAt(temporary_) && DownloadFileFacts::SizeAt(temporary_) != expected)
+        if (DownloadFileFacts::ExistsAt(temporary_) &&
+            DownloadFileFacts::SizeAt(temporary_) != expected)
             throw HttpRestartableSizeMismatch();
     }
     ForceMoveFile(temporary_, final_);
@@ -330,11 +333,11 @@ void HttpRestartableHandler::SetContentLengthLog(unsigned long long length) {
     if (slot_ == 0 || lengthLogged_) return;
     lengthLogged_ = true;
     if (logLocation_.IsEmpty()) return;
-    const std::uint32_t value = length >= (1ull << 32) ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24),
-                                   static_cast<std::uint8_t>(value >> 16),
-                                   static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value)};
+    const std::uint32_t value =
+        length >= (1ull << 32) ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
     FileWritingPath log(logLocation_, FileWritingPath::OpenExistingFileOrNewFile());
     FileWriter(log, 4ull * (slot_ - 1)) << ConstData(bytes, 4);
     log.Close();
@@ -371,7 +374,8 @@ unsigned long long HttpRestartableHandler::RemovePrecachedFiles(unsigned long lo
         FileWritingPath list(action.Child(U8("removed")),
                              FileWritingPath::OpenExistingFileOrNewFile());
         FileWriter writer(list, FileWriter::WritePositionEndOfFile());
-        for (const std::string& name : removed) writer << ConstData(name + "\n");
+        for (const std::string& name : removed)
+            writer << ConstData(name + "\n");
         list.Close();
     }
     return needed;

@@ -40,7 +40,9 @@ void PutBigEndian(std::uint8_t* bytes, std::uint32_t value) {
 
 JobRetryState::JobRetryState(const FileLocation& jobFolder) : jobFolder_(jobFolder) {}
 
-FileLocation JobRetryState::Location() const { return jobFolder_.Child(U8("retry")); }
+FileLocation JobRetryState::Location() const {
+    return jobFolder_.Child(U8("retry"));
+}
 
 std::uint32_t JobRetryState::NowMinutes() {
     {
@@ -96,7 +98,9 @@ void JobRetryState::WriteRetryData() {
     }
 }
 
-void JobRetryState::DeleteRetryState() { ForceNonexistence(Location()); }
+void JobRetryState::DeleteRetryState() {
+    ForceNonexistence(Location());
+}
 
 bool JobRetryState::TimeToRetry(std::uint32_t interval, std::uint32_t largest,
                                 std::uint32_t& wait) {

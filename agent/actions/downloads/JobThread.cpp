@@ -28,7 +28,6 @@
 
 #include <optional>
 
-
 namespace {
 
 struct JobSettings {
@@ -66,7 +65,6 @@ void Write(T JobSettings::*member, T value) {
     Settings().*member = std::move(value);
 }
 
-
 // Writes `text` at the end of the file (created when missing), or replacing it.
 void WriteText(const FileLocation& location, std::string_view text, bool append) {
     FileWritingPath path;
@@ -83,13 +81,13 @@ void WriteText(const FileLocation& location, std::string_view text, bool append)
 
 JobThread::JobThread(std::uint64_t id, const DownloadList& list, const FileLocation& jobFolder,
                      const DownloadConfiguration& configuration,
-                     std::list<std::uint64_t> precacheActionIds, bool retryEnabled,
-                     bool diskChecks, std::uint64_t diskLimit, std::uint64_t minimumFree,
-                     bool passThrough, const BaseDownloadPluginManager* pluginManager)
+                     std::list<std::uint64_t> precacheActionIds, bool retryEnabled, bool diskChecks,
+                     std::uint64_t diskLimit, std::uint64_t minimumFree, bool passThrough,
+                     const BaseDownloadPluginManager* pluginManager)
     : list_(list), configuration_(configuration), jobFolder_(jobFolder), id_(id),
       retryEnabled_(retryEnabled), diskChecks_(diskChecks), diskLimit_(diskLimit),
-      minimumFree_(minimumFree), passThrough_(passThrough),
-      handler_(std::move(precacheActionIds)), pluginManager_(pluginManager) {}
+      minimumFree_(minimumFree), passThrough_(passThrough), handler_(std::move(precacheActionIds)),
+      pluginManager_(pluginManager) {}
 
 void JobThread::Cancel() {
     handler_.Cancel();
@@ -101,13 +99,17 @@ void JobThread::Pause() {
     state_.store(DownloadPluginBaseProcess::Pause);
 }
 
-void JobThread::Reset() { handler_.Reset(); }
+void JobThread::Reset() {
+    handler_.Reset();
+}
 
 std::uint64_t JobThread::GetCurrentFileProgress() const {
     return handler_.EndReceived() ? 0 : handler_.BytesReceived();
 }
 
-std::string JobThread::ActionName() const { return UTF8ToStd(jobFolder_.Name().NameURef()); }
+std::string JobThread::ActionName() const {
+    return UTF8ToStd(jobFolder_.Name().NameURef());
+}
 
 void JobThread::Main() {
     try {
@@ -146,7 +148,8 @@ void JobThread::EndCanceledOrStopped() {
 }
 
 bool JobThread::ItemInPlace(const DownloadFileInfo& item) const {
-    if (DownloadFileFacts::ExistsAt(jobFolder_.Child(StdToUTF8Ref(item.GetDownloadWorkName())))) return true;
+    if (DownloadFileFacts::ExistsAt(jobFolder_.Child(StdToUTF8Ref(item.GetDownloadWorkName()))))
+        return true;
     const std::string pattern = item.GetWildCardName();
     FileLoop loop(jobFolder_, StdToUTF8Ref(pattern), false);
     return loop.Unfinished();
@@ -195,12 +198,11 @@ bool JobThread::FetchItem(const DownloadFileInfo& item, std::string& retryText,
         !configuration_.peerConfiguration &&
         configuration_.GetDynamicSource(dynamicSource, item.hashValue, item.hashAlgorithm)) {
         try {
-            pluginManager_->Download(item, dynamicSource, jobFolder_, workName, state_,
-                                     &JobThread::DebugOut, GetDownloadLimitBytesPerSecond(),
-                                     GetThrottleGroup(), GetDynamicThrottleEnabled(),
-                                     GetDynamicMaxBytesPerSecond(), GetDynamicMinBytesPerSecond(),
-                                     GetDynamicPercentage(), diskChecks_, diskLimit_,
-                                     minimumFree_, false);
+            pluginManager_->Download(
+                item, dynamicSource, jobFolder_, workName, state_, &JobThread::DebugOut,
+                GetDownloadLimitBytesPerSecond(), GetThrottleGroup(), GetDynamicThrottleEnabled(),
+                GetDynamicMaxBytesPerSecond(), GetDynamicMinBytesPerSecond(),
+                GetDynamicPercentage(), diskChecks_, diskLimit_, minimumFree_, false);
             DeleteRetryState();
             return false;
         } catch (const DownloadPluginCanceled&) {
@@ -212,12 +214,12 @@ bool JobThread::FetchItem(const DownloadFileInfo& item, std::string& retryText,
             return true;
         }
     }
-    AuthenticationHandler proxied(
-        StdToUTF8Ref(configuration_.proxyUser), StdToUTF8Ref(configuration_.proxyPassword),
-        StdToUTF8Ref(configuration_.proxyDomain), U8(""), U8(""),
-        StdToUTF8Ref(configuration_.proxyServer), configuration_.proxyPort,
-        configuration_.encryptedProxyCredInUse, configuration_.requireTLS12,
-        configuration_.ipFamilyPreferred);
+    AuthenticationHandler proxied(StdToUTF8Ref(configuration_.proxyUser),
+                                  StdToUTF8Ref(configuration_.proxyPassword),
+                                  StdToUTF8Ref(configuration_.proxyDomain), U8(""), U8(""),
+                                  StdToUTF8Ref(configuration_.proxyServer),
+                                  configuration_.proxyPort, configuration_.encryptedProxyCredInUse,
+                                  configuration_.requireTLS12, configuration_.ipFamilyPreferred);
     proxied.ClientCredentials() = configuration_.clientCredentials;
     AuthenticationHandler plain;
     plain.ClientCredentials() = configuration_.clientCredentials;
@@ -322,7 +324,9 @@ void JobThread::HandleRetryFailure(const std::string& text, bool doNotCount,
     state.WriteRetryData();
 }
 
-void JobThread::DeleteRetryState() { JobRetryState(jobFolder_).DeleteRetryState(); }
+void JobThread::DeleteRetryState() {
+    JobRetryState(jobFolder_).DeleteRetryState();
+}
 
 FileLocation JobThread::GetCaCertPath(const FileLocation& temporary) const {
     DownloadCaSettings settings;
@@ -333,9 +337,13 @@ FileLocation JobThread::GetCaCertPath(const FileLocation& temporary) const {
     return ::GetCaCertPath(temporary, settings, &JobThread::DebugOut);
 }
 
-FileLocation JobThread::GetDefaultCaCertPath() { return ::GetDefaultCaCertPath(); }
+FileLocation JobThread::GetDefaultCaCertPath() {
+    return ::GetDefaultCaCertPath();
+}
 
-FileLocation JobThread::GetAppCaCertPath() { return ::GetAppCaCertPath(); }
+FileLocation JobThread::GetAppCaCertPath() {
+    return ::GetAppCaCertPath();
+}
 
 void JobThread::DebugOut(std::string_view line) {
     std::lock_guard<std::mutex> hold(m_debugOutLock);
@@ -358,8 +366,12 @@ FileLocation JobThread::GetDebugOutLocation() {
     return location;
 }
 
-void JobThread::SetMaxRetries(std::uint32_t value) { Write(&JobSettings::maxRetries, value); }
-std::uint32_t JobThread::GetMaxRetries() { return Read(&JobSettings::maxRetries); }
+void JobThread::SetMaxRetries(std::uint32_t value) {
+    Write(&JobSettings::maxRetries, value);
+}
+std::uint32_t JobThread::GetMaxRetries() {
+    return Read(&JobSettings::maxRetries);
+}
 void JobThread::SetRetryIntervalMinutes(std::uint32_t value) {
     Write(&JobSettings::retryIntervalMinutes, value);
 }
@@ -381,7 +393,9 @@ std::uint32_t JobThread::GetDownloadLimitBytesPerSecond() {
 void JobThread::SetThrottleGroup(std::string_view group) {
     Write(&JobSettings::throttleGroup, std::string(group));
 }
-std::string JobThread::GetThrottleGroup() { return Read(&JobSettings::throttleGroup); }
+std::string JobThread::GetThrottleGroup() {
+    return Read(&JobSettings::throttleGroup);
+}
 void JobThread::SetDynamicThrottleSettings(bool enabled, std::uint32_t maximum,
                                            std::uint32_t minimum, std::uint32_t percentage) {
     std::lock_guard<std::mutex> hold(m_settingLock);
@@ -390,24 +404,33 @@ void JobThread::SetDynamicThrottleSettings(bool enabled, std::uint32_t maximum,
     Settings().dynamicMinBytesPerSecond = minimum;
     Settings().dynamicPercentage = percentage;
 }
-bool JobThread::GetDynamicThrottleEnabled() { return Read(&JobSettings::dynamicThrottleEnabled); }
+bool JobThread::GetDynamicThrottleEnabled() {
+    return Read(&JobSettings::dynamicThrottleEnabled);
+}
 std::uint32_t JobThread::GetDynamicMaxBytesPerSecond() {
     return Read(&JobSettings::dynamicMaxBytesPerSecond);
 }
 std::uint32_t JobThread::GetDynamicMinBytesPerSecond() {
     return Read(&JobSettings::dynamicMinBytesPerSecond);
 }
-std::uint32_t JobThread::GetDynamicPercentage() { return Read(&JobSettings::dynamicPercentage); }
-void JobThread::SetDownloadInactivityTimeout(std::uint32_t seconds) {
-    Write(&JobSettings::inactivityTimeout,
-          TimeInterval(static_cast<long long>(seconds) * 1000000));
+std::uint32_t JobThread::GetDynamicPercentage() {
+    return Read(&JobSettings::dynamicPercentage);
 }
-TimeInterval JobThread::GetInactivityTimeout() { return Read(&JobSettings::inactivityTimeout); }
+void JobThread::SetDownloadInactivityTimeout(std::uint32_t seconds) {
+    Write(&JobSettings::inactivityTimeout, TimeInterval(static_cast<long long>(seconds) * 1000000));
+}
+TimeInterval JobThread::GetInactivityTimeout() {
+    return Read(&JobSettings::inactivityTimeout);
+}
 void JobThread::SetDownloadDirectRecovery(bool value) {
     Write(&JobSettings::downloadDirectRecovery, value);
 }
-bool JobThread::GetDownloadDirectRecovery() { return Read(&JobSettings::downloadDirectRecovery); }
-void JobThread::SetDataLoc(const FileLocation& location) { Write(&JobSettings::dataLoc, location); }
+bool JobThread::GetDownloadDirectRecovery() {
+    return Read(&JobSettings::downloadDirectRecovery);
+}
+void JobThread::SetDataLoc(const FileLocation& location) {
+    Write(&JobSettings::dataLoc, location);
+}
 FileLocation JobThread::GetDataLoc() {
     std::lock_guard<std::mutex> hold(m_settingLock);
     if (Settings().dataLoc.IsEmpty()) Settings().dataLoc = StoragePath::GetDataLocation();

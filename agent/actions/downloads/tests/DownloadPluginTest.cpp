@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -51,9 +53,8 @@ class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::mkdir(jobFolder.c_str(), 0700);
-        DownloadPluginBaseProcess::SetSleep([](std::uint32_t) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        });
+        DownloadPluginBaseProcess::SetSleep(
+            [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     }
     void TearDown() override { DownloadPluginBaseProcess::SetSleep({}); }
 
@@ -65,29 +66,35 @@ protected:
                         "argument = argv[-1][len('--download='):]\n"
                         "with open(argument, 'rb') as f: raw = f.read()\n"
                         "doc = json.loads(raw)\n"
-                        "with open('" + folder.Child("calls") + "', 'w') as f:\n"
-                        "    json.dump({'argv': argv, 'keys': list(doc), 'doc': doc}, f)\n"
-                        "mode = '" + mode + "'\n"
-                        "def result(value):\n"
-                        "    with open(doc['result_path'], 'w') as f: f.write(value)\n"
-                        "if mode == 'success':\n"
-                        "    open(doc['target_path'], 'w').write('payload')\n"
-                        "    result('{\"success\": true}')\n"
-                        "elif mode == 'retryable':\n"
-                        "    result('{\"success\": false, \"retryable_failure\": \"later\"}')\n"
-                        "elif mode == 'final':\n"
-                        "    result('{\"success\": false, \"retryable_failure\": null, "
-                        "\"failure\": \"never\"}')\n"
-                        "elif mode == 'both-null':\n"
-                        "    result('{\"success\": false, \"retryable_failure\": null, "
-                        "\"failure\": null}')\n"
-                        "elif mode == 'no-failure-member':\n"
-                        "    result('{\"success\": false, \"retryable_failure\": null}')\n"
-                        "elif mode == 'listen':\n"
-                        "    line = sys.stdin.readline()\n"
-                        "    open('" + folder.Child("notice") + "', 'w').write(line)\n"
-                        "elif mode == 'ignore':\n"
-                        "    time.sleep(60)\n");
+                        "with open('" +
+                            folder.Child("calls") +
+                            "', 'w') as f:\n"
+                            "    json.dump({'argv': argv, 'keys': list(doc), 'doc': doc}, f)\n"
+                            "mode = '" +
+                            mode +
+                            "'\n"
+                            "def result(value):\n"
+                            "    with open(doc['result_path'], 'w') as f: f.write(value)\n"
+                            "if mode == 'success':\n"
+                            "    open(doc['target_path'], 'w').write('payload')\n"
+                            "    result('{\"success\": true}')\n"
+                            "elif mode == 'retryable':\n"
+                            "    result('{\"success\": false, \"retryable_failure\": \"later\"}')\n"
+                            "elif mode == 'final':\n"
+                            "    result('{\"success\": false, \"retryable_failure\": null, "
+                            "\"failure\": \"never\"}')\n"
+                            "elif mode == 'both-null':\n"
+                            "    result('{\"success\": false, \"retryable_failure\": null, "
+                            "\"failure\": null}')\n"
+                            "elif mode == 'no-failure-member':\n"
+                            "    result('{\"success\": false, \"retryable_failure\": null}')\n"
+                            "elif mode == 'listen':\n"
+                            "    line = sys.stdin.readline()\n"
+                            "    open('" +
+                            folder.Child("notice") +
+                            "', 'w').write(line)\n"
+                            "elif mode == 'ignore':\n"
+                            "    time.sleep(60)\n");
         ::chmod(path.c_str(), 0755);
         return path;
     }
@@ -111,9 +118,10 @@ protected:
     // Runs the manager's download of the item; the lines of its story are kept.
     void Download(const ClientDownloadPluginManager& manager,
                   const DownloadPluginBaseProcess::Status& status) {
-        manager.Download(item, URL(U8("fetch://mirror/sha256/ab12")), Location(jobFolder), "1",
-                         status, [this](std::string_view line) { lines.emplace_back(line); }, 0,
-                         "", false, 0, 0, 0, false, 0, 0, false);
+        manager.Download(
+            item, URL(U8("fetch://mirror/sha256/ab12")), Location(jobFolder), "1", status,
+            [this](std::string_view line) { lines.emplace_back(line); }, 0, "", false, 0, 0, 0,
+            false, 0, 0, false);
     }
 
     // The job folder holds nothing but `names`.
@@ -128,8 +136,8 @@ protected:
     Testing::TemporaryFolder folder;
     const std::string jobFolder = folder.Child("job folder");
     const std::string pluginFolder = folder.Path();
-    DownloadFileInfo item{"fetch://origin/Content1.txt", "7", "sha256:ab12", "", true, true, 1,
-                          false};
+    DownloadFileInfo item{
+        "fetch://origin/Content1.txt", "7", "sha256:ab12", "", true, true, 1, false};
     std::vector<std::string> lines;
     DownloadPluginBaseProcess::Status running{DownloadPluginBaseProcess::Run};
 };
@@ -141,7 +149,8 @@ TEST_F(PluginTest, AnEmptyParameterTextGivesOnlyTheArgumentFileAndItsSevenMember
     ASSERT_TRUE(calls);
     const std::string text = *calls;
     // argv: the program and one word, the argument file in the job folder ("tarnel" and six).
-    const std::size_t argvAt = text.find("\"argv\": [\"" + folder.Child("plugin.py") + "\", \"--download=" + jobFolder + "/tarnel");
+    const std::size_t argvAt = text.find("\"argv\": [\"" + folder.Child("plugin.py") +
+                                         "\", \"--download=" + jobFolder + "/tarnel");
     EXPECT_NE(argvAt, std::string::npos) << text;
     EXPECT_NE(text.find("\"keys\": [\"name\", \"url\", \"hash\", \"size\", \"relay_url\", "
                         "\"target_path\", \"result_path\"]"),
@@ -156,8 +165,9 @@ TEST_F(PluginTest, AnEmptyParameterTextGivesOnlyTheArgumentFileAndItsSevenMember
     EXPECT_EQ(ReadFile(jobFolder + "/1"), "payload");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("DownloadPluginProcess: About to download file \"Content1.txt\" "
-                                  "running plugin " + folder.Child("plugin.py") +
-                                      " with argument  --download=\"" + jobFolder + "/tarnel",
+                                  "running plugin " +
+                                      folder.Child("plugin.py") + " with argument  --download=\"" +
+                                      jobFolder + "/tarnel",
                                   0),
               0u)
         << lines.front();
@@ -189,8 +199,8 @@ TEST_F(PluginTest, TheResultFileDecidesTheOutcomeAndBothFilesGoEveryTime) {
     const Case cases[] = {
         {"retryable",
          [&](const auto& run) {
-             EXPECT_EQ(Message(run), typeid(DownloadPluginRetryableFailure).name() +
-                                         std::string("|later"));
+             EXPECT_EQ(Message(run),
+                       typeid(DownloadPluginRetryableFailure).name() + std::string("|later"));
          }},
         {"final",
          [&](const auto& run) {
@@ -208,8 +218,7 @@ TEST_F(PluginTest, TheResultFileDecidesTheOutcomeAndBothFilesGoEveryTime) {
                            std::string("|The plugin failed to write the response file or wrote "
                                        "an invalid one: InvalidJSON"));
          }},
-        {"no-failure-member",
-         [](const auto& run) { EXPECT_THROW(run(), NoSuchJSONValue); }},
+        {"no-failure-member", [](const auto& run) { EXPECT_THROW(run(), NoSuchJSONValue); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -21,7 +21,9 @@
 
 namespace DownloadTests {
 
-inline FileLocation Location(const std::string& path) { return FileLocation(StdToUTF8Ref(path)); }
+inline FileLocation Location(const std::string& path) {
+    return FileLocation(StdToUTF8Ref(path));
+}
 
 // `size` bytes that differ from block to block.
 inline std::string Content(std::size_t size, unsigned seed = 7) {
@@ -62,7 +64,8 @@ inline bool Exists(const std::string& path) {
 inline std::string HashFileOf(const std::string& content, std::size_t blocks) {
     std::string file = "hash2.0";
     file.resize(64, '\0');
-    for (std::size_t k = 0; k < blocks; ++k) file += Sha256Hex(content.substr(k * 10000, 10000));
+    for (std::size_t k = 0; k < blocks; ++k)
+        file += Sha256Hex(content.substr(k * 10000, 10000));
     return file;
 }
 
@@ -72,15 +75,13 @@ class RangeServer {
 public:
     explicit RangeServer(std::string content, std::optional<std::size_t> cutAt = std::nullopt)
         : content_(std::move(content)), cutAt_(cutAt) {
-        server.SetResponder([this](const Testing::ScriptedRequest& request) {
-            return Answer(request);
-        });
+        server.SetResponder(
+            [this](const Testing::ScriptedRequest& request) { return Answer(request); });
     }
 
     Testing::ScriptedAnswer Answer(const Testing::ScriptedRequest& request) {
         std::size_t from = 0;
-        if (const auto range = request.Header("Range");
-            range && range->rfind("bytes=", 0) == 0)
+        if (const auto range = request.Header("Range"); range && range->rfind("bytes=", 0) == 0)
             from = std::stoull(range->substr(6));
         Testing::ScriptedAnswer answer;
         if (from > 0 && from < content_.size()) {

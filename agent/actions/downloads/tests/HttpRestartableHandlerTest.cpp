@@ -48,8 +48,8 @@ protected:
     Testing::ScopedLocale locale;
     Testing::TemporaryFolder folder;
     const std::string content = Content(30000);
-    DownloadFileInfo info{"http://127.0.0.1/Content1.txt", "30000", "", "Content1.txt", true,
-                          true, 1, false};
+    DownloadFileInfo info{
+        "http://127.0.0.1/Content1.txt", "30000", "", "Content1.txt", true, true, 1, false};
 };
 
 TEST_P(HttpRestartableHandlerTest, TheRequestCarriesTheAgentRangeAndThrottleFields) {
@@ -201,8 +201,7 @@ TEST_P(HttpRestartableHandlerTest, TheAnswersRangeStatusAndSizeAreChecked) {
     };
     const Case cases[] = {
         {"the rest", 206, "content-range: bytes 20000-29999/30000\r\n", "30000", Accepted},
-        {"short of the end", 206, "content-range: bytes 20000-29998/30000\r\n", "30000",
-         BadRange},
+        {"short of the end", 206, "content-range: bytes 20000-29998/30000\r\n", "30000", BadRange},
         {"elsewhere", 206, "content-range: bytes 10000-29999/30000\r\n", "30000", BadRange},
         {"from 0", 206, "content-range: bytes 0-29999/30000\r\n", "30000", BadRange},
         {"another total", 206, "content-range: bytes 20000-39999/40000\r\n", "30000", Mismatch},
@@ -299,10 +298,10 @@ protected:
         WriteFile(folder.Child("8/removed"), "old\n");
     }
     std::string Work7() const { return folder.Child("7/1"); }
-    void SetUpIn7(HttpRestartableHandler& handler, const std::string& url,
-                  unsigned long long limit, unsigned long long minimumFree = 0) {
-        handler.Set(info, URL(StdToUTF8Ref(url)), Location(folder.Child("7")), FileName(U8("1")),
-                    0, 0, U8(""), false, 0, 0, 0, true, limit, minimumFree);
+    void SetUpIn7(HttpRestartableHandler& handler, const std::string& url, unsigned long long limit,
+                  unsigned long long minimumFree = 0) {
+        handler.Set(info, URL(StdToUTF8Ref(url)), Location(folder.Child("7")), FileName(U8("1")), 0,
+                    0, U8(""), false, 0, 0, 0, true, limit, minimumFree);
     }
 };
 
@@ -342,7 +341,8 @@ TEST_P(PrecachedFilesTest, FreeSpaceShortOfTheMinimumExceedsTheFreeSpace) {
 }
 
 TEST(HttpHandler, FindHeaderValueMatchesOnlyAtALineStart) {
-    const UStringRef<UTF8> head = U8("x-content-range: no\r\ncontent-range:  \tbytes 1-2/3\r\nb: c");
+    const UStringRef<UTF8> head =
+        U8("x-content-range: no\r\ncontent-range:  \tbytes 1-2/3\r\nb: c");
     EXPECT_EQ(UTF8ToStd(HttpHandler::FindHeaderValue(head, U8("content-range:"))), "bytes 1-2/3");
     EXPECT_EQ(UTF8ToStd(HttpHandler::FindHeaderValue(head, U8("b:"))), "c");
     EXPECT_TRUE(HttpHandler::FindHeaderValue(head, U8("range:")).IsEmpty());

@@ -56,9 +56,8 @@ protected:
         ASSERT_TRUE(SetSettingValueFileLocation(U8("_ZELClient_JobThread_DebugOutPath"),
                                                 Location(folder.Child("job.log"))));
         JobRetryState::SetClock([] { return 5000000u; });
-        DownloadPluginBaseProcess::SetSleep([](std::uint32_t) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        });
+        DownloadPluginBaseProcess::SetSleep(
+            [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     }
     void TearDown() override {
         JobRetryState::SetClock({});
@@ -300,8 +299,7 @@ TEST_P(JobThreadTest, APauseInAPluginLeavesNothing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(owner.GetFinished());
     EXPECT_EQ(JobFiles(), std::vector<std::string>{});
-    EXPECT_NE(DebugLines().find("ClientDownloadPluginCanceled"), std::string::npos)
-        << DebugLines();
+    EXPECT_NE(DebugLines().find("ClientDownloadPluginCanceled"), std::string::npos) << DebugLines();
     EXPECT_NE(DebugLines().find("Notifying to the plug-in that it must pause processing"),
               std::string::npos);
 }
@@ -336,7 +334,9 @@ TEST_P(JobThreadTest, TwoJobsAtOnceWithTheirOwnBundlesBothVerify) {
         const std::string certificates = folder.Child("certificates-" + std::to_string(i));
         ::mkdir(certificates.c_str(), 0700);
         WriteFile(certificates + "/root.pem", root);
-        if (i == 1) WriteFile(certificates + "/other.pem", *ReadFile(Testing::TestCAFile("foreign-root", ".pem")));
+        if (i == 1)
+            WriteFile(certificates + "/other.pem",
+                      *ReadFile(Testing::TestCAFile("foreign-root", ".pem")));
         DownloadConfiguration own;
         own.directSubnetOk = true;
         own.downloadDirectEnabled = true;
@@ -352,7 +352,8 @@ TEST_P(JobThreadTest, TwoJobsAtOnceWithTheirOwnBundlesBothVerify) {
         owners.emplace_back(new JobThread(10 + i, items, Location(folderOfJob), own, {}, true,
                                           false, 0, 0, false, nullptr));
     }
-    for (ThreadableRef& owner : owners) owner.Run();
+    for (ThreadableRef& owner : owners)
+        owner.Run();
     const auto start = std::chrono::steady_clock::now();
     for (ThreadableRef& owner : owners)
         while (!owner.GetFinished() &&

@@ -28,9 +28,13 @@ bool IsFolderAt(const FileLocation& location) {
     return item.Lookup(location) == 0 && item.IsDirectory();
 }
 
-std::string PathText(const FileLocation& location) { return UTF8ToStd(location.PathRef()); }
+std::string PathText(const FileLocation& location) {
+    return UTF8ToStd(location.PathRef());
+}
 
-FileLocation LocationOf(const std::string& path) { return FileLocation(StdToUTF8Ref(path)); }
+FileLocation LocationOf(const std::string& path) {
+    return FileLocation(StdToUTF8Ref(path));
+}
 
 class BundleWriter {
 public:
@@ -114,7 +118,9 @@ DownloadCaSettings ReadDownloadCaSettings() {
     return settings;
 }
 
-bool AllowUntrustedSites() { return SettingFlag("_ZELClient_Download_UntrustedSites"); }
+bool AllowUntrustedSites() {
+    return SettingFlag("_ZELClient_Download_UntrustedSites");
+}
 
 const FileLocation GetDefaultCaCertPath() {
     const FileLocation data = StoragePath::GetStorageLocation().Child(U8("__ZELData"));

@@ -216,7 +216,8 @@ TEST_P(DownloadCaBundleTest, AMissingBuiltInBundleAfterExtrasIsLogged) {
     EXPECT_EQ(PathOf(Bundle()), target);
     EXPECT_EQ(Read(target), "A\n");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Error in copying default certificates from: " + BuiltInPath("ZEL Support"));
+    EXPECT_EQ(lines.back(),
+              "Error in copying default certificates from: " + BuiltInPath("ZEL Support"));
 }
 
 TEST_P(DownloadCaBundleTest, NonAsciiCertificateNamesAreTaken) {
