@@ -5,8 +5,8 @@
 // the same half file, made inside the timing.
 #include "ToolComparison.h"
 
-#include "agent/actions/downloads/JobThread.h"
 #include "agent/actions/downloads/HttpRestartableHandler.h"
+#include "agent/actions/downloads/JobThread.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 
@@ -42,8 +42,8 @@ JobFixture& Fixture() {
 // One job of one item, fetched from the server's mirror by ordinal into the job folder.
 bool RunJob(const TransportBenchServer& server, const std::string& jobFolder) {
     DownloadList list;
-    list.AddOrdinal("http://origin.invalid/big", std::to_string(fileSize), "sha256:00", "big",
-                    true, false);
+    list.AddOrdinal("http://origin.invalid/big", std::to_string(fileSize), "sha256:00", "big", true,
+                    false);
     DownloadConfiguration configuration;
     configuration.SetMirrorUrl(URL(StdToUTF8Ref(server.Url("/mirror"))), 5);
     JobThread job(5, list, FileLocation(StdToUTF8Ref(jobFolder)), configuration, {}, false, false,
@@ -75,14 +75,15 @@ void MakeHalfFile(const TransportBenchServer& server, const std::string& folder)
                                 true, true, 1, false);
     HttpRestartableHandler handler({});
     handler.Set(info, URL(StdToUTF8Ref(server.Url("/mirror/5/1"))),
-                FileLocation(StdToUTF8Ref(folder)), FileName(U8("1")), 0, 0, U8(""), false, 0, 0,
-                0, false, 0, 0);
+                FileLocation(StdToUTF8Ref(folder)), FileName(U8("1")), 0, 0, U8(""), false, 0, 0, 0,
+                false, 0, 0);
     handler.NeedToReceive();
     handler.SetHttpStatus(200);
     handler.ProcessResponseHeader(U8(""));
     handler.ReceiveStart();
     std::vector<std::uint8_t> block(blockSize);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>('a' + i % 26);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>('a' + i % 26);
     for (std::uint64_t written = 0; written < fileSize / 2; written += blockSize)
         handler.Receive(ConstData(block.data(), block.size()));
     handler.Reset();

@@ -118,12 +118,12 @@ struct TransportBenchServer::State {
         }
         if (from >= fileSize) from = 0;
         const std::string answer =
-            from == 0 ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(fileSize) +
-                            "\r\n\r\n"
-                      : "HTTP/1.0 206 Partial Content\r\nContent-Length: " +
-                            std::to_string(fileSize - from) + "\r\nContent-Range: bytes " +
-                            std::to_string(from) + "-" + std::to_string(fileSize - 1) + "/" +
-                            std::to_string(fileSize) + "\r\n\r\n";
+            from == 0
+                ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(fileSize) + "\r\n\r\n"
+                : "HTTP/1.0 206 Partial Content\r\nContent-Length: " +
+                      std::to_string(fileSize - from) + "\r\nContent-Range: bytes " +
+                      std::to_string(from) + "-" + std::to_string(fileSize - 1) + "/" +
+                      std::to_string(fileSize) + "\r\n\r\n";
         if (!connection.Write(answer.data(), answer.size())) return;
         // The body is the block repeated from the file's start, so that an offset inside a
         // block starts mid-block.

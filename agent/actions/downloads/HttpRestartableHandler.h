@@ -64,7 +64,7 @@ public:
     // Cancel, then pause (cleared as it is reported), then the agent's stop.
     void GetStop() override;
 
-    bool EndReceived() const { return endReceived_; }
+    bool EndReceived() const { return endReceived_.load(); }
     unsigned long long BytesReceived() const { return bytesReceived_.load(); }
     unsigned long long BytesFreed() const { return bytesFreed_; }
     void Cancel() { cancel_.store(true); }
@@ -92,7 +92,7 @@ private:
     unsigned long slot_ = 0;
     std::atomic<bool> cancel_{false}, pause_{false};
     std::atomic<unsigned long long> bytesReceived_{0};
-    bool endReceived_ = false;
+    std::atomic<bool> endReceived_{false};
     bool lengthLogged_ = false;
     FileLocation logLocation_;
     unsigned long bytesPerSecond_ = 0;

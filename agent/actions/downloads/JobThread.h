@@ -19,6 +19,7 @@
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/threads/Threadable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -52,9 +53,9 @@ public:
     const DownloadList& GetDownloadList() const { return list_; }
     FileLocation GetDownloadDirectory() const { return jobFolder_; }
     std::uint64_t GetID() const { return id_; }
-    bool GetSuccess() const { return success_; }
+    bool GetSuccess() const { return success_.load(); }
     // Whether the latest HTTP transfer fetched a file from its own URL.
-    bool GetLastDirect() const { return lastDirect_; }
+    bool GetLastDirect() const { return lastDirect_.load(); }
 
     // The job settings, each read and written under one lock.
     static void SetMaxRetries(std::uint32_t value);
@@ -113,12 +114,12 @@ private:
     FileLocation jobFolder_;
     std::uint64_t id_;
     bool retryEnabled_;
-    bool success_ = false;
+    std::atomic<bool> success_{false};
     bool diskChecks_;
     std::uint64_t diskLimit_;
     std::uint64_t minimumFree_;
     bool passThrough_;
-    bool lastDirect_ = false;
+    std::atomic<bool> lastDirect_{false};
     HttpRestartableHandler handler_;
     DownloadPluginBaseProcess::Status state_{DownloadPluginBaseProcess::Run};
     const BaseDownloadPluginManager* pluginManager_;
