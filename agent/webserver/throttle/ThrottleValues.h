@@ -1,5 +1,5 @@
 // The values the transfer throttle works with: a bandwidth in bytes per microsecond, a time debt
-// with its fixed and decaying parts, a burst of bytes written at one time, a range of two bounds;
+// with its fixed and decaying parts, a burst of bytes written at one time, a pair of bounds;
 // and the arithmetic between bytes, bandwidths and intervals. Times are microseconds.
 #pragma once
 
@@ -50,8 +50,9 @@ struct DataBurst {
     friend bool operator==(const DataBurst&, const DataBurst&) = default;
 };
 
+// Two bounds, both inclusive (unlike the half-open stream Range).
 template <class T>
-struct Range {
+struct ThrottleRange {
     T min;
     T max;
 };

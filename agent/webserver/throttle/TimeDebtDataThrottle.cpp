@@ -14,8 +14,8 @@ constexpr double cPaymentPrecision = 10.0;
 } // namespace
 
 TimeDebtDataThrottle::TimeDebtDataThrottle(double stretchLimit, TimeInterval halfLife,
-                                           Range<std::uint32_t> burstSizes,
-                                           Range<TimeInterval> pauses)
+                                           ThrottleRange<std::uint32_t> burstSizes,
+                                           ThrottleRange<TimeInterval> pauses)
     : decayConstant(DecayConstant(halfLife)),
       maximumDecayingDebt(MaximumDebt(stretchLimit, decayConstant)), burstSizeRange(burstSizes),
       pauseRange(pauses) {}

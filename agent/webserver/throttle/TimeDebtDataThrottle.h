@@ -13,9 +13,9 @@ class TimeDebtDataThrottle : public DataThrottle {
 public:
     explicit TimeDebtDataThrottle(double stretchLimit = 10.0,
                                   TimeInterval halfLife = TimeInterval(15000000),
-                                  Range<std::uint32_t> burstSizeRange = {2048, 1048576},
-                                  Range<TimeInterval> pauseRange = {TimeInterval(50000),
-                                                                    TimeInterval(10000000)});
+                                  ThrottleRange<std::uint32_t> burstSizeRange = {2048, 1048576},
+                                  ThrottleRange<TimeInterval> pauseRange = {
+                                      TimeInterval(50000), TimeInterval(10000000)});
 
     void SetMinimumBandwidth(Bandwidth floor) { minimumBandwidth = floor; }
     void SetDecayingDebtEnabled(bool enabled) { decayingDebtEnabled = enabled; }
@@ -44,8 +44,8 @@ public:
 private:
     double decayConstant;
     TimeInterval maximumDecayingDebt;
-    Range<std::uint32_t> burstSizeRange;
-    Range<TimeInterval> pauseRange;
+    ThrottleRange<std::uint32_t> burstSizeRange;
+    ThrottleRange<TimeInterval> pauseRange;
     Bandwidth minimumBandwidth;
     bool decayingDebtEnabled = true;
     TimeDebtPolicy* policy = nullptr;
