@@ -40,6 +40,12 @@ function(zel_write_target_graph)
             get_target_property(targetSources ${target} SOURCES)
             foreach(source IN LISTS targetSources)
                 cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${sourceDir}" NORMALIZE)
+                # Sources the build generates (the inspector families' marks) are not the
+                # project's files: they neither place a target in a folder nor are scanned.
+                cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" NORMALIZE generated)
+                if(generated)
+                    continue()
+                endif()
                 file(RELATIVE_PATH source "${PROJECT_SOURCE_DIR}" "${source}")
                 list(APPEND sources "${source}")
             endforeach()

@@ -173,13 +173,18 @@ endfunction()
 #   library is an inspector family: it joins the list that zel_link_inspector_families links.
 function(zel_add_registering_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
-    add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES})
+    # The family's mark (relevance/engine/registry/InspectorFamilyMark.h), linked with its
+    # registrations, so that a program can tell which families it holds.
+    set(mark "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_family_mark.cpp")
+    file(CONFIGURE OUTPUT "${mark}" CONTENT
+        "// The mark of the inspector family ${ARG_NAME}, made by the build.\n#include \"relevance/engine/registry/InspectorFamilyMark.h\"\n\nnamespace {\n\nconst InspectorFamilyMark mark(\"${ARG_NAME}\");\n\n} // namespace\n")
+    add_library(${ARG_NAME}_objects STATIC ${ARG_SOURCES} "${mark}")
     zel_use_pch(${ARG_NAME}_objects standard)
     # Each file registers its types from static objects named after their role (the operators,
     # the casts, the comparison), the same names in every file: they cannot share a unity batch.
     set_target_properties(${ARG_NAME}_objects PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${ARG_NAME}_objects PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPS})
+    target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPS} relevance_registry)
     add_library(${ARG_NAME} INTERFACE)
     target_link_libraries(${ARG_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_NAME}_objects>")
     set_property(GLOBAL APPEND PROPERTY ZEL_INSPECTOR_FAMILIES ${ARG_NAME})
@@ -200,4 +205,13 @@ set(CMAKE_LINK_LIBRARY_USING_ZEL_LOADED_SUPPORTED TRUE)
 function(zel_link_inspector_families target)
     get_property(families GLOBAL PROPERTY ZEL_INSPECTOR_FAMILIES)
     target_link_libraries(${target} PRIVATE ${families})
+endfunction()
+
+# zel_inspector_family_list(variable)
+#   Sets `variable` to the names of the inspector families defined so far, joined by commas: what
+#   a program's check of its linked families (MissingInspectorFamilies) expects.
+function(zel_inspector_family_list variable)
+    get_property(families GLOBAL PROPERTY ZEL_INSPECTOR_FAMILIES)
+    list(JOIN families "," joined)
+    set(${variable} "${joined}" PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
-// The action manager's singleton, the installation of a replacement, the action history it
-// opens at start-up, and the advice list's seam over whichever manager is installed.
+// The action manager's singleton, the installation of a replacement, the settings it hands on to
+// the power history and the user-interface processes, the action history it opens at start-up,
+// and the advice list's seam over whichever manager is installed.
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
@@ -7,13 +8,24 @@
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/options/OptionCache.h"
+#include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/ui/UIMain.h"
+#include "agent/ui/UISettingData.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <exception>
 
 namespace {
+
+constexpr StringOptionId cSelfServiceAppOption = 32;
+
+// Hands `item` to the user-interface manager, which sends it to every user-interface process.
+template <class Item, class Value>
+void SendToUI(Value value) {
+    WriteToIOMan(std::make_unique<Item>(value));
+}
 
 ActionManager*& InstalledActionManager() {
     static ActionManager* manager = nullptr;
@@ -88,6 +100,58 @@ ActionManager& ActionManager::The() {
 
 void ActionManager::Install(ActionManager* manager) {
     InstalledActionManager() = manager;
+}
+
+void ActionManager::SetPowerHistorySlidingWindow(TimeInterval window) {
+    if (powerHistory) powerHistory->SetTrackingWindowTriggered(window);
+}
+
+void ActionManager::SetPowerHistoryIdleThreshold(TimeInterval threshold) {
+    if (powerHistory) powerHistory->SetIdleThresholdTriggered(threshold);
+    SendToUI<UIUpdatePowerHistoryIdleThreshold>(threshold);
+}
+
+void ActionManager::SetPowerHistoryMonitorPollPeriod(TimeInterval period) {
+    if (powerHistory) powerHistory->SetMonitorPollPeriodTriggered(period);
+}
+
+void ActionManager::SetPowerHistoryForcedCleanupPeriod(TimeInterval period) {
+    if (powerHistory) powerHistory->SetForcedCleanupPeriodTriggered(period);
+}
+
+void ActionManager::SetPowerHistoryMaximumNumberOfEvents(std::uint32_t maximum) {
+    if (powerHistory) powerHistory->SetMaximumNumberOfEventsTriggered(maximum);
+}
+
+void ActionManager::SetPowerHistoryEnable(bool enable) {
+    if (powerHistory) {
+        if (enable)
+            powerHistory->EnablePowerHistoryTriggered();
+        else
+            powerHistory->DisablePowerHistoryTriggered();
+    }
+    SendToUI<UIPowerHistoryEnable>(enable);
+}
+
+void ActionManager::SetClientUITrayMode(TrayMode mode) {
+    SendToUI<UITrayModeMessage>(static_cast<std::uint32_t>(mode));
+}
+
+void ActionManager::SetClientUIBalloonMode(BalloonMode mode) {
+    SendToUI<UIBalloonModeMessage>(static_cast<std::uint32_t>(mode));
+}
+
+void ActionManager::SetClientUIHasMainDialog(bool hasMainDialog) {
+    SetCanDisplayOffers(hasMainDialog || !GetOptionValueString(cSelfServiceAppOption).IsEmpty());
+    SendToUI<UIMainDialogEnable>(hasMainDialog);
+}
+
+void ActionManager::SetActionRunningTray(bool tray) {
+    SendToUI<UIActionRunningTray>(tray);
+}
+
+void ActionManager::SetActionRunningTopmost(bool topmost) {
+    SendToUI<UIActionRunningTopmost>(topmost);
 }
 
 void InstallActionManagerServices() {

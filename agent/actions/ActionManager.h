@@ -1,14 +1,17 @@
 // ActionManager: the agent's action manager, reached through ActionManager::The(). This first
 // form holds what the rest of the agent asks of it before actions run: the master action site,
-// the power history, the completion-dialog settings and the action history, which it opens and
-// purges at start-up. No action is ever active: every question about the running action answers
-// "none", the questions about an action's post-action command, issue date and group members
-// answer "none" too, and the action work does nothing.
+// the evaluation context of action commands, the power history and the settings that reach the
+// power history and the user-interface processes, the completion-dialog settings and the action
+// history, which it opens and purges at start-up. No action is ever active: every question about
+// the running action answers "none", the questions about an action's post-action command, issue
+// date and group members answer "none" too, and the action work does nothing.
 //
 // The operations that later action work fills in are virtual, so that a test can put its own
 // manager in place (Install) and see which of them the driver calls. Main thread only.
 #pragma once
 
+#include "agent/actions/context/EvaluationContext.h"
+#include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 
@@ -79,6 +82,9 @@ public:
     // The start-up's recovery of restarts, logins and the action history.
     virtual void InitPendingRestart() {}
     virtual void UpdatePendingLogin() {}
+    // An action asked for a login before it counts as complete; nothing more is done on this
+    // platform.
+    virtual void SetPendingLogin() {}
     // Opens the action history at `location` (its resets logged in the agent log) and purges what
     // was issued before the apparent server date less "_ZELClient_ActionManager_HistoryKeepDays"
     // days. Without a history (it cannot be opened: logged) every history step is skipped.
@@ -129,24 +135,58 @@ public:
                         ClientMeasureLogger& /*logger*/, AuthenticationHandler& /*handler*/,
                         ClientBusyTracker& /*busy*/) {}
 
+    // The context in which action commands reach the agent, owned by the manager; the start-up
+    // installs it once (null until then).
+    void SetEvalContext(std::unique_ptr<EvaluationContext> context) {
+        evalContext = std::move(context);
+    }
+    EvaluationContext* GetEvalContext() const { return evalContext.get(); }
+
     // Settings that reach the manager at start-up and when a client setting changes.
     void SetPowerHistory(PowerHistory& history) { powerHistory = &history; }
+    // Before the power history ends while the manager lives on.
+    void ForgetPowerHistory() { powerHistory = nullptr; }
     PowerHistory* GetPowerHistory() const { return powerHistory; }
-    void SetCompletionDialogTimeoutSeconds(std::uint32_t seconds) {
+    virtual void SetCompletionDialogTimeoutSeconds(std::uint32_t seconds) {
         completionDialogTimeoutSeconds = seconds;
     }
     std::uint32_t GetCompletionDialogTimeoutSeconds() const {
         return completionDialogTimeoutSeconds;
     }
-    void SetSuppressCompletionDialog(bool suppress) { suppressCompletionDialog = suppress; }
+    virtual void SetSuppressCompletionDialog(bool suppress) { suppressCompletionDialog = suppress; }
     bool GetSuppressCompletionDialog() const { return suppressCompletionDialog; }
+
+    // The power history's settings, handed on to the power history unchanged (nothing while the
+    // manager has none); the idle threshold and the enablement also go to every user-interface
+    // process.
+    virtual void SetPowerHistorySlidingWindow(TimeInterval window);
+    virtual void SetPowerHistoryIdleThreshold(TimeInterval threshold);
+    virtual void SetPowerHistoryMonitorPollPeriod(TimeInterval period);
+    virtual void SetPowerHistoryForcedCleanupPeriod(TimeInterval period);
+    virtual void SetPowerHistoryMaximumNumberOfEvents(std::uint32_t maximum);
+    virtual void SetPowerHistoryEnable(bool enable);
+
+    // The user interface's settings, sent to every user-interface process. A main dialog, or a
+    // self-service application ("_ZELClient_ActionManager_SelfServiceApp" not empty), lets offers
+    // be shown.
+    virtual void SetClientUITrayMode(TrayMode mode);
+    virtual void SetClientUIBalloonMode(BalloonMode mode);
+    virtual void SetClientUIHasMainDialog(bool hasMainDialog);
+    virtual void SetActionRunningTray(bool tray);
+    virtual void SetActionRunningTopmost(bool topmost);
+
+    // Whether offers may be shown to users (true until the main-dialog setting says otherwise).
+    void SetCanDisplayOffers(bool can) { canDisplayOffers = can; }
+    bool CanDisplayOffers() const { return canDisplayOffers; }
 
 private:
     Site* actionSite = nullptr;
     std::unique_ptr<ActionHistoryIO> actionHistory;
     PowerHistory* powerHistory = nullptr;
+    std::unique_ptr<EvaluationContext> evalContext;
     bool suppressCompletionDialog = false;
     std::uint32_t completionDialogTimeoutSeconds = 0;
+    bool canDisplayOffers = true;
 };
 
 // Plugs ActionManager::The() into the advice list's seam (ActionManagerServices): relevant

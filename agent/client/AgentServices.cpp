@@ -7,6 +7,7 @@
 #include "agent/client/SitesFromMasthead.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/SignedActionFile.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
@@ -19,6 +20,7 @@
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/LogMessage.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
@@ -42,6 +44,7 @@
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/relayio/HeaderHandler.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/registration/RegistrationManager.h"
@@ -50,7 +53,9 @@
 #include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
+#include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/OptionTables.h"
 #include "agent/settings/options/SettingValueReaders.h"
@@ -62,6 +67,8 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/advice/NewEvaluationContext.h"
+#include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
@@ -75,6 +82,22 @@
 #include <optional>
 
 namespace {
+
+// The option-cache ids of the site database's page-cache sizes.
+constexpr NumericOptionId cSiteDatabaseMaxCacheSizeOption = 88;
+constexpr NumericOptionId cSiteDatabaseMinCacheSizeOption = 89;
+
+// A site as the heading of its log entries shows it: its name and its decoded URL.
+class SiteLogView final : public LogSiteView {
+public:
+    // The site's decoded locator is made on first use; the view only reads it.
+    explicit SiteLogView(const Site& site) : site(const_cast<Site&>(site)) {}
+    std::string Name() const override { return UTF8ToStd(site.Name()); }
+    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
+
+private:
+    Site& site;
+};
 
 // A masthead's relevance, evaluated in the agent's inspector context.
 class AgentMastheadGuard final : public MastheadRelevanceGuard {
@@ -91,19 +114,32 @@ private:
     GuardReceiver receiver;
 };
 
+// The report manager's view of the subscribed sites, as InstallReportServices installs it.
+ReportManagerServices& AgentReports();
+
+// What subscribing and resolving sites ask of the agent: the masthead guard, the debug log, the
+// CPU budget, the computer id, the action site, the custom sites made from the action masthead,
+// the report manager and the site log.
 class AgentSubscriptionServices final : public EvaluationSubscriptionServices {
 public:
     explicit AgentSubscriptionServices(MastheadRelevanceGuard& guard) : guard(guard) {}
     MastheadRelevanceGuard* RelevanceGuard() override { return &guard; }
     void MastheadIncompatible() override { ClientDebug::MastheadIncompatible(); }
+    void MastheadInvalidSignature() override { ClientDebug::MastheadInvalidSignature(); }
+    void SetFullReportNeeded() override { ReportManager::The().SetRefreshPending(); }
+    Site* SubscribeCustomSite(const FileLocation& masthead, const UStringRef<UTF8>& name) override {
+        return ::AddCustomSiteFromMasthead(masthead, name);
+    }
+    void NotifyDeletionSite(Site& site) override {
+        ReportManager::The().NotifyDeletionSite(AgentReports().SiteOf(site));
+    }
     void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
     void YieldCpu() override { ClientCpuBudget::The().Balance(); }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* ActionSite() override { return ActionManager::The().GetActionSite(); }
-    Site* SubscribeCustomSite(const FileLocation& masthead, const UStringRef<UTF8>& name) override {
-        return AddCustomSiteFromMasthead(masthead, name);
+    void SiteLogEntry(Site& site, std::string_view text) override {
+        Log::MakeEntry(SiteLogView(site), text);
     }
-    void SiteLogEntry(Site&, std::string_view text) override { Log::MakeEntry(text); }
 
 private:
     MastheadRelevanceGuard& guard;
@@ -149,11 +185,34 @@ public:
     void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
         OptionsManager::The().BuildGatherUrl(actionSite, URLPath(siteUrl.UText()), out);
     }
+    bool QuarantinePending() override { return control.a2aQuarantinePending; }
     bool ClientResetPending() override { return control.GetClientResetPending(); }
     bool StopRequested() override { return control.GetStopRequest(); }
     void SaveChangedSites() override { control.SaveChangedSites(); }
+    void SoftClientReset() override { control.SetSoftClientResetPending(); }
     void Balance() override { ClientCpuBudget::The().Balance(); }
     bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
+    bool BrokenUrls() override { return RegistrationManager::The().ServerNeedsBrokenUrls(); }
+    // A run's transfers carry the agent's client-authentication credentials; the handler's own
+    // come back afterwards.
+    void UseClientCredentials(AuthenticationHandler& auth) override {
+        heldCredentials = auth.ClientCredentials();
+        auth.ClientCredentials() = ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+    void RestoreCredentials(AuthenticationHandler& auth) override {
+        auth.ClientCredentials() = heldCredentials;
+    }
+    // The last seen action-site epoch, "ActionSiteEpoch" of the global option store.
+    std::optional<std::string> ReadStoredEpoch() override {
+        bool found = false;
+        const AutoUString<UTF8> epoch =
+            UnixPlatform::ZELGlobalOptionStore().GetString(U8("ActionSiteEpoch"), found);
+        if (!found) return std::nullopt;
+        return UTF8ToStd(epoch.Ref());
+    }
+    void StoreEpoch(const std::string& epoch) override {
+        UnixPlatform::ZELGlobalOptionStore().SetString(U8("ActionSiteEpoch"), StdToUTF8Ref(epoch));
+    }
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
     Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
     void ForgetMasterActionSite() override { ActionManager::The().SetActionSite(nullptr); }
@@ -191,6 +250,7 @@ public:
 
 private:
     ControlManager& control;
+    ClientAuthenticationCredentials heldCredentials;
 };
 
 // The advice list's view of the control manager: stop requests, and its control action, which
@@ -273,7 +333,7 @@ private:
     void Refresh() {
         std::vector<std::unique_ptr<ReportedAgentSite>> current;
         for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
-            // Views already taken over are left empty behind.
+            // Views already taken over into `current` leave empty places behind.
             auto kept = std::find_if(reported.begin(), reported.end(), [site](const auto& view) {
                 return view && &view->site == site;
             });
@@ -531,9 +591,60 @@ public:
     }
 };
 
+// A site-level relevance text evaluated for the site in the agent's inspector context; a text
+// that cannot be parsed or evaluated throws.
+bool EvaluateSiteRelevance(InspectorContext& context, const Site& site,
+                           const UStringRef<UTF8>& text) {
+    NewEvaluationContext scope(site.SiteMapEntry(), 0xFFFFFFFF, false);
+    GuardReceiver receiver(&context);
+    receiver.Start();
+    receiver.ReceiveUTF8(text);
+    receiver.ReceiveEnd();
+    receiver.Test();
+    return receiver.IsRelevant();
+}
+
+// The download-throttling settings of a gather transfer, read from the options at that moment.
+void SetGatherThrottling(HeaderHandler& handler) {
+    OptionsManager& options = OptionsManager::The();
+    handler.downloadRate = options.GetDownloadLimitBytesPerSecond();
+    handler.throttleGroup = StdToUTF8Ref(options.GetThrottleGroup());
+    handler.dynamicThrottling = options.GetDynamicThrottleEnabled();
+    handler.dynamicMaximum = options.GetDynamicThrottleMaxBytesPerSecond();
+    handler.dynamicMinimum = options.GetDynamicThrottleMinBytesPerSecond();
+    handler.dynamicPercentage = options.GetDynamicThrottlePercentage();
+}
+
+// "Downloaded '{url}' as '{name}'" or "Failed downloading ..." under the site's heading. The URL
+// is given as it was fetched, so its scheme already says whether the transfer used TLS.
+void LogGatherDownload(const Site& site, std::string_view url, const FileLocation& file, bool ok) {
+    const SiteLogView view(site);
+    const bool tls =
+        url.size() >= 6 && (url.substr(0, 6) == "https:" || url.substr(0, 6) == "HTTPS:");
+    if (ok)
+        LogMessage::SuccessfullDownload(Log::Sink(), view, url, tls, file);
+    else
+        LogMessage::UnsuccessfullDownload(Log::Sink(), view, url, tls, file);
+}
+
+// The advice list's on-demand evaluations (group leaders, old-style analyses, relevance now): a
+// relevant message of the entry, evaluated in the agent's inspector context. Made anew for the
+// list in place, before the one it replaces goes.
+void InstallAdviceEvaluator() {
+    static std::unique_ptr<RelevantMessageEvaluator> installed;
+    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    auto evaluator = std::make_unique<RelevantMessageEvaluator>(list);
+    list.SetEvaluator(evaluator.get());
+    installed = std::move(evaluator);
+}
+
 void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
     static ClientTranscodeContext transcoder;
     SiteGatherHooks hooks = GetSiteGatherHooks();
+    hooks.evaluateRelevance = [&context](const Site& site, const UStringRef<UTF8>& text) {
+        return EvaluateSiteRelevance(context, site, text);
+    };
+    hooks.readSignedFile = &ReadActionFile;
     hooks.budget = &ClientCpuBudget::The();
     hooks.transcodeContext = &transcoder;
     hooks.stopped = [&control] { return control.GetStopRequest(); };
@@ -541,7 +652,11 @@ void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
         control.SetStopRequest(static_cast<StopReason>(reason));
     };
     hooks.agentLog = [](std::string_view text) { Log::MakeEntry(text); };
-    hooks.logEntry = [](const Site&, std::string_view text) { Log::MakeEntry(text); };
+    hooks.logEntry = [](const Site& site, std::string_view text) {
+        Log::MakeEntry(SiteLogView(site), text);
+    };
+    hooks.downloadLog = &LogGatherDownload;
+    hooks.throttling = &SetGatherThrottling;
     hooks.stopIdle = [] { AdvicePool::The().StopIdle(); };
     hooks.startIdle = [] { AdvicePool::The().StartIdle(); };
     hooks.readAdviceFile = [](NotationHolder& holder, AdviceList& list, MessageFile& file) {
@@ -550,7 +665,6 @@ void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
         content.ReadAdviceFile(merge);
     };
     hooks.updateSite = [](Site&) { UIConnect::SiteDataChanged(); };
-    (void)context;
     SetSiteGatherHooks(std::move(hooks));
 }
 
@@ -584,6 +698,10 @@ std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionVa
     return std::make_unique<AgentControlCommandServices>(values);
 }
 
+std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control) {
+    return std::make_unique<AgentReportServices>(control);
+}
+
 std::unique_ptr<ControlServices> MakeAgentControlServices() {
     return std::make_unique<AgentControlServices>();
 }
@@ -597,6 +715,9 @@ void InstallControlServices() {
     static ActionLogServices logServices;
     Log::SetServices(&logServices);
     RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
+    // The debug lines of the layers below the log (site loads and gathers, the content timers,
+    // the cloud context) go to the agent's debug log.
+    InstallDebugMessageSink(&ClientDebug::DebugMessage);
 }
 
 bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out) {
@@ -635,7 +756,12 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
 
-    Site::SetHooks({[] { ClientCpuBudget::The().Balance(); }, {}, {}});
+    // The site database paces by the CPU budget and sizes its page cache by "MaxCacheSize" and
+    // "MinCacheSize".
+    Site::SetHooks({[] { ClientCpuBudget::The().Balance(); },
+                    [] { return GetOptionValueNumeric(cSiteDatabaseMaxCacheSizeOption); },
+                    [] { return GetOptionValueNumeric(cSiteDatabaseMinCacheSizeOption); }});
+    InstallAdviceEvaluator();
     static AgentMastheadGuard guard(&context);
     Site::SetMastheadGuard(&guard);
     Site::SetInterfaceHooks({[](const Site& site, const SiteStatistics& statistics) {
@@ -670,9 +796,17 @@ void FollowOfferModeSetting() {
     if (on != offers.VUPV3()) offers.SetVUPV3(on);
 }
 
-void InstallReportServices() {
+namespace {
+
+ReportManagerServices& AgentReports() {
     static AgentReportServices reports(ControlManager::The());
-    SetReportManagerServices(&reports);
+    return reports;
+}
+
+} // namespace
+
+void InstallReportServices() {
+    SetReportManagerServices(&AgentReports());
     // The action list's property files live in the global data folder.
     PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
     InstallPropertyManager();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+class A2AServer;
 class ControlCommandServices;
 class ControlManager;
 class ControlServices;
@@ -15,6 +16,7 @@ class FastEvaluationWorker;
 class HttpServerWorker;
 class OptionValues;
 class PowerHistory;
+class ReportManagerServices;
 
 // The options manager's values over the agent's settings stores, the agent log's command names
 // and the debug log of relevance substitution; before the option cache's first use (and before
@@ -45,6 +47,13 @@ void InstallRegistrationServices();
 // seconds without an answer, or the inactivity time-out of downloads when that is set lower;
 // after the options are loaded.
 void InstallTransferTimeout();
+// The evaluation context of action commands, owned by the action manager from then on, with the
+// start-up's services and the companion agent's channel `a2a` (which must outlive it); once the
+// action manager holds the action site. A second call keeps the context installed first.
+void InstallActionEvaluationContext(A2AServer& a2a);
+// With an action site, brings the operator sites in line with the operator set kept from the
+// action-site masthead, against that masthead and the action site's URL; nothing without one.
+void ResolveOperatorSites();
 // The worker set-up's services over the workers the start-up made (null: none).
 void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer);
 // The gather manager's services of the agent over `control`, as InstallEvaluationServices
@@ -54,5 +63,8 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
 // them; options read or written by name go through `values` (by default the agent's own).
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values);
+// The report manager's services of the agent over `control`, as InstallReportServices installs
+// them.
+std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control);
 // The control manager's services of the agent, as InstallEvaluationServices installs them.
 std::unique_ptr<ControlServices> MakeAgentControlServices();

@@ -32,6 +32,10 @@ void MastheadIncompatible() {
     ::MastheadIncompatible();
 }
 
+void MastheadInvalidSignature() {
+    ::MastheadInvalidSignature();
+}
+
 void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2) {
     ::NewCommandUsed(command, argument1, argument2);
 }

@@ -19,6 +19,7 @@ void RelayAuthentication(std::string_view text);
 // "Relay Selection: " + text (+ value when not empty).
 void RelaySelect(std::string_view text, std::string_view value);
 void MastheadIncompatible();
+void MastheadInvalidSignature();
 // A command handed to the loop, and a possible network connection event.
 void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2);
 void ConnectionEvent();

@@ -16,6 +16,8 @@
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopSteps.h"
+#include "agent/client/NotificationListener.h"
+#include "agent/client/RequiredServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
@@ -325,6 +327,7 @@ void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
 int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
     const std::string text(control.GetStopReasonDescription());
     Log::ClientShutdown(text);
+    TheNotificationListener().Stop();
     TerminateUI();
     return FinishStop(control, message, text);
 }
@@ -395,17 +398,14 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     actions.SetSuppressCompletionDialog(GetOptionValueBoolean(cSuppressCompletionDialogOption));
     Site* actionSite = actions.GetActionSite();
     if (!actionSite) return StopNoActionSite(control, message);
+    InstallActionEvaluationContext(TheA2AServer());
     const URL actionSiteUrl(actionSite->SiteLocatorText());
     const FileLocation actionSiteFolder = actionSite->DataFolder();
 
     // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
     // as well as the loop.
     InstallReportServices();
-    InstallLoopServices();
-    AgentLoopServices& loopServices = TheAgentLoopServices();
-    loopServices.SetCpuBudget(&ClientCpuBudget::The());
-    loopServices.SetOptionValues(&InstalledAgentOptionValues());
-    loopServices.SetA2AServer(&TheA2AServer());
+    InstallLoopServices({&ClientCpuBudget::The(), &InstalledAgentOptionValues(), &TheA2AServer()});
     RemoveOldAnalyses();
     options.SetActionSiteInfo(actionSiteUrl);
     control.InitIPAddressList();
@@ -482,7 +482,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     ClientCpuBudget::The().Balance();
 
     // Step 22.
-    if (control.GetClientResetPending() && !ResetClient(*run.measureLogger, run.busyTracker))
+    if (control.GetClientResetPending() &&
+        !ResetClient(TheLoopServices(), *run.measureLogger, run.busyTracker))
         return StopInitialResetFailure(control, message);
 
     // Step 23.
@@ -511,18 +512,23 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // Step 33.
     evaluation.StartEvaluationTimeInterval(7);
-    InitializeActionsOnStartup();
+    InitializeActionsOnStartup(*TheLoopServices().recovery);
     evaluation.StartEvaluationTimeInterval(12);
     StoreClientRevocations();
     ClientCpuBudget::The().Balance();
 
-    // Step 34.
+    // Step 34. The user-interface channel's thread reads the relay's notifications from here on.
     UIInit(actionSite, context == nullptr, true, run.busyTracker.busy);
+    if (!TheNotificationListener().Start())
+        Log::MakeEntry("The notification listener's thread could not be started.");
     ClientAPIManager::The();
     ClientCpuBudget::The().Balance();
 
     // Step 35.
     if (!firstIPChange) firstIPChange = control.IPChanged(Instant::Now());
+
+    // Every service the loop and the layers below it reach is installed by now.
+    RequireAgentServices();
 
     // Step 36.
     Log::MakeEntry("Entering Service Loop.");
@@ -551,6 +557,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // The stop sequence, steps 1 to 4.
     TheA2AServer().RequestStop();
+    TheNotificationListener().Stop();
     run.authentication.reset();
     run.DeleteWorkers();
     processes.SetMeasureLogger(nullptr);

@@ -1,8 +1,18 @@
-// LoopServices: everything the service loop and its steps ask of the agent around them, one
-// virtual operation per call. The loop sits above nearly every subsystem; going through this one
-// class keeps the loop's order of work readable and lets a test run it pass by pass against a
-// double. The base class does nothing (false, zero, empty); AgentLoopServices calls the agent's
-// real managers and is what the loop uses unless another is installed.
+// The services that the service loop and its steps ask of the agent around them, split by
+// concern into narrow interfaces, and LoopServices, the set of them the loop is given. The loop
+// sits above nearly every subsystem; going through these interfaces keeps the loop's order of
+// work readable and lets a test run it pass by pass against doubles of the interfaces it needs.
+//
+// No interface has a body of its own: the agent implements each one over its real managers, one
+// file per concern in agent/client/loop, and InstallLoopServices (AgentLoopServices.h) puts them
+// in place at start-up. A required interface that is missing is an error the start-up reports
+// (MissingLoopServices), never a step that silently does nothing. The one optional interface,
+// ClientAuthenticationChanges, stands for a service the agent does not have yet; the loop skips
+// its calls while it is absent.
+//
+// A later service joins by adding its operations to the interface of its concern (or a new
+// interface with its field here, its name in MissingLoopServices and its implementation under
+// agent/client/loop), never by a default body.
 #pragma once
 
 #include "agent/control/StopReason.h"
@@ -15,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AuthenticationHandler;
 class BackgroundWorker;
@@ -42,289 +53,471 @@ struct LoopActionEntry {
     std::uint32_t flags = 0;
 };
 
-class LoopServices {
+// The clock, stop requests, sleeping, the CPU budget and the evaluation time intervals.
+class LoopClock {
 public:
-    virtual ~LoopServices() = default;
-
-    // Clock, stop requests, sleeping, CPU budget and time intervals.
-    virtual Instant Now() { return Instant(); }
-    virtual TimeMark TimeMarkNow() { return TimeMark(); }
-    virtual bool ServiceMessageLoop() { return false; }
-    virtual bool GetStopRequest() { return false; }
-    virtual void SetStopRequest(StopReason) {}
-    virtual void Sleep(std::uint32_t /*total*/, std::uint32_t /*slice*/, bool /*wakeOnMessage*/) {}
-    virtual void Balance() {}
-    virtual void StartEvaluationTimeInterval(unsigned long /*kind*/) {}
-
-    // Logs.
-    virtual void AgentLog(std::string_view) {}
-    virtual void DebugMessage(std::string_view) {}
-    // The debug log's line for an error that could not even be logged.
-    virtual void LogUnexpectedError() {}
-    virtual void ActionDebugMessage(std::uint64_t /*actionId*/, std::string_view) {}
-    virtual void FailedToLoadActionSite() {}
-    virtual void SetLogDetail() {}
-
-    // Workers.
-    virtual bool IsPaused(BackgroundWorker&) { return false; }
-    virtual void Pause(BackgroundWorker&, unsigned long /*seconds*/) {}
-    virtual void Resume(BackgroundWorker&, unsigned long /*seconds*/) {}
-    // Proxy settings, TLS and address family into `authentication`.
-    virtual void SetAuthenticationFromOptions(AuthenticationHandler&) {}
-    // The upload worker's proxy, credentials and settings (it is paused); the caller resumes it.
-    virtual void ConfigureUploadWorker(UploadManager*) {}
-    virtual void SetUploadRelayUrl(UploadManager*, const std::string&) {}
-    virtual void ConfigureAndResumeFastEvaluation(const std::string& /*reportUrl*/,
-                                                  const std::string& /*baseRelayUrl*/) {}
-    virtual void ConfigureAndResumeHttpServer() {}
-
-    // Options.
-    virtual bool RefreshCommunicationControls() { return false; }
-    virtual bool RefreshPeerControls() { return false; }
-    virtual bool RefreshHttpServerControls() { return false; }
-    virtual bool RefreshQueryControls() { return false; }
-    // The real-time controls, the obfuscated keys and the mini-dump option.
-    virtual void RefreshRealtimeControls() {}
-    virtual void RefreshTimeZoneInfo() {}
-    virtual void OptionCacheUpdate() {}
-    virtual std::uint64_t ComputerId() { return 0; }
-    virtual std::string BuildUploadParentRelay() { return {}; }
-    virtual std::string BuildReportUrl() { return {}; }
-    virtual std::string GetBaseRelayUrl() { return {}; }
-    // The percent-decoded host and port of the registration URL.
-    virtual std::string RegistrationAuthority() { return {}; }
-    virtual std::string RelayControlServer() { return {}; }
-    virtual std::string UIRemote() { return {}; }
-    virtual bool GetCommandPollEnable() { return false; }
-    virtual std::uint32_t GetCommandPollIntervalSeconds() { return 0; }
-    virtual bool GetIgnoreForceRefresh() { return false; }
-    virtual bool GetPersistentConnectionEnabled() { return false; }
-    virtual bool GetDownloadResetOnRelaySwitch() { return false; }
-    virtual bool GetVornhiveEnabled() { return false; }
-    virtual bool GetProxyConfigChanged() { return false; }
-    virtual bool GetHighPriorityActive() { return false; }
-    virtual std::uint32_t GetActionWork() { return 0; }
-    virtual bool GetQuietEnable() { return false; }
-    virtual std::string GetQuietStartTime() { return {}; }
-    virtual std::uint32_t GetQuietSeconds() { return 0; }
-    virtual bool GetIsQuarantined() { return false; }
-    virtual void SetIsQuarantined(bool) {}
-    virtual bool QuarantineModeRelayListEmpty() { return true; }
-    virtual void SetFullReportNeeded(bool) {}
-    virtual void ResetReportSequenceNumbers() {}
-    virtual void ClearServerVersionStrings() {}
-    virtual std::uint64_t GetActiveActionId() { return 0; }
-    virtual std::uint8_t GetActiveActionFailureReason() { return 0; }
-    virtual void ClearActiveAction() {}
-    // Clears `_ZELClient_Resource_StartupNormalSpeed` in the client settings.
-    virtual void ClearStartupNormalSpeedSetting() {}
-
-    // The settings and sites stores, for the client reset.
-    virtual void ResetStoreDates() {}
-    virtual void RemoveClientSettingsForReset() {}
-    virtual void ClearRelaySettings() {}
-    virtual void FlushSettings() {}
-
-    // The control manager.
-    virtual bool IsUnregistered() { return false; }
-    virtual bool AllowGather() { return false; }
-    virtual void ClearAllowGather() {}
-    virtual bool GetGatherRequest(GatherRequest) { return false; }
-    virtual void SetGatherRequest(GatherRequest) {}
-    virtual void ClearGatherRequests() {}
-    virtual Instant IPChanged(Instant now) { return now; }
-    virtual void TriggerConnectionEvent(AuthenticationHandler&) {}
-    virtual void GetConnectedToZELNetwork(AuthenticationHandler&) {}
-    virtual bool NeedToRegister(const std::string& /*folder*/, bool& /*relaySelectNeeded*/,
-                                bool& /*delayOnIPChange*/) {
-        return false;
-    }
-    virtual bool SkipRegistrationForChildUI() { return false; }
-    virtual IPAddressUnified GetConnectedAddress() { return {}; }
-    virtual bool GetClientResetPending() { return false; }
-    virtual bool GetHardClientResetPending() { return false; }
-    virtual void ClearClientResetPending() {}
-    virtual void RunUnregistered() {}
-    virtual void ForceRegister(RegisterOrRelaySelectReason) {}
-    virtual void ForceRelaySelect(RegisterOrRelaySelectReason) {}
-    virtual void ClearSelectedRelay() {}
-    virtual void EnterPowerSaveMode(AuthenticationHandler&) {}
-    // The command queued from the relay's notifications, then the one of the last poll.
-    virtual ControlCommand TakeActionCommand() { return {}; }
-    virtual ControlCommand GetPendingCommand() { return {}; }
-    virtual ControlCommand GetPolledCommand() { return {}; }
-    virtual void PollForCommands(AuthenticationHandler&, bool /*logIt*/) {}
-
-    // Registration and relay selection.
-    virtual bool RelaySelectionUnderWay() { return false; }
-    virtual bool IsLocalRelay() { return false; }
-    virtual bool RegisterAgent(const std::string& /*actionSiteUrl*/,
-                               const std::string& /*actionSiteFolder*/, bool /*withCurrentRelay*/,
-                               ClientMeasureLogger*, bool /*delayOnIPChange*/, bool& /*busy*/) {
-        return true;
-    }
-    virtual LoopRelayIdentity SelectedRelay() { return {}; }
-    virtual void ClearIPResetCount() {}
-    virtual void UpdateAllowedHashAlgorithms() {}
-    virtual bool IsUploadCompatible() { return false; }
-    virtual bool IsFastEvalCompatible() { return false; }
-    virtual bool IsAuthenticationCompatible() { return false; }
-    virtual bool IsAppLoggingCompatible() { return false; }
-    virtual void UninitializeRelaySelector() {}
-    virtual void TurnQuarantineModeOff() {}
-    virtual bool ClientAuthenticationChanged() { return false; }
-    virtual bool HaveAuthenticationCertificate() { return false; }
-    virtual void ResetClientAuthentication() {}
-
-    // Persistent connection and peer cache.
-    virtual bool PersistentConnectionIsEnabled() { return false; }
-    virtual void DisablePersistentConnection() {}
-    virtual void ConfigurePersistentConnection(bool /*registered*/) {}
-    virtual void PersistentConnectionUdpReceived() {}
-    virtual void PersistentConnectionHeartbeat(std::uint32_t /*value*/) {}
-    virtual void ReconfigurePeerCache() {}
-
-    // Companion agent.
-    virtual bool A2ANewPipeOpenFailed() { return false; }
-    virtual bool A2AIsNewSession() { return false; }
-    virtual void A2ASendComputerNameChangeNotice(bool /*seed*/, const std::string&) {}
-    virtual void A2ASendComputerIdChangeNotice(bool /*seed*/, const std::string&) {}
-    virtual void A2ASendRelaySelectNotice(bool /*seed*/, const std::string&) {}
-    virtual void A2ARequestQuarantineState() {}
-    // 0 on success, with `state` filled.
-    virtual int A2AGetQuarantineState(std::uint32_t& /*status*/, std::uint32_t& /*state*/) {
-        return -1;
-    }
-    virtual bool A2AIsQuarantineEnabled() { return false; }
-    virtual bool A2AIsSyncRemediationEnabled() { return false; }
-
-    // Console user, computer name, platform.
-    virtual bool ComputerNameChanged(std::string& /*lastSeen*/) { return false; }
-    // `user` null: no remote user setting.
-    virtual void UpdateLocalUserOnConsole(const std::string* /*user*/) {}
-    virtual void ClientUICheck() {}
-    virtual void MainLoopCacheRefresh() {}
-
-    // Evaluation.
-    virtual bool PendingWork() { return false; }
-    virtual void Evaluate() {}
-    virtual bool CycleComplete() { return false; }
-    virtual bool FullCycleDone() { return false; }
-    virtual bool StartupNormalSpeed() { return false; }
-    virtual void ClearStartupNormalSpeed() {}
-    virtual void UpdateProcessingAction() {}
-    virtual void RestartIdle() {}
-    virtual void RestartNormal() {}
-    virtual void GoNormal() {}
-    virtual void ProcessActionSite() {}
-    virtual void SetProcessingAction() {}
-
-    // Gathering.
-    virtual void GatherAll(AuthenticationHandler&) {}
-    virtual void AutomaticGather(bool /*force*/, AuthenticationHandler&) {}
-    virtual void GatherAction(AuthenticationHandler&) {}
-    virtual void GatherOpSites(AuthenticationHandler&) {}
-    virtual void MarkMailboxToGather() {}
-    virtual bool GatherMatchingSites(bool& /*actionSite*/, bool& /*otherSite*/,
-                                     bool& /*alreadyCurrent*/, std::uint32_t /*version*/,
-                                     bool /*multiPartVersion*/, std::uint32_t /*siteChecksum*/,
-                                     AuthenticationHandler&) {
-        return false;
-    }
-    virtual void CreateMailbox() {}
-    // The action site's version number, and the checksum of its multi-part version.
-    virtual std::uint32_t ActionSiteVersion(const Site*) { return 0; }
-    virtual std::uint32_t ActionSiteMultiPartChecksum(const Site*) { return 0; }
-    // The version the next gather of the action site is to fetch, and whether it is a
-    // multi-part-version checksum.
-    virtual void SetVersionToGather(const Site*, std::uint32_t /*value*/, bool /*multiPart*/) {}
-
-    // Reports and archives.
-    virtual void SendChanges(ClientMeasureLogger&, AuthenticationHandler&, bool& /*busy*/) {}
-    virtual void SendAll(ClientMeasureLogger&, AuthenticationHandler&, bool& /*busy*/) {}
-    virtual void ForceReport() {}
-    virtual void IgnorePropertySchedules() {}
-    virtual void ReportDoWork(ClientMeasureLogger&, AuthenticationHandler&, bool& /*busy*/) {}
-    virtual void ArchiveDoWork(std::uint64_t /*computerId*/, UploadManager*, bool /*uploadPaused*/,
-                               bool& /*busy*/) {}
-
-    // Measuring and the process table.
-    virtual void RefreshConfigurationStatistics() {}
-    virtual bool ServerStatisticsEnabled() { return false; }
-    virtual void SetMeasureLogger(ClientMeasureLogger*) {}
-    virtual void StartMeasuring(ClientMeasureLogger&) {}
-    virtual void StopMeasuring(ClientMeasureLogger&) {}
-    virtual void ResetMeasureLogger(ClientMeasureLogger&) {}
-    virtual void UpdateClientProcessTable() {}
-    virtual void ProcessTableBeginLoop() {}
-
-    // Content.
-    virtual bool AdviceListEmpty() { return true; }
-    virtual void StopIdle() {}
-    virtual void StartIdle() {}
-    virtual void SetProcessingActionRequest() {}
-    virtual void DeleteAllSitesFromPool() {}
-    virtual void ResetProperties() {}
-    // Adds the action site from the action masthead and makes it the master action site; null
-    // when it cannot be added.
-    virtual const Site* AddActionSiteFromMasthead() { return nullptr; }
-    virtual void EvaluateRelevanceNow(const std::string& /*actionSiteUrl*/, std::uint64_t /*id*/) {}
-
-    // Actions, downloads, compliance interface, offers.
-    virtual const Site* GetActionSite() { return nullptr; }
-    virtual void SetActionSite(const Site*) {}
-    virtual bool IsActiveAction() { return false; }
-    virtual void StopActiveAction() {}
-    virtual void ResetCreateDeleteCount() {}
-    virtual void SetScanForHighPriorityActions() {}
-    virtual void DownloadDoClientWork(std::uint64_t& /*actionId*/, bool& /*blocked*/) {}
-    virtual void TriggerDownloadsBlockedByBusy() {}
-    virtual void RemoveFromDownloadPendingList(std::uint64_t) {}
-    virtual void ActionDoWork(std::uint64_t /*actionId*/, std::uint32_t /*workMilliseconds*/,
-                              ClientMeasureLogger&, AuthenticationHandler&, ClientBusyTracker&) {}
-    virtual void OffersDoWork() {}
-    virtual void DownloadPause() {}
-    virtual void DownloadReset() {}
-    virtual bool CheckDownloadDirectSubnetList() { return true; }
-    virtual void CancelOngoingDownloads(bool /*all*/) {}
-    virtual std::uint64_t GetPendingActionID() { return 0; }
-    virtual void SetEvaluationComplete() {}
-    virtual bool IsProcessingRequestFast() { return false; }
-    virtual void ClientAPIDoWork(std::uint32_t /*milliseconds*/) {}
-    virtual void FastQueryDoWork(std::uint32_t /*milliseconds*/) {}
-    virtual void ClientAPIPause() {}
-    virtual void ClientAPIResume() {}
-    virtual void SendStartQuietMode(Instant /*start*/, Instant /*end*/) {}
-    virtual void SendEndQuietMode() {}
-
-    // The action recovered at start-up.
-    virtual std::optional<LoopActionEntry> FindActionEntry(std::uint64_t /*id*/) {
-        return std::nullopt;
-    }
-    virtual void ProcessActionCompletion(std::uint64_t /*id*/, const LoopActionEntry&) {}
-    // Marks the entry's action state inactive (failed with `reason` when it is not 0); answers
-    // the state's bits afterwards.
-    virtual std::uint32_t MarkActionInactive(const LoopActionEntry&, std::uint8_t /*reason*/) {
-        return 0;
-    }
-    virtual void EvaluateActionRelevance(const LoopActionEntry&, std::uint64_t /*id*/, bool& f1,
-                                         bool& f2, bool& f3) {
-        f1 = f2 = f3 = false;
-    }
-    virtual void UpdateActionState(std::uint32_t /*index*/, bool /*relevant*/, bool /*f3*/,
-                                   bool /*f2*/) {}
-    virtual void RestoreActionStartupState() {}
-
-    // Power history.
-    virtual void InitializePowerHistory(PowerHistory&) {}
-    virtual void ProcessPowerEvents(PowerHistory&) {}
+    virtual ~LoopClock() = default;
+    virtual Instant Now() = 0;
+    virtual TimeMark TimeMarkNow() = 0;
+    // False once a stop is requested (the stop is then finished).
+    virtual bool ServiceMessageLoop() = 0;
+    virtual bool GetStopRequest() = 0;
+    virtual void SetStopRequest(StopReason reason) = 0;
+    virtual void Sleep(std::uint32_t total, std::uint32_t slice, bool wakeOnMessage) = 0;
+    virtual void Balance() = 0;
+    virtual void StartEvaluationTimeInterval(unsigned long kind) = 0;
 };
 
-// The installed services; until some are installed, services that do nothing (and so a loop
-// that stops at once).
-LoopServices& TheLoopServices();
-// Null: none again. The caller keeps `services` alive.
-void SetLoopServices(LoopServices* services);
+// The agent log and the debug log.
+class LoopLog {
+public:
+    virtual ~LoopLog() = default;
+    virtual void AgentLog(std::string_view text) = 0;
+    virtual void DebugMessage(std::string_view text) = 0;
+    // The debug log's line for an error that could not even be logged.
+    virtual void LogUnexpectedError() = 0;
+    virtual void ActionDebugMessage(std::uint64_t actionId, std::string_view text) = 0;
+    virtual void FailedToLoadActionSite() = 0;
+    // The debug log's detail, read again from the options.
+    virtual void SetLogDetail() = 0;
+};
+
+// The workers, their pauses and their configuration.
+class WorkerControl {
+public:
+    virtual ~WorkerControl() = default;
+    virtual bool IsPaused(BackgroundWorker& worker) = 0;
+    virtual void Pause(BackgroundWorker& worker, unsigned long seconds) = 0;
+    virtual void Resume(BackgroundWorker& worker, unsigned long seconds) = 0;
+    // Proxy settings, TLS and address family into `authentication`.
+    virtual void SetAuthenticationFromOptions(AuthenticationHandler& authentication) = 0;
+    // The upload worker's proxy, credentials and settings (it is paused); the caller resumes it.
+    virtual void ConfigureUploadWorker(UploadManager* uploadManager) = 0;
+    virtual void SetUploadRelayUrl(UploadManager* uploadManager, const std::string& url) = 0;
+    virtual void ConfigureAndResumeFastEvaluation(const std::string& reportUrl,
+                                                  const std::string& baseRelayUrl) = 0;
+    virtual void ConfigureAndResumeHttpServer() = 0;
+};
+
+// The option refreshes; each answers whether its settings changed where it answers at all.
+class OptionRefreshes {
+public:
+    virtual ~OptionRefreshes() = default;
+    virtual bool RefreshCommunicationControls() = 0;
+    virtual bool RefreshPeerControls() = 0;
+    virtual bool RefreshHttpServerControls() = 0;
+    virtual bool RefreshQueryControls() = 0;
+    // The real-time controls, the obfuscated keys and the mini-dump option.
+    virtual void RefreshRealtimeControls() = 0;
+    virtual void RefreshTimeZoneInfo() = 0;
+    virtual void OptionCacheUpdate() = 0;
+};
+
+// The settings the loop reads as they stand.
+class LoopSettings {
+public:
+    virtual ~LoopSettings() = default;
+    virtual std::uint64_t ComputerId() = 0;
+    virtual std::string UIRemote() = 0;
+    virtual bool GetCommandPollEnable() = 0;
+    virtual std::uint32_t GetCommandPollIntervalSeconds() = 0;
+    virtual bool GetIgnoreForceRefresh() = 0;
+    virtual bool GetPersistentConnectionEnabled() = 0;
+    virtual bool GetDownloadResetOnRelaySwitch() = 0;
+    virtual bool GetVornhiveEnabled() = 0;
+    // Reading it clears it.
+    virtual bool GetProxyConfigChanged() = 0;
+    virtual bool GetHighPriorityActive() = 0;
+    virtual std::uint32_t GetActionWork() = 0;
+};
+
+// The quiet-mode window: its settings and the user interface's notices.
+class QuietModeServices {
+public:
+    virtual ~QuietModeServices() = default;
+    virtual bool GetQuietEnable() = 0;
+    virtual std::string GetQuietStartTime() = 0;
+    virtual std::uint32_t GetQuietSeconds() = 0;
+    virtual void SendStartQuietMode(Instant start, Instant end) = 0;
+    virtual void SendEndQuietMode() = 0;
+};
+
+// The relay URLs the options build.
+class RelayAddresses {
+public:
+    virtual ~RelayAddresses() = default;
+    virtual std::string BuildUploadParentRelay() = 0;
+    virtual std::string BuildReportUrl() = 0;
+    virtual std::string GetBaseRelayUrl() = 0;
+    // The percent-decoded host and port of the registration URL.
+    virtual std::string RegistrationAuthority() = 0;
+    virtual std::string RelayControlServer() = 0;
+};
+
+// The quarantine state and the relays it allows.
+class QuarantineServices {
+public:
+    virtual ~QuarantineServices() = default;
+    virtual bool GetIsQuarantined() = 0;
+    virtual void SetIsQuarantined(bool quarantined) = 0;
+    virtual bool QuarantineModeRelayListEmpty() = 0;
+    virtual void TurnQuarantineModeOff() = 0;
+};
+
+// The client reset: whether one is pending, and the settings, stores and report state it clears.
+class ClientResetServices {
+public:
+    virtual ~ClientResetServices() = default;
+    virtual bool GetClientResetPending() = 0;
+    virtual bool GetHardClientResetPending() = 0;
+    virtual void ClearClientResetPending() = 0;
+    virtual void SetFullReportNeeded(bool needed) = 0;
+    virtual void ResetReportSequenceNumbers() = 0;
+    virtual void ClearServerVersionStrings() = 0;
+    virtual void ResetStoreDates() = 0;
+    virtual void RemoveClientSettingsForReset() = 0;
+    virtual void ClearRelaySettings() = 0;
+    virtual void FlushSettings() = 0;
+    virtual void ResetProperties() = 0;
+};
+
+// The control manager's gather requests and whether gathering is allowed.
+class GatherRequests {
+public:
+    virtual ~GatherRequests() = default;
+    virtual bool AllowGather() = 0;
+    virtual void ClearAllowGather() = 0;
+    virtual bool GetGatherRequest(GatherRequest request) = 0;
+    virtual void SetGatherRequest(GatherRequest request) = 0;
+    virtual void ClearGatherRequests() = 0;
+};
+
+// The network: address changes and connection events.
+class Connectivity {
+public:
+    virtual ~Connectivity() = default;
+    // The instant of the last address change the control manager saw.
+    virtual Instant IPChanged(Instant now) = 0;
+    virtual void TriggerConnectionEvent(AuthenticationHandler& authentication) = 0;
+    virtual void GetConnectedToZELNetwork(AuthenticationHandler& authentication) = 0;
+    virtual IPAddressUnified GetConnectedAddress() = 0;
+};
+
+// The commands waiting for the loop, and the command poll.
+class CommandIntake {
+public:
+    virtual ~CommandIntake() = default;
+    // The command an action set, then the one queued from the relay's notifications, then the
+    // one of the last poll.
+    virtual ControlCommand TakeActionCommand() = 0;
+    virtual ControlCommand GetPendingCommand() = 0;
+    virtual ControlCommand GetPolledCommand() = 0;
+    virtual void PollForCommands(AuthenticationHandler& authentication, bool logIt) = 0;
+};
+
+// Registration with a relay and relay selection, as the registration step runs them.
+class LoopRegistration {
+public:
+    virtual ~LoopRegistration() = default;
+    virtual bool IsUnregistered() = 0;
+    virtual bool NeedToRegister(const std::string& folder, bool& relaySelectNeeded,
+                                bool& delayOnIPChange) = 0;
+    virtual bool SkipRegistrationForChildUI() = 0;
+    virtual bool RelaySelectionUnderWay() = 0;
+    virtual bool IsLocalRelay() = 0;
+    // False only when the registration gave up because a stop was requested.
+    virtual bool RegisterAgent(const std::string& actionSiteUrl,
+                               const std::string& actionSiteFolder, bool withCurrentRelay,
+                               ClientMeasureLogger* measureLogger, bool delayOnIPChange,
+                               bool& busy) = 0;
+    virtual LoopRelayIdentity SelectedRelay() = 0;
+    virtual void ClearIPResetCount() = 0;
+    virtual void UpdateAllowedHashAlgorithms() = 0;
+    virtual bool HaveAuthenticationCertificate() = 0;
+};
+
+// What other steps ask of registration: a registration or relay selection forced, running
+// unregistered, the selected relay cleared.
+class RegistrationRequests {
+public:
+    virtual ~RegistrationRequests() = default;
+    virtual void RunUnregistered() = 0;
+    virtual void ForceRegister(RegisterOrRelaySelectReason reason) = 0;
+    virtual void ForceRelaySelect(RegisterOrRelaySelectReason reason) = 0;
+    virtual void ClearSelectedRelay() = 0;
+    virtual void UninitializeRelaySelector() = 0;
+};
+
+// What the relay the agent registered with can serve.
+class ServerCapabilities {
+public:
+    virtual ~ServerCapabilities() = default;
+    virtual bool IsUploadCompatible() = 0;
+    virtual bool IsFastEvalCompatible() = 0;
+    virtual bool IsAuthenticationCompatible() = 0;
+    virtual bool IsAppLoggingCompatible() = 0;
+};
+
+// The changes of the client-authentication credentials: whether they changed since the last
+// question (asking clears it), and their reset. Optional: the agent does not have this service
+// yet (the client-authentication key exchange is not built).
+class ClientAuthenticationChanges {
+public:
+    virtual ~ClientAuthenticationChanges() = default;
+    virtual bool ClientAuthenticationChanged() = 0;
+    virtual void ResetClientAuthentication() = 0;
+};
+
+// The persistent connection to the parent relay and the peer cache.
+class PeerConnections {
+public:
+    virtual ~PeerConnections() = default;
+    virtual bool PersistentConnectionIsEnabled() = 0;
+    virtual void DisablePersistentConnection() = 0;
+    virtual void ConfigurePersistentConnection(bool registered) = 0;
+    virtual void PersistentConnectionUdpReceived() = 0;
+    virtual void PersistentConnectionHeartbeat(std::uint32_t value) = 0;
+    virtual void ReconfigurePeerCache() = 0;
+};
+
+// The companion agent.
+class CompanionAgent {
+public:
+    virtual ~CompanionAgent() = default;
+    virtual bool A2ANewPipeOpenFailed() = 0;
+    virtual bool A2AIsNewSession() = 0;
+    virtual void A2ASendComputerNameChangeNotice(bool seed, const std::string& name) = 0;
+    virtual void A2ASendComputerIdChangeNotice(bool seed, const std::string& id) = 0;
+    virtual void A2ASendRelaySelectNotice(bool seed, const std::string& authority) = 0;
+    virtual void A2ARequestQuarantineState() = 0;
+    // 0 on success, with `state` filled.
+    virtual int A2AGetQuarantineState(std::uint32_t& status, std::uint32_t& state) = 0;
+    virtual bool A2AIsQuarantineEnabled() = 0;
+    virtual bool A2AIsSyncRemediationEnabled() = 0;
+};
+
+// The computer around the agent: its name, the console user, the user-interface check and the
+// caches refreshed once per pass.
+class ComputerState {
+public:
+    virtual ~ComputerState() = default;
+    virtual bool ComputerNameChanged(std::string& lastSeen) = 0;
+    // `user` null: no remote user setting.
+    virtual void UpdateLocalUserOnConsole(const std::string* user) = 0;
+    virtual void ClientUICheck() = 0;
+    virtual void MainLoopCacheRefresh() = 0;
+};
+
+// The evaluation cycle: its work, its end and the start-up's normal speed.
+class EvaluationCycle {
+public:
+    virtual ~EvaluationCycle() = default;
+    virtual bool PendingWork() = 0;
+    virtual void Evaluate() = 0;
+    virtual bool CycleComplete() = 0;
+    virtual bool FullCycleDone() = 0;
+    virtual bool AdviceListEmpty() = 0;
+    virtual bool StartupNormalSpeed() = 0;
+    virtual void ClearStartupNormalSpeed() = 0;
+    // Clears `_ZELClient_Resource_StartupNormalSpeed` in the client settings.
+    virtual void ClearStartupNormalSpeedSetting() = 0;
+};
+
+// The evaluation modes and background evaluation.
+class EvaluationModes {
+public:
+    virtual ~EvaluationModes() = default;
+    virtual void UpdateProcessingAction() = 0;
+    virtual void RestartIdle() = 0;
+    virtual void RestartNormal() = 0;
+    virtual void GoNormal() = 0;
+    virtual void ProcessActionSite() = 0;
+    virtual void SetProcessingAction() = 0;
+    // Asks the next UpdateProcessingAction for action-only evaluation.
+    virtual void SetProcessingActionRequest() = 0;
+    virtual void StopIdle() = 0;
+    virtual void StartIdle() = 0;
+};
+
+// Gathering.
+class LoopGathers {
+public:
+    virtual ~LoopGathers() = default;
+    virtual void GatherAll(AuthenticationHandler& authentication) = 0;
+    virtual void AutomaticGather(bool force, AuthenticationHandler& authentication) = 0;
+    virtual void GatherAction(AuthenticationHandler& authentication) = 0;
+    virtual void GatherOpSites(AuthenticationHandler& authentication) = 0;
+    virtual void MarkMailboxToGather() = 0;
+    virtual bool GatherMatchingSites(bool& actionSite, bool& otherSite, bool& alreadyCurrent,
+                                     std::uint32_t version, bool multiPartVersion,
+                                     std::uint32_t siteChecksum,
+                                     AuthenticationHandler& authentication) = 0;
+    virtual void CreateMailbox() = 0;
+    // The action site's version number, and the checksum of its multi-part version.
+    virtual std::uint32_t ActionSiteVersion(const Site* site) = 0;
+    virtual std::uint32_t ActionSiteMultiPartChecksum(const Site* site) = 0;
+    // The version the next gather of the action site is to fetch, and whether it is a
+    // multi-part-version checksum.
+    virtual void SetVersionToGather(const Site* site, std::uint32_t value, bool multiPart) = 0;
+};
+
+// Reports and archives.
+class LoopReports {
+public:
+    virtual ~LoopReports() = default;
+    virtual void SendChanges(ClientMeasureLogger& logger, AuthenticationHandler& authentication,
+                             bool& busy) = 0;
+    virtual void SendAll(ClientMeasureLogger& logger, AuthenticationHandler& authentication,
+                         bool& busy) = 0;
+    virtual void ForceReport() = 0;
+    virtual void IgnorePropertySchedules() = 0;
+    virtual void ReportDoWork(ClientMeasureLogger& logger, AuthenticationHandler& authentication,
+                              bool& busy) = 0;
+    virtual void ArchiveDoWork(std::uint64_t computerId, UploadManager* uploadManager,
+                               bool uploadPaused, bool& busy) = 0;
+};
+
+// Measuring and the process table.
+class Measuring {
+public:
+    virtual ~Measuring() = default;
+    virtual void RefreshConfigurationStatistics() = 0;
+    virtual bool ServerStatisticsEnabled() = 0;
+    virtual void SetMeasureLogger(ClientMeasureLogger* logger) = 0;
+    virtual void StartMeasuring(ClientMeasureLogger& logger) = 0;
+    virtual void StopMeasuring(ClientMeasureLogger& logger) = 0;
+    virtual void ResetMeasureLogger(ClientMeasureLogger& logger) = 0;
+    virtual void UpdateClientProcessTable() = 0;
+    virtual void ProcessTableBeginLoop() = 0;
+};
+
+// The master action site and the subscribed sites' content.
+class ActionSiteHolder {
+public:
+    virtual ~ActionSiteHolder() = default;
+    virtual const Site* GetActionSite() = 0;
+    virtual void SetActionSite(const Site* site) = 0;
+    // Adds the action site from the action masthead and makes it the master action site; null
+    // when it cannot be added.
+    virtual const Site* AddActionSiteFromMasthead() = 0;
+    virtual void DeleteAllSitesFromPool() = 0;
+};
+
+// Actions and offers.
+class LoopActions {
+public:
+    virtual ~LoopActions() = default;
+    virtual bool IsActiveAction() = 0;
+    virtual void StopActiveAction() = 0;
+    virtual void ResetCreateDeleteCount() = 0;
+    virtual void SetScanForHighPriorityActions() = 0;
+    virtual void ActionDoWork(std::uint64_t actionId, std::uint32_t workMilliseconds,
+                              ClientMeasureLogger& logger, AuthenticationHandler& authentication,
+                              ClientBusyTracker& busy) = 0;
+    virtual void EvaluateRelevanceNow(const std::string& actionSiteUrl, std::uint64_t id) = 0;
+    virtual void OffersDoWork() = 0;
+};
+
+// Downloads.
+class LoopDownloads {
+public:
+    virtual ~LoopDownloads() = default;
+    virtual void DownloadDoClientWork(std::uint64_t& actionId, bool& blocked) = 0;
+    virtual void TriggerDownloadsBlockedByBusy() = 0;
+    virtual void RemoveFromDownloadPendingList(std::uint64_t actionId) = 0;
+    virtual void DownloadPause() = 0;
+    virtual void DownloadReset() = 0;
+    virtual bool CheckDownloadDirectSubnetList() = 0;
+    virtual void CancelOngoingDownloads(bool all) = 0;
+};
+
+// The local compliance interface and the server-pushed queries.
+class LocalQueries {
+public:
+    virtual ~LocalQueries() = default;
+    virtual std::uint64_t GetPendingActionID() = 0;
+    virtual void SetEvaluationComplete() = 0;
+    virtual bool IsProcessingRequestFast() = 0;
+    virtual void ClientAPIDoWork(std::uint32_t milliseconds) = 0;
+    virtual void FastQueryDoWork(std::uint32_t milliseconds) = 0;
+    virtual void ClientAPIPause() = 0;
+    virtual void ClientAPIResume() = 0;
+};
+
+// The recovery at start-up of the action that was running at the last stop.
+class ActionRecovery {
+public:
+    virtual ~ActionRecovery() = default;
+    virtual std::uint64_t GetActiveActionId() = 0;
+    virtual std::uint8_t GetActiveActionFailureReason() = 0;
+    virtual void ClearActiveAction() = 0;
+    virtual std::optional<LoopActionEntry> FindActionEntry(std::uint64_t id) = 0;
+    virtual void ProcessActionCompletion(std::uint64_t id, const LoopActionEntry& entry) = 0;
+    // Marks the entry's action state inactive (failed with `reason` when it is not 0); answers
+    // the state's bits afterwards.
+    virtual std::uint32_t MarkActionInactive(const LoopActionEntry& entry, std::uint8_t reason) = 0;
+    virtual void EvaluateActionRelevance(const LoopActionEntry& entry, std::uint64_t id, bool& f1,
+                                         bool& f2, bool& f3) = 0;
+    virtual void UpdateActionState(std::uint32_t index, bool relevant, bool f3, bool f2) = 0;
+    virtual void RestoreActionStartupState() = 0;
+};
+
+// The power history and power save.
+class PowerServices {
+public:
+    virtual ~PowerServices() = default;
+    virtual void InitializePowerHistory(PowerHistory& history) = 0;
+    virtual void ProcessPowerEvents(PowerHistory& history) = 0;
+    virtual void EnterPowerSaveMode(AuthenticationHandler& authentication) = 0;
+};
+
+// The interfaces the loop and its steps are given (not owned). Every one is required except
+// `authenticationChanges`.
+struct LoopServices {
+    LoopClock* clock = nullptr;
+    LoopLog* log = nullptr;
+    WorkerControl* workers = nullptr;
+    OptionRefreshes* refreshes = nullptr;
+    LoopSettings* settings = nullptr;
+    QuietModeServices* quietMode = nullptr;
+    RelayAddresses* relays = nullptr;
+    QuarantineServices* quarantine = nullptr;
+    ClientResetServices* reset = nullptr;
+    GatherRequests* gatherRequests = nullptr;
+    Connectivity* connectivity = nullptr;
+    CommandIntake* commands = nullptr;
+    LoopRegistration* registration = nullptr;
+    RegistrationRequests* registrationRequests = nullptr;
+    ServerCapabilities* capabilities = nullptr;
+    ClientAuthenticationChanges* authenticationChanges = nullptr;
+    PeerConnections* peers = nullptr;
+    CompanionAgent* companion = nullptr;
+    ComputerState* computer = nullptr;
+    EvaluationCycle* cycle = nullptr;
+    EvaluationModes* modes = nullptr;
+    LoopGathers* gathers = nullptr;
+    LoopReports* reports = nullptr;
+    Measuring* measuring = nullptr;
+    ActionSiteHolder* actionSite = nullptr;
+    LoopActions* actions = nullptr;
+    LoopDownloads* downloads = nullptr;
+    LocalQueries* queries = nullptr;
+    ActionRecovery* recovery = nullptr;
+    PowerServices* power = nullptr;
+};
+
+// The names of the required interfaces that `services` lacks, in declaration order.
+std::vector<std::string> MissingLoopServices(const LoopServices& services);
+// The names of the optional interfaces that `services` lacks: services not built yet.
+std::vector<std::string> AbsentLoopServices(const LoopServices& services);
+
+// The installed services. Throws MissingRequiredService when a required one is missing (also
+// before any are installed).
+const LoopServices& TheLoopServices();
+// The installed set as it stands, complete or not; null before one is installed.
+const LoopServices* InstalledLoopServicesOrNull();
+// Null: none again. The caller keeps `services` and what it points at alive.
+void SetLoopServices(const LoopServices* services);
 
 // Resets the loop's function-local state, as a new process would start with; for tests.
 void ResetServiceLoopStatics();

@@ -24,8 +24,8 @@ constexpr std::uint32_t cEntryFlagActionC = 0x800;
 constexpr std::uint32_t cActionStateBitA = 2;
 constexpr std::uint32_t cActionStateBitB = 4;
 
-void PauseIfRunning(LoopServices& services, BackgroundWorker* worker, unsigned long seconds) {
-    if (worker != nullptr && !services.IsPaused(*worker)) services.Pause(*worker, seconds);
+void PauseIfRunning(WorkerControl& workers, BackgroundWorker* worker, unsigned long seconds) {
+    if (worker != nullptr && !workers.IsPaused(*worker)) workers.Pause(*worker, seconds);
 }
 
 // Hours and minutes of a quiet start time "H:M" (one or more digits each; anything after a
@@ -63,53 +63,53 @@ constexpr std::uint32_t cMaximumQuietSeconds = 72000;
 
 } // namespace
 
-bool ProcessGather(AuthenticationHandler& authentication, ClientBusyTracker& /*busy*/) {
-    LoopServices& services = TheLoopServices();
-    if (!services.AllowGather()) return services.GetStopRequest();
-    const bool all = services.GetGatherRequest(GatherRequest::All);
-    const bool action = services.GetGatherRequest(GatherRequest::Action);
-    const bool mailbox = services.GetGatherRequest(GatherRequest::Mailbox);
-    const bool selected = services.GetGatherRequest(GatherRequest::Selected);
+bool ProcessGather(LoopClock& clock, GatherRequests& requests, LoopGathers& gathers,
+                   AuthenticationHandler& authentication) {
+    if (!requests.AllowGather()) return clock.GetStopRequest();
+    const bool all = requests.GetGatherRequest(GatherRequest::All);
+    const bool action = requests.GetGatherRequest(GatherRequest::Action);
+    const bool mailbox = requests.GetGatherRequest(GatherRequest::Mailbox);
+    const bool selected = requests.GetGatherRequest(GatherRequest::Selected);
     if (all) {
-        services.GatherAll(authentication);
+        gathers.GatherAll(authentication);
     } else if (!selected && !action && !mailbox) {
-        services.AutomaticGather(false, authentication);
+        gathers.AutomaticGather(false, authentication);
     } else {
-        if (mailbox) services.MarkMailboxToGather();
+        if (mailbox) gathers.MarkMailboxToGather();
         if (action)
-            services.GatherAction(authentication);
+            gathers.GatherAction(authentication);
         else
-            services.AutomaticGather(true, authentication);
+            gathers.AutomaticGather(true, authentication);
     }
-    services.ClearGatherRequests();
-    return services.GetStopRequest();
+    requests.ClearGatherRequests();
+    return clock.GetStopRequest();
 }
 
 namespace {
 
 // The report the cycle command asks for at the end of an evaluation cycle.
-void ReportForCycleCommand(LoopServices& services, ControlCommand& cycleCommand,
+void ReportForCycleCommand(const LoopServices& services, ControlCommand& cycleCommand,
                            ClientMeasureLogger& measureLogger,
                            AuthenticationHandler& authentication, bool& keepBusy) {
     switch (cycleCommand.type) {
     case ClientCommandID::NoCommand:
     case ClientCommandID::GatherAction:
     case ClientCommandID::GatherHash:
-        services.SendChanges(measureLogger, authentication, keepBusy);
-        services.UpdateProcessingAction();
-        services.RestartIdle();
-        services.SetLogDetail();
+        services.reports->SendChanges(measureLogger, authentication, keepBusy);
+        services.modes->UpdateProcessingAction();
+        services.modes->RestartIdle();
+        services.log->SetLogDetail();
         cycleCommand = ControlCommand();
         break;
     case ClientCommandID::ForceRefresh:
-        if (services.GetIgnoreForceRefresh()) {
-            services.AgentLog("ForceRefresh command ignored via setting.");
+        if (services.settings->GetIgnoreForceRefresh()) {
+            services.log->AgentLog("ForceRefresh command ignored via setting.");
         } else {
-            services.ForceReport();
-            services.IgnorePropertySchedules();
-            services.SendAll(measureLogger, authentication, keepBusy);
-            services.UpdateProcessingAction();
-            services.RestartIdle();
+            services.reports->ForceReport();
+            services.reports->IgnorePropertySchedules();
+            services.reports->SendAll(measureLogger, authentication, keepBusy);
+            services.modes->UpdateProcessingAction();
+            services.modes->RestartIdle();
         }
         cycleCommand = ControlCommand();
         break;
@@ -119,97 +119,102 @@ void ReportForCycleCommand(LoopServices& services, ControlCommand& cycleCommand,
 }
 
 // Starts or stops measure logging when whether it is wanted changed.
-void UpdateMeasuring(LoopServices& services, ClientMeasureLogger& measureLogger, bool& measuring) {
-    services.RefreshConfigurationStatistics();
-    const bool wanted = services.IsAppLoggingCompatible() && services.ServerStatisticsEnabled();
+void UpdateMeasuring(const LoopServices& services, ClientMeasureLogger& measureLogger,
+                     bool& measuring) {
+    services.measuring->RefreshConfigurationStatistics();
+    const bool wanted = services.capabilities->IsAppLoggingCompatible() &&
+                        services.measuring->ServerStatisticsEnabled();
     if (wanted == measuring) return;
     measuring = wanted;
     if (wanted)
-        services.StartMeasuring(measureLogger);
+        services.measuring->StartMeasuring(measureLogger);
     else
-        services.StopMeasuring(measureLogger);
-    services.ResetMeasureLogger(measureLogger);
-    services.SetMeasureLogger(wanted ? &measureLogger : nullptr);
-    services.UpdateClientProcessTable();
+        services.measuring->StopMeasuring(measureLogger);
+    services.measuring->ResetMeasureLogger(measureLogger);
+    services.measuring->SetMeasureLogger(wanted ? &measureLogger : nullptr);
+    services.measuring->UpdateClientProcessTable();
 }
 
 } // namespace
 
-bool ProcessEvaluation(ControlCommand& cycleCommand, AuthenticationHandler& authentication,
-                       const LoopWorkers& workers, ClientMeasureLogger& measureLogger,
-                       bool& measuring, bool& enterPowerSave, const Site*& actionSite,
-                       ClientBusyTracker& busy) {
-    LoopServices& services = TheLoopServices();
-    actionSite = services.GetActionSite();
+bool ProcessEvaluation(const LoopServices& services, ControlCommand& cycleCommand,
+                       AuthenticationHandler& authentication, const LoopWorkers& workers,
+                       ClientMeasureLogger& measureLogger, bool& measuring, bool& enterPowerSave,
+                       const Site*& actionSite, ClientBusyTracker& busy) {
+    actionSite = services.actionSite->GetActionSite();
     if (actionSite == nullptr) {
-        services.SetStopRequest(ActionSiteMissing);
+        services.clock->SetStopRequest(ActionSiteMissing);
         return true;
     }
-    if (services.PendingWork()) {
-        services.Evaluate();
-        if (services.GetStopRequest()) return true;
+    if (services.cycle->PendingWork()) {
+        services.cycle->Evaluate();
+        if (services.clock->GetStopRequest()) return true;
     }
     // The end-of-cycle work runs after a completed cycle, or in every pass while there is no
     // content at all.
-    if (!services.CycleComplete() && !services.AdviceListEmpty()) return false;
+    if (!services.cycle->CycleComplete() && !services.cycle->AdviceListEmpty()) return false;
 
-    services.SetEvaluationComplete();
-    if ((services.FullCycleDone() || services.AdviceListEmpty()) && services.StartupNormalSpeed()) {
-        services.ClearStartupNormalSpeedSetting();
-        services.ClearStartupNormalSpeed();
+    services.queries->SetEvaluationComplete();
+    if ((services.cycle->FullCycleDone() || services.cycle->AdviceListEmpty()) &&
+        services.cycle->StartupNormalSpeed()) {
+        services.cycle->ClearStartupNormalSpeedSetting();
+        services.cycle->ClearStartupNormalSpeed();
     }
     ReportForCycleCommand(services, cycleCommand, measureLogger, authentication, busy.busy);
 
-    services.ResetCreateDeleteCount();
-    services.RefreshRealtimeControls();
-    if (services.RefreshCommunicationControls()) {
-        services.SetAuthenticationFromOptions(authentication);
-        PauseIfRunning(services, workers.upload, 1);
+    services.actions->ResetCreateDeleteCount();
+    services.refreshes->RefreshRealtimeControls();
+    if (services.refreshes->RefreshCommunicationControls()) {
+        services.workers->SetAuthenticationFromOptions(authentication);
+        PauseIfRunning(*services.workers, workers.upload, 1);
     }
-    if (services.RefreshPeerControls()) services.ReconfigurePeerCache();
-    if (services.RefreshHttpServerControls()) PauseIfRunning(services, workers.httpServer, 1);
-    if (services.RefreshQueryControls()) PauseIfRunning(services, workers.fastEvaluation, 1);
-    services.RefreshTimeZoneInfo();
+    if (services.refreshes->RefreshPeerControls()) services.peers->ReconfigurePeerCache();
+    if (services.refreshes->RefreshHttpServerControls())
+        PauseIfRunning(*services.workers, workers.httpServer, 1);
+    if (services.refreshes->RefreshQueryControls())
+        PauseIfRunning(*services.workers, workers.fastEvaluation, 1);
+    services.refreshes->RefreshTimeZoneInfo();
     UpdateMeasuring(services, measureLogger, measuring);
 
-    if (services.GetStopRequest()) return true;
-    if (cycleCommand.type == ClientCommandID::NoCommand && services.FullCycleDone())
+    if (services.clock->GetStopRequest()) return true;
+    if (cycleCommand.type == ClientCommandID::NoCommand && services.cycle->FullCycleDone())
         enterPowerSave = true;
     return false;
 }
 
-void ProcessActions(ClientMeasureLogger& measureLogger, AuthenticationHandler& authentication,
-                    const std::string& actionSiteUrl, ClientBusyTracker& busy) {
-    LoopServices& services = TheLoopServices();
-    if (services.GetHighPriorityActive()) return;
+void ProcessActions(const LoopServices& services, ClientMeasureLogger& measureLogger,
+                    AuthenticationHandler& authentication, const std::string& actionSiteUrl,
+                    ClientBusyTracker& busy) {
+    if (services.settings->GetHighPriorityActive()) return;
     std::uint64_t actionId = 0;
     bool blocked = false;
-    if (!services.IsActiveAction()) services.DownloadDoClientWork(actionId, blocked);
-    if (blocked) services.TriggerDownloadsBlockedByBusy();
+    if (!services.actions->IsActiveAction())
+        services.downloads->DownloadDoClientWork(actionId, blocked);
+    if (blocked) services.downloads->TriggerDownloadsBlockedByBusy();
     if (actionId != 0) {
-        services.ActionDebugMessage(actionId, "Download manager finished with this download.");
-        services.RemoveFromDownloadPendingList(actionId);
+        services.log->ActionDebugMessage(actionId, "Download manager finished with this download.");
+        services.downloads->RemoveFromDownloadPendingList(actionId);
     } else {
-        actionId = services.GetPendingActionID();
-        if (actionId != 0) services.EvaluateRelevanceNow(actionSiteUrl, actionId);
+        actionId = services.queries->GetPendingActionID();
+        if (actionId != 0) services.actions->EvaluateRelevanceNow(actionSiteUrl, actionId);
     }
-    const std::uint32_t workBudget = services.GetActionWork();
-    services.Balance();
-    services.ActionDoWork(actionId, workBudget, measureLogger, authentication, busy);
-    services.Balance();
-    services.OffersDoWork();
-    services.Balance();
+    const std::uint32_t workBudget = services.settings->GetActionWork();
+    services.clock->Balance();
+    services.actions->ActionDoWork(actionId, workBudget, measureLogger, authentication, busy);
+    services.clock->Balance();
+    services.actions->OffersDoWork();
+    services.clock->Balance();
 }
 
-void HandleQuietMode(BackgroundWorker* uploadWorker, ClientBusyTracker& busy) {
-    LoopServices& services = TheLoopServices();
-    if (services.IsActiveAction() || !services.GetQuietEnable()) return;
-    const auto quietStart = ParseQuietStartTime(services.GetQuietStartTime());
+void HandleQuietMode(const LoopServices& services, BackgroundWorker* uploadWorker,
+                     ClientBusyTracker& busy) {
+    if (services.actions->IsActiveAction() || !services.quietMode->GetQuietEnable()) return;
+    const auto quietStart = ParseQuietStartTime(services.quietMode->GetQuietStartTime());
     if (!quietStart) return;
-    const std::uint32_t seconds = services.GetQuietSeconds();
+    const std::uint32_t seconds = services.quietMode->GetQuietSeconds();
     if (seconds < 1 || seconds > cMaximumQuietSeconds) return;
 
-    Instant now = services.Now();
+    Instant now = services.clock->Now();
     TimeObject today(now, TimeZone::Local());
     today.time = TimeOfDay(static_cast<std::uint8_t>(quietStart->hours),
                            static_cast<std::uint8_t>(quietStart->minutes), 0);
@@ -223,114 +228,115 @@ void HandleQuietMode(BackgroundWorker* uploadWorker, ClientBusyTracker& busy) {
     if (now < start || !(now < end)) return;
 
     BusySetter busySetter(busy.busy);
-    services.DownloadPause();
-    services.ClientAPIPause();
-    if (uploadWorker != nullptr && !services.IsPaused(*uploadWorker))
-        services.Pause(*uploadWorker, 0);
-    services.SendStartQuietMode(start, end);
-    services.AgentLog("Start quiet mode.");
+    services.downloads->DownloadPause();
+    services.queries->ClientAPIPause();
+    if (uploadWorker != nullptr && !services.workers->IsPaused(*uploadWorker))
+        services.workers->Pause(*uploadWorker, 0);
+    services.quietMode->SendStartQuietMode(start, end);
+    services.log->AgentLog("Start quiet mode.");
     while (start <= now && now < end) {
-        services.Sleep(60000, 250, false);
-        if (services.GetStopRequest()) break;
-        services.ProcessTableBeginLoop();
-        now = services.Now();
+        services.clock->Sleep(60000, 250, false);
+        if (services.clock->GetStopRequest()) break;
+        services.measuring->ProcessTableBeginLoop();
+        now = services.clock->Now();
     }
-    services.SendEndQuietMode();
-    services.AgentLog("End quiet mode.");
-    services.ClientAPIResume();
+    services.quietMode->SendEndQuietMode();
+    services.log->AgentLog("End quiet mode.");
+    services.queries->ClientAPIResume();
 }
 
-void ResetSettings(bool hard) {
-    LoopServices& services = TheLoopServices();
-    services.ResetStoreDates();
-    services.RemoveClientSettingsForReset();
+void ResetSettings(ClientResetServices& reset, RegistrationRequests& registration, bool hard) {
+    reset.ResetStoreDates();
+    reset.RemoveClientSettingsForReset();
     if (hard) {
-        services.ClearSelectedRelay();
-        services.ClearRelaySettings();
+        registration.ClearSelectedRelay();
+        reset.ClearRelaySettings();
     }
-    services.FlushSettings();
+    reset.FlushSettings();
 }
 
 namespace {
 
 // Re-creates the action site from the action masthead; a failure leaves it missing.
-void RecreateActionSite(LoopServices& services) {
+void RecreateActionSite(const LoopServices& services) {
     try {
-        const Site* site = services.AddActionSiteFromMasthead();
-        if (site != nullptr) services.SetActionSite(site);
+        const Site* site = services.actionSite->AddActionSiteFromMasthead();
+        if (site != nullptr) services.actionSite->SetActionSite(site);
     } catch (...) {
         // The caller reports a missing action site.
     }
 }
 
-void ResetClientAuthenticationState(LoopServices& services) {
-    if (!services.IsAuthenticationCompatible()) return;
-    if (!services.HaveAuthenticationCertificate()) {
-        services.ForceRelaySelect(RegisterOrRelaySelectReason::NeedAuthenticationCertificate);
+void ResetClientAuthenticationState(const LoopServices& services) {
+    if (!services.capabilities->IsAuthenticationCompatible()) return;
+    if (!services.registration->HaveAuthenticationCertificate()) {
+        services.registrationRequests->ForceRelaySelect(
+            RegisterOrRelaySelectReason::NeedAuthenticationCertificate);
         return;
     }
-    if (services.ComputerId() == 0) {
-        services.ResetClientAuthentication();
-        services.ClearServerVersionStrings();
+    if (services.settings->ComputerId() == 0) {
+        if (services.authenticationChanges != nullptr)
+            services.authenticationChanges->ResetClientAuthentication();
+        services.reset->ClearServerVersionStrings();
     } else {
-        services.CreateMailbox();
+        services.gathers->CreateMailbox();
     }
 }
 
 } // namespace
 
-bool ResetClient(ClientMeasureLogger& measureLogger, ClientBusyTracker& busy) {
-    LoopServices& services = TheLoopServices();
+bool ResetClient(const LoopServices& services, ClientMeasureLogger& measureLogger,
+                 ClientBusyTracker& busy) {
     BusySetter busySetter(busy.busy);
-    services.AgentLog("Client resetting");
-    services.StopIdle();
-    services.SetFullReportNeeded(true);
-    const bool hard = services.GetHardClientResetPending();
-    services.ClearClientResetPending();
+    services.log->AgentLog("Client resetting");
+    services.modes->StopIdle();
+    services.reset->SetFullReportNeeded(true);
+    const bool hard = services.reset->GetHardClientResetPending();
+    services.reset->ClearClientResetPending();
     if (hard) {
-        services.UninitializeRelaySelector();
-        services.RunUnregistered();
-        services.ClearAllowGather();
+        services.registrationRequests->UninitializeRelaySelector();
+        services.registrationRequests->RunUnregistered();
+        services.gatherRequests->ClearAllowGather();
     }
-    services.ResetReportSequenceNumbers();
-    services.StopActiveAction();
-    services.DownloadReset();
-    services.ResetMeasureLogger(measureLogger);
-    services.DeleteAllSitesFromPool();
-    services.SetActionSite(nullptr);
-    ResetSettings(hard);
-    services.ResetProperties();
-    services.SetProcessingActionRequest();
+    services.reset->ResetReportSequenceNumbers();
+    services.actions->StopActiveAction();
+    services.downloads->DownloadReset();
+    services.measuring->ResetMeasureLogger(measureLogger);
+    services.actionSite->DeleteAllSitesFromPool();
+    services.actionSite->SetActionSite(nullptr);
+    ResetSettings(*services.reset, *services.registrationRequests, hard);
+    services.reset->ResetProperties();
+    services.modes->SetProcessingActionRequest();
 
     RecreateActionSite(services);
-    if (services.GetActionSite() == nullptr) {
-        services.FailedToLoadActionSite();
-        services.StartIdle();
+    if (services.actionSite->GetActionSite() == nullptr) {
+        services.log->FailedToLoadActionSite();
+        services.modes->StartIdle();
         return false;
     }
-    if (hard) services.ForceRelaySelect(RegisterOrRelaySelectReason::ClientReset);
+    if (hard)
+        services.registrationRequests->ForceRelaySelect(RegisterOrRelaySelectReason::ClientReset);
     ResetClientAuthenticationState(services);
-    services.StartIdle();
+    services.modes->StartIdle();
     return true;
 }
 
-void InitializeActionsOnStartup() {
-    LoopServices& services = TheLoopServices();
-    const std::uint64_t id = services.GetActiveActionId();
-    const std::uint8_t reason = services.GetActiveActionFailureReason();
-    services.ClearActiveAction();
-    const auto entry = id != 0 ? services.FindActionEntry(id) : std::nullopt;
+void InitializeActionsOnStartup(ActionRecovery& recovery) {
+    const std::uint64_t id = recovery.GetActiveActionId();
+    const std::uint8_t reason = recovery.GetActiveActionFailureReason();
+    recovery.ClearActiveAction();
+    const auto entry = id != 0 ? recovery.FindActionEntry(id) : std::nullopt;
     if (entry && reason == cActionRestartCompletion) {
-        services.ProcessActionCompletion(id, *entry);
+        recovery.ProcessActionCompletion(id, *entry);
     } else if (entry) {
-        const std::uint32_t state = services.MarkActionInactive(*entry, reason);
+        const std::uint32_t state = recovery.MarkActionInactive(*entry, reason);
         if ((entry->flags & cEntryFlagActionA) != 0 && (entry->flags & cEntryFlagActionB) != 0) {
             bool f1 = false, f2 = false, f3 = false;
-            services.EvaluateActionRelevance(*entry, id, f1, f2, f3);
+            recovery.EvaluateActionRelevance(*entry, id, f1, f2, f3);
             const bool relevant = f2 || ((entry->flags & cEntryFlagActionC) != 0 &&
                                          (state & (cActionStateBitA | cActionStateBitB)) == 0);
-            services.UpdateActionState(entry->index, relevant, f3, f2);
+            recovery.UpdateActionState(entry->index, relevant, f3, f2);
         }
     }
-    services.RestoreActionStartupState();
+    recovery.RestoreActionStartupState();
 }

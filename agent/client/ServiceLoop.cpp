@@ -5,6 +5,7 @@
 
 #include "agent/client/LoopServices.h"
 #include "agent/client/LoopSteps.h"
+#include "agent/client/MissingRequiredService.h"
 #include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
@@ -12,6 +13,8 @@
 
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,26 +66,27 @@ struct LeaveLoop {};
 
 class LoopPass {
 public:
-    explicit LoopPass(ServiceLoopObjects& objects)
-        : objects(objects), services(TheLoopServices()), statics(Statics()),
-          auth(*objects.authentication), busy(*objects.busyTracker) {}
+    LoopPass(const LoopServices& services, ServiceLoopObjects& objects)
+        : objects(objects), services(services), statics(Statics()), auth(*objects.authentication),
+          busy(*objects.busyTracker) {}
 
     // False when the loop must be left.
     bool Run();
 
 private:
     void StopCheck() {
-        if (services.GetStopRequest()) throw LeaveLoop();
+        if (services.clock->GetStopRequest()) throw LeaveLoop();
     }
-    void Interval(unsigned long kind) { services.StartEvaluationTimeInterval(kind); }
+    void Interval(unsigned long kind) { services.clock->StartEvaluationTimeInterval(kind); }
     bool IsPaused(BackgroundWorker* worker) {
-        return worker != nullptr && services.IsPaused(*worker);
+        return worker != nullptr && services.workers->IsPaused(*worker);
     }
     void PauseIfRunning(BackgroundWorker* worker) {
-        if (worker != nullptr && !services.IsPaused(*worker)) services.Pause(*worker, 1);
+        if (worker != nullptr && !services.workers->IsPaused(*worker))
+            services.workers->Pause(*worker, 1);
     }
     void Pause(BackgroundWorker* worker) {
-        if (worker != nullptr) services.Pause(*worker, 1);
+        if (worker != nullptr) services.workers->Pause(*worker, 1);
     }
     LoopWorkers Workers() const {
         return {objects.uploadWorker, objects.fastEvaluationWorker, objects.httpServerWorker};
@@ -115,7 +119,7 @@ private:
     void PowerHistory();
 
     ServiceLoopObjects& objects;
-    LoopServices& services;
+    const LoopServices& services;
     LoopStatics& statics;
     AuthenticationHandler& auth;
     ClientBusyTracker& busy;
@@ -125,27 +129,27 @@ bool LoopPass::Run() {
     try {
         ComputerName();
         CompanionAgentSession();
-        const Instant now = services.Now();
+        const Instant now = services.clock->Now();
         ConsoleUser(now);
         ClockRegression();
         UpdateBootTimeAndUptime();
         if (objects.enterPowerSave) {
-            services.EnterPowerSaveMode(auth);
+            services.power->EnterPowerSaveMode(auth);
             objects.enterPowerSave = false;
         }
-        services.Balance();
-        services.ClientUICheck();
-        if (services.GetActionSite() == nullptr) {
-            services.SetStopRequest(ActionSiteMissing);
+        services.clock->Balance();
+        services.computer->ClientUICheck();
+        if (services.actionSite->GetActionSite() == nullptr) {
+            services.clock->SetStopRequest(ActionSiteMissing);
             return false;
         }
-        services.Balance();
+        services.clock->Balance();
         Interval(cIntervalQuietMode);
-        HandleQuietMode(objects.uploadWorker, busy);
+        HandleQuietMode(services, objects.uploadWorker, busy);
         Interval(cIntervalOther);
-        services.Balance();
-        services.OptionCacheUpdate();
-        services.Balance();
+        services.clock->Balance();
+        services.refreshes->OptionCacheUpdate();
+        services.clock->Balance();
         StopCheck();
         UploadWorker();
         FastEvaluationWorker();
@@ -165,27 +169,30 @@ bool LoopPass::Run() {
 }
 
 void LoopPass::ComputerName() {
-    if (!services.ComputerNameChanged(objects.lastComputerName)) return;
-    services.AgentLog("Computer Name changed to: " + objects.lastComputerName);
-    services.A2ASendComputerNameChangeNotice(false, objects.lastComputerName);
+    if (!services.computer->ComputerNameChanged(objects.lastComputerName)) return;
+    services.log->AgentLog("Computer Name changed to: " + objects.lastComputerName);
+    services.companion->A2ASendComputerNameChangeNotice(false, objects.lastComputerName);
 }
 
 void LoopPass::CompanionAgentSession() {
-    if (services.A2ANewPipeOpenFailed() || !services.A2AIsNewSession()) {
+    if (services.companion->A2ANewPipeOpenFailed() || !services.companion->A2AIsNewSession()) {
         objects.seedNotificationsSent = false;
         return;
     }
     if (objects.seedNotificationsSent) return;
     objects.seedNotificationsSent = true;
-    services.AgentLog("New Session active. Sending Seed Notifications.");
-    services.A2ASendComputerNameChangeNotice(true, objects.lastComputerName);
-    services.A2ASendComputerIdChangeNotice(true, std::to_string(services.ComputerId()));
-    services.A2ASendRelaySelectNotice(true, services.RegistrationAuthority());
-    services.A2ARequestQuarantineState();
-    services.AgentLog(services.A2AIsQuarantineEnabled() ? "Quarantine Capability on"
-                                                        : "Quarantine Capability off");
-    services.AgentLog(services.A2AIsSyncRemediationEnabled() ? "Remediation Capability on"
-                                                             : "Remediation Capability off");
+    services.log->AgentLog("New Session active. Sending Seed Notifications.");
+    services.companion->A2ASendComputerNameChangeNotice(true, objects.lastComputerName);
+    services.companion->A2ASendComputerIdChangeNotice(
+        true, std::to_string(services.settings->ComputerId()));
+    services.companion->A2ASendRelaySelectNotice(true, services.relays->RegistrationAuthority());
+    services.companion->A2ARequestQuarantineState();
+    services.log->AgentLog(services.companion->A2AIsQuarantineEnabled()
+                               ? "Quarantine Capability on"
+                               : "Quarantine Capability off");
+    services.log->AgentLog(services.companion->A2AIsSyncRemediationEnabled()
+                               ? "Remediation Capability on"
+                               : "Remediation Capability off");
     QuarantineState();
 }
 
@@ -194,24 +201,25 @@ void LoopPass::QuarantineState() {
     std::uint32_t status = 0, state = 0;
     bool answered = false;
     for (int attempt = 0; attempt < cAttempts && !answered; ++attempt) {
-        answered = services.A2AGetQuarantineState(status, state) == 0;
-        if (!answered) services.Sleep(50, 250, true);
+        answered = services.companion->A2AGetQuarantineState(status, state) == 0;
+        if (!answered) services.clock->Sleep(50, 250, true);
     }
     if (!answered) {
-        services.AgentLog(
+        services.log->AgentLog(
             "Failed to get Quarantine state from A2A. Using previously saved quarantine state.");
     } else {
-        services.AgentLog(std::string("Quarantine State from Sentrel is ") +
-                          (state != 0 ? "On" : "Off"));
-        const bool persisted = services.GetIsQuarantined();
+        services.log->AgentLog(std::string("Quarantine State from Sentrel is ") +
+                               (state != 0 ? "On" : "Off"));
+        const bool persisted = services.quarantine->GetIsQuarantined();
         if (state != 0 && !persisted) {
-            services.AgentLog("Quarantine State mismatch. Can not revert to quarantined state.");
+            services.log->AgentLog(
+                "Quarantine State mismatch. Can not revert to quarantined state.");
         } else if (state == 0 && persisted) {
-            services.AgentLog("Quarantine State mismatch. Reverting to non-quarantine state.");
-            services.TurnQuarantineModeOff();
+            services.log->AgentLog("Quarantine State mismatch. Reverting to non-quarantine state.");
+            services.quarantine->TurnQuarantineModeOff();
         }
     }
-    services.SetIsQuarantined(!services.QuarantineModeRelayListEmpty());
+    services.quarantine->SetIsQuarantined(!services.quarantine->QuarantineModeRelayListEmpty());
 }
 
 void LoopPass::ConsoleUser(Instant now) {
@@ -219,77 +227,77 @@ void LoopPass::ConsoleUser(Instant now) {
         !(now - statics.lastConsoleUserCheck > cConsoleUserCheckInterval))
         return;
     statics.lastConsoleUserCheck = now;
-    const std::string remote = services.UIRemote();
-    services.UpdateLocalUserOnConsole(remote.empty() ? nullptr : &remote);
+    const std::string remote = services.settings->UIRemote();
+    services.computer->UpdateLocalUserOnConsole(remote.empty() ? nullptr : &remote);
 }
 
 void LoopPass::ClockRegression() {
-    const TimeMark mark = services.TimeMarkNow();
-    if (mark < statics.lastTimeMark) services.DebugMessage("TimeMark regression");
+    const TimeMark mark = services.clock->TimeMarkNow();
+    if (mark < statics.lastTimeMark) services.log->DebugMessage("TimeMark regression");
     statics.lastTimeMark = mark;
 }
 
 void LoopPass::ApplyCommunicationChange() {
-    services.SetAuthenticationFromOptions(auth);
+    services.workers->SetAuthenticationFromOptions(auth);
     PauseIfRunning(objects.uploadWorker);
-    services.RefreshQueryControls();
+    services.refreshes->RefreshQueryControls();
     PauseIfRunning(objects.fastEvaluationWorker);
 }
 
 void LoopPass::UploadWorker() {
-    if (!services.IsUnregistered() && IsPaused(objects.uploadWorker) &&
-        services.IsUploadCompatible()) {
-        services.RefreshCommunicationControls();
-        services.SetAuthenticationFromOptions(auth);
-        const std::string relayUrl = services.BuildUploadParentRelay();
+    if (!services.registration->IsUnregistered() && IsPaused(objects.uploadWorker) &&
+        services.capabilities->IsUploadCompatible()) {
+        services.refreshes->RefreshCommunicationControls();
+        services.workers->SetAuthenticationFromOptions(auth);
+        const std::string relayUrl = services.relays->BuildUploadParentRelay();
         if (relayUrl != objects.uploadRelayUrl) {
             objects.uploadRelayUrl = relayUrl;
-            services.SetUploadRelayUrl(objects.uploadManager, relayUrl);
+            services.workers->SetUploadRelayUrl(objects.uploadManager, relayUrl);
         }
-        services.ConfigureUploadWorker(objects.uploadManager);
-        services.Resume(*objects.uploadWorker, 30);
+        services.workers->ConfigureUploadWorker(objects.uploadManager);
+        services.workers->Resume(*objects.uploadWorker, 30);
     }
-    services.Balance();
+    services.clock->Balance();
 }
 
 void LoopPass::FastEvaluationWorker() {
-    if (!services.IsUnregistered() && IsPaused(objects.fastEvaluationWorker) &&
-        services.IsFastEvalCompatible()) {
-        services.RefreshCommunicationControls();
-        services.SetAuthenticationFromOptions(auth);
-        const std::string reportUrl = services.BuildReportUrl();
+    if (!services.registration->IsUnregistered() && IsPaused(objects.fastEvaluationWorker) &&
+        services.capabilities->IsFastEvalCompatible()) {
+        services.refreshes->RefreshCommunicationControls();
+        services.workers->SetAuthenticationFromOptions(auth);
+        const std::string reportUrl = services.relays->BuildReportUrl();
         if (reportUrl != objects.reportUrl) objects.reportUrl = reportUrl;
-        const std::string baseRelayUrl = services.GetBaseRelayUrl();
+        const std::string baseRelayUrl = services.relays->GetBaseRelayUrl();
         if (baseRelayUrl != objects.baseRelayUrl) objects.baseRelayUrl = baseRelayUrl;
-        services.ConfigureAndResumeFastEvaluation(objects.reportUrl, objects.baseRelayUrl);
+        services.workers->ConfigureAndResumeFastEvaluation(objects.reportUrl, objects.baseRelayUrl);
     }
-    services.Balance();
+    services.clock->Balance();
 }
 
 void LoopPass::HttpServerWorker() {
-    if (!services.IsUnregistered() && IsPaused(objects.httpServerWorker))
-        services.ConfigureAndResumeHttpServer();
-    services.Balance();
+    if (!services.registration->IsUnregistered() && IsPaused(objects.httpServerWorker))
+        services.workers->ConfigureAndResumeHttpServer();
+    services.clock->Balance();
 }
 
 void LoopPass::ArchiveAndQueries() {
     Interval(cIntervalArchive);
-    services.ArchiveDoWork(services.ComputerId(), objects.uploadManager,
-                           IsPaused(objects.uploadWorker), busy.busy);
+    services.reports->ArchiveDoWork(services.settings->ComputerId(), objects.uploadManager,
+                                    IsPaused(objects.uploadWorker), busy.busy);
     StopCheck();
-    services.Balance();
+    services.clock->Balance();
 
     Interval(cIntervalComplianceInterface);
-    if (services.IsProcessingRequestFast()) services.GoNormal();
-    services.Balance();
-    services.ClientAPIDoWork(cQueryWorkMilliseconds);
-    services.Balance();
+    if (services.queries->IsProcessingRequestFast()) services.modes->GoNormal();
+    services.clock->Balance();
+    services.queries->ClientAPIDoWork(cQueryWorkMilliseconds);
+    services.clock->Balance();
     StopCheck();
-    services.Balance();
+    services.clock->Balance();
 
     Interval(cIntervalServerQueries);
-    services.FastQueryDoWork(cQueryWorkMilliseconds);
-    services.Balance();
+    services.queries->FastQueryDoWork(cQueryWorkMilliseconds);
+    services.clock->Balance();
     StopCheck();
 
     Interval(cIntervalRelaySelection);
@@ -301,112 +309,117 @@ void LoopPass::IPChange() {
         statics.haveLastIPChange = true;
         statics.lastIPChange = objects.firstIPChange;
     }
-    const Instant changed = services.IPChanged(services.Now());
+    const Instant changed = services.connectivity->IPChanged(services.clock->Now());
     if (changed == statics.lastIPChange) {
-        services.GetConnectedToZELNetwork(auth);
+        services.connectivity->GetConnectedToZELNetwork(auth);
         return;
     }
     statics.lastIPChange = changed;
-    if (services.RefreshCommunicationControls()) ApplyCommunicationChange();
-    services.TriggerConnectionEvent(auth);
+    if (services.refreshes->RefreshCommunicationControls()) ApplyCommunicationChange();
+    services.connectivity->TriggerConnectionEvent(auth);
     PauseIfRunning(objects.httpServerWorker);
 }
 
 void LoopPass::Registration() {
     bool relaySelectNeeded = false, delayOnIPChange = false;
-    const bool due =
-        services.RelaySelectionUnderWay() ||
-        services.NeedToRegister(objects.actionSiteFolder, relaySelectNeeded, delayOnIPChange);
-    if (!due || services.SkipRegistrationForChildUI()) return;
+    const bool due = services.registration->RelaySelectionUnderWay() ||
+                     services.registration->NeedToRegister(objects.actionSiteFolder,
+                                                           relaySelectNeeded, delayOnIPChange);
+    if (!due || services.registration->SkipRegistrationForChildUI()) return;
 
-    const bool wasUnregistered = services.IsUnregistered();
-    const IPAddressUnified connectedBefore = services.GetConnectedAddress();
+    const bool wasUnregistered = services.registration->IsUnregistered();
+    const IPAddressUnified connectedBefore = services.connectivity->GetConnectedAddress();
     if (!wasUnregistered) {
-        statics.previousRelay = services.SelectedRelay();
-        statics.previousRelayControlServer = services.RelayControlServer();
+        statics.previousRelay = services.registration->SelectedRelay();
+        statics.previousRelayControlServer = services.relays->RelayControlServer();
     }
-    if (services.RefreshCommunicationControls()) ApplyCommunicationChange();
-    const bool persistentSetting = services.GetPersistentConnectionEnabled();
-    if (!persistentSetting && services.PersistentConnectionIsEnabled())
-        services.DisablePersistentConnection();
+    if (services.refreshes->RefreshCommunicationControls()) ApplyCommunicationChange();
+    const bool persistentSetting = services.settings->GetPersistentConnectionEnabled();
+    if (!persistentSetting && services.peers->PersistentConnectionIsEnabled())
+        services.peers->DisablePersistentConnection();
 
-    if (!services.RegisterAgent(objects.actionSiteUrl, objects.actionSiteFolder, !relaySelectNeeded,
-                                objects.measureLogger, delayOnIPChange, busy.busy)) {
-        services.SetStopRequest(RegistrationFailure);
+    if (!services.registration->RegisterAgent(objects.actionSiteUrl, objects.actionSiteFolder,
+                                              !relaySelectNeeded, objects.measureLogger,
+                                              delayOnIPChange, busy.busy)) {
+        services.clock->SetStopRequest(RegistrationFailure);
         throw LeaveLoop();
     }
 
-    const bool registered = !services.IsUnregistered();
-    if (registered && !(services.GetConnectedAddress() == connectedBefore) &&
-        !services.CheckDownloadDirectSubnetList())
-        services.CancelOngoingDownloads(true);
-    if (registered && services.GetDownloadResetOnRelaySwitch() &&
-        services.RelayControlServer() != statics.previousRelayControlServer)
-        services.CancelOngoingDownloads(false);
-    if (persistentSetting || services.PersistentConnectionIsEnabled())
-        services.ConfigurePersistentConnection(registered);
-    if (services.GetVornhiveEnabled() && registered) services.ReconfigurePeerCache();
-    if (!wasUnregistered && !registered) services.ClearAllowGather();
-    if (wasUnregistered && services.AllowGather()) {
-        services.SetGatherRequest(GatherRequest::Action);
-        services.SetGatherRequest(GatherRequest::Mailbox);
-        if (!services.IsLocalRelay())
-            services.PollForCommands(auth, false);
+    const bool registered = !services.registration->IsUnregistered();
+    if (registered && !(services.connectivity->GetConnectedAddress() == connectedBefore) &&
+        !services.downloads->CheckDownloadDirectSubnetList())
+        services.downloads->CancelOngoingDownloads(true);
+    if (registered && services.settings->GetDownloadResetOnRelaySwitch() &&
+        services.relays->RelayControlServer() != statics.previousRelayControlServer)
+        services.downloads->CancelOngoingDownloads(false);
+    if (persistentSetting || services.peers->PersistentConnectionIsEnabled())
+        services.peers->ConfigurePersistentConnection(registered);
+    if (services.settings->GetVornhiveEnabled() && registered)
+        services.peers->ReconfigurePeerCache();
+    if (!wasUnregistered && !registered) services.gatherRequests->ClearAllowGather();
+    if (wasUnregistered && services.gatherRequests->AllowGather()) {
+        services.gatherRequests->SetGatherRequest(GatherRequest::Action);
+        services.gatherRequests->SetGatherRequest(GatherRequest::Mailbox);
+        if (!services.registration->IsLocalRelay())
+            services.commands->PollForCommands(auth, false);
         else
-            services.SetGatherRequest(GatherRequest::All);
+            services.gatherRequests->SetGatherRequest(GatherRequest::All);
     }
     if (registered) {
-        services.ClearIPResetCount();
-        services.UpdateAllowedHashAlgorithms();
-        const LoopRelayIdentity relay = services.SelectedRelay();
+        services.registration->ClearIPResetCount();
+        services.registration->UpdateAllowedHashAlgorithms();
+        const LoopRelayIdentity relay = services.registration->SelectedRelay();
         const LoopRelayIdentity& previous = statics.previousRelay;
         if (relay.name != previous.name || !(relay.address == previous.address) ||
             relay.port != previous.port) {
-            services.SetScanForHighPriorityActions();
-            services.SetProcessingAction();
+            services.actions->SetScanForHighPriorityActions();
+            services.modes->SetProcessingAction();
             statics.previousRelay = LoopRelayIdentity();
         }
-        if (services.GetProxyConfigChanged()) {
-            services.SetAuthenticationFromOptions(auth);
+        if (services.settings->GetProxyConfigChanged()) {
+            services.workers->SetAuthenticationFromOptions(auth);
             PauseIfRunning(objects.uploadWorker);
             PauseIfRunning(objects.fastEvaluationWorker);
         }
     }
-    if (services.ClientAuthenticationChanged()) {
+    if (services.authenticationChanges != nullptr &&
+        services.authenticationChanges->ClientAuthenticationChanged()) {
         PauseIfRunning(objects.uploadWorker);
         PauseIfRunning(objects.fastEvaluationWorker);
     }
     if (!registered && !IsPaused(objects.uploadWorker))
         Pause(objects.uploadWorker);
-    else if (services.BuildUploadParentRelay() != objects.uploadRelayUrl ||
-             !services.IsUploadCompatible())
+    else if (services.relays->BuildUploadParentRelay() != objects.uploadRelayUrl ||
+             !services.capabilities->IsUploadCompatible())
         Pause(objects.uploadWorker);
     if (!registered && !IsPaused(objects.fastEvaluationWorker))
         Pause(objects.fastEvaluationWorker);
-    else if (services.BuildReportUrl() != objects.reportUrl ||
-             services.GetBaseRelayUrl() != objects.baseRelayUrl || !services.IsFastEvalCompatible())
+    else if (services.relays->BuildReportUrl() != objects.reportUrl ||
+             services.relays->GetBaseRelayUrl() != objects.baseRelayUrl ||
+             !services.capabilities->IsFastEvalCompatible())
         Pause(objects.fastEvaluationWorker);
     PauseIfRunning(objects.httpServerWorker);
 }
 
 void LoopPass::ClientReset() {
     Interval(cIntervalOther);
-    if (!services.GetClientResetPending()) return;
-    if (!ResetClient(*objects.measureLogger, busy)) {
-        services.SetStopRequest(ResetFailure);
+    if (!services.reset->GetClientResetPending()) return;
+    if (!ResetClient(services, *objects.measureLogger, busy)) {
+        services.clock->SetStopRequest(ResetFailure);
         throw LeaveLoop();
     }
-    objects.actionSite = services.GetActionSite();
+    objects.actionSite = services.actionSite->GetActionSite();
 }
 
 void LoopPass::CommandPoll() {
-    if (!services.GetCommandPollEnable()) return;
-    const Instant now = services.Now();
+    if (!services.settings->GetCommandPollEnable()) return;
+    const Instant now = services.clock->Now();
     const TimeInterval interval =
-        TimeInterval::Second() * static_cast<long long>(services.GetCommandPollIntervalSeconds());
+        TimeInterval::Second() *
+        static_cast<long long>(services.settings->GetCommandPollIntervalSeconds());
     if (!(now < statics.lastCommandPoll) && !(now - statics.lastCommandPoll > interval)) return;
     statics.lastCommandPoll = now;
-    services.PollForCommands(auth, true);
+    services.commands->PollForCommands(auth, true);
 }
 
 // What an exception's diagnostic line shows.
@@ -423,42 +436,45 @@ std::string LoopDiagnosticText(const std::exception_ptr& failure) {
 void LoopPass::ContentWork() {
     try {
         Interval(cIntervalGathering);
-        services.ClientUICheck();
-        if (ProcessGather(auth, busy)) throw LeaveLoop();
+        services.computer->ClientUICheck();
+        if (ProcessGather(*services.clock, *services.gatherRequests, *services.gathers, auth))
+            throw LeaveLoop();
         Interval(cIntervalOther);
-        services.MainLoopCacheRefresh();
+        services.computer->MainLoopCacheRefresh();
         Interval(cIntervalEvaluation);
-        services.ClientUICheck();
-        if (ProcessEvaluation(objects.cycleCommand, auth, Workers(), *objects.measureLogger,
-                              objects.measuring, objects.enterPowerSave, objects.actionSite, busy))
+        services.computer->ClientUICheck();
+        if (ProcessEvaluation(services, objects.cycleCommand, auth, Workers(),
+                              *objects.measureLogger, objects.measuring, objects.enterPowerSave,
+                              objects.actionSite, busy))
             throw LeaveLoop();
         Interval(cIntervalReports);
-        services.ClientUICheck();
-        services.ReportDoWork(*objects.measureLogger, auth, busy.busy);
+        services.computer->ClientUICheck();
+        services.reports->ReportDoWork(*objects.measureLogger, auth, busy.busy);
         Interval(cIntervalActions);
-        services.ClientUICheck();
-        ProcessActions(*objects.measureLogger, auth, objects.actionSiteUrl, busy);
+        services.computer->ClientUICheck();
+        ProcessActions(services, *objects.measureLogger, auth, objects.actionSiteUrl, busy);
     } catch (const LeaveLoop&) {
         throw;
     } catch (...) {
         const std::string text =
             "Unexpected error: " + LoopDiagnosticText(std::current_exception());
         try {
-            services.AgentLog(text);
+            services.log->AgentLog(text);
         } catch (...) {
-            services.LogUnexpectedError();
+            services.log->LogUnexpectedError();
         }
     }
     StopCheck();
     Interval(cIntervalOther);
-    services.ClientUICheck();
+    services.computer->ClientUICheck();
 }
 
 void LoopPass::ControlCommand() {
-    ::ControlCommand command = services.TakeActionCommand();
+    ::ControlCommand command = services.commands->TakeActionCommand();
     if (command.type == ClientCommandID::NoCommand) {
-        command = services.GetPendingCommand();
-        if (command.type == ClientCommandID::NoCommand) command = services.GetPolledCommand();
+        command = services.commands->GetPendingCommand();
+        if (command.type == ClientCommandID::NoCommand)
+            command = services.commands->GetPolledCommand();
     }
     Dispatch(command);
     if (objects.cycleCommand.type != ClientCommandID::NoCommand) objects.enterPowerSave = false;
@@ -492,22 +508,23 @@ void LoopPass::Dispatch(const ::ControlCommand& command) {
         ForceRefreshCommand(command, true);
         break;
     case Id(ClientCommandID::ResendReport):
-        services.AgentLog("ResendReport command received");
-        services.ForceRegister(RegisterOrRelaySelectReason::ResendReportCommand);
+        services.log->AgentLog("ResendReport command received");
+        services.registrationRequests->ForceRegister(
+            RegisterOrRelaySelectReason::ResendReportCommand);
         objects.cycleCommand = ::ControlCommand();
         break;
     case Id(ClientCommandID::Register):
-        services.AgentLog("Register command received");
-        services.ForceRegister(RegisterOrRelaySelectReason::RegisterCommand);
+        services.log->AgentLog("Register command received");
+        services.registrationRequests->ForceRegister(RegisterOrRelaySelectReason::RegisterCommand);
         objects.cycleCommand = ::ControlCommand();
         break;
     case cReachabilityPing:
-        services.AgentLog("IsReachable ping received.");
-        services.PersistentConnectionUdpReceived();
+        services.log->AgentLog("IsReachable ping received.");
+        services.peers->PersistentConnectionUdpReceived();
         objects.cycleCommand = ::ControlCommand();
         break;
     case cPersistentConnectionHeartbeat:
-        services.PersistentConnectionHeartbeat(command.argument1);
+        services.peers->PersistentConnectionHeartbeat(command.argument1);
         objects.cycleCommand = ::ControlCommand();
         break;
     default:
@@ -524,22 +541,22 @@ bool LoopPass::GatherActionSiteIfNeeded(const ::ControlCommand& command, bool mu
                                         std::string_view upToDateText,
                                         std::string_view gatherText) {
     const Site* site = objects.actionSite;
-    const std::uint32_t current =
-        multiPart ? services.ActionSiteMultiPartChecksum(site) : services.ActionSiteVersion(site);
+    const std::uint32_t current = multiPart ? services.gathers->ActionSiteMultiPartChecksum(site)
+                                            : services.gathers->ActionSiteVersion(site);
     const bool upToDate = current == command.argument1;
-    services.AgentLog(upToDate ? upToDateText : gatherText);
+    services.log->AgentLog(upToDate ? upToDateText : gatherText);
     if (upToDate) return false;
     Interval(cIntervalGathering);
-    services.SetVersionToGather(site, command.argument1, multiPart);
-    services.GatherAction(auth);
-    services.ProcessActionSite();
+    services.gathers->SetVersionToGather(site, command.argument1, multiPart);
+    services.gathers->GatherAction(auth);
+    services.modes->ProcessActionSite();
     return true;
 }
 
 void LoopPass::GatherCommand(const ::ControlCommand& command, bool multiPart) {
     const std::string name = CommandName("GatherAction", multiPart);
-    if (!services.AllowGather()) {
-        services.AgentLog(name + " command ignored while registering.");
+    if (!services.gatherRequests->AllowGather()) {
+        services.log->AgentLog(name + " command ignored while registering.");
         return;
     }
     if (objects.actionSite == nullptr) return;
@@ -551,39 +568,41 @@ void LoopPass::GatherCommand(const ::ControlCommand& command, bool multiPart) {
 
 void LoopPass::GatherHashCommand(const ::ControlCommand& command, bool multiPart) {
     const std::string name = CommandName("GatherHash", multiPart);
-    if (!services.AllowGather()) {
-        services.AgentLog(name + " command ignored while registering.");
+    if (!services.gatherRequests->AllowGather()) {
+        services.log->AgentLog(name + " command ignored while registering.");
         return;
     }
-    services.AgentLog(name + " command received.");
+    services.log->AgentLog(name + " command received.");
     Interval(cIntervalGathering);
     bool actionSite = false, otherSite = false, alreadyCurrent = false;
-    if (services.GatherMatchingSites(actionSite, otherSite, alreadyCurrent, command.argument1,
-                                     multiPart, command.argument2, auth)) {
+    if (services.gathers->GatherMatchingSites(actionSite, otherSite, alreadyCurrent,
+                                              command.argument1, multiPart, command.argument2,
+                                              auth)) {
         if (actionSite) {
-            services.AgentLog("Processing action site.");
-            services.ProcessActionSite();
+            services.log->AgentLog("Processing action site.");
+            services.modes->ProcessActionSite();
             objects.cycleCommand = CycleCommand(ClientCommandID::GatherHash);
         } else if (otherSite) {
-            services.AgentLog("Processing dravin site.");
-            services.RestartIdle();
+            services.log->AgentLog("Processing dravin site.");
+            services.modes->RestartIdle();
             objects.cycleCommand = CycleCommand(ClientCommandID::GatherHash);
         }
         return;
     }
-    services.AgentLog(alreadyCurrent ? "Already have this version of site." : "No matching site.");
+    services.log->AgentLog(alreadyCurrent ? "Already have this version of site."
+                                          : "No matching site.");
     objects.cycleCommand = ::ControlCommand();
 }
 
 void LoopPass::ForceRefreshCommand(const ::ControlCommand& command, bool multiPart) {
     const std::string name = CommandName("ForceRefresh", multiPart);
-    if (services.GetIgnoreForceRefresh()) {
-        services.AgentLog(name + " command ignored via setting.");
+    if (services.settings->GetIgnoreForceRefresh()) {
+        services.log->AgentLog(name + " command ignored via setting.");
         objects.cycleCommand = ::ControlCommand();
         return;
     }
-    if (!services.AllowGather()) {
-        services.AgentLog(name + " command ignored while registering.");
+    if (!services.gatherRequests->AllowGather()) {
+        services.log->AgentLog(name + " command ignored while registering.");
         return;
     }
     if (objects.actionSite != nullptr) {
@@ -591,12 +610,12 @@ void LoopPass::ForceRefreshCommand(const ::ControlCommand& command, bool multiPa
         GatherActionSiteIfNeeded(
             command, multiPart, name + " command received.  Version up to date, gather skipped",
             name + " command received.  Version difference, gathering action site.");
-        services.AgentLog("Gathering all operator/mailbox sites.");
-        services.MarkMailboxToGather();
-        services.GatherOpSites(auth);
+        services.log->AgentLog("Gathering all operator/mailbox sites.");
+        services.gathers->MarkMailboxToGather();
+        services.gathers->GatherOpSites(auth);
     }
-    services.RestartNormal();
-    services.ForceReport();
+    services.modes->RestartNormal();
+    services.reports->ForceReport();
     objects.cycleCommand = CycleCommand(ClientCommandID::ForceRefresh);
 }
 
@@ -604,9 +623,9 @@ void LoopPass::PowerHistory() {
     if (objects.powerHistory == nullptr) return;
     if (!statics.powerHistoryInitialised) {
         statics.powerHistoryInitialised = true;
-        services.InitializePowerHistory(*objects.powerHistory);
+        services.power->InitializePowerHistory(*objects.powerHistory);
     }
-    services.ProcessPowerEvents(*objects.powerHistory);
+    services.power->ProcessPowerEvents(*objects.powerHistory);
 }
 
 } // namespace
@@ -617,24 +636,75 @@ void ResetServiceLoopStatics() {
 
 namespace {
 
-LoopServices* installedLoopServices = nullptr;
+const LoopServices* installedLoopServices = nullptr;
 
 } // namespace
 
-LoopServices& TheLoopServices() {
-    static LoopServices none;
-    return installedLoopServices != nullptr ? *installedLoopServices : none;
+std::vector<std::string> MissingLoopServices(const LoopServices& s) {
+    const std::pair<const char*, const void*> required[] = {
+        {"loop clock", s.clock},
+        {"loop log", s.log},
+        {"worker control", s.workers},
+        {"option refreshes", s.refreshes},
+        {"loop settings", s.settings},
+        {"quiet mode", s.quietMode},
+        {"relay addresses", s.relays},
+        {"quarantine", s.quarantine},
+        {"client reset", s.reset},
+        {"gather requests", s.gatherRequests},
+        {"connectivity", s.connectivity},
+        {"command intake", s.commands},
+        {"loop registration", s.registration},
+        {"registration requests", s.registrationRequests},
+        {"server capabilities", s.capabilities},
+        {"peer connections", s.peers},
+        {"companion agent", s.companion},
+        {"computer state", s.computer},
+        {"evaluation cycle", s.cycle},
+        {"evaluation modes", s.modes},
+        {"loop gathers", s.gathers},
+        {"loop reports", s.reports},
+        {"measuring", s.measuring},
+        {"action site holder", s.actionSite},
+        {"loop actions", s.actions},
+        {"loop downloads", s.downloads},
+        {"local queries", s.queries},
+        {"action recovery", s.recovery},
+        {"power services", s.power},
+    };
+    std::vector<std::string> missing;
+    for (const auto& [name, service] : required)
+        if (service == nullptr) missing.push_back(std::string("loop service: ") + name);
+    return missing;
 }
 
-void SetLoopServices(LoopServices* services) {
+std::vector<std::string> AbsentLoopServices(const LoopServices& s) {
+    std::vector<std::string> absent;
+    if (s.authenticationChanges == nullptr)
+        absent.push_back("loop service: client authentication changes");
+    return absent;
+}
+
+const LoopServices& TheLoopServices() {
+    if (installedLoopServices == nullptr) throw MissingRequiredService("loop services");
+    const std::vector<std::string> missing = MissingLoopServices(*installedLoopServices);
+    if (!missing.empty()) throw MissingRequiredService(missing.front());
+    return *installedLoopServices;
+}
+
+const LoopServices* InstalledLoopServicesOrNull() {
+    return installedLoopServices;
+}
+
+void SetLoopServices(const LoopServices* services) {
     installedLoopServices = services;
 }
 
 void ServiceLoop(ServiceLoopObjects& objects) {
     if (objects.uploadWorker == nullptr) objects.uploadWorker = objects.uploadManager;
-    LoopServices& services = TheLoopServices();
-    while (services.ServiceMessageLoop()) {
-        LoopPass pass(objects);
+    const LoopServices& services = TheLoopServices();
+    while (services.clock->ServiceMessageLoop()) {
+        LoopPass pass(services, objects);
         if (!pass.Run()) return;
     }
 }

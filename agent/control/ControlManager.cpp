@@ -49,6 +49,10 @@ void ControlManager::SetServices(ControlServices* newServices) {
     services = newServices ? newServices : &DefaultServices();
 }
 
+bool ControlManager::HasServices() const {
+    return services != &DefaultServices();
+}
+
 void ControlManager::SetStopRequestFromSignal(StopReason reason) {
     stopRequested.store(true);
     std::int32_t none = NoStopReason;

@@ -37,6 +37,8 @@ public:
 
     // Plugs in the services above this one (null: the defaults); the caller keeps them alive.
     void SetServices(ControlServices* services);
+    // Whether services were installed (not the defaults).
+    bool HasServices() const;
 
     // Records a stop: the flag, the reason unless one is recorded already, then saves the
     // evaluation states and wakes the thread killer. Main thread only.
@@ -80,6 +82,12 @@ public:
     bool gatherSelectedPending = false;
     bool a2aQuarantinePending = false;
 
+    // Tells the cloud inspectors that the instance data they keep is to be fetched again; false
+    // at start. The cloud context reads it and clears it after each of its requests.
+    bool GetCloudDataRefresh() const { return cloudDataRefresh; }
+    void SetCloudDataRefresh() { cloudDataRefresh = true; }
+    void ClearCloudDataRefresh() { cloudDataRefresh = false; }
+
     // ---- Power save ----
     // Plugs in the services power save asks (null: the defaults); the caller keeps them alive.
     void SetPowerSaveServices(PowerSaveServices* services);
@@ -106,6 +114,7 @@ private:
     bool accelerateForUI = false;
     bool m_bypassSleep = false;
     bool m_accelerateForPendingMessage = false;
+    bool cloudDataRefresh = false;
     std::atomic<int> wakeWriteDescriptor{-1};
     int wakeReadDescriptor = -1;
     std::thread watcher;

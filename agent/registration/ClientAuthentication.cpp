@@ -3,6 +3,7 @@
 #include "agent/registration/ClientAuthentication.h"
 
 #include "agent/control/options/OptionsManager.h"
+#include "agent/crypto/certificates/Certificates.h"
 
 #include <utility>
 
@@ -20,6 +21,10 @@ ClientAuthenticationCredentials ClientAuthentication::GetClientAuthenticationCre
         credentials.authenticationRequired || options.GetForceHttpsOnRelayCommunication();
     credentials.checkServer = credentials.forceHttps;
     return credentials;
+}
+
+AutoX509 ClientAuthentication::GetAuthenticationCertificate() {
+    return CreateX509();
 }
 
 bool ClientAuthentication::GetAuthenticationCertificate(std::uint64_t&, const FileLocation&,

@@ -9,6 +9,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
+#include "foundation/io/cryptoseam/AutoX509.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     virtual ClientAuthenticationCredentials GetClientAuthenticationCredentials();
     // The agent holds a client key and certificate.
     virtual bool HaveAuthenticationCertificate() { return false; }
+    // An owned duplicate of the client certificate, or a new empty certificate when none is held
+    // (the default). Throws CreateX509Failed or DuplicateX509_Failed when the library cannot make
+    // one.
+    virtual AutoX509 GetAuthenticationCertificate();
     // The signature of `data` with the client key (SHA-256), as lower-case hex; empty without a
     // certificate.
     virtual std::string SignEndpointData(std::string_view) { return {}; }

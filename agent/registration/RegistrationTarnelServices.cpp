@@ -11,6 +11,10 @@ bool RegistrationTarnelServices::HasCertificate() {
     return ClientAuthentication::The().HaveAuthenticationCertificate();
 }
 
+AutoX509 RegistrationTarnelServices::AuthenticationCertificate() {
+    return ClientAuthentication::The().GetAuthenticationCertificate();
+}
+
 void InstallRegistrationTarnelServices() {
     static RegistrationTarnelServices services;
     TarnelServices::Install(&services);

@@ -1,7 +1,6 @@
 // RegistrationTarnelServices: the agent's inspector context's services with registration's share
-// added: whether the agent authenticates to its relays with a client certificate, and whether it
-// holds one. The certificate's fields stay those of an empty certificate until the client
-// authentication code can hand its certificate over.
+// added: whether the agent authenticates to its relays with a client certificate, whether it
+// holds one, and a duplicate of that certificate (an empty one while it holds none).
 #pragma once
 
 #include "agent/main/inspection/AgentTarnelServices.h"
@@ -10,6 +9,7 @@ class RegistrationTarnelServices : public AgentTarnelServices {
 public:
     bool IsAuthenticating() override;
     bool HasCertificate() override;
+    AutoX509 AuthenticationCertificate() override;
 };
 
 // Installs RegistrationTarnelServices as the services of the agent's inspector context.

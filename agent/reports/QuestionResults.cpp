@@ -78,6 +78,14 @@ void ReportFile::UpdatePropertyReportSequenceNumbers(ReportedPropertyList& list,
                                                      const FileLocation& oldResults) {
     const IANANamedTextEncoding encoding = ReportLineEncoding();
     MergeSide n(newResults, encoding);
+    // Before a list's first report nothing was sent: every property is new, as with an empty
+    // old file.
+    UnixPlatform::UnixFileInfo old;
+    if (old.Set(oldResults) != 0 || !old.Exists()) {
+        for (; n.has; n.Next())
+            list.SetReportSequence(n.Id(), rangeEnd_);
+        return;
+    }
     MergeSide o(oldResults, encoding);
     while (n.has) {
         if (!o.has || n.Id() < o.Id()) {

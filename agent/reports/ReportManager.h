@@ -59,6 +59,7 @@ public:
     void ForceReport() { m_forceReport = true; }
     bool IsReportForced() const { return m_forceReport; }
     void SetForceColumnUpdate() { m_forceColumnUpdate = true; }
+    bool IsForceColumnUpdate() const { return m_forceColumnUpdate; }
     void IgnorePropertySchedules() { m_ignorePropertySchedules = true; }
     // Every content file of every site is reported in full by the next report, which is a full
     // report; the need survives a restart.

@@ -88,6 +88,10 @@ ReportManagerServices& Reporting() {
     return gPluggedReportServices ? *gPluggedReportServices : defaults;
 }
 
+bool ReportManagerServicesInstalled() {
+    return gPluggedReportServices != nullptr;
+}
+
 void SetReportManagerServices(ReportManagerServices* services) {
     gPluggedReportServices = services;
 }

@@ -129,6 +129,8 @@ public:
 ReportManagerServices& Reporting();
 // Plugs in the services (null: the defaults); the caller keeps them alive.
 void SetReportManagerServices(ReportManagerServices* services);
+// Whether services were plugged in (not the defaults).
+bool ReportManagerServicesInstalled();
 // Lets the default services drive the agent's property manager (PropertyManager::The()), and
 // revised question definitions purge its results; with false, stops both.
 void InstallPropertyManager(bool installed = true);

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class ChecksumReceiver;
@@ -250,14 +251,17 @@ public:
     // ---- The site database ----
 
     // What the site database takes from the agent: the CPU budget's pacing (which may sleep and
-    // may throw) and the page-cache sizes in pages. The agent's start-up sets them; the defaults
-    // do not pace and give 5000 and 500 pages.
+    // may throw) and the page-cache sizes in pages. The agent's start-up sets them and checks that
+    // none is missing (MissingHooks); programs that only read the database (and tests) may leave
+    // them, and then nothing is paced and the caches are 5000 and 500 pages.
     struct Hooks {
         std::function<void()> balance;
         std::function<std::uint32_t()> maxCacheSize;
         std::function<std::uint32_t()> minCacheSize;
     };
     static void SetHooks(Hooks hooks);
+    // The names of the installed hooks that are missing ("site database hook maxCacheSize" ...).
+    static std::vector<std::string> MissingHooks();
     // The user-interface callbacks (UIConnect's MessageSiteStatus and SiteDataChanged), which
     // live in a layer above the sites; the agent's start-up sets them. Unset, nothing is shown.
     struct InterfaceHooks {

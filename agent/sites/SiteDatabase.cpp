@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,14 @@ void ExecText(sqlite3* db, const AutoUString<UTF8>& text) {
 
 void Site::SetHooks(Hooks newHooks) {
     hooks = std::move(newHooks);
+}
+
+std::vector<std::string> Site::MissingHooks() {
+    std::vector<std::string> missing;
+    if (!hooks.balance) missing.emplace_back("site database hook balance");
+    if (!hooks.maxCacheSize) missing.emplace_back("site database hook maxCacheSize");
+    if (!hooks.minCacheSize) missing.emplace_back("site database hook minCacheSize");
+    return missing;
 }
 
 int ProgressHandler(void*) {

@@ -1,10 +1,8 @@
-// The download manager's singleton and the installation of a replacement, the download
-// configuration's port redirection, the plug-in manager and the jobs' application CA folder.
+// The download manager's singleton and the installation of a replacement, the plug-in manager
+// and the jobs' application CA folder.
 #include "agent/actions/downloads/ClientDownloadManager.h"
 
 #include "files/storage/StoragePath.h"
-
-#include <atomic>
 
 namespace {
 
@@ -12,9 +10,6 @@ ClientDownloadManager*& InstalledDownloadManager() {
     static ClientDownloadManager* manager = nullptr;
     return manager;
 }
-
-std::atomic<std::uint16_t> redirectionSource{0};
-std::atomic<std::uint16_t> redirectionDestination{0};
 
 } // namespace
 
@@ -33,20 +28,6 @@ void ClientDownloadManager::Install(ClientDownloadManager* manager) {
 void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& blocked) {
     actionId = 0;
     blocked = false;
-}
-
-void DownloadConfiguration::SetPortRedirectionTunnel(std::uint16_t source,
-                                                     std::uint16_t destination) {
-    redirectionSource = source;
-    redirectionDestination = destination;
-}
-
-std::uint16_t DownloadConfiguration::GetRedirectionSourcePort() {
-    return redirectionSource;
-}
-
-std::uint16_t DownloadConfiguration::GetRedirectionDestinationPort() {
-    return redirectionDestination;
 }
 
 DownloadPluginManager& DownloadPluginManager::The() {

@@ -4,14 +4,24 @@
 //
 // The work operations are virtual, so that a test can install its own manager (Install) and see
 // what the driver asks of it. Main thread only.
+//
+// Beside it: the download configuration of an action with its choice of sources, the record of a
+// file an action still needs, the plug-in folder, the jobs' CA folder and the direct-download
+// subnet list.
 #pragma once
 
+#include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+#include "foundation/formats/url/URL.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+class DownloadList;
 class IPAddressUnified;
+class VornhiveDownloadConfiguration;
 
 class ClientDownloadManager {
 public:
@@ -45,16 +55,112 @@ public:
     // Whether a download job is active.
     virtual bool ExistsActiveJob() const { return false; }
 
+    // How a file enters a cache: moved (a source the cache holds already is deleted) or copied.
+    enum SourceDisposition : std::uint32_t { MoveSource = 0, CopySource = 1 };
+    // Hands the files of an action's list to the peer cache; this form shares nothing yet.
+    virtual void AddListToVornhiveCache(std::string_view /*siteFolder*/, std::uint64_t /*actionId*/,
+                                        const DownloadList& /*list*/,
+                                        SourceDisposition /*disposition*/) {}
+
 private:
     FileLocation storagePath, cacheLocation, vornhiveCacheLocation;
 };
 
-// A port redirection for download transfers (source and destination ports; 0 and 0: none).
+// The download settings of one action: where its files may come from (the peer cache, the relay's
+// recovery folder, its mirror folder, the file's own URL), the rules of direct downloads, the
+// proxy, TLS and client-authentication settings and the CA settings of direct downloads. The
+// action manager fills one per action; each job keeps its own copy and asks it, file by file,
+// for the source to try. Every URL it hands out, except a peer's, passes the port-redirection
+// tunnel of the download objects (Download::SetPortRedirectionTunnel), the one tunnel setting
+// of the process. One thread at a time.
 class DownloadConfiguration {
 public:
-    static void SetPortRedirectionTunnel(std::uint16_t source, std::uint16_t destination);
-    static std::uint16_t GetRedirectionSourcePort();
-    static std::uint16_t GetRedirectionDestinationPort();
+    DownloadConfiguration() = default;
+
+    // Both ports non-zero turn the tunnel on for every download; anything else turns it off.
+    // Start-up sets it once.
+    static void SetPortRedirectionTunnel(std::uint32_t source, std::uint32_t destination);
+    static void SetUseUrlMoniker(bool value) { useURLMoniker = value; }
+    static bool GetUseUrlMoniker() { return useURLMoniker; }
+    static void SetUseDownloadService(bool value) { useDownloadService = value; }
+    static bool GetUseDownloadService() { return useDownloadService; }
+
+    void SetMirrorUrl(const URL& url, std::uint64_t actionId);
+    void SetRecoveryUrl(const URL& url, std::uint64_t actionId);
+    // The next call of GetNextSource starts over.
+    void ResetSourceList() { sourceIndex = 0; }
+    // The one source of a file since ResetSourceList: the peer cache's URL (fromPeer), the
+    // recovery folder, the file's own URL when it may be fetched directly, or the mirror folder;
+    // by ordinal "{folder}/{action id}/{work name}", by hash "{folder}/{algorithm}/{hash}". False
+    // when the file has had its source or has none, with the reason in `note` for the latter.
+    bool GetNextSource(URL& source, bool byOrdinal, std::string_view workName, const URL& fileUrl,
+                       std::string_view hashValue, std::string_view hashAlgorithm, bool& fromPeer,
+                       std::string& note);
+    // The mirror URL of a file named by its hash, for download plug-ins; false without a mirror
+    // or a hash ("null" in any case counts as none).
+    bool GetDynamicSource(URL& source, std::string_view hashValue,
+                          std::string_view hashAlgorithm) const;
+    // Every URL may be fetched directly; never while recovering through the relay.
+    bool GetDownloadDirectEnabled() const;
+    // The URL's host matches an item of the direct-download domain list (never while
+    // recovering); any failure answers false.
+    bool IsInDomainlist(std::string_view url) const;
+    // The URL's scheme is http or https (any case).
+    static bool CanDownloadDirect(std::string_view url);
+    // The file may be fetched from its own URL: the subnet allows it, a direct rule allows it and
+    // the scheme is http or https.
+    bool IsDownloadDirect(std::string_view url) const;
+    // The recovery folder is in force.
+    bool InRecoveryMode() const { return recoveryLimit > 0 && !recoveryUrl.UText().IsEmpty(); }
+
+    URL mirrorUrl;
+    std::uint64_t mirrorActionId = 0;
+    URL recoveryUrl;
+    std::uint64_t recoveryActionId = 0;
+    // The direct-recovery retry limit; 0 turns recovery through the relay off.
+    std::uint32_t recoveryLimit = 0;
+    std::uint32_t sourceIndex = 0;
+    std::string proxyUser;
+    std::string proxyPassword;
+    std::string proxyDomain;
+    std::string proxyServer;
+    std::uint16_t proxyPort = 0;
+    bool encryptedProxyCredInUse = false;
+    bool requireTLS12 = false;
+    bool downloadDirectEnabled = false;
+    // Host patterns separated by ";".
+    std::string directDomainList;
+    // The address the agent is connected from lies in a direct-download subnet.
+    bool directSubnetOk = false;
+    ResolveHostAddressesOrderingMode ipFamilyPreferred = ResolveHostAddressesOrderingMode{0};
+    ClientAuthenticationCredentials clientCredentials;
+    // The peer cache's interface for a peer-sharing action (not owned), else null.
+    VornhiveDownloadConfiguration* peerConfiguration = nullptr;
+    bool untrustedSitesAllowed = false;
+    std::string caCertDirectory;
+    bool ignoreDefaultCaCerts = false;
+    std::string caCertPath;
+
+private:
+    static inline bool useURLMoniker = false;
+    static inline bool useDownloadService = false;
+};
+
+// The URL text moved through the port-redirection tunnel when it is on, else unchanged.
+void TransformURL(std::string_view urlText, URL& out);
+// Whether `text` matches the wildcard `pattern` byte by byte, case-sensitive: "*" any run of
+// bytes ("*" matches the empty text, "**" does not), "?" any one byte.
+bool Match(std::string_view pattern, std::string_view text);
+
+// One file an action still needs, in the action's download order.
+struct RelevantDownloadItem {
+    std::string url;
+    std::string hashValue;
+    std::string hashAlgorithm;
+    std::uint64_t size = 0;
+    std::string name;
+    bool byOrdinal = false;
+    std::uint32_t ordinal = 0;
 };
 
 // The download plug-ins, described by the files of one folder.

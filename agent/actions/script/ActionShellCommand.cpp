@@ -39,8 +39,8 @@ constexpr std::string_view cAbortReason =
 
 ActionShellCommand::ActionShellCommand(EvaluationContext& context, std::uint64_t actionId,
                                        std::uint32_t adviceIndex, std::uint64_t originId,
-                                       const DownloadConfiguration* downloadConfiguration,
-                                       DownloadList* downloadList,
+                                       const DownloadConfiguration& downloadConfiguration,
+                                       DownloadList& downloadList,
                                        DravinSourceEncoding sourceEncoding)
     : actionId(actionId), downloadConfiguration(downloadConfiguration), downloadList(downloadList),
       sourceEncoding(sourceEncoding), adviceIndex(adviceIndex), originId(originId),

@@ -29,12 +29,12 @@ class PortableThread;
 
 class ActionShellCommand : public ActionShellParser {
 public:
-    // The download configuration and list are the action's (null where the caller has none); the
-    // object keeps references to the context and them, which must outlive it.
+    // The download configuration and list are the action's; the object keeps references to the
+    // context and them, which must outlive it.
     ActionShellCommand(EvaluationContext& context, std::uint64_t actionId,
                        std::uint32_t adviceIndex, std::uint64_t originId,
-                       const DownloadConfiguration* downloadConfiguration,
-                       DownloadList* downloadList, DravinSourceEncoding sourceEncoding);
+                       const DownloadConfiguration& downloadConfiguration,
+                       DownloadList& downloadList, DravinSourceEncoding sourceEncoding);
 
     // The per-action state from the start: the context's Reset, no command, logging state 0,
     // the file flags clear, the local encoding for written files.
@@ -95,8 +95,8 @@ public:
 
     // The per-action state the running action and the handlers read.
     std::uint64_t actionId;
-    const DownloadConfiguration* downloadConfiguration;
-    DownloadList* downloadList;
+    const DownloadConfiguration& downloadConfiguration;
+    DownloadList& downloadList;
     Overrides::ValueEnum completion = Overrides::completionProcess;
     DravinSourceEncoding sourceEncoding;
     bool terminateOnTimeout = false;

@@ -190,7 +190,7 @@ bool ActionShellParser::EvaluateCondition(const std::string&) {
 
 void ActionShellParser::EvaluateRelevanceAsString(std::string_view, std::string&) {}
 
-bool ActionShellParser::NeedToDownloadFiles() {
+bool ActionShellParser::NeedToDownloadFiles(DownloadList&, std::int32_t) {
     return true;
 }
 

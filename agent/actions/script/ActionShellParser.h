@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+class DownloadList;
+
 // One open "if": whether the commands of its current branch run, whether a branch has been taken
 // (or the enclosing block is false) so that later branches may not run, and whether its "else"
 // has been read.
@@ -90,8 +92,9 @@ public:
     virtual bool EvaluateCondition(const std::string& condition);
     // Evaluates relevance text into `result`; the base leaves `result` alone.
     virtual void EvaluateRelevanceAsString(std::string_view text, std::string& result);
-    // Whether the action's files must be downloaded; the base answers true.
-    virtual bool NeedToDownloadFiles();
+    // Whether the files of `list` must still be downloaded (`kickKind` chooses the CPU kick of
+    // the hash checks); the base answers true.
+    virtual bool NeedToDownloadFiles(DownloadList& list, std::int32_t kickKind);
     // Back to the state of a new pass over a script (ResetParser).
     virtual void Reset();
 
@@ -159,6 +162,7 @@ private:
 // The command types the readers treat themselves.
 namespace ActionCommandTypes {
 inline constexpr ActionShellParser::CommandType download = 17;
+inline constexpr ActionShellParser::CommandType continueIf = 25;
 inline constexpr ActionShellParser::CommandType comment = 26;
 inline constexpr ActionShellParser::CommandType actionParameterQuery = 36;
 inline constexpr ActionShellParser::CommandType downloadAs = 49;

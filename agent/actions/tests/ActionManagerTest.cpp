@@ -6,10 +6,15 @@
 
 #include "agent/actions/tests/RecordingActionManager.h"
 
+#include "agent/actions/context/tests/RecordingEvaluationContext.h"
 #include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
+#include "agent/ui/UIMain.h"
+#include "agent/ui/UISettingData.h"
 
 #include <filesystem>
 
@@ -28,6 +33,7 @@ protected:
         ActionManager::The().SetActionSite(nullptr);
         ActionManager::The().SetCompletionDialogTimeoutSeconds(0);
         ActionManager::The().SetSuppressCompletionDialog(false);
+        ActionManager::The().ForgetPowerHistory();
     }
 };
 
@@ -67,6 +73,107 @@ TEST_F(OwnManager, TheSettingsSettersKeepTheirValues) {
     EXPECT_EQ(ActionManager::The().GetCompletionDialogTimeoutSeconds(), 4294967295u);
     EXPECT_FALSE(ActionManager::The().GetSuppressCompletionDialog());
 }
+
+// The items queued toward the user-interface processes, as "type:value", emptying the queue.
+std::vector<std::string> SentToUI() {
+    UIDataList items;
+    GetUIMainToIOManQueue().ReadMessages(items);
+    std::vector<std::string> out;
+    for (const auto& item : items) {
+        std::string value = "?";
+        if (auto* flag = dynamic_cast<const UIPowerHistoryEnable*>(item.get()))
+            value = std::to_string(flag->value);
+        else if (auto* main = dynamic_cast<const UIMainDialogEnable*>(item.get()))
+            value = std::to_string(main->value);
+        else if (auto* tray = dynamic_cast<const UIActionRunningTray*>(item.get()))
+            value = std::to_string(tray->value);
+        else if (auto* top = dynamic_cast<const UIActionRunningTopmost*>(item.get()))
+            value = std::to_string(top->value);
+        else if (auto* mode = dynamic_cast<const UITrayModeMessage*>(item.get()))
+            value = std::to_string(mode->value);
+        else if (auto* balloon = dynamic_cast<const UIBalloonModeMessage*>(item.get()))
+            value = std::to_string(balloon->value);
+        else if (auto* idle = dynamic_cast<const UIUpdatePowerHistoryIdleThreshold*>(item.get()))
+            value = std::to_string(idle->value.Microseconds());
+        out.push_back(std::to_string(item->Type()) + ":" + value);
+    }
+    return out;
+}
+
+TEST_F(OwnManager, PowerHistorySettingsReachThePowerHistoryAndTheUserInterface) {
+    SentToUI();
+    ActionManager& manager = ActionManager::The();
+    // Without a power history only the user interface hears of them.
+    manager.SetPowerHistorySlidingWindow(TimeInterval::Day() * 3);
+    manager.SetPowerHistoryIdleThreshold(TimeInterval::Second() * 600);
+    manager.SetPowerHistoryEnable(false);
+    EXPECT_THAT(SentToUI(), testing::ElementsAre("27:600000000", "28:0"));
+
+    PowerHistoryLogger logger;
+    PowerHistory history(logger);
+    manager.SetPowerHistory(history);
+    manager.SetPowerHistorySlidingWindow(TimeInterval(259'200'000'000));
+    manager.SetPowerHistoryMonitorPollPeriod(TimeInterval::Second() * 30);
+    manager.SetPowerHistoryForcedCleanupPeriod(TimeInterval::Minute() * 5);
+    manager.SetPowerHistoryMaximumNumberOfEvents(10);
+    history.ProcessEventsAndMonitors();
+    EXPECT_EQ(history.GetTrackingWindow().Microseconds(), 259'200'000'000);
+    EXPECT_THAT(SentToUI(), testing::IsEmpty());
+    manager.ForgetPowerHistory();
+}
+
+TEST_F(OwnManager, UserInterfaceSettingsGoToEveryUserInterfaceProcess) {
+    SentToUI();
+    ActionManager& manager = ActionManager::The();
+    manager.SetClientUITrayMode(TrayMode::AlwaysTray);
+    manager.SetClientUIBalloonMode(BalloonMode::AlwaysBalloon);
+    manager.SetActionRunningTray(true);
+    manager.SetActionRunningTopmost(false);
+    EXPECT_THAT(SentToUI(), testing::ElementsAre("30:3", "31:2", "36:1", "37:0"));
+}
+
+TEST_F(OwnManager, TheManagerOwnsTheEvaluationContextItIsGiven) {
+    ActionManager& manager = ActionManager::The();
+    EXPECT_EQ(manager.GetEvalContext(), nullptr);
+    auto context = std::make_unique<RecordingEvaluationContext>();
+    RecordingEvaluationContext* given = context.get();
+    manager.SetEvalContext(std::move(context));
+    EXPECT_EQ(manager.GetEvalContext(), given);
+    manager.SetEvalContext(nullptr);
+    EXPECT_EQ(manager.GetEvalContext(), nullptr);
+}
+
+// The main-dialog setting decides whether offers can be shown, with the self-service application
+// setting of the agent's settings file.
+class MainDialogTest : public EmptySettingsFixture {
+protected:
+    void TearDown() override {
+        ActionManager::The().SetCanDisplayOffers(true);
+        SetOptionChanged(U8("_ZELClient_ActionManager_SelfServiceApp"));
+        SentToUI();
+    }
+};
+
+TEST_P(MainDialogTest, OffersNeedAMainDialogOrASelfServiceApplication) {
+    SentToUI();
+    ActionManager& manager = ActionManager::The();
+    EXPECT_TRUE(manager.CanDisplayOffers());
+    SetOptionChanged(U8("_ZELClient_ActionManager_SelfServiceApp"));
+    manager.SetClientUIHasMainDialog(false);
+    EXPECT_FALSE(manager.CanDisplayOffers());
+    manager.SetClientUIHasMainDialog(true);
+    EXPECT_TRUE(manager.CanDisplayOffers());
+
+    Replace(paths.client, ClientSettingText("_ZELClient_ActionManager_SelfServiceApp", "app-a"));
+    SetConfigFileToReparse();
+    ReparseConfigFile();
+    SetOptionChanged(U8("_ZELClient_ActionManager_SelfServiceApp"));
+    manager.SetClientUIHasMainDialog(false);
+    EXPECT_TRUE(manager.CanDisplayOffers());
+    EXPECT_THAT(SentToUI(), testing::ElementsAre("29:0", "29:1", "29:0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainDialogTest, testing::Values("C", "C.UTF-8"));
 
 TEST_F(OwnManager, TheActionWorkOfThisFormChangesNothing) {
     ActionManager& manager = ActionManager::The();

@@ -46,6 +46,7 @@ public:
     void PurgeNonRelevantPreCacheDownloads() override { Record("purge-precache"); }
     void InitPendingRestart() override { Record("init-pending-restart"); }
     void UpdatePendingLogin() override { Record("update-pending-login"); }
+    void SetPendingLogin() override { Record("set-pending-login"); }
     void InitializeActionHistory(const FileLocation& location) override {
         Record("init-action-history:" +
                std::string(reinterpret_cast<const char*>(location.LibPath().begin())));
@@ -60,6 +61,41 @@ public:
     void DoWork(std::uint64_t id, TimeInterval budget, ClientMeasureLogger&, AuthenticationHandler&,
                 ClientBusyTracker&) override {
         Record("do-work:" + std::to_string(id) + ":" + std::to_string(budget.Microseconds()));
+    }
+
+    // The settings setters, with intervals in microseconds.
+    void SetPowerHistorySlidingWindow(TimeInterval window) override {
+        Record("power-sliding-window:" + std::to_string(window.Microseconds()));
+    }
+    void SetPowerHistoryIdleThreshold(TimeInterval threshold) override {
+        Record("power-idle-threshold:" + std::to_string(threshold.Microseconds()));
+    }
+    void SetPowerHistoryMonitorPollPeriod(TimeInterval period) override {
+        Record("power-monitor-poll-period:" + std::to_string(period.Microseconds()));
+    }
+    void SetPowerHistoryForcedCleanupPeriod(TimeInterval period) override {
+        Record("power-forced-cleanup-period:" + std::to_string(period.Microseconds()));
+    }
+    void SetPowerHistoryMaximumNumberOfEvents(std::uint32_t maximum) override {
+        Record("power-maximum-events:" + std::to_string(maximum));
+    }
+    void SetPowerHistoryEnable(bool enable) override { Record("power-enable:" + Flag(enable)); }
+    void SetClientUITrayMode(TrayMode mode) override {
+        Record("ui-tray-mode:" + std::to_string(static_cast<std::uint32_t>(mode)));
+    }
+    void SetClientUIBalloonMode(BalloonMode mode) override {
+        Record("ui-balloon-mode:" + std::to_string(static_cast<std::uint32_t>(mode)));
+    }
+    void SetClientUIHasMainDialog(bool has) override { Record("ui-main-dialog:" + Flag(has)); }
+    void SetActionRunningTray(bool tray) override { Record("ui-running-tray:" + Flag(tray)); }
+    void SetActionRunningTopmost(bool topmost) override {
+        Record("ui-running-topmost:" + Flag(topmost));
+    }
+    void SetCompletionDialogTimeoutSeconds(std::uint32_t seconds) override {
+        Record("completion-dialog-timeout:" + std::to_string(seconds));
+    }
+    void SetSuppressCompletionDialog(bool suppress) override {
+        Record("suppress-completion-dialog:" + Flag(suppress));
     }
 
     // The recorded calls whose name is `name` (the text before the first ':').

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,21 @@ TEST_P(AgentGatherServicesTest, TheGatherManagerMakesTheMailboxAndMarksItForTheL
     EXPECT_TRUE(Has(AgentLog(), "Created mailboxsite and marking to gather")) << AgentLog();
     EXPECT_TRUE(init.control->gatherMailboxPending);
     EXPECT_NE(Site::FindMailboxSite(), nullptr);
+}
+
+// The gather manager's epoch check keeps the last seen epoch in the global option store, and its
+// client reset and quarantine hold are the control manager's.
+TEST_P(AgentGatherServicesTest, TheEpochAndTheControlManagersFlagsReachTheGatherManager) {
+    ClientSettings({});
+    EXPECT_EQ(gathering->ReadStoredEpoch(), std::nullopt);
+    gathering->StoreEpoch("Mon, 01 Jan 2024 00:00:00 +0000\r");
+    EXPECT_EQ(gathering->ReadStoredEpoch(), "Mon, 01 Jan 2024 00:00:00 +0000\r");
+    EXPECT_FALSE(gathering->QuarantinePending());
+    init.control->a2aQuarantinePending = true;
+    EXPECT_TRUE(gathering->QuarantinePending());
+    EXPECT_FALSE(init.control->GetClientResetPending());
+    gathering->SoftClientReset();
+    EXPECT_TRUE(init.control->GetClientResetPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", "C.UTF-8"));
@@ -202,37 +218,40 @@ TEST(AgentRelevanceTest, RegistrationAndStartUpEvaluateInTheAgentsContext) {
     SetRegistrationServices(nullptr);
 }
 
-// The report manager's view of the subscribed sites, asked for again and again as every report
-// cycle does, with more than one site subscribed.
+} // namespace
+
+namespace {
+
+using namespace ClientTesting;
+
 using AgentReportServicesTest = ClientFixture;
 
-constexpr const char* cReportBase =
-    "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/";
-
-TEST_P(AgentReportServicesTest, EverySubscribedSiteIsReportedAtEveryRefresh) {
-    ASSERT_NE(MakeSite(ActionType(), std::string(cReportBase) + "actionsite", "actionsite"),
-              nullptr);
-    ASSERT_NE(MakeSite(CustomType("CustomSite_a"), std::string(cReportBase) + "CustomSite_a",
-                       "CustomSite_a"),
-              nullptr);
-    InstallReportServices();
-    std::vector<ReportedSite*> first;
-    for (int refresh = 0; refresh < 3; ++refresh) {
-        const std::vector<ReportedSite*> sites = Reporting().Sites();
-        std::vector<std::string> names;
-        for (ReportedSite* site : sites)
-            names.push_back(site->Name());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"CustomSite_a", "actionsite"})) << refresh;
-        // A view handed out stays the same while its site is subscribed.
-        if (refresh == 0) first = sites;
-        EXPECT_EQ(sites, first) << refresh;
-    }
-    ASSERT_NE(MakeSite(CustomType("CustomSite_b"), std::string(cReportBase) + "CustomSite_b",
-                       "CustomSite_b"),
-              nullptr);
-    EXPECT_EQ(Reporting().Sites().size(), 3u);
-    SetReportManagerServices(nullptr);
+// The report's views of the subscribed sites are kept from one report to the next while their
+// sites stay subscribed; with more than one site, and a site added between two reports.
+TEST_P(AgentReportServicesTest, EverySubscribedSiteHasOneViewThatOutlivesARefresh) {
+    const std::unique_ptr<ReportManagerServices> reports = MakeAgentReportServices(*init.control);
+    SiteType master;
+    master.SetMasterActionType();
+    Site* action = Site::CreateSite(master, URL(U8("http://relay:52311/cgi-bin/actionsite")),
+                                    U8("actionsite"), U8("a@b"));
+    Site* custom = Site::CreateSite(SiteType(true, 0, U8(""), U8("CustomSite_One"), false),
+                                    URL(U8("http://relay:52311/cgi-bin/CustomSite_One")),
+                                    U8("CustomSite_One"), U8("a@b"));
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(custom, nullptr);
+    const std::vector<ReportedSite*> first = reports->Sites();
+    ASSERT_EQ(first.size(), 2u);
+    const std::vector<ReportedSite*> second = reports->Sites();
+    EXPECT_EQ(second, first);
+    Site* another = Site::CreateSite(SiteType(true, 0, U8(""), U8("CustomSite_Two"), false),
+                                     URL(U8("http://relay:52311/cgi-bin/CustomSite_Two")),
+                                     U8("CustomSite_Two"), U8("a@b"));
+    ASSERT_NE(another, nullptr);
+    std::vector<std::string> names;
+    for (ReportedSite* site : reports->Sites())
+        names.push_back(site->Name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CustomSite_One", "CustomSite_Two", "actionsite"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentReportServicesTest, testing::Values("C", "C.UTF-8"));

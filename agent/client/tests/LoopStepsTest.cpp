@@ -38,7 +38,7 @@ TEST_P(QuietModeTest, AWindowThatBeganYesterdayEveningHoldsTheAgentUntilItEnds) 
     services.now = At(1, 30);
     bool busyWhileQuiet = true;
     services.onSleep = [&] { busyWhileQuiet = busyWhileQuiet && busy; };
-    HandleQuietMode(&uploadWorker, tracker);
+    HandleQuietMode(services.set, &uploadWorker, tracker);
     EXPECT_TRUE(busyWhileQuiet);
     ASSERT_TRUE(Quiet());
     EXPECT_EQ(services.quietStartSent, At(-2, 0));
@@ -81,7 +81,7 @@ TEST_P(QuietModeTest, InvalidSettingsMeanNoQuietMode) {
         SCOPED_TRACE(c.start);
         services.quietStart = c.start;
         services.quietSeconds = c.seconds;
-        HandleQuietMode(&uploadWorker, tracker);
+        HandleQuietMode(services.set, &uploadWorker, tracker);
         EXPECT_FALSE(Quiet());
     }
     EXPECT_TRUE(services.sleeps.empty());
@@ -106,7 +106,7 @@ TEST_P(QuietModeTest, ValidWindowsAroundNow) {
         services.quietStart = c.start;
         services.quietSeconds = c.seconds;
         services.now = At(c.nowHours, c.nowMinutes);
-        HandleQuietMode(nullptr, tracker);
+        HandleQuietMode(services.set, nullptr, tracker);
         EXPECT_EQ(Quiet(), c.quiet);
         EXPECT_EQ(services.sleeps.size(), c.sleeps);
     }
@@ -119,7 +119,7 @@ TEST_P(QuietModeTest, TheWindowIsInLocalTime) {
     services.quietSeconds = 3600;
     // 01:30 local time, 23:30 UTC the day before.
     services.now = At(0, -30);
-    HandleQuietMode(nullptr, tracker);
+    HandleQuietMode(services.set, nullptr, tracker);
     EXPECT_TRUE(Quiet());
     EXPECT_EQ(services.quietEndSent, At(0, 0));
 }
@@ -130,7 +130,7 @@ TEST_P(QuietModeTest, AStopRequestEndsTheWaitAndAnActiveActionPreventsIt) {
     services.now = At(0, 10);
     services.stopAfterSleeps = 3;
     busy = true;
-    HandleQuietMode(nullptr, tracker);
+    HandleQuietMode(services.set, nullptr, tracker);
     EXPECT_EQ(services.sleeps.size(), 3u);
     EXPECT_TRUE(services.Logged("End quiet mode."));
     EXPECT_TRUE(busy) << "a busy flag set before stays set";
@@ -138,7 +138,7 @@ TEST_P(QuietModeTest, AStopRequestEndsTheWaitAndAnActiveActionPreventsIt) {
     services.stopRequested = false;
     services.agentLog.clear();
     services.activeAction = true;
-    HandleQuietMode(nullptr, tracker);
+    HandleQuietMode(services.set, nullptr, tracker);
     EXPECT_FALSE(Quiet());
 }
 
@@ -163,7 +163,8 @@ TEST_F(LoopStepsTest, TheGatherStepFollowsTheRequests) {
                                    {GatherRequest::Action, c.action},
                                    {GatherRequest::Mailbox, c.mailbox},
                                    {GatherRequest::Selected, c.selected}};
-        EXPECT_FALSE(ProcessGather(authentication, tracker));
+        EXPECT_FALSE(ProcessGather(services.clock, services.gatherRequestsDouble, services.gathers,
+                                   authentication));
         EXPECT_EQ(services.calls, c.calls);
         for (auto& [request, set] : services.gatherRequests)
             EXPECT_FALSE(set);
@@ -172,7 +173,8 @@ TEST_F(LoopStepsTest, TheGatherStepFollowsTheRequests) {
     services.allowGather = false;
     services.gatherRequests[GatherRequest::All] = true;
     services.stopRequested = true;
-    EXPECT_TRUE(ProcessGather(authentication, tracker));
+    EXPECT_TRUE(ProcessGather(services.clock, services.gatherRequestsDouble, services.gathers,
+                              authentication));
     EXPECT_TRUE(services.calls.empty());
     EXPECT_TRUE(services.gatherRequests[GatherRequest::All]);
 }
@@ -181,9 +183,9 @@ class EvaluationStepTest : public LoopStepsTest {
 protected:
     bool Evaluate() {
         LoopWorkers workers{&uploadWorker, &fastEvaluationWorker, &httpServerWorker};
-        return ProcessEvaluation(objects.cycleCommand, authentication, workers, measureLogger,
-                                 objects.measuring, objects.enterPowerSave, objects.actionSite,
-                                 tracker);
+        return ProcessEvaluation(services.set, objects.cycleCommand, authentication, workers,
+                                 measureLogger, objects.measuring, objects.enterPowerSave,
+                                 objects.actionSite, tracker);
     }
 };
 
@@ -305,7 +307,8 @@ TEST_F(LoopStepsTest, TheActionStepGivesTheActionManagerTheDownloadedOrPendingAc
         services.downloadedAction = c.downloaded;
         services.pendingActionId = c.pending;
         services.downloadsBlocked = c.blocked;
-        ProcessActions(measureLogger, authentication, "http://server/actionsite", tracker);
+        ProcessActions(services.set, measureLogger, authentication, "http://server/actionsite",
+                       tracker);
         EXPECT_EQ(services.calls, c.calls);
         EXPECT_EQ(services.workedAction, c.worked);
         EXPECT_EQ(services.debugActions.size(), c.worked == 5 ? 1u : 0u);
@@ -318,7 +321,7 @@ TEST_F(LoopStepsTest, AHardResetClearsTheRelaySettingsAndAsksForARelaySelection)
     services.actionSite = nullptr;
     bool busyWhileResetting = false;
     services.onRecreate = [&] { busyWhileResetting = busy; };
-    EXPECT_TRUE(ResetClient(measureLogger, tracker));
+    EXPECT_TRUE(ResetClient(services.set, measureLogger, tracker));
     EXPECT_TRUE(busyWhileResetting);
     EXPECT_EQ(services.Count("ClearSelectedRelay"), 1u);
     EXPECT_EQ(services.Count("ClearRelaySettings"), 1u);
@@ -335,7 +338,7 @@ TEST_F(LoopStepsTest, AHardResetClearsTheRelaySettingsAndAsksForARelaySelection)
 
 TEST_F(LoopStepsTest, ASoftResetKeepsTheRelaySettings) {
     services.clientResetPending = true;
-    EXPECT_TRUE(ResetClient(measureLogger, tracker));
+    EXPECT_TRUE(ResetClient(services.set, measureLogger, tracker));
     EXPECT_EQ(services.Count("ClearSelectedRelay"), 0u);
     EXPECT_EQ(services.Count("ClearRelaySettings"), 0u);
     EXPECT_EQ(services.Count("RunUnregistered"), 0u);
@@ -352,7 +355,7 @@ TEST_F(LoopStepsTest, AResetThatCannotRecreateTheActionSiteFails) {
         services.recreatedSite = nullptr;
         services.recreateThrows = throws;
         busy = false;
-        EXPECT_FALSE(ResetClient(measureLogger, tracker));
+        EXPECT_FALSE(ResetClient(services.set, measureLogger, tracker));
         EXPECT_EQ(services.Count("FailedToLoadActionSite"), 1u);
         EXPECT_EQ(services.Count("StartIdle"), 1u);
         EXPECT_FALSE(busy);
@@ -370,12 +373,13 @@ TEST_F(LoopStepsTest, AResetSettlesClientAuthentication) {
         {false, 12, nullptr},
     };
     services.authenticationCompatible = true;
+    services.set.authenticationChanges = &services.authenticationChanges;
     for (const Case& c : cases) {
         services.calls.clear();
         services.forcedRelaySelections.clear();
         services.haveCertificate = c.certificate;
         services.computerId = c.computerId;
-        EXPECT_TRUE(ResetClient(measureLogger, tracker));
+        EXPECT_TRUE(ResetClient(services.set, measureLogger, tracker));
         if (c.call != nullptr) {
             EXPECT_EQ(services.Count(c.call), 1u);
             EXPECT_TRUE(services.forcedRelaySelections.empty());
@@ -385,6 +389,18 @@ TEST_F(LoopStepsTest, AResetSettlesClientAuthentication) {
                       RegisterOrRelaySelectReason::NeedAuthenticationCertificate);
         }
     }
+}
+
+// While the client-authentication changes are not built, a reset without a computer id resets
+// nothing there and goes on.
+TEST_F(LoopStepsTest, AResetWithoutTheAuthenticationChangesSkipsTheirReset) {
+    services.authenticationCompatible = true;
+    services.haveCertificate = true;
+    services.computerId = 0;
+    ASSERT_EQ(services.set.authenticationChanges, nullptr);
+    EXPECT_TRUE(ResetClient(services.set, measureLogger, tracker));
+    EXPECT_EQ(services.Count("ResetClientAuthentication"), 0u);
+    EXPECT_EQ(services.Count("StartIdle"), 1u);
 }
 
 TEST_F(LoopStepsTest, TheInterruptedActionIsRecoveredAtStartUp) {
@@ -420,7 +436,7 @@ TEST_F(LoopStepsTest, TheInterruptedActionIsRecoveredAtStartUp) {
                     : std::nullopt;
         services.actionStateBits = c.stateBits;
         services.relevanceF2 = c.f2;
-        InitializeActionsOnStartup();
+        InitializeActionsOnStartup(services.recovery);
         EXPECT_EQ(services.Count("ClearActiveAction"), 1u);
         EXPECT_EQ(services.Count("RestoreActionStartupState"), 1u);
         EXPECT_EQ(services.Count("ProcessActionCompletion") + services.Count("MarkActionInactive"),

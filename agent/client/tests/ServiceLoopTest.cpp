@@ -219,19 +219,18 @@ TEST_F(ServiceLoopTest, AReportStepExceptionIsLoggedAndTheLoopGoesOn) {
 }
 
 TEST_F(ServiceLoopTest, AnExceptionThatCannotBeLoggedGoesToTheDebugLog) {
-    class ThrowingLog : public FakeLoopServices {
+    class ThrowingLog : public FakeLoopLog {
     public:
+        using FakeLoopLog::FakeLoopLog;
         void AgentLog(std::string_view text) override {
             if (text.rfind("Unexpected error: ", 0) == 0) throw std::runtime_error("log");
         }
     };
-    {
-        ThrowingLog throwing;
-        throwing.actionSite = ActionSite();
-        throwing.onReport = [] { throw std::runtime_error("report broke"); };
-        ServiceLoop(objects);
-        EXPECT_EQ(throwing.Count("LogUnexpectedError"), 1u);
-    }
+    ThrowingLog throwing(services);
+    services.set.log = &throwing;
+    services.onReport = [] { throw std::runtime_error("report broke"); };
+    ServiceLoop(objects);
+    EXPECT_EQ(services.Count("LogUnexpectedError"), 1u);
 }
 
 TEST_F(ServiceLoopTest, ARegistrationExceptionLeavesTheLoop) {
@@ -359,20 +358,26 @@ TEST_F(ServiceLoopTest, PausedWorkersAreResumedOnceRegistered) {
     ServiceLoop(objects);
     EXPECT_EQ(services.Count("Resume"), 0u);
 
-    class Compatible : public FakeLoopServices {
+    class Compatible : public FakeServerCapabilities {
     public:
+        using FakeServerCapabilities::FakeServerCapabilities;
         bool IsUploadCompatible() override { return true; }
+    };
+    class Relay : public FakeRelayAddresses {
+    public:
+        using FakeRelayAddresses::FakeRelayAddresses;
         std::string BuildUploadParentRelay() override { return "http://relay:52311/"; }
     };
-    {
-        Compatible compatible;
-        compatible.actionSite = ActionSite();
-        compatible.paused.insert(&uploadWorker);
-        ServiceLoop(objects);
-        EXPECT_EQ(compatible.Count("Resume"), 1u);
-        EXPECT_EQ(objects.uploadRelayUrl, "http://relay:52311/");
-        EXPECT_EQ(compatible.paused.count(&uploadWorker), 0u);
-    }
+    Compatible compatible(services);
+    Relay relay(services);
+    services.set.capabilities = &compatible;
+    services.set.relays = &relay;
+    services.passesRun = 0;
+    services.unregistered = false;
+    ServiceLoop(objects);
+    EXPECT_EQ(services.Count("Resume"), 1u);
+    EXPECT_EQ(objects.uploadRelayUrl, "http://relay:52311/");
+    EXPECT_EQ(services.paused.count(&uploadWorker), 0u);
 }
 
 TEST_F(ServiceLoopTest, RegisteringPausesTheHttpServerWorkerAndAnUnregisteredAgentsWorkers) {
@@ -398,29 +403,68 @@ TEST_F(ServiceLoopTest, BecomingRegisteredRequestsActionAndMailboxGathersAndPoll
 }
 
 TEST_F(ServiceLoopTest, ARelayChangePausesTheWorkersAndTheNextPassResumesThem) {
-    class RelaySwitch : public FakeLoopServices {
+    // The relay the agent registers with, as the doubles below see it.
+    std::string relay = "relay-a";
+    std::string resumedWithReportUrl;
+    class Compatible : public FakeServerCapabilities {
     public:
+        using FakeServerCapabilities::FakeServerCapabilities;
         bool IsUploadCompatible() override { return true; }
         bool IsFastEvalCompatible() override { return true; }
+    };
+    class Addresses : public FakeRelayAddresses {
+    public:
+        Addresses(FakeLoopState& state, const std::string& relay)
+            : FakeRelayAddresses(state), relay(relay) {}
         std::string BuildUploadParentRelay() override { return "http://" + relay + "/upload"; }
         std::string BuildReportUrl() override { return "http://" + relay + "/report"; }
+
+    private:
+        const std::string& relay;
+    };
+    class Registration : public FakeLoopRegistration {
+    public:
+        Registration(FakeLoopState& state, const std::string& relay)
+            : FakeLoopRegistration(state), relay(relay) {}
         LoopRelayIdentity SelectedRelay() override { return {relay, {}, 52311}; }
+
+    private:
+        const std::string& relay;
+    };
+    class Workers : public FakeWorkerControl {
+    public:
+        Workers(FakeLoopState& state, std::string& resumedWith)
+            : FakeWorkerControl(state), resumedWith(resumedWith) {}
         void ConfigureAndResumeFastEvaluation(const std::string& reportUrl,
                                               const std::string&) override {
-            resumedWithReportUrl = reportUrl;
+            resumedWith = reportUrl;
         }
-        void ConfigureAndResumeHttpServer() override { calls.push_back("ResumeHttpServer"); }
-        void SetScanForHighPriorityActions() override { calls.push_back("RelayChanged"); }
-        std::string relay = "relay-a";
-        std::string resumedWithReportUrl;
+        void ConfigureAndResumeHttpServer() override { s.calls.push_back("ResumeHttpServer"); }
+
+    private:
+        std::string& resumedWith;
     };
-    RelaySwitch switching;
-    switching.actionSite = ActionSite();
+    class Actions : public FakeLoopActions {
+    public:
+        using FakeLoopActions::FakeLoopActions;
+        void SetScanForHighPriorityActions() override { s.calls.push_back("RelayChanged"); }
+    };
+    Compatible compatible(services);
+    Addresses addresses(services, relay);
+    Registration registration(services, relay);
+    Workers workers(services, resumedWithReportUrl);
+    Actions actions(services);
+    services.set.capabilities = &compatible;
+    services.set.relays = &addresses;
+    services.set.registration = &registration;
+    services.set.workers = &workers;
+    services.set.actions = &actions;
+    FakeLoopServices& switching = services;
     objects.uploadRelayUrl = "http://relay-a/upload";
     objects.reportUrl = "http://relay-a/report";
     switching.passes = 2;
     switching.beforePass = [&](int pass) { switching.needToRegister = pass == 0; };
-    switching.onRegister = [&] { switching.relay = "relay-b"; };
+    switching.onRegister = [&] { relay = "relay-b"; };
     // Pass one registers with the new relay and pauses the three workers; pass two hands them
     // the new addresses and resumes them.
     int pausesAfterFirstPass = -1;
@@ -433,7 +477,7 @@ TEST_F(ServiceLoopTest, ARelayChangePausesTheWorkersAndTheNextPassResumesThem) {
     EXPECT_EQ(switching.Count("RelayChanged"), 1u);
     EXPECT_EQ(switching.Count("Resume"), 1u);
     EXPECT_EQ(objects.uploadRelayUrl, "http://relay-b/upload");
-    EXPECT_EQ(switching.resumedWithReportUrl, "http://relay-b/report");
+    EXPECT_EQ(resumedWithReportUrl, "http://relay-b/report");
     EXPECT_EQ(switching.Count("ResumeHttpServer"), 1u);
 }
 

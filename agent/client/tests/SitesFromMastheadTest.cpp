@@ -5,7 +5,12 @@
 // and C.UTF-8 locales.
 #include "agent/client/SitesFromMasthead.h"
 
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/context/ClientEvaluationContext.h"
+#include "agent/client/AgentServices.h"
 #include "agent/client/tests/ClientFixture.h"
+#include "agent/control/ControlManager.h"
+#include "agent/net/a2a/A2AServer.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -16,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -70,6 +76,40 @@ TEST_P(SitesFromMastheadTest, ANewActionSiteTakesTheMastheadAndItsSettings) {
     // The general entry never asks for a full report.
     EXPECT_EQ(FullReports(), 0u);
     EXPECT_FALSE(services.Of("site-set-changed").empty());
+}
+
+TEST_P(SitesFromMastheadTest, TheActionCommandsSubscribeThroughTheAgentsOwnEntry) {
+    init.actionSite = MakeSite(ActionType(), cActionSiteURL, "actionsite");
+    ASSERT_NE(init.actionSite, nullptr);
+    ActionManager::The().SetActionSite(init.actionSite);
+    static A2AServer a2a;
+    InstallActionEvaluationContext(a2a);
+    auto* context = dynamic_cast<ClientEvaluationContext*>(ActionManager::The().GetEvalContext());
+    ASSERT_NE(context, nullptr);
+    // The action manager owns the first context it was given.
+    InstallActionEvaluationContext(a2a);
+    EXPECT_EQ(ActionManager::The().GetEvalContext(), context);
+
+    // The action site's renewed masthead, in a folder with a blank in its name.
+    const FileLocation masthead = SignedMasthead();
+    const std::string quoted = scratch.Child("new mastheads/actionsite.azqm");
+    std::filesystem::create_directories(scratch.Child("new mastheads"));
+    WriteFile(quoted, ReadFile(PathOf(masthead)));
+    context->SetCurrentSite(init.actionSite);
+    std::uint32_t index = 0;
+    EXPECT_TRUE(context->SubscribeCommand("\"" + quoted + "\"", index, 0, 33, 0))
+        << context->GetLastErrorMessage();
+    EXPECT_EQ(ReadFile(init.masthead), ReadFile(quoted));
+    EXPECT_TRUE(init.Called("registration"));
+    EXPECT_EQ(init.actionSite->m_afterGatherActions & 1u, 1u);
+    EXPECT_TRUE(ControlManager::The().gatherSelectedPending);
+
+    // Administrator changes resolve the operator sites against the action site.
+    context->EvalResolveOperatorSites();
+    EXPECT_TRUE(init.Called(std::string("resolve-operator-sites:") + cActionSiteURL));
+    ControlManager::The().gatherSelectedPending = false;
+    ActionManager::The().SetEvalContext(nullptr);
+    ActionManager::The().SetActionSite(nullptr);
 }
 
 TEST_P(SitesFromMastheadTest, AMastheadListingTheOldURLAsRetiredMovesTheSite) {

@@ -5,9 +5,7 @@
 // damaged one backed up and replaced); a self-service offer of the action site reaching the offer
 // manager; a command taken by the periodic command poll; and the agent under hostile content and
 // relay faults.
-#include "agent/settings/configfiles/FileFormatCoding.h"
-#include "agent/settings/configfiles/RegistrySimulator.h"
-#include "foundation/core/textview/StdTextViews.h"
+#include "agent/client/tests/ProgramFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -37,8 +35,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace ProgramTesting;
 
 // The schema version (SQLite's user version) in the header of the database file; -1 when the
 // file holds no database header.
@@ -58,13 +55,6 @@ int FileMode(const std::string& path) {
     std::error_code error;
     const fs::perms perms = fs::status(path, error).permissions();
     return error ? -1 : static_cast<int>(perms & fs::perms::mask);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The hardware addresses of this computer's network adapters other than loopback, as relevance
@@ -93,199 +83,15 @@ std::map<std::string, std::string> KeptSiteFiles(const std::string& folder) {
     return files;
 }
 
-class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
-        fs::create_directories(varOpt.Child("ZELClient"));
-        fs::create_directories(etcOpt.Child("ZELClient"));
-        // As installed: the agent's settings file, empty until settings are applied.
-        std::ofstream(varOpt.Child("ZELClient/zelclient.config"));
-        // The installed program's folder holds the crypto library builds.
-        const fs::path bin = fs::path(opt.Path()) / "ZELClient/bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-        for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-            fs::create_symlink(
-                fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
-                bin / build);
-        UseRelay({});
-        output = work.Child("output.txt");
-    }
-
-    // The relay's deployment; the default one unless a test needs another.
-    virtual Testing::LoopbackRelayOptions RelayOptions() { return {}; }
-
-    // A relay of its own for the deployment made with `makeArguments` beside those of
-    // `RelayOptions`, and its masthead as the installed one.
-    void UseRelay(const std::vector<std::string>& makeArguments) {
-        Testing::LoopbackRelayOptions options = RelayOptions();
-        options.makeArguments.insert(options.makeArguments.end(), makeArguments.begin(),
-                                     makeArguments.end());
-        relay = std::make_unique<Testing::LoopbackRelay>(options);
-        fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"),
-                      fs::copy_options::overwrite_existing);
-    }
-    // The folder of a site as the agent keeps it.
-    std::string SiteFolder(const std::string& site) const {
-        return varOpt.Child("ZELClient/__ZELData/" + site);
-    }
-
-    // The program in the private folders; with `privateProcesses` it also sees only its own
-    // processes.
-    // `launcherOptions` go to the launcher after the process option.
-    std::vector<std::string> Command(const std::vector<std::string>& arguments,
-                                     bool privateProcesses = false,
-                                     const std::vector<std::string>& launcherOptions = {}) const {
-        std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
-        if (privateProcesses) command.push_back("--private-processes");
-        command.insert(command.end(), launcherOptions.begin(), launcherOptions.end());
-        for (const std::string& part :
-             {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
-            command.push_back(part);
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
-    }
-    // As a service runs: without LANG, with the locale under test.
-    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
-
-    // The deployment's client settings, with `more` added, applied as "-setSettings" does.
-    void ApplySettings(const std::vector<std::pair<std::string, std::string>>& more = {}) {
-        std::string settings = ReadFile(relay->SettingsPath());
-        const std::string list = "\"client_settings\": [";
-        const std::size_t at = settings.find(list);
-        ASSERT_NE(at, std::string::npos) << settings;
-        for (const auto& [key, value] : more)
-            settings.insert(at + list.size(),
-                            "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"},");
-        const std::string file = work.Child("settings.json");
-        std::ofstream(file, std::ios::binary) << settings;
-        const int status =
-            Testing::RunProgram(Command({"-setSettings", file}, true), Environment(), output, 120s);
-        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
-    }
-
-    // The agent logs of the run, concatenated.
-    std::string Log() const {
-        std::string text;
-        const fs::path logs = fs::path(varOpt.Path()) / "ZELClient/__ZELData/__Global/Logs";
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log") text += ReadFile(entry.path());
-        return text;
-    }
-    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped (in the
-    // log written since `runStart`).
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            if (Log().find("Client shutdown (", runStart) != std::string::npos) return false;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    }
-    // Waits (at most `timeout`) until the log holds `text`; gives up once the agent has stopped.
-    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
-        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeout);
-    }
-    // How often the log holds `text`.
-    std::size_t LogCount(const std::string& text) const {
-        const std::string log = Log();
-        std::size_t count = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos;
-             at = log.find(text, at + text.size()))
-            ++count;
-        return count;
-    }
-    // How many requests the relay logged for a path holding `part`.
-    std::size_t RequestsFor(const std::string& part) const {
-        std::size_t count = 0;
-        for (const Testing::RelayRequest& request : relay->Requests())
-            if (request.path.find(part) != std::string::npos) ++count;
-        return count;
-    }
-    // The agent's global data folder.
-    std::string GlobalData(const std::string& name) const {
-        return varOpt.Child("ZELClient/__ZELData/__Global/" + name);
-    }
-    // The last lines of the log, for a failure's message.
-    std::string LogTail() const {
-        const std::string log = Log();
-        return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
-    }
-
-    // Whether a process holds the single-instance lock now.
-    bool InstanceLockHeld() const {
-        const std::string path = varOpt.Child("ZELClient/.ZELClientRunning.write");
-        const int descriptor = ::open(path.c_str(), O_RDWR);
-        if (descriptor < 0) return false;
-        struct flock request {};
-        request.l_type = F_WRLCK;
-        request.l_whence = SEEK_SET;
-        const bool held = ::fcntl(descriptor, F_GETLK, &request) == 0 && request.l_type != F_UNLCK;
-        ::close(descriptor);
-        return held;
-    }
-
-    // The whole conversation of one run up to the service loop's first report.
-    void ExpectARunningAgent() {
-        ASSERT_TRUE(WaitForLog("Starting client version 10.0.16.61", 60s)) << LogTail();
-        ASSERT_TRUE(relay->WaitForRequest(
-            [](const Testing::RelayRequest& request) {
-                return request.path.find("clientregister.exe") != std::string::npos;
-            },
-            120s))
-            << LogTail();
-        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail();
-        ASSERT_TRUE(WaitForLog("PollForCommands: Requesting commands", 120s)) << LogTail();
-        ASSERT_TRUE(WaitForLog("Successful Synchronization with site 'actionsite'", 180s))
-            << LogTail();
-        EXPECT_TRUE(relay->WaitForRequest(
-            [](const Testing::RelayRequest& request) {
-                return request.path.find("PostResults.exe") != std::string::npos;
-            },
-            180s))
-            << LogTail();
-    }
-
-    // The report cycle runs after the log's first `after` bytes: it logs how reports go out once
-    // in each run (here "in cleartext"), whether or not anything changed since the last report.
-    void ExpectAReportCycleAfter(std::size_t after) {
-        const std::string line = "Encryption: optional encryption with no certificate";
-        EXPECT_TRUE(WaitUntil(
-            [&] { return Log().find(line, std::max(after, runStart)) != std::string::npos; }, 120s))
-            << LogTail();
-    }
-    // A run of the agent in the foreground up to its first full report, then stopped.
-    void RunToTheFirstReport() {
-        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-        ExpectARunningAgent();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
-        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
-            << ReadFile(output);
-    }
-    // A run of the agent in the foreground that starts after the runs before it ended.
-    std::unique_ptr<Testing::ChildProcess> StartAgain() {
-        runStart = Log().size();
-        return std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), Environment(),
-                                                       output);
-    }
-
-    Testing::TemporaryFolder varOpt, etcOpt, opt, work;
-    std::unique_ptr<Testing::LoopbackRelay> relay;
-    std::string output;
-    // Where the log of the current run begins.
-    std::size_t runStart = 0;
-};
-
 TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnSigterm) {
-    ApplySettings();
+    ApplySettings({{"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
+    // The debug lines of the layers below the log reach the debug log: the gather's.
+    EXPECT_NE(
+        ReadFile(varOpt.Child("ZELClient/debug.log")).find("ExtractFiles: Successfully extracted"),
+        std::string::npos);
     // The registration names this computer's network adapters, evaluated as relevance in the
     // agent's inspector context.
     const std::optional<Testing::RelayRequest> registration = relay->WaitForRequest(

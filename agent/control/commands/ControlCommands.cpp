@@ -72,6 +72,10 @@ void ControlCommands::SetCommandServices(ControlCommandServices* newServices) {
     services = newServices ? newServices : &DefaultCommandServices();
 }
 
+bool ControlCommands::HasCommandServices() const {
+    return services != &DefaultCommandServices();
+}
+
 bool ControlCommands::IsPendingCommand() {
     if (haveCommand) return true;
     if (!services->PeekPendingCtrlCommand()) return false;

@@ -32,6 +32,8 @@ public:
     ControlCommands(const ControlCommands&) = delete;
     // Plugs in the services around this one (null: the defaults); the caller keeps them alive.
     void SetCommandServices(ControlCommandServices* newServices);
+    // Whether command services were installed (not the defaults).
+    bool HasCommandServices() const;
     ControlCommands& operator=(const ControlCommands&) = delete;
 
     // Pending commands.

@@ -13,6 +13,8 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "foundation/io/fileutil/CpuBudget.h"
 
+#include <utility>
+
 // A subscribed site for the scheduling and for the options manager's lock of sites.
 class AgentEvaluationServices::SiteEntry : public EvaluatedSite, public LockSiteView {
 public:
@@ -41,6 +43,10 @@ private:
 
 AgentEvaluationServices::AgentEvaluationServices() = default;
 AgentEvaluationServices::~AgentEvaluationServices() = default;
+
+bool AgentEvaluationServices::TakeProcessingActionRequest() {
+    return std::exchange(m_processingActionRequest, false);
+}
 
 bool AgentEvaluationServices::AtFirstSite() {
     return AdvicePool::The().BackGroundAdviceEvaluationAtFirstSite();

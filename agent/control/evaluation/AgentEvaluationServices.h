@@ -24,6 +24,11 @@ public:
     void SetInterrupterPort(PacingInspectorInterrupterPort* port) { m_port = port; }
     void SetCpuBudget(CpuBudget* budget) { m_budget = budget; }
 
+    // Raises the processing-action request that the next UpdateProcessingAction takes (the client
+    // reset asks for action-only evaluation this way).
+    void RequestProcessingAction() { m_processingActionRequest = true; }
+    bool TakeProcessingActionRequest() override;
+
     bool AtFirstSite() override;
     bool BackgroundStopped() override;
     void StopIdle() override;
@@ -72,6 +77,7 @@ private:
     PacingInspectorInterrupterPort* m_port = nullptr;
     CpuBudget* m_budget = nullptr;
     std::uint32_t m_sleepMultiplier = 1;
+    bool m_processingActionRequest = false;
     std::vector<std::unique_ptr<SiteEntry>> m_sites;
 };
 

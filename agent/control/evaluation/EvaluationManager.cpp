@@ -60,6 +60,10 @@ void EvaluationManager::InstallServices(EvaluationServices* services) {
     installedEvaluationServices = services;
 }
 
+bool EvaluationManager::ServicesInstalled() {
+    return installedEvaluationServices != nullptr;
+}
+
 EvaluationManager::EvaluationManager(EvaluationServices& services)
     : m_services(services), m_cycleStopwatch([this] { return m_services.Now(); }),
       m_intervalStopwatch([this] { return m_services.Now(); }) {

@@ -36,6 +36,8 @@ public:
     // Installs the services the next built manager uses (null: the defaults); the caller keeps
     // them alive. Call before the first The().
     static void InstallServices(EvaluationServices* services);
+    // Whether services were installed.
+    static bool ServicesInstalled();
 
     // A manager of its own over `services` (tests); built as The() builds the process's one.
     explicit EvaluationManager(EvaluationServices& services);

@@ -156,6 +156,10 @@ void GatherManager::SetServices(GatherServices* newServices) {
     services = newServices ? newServices : &DefaultGatherServices();
 }
 
+bool GatherManager::HasServices() const {
+    return services != &DefaultGatherServices();
+}
+
 bool GatherManager::TimeToCheckForAutomaticGather(bool force, Instant now, bool ignoreInterval) {
     GatherGateInputs inputs;
     inputs.force = force;
@@ -489,6 +493,11 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
     std::string block;
     {
         std::ifstream in(GatherText(epochFile.GetDisplayPath().Ref()), std::ios::binary);
+        // Without the file nothing was staged of it: the epoch is not known, not changed.
+        if (!in) {
+            services->PurgeRevisedQuestionResults();
+            return false;
+        }
         block.resize(cEpochBlock);
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         block.resize(static_cast<std::size_t>(in.gcount()));

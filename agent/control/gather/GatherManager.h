@@ -120,6 +120,8 @@ public:
     // A manager of its own, for tests; `services` must outlive it (null: the defaults).
     explicit GatherManager(GatherServices* services = nullptr);
     void SetServices(GatherServices* services);
+    // Whether services were installed (not the defaults).
+    bool HasServices() const;
 
     // One automatic-gather run; true only when a site was deleted because its data was corrupt.
     bool AutomaticGather(bool force, AuthenticationHandler& auth);

@@ -98,6 +98,10 @@ void OperatorSiteServices::DebugMessage(std::string_view text) {
     ::DebugMessage(text);
 }
 
+bool OperatorSiteServices::IsInstalled() {
+    return InstalledOperatorSiteServices() != nullptr;
+}
+
 void OperatorSiteServices::Install(OperatorSiteServices* services) {
     InstalledOperatorSiteServices() = services;
 }

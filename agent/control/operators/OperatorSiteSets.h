@@ -48,6 +48,8 @@ public:
     // Installs the agent's services (null: the defaults); the caller keeps them alive.
     static void Install(OperatorSiteServices* services);
     static OperatorSiteServices& Current();
+    // Whether the agent's services are installed (not the defaults).
+    static bool IsInstalled();
 };
 
 class MastheadOperatorSetManager {

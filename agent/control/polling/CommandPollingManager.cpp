@@ -83,6 +83,10 @@ ClientAuthenticationCredentials CommandPollingServices::Credentials() {
     return {};
 }
 
+bool CommandPollingServicesInstalled() {
+    return pollingServices != &defaultPollingServices;
+}
+
 void SetCommandPollingServices(CommandPollingServices* services) {
     pollingServices = services != nullptr ? services : &defaultPollingServices;
 }

@@ -45,6 +45,8 @@ public:
 
 // Plugs in the services (null: the defaults); the caller keeps them alive.
 void SetCommandPollingServices(CommandPollingServices* services);
+// Whether services were installed (not the defaults).
+bool CommandPollingServicesInstalled();
 
 class CommandPollingManager {
 public:

@@ -3,12 +3,14 @@
 
 #include "agent/eval/analysis/AnalysisManager.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/net/SelectedHostSelectorEntry.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/DravinReader.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/text/charset/CharacterSetNames.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 
@@ -65,6 +67,35 @@ void BlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) {
     TarnelServices::Current().GetBlackListedPlugins(plugins);
 }
 
+bool SystemData(InspectorSystemData* data) {
+    return TarnelServices::Current().GetInspectorSystemData(data);
+}
+
+// A certificate just created, with nothing set: no serial number, names or validity.
+bool IsEmptyCertificate(X509* certificate) {
+    const CryptoFunctions& crypto = Crypto();
+    const ASN1_INTEGER* serial = crypto.X509_get_serialNumber(certificate);
+    const ASN1_TIME* notBefore = crypto.X509_get0_notBefore(certificate);
+    const ASN1_TIME* notAfter = crypto.X509_get0_notAfter(certificate);
+    return (!serial || crypto.ASN1_STRING_length(serial) == 0) &&
+           crypto.X509_NAME_entry_count(crypto.X509_get_subject_name(certificate)) == 0 &&
+           crypto.X509_NAME_entry_count(crypto.X509_get_issuer_name(certificate)) == 0 &&
+           (!notBefore || crypto.ASN1_STRING_length(notBefore) == 0) &&
+           (!notAfter || crypto.ASN1_STRING_length(notAfter) == 0);
+}
+
+// The fields of the client certificate. An agent that holds none hands over an empty one, which
+// has no encoding to digest and no validity to read: it has the version 1 and the serial number
+// 0 of a certificate with nothing set, and nothing else.
+InspectorCertificateData DescribeClientCertificate(X509* certificate) {
+    if (certificate && !IsEmptyCertificate(certificate))
+        return InspectorCertificateData(certificate);
+    InspectorCertificateData empty;
+    empty.version = 1;
+    empty.serialNumber = "0";
+    return empty;
+}
+
 } // namespace
 
 bool ClientPendingRestartContext::IsAnyRestartPending() const {
@@ -95,7 +126,12 @@ bool ClientAuthenticationContext::HasCertificate() const {
 }
 
 InspectorCertificateData ClientAuthenticationContext::GetAuthenticationCertificate() const {
-    return TarnelServices::Current().AuthenticationCertificate();
+    const AutoX509 certificate = TarnelServices::Current().AuthenticationCertificate();
+    return DescribeClientCertificate(certificate.Get());
+}
+
+const HostSelectorEntry& ZELAgentHostSelectorContext::SelectedHost() const {
+    return SelectedHostSelectorEntry();
 }
 
 TarnelContext::TarnelContext(TimingInspectorInterrupterPortHelper& helper, InterrupterClock& clock)
@@ -112,6 +148,9 @@ TarnelContext::TarnelContext(TimingInspectorInterrupterPortHelper& helper, Inter
     InspectorYieldContext& yield = *this;
     yield.YieldTimeSlice = &YieldTimeSliceLocal;
     yield.Trickle = &TrickleLocal;
+
+    InspectorSystemContext& system = *this;
+    system.GetInspectorSystemData = &SystemData;
 
     InspectorDravinContext& dravins = *this;
     FillDravinReaders(dravins);

@@ -1,17 +1,19 @@
 // TarnelContext: the inspector context of every evaluation of the agent. It is the evaluation
 // context, paced and stopped by its own timing port whose helper is the agent's control manager,
 // and it offers the inspectors every interface of the agent: the current action, the message
-// being evaluated, the yield and trickle callbacks, the relay selected, the content messages, the
-// pending restarts, client authentication, the registered wake-on-LAN adapter, the power history,
-// the upload status, the evaluation manager's statistics, transcoding, character sets and the
-// banned plug-ins. Each forwards to the process-wide service that owns the state; what lies above
-// the evaluation layer is reached through TarnelServices.
+// being evaluated, the yield and trickle callbacks, the system data, the relay selected, the
+// content messages, the pending restarts, client authentication, the registered wake-on-LAN
+// adapter, the power history, the upload status, the evaluation manager's statistics,
+// transcoding, character sets, the banned plug-ins and the cloud instance data. Each forwards to
+// the process-wide service that owns the state; what lies above the evaluation layer is reached
+// through TarnelServices.
 //
 // As in the query tools' context, the port is held rather than inherited: EvalContext is itself an
 // InspectorInterrupter, and a second InspectorInterrupter base would make the engine's cross-cast
 // from the context to its interrupter ambiguous, so that evaluations would never be interrupted.
 #pragma once
 
+#include "agent/eval/context/ClientCloudContext.h"
 #include "agent/eval/context/ClientInspectorStatusContext.h"
 #include "agent/eval/context/EvalContext.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
@@ -24,9 +26,11 @@
 #include "relevance/engine/contexts/InspectorDravinContext.h"
 #include "relevance/engine/contexts/InspectorEvaluationManagerContext.h"
 #include "relevance/engine/contexts/InspectorPluginBlackListContext.h"
+#include "relevance/engine/contexts/InspectorSystemContext.h"
 #include "relevance/engine/contexts/InspectorYieldContext.h"
 #include "relevance/engine/contexts/PendingRestartInspectorContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
+#include "relevance/inspectors/relays/HostSelectorInspectorContext.h"
 
 // Holds the timing port so that it is built before the EvalContext base that refers to it.
 class TarnelTimingPortHolder {
@@ -35,6 +39,12 @@ protected:
         : timingPort(helper, clock) {}
 
     TimingInspectorInterrupterPort timingPort;
+};
+
+// The relay that relay selection chose last.
+class ZELAgentHostSelectorContext : public HostSelectorInspectorContext {
+public:
+    const HostSelectorEntry& SelectedHost() const override;
 };
 
 // The pending restarts as the action scripts keep them.
@@ -51,6 +61,8 @@ class ClientAuthenticationContext : public AuthenticationContext {
 public:
     bool IsAuthenticating() const override;
     bool HasCertificate() const override;
+    // The fields of a duplicate of the agent's certificate, which is freed again on every way
+    // out; a failure to read them passes on.
     InspectorCertificateData GetAuthenticationCertificate() const override;
 };
 
@@ -59,6 +71,8 @@ class TarnelContext : private TarnelTimingPortHolder,
                       public InspectorActionContext,
                       public InspectorAnalysisContext,
                       public InspectorYieldContext,
+                      public InspectorSystemContext,
+                      public ZELAgentHostSelectorContext,
                       public InspectorDravinContext,
                       public ClientPendingRestartContext,
                       public ClientAuthenticationContext,
@@ -68,7 +82,8 @@ class TarnelContext : private TarnelTimingPortHolder,
                       public InspectorEvaluationManagerContext,
                       public ClientTranscodeContext,
                       public InspectorCharacterSetContext,
-                      public InspectorPluginBlackListContext {
+                      public InspectorPluginBlackListContext,
+                      public ClientCloudContext {
 public:
     // `helper` (the agent's control manager) sleeps, tells of stop requests and raises what
     // must end an evaluation; it must outlive the context. The context becomes the one the

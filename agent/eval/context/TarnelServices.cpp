@@ -2,6 +2,8 @@
 // defaults.
 #include "agent/eval/context/TarnelServices.h"
 
+#include "agent/crypto/certificates/Certificates.h"
+
 namespace {
 
 TarnelServices* installedTarnelServices = nullptr;
@@ -11,6 +13,10 @@ TarnelServices* installedTarnelServices = nullptr;
 const TimeInterval* TarnelServices::EvaluationTimeIntervals() {
     static const TimeInterval none[13] = {};
     return none;
+}
+
+AutoX509 TarnelServices::AuthenticationCertificate() {
+    return CreateX509();
 }
 
 void TarnelServices::Install(TarnelServices* services) {

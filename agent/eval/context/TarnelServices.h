@@ -1,15 +1,17 @@
 // TarnelServices: what the agent's inspector context asks of the parts of the agent that lie
 // above the evaluation layer: the action manager, the retrieved properties, the process table,
 // the evaluation manager's statistics, the pending restarts, the client authentication, the
-// registered wake-on-LAN adapter and the banned prefetch plug-ins. The agent installs its own at
+// registered wake-on-LAN adapter, the banned prefetch plug-ins, the driver's system data and the
+// control manager's stop request and cloud-data refresh flag. The agent installs its own at
 // start-up; until then, and in programs without those parts, every answer is "nothing
 // available": no action, no analysis, no trickling, nothing measured, no restart pending, no
-// authentication and no certificate, no adapter and no banned plug-in.
+// authentication and an empty certificate, no adapter, no banned plug-in, no system data, no
+// stop and no refresh.
 #pragma once
 
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
-#include "foundation/formats/hashing/InspectorCertificateData.h"
+#include "foundation/io/cryptoseam/AutoX509.h"
 #include "foundation/text/strings/CopiedUString.h"
 
 #include <list>
@@ -18,6 +20,7 @@
 
 struct InspectorActionData;
 struct InspectorDravinData;
+struct InspectorSystemData;
 
 class TarnelServices {
 public:
@@ -42,17 +45,26 @@ public:
     virtual bool IsAnyRestartPending() { return false; }
     virtual std::vector<std::string> PendingRestartNames() { return {}; }
 
-    // Client authentication: the agent's flag, whether it holds key and certificate, and the
-    // fields of its certificate (those of an empty certificate when it holds none).
+    // Client authentication: the agent's flag, whether it holds key and certificate, and an
+    // owned duplicate of its certificate (a new empty certificate when it holds none).
     virtual bool IsAuthenticating() { return false; }
     virtual bool HasCertificate() { return false; }
-    virtual InspectorCertificateData AuthenticationCertificate() { return {}; }
+    virtual AutoX509 AuthenticationCertificate();
 
     // The adapter text registration stored at the last registration; empty when none.
     virtual std::string WakeOnLanAdapterText() { return {}; }
 
     // Replaces `plugins` with the prefetch plug-ins banned in this run.
     virtual void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) { plugins.clear(); }
+
+    // The driver's system data for inspectors: fills `data` and answers true; false for null.
+    virtual bool GetInspectorSystemData(InspectorSystemData*) { return false; }
+
+    // The control manager's: whether a stop of the agent has been requested, and the flag that
+    // tells the cloud inspectors to fetch their data again, with its clearing.
+    virtual bool GetStopRequest() { return false; }
+    virtual bool GetCloudDataRefresh() { return false; }
+    virtual void ClearCloudDataRefresh() {}
 
     // Installs the agent's services (null: the defaults); the caller keeps them alive.
     static void Install(TarnelServices* services);

@@ -64,7 +64,7 @@ ControlCommand TakeActionCommand() {
 
 bool GetInspectorSystemData(InspectorSystemData* data) {
     if (data == nullptr) return false;
-    data->actionLockController = OptionsManager::The().GetActionLockController();
+    data->ActionLockController = OptionsManager::The().GetActionLockController();
     return true;
 }
 

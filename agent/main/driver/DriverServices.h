@@ -7,6 +7,7 @@
 
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/control/options/OptionsManager.h"
+#include "relevance/engine/contexts/InspectorSystemContext.h"
 
 #include <cstdint>
 
@@ -37,11 +38,8 @@ void SetActionCommand(ClientCommandID id, std::uint32_t argument1, std::uint32_t
 // The held command, which is then no longer held; an empty command (id 0) when none is.
 ControlCommand TakeActionCommand();
 
-// What the inspectors learn of the agent's system state.
-struct InspectorSystemData {
-    OptionsManager::ActionLockController actionLockController = OptionsManager::Client;
-};
-// Null: false. Otherwise fills `data` and answers true.
+// The system data of the agent's inspector context: null gives false; otherwise `data` receives
+// the options' action-lock controller and the answer is true.
 bool GetInspectorSystemData(InspectorSystemData* data);
 
 // Prints the text and a line feed on the standard output.

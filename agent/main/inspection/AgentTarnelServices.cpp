@@ -1,5 +1,6 @@
 // The agent's inspector context over the evaluation manager, the property manager, the options
-// manager and the process table, and the publication of the upload worker.
+// manager, the process table, the driver and the control manager, and the publication of the
+// upload worker.
 #include "agent/main/inspection/AgentTarnelServices.h"
 
 #include "agent/control/ControlManager.h"
@@ -10,6 +11,7 @@
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/main/ProcessTable.h"
+#include "agent/main/driver/DriverServices.h"
 #include "agent/main/upload/UploadManager.h"
 
 bool AgentTarnelServices::GetCurrentAnalysisProperties(InspectorDravinData* data) {
@@ -42,6 +44,22 @@ Instant AgentTarnelServices::LastReportTime() {
 
 std::string AgentTarnelServices::WakeOnLanAdapterText() {
     return OptionsManager::The().GetWOLNetInfo();
+}
+
+bool AgentTarnelServices::GetInspectorSystemData(InspectorSystemData* data) {
+    return ::GetInspectorSystemData(data);
+}
+
+bool AgentTarnelServices::GetStopRequest() {
+    return ControlManager::The().GetStopRequest();
+}
+
+bool AgentTarnelServices::GetCloudDataRefresh() {
+    return ControlManager::The().GetCloudDataRefresh();
+}
+
+void AgentTarnelServices::ClearCloudDataRefresh() {
+    ControlManager::The().ClearCloudDataRefresh();
 }
 
 void InstallAgentTarnelServices() {

@@ -1,7 +1,8 @@
 // AgentTarnelServices: the agent's inspector context's services from the control loop and the
 // main driver: the evaluation manager's cycle statistics and upstream times, the message whose
-// retrieved properties the property manager is evaluating, the process table's trickle answer
-// and the wake-on-LAN adapter text registration stored. What lies higher (the action manager,
+// retrieved properties the property manager is evaluating, the process table's trickle answer,
+// the wake-on-LAN adapter text registration stored, the driver's system data, and the control
+// manager's stop request and cloud-data refresh flag. What lies higher (the action manager,
 // client authentication, the prefetch plug-ins) keeps the "nothing available" answers of
 // TarnelServices until those parts derive their own.
 //
@@ -27,6 +28,10 @@ public:
     Instant LastCommandTime() override;
     Instant LastReportTime() override;
     std::string WakeOnLanAdapterText() override;
+    bool GetInspectorSystemData(InspectorSystemData* data) override;
+    bool GetStopRequest() override;
+    bool GetCloudDataRefresh() override;
+    void ClearCloudDataRefresh() override;
 };
 
 // Installs AgentTarnelServices as the services of the agent's inspector context.

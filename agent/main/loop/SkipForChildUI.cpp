@@ -30,7 +30,9 @@ SkipForChildUI::~SkipForChildUI() {
 }
 
 std::vector<SkipForChildUI*>& SkipForChildUI::m_skippers() {
-    static std::vector<SkipForChildUI*> skippers;
+    // Never destroyed: throttles owned by process-wide managers leave the list while the
+    // process exits, whichever static object goes first.
+    static std::vector<SkipForChildUI*>& skippers = *new std::vector<SkipForChildUI*>;
     return skippers;
 }
 

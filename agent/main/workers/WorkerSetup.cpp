@@ -88,6 +88,10 @@ bool WorkerSetupServices::UpdateAuthenticationCertificate(std::uint64_t&, const 
     return false;
 }
 
+bool WorkerSetupServicesInstalled() {
+    return workerSetupServices != &defaultWorkerSetupServices;
+}
+
 void SetWorkerSetupServices(WorkerSetupServices* services) {
     workerSetupServices = services != nullptr ? services : &defaultWorkerSetupServices;
 }

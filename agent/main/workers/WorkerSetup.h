@@ -95,6 +95,8 @@ public:
 
 // Plugs in the services (null: the defaults); the caller keeps them alive.
 void SetWorkerSetupServices(WorkerSetupServices* services);
+// Whether services were plugged in (not the defaults).
+bool WorkerSetupServicesInstalled();
 
 // Gives a paused upload worker its four settings; a running worker is left alone.
 void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager);

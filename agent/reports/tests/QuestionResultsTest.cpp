@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +131,17 @@ TEST_P(QuestionResultsTest, SequenceNumbersOfNewAndChangedProperties) {
                                                    Write("old", c.oldResults));
         EXPECT_EQ(Sequences(list), c.expected) << c.name;
     }
+}
+
+// Before the first report of a list there are no results sent last: every property of the new
+// results is new, as with an empty old file, and the report is built.
+TEST_P(QuestionResultsTest, NoOldResultsFileMakesEveryPropertyNew) {
+    FakePropertyList list = ListOfNine();
+    ReportFile report(folder.epoch, 4, 8, Instant(0), true, {}, nullptr);
+    const FileLocation never = Write("old", "");
+    std::remove(reinterpret_cast<const char*>(never.LibPath().begin()));
+    report.UpdatePropertyReportSequenceNumbers(list, Write("new", "1: a\r\n5e: x\r\n"), never);
+    EXPECT_EQ(Sequences(list), "1=8 2=3 3=3 4=3 5=8 6=3 7=3 8=3 9=3 ");
 }
 
 TEST_P(QuestionResultsTest, TimedInspectorTypeIsSeenOnlyForPropertiesInBothFiles) {

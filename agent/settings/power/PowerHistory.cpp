@@ -3,11 +3,10 @@
 #include "agent/settings/power/PowerHistory.h"
 
 #include "agent/settings/power/PowerPlatform.h"
-#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/text/errors/DiagnosticMessage.h"
 
-#include <exception>
 #include <string>
 
 namespace {
@@ -15,12 +14,6 @@ namespace {
 PowerHistoryEnvironment& DefaultPowerHistoryEnvironment() {
     static PowerHistoryEnvironment environment;
     return environment;
-}
-
-// The text of the exception being handled.
-std::string CurrentExceptionText() {
-    const AutoUString<UTF8> text = MakeDiagnosticMessage();
-    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
 PowerEvent StartOfTrackingAfter(const PowerEvent& removed) {
@@ -192,7 +185,7 @@ void PowerHistory::ProcessEventsAndMonitors() {
         CheckCleanup(passServerDate_);
     } catch (...) {
         environment_.LogEntry("Power History: Failed to process system and monitor events - " +
-                              CurrentExceptionText());
+                              UTF8ToStd(MakeDiagnosticMessage()));
     }
 }
 
@@ -376,7 +369,7 @@ void PowerHistory::CheckMonitors(Instant now) {
         current = GetCurrentMonitorEvent(now);
     } catch (...) {
         environment_.LogEntry("Power History: Failed to get monitor information - " +
-                              CurrentExceptionText());
+                              UTF8ToStd(MakeDiagnosticMessage()));
     }
     if (current)
         TryAddMonitorEvent(*current);
@@ -460,7 +453,7 @@ bool PowerHistory::InitializeWithRetry(std::string_view once, std::string_view t
         InitializeDBAndStructures();
         return true;
     } catch (...) {
-        const std::string text = CurrentExceptionText();
+        const std::string text = UTF8ToStd(MakeDiagnosticMessage());
         const std::string backup = logger_.BackupLog(GetCurrentInstant());
         environment_.LogEntry(std::string(once) + text + ". " + backup);
     }
@@ -469,7 +462,7 @@ bool PowerHistory::InitializeWithRetry(std::string_view once, std::string_view t
         InitializeDBAndStructures();
         return true;
     } catch (...) {
-        environment_.LogEntry(std::string(twice) + CurrentExceptionText());
+        environment_.LogEntry(std::string(twice) + UTF8ToStd(MakeDiagnosticMessage()));
         return false;
     }
 }
@@ -512,7 +505,7 @@ void PowerHistory::DisablePowerHistory() {
     } catch (...) {
         environment_.LogEntry("Power History: Failed to clear database while disabling, will "
                               "remove PowerHistory.db entirely: " +
-                              CurrentExceptionText());
+                              UTF8ToStd(MakeDiagnosticMessage()));
         ForceNonexistence(location_);
     }
 }

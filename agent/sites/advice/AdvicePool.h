@@ -139,6 +139,9 @@ public:
     bool GetCalledByIdle() const;
     void SetCalledByIdle(bool on);
     ResumeState& GetResumeState() { return m_resume; }
+    // Set when a site of the pool was added or removed by an action command.
+    bool Modified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
     BackgroundAdviceEvaluation* Evaluation() { return m_evaluation; }
 
     // On the pool (made if needed): StopIdle, delete the site, StartIdle.
@@ -160,4 +163,5 @@ private:
     MergeBackgroundReceiver m_merge;
     AdviceListMaker m_mergeMaker;
     std::unique_ptr<BackgroundAdviceEvaluation> m_ownedEvaluation;
+    bool m_modified = false;
 };

@@ -51,6 +51,10 @@ void BackgroundServices::Install(BackgroundServices* services) {
     Installed() = services;
 }
 
+bool BackgroundServices::IsInstalled() {
+    return Installed() != nullptr;
+}
+
 BackgroundServices& BackgroundServices::Current() {
     static BackgroundServices defaults;
     return Installed() ? *Installed() : defaults;

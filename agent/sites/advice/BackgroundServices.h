@@ -88,4 +88,6 @@ public:
     // Installs the agent's services (null: the defaults); the caller keeps them alive.
     static void Install(BackgroundServices* services);
     static BackgroundServices& Current();
+    // Whether the agent's services are installed (not the defaults).
+    static bool IsInstalled();
 };

@@ -286,7 +286,8 @@ void ContentAdviceList::UpdateRelevance(MessageLocation& entry, std::uint32_t in
     const bool changed = result.relevant != entry.HasFlag(MessageFlag::relevant);
     if (changed) ApplyRelevance(entry, index, result.relevant);
     ApplyOutcome(entry, outcome);
-    if (entry.HasFlag(MessageFlag::actionContent70) && reevaluateLeader && m_evaluator) {
+    if (entry.HasFlag(MessageFlag::actionContent70) && reevaluateLeader) {
+        if (!m_evaluator) throw NoDravinRelevanceEvaluator();
         try {
             const std::uint32_t leaderIndex = GetMultiActionGroupLeaderIndex(index);
             MessageLocation& leader = (*this)[leaderIndex];
@@ -365,7 +366,7 @@ std::uint32_t ContentAdviceList::FindDravin(const MessageFileOwner* site, std::u
 bool ContentAdviceList::EvaluateAndUpdate(std::uint32_t index, const char* failureText,
                                           DravinRelevance& out) {
     MessageLocation& entry = (*this)[index];
-    if (!m_evaluator) return true;
+    if (!m_evaluator) throw NoDravinRelevanceEvaluator();
     MessageFile& file = entry.File();
     const std::uint64_t id = entry.DravinID();
     try {

@@ -17,6 +17,7 @@
 #include "agent/sites/advice/DravinRelevance.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
 
 #include <array>
@@ -36,6 +37,9 @@ struct InspectorGroupData;
 
 // The entry is no multi-action group member, or its parent chain breaks.
 class NoGroupLeader {};
+
+// An on-demand evaluation was asked for while no evaluator is installed (SetEvaluator).
+class NoDravinRelevanceEvaluator : public DebuggableException {};
 
 // What a reader knows of a message when it starts it; each true field sets the flag of the same
 // name (analysis 0x4, leaf 0x10, urgent 0x80, multi-action group 0x200, offer 0x2000, action
@@ -136,7 +140,8 @@ public:
     // nothing matches.
     bool EvaluateDravinRelevance(const MessageFileOwner* site, std::uint64_t id, bool& hasTryDelay,
                                  bool& runToCompletion, bool& continueOnError);
-    // The evaluator of on-demand evaluations (not owned; null: none).
+    // The evaluator of on-demand evaluations (not owned). Without one, an on-demand evaluation
+    // raises NoDravinRelevanceEvaluator instead of counting as done.
     void SetEvaluator(DravinRelevanceEvaluator* evaluator) { m_evaluator = evaluator; }
     DravinRelevanceEvaluator* Evaluator() const { return m_evaluator; }
 

@@ -30,6 +30,10 @@ void ActionManagerServices::Install(ActionManagerServices* manager) {
     InstalledActionManager() = manager;
 }
 
+bool ActionManagerServices::IsInstalled() {
+    return InstalledActionManager() != nullptr;
+}
+
 ActionManagerServices& ActionManagerServices::Current() {
     static ActionManagerServices none;
     return InstalledActionManager() ? *InstalledActionManager() : none;
@@ -39,6 +43,10 @@ void OfferManagerServices::Install(OfferManagerServices* manager) {
     InstalledOfferManager() = manager;
 }
 
+bool OfferManagerServices::IsInstalled() {
+    return InstalledOfferManager() != nullptr;
+}
+
 OfferManagerServices& OfferManagerServices::Current() {
     static OfferManagerServices none;
     return InstalledOfferManager() ? *InstalledOfferManager() : none;
@@ -46,6 +54,10 @@ OfferManagerServices& OfferManagerServices::Current() {
 
 void AdviceControlServices::Install(AdviceControlServices* control) {
     InstalledControl() = control;
+}
+
+bool AdviceControlServices::IsInstalled() {
+    return InstalledControl() != nullptr;
 }
 
 AdviceControlServices& AdviceControlServices::Current() {

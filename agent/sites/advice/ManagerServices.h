@@ -54,6 +54,7 @@ public:
     // Installs the agent's manager (null: the default); the caller keeps it alive.
     static void Install(ActionManagerServices* manager);
     static ActionManagerServices& Current();
+    static bool IsInstalled();
 };
 
 class OfferManagerServices {
@@ -75,6 +76,7 @@ public:
     // Installs the agent's offer manager (null: the default); the caller keeps it alive.
     static void Install(OfferManagerServices* manager);
     static OfferManagerServices& Current();
+    static bool IsInstalled();
 };
 
 class AdviceControlServices {
@@ -90,4 +92,5 @@ public:
     // Installs the agent's control services (null: the default); the caller keeps them alive.
     static void Install(AdviceControlServices* control);
     static AdviceControlServices& Current();
+    static bool IsInstalled();
 };

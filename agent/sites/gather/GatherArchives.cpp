@@ -33,6 +33,7 @@
 #include "foundation/text/textops/TextComparison.h"
 #include "foundation/text/timeparse/TextToTime.h"
 #include "relevance/engine/contexts/InspectorTranscodeContext.h"
+#include "relevance/engine/expressions/InspectorInterruption.h"
 
 #include <array>
 #include <memory>
@@ -117,6 +118,14 @@ bool IsPlainStageName(const std::string& name) {
 }
 
 const UStringRef<UTF8> differencePrefix = U8("__dif_");
+
+// Deletes a target that is not kept; a failure of the deletion is dropped.
+void RemoveQuietly(const FileLocation& target, const FileRetryLog& retryLog) {
+    try {
+        ForceNonexistenceWithRetry(target, retryLog);
+    } catch (...) {
+    }
+}
 
 } // namespace
 
@@ -244,11 +253,13 @@ void Gather::ExtractArchive(const FileLocation& archive, const FileLocation* old
                 if (!omitted) SettingsDebugMessage(std::string(failed) + " " + name);
             }
             balance();
+        } catch (const InspectorInterruption&) {
+            // A stop ends the extraction as it ends the rest of the synchronisation; only the
+            // entry's own failures are dropped below.
+            RemoveQuietly(target, retryLog);
+            throw;
         } catch (...) {
-            try {
-                ForceNonexistenceWithRetry(target, retryLog);
-            } catch (...) {
-            }
+            RemoveQuietly(target, retryLog);
         }
     }
     DrainArchive(in, buffer);

@@ -1,47 +1,54 @@
-// Calls of the hooks that a synchronisation takes from the agent (SiteGatherHooks), each doing
-// nothing (or answering "not stopped") while its hook is not installed.
+// Calls of the hooks that a synchronisation takes from the agent (SiteGatherHooks); each raises
+// MissingSiteGatherHook when its hook is not installed.
 #pragma once
 
 #include "agent/sites/gather/SiteGatherHooks.h"
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace GatherHookCalls {
 
+// The hook named `name`, installed; raises MissingSiteGatherHook otherwise.
+template <class Hook>
+const Hook& Required(const Hook& hook, const char* name) {
+    if (!hook) throw MissingSiteGatherHook(name);
+    return hook;
+}
+
 inline bool Stopped() {
-    const auto& hook = GetSiteGatherHooks().stopped;
-    return hook && hook();
+    return Required(GetSiteGatherHooks().stopped, "stopped")();
 }
 inline void StopRequest(std::uint32_t reason) {
-    if (const auto& hook = GetSiteGatherHooks().stopRequest) hook(reason);
+    Required(GetSiteGatherHooks().stopRequest, "stopRequest")(reason);
 }
 inline void AgentLog(std::string_view text) {
-    if (const auto& hook = GetSiteGatherHooks().agentLog) hook(text);
+    Required(GetSiteGatherHooks().agentLog, "agentLog")(text);
 }
 inline void SiteLog(const Site& site, std::string_view text) {
-    if (const auto& hook = GetSiteGatherHooks().logEntry) hook(site, text);
+    Required(GetSiteGatherHooks().logEntry, "logEntry")(site, text);
 }
 inline void DownloadLog(const Site& site, std::string_view url, const FileLocation& file, bool ok) {
-    if (const auto& hook = GetSiteGatherHooks().downloadLog) hook(site, url, file, ok);
+    Required(GetSiteGatherHooks().downloadLog, "downloadLog")(site, url, file, ok);
 }
 inline void Throttling(HeaderHandler& handler) {
-    if (const auto& hook = GetSiteGatherHooks().throttling) hook(handler);
+    Required(GetSiteGatherHooks().throttling, "throttling")(handler);
 }
 inline void StopIdle() {
-    if (const auto& hook = GetSiteGatherHooks().stopIdle) hook();
+    Required(GetSiteGatherHooks().stopIdle, "stopIdle")();
 }
 inline void StartIdle() {
-    if (const auto& hook = GetSiteGatherHooks().startIdle) hook();
+    Required(GetSiteGatherHooks().startIdle, "startIdle")();
 }
 inline void ReadAdviceFile(NotationHolder& holder, AdviceList& list, MessageFile& file) {
-    if (const auto& hook = GetSiteGatherHooks().readAdviceFile) hook(holder, list, file);
+    Required(GetSiteGatherHooks().readAdviceFile, "readAdviceFile")(holder, list, file);
 }
 inline void SetProcessingAction() {
-    if (const auto& hook = GetSiteGatherHooks().setProcessingAction) hook();
+    Required(GetSiteGatherHooks().setProcessingAction, "setProcessingAction")();
 }
 inline void UpdateSite(Site& site) {
-    if (const auto& hook = GetSiteGatherHooks().updateSite) hook(site);
+    Required(GetSiteGatherHooks().updateSite, "updateSite")(site);
 }
 
 } // namespace GatherHookCalls

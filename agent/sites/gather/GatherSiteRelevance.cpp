@@ -53,6 +53,8 @@ bool Gather::CheckChangedSiteRelevance(const FileLocation& mastheadLocation) {
         ReadSTDFileList(currentListLocation_, site_.m_currentVersion, list, *policy,
                         hooks.transcodeContext, hooks.budget);
         return CheckSTDFileListRelevance(site_, list);
+    } catch (const MissingSiteGatherHook&) {
+        throw;
     } catch (...) {
         return true;
     }

@@ -3,19 +3,24 @@
 // sites), the reader of signed action files, the processor budget and the transcoding set-up;
 // and for a synchronisation the control manager's stop requests, the download log lines, the
 // throttling settings, background evaluation, the content merge receiver and the user interface.
-// The agent's start-up installs them; unset, relevance cannot be evaluated, log entries are
-// dropped, "Revocations.dat" is not read, nothing is paced, archive names are taken as UTF-8,
-// transfers never stop early, content files are not read into the message index and every other
-// call does nothing.
+// The agent's start-up installs them all and checks that none is missing (MissingSiteGatherHooks).
+// A call that reaches a hook that is not installed raises MissingSiteGatherHook, naming it: a site
+// is never counted relevant, a transfer never left unthrottled and a download never left
+// unlogged because nobody installed the service. Only the two pointers may stay null: without a
+// budget nothing is paced, without a transcoding set-up archive names are taken as UTF-8.
 #pragma once
 
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include "foundation/core/exceptions/DebuggableException.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class AdviceList;
 class CpuBudget;
@@ -63,6 +68,21 @@ struct SiteGatherHooks {
     // Tells the user interface that the site's content changed.
     std::function<void(Site&)> updateSite;
 };
+
+// A hook was reached that is not installed; what() names it ("site gather hook " and its name).
+class MissingSiteGatherHook : public DebuggableException {
+public:
+    explicit MissingSiteGatherHook(const char* hook);
+    const char* what() const noexcept override { return text_.c_str(); }
+    UStringRef<UTF8> uwhat() const noexcept override;
+
+private:
+    std::string text_;
+};
+
+// The names of the hooks of `hooks` that are not installed ("site gather hook evaluateRelevance"
+// and so on), the budget and the transcoding set-up included.
+std::vector<std::string> MissingSiteGatherHooks(const SiteGatherHooks& hooks);
 
 // Installs the hooks; for start-up and tests, before gathering begins.
 void SetSiteGatherHooks(SiteGatherHooks hooks);

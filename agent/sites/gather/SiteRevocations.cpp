@@ -8,6 +8,7 @@
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/filelist/STDFileList.h"
+#include "agent/sites/gather/GatherHookCalls.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/AutoX509.h"
@@ -18,6 +19,8 @@
 
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,10 +125,12 @@ void UpdateRevocationStoreOrThrow(const Site& site, SignatureAcceptancePolicy& p
     }
 
     const FileLocation revocations = folder.Child(U8("Revocations.dat"));
-    if (crlAdded || !GetSiteGatherHooks().readSignedFile || !FileExists(revocations)) return;
+    if (crlAdded || !FileExists(revocations)) return;
+    const auto read =
+        GatherHookCalls::Required(GetSiteGatherHooks().readSignedFile, "readSignedFile");
     try {
         SignatureSet signatures;
-        GetSiteGatherHooks().readSignedFile(revocations, policy, signatures, certificates.Get());
+        read(revocations, policy, signatures, certificates.Get());
     } catch (...) {
     }
 }
@@ -136,6 +141,37 @@ bool IsMasterActionSite(const Site& site) {
     const SiteType& type = site.m_siteType;
     return type.IsActionSite() && !type.IsOperatorSite() && !type.IsMailboxSite() &&
            !type.IsCustomSite();
+}
+
+MissingSiteGatherHook::MissingSiteGatherHook(const char* hook)
+    : text_(std::string("site gather hook ") + hook) {}
+
+UStringRef<UTF8> MissingSiteGatherHook::uwhat() const noexcept {
+    return StdToUTF8Ref(text_);
+}
+
+std::vector<std::string> MissingSiteGatherHooks(const SiteGatherHooks& hooks) {
+    const std::pair<const char*, bool> installed[] = {
+        {"evaluateRelevance", bool(hooks.evaluateRelevance)},
+        {"logEntry", bool(hooks.logEntry)},
+        {"readSignedFile", hooks.readSignedFile != nullptr},
+        {"budget", hooks.budget != nullptr},
+        {"transcodeContext", hooks.transcodeContext != nullptr},
+        {"stopped", bool(hooks.stopped)},
+        {"stopRequest", bool(hooks.stopRequest)},
+        {"agentLog", bool(hooks.agentLog)},
+        {"downloadLog", bool(hooks.downloadLog)},
+        {"throttling", bool(hooks.throttling)},
+        {"stopIdle", bool(hooks.stopIdle)},
+        {"startIdle", bool(hooks.startIdle)},
+        {"readAdviceFile", bool(hooks.readAdviceFile)},
+        {"setProcessingAction", bool(hooks.setProcessingAction)},
+        {"updateSite", bool(hooks.updateSite)},
+    };
+    std::vector<std::string> missing;
+    for (const auto& [name, present] : installed)
+        if (!present) missing.push_back(std::string("site gather hook ") + name);
+    return missing;
 }
 
 void SetSiteGatherHooks(SiteGatherHooks hooks) {
@@ -161,17 +197,18 @@ bool CheckSTDFileListRelevance(Site& site, STDFileList& list) {
     bool relevant = true;
     bool changed = false;
     try {
-        if (!IsMasterActionSite(site) && !text.empty()) {
-            const auto& evaluate = GetSiteGatherHooks().evaluateRelevance;
-            if (!evaluate) return true;
-            relevant = evaluate(site, list.Relevance());
-        }
+        if (!IsMasterActionSite(site) && !text.empty())
+            relevant = GatherHookCalls::Required(GetSiteGatherHooks().evaluateRelevance,
+                                                 "evaluateRelevance")(site, list.Relevance());
         const std::uint32_t flags = site.m_siteFlagsTag;
         changed = !(flags & siteRelevanceKnown) || ((flags & siteRelevant) != 0) != relevant;
-        if (changed && !text.empty() && GetSiteGatherHooks().logEntry)
-            GetSiteGatherHooks().logEntry(
+        if (changed && !text.empty())
+            GatherHookCalls::SiteLog(
                 site, "Site level relevance is now: " + std::string(relevant ? "True" : "False") +
                           " for relevance '" + text + "'");
+    } catch (const MissingSiteGatherHook&) {
+        // No evaluation is no answer: the site is neither relevant nor gathered.
+        throw;
     } catch (...) {
         return true;
     }

@@ -28,6 +28,9 @@ class ActionState {
 public:
     // Action flag bits.
     static constexpr std::uint16_t constrained = 0x1;
+    // The action asked for a restart, and for a login, before it counts as complete.
+    static constexpr std::uint16_t pendingRestart = 0x2;
+    static constexpr std::uint16_t pendingLogin = 0x4;
     // The content kind: one of 0x08-0x80 once the message is classified.
     static constexpr std::uint16_t contentKindMask = 0x00F8;
 

@@ -35,6 +35,10 @@ void SubscriptionServices::Install(SubscriptionServices* services) {
     InstalledSubscriptionServices() = services;
 }
 
+bool SubscriptionServices::IsInstalled() {
+    return InstalledSubscriptionServices() != nullptr;
+}
+
 SubscriptionServices& SubscriptionServices::Current() {
     static SubscriptionServices defaults;
     SubscriptionServices* installed = InstalledSubscriptionServices();

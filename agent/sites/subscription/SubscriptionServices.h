@@ -61,4 +61,6 @@ public:
     // Installs the agent's services (null: the defaults); the caller keeps them alive.
     static void Install(SubscriptionServices* services);
     static SubscriptionServices& Current();
+    // Whether the agent's services are installed (not the defaults).
+    static bool IsInstalled();
 };

@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -291,6 +292,46 @@ TEST_P(SiteLoadSave, TheNotationStoreSavesWithTheSiteAndRestoresOnLoad) {
     Site* loaded = Reload("stored");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(target.restored, (std::vector<std::string>{"0:70", "1:71"}));
+    Notation notation;
+    loaded->FirstMessageFile()->GetNotationFile().Read(notation, 1);
+    EXPECT_EQ(notation.DravinID(), 71u);
+    Site::DestroyAll();
+    StoredNotationFile::Uninstall();
+}
+
+// Turns the next commit of the connection into a rollback, as a commit that fails does.
+int RefuseCommit(void* armed) {
+    return std::exchange(*static_cast<bool*>(armed), false) ? 1 : 0;
+}
+
+// The working copy of a content file's notations goes only after the save's transaction has
+// committed: when the commit fails, the copy stays, and the next save still writes every
+// notation made since the last good save.
+TEST_P(SiteLoadSave, AFailedCommitLosesNoNotationWrittenSinceTheLastSave) {
+    RestoredAdvice target;
+    InstallSiteNotationStore(&target);
+    Site* site = MakeCustom("unlucky");
+    MessageFile* file = AddContent(*site, "a.zqv");
+    site->Save(cComputerId);
+    for (std::uint32_t index = 0; index < 2; ++index)
+        file->GetNotationFile().Write(
+            Notation(70 + index, {MessageFlag::leaf, index, index + 1, 0}), index);
+    const std::string workingCopy = SiteFolder("unlucky") + "/a.dat";
+    ASSERT_TRUE(Exists(workingCopy));
+
+    bool armed = true;
+    sqlite3_commit_hook(Site::GetSiteDataDb(), &RefuseCommit, &armed);
+    EXPECT_ANY_THROW(site->Save(0, cComputerId));
+    sqlite3_commit_hook(Site::GetSiteDataDb(), nullptr, nullptr);
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(Exists(workingCopy));
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM NOTATION_FILE WHERE Site_Name = 'unlucky'"), 0);
+
+    site->Save(0, cComputerId);
+    EXPECT_FALSE(Exists(workingCopy));
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM NOTATION_FILE WHERE Site_Name = 'unlucky'"), 2);
+    Site* loaded = Reload("unlucky");
+    ASSERT_NE(loaded, nullptr);
     Notation notation;
     loaded->FirstMessageFile()->GetNotationFile().Read(notation, 1);
     EXPECT_EQ(notation.DravinID(), 71u);

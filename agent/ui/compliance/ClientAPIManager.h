@@ -33,6 +33,11 @@ public:
     // The id of an action whose relevance a request asked about (0: none).
     virtual std::uint64_t GetPendingActionID() { return 0; }
 
+    // Gives the request thread the polling interval of the setting
+    // "_ZELClient_ClientAPI_PollingIntervalMilliseconds" when the thread runs; this form has no
+    // thread, so there is nothing to tell.
+    virtual void UpdatePollingIntervalMilliseconds() {}
+
     virtual void Pause() { paused = true; }
     virtual void Resume() { paused = false; }
     bool IsPaused() const { return paused; }

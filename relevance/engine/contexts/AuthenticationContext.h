@@ -10,6 +10,7 @@ public:
 
     virtual bool IsAuthenticating() const = 0;
     virtual bool HasCertificate() const = 0;
-    // The fields of the client certificate; meaningful only when HasCertificate() is true.
+    // The fields of the client certificate, a copy of the host's; those of an empty certificate
+    // (version 1, serial number "0", everything else empty) when the host holds none.
     virtual InspectorCertificateData GetAuthenticationCertificate() const = 0;
 };

@@ -7,7 +7,8 @@ site's last version as they are (`--file`), or left to the built-in default. A s
 
 "tag" is the site's tag, the last component of its gather URL: "actionsite", "opsite" and the
 operator's number, "mailboxsite" (the computer id is appended) or "mailboxsite" and a number,
-"CustomSite_" and a name. "signer" signs the site's file lists: "owner" (the default),
+"CustomSite_" and a name. An optional "relevance" text is the site-level relevance of every one
+of the site's file lists. "signer" signs the site's file lists: "owner" (the default),
 "operator", "foreign" (the foreign owner), "none" (unsigned lists) or the name of any other
 signer of the test CA ("site-user-a"); "extra" names further certificates of the CA (role
 certificates, grantors) that the signature carries beside the signer's issuers. A version may
@@ -73,6 +74,7 @@ class Site:
     extra: list = field(default_factory=list)
     # One per version that gives its own signer, by version number.
     version_signers: dict = field(default_factory=dict)
+    relevance: str = None  # the file lists' site-level relevance ("x-relevant-when")
 
     @property
     def kind(self):
@@ -248,9 +250,12 @@ def load(path, computer_id):
         versions = given.get("versions")
         if not isinstance(versions, list) or not versions:
             raise ContentError(f"{where}: a site needs a non-empty \"versions\" list")
+        relevance = given.get("relevance")
+        if relevance is not None:
+            relevance = _string(relevance, f"{where}.relevance")
         site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]")
                                   for i, v in enumerate(versions)],
-                    _extra(given, where))
+                    _extra(given, where), relevance=relevance)
         for number, version in enumerate(versions, start=1):
             if isinstance(version, dict) and ("signer" in version or "extra" in version):
                 site.version_signers[number] = VersionSigner(

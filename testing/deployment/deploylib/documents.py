@@ -12,8 +12,12 @@ action site, "SiteDisplayName") and whose parts are text/plain entries of upper-
 ("URL", "NAME", "UTF8NAME", "SIZE", "TYPE", "MODIFIED", "HASH", "HASHINFO", "HAURLNAME"). It is
 signed like the masthead, or left unsigned, and may be wrapped in the compressed-file form."""
 
+import datetime
 import hashlib
 import urllib.parse
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
 
 from . import mime
 
@@ -73,3 +77,25 @@ def swap_case_after(document, prefix):
     """`document` with the letter case of the byte after the first `prefix` swapped: content
     altered after it was signed, its length unchanged."""
     return mime.alter(document, document.index(prefix) + len(prefix))
+
+
+def revocations(authority, role):
+    """The "Revocations.dat" document that revokes `role`'s certificate: a signed message of the
+    owner whose signature carries the CRL of `role`'s issuer listing that certificate."""
+    issuer_role = authority.roles[role]["issuer"]
+    issuer, key = authority.certificate(issuer_role), authority.key(issuer_role)
+    revoked = (x509.RevokedCertificateBuilder()
+               .serial_number(authority.certificate(role).serial_number)
+               .revocation_date(datetime.datetime(2024, 6, 1)).build())
+    crl = (x509.CertificateRevocationListBuilder()
+           .issuer_name(issuer.subject)
+           .last_update(datetime.datetime(2024, 6, 1))
+           .next_update(datetime.datetime(2049, 12, 31))
+           .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(key.public_key()),
+                          critical=False)
+           .add_revoked_certificate(revoked)
+           .sign(key, hashes.SHA256()))
+    entity = mime.entity([("Content-Type", "text/plain")],
+                         b"The revocations of a ZEL test deployment." + mime.CRLF)
+    return mime.signed_message(entity, mime.Signer.of(authority, "owner"),
+                               [crl.public_bytes(serialization.Encoding.DER)])

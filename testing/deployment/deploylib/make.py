@@ -43,6 +43,7 @@ CGI = "/cgi-bin/vavoravozovu/"
 REGISTRATION_PATH = CGI + "clientregister.exe"
 REPORT_PATH = CGI + "PostResults.exe"
 OPERATOR = (ca.OPERATOR_SERIAL, "ZEL Test Operator", "Administrator", "zeloperator")
+REVOCATIONS_FILE = "Revocations.dat"
 
 # Faults of the masthead (no target) and of one site version (target TAG/V, by default the
 # action site's last version).
@@ -195,8 +196,10 @@ class Builder:
             value = getattr(self.options, name, None)
             if value:
                 fields.append(("x-zel-" + name.replace("_", "-"), value))
+        operator = OPERATOR[:2] + (getattr(self.options, "operator_role", None) or OPERATOR[2],
+                                   OPERATOR[3])
         entity = documents.masthead_entity(
-            fields, b"The action site of a ZEL test deployment." + mime.CRLF, [OPERATOR])
+            fields, b"The action site of a ZEL test deployment." + mime.CRLF, [operator])
         role = ("foreign-owner" if self.fault("foreign-masthead") else
                 "test-owner" if self.fault("test-registrar") else
                 "operator" if self.fault("operator-masthead") else "owner")
@@ -266,6 +269,8 @@ class Builder:
             fields.append(("source-versions", str(number)))
         if site.kind == "action":
             fields.append(("ActionSiteEpoch", dates.epoch()))
+        if site.relevance is not None:
+            fields.append(("x-relevant-when", site.relevance))
         fields.append(("SiteDisplayName", site.tag))
         self.write(f"{prefix}/list", self.list_document(site, number, fields, entries),
                    f"/{prefix}/list")
@@ -331,6 +336,7 @@ def make(options):
     content.add_given_files(sites, options.file)
     if getattr(options, "offer", False):
         content.add_offer(sites)
+    add_revocations(sites, authority, getattr(options, "revocations", []))
     content.finish(sites)
     _check_signers(sites, authority)
     _fill_revocation_lists(sites, authority)
@@ -376,6 +382,16 @@ def _fill_revocation_lists(sites, authority):
                 except (KeyError, OSError):
                     raise content.ContentError(
                         f"{site.tag}: the CA has no revocation list {data.name!r}") from None
+
+
+def add_revocations(sites, authority, requests):
+    """Adds "Revocations.dat" for each ROLE[@TAG] request to the last version of site TAG."""
+    for request in requests:
+        role, _, tag = request.partition("@")
+        site = _find_site(sites, tag) if tag else content.action_site(sites)
+        if role not in authority.roles or authority.roles[role]["issuer"] == role:
+            raise content.ContentError(f"--revocations: {role!r} is no issued role of the CA")
+        site.versions[-1][REVOCATIONS_FILE] = documents.revocations(authority, role)
 
 
 def _check_charset(name):

@@ -68,15 +68,17 @@ class Signer:
         carried = authority.issuers(role) + [authority.certificate(name) for name in extra]
         return cls(authority.certificate(role), authority.key(role), carried)
 
-    def signature(self, content):
-        """The DER bytes of a detached PKCS#7 SignedData over `content`, taken as binary."""
+    def signature(self, content, crls=()):
+        """The DER bytes of a detached PKCS#7 SignedData over `content`, taken as binary; `crls`
+        (DER bytes each) go into its revocation lists."""
         builder = pkcs7.PKCS7SignatureBuilder().set_data(content).add_signer(
             self.certificate, self.key, hashes.SHA256())
         for certificate in self.issuers:
             builder = builder.add_certificate(certificate)
         options = [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary,
                    pkcs7.PKCS7Options.NoCapabilities]
-        return builder.sign(serialization.Encoding.DER, options)
+        signed = builder.sign(serialization.Encoding.DER, options)
+        return _with_crls(signed, crls) if crls else signed
 
 
 def base64_lines(data):
@@ -84,9 +86,43 @@ def base64_lines(data):
     return b"".join(text[i:i + 64] + CRLF for i in range(0, len(text), 64))
 
 
-def signed_message(content, signer):
+def _der_element(data, at):
+    """The tag byte, the content's start and the element's end of the DER element at `at`."""
+    tag, length, start = data[at], data[at + 1], at + 2
+    if length & 0x80:
+        count = length & 0x7F
+        length = int.from_bytes(data[start:start + count], "big")
+        start += count
+    return tag, start, start + length
+
+
+def _der(tag, content):
+    if len(content) < 0x80:
+        return bytes([tag, len(content)]) + content
+    size = len(content).to_bytes((len(content).bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(size)]) + size + content
+
+
+def _with_crls(content_info, crls):
+    """The PKCS#7 ContentInfo with `crls` as the revocation lists ([1]) of its SignedData,
+    placed in front of the signer infos; the signatures do not cover them."""
+    _, outer, _ = _der_element(content_info, 0)
+    _, explicit, _ = _der_element(content_info, _der_element(content_info, outer)[2])
+    _, fields_start, fields_end = _der_element(content_info, explicit)
+    elements, at = [], fields_start
+    while at < fields_end:
+        end = _der_element(content_info, at)[2]
+        elements.append(content_info[at:end])
+        at = end
+    elements.insert(len(elements) - 1, _der(0xA1, b"".join(crls)))
+    signed_data = _der(0x30, b"".join(elements))
+    oid = content_info[outer:_der_element(content_info, outer)[2]]
+    return _der(0x30, oid + _der(0xA0, signed_data))
+
+
+def signed_message(content, signer, crls=()):
     """The multipart/signed document whose first part is the entity `content` and whose second
-    part is `signer`'s signature over it."""
+    part is `signer`'s signature over it (carrying the DER revocation lists `crls`)."""
     if b"\n" in content.replace(CRLF, b""):
         raise ValueError("the signed content holds a line break other than CR LF")
     boundary = new_boundary(content)
@@ -98,7 +134,7 @@ def signed_message(content, signer):
         [("Content-Type", 'application/x-pkcs7-signature; name="smime.p7s"'),
          ("Content-Transfer-Encoding", "base64"),
          ("Content-Disposition", 'attachment; filename="smime.p7s"')],
-        base64_lines(signer.signature(content)))
+        base64_lines(signer.signature(content, crls)))
     return head + multipart_body([content, signature_part], boundary) + CRLF
 
 

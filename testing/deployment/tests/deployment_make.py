@@ -535,6 +535,30 @@ class ContentTest(support.Folder):
             {"key": "_ZELClient_EMsg_Detail", "value": "3"},
             {"key": "_ZELClient_Gather_Interval", "value": "8=9"}])
 
+    def test_site_relevance_operator_role_and_revocations(self):
+        sites = [{"tag": "actionsite", "versions": [{"files": [{"name": "a.txt", "text": "a"}]}]},
+                 {"tag": "CustomSite_Off", "relevance": "false",
+                  "versions": [{"files": [{"name": "c.txt", "text": "c"}]}]}]
+        path = os.path.join(self.folder, "content.json")
+        with open(path, "w", encoding="utf-8") as stream:
+            json.dump(sites, stream)
+        out = support.make_deployment(self.folder, "--content", path, "--operator-role",
+                                      "Operator", "--revocations", "operator")
+        custom_fields, _ = list_entries(read(os.path.join(out, "sites/CustomSite_Off/1/list")))
+        self.assertEqual(support.field(custom_fields, "x-relevant-when"), "false")
+        action_fields, _ = list_entries(read(os.path.join(out, "sites/actionsite/1/list")))
+        self.assertNotIn("x-relevant-when", [name for name, _ in action_fields])
+        self.assertIn(b":type=Operator:dbname=zeloperator:", read(os.path.join(out,
+                                                                          "actionsite.azqm")))
+        # The owner's signature verifies, and it carries the owner's CRL of the operator.
+        revocations = os.path.join(out, "sites/actionsite/1/files/Revocations.dat")
+        root = os.path.join(support.ca_folder(), "root.pem")
+        self.assertEqual(verify(revocations, root).returncode, 0)
+        crls = support.openssl("smime", "-pk7out", "-in", revocations)
+        printed = support.openssl("pkcs7", "-print_certs", "-noout", data=crls.stdout)
+        self.assertIn("Issuer: CN = ZEL Test Site Owner", printed.stdout.decode())
+        self.assertIn("Serial Number: 01", printed.stdout.decode())
+
     def test_a_second_make_replaces_the_earlier_deployment(self):
         first = support.make_deployment(self.folder, port=1111)
         second = support.make_deployment(self.folder, port=2222)

@@ -14,6 +14,8 @@
   requests [from=N]                             ok count=N, then one record per logged request
   errors                                        ok count=N, then one record per relay error
   upload-path folder=F name=N                   ok path=... (where an upload is kept)
+  metadata provider=aws|azure|google document=D   a cloud metadata document (metadata.py)
+  metadata token=T                              the AWS metadata token
   stop                                          ok; the relay stops
 
 Request records carry number, event, peer, tls, method, target, path, request_type, raw_head,
@@ -152,6 +154,10 @@ class ControlServer:
     def command_upload_path(self, pairs):
         self._required(pairs, "folder", "name")
         return {"path": self.relay.uploads.path(pairs["folder"], pairs["name"])}, []
+
+    def command_metadata(self, pairs):
+        self.relay.metadata.configure(pairs)
+        return {}, []
 
     def command_stop(self, pairs):
         self.relay.stopping.set()

@@ -17,6 +17,7 @@
                                   (POST) an upload chunk: x-zel-upload-result:
                                   Success=HELD,RATE,LIMIT
   any path the manifest lists     the file
+  the cloud metadata paths        the documents and token a test set (metadata.py)
   anything else                   404
 
 A directory request whose "x_tarnel_client_valid: true" comes with the current version as
@@ -61,6 +62,9 @@ class Handlers:
         return self.relay.settings
 
     def answer(self, request):
+        served = self.relay.metadata.answer(request)
+        if served is not None:
+            return served
         path = deployment.key(request.path)
         if request.method not in ("GET", "HEAD", "POST"):
             return http.Reply(405, body=b"Method not allowed\r\n")

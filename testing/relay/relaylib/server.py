@@ -19,7 +19,7 @@ import threading
 import time
 import traceback
 
-from . import control, deployment, faults, handlers, http, notify, state, wire
+from . import control, deployment, faults, handlers, http, metadata, notify, state, wire
 
 READ_TIMEOUT = 15.0
 SILENCE_LIMIT = 60.0
@@ -85,6 +85,7 @@ class Relay:
         self.notifier = notify.Notifier()
         self.log = state.Log(log_path)
         self.uploads = state.Uploads(log_path + ".uploads")
+        self.metadata = metadata.Metadata()
         self.handlers = handlers.Handlers(self)
         self.stopping = threading.Event()
         self._versions = {}

@@ -1,6 +1,6 @@
 // The download manager's first form (no job ever finishes or waits, its folders kept, a
-// replacement installed for tests), the port redirection, the jobs' application CA folder, and
-// the direct-download subnet list's test of the connected address.
+// replacement installed for tests), the jobs' application CA folder, and the direct-download
+// subnet list's test of the connected address.
 #include "agent/actions/downloads/ClientDownloadManager.h"
 
 #include "agent/actions/downloads/tests/RecordingDownloadManager.h"
@@ -53,14 +53,6 @@ TEST(ClientDownloadManager, AnInstalledManagerAnswersUntilRemoved) {
     EXPECT_TRUE(blocked);
     EXPECT_EQ(recording.calls, (std::vector<std::string>{"do-client-work", "reset"}));
     EXPECT_NE(&ClientDownloadManager::The(), &recording);
-}
-
-TEST(DownloadConfiguration, KeepsThePortRedirection) {
-    DownloadConfiguration::SetPortRedirectionTunnel(52311, 8080);
-    EXPECT_EQ(DownloadConfiguration::GetRedirectionSourcePort(), 52311);
-    EXPECT_EQ(DownloadConfiguration::GetRedirectionDestinationPort(), 8080);
-    DownloadConfiguration::SetPortRedirectionTunnel(0, 0);
-    EXPECT_EQ(DownloadConfiguration::GetRedirectionSourcePort(), 0);
 }
 
 TEST(JobThread, TheApplicationCAFolderLiesInTheStorageFolder) {

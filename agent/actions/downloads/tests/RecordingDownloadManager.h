@@ -4,6 +4,7 @@
 #pragma once
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ public:
         calls.push_back(std::string("cancel:") + (restartable ? "1" : "0"));
     }
     bool ExistsActiveJob() const override { return activeJob; }
+    void AddListToVornhiveCache(std::string_view siteFolder, std::uint64_t actionId,
+                                const DownloadList& list, SourceDisposition disposition) override {
+        calls.push_back("add-list:" + std::string(siteFolder) + ":" + std::to_string(actionId) +
+                        ":" + std::to_string(list.GetCount()) + ":" + std::to_string(disposition));
+    }
 
     std::vector<std::string> calls;
     std::uint64_t finishedAction = 0;

@@ -3,6 +3,8 @@
 // if-blocks over real relevance, and the filter of site-locked mode.
 #include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/context/tests/RecordingEvaluationContext.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/script/ActionLogServices.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/log/AgentLog.h"
@@ -23,10 +25,20 @@ namespace {
 
 using V = std::vector<std::string>;
 
+// The action's download configuration and list, which the commands here never touch.
+DownloadConfiguration& NoConfiguration() {
+    static DownloadConfiguration configuration;
+    return configuration;
+}
+DownloadList& NoDownloads() {
+    static DownloadList list;
+    return list;
+}
+
 class ActionShellCommandTest : public ::testing::Test {
 protected:
     ActionShellCommandTest()
-        : command(context, 77, 5, 9, nullptr, nullptr, DravinSourceEncoding::utf8) {
+        : command(context, 77, 5, 9, NoConfiguration(), NoDownloads(), DravinSourceEncoding::utf8) {
         context.log = &log;
         context.calls.clear();
     }
@@ -91,7 +103,8 @@ public:
 
 TEST(ActionShellCommandFailureTest, AnEscapingExceptionFailsTheCommand) {
     ThrowingContext context;
-    ActionShellCommand command(context, 1, 2, 3, nullptr, nullptr, DravinSourceEncoding::zqv);
+    ActionShellCommand command(context, 1, 2, 3, NoConfiguration(), NoDownloads(),
+                               DravinSourceEncoding::zqv);
     std::string_view script = "site gather schedule seconds 60 or so";
     ASSERT_TRUE(command.GetCommand(script));
     PortableThread* thread = nullptr;
@@ -156,7 +169,8 @@ TEST_F(ActionShellCommandTest, CleanUpOfAQuarantineEndsThePause) {
 
 TEST_F(ActionShellCommandTest, ANewCommandObjectResetsItsContext) {
     RecordingEvaluationContext other;
-    ActionShellCommand fresh(other, 1, 2, 3, nullptr, nullptr, DravinSourceEncoding::utf8);
+    ActionShellCommand fresh(other, 1, 2, 3, NoConfiguration(), NoDownloads(),
+                             DravinSourceEncoding::utf8);
     EXPECT_EQ(other.calls, V{"Reset"});
     EXPECT_EQ(fresh.completion, Overrides::completionProcess);
     EXPECT_EQ(fresh.lineNumber, 0);
@@ -171,7 +185,8 @@ protected:
     }
     Testing::ScopedLocale locale;
     RecordingEvaluationContext context;
-    ActionShellCommand command{context, 1, 0, 0, nullptr, nullptr, DravinSourceEncoding::utf8};
+    ActionShellCommand command{
+        context, 1, 0, 0, NoConfiguration(), NoDownloads(), DravinSourceEncoding::utf8};
 };
 
 TEST_P(ConditionTest, TrueInAnyCaseHolds) {
@@ -286,7 +301,8 @@ protected:
     TestLogServices services;
     Log agentLog;
     RecordingEvaluationContext context;
-    ActionShellCommand command{context, 1, 0, 0, nullptr, nullptr, DravinSourceEncoding::utf8};
+    ActionShellCommand command{
+        context, 1, 0, 0, NoConfiguration(), NoDownloads(), DravinSourceEncoding::utf8};
 };
 
 TEST_F(EchoLineTest, EchoLinesNameTheKeyword) {

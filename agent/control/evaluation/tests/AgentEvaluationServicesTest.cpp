@@ -71,3 +71,17 @@ TEST(AgentEvaluationServicesTest, NoSubscribedSitesGiveNoSites) {
 }
 
 } // namespace
+
+namespace {
+
+// The client reset's request for action-only evaluation is taken once, by the next
+// UpdateProcessingAction.
+TEST(AgentEvaluationServicesTest, AProcessingActionRequestIsTakenOnce) {
+    AgentEvaluationServices services;
+    EXPECT_FALSE(services.TakeProcessingActionRequest());
+    services.RequestProcessingAction();
+    EXPECT_TRUE(services.TakeProcessingActionRequest());
+    EXPECT_FALSE(services.TakeProcessingActionRequest());
+}
+
+} // namespace

@@ -20,6 +20,7 @@
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/Gather.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/gather/tests/GatherFixture.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/LoopbackRelay.h"
@@ -450,7 +451,7 @@ TEST_P(GatherRunTest, SynchronizationAgainstTheRelayIsLogged) {
     HashAlgorithms hashes;
     AllowableHashAlgorithms::PushDefaultAllowed(hashes);
     std::vector<std::string> syncLog;
-    SiteGatherHooks hooks;
+    SiteGatherHooks hooks = GatherTesting::QuietHooks();
     hooks.agentLog = [&syncLog](std::string_view text) { syncLog.emplace_back(text); };
     SetSiteGatherHooks(std::move(hooks));
     Site* master = MakeSite(relay.Url("/sites/actionsite"), "actionsite", true);

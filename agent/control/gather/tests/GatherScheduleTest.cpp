@@ -184,6 +184,18 @@ TEST_P(GatherEpochTest, SameTextIsNoChangeAnotherResetsSoftly) {
     EXPECT_EQ(services.purges, 3);
 }
 
+// A gather whose stage holds no epoch file (the action site's files were current already, so
+// nothing was staged) tells nothing of the epoch: the stored one stays and nothing is reset.
+TEST_P(GatherEpochTest, AStageWithoutTheEpochFileChangesNothing) {
+    FakeGatherServices services;
+    GatherManager manager(&services);
+    services.storedEpoch = "E1\r";
+    EXPECT_FALSE(manager.ResetIfEpochChanged(Folder()));
+    EXPECT_EQ(services.storedEpoch, std::optional<std::string>("E1\r"));
+    EXPECT_EQ(services.softResets, 0);
+    EXPECT_EQ(services.purges, 1);
+}
+
 TEST_P(GatherEpochTest, SynchronizationLogLines) {
     FakeGatherServices services;
     GatherManager manager(&services);

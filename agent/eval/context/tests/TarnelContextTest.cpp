@@ -1,16 +1,20 @@
 // The agent's inspector context: every interface reaches the inspectors through the engine's
 // cross-cast, answers as the installed agent services say (or "nothing available" without them),
-// and the client inspectors read it end to end.
+// and the client inspectors read it end to end. The client certificate is described from a
+// duplicate that is freed on every way out.
 #include "agent/eval/context/TarnelContext.h"
 
+#include "agent/crypto/certificates/Certificates.h"
 #include "agent/eval/analysis/AnalysisManager.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/net/SelectedHostSelectorEntry.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/tests/RelevanceAnswers.h"
@@ -100,6 +104,14 @@ const Interface* Cast(const TarnelContext& context) {
     return dynamic_cast<const Interface*>(current);
 }
 
+// The current context as an inspector reaches one of its interfaces.
+template <class Interface>
+const Interface& CurrentAs() {
+    const auto* found = dynamic_cast<const Interface*>(Get_Generic_Inspector_Context());
+    if (found == nullptr) throw NoInspectorContext();
+    return *found;
+}
+
 // The engine finds the interrupter and the power history by cross-casting the current context.
 TEST(TarnelContextTest, TheEngineReachesItsTimingPortAndPowerHistory) {
     StopHelper helper;
@@ -157,6 +169,12 @@ TEST(TarnelContextTest, EveryInterfaceIsThereWithItsSlotsFilled) {
     EXPECT_NE(evaluation->GetLastCommandTime, nullptr);
     EXPECT_NE(evaluation->GetTrackingLog, nullptr);
     EXPECT_NE(evaluation->GetLastReportTime, nullptr);
+
+    EXPECT_NE(Cast<HostSelectorInspectorContext>(context), nullptr);
+    EXPECT_NE(Cast<CloudInspectorContext>(context), nullptr);
+    const auto* system = Cast<InspectorSystemContext>(context);
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system->GetInspectorSystemData, nullptr);
 
     const auto* sets = Cast<InspectorCharacterSetContext>(context);
     ASSERT_NE(sets, nullptr);
@@ -379,6 +397,94 @@ protected:
     TarnelContext context{helper};
     FullServices services;
 };
+
+// The system data, the selected relay and the cloud context, as inspectors cross-cast to them.
+TEST(TarnelContextRowsTest, TheSystemRelayAndCloudRowsAsInspectorsReachThem) {
+    struct RowServices : TarnelServices {
+        bool GetInspectorSystemData(InspectorSystemData* data) override {
+            if (data == nullptr) return false;
+            data->ActionLockController = 1;
+            return true;
+        }
+        bool GetCloudDataRefresh() override { return refresh; }
+        void ClearCloudDataRefresh() override { refresh = false; }
+        bool refresh = true;
+    } services;
+    StopHelper helper;
+    TarnelContext context(helper);
+    InspectorContextMaintainer current(&context);
+
+    InspectorSystemData data;
+    data.ActionLockController = 2;
+    const InspectorSystemContext& system = CurrentAs<InspectorSystemContext>();
+    EXPECT_FALSE(system.GetInspectorSystemData(&data)); // nothing available without the agent
+    ServicesScope scope(services);
+    ASSERT_TRUE(system.GetInspectorSystemData(&data));
+    EXPECT_EQ(data.ActionLockController, 1u);
+    EXPECT_FALSE(system.GetInspectorSystemData(nullptr));
+
+    HostSelectorEntry first, second;
+    first.hostName = "relay-a";
+    second.hostName = "relay-b";
+    second.distanceLow = 2;
+    SetSelectedHostSelectorEntry(first);
+    SetSelectedHostSelectorEntry(second);
+    const HostSelectorEntry& selected = CurrentAs<HostSelectorInspectorContext>().SelectedHost();
+    EXPECT_EQ(selected.hostName, "relay-b");
+    EXPECT_EQ(selected.distanceLow, 2);
+    SetSelectedHostSelectorEntry(HostSelectorEntry());
+    EXPECT_TRUE(selected.hostName.empty()); // the reference follows the selection
+
+    const CloudInspectorContext& cloud = CurrentAs<CloudInspectorContext>();
+    EXPECT_NE(dynamic_cast<const ClientCloudContext*>(&cloud), nullptr);
+    EXPECT_TRUE(cloud.GetCloudDataRefresh());
+    const CloudData answer = cloud.GetCloudInspectorData(CloudProviderName::Other);
+    EXPECT_EQ(answer.provider, CloudProviderName::Other);
+    EXPECT_EQ(answer.document, "{}");
+    EXPECT_FALSE(cloud.GetCloudDataRefresh());
+}
+
+// Services that hand over a certificate made here, and count what they made.
+class CertificateServices : public TarnelServices {
+public:
+    AutoX509 AuthenticationCertificate() override {
+        ++made;
+        AutoX509 certificate = CreateX509();
+        if (withSerial) {
+            // A serial number alone: not empty, but with nothing to digest.
+            ASN1_INTEGER* serial = Crypto().ASN1_INTEGER_new();
+            Crypto().ASN1_INTEGER_set(serial, 7);
+            Crypto().X509_set_serialNumber(certificate.Get(), serial);
+            Crypto().ASN1_INTEGER_free(serial);
+        }
+        return certificate;
+    }
+    bool withSerial = false;
+    int made = 0;
+};
+
+// Before enrolment the certificate is an empty one, described without a failure; a certificate
+// whose fields cannot be read fails, and its duplicate is freed on that path too (the leak check
+// of the sanitizer build tells).
+TEST(TarnelContextRowsTest, TheClientCertificateIsDescribedFromAFreedDuplicate) {
+    StopHelper helper;
+    TarnelContext context(helper);
+    const InspectorCertificateData none = context.GetAuthenticationCertificate();
+    EXPECT_EQ(none.version, 1);
+    EXPECT_EQ(none.serialNumber, "0");
+    EXPECT_TRUE(none.sha1.empty());
+    EXPECT_TRUE(none.subject.empty());
+    EXPECT_TRUE(none.issuer.empty());
+    EXPECT_FALSE(none.hasCommonName);
+    EXPECT_FALSE(context.HasCertificate());
+
+    CertificateServices services;
+    ServicesScope scope(services);
+    EXPECT_EQ(context.GetAuthenticationCertificate().serialNumber, "0");
+    services.withSerial = true;
+    EXPECT_THROW(context.GetAuthenticationCertificate(), DebuggableException);
+    EXPECT_EQ(services.made, 2);
+}
 
 TEST_P(TarnelClientAnswers, TheClientReadsTheAgentsServices) {
     EXPECT_EQ(Answer("name of client"), "ZELClient");

@@ -1,9 +1,13 @@
-// The agent's inspector context over the agent's own evaluation manager, property manager and
-// upload worker.
+// The agent's inspector context over the agent's own evaluation manager, property manager,
+// upload worker, options (the system data) and control manager (the stop request and the
+// cloud-data refresh flag).
 #include "agent/main/inspection/AgentTarnelServices.h"
 
+#include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/main/upload/UploadManager.h"
@@ -70,6 +74,34 @@ TEST_P(AgentContext, TheAgentsContextIsTheEvaluationsPortAndTheAdviceListsContex
     evaluation.SetTrickle(true);
     EXPECT_TRUE(agent.TimingPort().Trickle());
     evaluation.SetTrickle(false);
+}
+
+// The system row gives the options' action-lock controller as inspectors read it.
+TEST_P(AgentContext, TheSystemDataIsTheOptionsActionLockController) {
+    static FakeOptionValues values;
+    OptionsManager::InstallOptionValues(values);
+    const InspectorSystemContext& system = context;
+    InspectorSystemData data;
+    for (const auto& [text, controller] :
+         {std::pair{"console", 1u}, std::pair{"nobody", 2u}, std::pair{"client", 0u}}) {
+        OptionsManager::The().SetActionLockController(text);
+        ASSERT_TRUE(system.GetInspectorSystemData(&data));
+        EXPECT_EQ(data.ActionLockController, controller) << text;
+    }
+    EXPECT_FALSE(system.GetInspectorSystemData(nullptr));
+}
+
+// The cloud context reads the control manager's refresh flag and clears it after every call.
+TEST_P(AgentContext, TheCloudRefreshFlagIsTheControlManagersAndEveryCallClearsIt) {
+    ControlManager& control = ControlManager::The();
+    const CloudInspectorContext& cloud = context;
+    EXPECT_FALSE(cloud.GetCloudDataRefresh());
+    control.SetCloudDataRefresh();
+    EXPECT_TRUE(cloud.GetCloudDataRefresh());
+    EXPECT_EQ(cloud.GetCloudInspectorData(CloudProviderName::Other).provider,
+              CloudProviderName::Other);
+    EXPECT_FALSE(control.GetCloudDataRefresh());
+    EXPECT_FALSE(TarnelServices::Current().GetStopRequest());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentContext, testing::Values("C", "C.UTF-8"));

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(A2AServer, HasNoSessionAndNeverKnowsTheQuarantineState) {
@@ -25,6 +29,32 @@ TEST(A2AServer, HasNoSessionAndNeverKnowsTheQuarantineState) {
     EXPECT_FALSE(server.IsStopRequested());
     server.RequestStop();
     EXPECT_TRUE(server.IsStopRequested());
+}
+
+TEST(A2AServer, AnswersEveryExchangeAsWithoutASession) {
+    A2AServer server;
+    int status = 5;
+    std::string text = "kept";
+    EXPECT_EQ(server.SendPassthroughNotice("quarantine on", false), A2AServer::StatusNoSession);
+    EXPECT_EQ(server.GetPassthroughResponse(status, text), A2AServer::StatusNoSession);
+    EXPECT_EQ(server.SendSyncRemediationNotice(std::vector<std::uint8_t>{1, 2}),
+              A2AServer::StatusNoSession);
+    EXPECT_EQ(server.GetSyncRemediationResponse(status), A2AServer::StatusNoSession);
+    EXPECT_EQ(server.SendEdrAgentReset(), A2AServer::StatusNoSession);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(text, "kept");
+    EXPECT_FALSE(server.FoundMatchedSession("product-a"));
+    EXPECT_EQ(server.GetEffectiveInterfaceVersionMin(), 0u);
+    EXPECT_EQ(server.GetEffectiveInterfaceVersionMax(), 0u);
+}
+
+TEST(A2AServer, TheQuarantineModeIsTheRecordsFirstWord) {
+    A2AServer server;
+    const std::int32_t record[] = {2, 0};
+    EXPECT_EQ(server.GetQuarantineMode(record), 2);
+    const std::int32_t other[] = {1, 3};
+    EXPECT_EQ(server.GetQuarantineMode(other), 1);
+    EXPECT_EQ(server.GetQuarantineMode(nullptr), -1);
 }
 
 } // namespace

@@ -356,6 +356,18 @@ TEST_F(ContentAdviceListTest, EvaluatingByIdFindsAppliesAndReportsTheActionOptio
     EXPECT_EQ((*list)[2].Fingerprint(), (InspectionFingerprint{7, 7, 7, 7}));
 }
 
+// Without an evaluator nothing is evaluated on demand: asking is an error, never a result that
+// leaves the entry as it was and reports success.
+TEST_F(ContentAdviceListTest, EvaluatingByIdWithoutAnEvaluatorIsAnError) {
+    TestSite& site = AddSite("http://s/site");
+    MessageFile& file = AddFile(site, "S");
+    Add(file, leaf, 9);
+    bool tryDelay = false, toCompletion = false, onError = false;
+    EXPECT_THROW(list->EvaluateDravinRelevance(&site, 9, tryDelay, toCompletion, onError),
+                 NoDravinRelevanceEvaluator);
+    EXPECT_FALSE((*list)[0].HasFlag(MessageFlag::relevant));
+}
+
 TEST_F(ContentAdviceListTest, ABadFileMetWhileEvaluatingByIdIsDroppedAndInterruptionsEndQuietly) {
     std::vector<std::string> log;
     ContentLog::SetEntryWriter([&log](std::string_view entry) { log.emplace_back(entry); });

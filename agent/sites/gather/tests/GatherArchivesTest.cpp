@@ -12,7 +12,9 @@
 #include "foundation/compression/CompressedFileFormat.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileItem.h"
+#include "foundation/io/fileutil/CpuBudget.h"
 #include "relevance/engine/contexts/InspectorTranscodeContext.h"
+#include "relevance/engine/expressions/InspectorInterruption.h"
 
 #include <gtest/gtest.h>
 
@@ -297,11 +299,11 @@ TEST_P(GatherArchives, NamesWithoutTheUTF8MarkComeFromTheLocalSet) {
     const std::string local = ArchiveEntry("d/caf\xE9", "coffee").substr(1);
     const std::string marked = ArchiveEntry("d/na\xEFve", "plain");
     Latin1Transcoder latin1;
-    SiteGatherHooks hooks;
+    SiteGatherHooks hooks = QuietHooks();
     hooks.transcodeContext = &latin1;
     SetSiteGatherHooks(hooks);
     Extract(site, local + marked + archiveEnd, list);
-    SetSiteGatherHooks({});
+    SetSiteGatherHooks(QuietHooks());
     EXPECT_EQ(FolderContents(StagePath(site)),
               (Contents{{"caf\xC3\xA9", "coffee"}, {"na\xEFve", "plain"}}));
 
@@ -309,6 +311,41 @@ TEST_P(GatherArchives, NamesWithoutTheUTF8MarkComeFromTheLocalSet) {
     ::mkdir(StagePath(site).c_str(), 0700);
     Extract(site, local + marked + archiveEnd, list);
     EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"na\xEFve", "plain"}}));
+}
+
+// The hand-back a pending stop raises through the agent's budget.
+class StopHandBack : public InspectorInterruption {};
+
+// A budget whose Nth balance raises the hand-back.
+class StoppingBudget : public CpuBudget {
+public:
+    explicit StoppingBudget(int stopAt) : stopAt(stopAt) {}
+    void Balance() override {
+        if (++calls == stopAt) throw StopHandBack();
+    }
+    int calls = 0;
+
+private:
+    int stopAt;
+};
+
+// A stop raised while an entry is written ends the extraction there, as a stop ends the rest of a
+// synchronisation: the entry's file is removed, and the entries after it are not read.
+TEST_P(GatherArchives, AStopInsideAnEntryEndsTheExtraction) {
+    Site& site = MakeSite();
+    const STDFileList list = ListOf({Entry("a", "alpha"), Entry("b", "bravo"), Entry("c", "c")});
+    const std::string archive = ArchiveEntry("d/a", "alpha") + ArchiveEntry("d/b", "bravo") +
+                                ArchiveEntry("d/c", "c") + archiveEnd;
+    // Four balances per entry: the stop comes at the second one of the second entry, after its
+    // list lookup.
+    StoppingBudget budget(6);
+    SiteGatherHooks hooks = QuietHooks();
+    hooks.budget = &budget;
+    SetSiteGatherHooks(hooks);
+    EXPECT_THROW(Extract(site, archive, list), StopHandBack);
+    SetSiteGatherHooks(QuietHooks());
+    EXPECT_EQ(budget.calls, 6);
+    EXPECT_EQ(FolderContents(StagePath(site)), (Contents{{"a", "alpha"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GatherArchives, testing::Values("C", "C.UTF-8"));

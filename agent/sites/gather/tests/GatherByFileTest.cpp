@@ -50,7 +50,7 @@ protected:
         AllowableHashAlgorithms::PushDefaultAllowed(hashes);
     }
     void TearDown() override {
-        SetSiteGatherHooks({});
+        SetSiteGatherHooks(QuietHooks());
         SiteFixture::TearDown();
     }
     std::string Local(const Site& site, const std::string& name) const {
@@ -141,7 +141,7 @@ TEST_P(GatherByFileTest, DownloadsStopAtTheFirstFailureAndKeepWhatWasStaged) {
     Site& site = MakeSite();
     Testing::ScriptedHttpServer server;
     std::vector<std::string> downloads;
-    SiteGatherHooks services;
+    SiteGatherHooks services = QuietHooks();
     services.downloadLog = [&](const Site&, std::string_view url, const FileLocation&, bool ok) {
         downloads.push_back((ok ? "ok " : "failed ") + std::string(url));
     };

@@ -3,6 +3,8 @@
 // and the files of a folder read back. Tests run under the locale given as their parameter.
 #pragma once
 
+#include "agent/sites/gather/SiteGatherHooks.h"
+
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/content/AdviceList.h"
@@ -116,6 +118,28 @@ inline void WriteCompressed(const std::string& path, const std::string& bytes) {
                          FileWritingPath::OpenNewFileOrAsNewFile());
     CompressedFileWriter writer;
     StartReceiveAndEnd(writer(file, 0), ConstData(std::string_view(bytes)));
+}
+
+// Every gather hook installed, each doing nothing of note: nothing stops, nothing is logged, a
+// site-level relevance is true and a signed file reads without a signer. Tests start from it
+// and put in the hooks they look at.
+inline SiteGatherHooks QuietHooks() {
+    SiteGatherHooks hooks;
+    hooks.evaluateRelevance = [](const Site&, const UStringRef<UTF8>&) { return true; };
+    hooks.logEntry = [](const Site&, std::string_view) {};
+    hooks.readSignedFile = [](const FileLocation&, const SignatureAcceptancePolicy&, SignatureSet&,
+                              stack_st_X509*) {};
+    hooks.stopped = [] { return false; };
+    hooks.stopRequest = [](std::uint32_t) {};
+    hooks.agentLog = [](std::string_view) {};
+    hooks.downloadLog = [](const Site&, std::string_view, const FileLocation&, bool) {};
+    hooks.throttling = [](HeaderHandler&) {};
+    hooks.stopIdle = [] {};
+    hooks.startIdle = [] {};
+    hooks.readAdviceFile = [](NotationHolder&, AdviceList&, MessageFile&) {};
+    hooks.setProcessingAction = [] {};
+    hooks.updateSite = [](Site&) {};
+    return hooks;
 }
 
 // A storage folder with one site, under the locale of the test's parameter.

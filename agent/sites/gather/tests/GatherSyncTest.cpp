@@ -17,6 +17,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/gather/tests/GatherFixture.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -149,7 +150,7 @@ protected:
         ResetRelay(*relay_);
     }
     void TearDown() override {
-        SetSiteGatherHooks({});
+        SetSiteGatherHooks(GatherTesting::QuietHooks());
         Gather::SetTransferSeamForTests({});
         InstallDebugMessageSink(nullptr);
         theDebugLines = nullptr;
@@ -171,7 +172,7 @@ protected:
     }
 
     void InstallServices() {
-        SiteGatherHooks services;
+        SiteGatherHooks services = GatherTesting::QuietHooks();
         services.agentLog = [this](std::string_view text) { heard_.agentLog.emplace_back(text); };
         services.logEntry = [this](const Site&, std::string_view text) {
             heard_.siteLog.emplace_back(text);
@@ -609,7 +610,7 @@ TEST_P(GatherSyncTest, ANewContentFileIsMergedAndAMergeFailureIsSiteDataCorrupte
         Site& site = SiteAtVersionOne(relay);
         relay.Control("set", {{"announce", "fullsite,local"}});
         if (failing) {
-            SiteGatherHooks services;
+            SiteGatherHooks services = GatherTesting::QuietHooks();
             services.readAdviceFile = [](NotationHolder&, AdviceList&, MessageFile& file) {
                 if (Text(file.Location().Name().NameURef()) == "Extra.zqv") throw FormatError();
             };

@@ -51,13 +51,13 @@ protected:
         revocationDebugLines.clear();
         signedFilesRead.clear();
         InstallDebugMessageSink(RecordRevocationDebug);
-        SiteGatherHooks hooks;
+        SiteGatherHooks hooks = QuietHooks();
         hooks.readSignedFile = RecordSignedFile;
         SetSiteGatherHooks(hooks);
     }
     void TearDown() override {
         InstallDebugMessageSink(nullptr);
-        SetSiteGatherHooks({});
+        SetSiteGatherHooks(QuietHooks());
         X509RevocationStore::The().Clear();
         SiteFixture::TearDown();
     }
@@ -166,7 +166,7 @@ class SiteRelevance : public SiteFixture {
 protected:
     void SetUp() override {
         SiteFixture::SetUp();
-        SiteGatherHooks hooks;
+        SiteGatherHooks hooks = QuietHooks();
         hooks.evaluateRelevance = [this](const Site&, const UStringRef<UTF8>& text) {
             ++evaluations;
             const std::string relevance = UTF8ToStd(text);
@@ -178,7 +178,7 @@ protected:
         SetSiteGatherHooks(hooks);
     }
     void TearDown() override {
-        SetSiteGatherHooks({});
+        SetSiteGatherHooks(QuietHooks());
         SiteFixture::TearDown();
     }
     static STDFileList List(const char* relevance) {
@@ -249,11 +249,15 @@ TEST_P(SiteRelevance, AFailureAnswersChangedAndKeepsFlagsAndList) {
         EXPECT_EQ(list.Count(), 2u);
         EXPECT_EQ(site.m_siteFlagsTag, 1u);
     }
-    // Without an evaluator installed nothing can be evaluated either.
-    SetSiteGatherHooks({});
+    // Without an evaluator installed nothing can be evaluated: that is an error, not a site
+    // counted relevant.
+    SiteGatherHooks hooks = GetSiteGatherHooks();
+    hooks.evaluateRelevance = nullptr;
+    SetSiteGatherHooks(hooks);
     STDFileList list = List("true");
-    EXPECT_TRUE(CheckSTDFileListRelevance(site, list));
+    EXPECT_THROW(CheckSTDFileListRelevance(site, list), MissingSiteGatherHook);
     EXPECT_EQ(site.m_siteFlagsTag, 1u);
+    EXPECT_EQ(list.Count(), 2u);
     EXPECT_TRUE(entries.empty());
 }
 

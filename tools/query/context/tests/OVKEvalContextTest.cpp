@@ -6,7 +6,10 @@
 #include "agent/control/ControlAction.h"
 #include "agent/eval/childworker/FileDescriptor.h"
 #include "files/storage/StoragePath.h"
+#include "relevance/engine/contexts/CloudInspectorContext.h"
+#include "relevance/engine/contexts/InspectorSystemContext.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
+#include "relevance/inspectors/relays/HostSelectorInspectorContext.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/contentlist/OvkDravinList.h"
@@ -77,6 +80,23 @@ TEST_F(OVKEvalContextTest, APassedTimeOutEndsTheEvaluationAtTheNextCheckpoint) {
     EXPECT_THROW(Check_For_Inspector_Interruption(), ControlAction);
     context->TimingPort().SetTimeout(TimeInterval(0));
     EXPECT_NO_THROW(Check_For_Inspector_Interruption());
+}
+
+// Whether an inspector's cross-cast of the current context to `Interface` fails, as it does
+// before it raises NoInspectorContext.
+template <class Interface>
+bool CrossCastFails() {
+    return dynamic_cast<const Interface*>(Get_Generic_Inspector_Context()) == nullptr;
+}
+
+// The agent's system data, selected relay and cloud data are not the query tools': inspectors
+// that need them fail with NoInspectorContext, and ovk answers everything else as before.
+TEST_F(OVKEvalContextTest, TheAgentsSystemRelayAndCloudRowsAreNotThere) {
+    const InspectorContextMaintainer installed(context);
+    EXPECT_TRUE(CrossCastFails<InspectorSystemContext>());
+    EXPECT_TRUE(CrossCastFails<HostSelectorInspectorContext>());
+    EXPECT_TRUE(CrossCastFails<CloudInspectorContext>());
+    EXPECT_FALSE(CrossCastFails<InspectorDravinContext>());
 }
 
 TEST_F(OVKEvalContextTest, RelevanceEvaluatesInTheContext) {

@@ -70,6 +70,9 @@ protected:
 
     // Runs the set-up and the handshake with the relay; the session stays for inspection.
     int Handshake(TlsExchange exchange, std::uint16_t port = 0) {
+        // The previous session goes first: it ends its stream on its socket, whose descriptor
+        // the new socket may get once the old one is closed.
+        session_.reset();
         socket_ = std::make_unique<LoopbackSocket>(port ? port : relay->Port());
         EXPECT_TRUE(socket_->Connected());
         if (exchange.hostName.empty()) exchange.hostName = "127.0.0.1";

@@ -1,0 +1,89 @@
+// The start-up's check of the agent's wiring.
+#include "agent/client/RequiredServices.h"
+
+#include "agent/actions/ActionManager.h"
+#include "agent/client/ClientDebugMessages.h"
+#include "agent/client/LoopServices.h"
+#include "agent/client/MissingRequiredService.h"
+#include "agent/client/NotificationListener.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/gather/GatherManager.h"
+#include "agent/control/operators/OperatorSiteSets.h"
+#include "agent/control/polling/CommandPollingManager.h"
+#include "agent/main/workers/WorkerSetup.h"
+#include "agent/reports/ReportManagerServices.h"
+#include "agent/sites/Site.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
+#include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/subscription/SubscriptionServices.h"
+#include "relevance/engine/registry/InspectorFamilyMark.h"
+
+#include <utility>
+
+#ifndef ZEL_AGENT_INSPECTOR_FAMILIES
+#error "the build names the inspector families the agent links"
+#endif
+
+namespace {
+
+void Add(std::vector<std::string>& to, std::vector<std::string> more) {
+    for (std::string& name : more)
+        to.push_back(std::move(name));
+}
+
+} // namespace
+
+AgentServiceCheck CheckAgentServices() {
+    AgentServiceCheck check;
+    std::vector<std::string>& missing = check.missing;
+
+    const LoopServices* loop = InstalledLoopServicesOrNull();
+    if (loop == nullptr) {
+        missing.emplace_back("loop services");
+    } else {
+        Add(missing, MissingLoopServices(*loop));
+        Add(check.notBuiltYet, AbsentLoopServices(*loop));
+    }
+    Add(missing, MissingSiteGatherHooks(GetSiteGatherHooks()));
+    Add(missing, Site::MissingHooks());
+    const std::pair<const char*, bool> seams[] = {
+        {"agent inspector context", AdviceListReceiver::context != nullptr},
+        {"advice list evaluator", ContentAdviceList::TheAdviceList().Evaluator() != nullptr},
+        {"advice pool background services", BackgroundServices::IsInstalled()},
+        {"advice control services", AdviceControlServices::IsInstalled()},
+        {"action manager services", ActionManagerServices::IsInstalled()},
+        {"subscription services", SubscriptionServices::IsInstalled()},
+        {"operator site services", OperatorSiteServices::IsInstalled()},
+        {"evaluation services", EvaluationManager::ServicesInstalled()},
+        {"gather manager services", GatherManager::The().HasServices()},
+        {"control manager services", ControlManager::The().HasServices()},
+        {"control command services", ControlManager::The().HasCommandServices()},
+        {"command polling services", CommandPollingServicesInstalled()},
+        {"report manager services", ReportManagerServicesInstalled()},
+        {"worker set-up services", WorkerSetupServicesInstalled()},
+        {"UDP notification listener", TheNotificationListener().Running()},
+        {"offer manager", OfferManagerServices::IsInstalled()},
+        {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
+    };
+    for (const auto& [name, present] : seams)
+        if (!present) missing.emplace_back(name);
+    for (const std::string& family : MissingInspectorFamilies(ZEL_AGENT_INSPECTOR_FAMILIES))
+        missing.push_back("inspector family " + family);
+    return check;
+}
+
+void RequireAgentServices() {
+    const AgentServiceCheck check = CheckAgentServices();
+    if (!check.missing.empty()) {
+        std::string names;
+        for (const std::string& name : check.missing)
+            names += (names.empty() ? "" : ", ") + name;
+        throw MissingRequiredService(names);
+    }
+    for (const std::string& name : check.notBuiltYet)
+        ClientDebug::Message("Service not built yet: " + name);
+}

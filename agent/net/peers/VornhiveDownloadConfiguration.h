@@ -1,0 +1,19 @@
+// VornhiveDownloadConfiguration: what a download job asks of the peer cache for one file of a
+// peer-sharing action: the URL of a peer that holds the file, and forgetting a peer whose fetch
+// failed. The peer cache implements it; an action's download configuration points to it (not
+// owned) while the cache knows the action. Download threads call it.
+#pragma once
+
+#include "foundation/formats/url/URL.h"
+
+#include <string_view>
+
+class VornhiveDownloadConfiguration {
+public:
+    virtual ~VornhiveDownloadConfiguration() = default;
+
+    // The URL of a peer known to hold the file of `hash`; false when no peer offers it.
+    virtual bool GetDownloadURL(std::string_view hash, URL& url) const = 0;
+    // The peer of `url` no longer counts as holding the file of `hash`.
+    virtual void RemovePeerFromList(const URL& url, std::string_view hash) const = 0;
+};
