@@ -65,6 +65,7 @@ void WritingHTTPConnection::UpdateBandwidthThrottling(
     if (own.dynamic.percentage != 0)
         percentageShare = Combine(percentageShare, own.dynamic.percentage / 100.0);
 
+    staticLimit = staticShare;
     const bool dynamic = IsDynamic();
     throttle.Pacer().SetDecayingDebtEnabled(dynamic);
     if (dynamic) {

@@ -53,6 +53,8 @@ public:
     const std::shared_ptr<HTTPRequestParameters>& Request() const { return request; }
     const HTTPThrottleSettings& ThrottleSettings() const { return throttleSettings; }
     DynamicTransferThrottle& Throttle() { return throttle; }
+    // The static limit of the last pass in bytes per second, before the policy's floor; 0: none.
+    std::uint64_t StaticLimit() const { return staticLimit; }
 
 private:
     bool IsDynamic() const;
@@ -68,6 +70,7 @@ private:
     HTTPThrottleSettings throttleSettings;
     DynamicTransferThrottle throttle;
     std::uint64_t bytesSent = 0;
+    std::uint64_t staticLimit = 0;
     TimeMark lastActivity;
     bool lastWriteTookBytes = true;
     bool closed = false;

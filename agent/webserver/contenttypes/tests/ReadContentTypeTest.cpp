@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -90,6 +92,29 @@ TEST_P(ReadContentTypeTest, AMissingFileIsWrittenWithTheBuiltInEntries) {
     const ReadContentType again(At(path));
     EXPECT_EQ(again.Size(), 447u);
     EXPECT_TRUE(logger.Debugs().empty());
+}
+
+// Two processes that find no file at once: both tables are whole, and the file holds the
+// entries once.
+TEST_P(ReadContentTypeTest, TwoProcessesCreatingTheFileAtOnce) {
+    const std::string path = folder.Child("ContentTypeHeaders.txt");
+    for (int round = 0; round < 5; ++round) {
+        ::unlink(path.c_str());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const ReadContentType table(At(path));
+            ::_exit(table.Size() == 447 ? 0 : 1);
+        }
+        const ReadContentType table(At(path));
+        EXPECT_EQ(table.Size(), 447u);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(LinesOf(path).size(), 447u);
+        const ReadContentType after(At(path));
+        EXPECT_EQ(after.Size(), 447u);
+    }
 }
 
 TEST_P(ReadContentTypeTest, WhatTheLinesOfAFileDo) {

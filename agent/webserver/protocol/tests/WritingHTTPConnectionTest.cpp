@@ -131,12 +131,15 @@ TEST_F(WritingHTTPConnectionTest, TheLimitsOfAPass) {
     auto grouped = Connection(std::make_unique<CountingReader>(1), {30000, U8("g"), {}});
     const std::map<std::string, std::uint64_t> three{{"g", 3}, {"h", 5}};
     grouped->UpdateBandwidthThrottling(0, 0, 0, 0, three);
+    EXPECT_EQ(grouped->StaticLimit(), 10000u);
     EXPECT_DOUBLE_EQ(MaximumOf(*grouped), 10000);
     grouped->UpdateBandwidthThrottling(0, 0, 0, 5000, three);
+    EXPECT_EQ(grouped->StaticLimit(), 5000u);
     EXPECT_DOUBLE_EQ(MaximumOf(*grouped), 5000);
 
     auto slow = Connection(std::make_unique<CountingReader>(1), {2, U8("g"), {}});
     slow->UpdateBandwidthThrottling(0, 0, 0, 0, three);
+    EXPECT_EQ(slow->StaticLimit(), 1u) << "not 0";
     EXPECT_DOUBLE_EQ(MaximumOf(*slow), 102.4) << "1 B/s, raised to the policy's least";
 
     auto shared = Connection(std::make_unique<CountingReader>(1));
