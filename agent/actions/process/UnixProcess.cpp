@@ -30,6 +30,7 @@
 extern char** environ;
 
 std::string g_currentCmdLine;
+std::string g_logCmdLine;
 WorkerErrorType g_workerErrorUnix = workerNoError;
 int g_workerErrorNoUnix = 0;
 std::int32_t g_exitCode = 0;

@@ -40,6 +40,8 @@ struct ProcessWaitRequest {
 // The outcome of the command wait thread: the command line of the current run or wait (set by
 // the handler before the thread starts), the error and its errno, and the exit code.
 extern std::string g_currentCmdLine;
+// The override line of the current waiting override block, for its clean-up.
+extern std::string g_logCmdLine;
 extern WorkerErrorType g_workerErrorUnix;
 extern int g_workerErrorNoUnix;
 extern std::int32_t g_exitCode;

@@ -22,6 +22,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -40,8 +42,12 @@ constexpr ActionShellParser::CommandType cQuarantine = 84;
 constexpr ActionShellParser::CommandType cAgentInterface = 85;
 constexpr ActionShellParser::CommandType cResetAgent = 86;
 
-MIMEType ApplicationType(const char* subtype) {
-    return MIMEType(MIMEType::Lookup(MIMEMajorType::application, ConstData(subtype)));
+// The type of an application subtype; the lookup takes subtypes in small letters.
+MIMEType ApplicationType(std::string subtype) {
+    for (char& c : subtype)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return MIMEType(
+        MIMEType::Lookup(MIMEMajorType::application, ConstData(std::string_view(subtype))));
 }
 
 const MIMEType& ActionScriptType() {
@@ -319,7 +325,8 @@ void ActiveAction::RunCommands() {
     } catch (const ActionSyntaxError& error) {
         if (!internal && command) command->LogEchoFailure(error.what(), command->commandArgument);
         Fail();
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        services.DebugMessage("Action failed: " + MessageOf(failure));
         Fail();
     }
 }

@@ -188,7 +188,9 @@ bool ActionShellCommand::ProgramExecute(PortableThread*& thread,
         LogEchoFailure("ProgramExecute: Invalid attributes for RunAs command", line);
         return false;
     }
-    if (completion != Overrides::completionNone)
+    if (completion != Overrides::completionNone) {
+        g_logCmdLine.assign(line);
         return StartWaitThread(*this, thread, std::move(runAs), attributes.commandLine, line);
+    }
     return StartWithoutWaiting(*this, attributes.commandLine, *runAs, line);
 }
