@@ -9,6 +9,7 @@
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -32,12 +33,18 @@ private:
     CachedNotation& notation;
 };
 
+// The installed advice list, which the agent's start-up makes the process-wide content list.
 bool HasEntry(std::uint32_t adviceIndex) {
-    return adviceIndex < ContentAdviceList::TheAdviceList().Count();
+    return adviceIndex < AdviceList::TheAdviceList().Count();
 }
 
 MessageLocation& Entry(std::uint32_t adviceIndex) {
-    return ContentAdviceList::TheAdviceList()[adviceIndex];
+    return AdviceList::TheAdviceList()[adviceIndex];
+}
+
+bool IsGroupLeader(std::uint32_t adviceIndex) {
+    const auto* list = dynamic_cast<const ContentAdviceList*>(&AdviceList::TheAdviceList());
+    return list != nullptr && list->IsMultiActionGroupLeader(adviceIndex);
 }
 
 class SiteEntryView final : public LogSiteView {
@@ -77,7 +84,7 @@ void AgentRunningActionServices::MarkFailed(std::uint32_t adviceIndex) {
 void AgentRunningActionServices::ActionEnded(std::uint32_t adviceIndex,
                                              std::uint8_t failureReason) {
     if (!HasEntry(adviceIndex)) return;
-    if (ContentAdviceList::TheAdviceList().IsMultiActionGroupLeader(adviceIndex)) return;
+    if (IsGroupLeader(adviceIndex)) return;
     HeldActionNotation notation(Entry(adviceIndex));
     if (failureReason != 0)
         notation.State().SetInactiveFailure(failureReason);
