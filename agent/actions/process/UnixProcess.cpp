@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -105,15 +106,19 @@ struct ChildPlan {
     int keep[2] = {-1, -1};
 };
 
+// The user's groups; a list that keeps failing to fit gives the user's own group alone.
 std::vector<gid_t> GroupsOf(const passwd& user) {
-    int count = 32;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    while (::getgrouplist(user.pw_name, user.pw_gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) count = static_cast<int>(groups.size()) * 2;
-        groups.resize(static_cast<std::size_t>(count));
+    constexpr std::size_t cMostGroups = 65536;
+    std::vector<gid_t> groups(32);
+    for (;;) {
+        int count = static_cast<int>(groups.size());
+        if (::getgrouplist(user.pw_name, user.pw_gid, groups.data(), &count) >= 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            return groups;
+        }
+        if (groups.size() >= cMostGroups) return {user.pw_gid};
+        groups.resize(std::max(static_cast<std::size_t>(count), 2 * groups.size()));
     }
-    groups.resize(static_cast<std::size_t>(count));
-    return groups;
 }
 
 // The agent's environment with the user's display variables in place of its own.

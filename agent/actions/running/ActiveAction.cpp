@@ -140,9 +140,9 @@ ActiveAction::ActiveAction(std::uint64_t actionId, std::uint32_t adviceIndex,
                            const DownloadList& downloads, EvaluationContext* evaluationContext)
     : actionId(actionId), adviceIndex(adviceIndex), restartType(restartType),
       restartDelay(restartDelay), restartHasDelay(restartHasDelay), skipRestart(skipRestart),
-      services(RunningActionServices::Current()), evaluationContext(evaluationContext), site(site),
-      originId(originId), script(scriptText), scriptType(scriptType), parameters(parameterTable),
-      downloadConfiguration(configuration), downloadList(downloads) {
+      parameters(parameterTable), services(RunningActionServices::Current()),
+      evaluationContext(evaluationContext), site(site), originId(originId), script(scriptText),
+      scriptType(scriptType), downloadConfiguration(configuration), downloadList(downloads) {
     siteContentFolder = services.SiteFolder(site);
     siteNotationFolder = StoragePath::SiteNotationLocation(siteContentFolder);
     workingDirectory.emplace(siteContentFolder);

@@ -147,6 +147,8 @@ private:
     bool IsActionScript() const;
     bool IsInlineScript() const;
 
+    // First, so that the table is owned before anything else of the construction can fail.
+    std::unique_ptr<ActionParameterTable> parameters;
     RunningActionServices& services;
     EvaluationContext* evaluationContext = nullptr;
     Site* site = nullptr;
@@ -156,7 +158,6 @@ private:
     FileLocation siteNotationFolder;
     FileLocation siteContentFolder;
     std::optional<UnixPlatform::SetDirectory> workingDirectory;
-    std::unique_ptr<ActionParameterTable> parameters;
     DownloadConfiguration downloadConfiguration;
     DownloadList downloadList;
     PortableThread* waitThread = nullptr;

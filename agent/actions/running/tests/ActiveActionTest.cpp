@@ -207,6 +207,13 @@ TEST_F(ActiveActionTest, ASiteFolderThatCannotBeEnteredFailsTheConstruction) {
     EXPECT_TRUE(services.calls.empty());
 }
 
+TEST_F(ActiveActionTest, WithoutItsServicesNoActionIsMadeAndTheParametersAreReleased) {
+    RunningActionServices::Install(nullptr);
+    EXPECT_THROW(Make("// x\n", "x-Dravin-Windows-Shell", 5, new ActionParameterTable),
+                 NoRunningActionServices);
+    RunningActionServices::Install(&services);
+}
+
 TEST_F(ActiveActionTest, AnotherChildsStatusSurvivesTheEndOfAnAction) {
     const pid_t other = ::fork();
     if (other == 0) ::_exit(7);

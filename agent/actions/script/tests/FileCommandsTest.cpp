@@ -3,6 +3,7 @@
 // refused move across file systems, and substitution failures.
 #include "agent/actions/script/tests/CommandFixture.h"
 #include "foundation/io/encodings/Binary8BitStrings.h"
+#include "testing/ScopedLocale.h"
 
 #include <sys/stat.h>
 
@@ -175,5 +176,32 @@ TEST_F(FileCommandsTest, AMoveAcrossFileSystemsIsRefusedAndLeavesTheSource) {
                                 "Use copy and delete)|Content1.txt " +
                                     target + "|5|3|0");
 }
+
+} // namespace
+
+namespace {
+
+// Names beyond ASCII, with the locale's character set UTF-8 or ASCII.
+class FileCommandsLocaleTest : public Testing::CommandFixture,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    }
+    Testing::ScopedLocale locale;
+};
+
+TEST_P(FileCommandsLocaleTest, NamesBeyondAsciiAreWorkedOnByTheirBytes) {
+    site.WriteFile("Caf\xC3\xA9.txt", "x");
+    EXPECT_TRUE(Run("copy \"Caf\xC3\xA9.txt\" \"Th\xC3\xA9 2.txt\""));
+    EXPECT_EQ(Testing::ReadWholeFile(Path("Th\xC3\xA9 2.txt")), "x");
+    EXPECT_TRUE(Run("delete Caf\xC3\xA9.txt"));
+    EXPECT_FALSE(std::filesystem::exists(Path("Caf\xC3\xA9.txt")));
+    EXPECT_TRUE(Run("folder create \xC3\xA9t\xC3\xA9"));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("\xC3\xA9t\xC3\xA9")));
+    EXPECT_EQ(log.lines.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, FileCommandsLocaleTest, ::testing::Values("C.UTF-8", "C"));
 
 } // namespace
