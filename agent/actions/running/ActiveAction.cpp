@@ -414,6 +414,8 @@ void ActiveAction::ConvertAndWriteScriptToTempFile() {
     worker_error = workerNoError;
     worker_error_errno = 0;
     worker_exitCodeValid = false;
+    // A script written by an earlier call whose thread could not start goes first.
+    if (!tempScriptFile.IsEmpty()) ForceNonexistenceWithRetry(tempScriptFile);
     tempScriptFile = TemporaryClientDataFileLocation(U8("zel"));
     const std::string text = WithLineFeeds(script, inlineLineCount);
     std::string local;
