@@ -11,6 +11,7 @@
 #include "agent/actions/inspection/ActionTarnelServices.h"
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
+#include "agent/actions/running/AgentRunningActionServices.h"
 #include "agent/actions/script/ActionLogServices.h"
 #include "agent/clientauth/ClientCertificateAuthentication.h"
 #include "agent/control/ControlAction.h"
@@ -786,6 +787,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     AdviceControlServices::Install(&adviceControl);
     InstallActionManagerServices();
     OfferManagerServices::Install(&VUPOfferManager::The());
+    static AgentRunningActionServices runningAction;
+    RunningActionServices::Install(&runningAction);
     FollowOfferModeSetting();
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());

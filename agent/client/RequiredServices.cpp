@@ -2,6 +2,7 @@
 #include "agent/client/RequiredServices.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
@@ -69,6 +70,7 @@ AgentServiceCheck CheckAgentServices() {
         {"client authentication", ClientAuthentication::IsPlugged()},
         {"UDP notification listener", TheNotificationListener().Running()},
         {"offer manager", OfferManagerServices::IsInstalled()},
+        {"running action services", RunningActionServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
     };
     for (const auto& [name, present] : seams)

@@ -31,6 +31,7 @@ constexpr ActionShellParser::CommandType cScheduleSeconds = 24;
 constexpr ActionShellParser::CommandType cSetClock = 27;
 constexpr ActionShellParser::CommandType cArchiveNow = 46;
 constexpr ActionShellParser::CommandType cQuarantine = 84;
+constexpr ActionShellParser::CommandType cWait = 14;
 
 constexpr std::string_view cAbortReason =
     "Action ended while waiting for another process to complete";
@@ -64,19 +65,80 @@ void ActionShellCommand::ResetShellCommand() {
     fileEncoding = GetLocalEncoding();
 }
 
-bool ActionShellCommand::Execute(PortableThread*&, bool&, unsigned long&, bool&, bool, std::string&,
-                                 unsigned short&) {
+bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute, unsigned long&, bool&,
+                                 bool, std::string& remainingScript, unsigned short&) {
     try {
-        return Dispatch();
+        return Dispatch(thread, reexecute, remainingScript);
     } catch (...) {
         context.ActionError("Execute catch: " + commandArgument);
         return false;
     }
 }
 
-bool ActionShellCommand::Dispatch() {
+bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
+                                  std::string& remainingScript) {
     if (SucceedsWithoutWork(commandType)) return true;
     switch (commandType) {
+    case 1:
+        return Delete();
+    case 2:
+        return Copy();
+    case 3:
+        return Move();
+    case 7:
+        return EnableGatherCommand();
+    case 8:
+        return PauseCommand(reexecute);
+    case 13:
+        return Win32Command();
+    case cWait:
+        return Win32CommandW(thread);
+    case 17:
+        return DownloadCommand(thread, plainDownload);
+    case 18:
+        return AppendfileCommand();
+    case 19:
+        return UnsubscribeCommand();
+    case 20:
+        return ReEvaluateCommand();
+    case 25:
+        return ContinueIfCommand();
+    case 36:
+        return ActionParameterObtainCommand();
+    case 45:
+        return RelaySelectCommand();
+    case 47:
+        return ExtractCommand();
+    case 48:
+        return UtilityCommand();
+    case 49:
+        return DownloadCommand(thread, downloadAs);
+    case 50:
+        return DownloadCommand(thread, downloadNowAs);
+    case 55:
+        return ParameterCommand();
+    case 57:
+        return PrefetchCommand();
+    case 75:
+        return ExitCommand(remainingScript);
+    case 76:
+        return FolderCreate();
+    case 77:
+        return FolderDelete();
+    case 87:
+        return DeleteBin();
+    case 88:
+        return CopyBin();
+    case 89:
+        return MoveBin();
+    case 90:
+        return FolderCreateBin();
+    case 91:
+        return FolderDeleteBin();
+    case 95:
+        return ClientRefreshCertificate();
+    case 96:
+        return SubscribeCommand();
     case cSchedulePublisher:
         context.SetScheduleOption(publisherSchedule, commandArgument, adviceIndex, commandType,
                                   loggingState);
@@ -104,6 +166,9 @@ bool ActionShellCommand::Dispatch() {
 }
 
 bool ActionShellCommand::CleanUp() {
+    if (commandType == cWait) return Win32CommandWCleanup();
+    if (commandType == 17 || commandType == 49 || commandType == 50)
+        return DownloadCommandCleanup();
     if (commandType == cQuarantine) {
         // Whatever the quarantine's outcome, the agent's pause of relay selection and the rest
         // ends with its command.

@@ -23,9 +23,11 @@
 #include <string>
 #include <string_view>
 
+class ChildExecErrorReporter;
 class DownloadConfiguration;
 class DownloadList;
 class PortableThread;
+class ProgramExecuteAttributes;
 
 class ActionShellCommand : public ActionShellParser {
 public:
@@ -89,6 +91,58 @@ public:
     bool ZqvToUTF8(std::string_view text, std::string& out, const char* converter);
     bool LocalToUTF8(std::string_view text, std::string& out, const char* converter);
 
+    // The file and folder commands. A path starting with "/" is absolute, any other is taken in
+    // `actionFolder`; the logging form of an empty path is "<no path>".
+    FileLocation ActionLocation(std::string_view path) const;
+    FileLocation ActionLocation(UStringRef<Binary8Bit> path) const;
+    std::string ActionLocationPathForLogging(std::string_view path) const;
+    std::string ActionLocationPathForLogging(UStringRef<Binary8Bit> path) const;
+    // Every byte a hexadecimal digit and an even count; else the failure echo with `text`.
+    bool ValidateHexArg(std::string_view arg, std::string_view where, std::string_view text);
+    bool Delete();
+    bool Copy();
+    bool Move();
+    bool FolderCreate();
+    bool FolderDelete();
+    bool DeleteBin();
+    bool CopyBin();
+    bool MoveBin();
+    bool FolderCreateBin();
+    bool FolderDeleteBin();
+
+    // "run", "wait" and its clean-up, and the start of an override block's program.
+    bool Win32Command();
+    bool Win32CommandW(PortableThread*& thread);
+    bool Win32CommandWCleanup();
+    bool ProgramExecute(PortableThread*& thread, ProgramExecuteAttributes& attributes,
+                        std::string_view line);
+    bool checkWin32CommandChildExecStatus(ChildExecErrorReporter& reporter, std::string_view text);
+
+    // The download commands: 0 "download", 1 "download as", 2 "download now as".
+    enum DownloadCommandType { plainDownload = 0, downloadAs = 1, downloadNowAs = 2 };
+    bool DownloadCommand(PortableThread*& thread, DownloadCommandType type);
+    bool DownloadCommandCleanup();
+    bool PrefetchCommand();
+
+    // "appendfile" and the flow, site and client commands.
+    bool AppendfileCommand();
+    bool RemoveAppendfile();
+    bool PauseCommand(bool& reexecute);
+    bool ContinueIfCommand();
+    bool ExitCommand(std::string& remainingScript);
+    bool SubscribeCommand();
+    bool UnsubscribeCommand();
+    bool ReEvaluateCommand();
+    bool EnableGatherCommand();
+    bool RelaySelectCommand();
+    bool ClientRefreshCertificate();
+
+    // "extract", "utility", "parameter" and "action parameter query".
+    bool ExtractCommand();
+    bool UtilityCommand();
+    bool ParameterCommand();
+    bool ActionParameterObtainCommand();
+
     EvaluationContext& Context() { return context; }
     int LoggingState() const { return loggingState; }
     void SetLoggingState(int state) { loggingState = state; }
@@ -102,6 +156,7 @@ public:
     bool terminateOnTimeout = false;
     std::uint32_t timeoutSeconds = 0;
     FileLocation actionFolder;
+    FileLocation appendFileLocation;
     std::uint32_t adviceIndex;
     std::uint64_t originId;
     bool appendFileCreated = false;
@@ -114,7 +169,7 @@ public:
     IANANamedTextEncoding fileEncoding;
 
 private:
-    bool Dispatch();
+    bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript);
 
     EvaluationContext& context;
     int loggingState = 0;

@@ -68,3 +68,11 @@ std::string_view ArgParser::GetNextArg(bool raw) {
     }
     return std::string_view(start, static_cast<std::size_t>(cursor - start));
 }
+
+std::string_view ArgParser::Rest() const {
+    const char* at = cursor;
+    while (at != nullptr && at < end && IsSkippedWhiteSpace(*at))
+        ++at;
+    if (at == nullptr || at >= end) return {};
+    return std::string_view(at, static_cast<std::size_t>(end - at));
+}

@@ -18,6 +18,8 @@ public:
     std::string_view GetFirstArg(std::string_view text, bool raw = false);
     // The next argument; empty, with the cursor left alone, when nothing but white space is left.
     std::string_view GetNextArg(bool raw = false);
+    // The text behind the arguments taken so far, leading white space skipped.
+    std::string_view Rest() const;
 
 private:
     const char* cursor = nullptr;

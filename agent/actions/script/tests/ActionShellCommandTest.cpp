@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ActionShellCommandTest, CommandsWithoutAHandlerFailWithoutAnEcho) {
     for (const char* line :
-         {"regset \"k\" v", "dos dir", "runhidden x", "script s", "if {true}", "delete x"})
+         {"regset \"k\" v", "dos dir", "runhidden x", "script s", "if {true}", "browse to x"})
         EXPECT_FALSE(Execute(line)) << line;
     EXPECT_TRUE(log.lines.empty());
     EXPECT_TRUE(context.calls.empty()) << context.calls.front();

@@ -1,0 +1,6 @@
+// These tests start programs: they run in private agent folders.
+#include "testing/OptFoldersEnvironment.h"
+
+namespace {
+const bool registered = Testing::UsePrivateOptFoldersInThisProgram();
+} // namespace

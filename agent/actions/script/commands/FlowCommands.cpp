@@ -1,0 +1,232 @@
+// "appendfile", which builds a text file line by line in the action's folder in the action's
+// file encoding; the flow commands "pause while", "continue if" and "exit"; and the site and
+// client commands that hand their work to the evaluation context.
+#include "agent/actions/script/ActionShellCommand.h"
+
+#include "files/storage/ReservedNames.h"
+#include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/text/charset/IANATranscoder.h"
+#include "foundation/text/charset/ICUResult.h"
+#include "foundation/text/numerals/AsciiNumerals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+constexpr ActionShellParser::CommandType cCommentType = 26;
+
+std::string_view BytesText(ConstData bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
+}
+
+std::string Trimmed(const std::string& text) {
+    return std::string(BytesText(TrimAsciiWhitespace(ConstData(text))));
+}
+
+bool IsWord(const std::string& text, const char* word) {
+    return Ascii::EqualIgnoringCase(ConstData(text), ConstData(std::string_view(word)));
+}
+
+bool EncodingIs(const IANANamedTextEncoding& encoding, const char* a, const char* b) {
+    return Ascii::EqualIgnoringCase(encoding.Name(), ConstData(std::string_view(a))) ||
+           Ascii::EqualIgnoringCase(encoding.Name(), ConstData(std::string_view(b)));
+}
+
+// A transcoding failure of an appended line.
+class AppendTranscodingError : public DebuggableException {};
+
+// `line` in the file's encoding, with the byte-order mark only where the file starts.
+std::string EncodeAppendLine(const ActionShellCommand& command, const std::string& line) {
+    const IANANamedTextEncoding& encoding = command.fileEncoding;
+    const bool starting = !command.appendFileCreated;
+    if (EncodingIs(encoding, "utf-8", "utf8")) {
+        if (!command.suppressBom && command.writeUtf8Bom && starting)
+            return std::string("\xEF\xBB\xBF") + line;
+        return line;
+    }
+    std::string encoded;
+    try {
+        const auto converted = Transcoder<IANANamedTextEncoding, UTF8>(encoding)(
+            StdToUTF8Ref(line), CharacterSet::Stop);
+        encoded.assign(reinterpret_cast<const char*>(converted.Ref().begin()),
+                       converted.Ref().SizeInUnits());
+    } catch (const ICUResult&) {
+        throw AppendTranscodingError();
+    }
+    std::size_t mark = 0;
+    if (EncodingIs(encoding, "utf-16", "utf16")) mark = 2;
+    if (EncodingIs(encoding, "utf-32", "utf32")) mark = 4;
+    if (mark != 0 && (command.suppressBom || !starting)) encoded.erase(0, mark);
+    return encoded;
+}
+
+void AppendToFile(const FileLocation& location, const std::string& bytes) {
+    const auto path = location.LibPath();
+    const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) throw FileIOError(location, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw FileIOError(location, error);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::close(fd) != 0) throw FileIOError(location, errno);
+}
+
+bool AppendFileExists(const FileLocation& location) {
+    if (location.IsEmpty()) return false;
+    UnixPlatform::UnixFileInfo info;
+    info.Set(location);
+    return info.Exists();
+}
+
+} // namespace
+
+bool ActionShellCommand::RemoveAppendfile() {
+    appendFileLocation =
+        FileLocation(UnixPlatform::FileLocation(actionFolder, cRESERVED_APPEND_FILENAME));
+    try {
+        ForceNonexistenceWithRetry(appendFileLocation, context.GetFileRetryLog());
+    } catch (...) {
+        LogEchoFailure("Can't remove old '__appendfile'", commandArgument);
+        return false;
+    }
+    LogEchoSuccess(commandArgument);
+    return true;
+}
+
+bool ActionShellCommand::AppendfileCommand() {
+    appendSubstituting = true;
+    std::string substituted;
+    const bool substitutedWell = SubstituteArgument(substituted);
+    appendSubstituting = false;
+    if (!substitutedWell) return false;
+    if (appendFileCreated) {
+        if (!AppendFileExists(appendFileLocation)) appendFileCreated = false;
+    } else if (!RemoveAppendfile()) {
+        return false;
+    }
+    if (appendFileLocation.IsEmpty())
+        appendFileLocation =
+            FileLocation(UnixPlatform::FileLocation(actionFolder, cRESERVED_APPEND_FILENAME));
+    try {
+        AppendToFile(appendFileLocation, EncodeAppendLine(*this, substituted + "\n"));
+    } catch (const AppendTranscodingError&) {
+        LogEchoFailure("Transcoding error to " + std::string(BytesText(fileEncoding.Name())) +
+                           " while writing file",
+                       commandArgument);
+        return false;
+    } catch (...) {
+        LogEchoFailure("Failed writing to file", commandArgument);
+        return false;
+    }
+    if (!appendFileCreated) {
+        LogEchoSuccess("file created", substituted);
+        appendFileCreated = true;
+    }
+    LogEchoSuccess(substituted);
+    return true;
+}
+
+bool ActionShellCommand::PauseCommand(bool& reexecute) {
+    std::string substituted;
+    if (!SubstituteArgument(substituted)) return false;
+    const std::string result = Trimmed(substituted);
+    if (IsWord(result, "true")) {
+        reexecute = true;
+        LogEchoPaused(result);
+        return true;
+    }
+    if (IsWord(result, "false")) {
+        reexecute = false;
+        LogEchoNotPaused(result);
+        return true;
+    }
+    return false;
+}
+
+bool ActionShellCommand::ContinueIfCommand() {
+    std::string substituted;
+    if (!SubstituteArgument(substituted)) return false;
+    if (IsWord(Trimmed(substituted), "true")) {
+        LogEchoSuccess("evaluated true", commandArgument);
+        return true;
+    }
+    LogEchoSuccess("evaluated false", commandArgument);
+    return false;
+}
+
+bool ActionShellCommand::ExitCommand(std::string& remainingScript) {
+    std::string substituted;
+    if (!SubstituteArgument(substituted)) return false;
+    const std::string result = Trimmed(substituted);
+    try {
+        waitExitCode = ReadAsciiSignedDecimalNumeral(ConstData(result));
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Exit code is not a number", commandArgument);
+        return false;
+    }
+    waitExitCodeValid = true;
+    LogEchoSuccess(result, commandArgument);
+    ActionShellParser rest;
+    while (rest.GetCommand(remainingScript)) {
+        if (rest.commandType != cCommentType) return false;
+    }
+    return true;
+}
+
+bool ActionShellCommand::SubscribeCommand() {
+    return context.SubscribeCommand(commandArgument, adviceIndex, originId, commandType,
+                                    loggingState);
+}
+
+bool ActionShellCommand::UnsubscribeCommand() {
+    return context.UnsubscribeCommand(commandArgument, adviceIndex, commandType, loggingState);
+}
+
+bool ActionShellCommand::ReEvaluateCommand() {
+    if (!context.ReevaluateCommand()) {
+        LogEchoFailure("Site not found", commandArgument);
+        return false;
+    }
+    LogEchoSuccess(commandArgument);
+    return true;
+}
+
+bool ActionShellCommand::EnableGatherCommand() {
+    context.SetGatherManualOnly(false);
+    context.SetGatherAllPending(true);
+    LogEchoSuccess(commandArgument);
+    return true;
+}
+
+bool ActionShellCommand::RelaySelectCommand() {
+    context.ForceRelaySelectCommand();
+    LogEchoSuccess(commandArgument);
+    return true;
+}
+
+bool ActionShellCommand::ClientRefreshCertificate() {
+    std::string error;
+    if (!context.ClientRefreshCertificate(error)) {
+        LogEchoFailure(error, commandArgument);
+        return false;
+    }
+    LogEchoSuccess(commandArgument);
+    return true;
+}
