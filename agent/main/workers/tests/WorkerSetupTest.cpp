@@ -48,9 +48,10 @@ struct FastEvaluationDouble : FastEvaluationWorker {
     void SetAdministrators(const std::vector<std::string>& names) override {
         administrators = names;
     }
-    void SetOvkIdleTimeout(std::uint32_t) override {}
+    void SetOvkIdleTimeout(std::uint32_t milliseconds) override { idleTimeout = milliseconds; }
     void SetOvkBudgetingValues(std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void SetOperatorMaxQueryTime(std::uint32_t, std::uint32_t) override {}
+    std::uint32_t idleTimeout = 0;
     bool Resume(unsigned long seconds) override {
         calls.push_back("resume " + std::to_string(seconds));
         return true;
@@ -258,6 +259,13 @@ TEST_F(WorkerSetupTest, FastEvaluationGetsAllowedAdministratorsAndResumes) {
     services.administrators.clear();
     ConfigureAndResumeFastEvaluationManager(options, "r", "u");
     EXPECT_TRUE(services.fast.administrators.empty());
+}
+
+// The idle time-out setting is in seconds; the co-process takes milliseconds.
+TEST_F(WorkerSetupTest, FastEvaluationIdleTimeoutReachesTheWorkerInMilliseconds) {
+    values.numeric[82] = 600; // _ZELClient_Query_IdleTimeout
+    ConfigureAndResumeFastEvaluationManager(options, "r", "u");
+    EXPECT_EQ(services.fast.idleTimeout, 600000u);
 }
 
 TEST_F(WorkerSetupTest, HttpServerOnlyWithPeerSharing) {
