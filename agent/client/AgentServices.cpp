@@ -41,7 +41,10 @@
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
+#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/sites/masthead/MastheadSignaturePolicy.h"
+#include "agent/sites/masthead/ReadMasthead.h"
 #include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/relayio/HeaderHandler.h"
@@ -157,6 +160,19 @@ public:
     }
     ClientAuthenticationCredentials ClientCredentials() override {
         return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+    // The masthead's signatures as its policy verified and authorised them.
+    MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
+        MastheadHeaderSet headers;
+        MastheadHeaderSetMaker headerMaker;
+        MastheadSignaturePolicy policy;
+        IgnoredMastheadBody body;
+        auto signatures = std::make_shared<SignatureSet>();
+        ReadMasthead(masthead, headerMaker(headers, 2), body, *signatures,
+                     policy(headers, MastheadTypeSet::EnterpriseAndActionSites()));
+        MastheadEncryption loaded;
+        loaded.signatures = std::move(signatures);
+        return loaded;
     }
 
     FastEvaluationWorker* fastEvaluation = nullptr;

@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-// The worker was asked to pause or shut down; the work in progress is abandoned.
-class InterruptWorkException : public DebuggableException {};
+// InterruptWorkException (BackgroundWorker.h): the worker was asked to pause or shut down; the
+// work in progress is abandoned.
 
 // The co-process failed: "Ovk child process error (...)".
 class OvkChildError : public DebuggableException {

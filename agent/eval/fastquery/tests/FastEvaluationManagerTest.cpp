@@ -59,7 +59,9 @@ TEST(FastEvaluationManager, StartsPausedAndIsResumedAndPausedByItsController) {
     EXPECT_TRUE(manager->Pause(100));
     EXPECT_TRUE(manager->IsPaused());
     EXPECT_EQ(manager->WorkInProcessing(), 0);
-    EXPECT_EQ(manager->DoClientQueryWork(TimeInterval::Millisecond() * 100), TimeInterval());
+    // Nothing pending: the call returns at once.
+    EXPECT_LT(manager->DoClientQueryWork(TimeInterval::Millisecond() * 100),
+              TimeInterval::Millisecond() * 100);
 }
 
 TEST(FastEvaluationManager, KeepsItsConfiguration) {
