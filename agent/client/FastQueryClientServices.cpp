@@ -5,6 +5,7 @@
 #include "agent/eval/context/StringGuardReceiver.h"
 #include "agent/eval/context/TimingPortTimer.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
+#include "agent/eval/questions/EvaluationRefusals.h"
 #include "agent/eval/questions/ExpressionMessageMaker.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "agent/main/driver/DriverServices.h"
@@ -99,15 +100,26 @@ AgentFastQueryServices::EvaluateInClientContext(const std::string& expression) {
     std::string typeName;
     TimeInterval elapsed;
     ClientExpressionResult result;
-    if (!RelevanceSubstitution::EvaluateRelevanceAsString(expression, receiver, typeName, elapsed,
-                                                          messages, &UpdateClientProcessTableFlag)) {
-        result.error = true;
-        result.message = std::string(messages.MessageText());
-        return result;
+    try {
+        if (RelevanceSubstitution::EvaluateRelevanceAsString(
+                expression, receiver, typeName, elapsed, messages, &UpdateClientProcessTableFlag)) {
+            // The values are evaluated as they are read, so reading them may fail too.
+            RawInspectorEvaluator& evaluator = receiver.Evaluator();
+            for (const void* value = evaluator.FirstValue(); value != nullptr;
+                 value = evaluator.NextValue())
+                result.values.push_back(
+                    TextOf(static_cast<const inspector_string*>(value)->Bytes()));
+            return result;
+        }
+    } catch (const CannotEvaluateNow&) {
+        throw;
+    } catch (...) {
+        // An evaluation that throws is worded like one that failed; the evaluator starts afresh.
+        messages.HandleEvaluationException();
+        receiver.Reset();
     }
-    RawInspectorEvaluator& evaluator = receiver.Evaluator();
-    for (const void* value = evaluator.FirstValue(); value != nullptr;
-         value = evaluator.NextValue())
-        result.values.push_back(TextOf(static_cast<const inspector_string*>(value)->Bytes()));
+    result.error = true;
+    result.values.clear();
+    result.message = std::string(messages.MessageText());
     return result;
 }
