@@ -33,10 +33,18 @@ std::vector<std::string> Expressions() {
     for (int i = 0; i < cExpressions; ++i) {
         const std::string n = std::to_string(i * 7 + 3);
         switch (i % 4) {
-        case 0: expressions.push_back(n + " * 3 + " + n + " / 7 - 12"); break;
-        case 1: expressions.push_back(n + " > 5000 and " + n + " < 7500"); break;
-        case 2: expressions.push_back("\"item-" + n + "\" & \" of \" & \"questions\""); break;
-        default: expressions.push_back("length of \"question number " + n + "\""); break;
+        case 0:
+            expressions.push_back(n + " * 3 + " + n + " / 7 - 12");
+            break;
+        case 1:
+            expressions.push_back(n + " > 5000 and " + n + " < 7500");
+            break;
+        case 2:
+            expressions.push_back("\"item-" + n + "\" & \" of \" & \"questions\"");
+            break;
+        default:
+            expressions.push_back("length of \"question number " + n + "\"");
+            break;
         }
     }
     return expressions;

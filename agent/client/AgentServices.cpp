@@ -28,6 +28,7 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
@@ -41,10 +42,7 @@
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
-#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/masthead/MastheadHeaderSet.h"
-#include "agent/sites/masthead/MastheadSignaturePolicy.h"
-#include "agent/sites/masthead/ReadMasthead.h"
 #include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/relayio/HeaderHandler.h"
@@ -74,6 +72,8 @@
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/masthead/MastheadSignaturePolicy.h"
+#include "agent/sites/masthead/ReadMasthead.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -162,7 +162,8 @@ public:
         return ClientAuthentication::The().GetClientAuthenticationCredentials();
     }
     // The masthead's signatures as its policy verified and authorised them.
-    MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
+    MastheadEncryption
+    LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
         MastheadHeaderSet headers;
         MastheadHeaderSetMaker headerMaker;
         MastheadSignaturePolicy policy;

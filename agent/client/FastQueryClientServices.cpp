@@ -55,8 +55,7 @@ bool AgentFastQueryServices::TakeNotice(FastQueryNotice& notice) {
     return true;
 }
 
-bool AgentFastQueryServices::SendReport(const FastQuery& query,
-                                        FastEvaluationManagerData& data) {
+bool AgentFastQueryServices::SendReport(const FastQuery& query, FastEvaluationManagerData& data) {
     return FastEvalReportManager::The().SendChanges(query, data, *this);
 }
 
@@ -75,8 +74,7 @@ bool AgentFastQueryServices::RequiredForReportAndUTF8() {
 }
 
 bool AgentFastQueryServices::StopRequested() {
-    return FastEvaluationManager::IsInitialized() &&
-           FastEvaluationManager::The().GetStopRequest();
+    return FastEvaluationManager::IsInitialized() && FastEvaluationManager::The().GetStopRequest();
 }
 
 void AgentFastQueryServices::BeginClientEvaluation(std::uint32_t timeLimitSeconds) {

@@ -9,7 +9,6 @@
 #include "foundation/core/time/Stopwatch.h"
 #include "foundation/text/errors/DiagnosticMessage.h"
 
-
 namespace {
 
 constexpr std::uint32_t cStageApplicability = 0;
@@ -58,10 +57,11 @@ TimeInterval FastEvaluationManager::DoClientQueryWork(TimeInterval budget) {
             }
             const ApplicabilityVerdict verdict = JudgeApplicability(query.id, query.answers);
             if (verdict.failed) {
-                const std::string line = "Query with id " + std::to_string(query.id) +
-                                         (verdict.anyError ? " is not applicable because of an error "
-                                                         "in the applicability relevance"
-                                                       : " is not applicable");
+                const std::string line =
+                    "Query with id " + std::to_string(query.id) +
+                    (verdict.anyError ? " is not applicable because of an error "
+                                        "in the applicability relevance"
+                                      : " is not applicable");
                 LogMessage(line);
                 clientQueryInProgress.pop_front();
                 savedApplicabilityExpressions.clear();

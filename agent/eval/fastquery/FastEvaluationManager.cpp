@@ -231,8 +231,7 @@ void FastEvaluationManager::ProcessMessage(const FastQueryNotice& notice) {
     const std::uint32_t id = notice.queryId;
     if (notice.operatorId != 0) {
         const std::string name = "__op_" + std::to_string(notice.operatorId);
-        if (std::find(administrators.begin(), administrators.end(), name) ==
-            administrators.end()) {
+        if (std::find(administrators.begin(), administrators.end(), name) == administrators.end()) {
             LogDebugMessage("Query with id " + IdText(id) + " not executed because " + name +
                             " is not a Master Operator or he has no management rights");
             return;
@@ -264,11 +263,15 @@ void FastEvaluationManager::ProcessMessage(const FastQueryNotice& notice) {
         LogDebugMessage(head + " not executed because the issuer is not a Master Operator or he "
                                "has no management rights");
         break;
-    case NotApplicable: LogMessage(head + " is not applicable"); break;
+    case NotApplicable:
+        LogMessage(head + " is not applicable");
+        break;
     case NotApplicableError:
         LogMessage(head + " is not applicable because of an error in the applicability relevance");
         break;
-    case Completed: LogMessage("Successfully completed processing query with id " + IdText(id)); break;
+    case Completed:
+        LogMessage("Successfully completed processing query with id " + IdText(id));
+        break;
     case CompletedWithError:
         LogMessage(head + " completed the processing, but an error occurred");
         break;
@@ -276,10 +279,12 @@ void FastEvaluationManager::ProcessMessage(const FastQueryNotice& notice) {
         LogMessage(head + " completed the processing, but the report has not been sent");
         break;
     case CompletedWithErrorNotSent:
-        LogMessage(head +
-                   " completed the processing, but an error occurred. The report has not been sent");
+        LogMessage(
+            head +
+            " completed the processing, but an error occurred. The report has not been sent");
         break;
-    case HandedToClient: break;
+    case HandedToClient:
+        break;
     }
 }
 
@@ -314,8 +319,8 @@ bool FastEvaluationManager::RetrieveQuery(FastQuery& query) {
     const FileLocation file = data.storageFolder.Child(U8("__query.tmp"));
     RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
     unsigned long long bytes = 0;
-    const TransportStatus status = Transport::GetURL(url, file, bytes, headers, data.authHandler,
-                                                     nullptr, &DownloadStopped);
+    const TransportStatus status =
+        Transport::GetURL(url, file, bytes, headers, data.authHandler, nullptr, &DownloadStopped);
     GetStopRequest();
     if (status.Code() == TransportStatus::StatusSocketHung || !status.GetSuccess()) return false;
     if (StatusNumber(UTF8ToStd(headers.HeaderResult(1).Ref())) != 1) return false;
@@ -349,7 +354,6 @@ FastEvaluationManager::ProcessQueryResult FastEvaluationManager::ProcessQuery(Fa
         SubmitQuestionsToOVK(query.id, query.applicabilityExpressions, master, verdicts);
         const ApplicabilityVerdict verdict = JudgeApplicability(query.id, verdicts);
         if (verdict.failed) return verdict.lastWasError ? NotApplicableError : NotApplicable;
-
     }
     GetStopRequest();
     std::vector<QuestionAnswer> answers;

@@ -15,8 +15,8 @@ const MIMEType& MultipartDigest() {
 }
 
 const MIMEType& PropertyReference() {
-    static const MIMEType type(MIMEType::Lookup(
-        MIMEMajorType::application, ConstData("x-tarnel-ridezevi-property-reference")));
+    static const MIMEType type(MIMEType::Lookup(MIMEMajorType::application,
+                                                ConstData("x-tarnel-ridezevi-property-reference")));
     return type;
 }
 

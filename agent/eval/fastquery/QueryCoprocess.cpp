@@ -23,12 +23,10 @@ OvkChildError::OvkChildError(const ChildWorker::ErrorWithDebugInfo& error)
     : message_("Ovk child process error (" + error.toString() + ")") {}
 
 OvkChildError::OvkChildError(ChildWorker::WhichProcess side, std::string_view type,
-                             std::string_view file, std::uint32_t line,
-                             std::string_view debugInfo)
+                             std::string_view file, std::uint32_t line, std::string_view debugInfo)
     : message_(std::string("Ovk child process error (from: ") + SideName(side) +
                " type: " + std::string(type) + " file: " + std::string(file) +
-               " line: " + std::to_string(line) + " debug info: " + std::string(debugInfo) +
-               ")") {}
+               " line: " + std::to_string(line) + " debug info: " + std::string(debugInfo) + ")") {}
 
 UStringRef<UTF8> OvkChildError::uwhat() const noexcept {
     return StdToUTF8Ref(message_);
@@ -92,7 +90,9 @@ void FastEvaluationManager::trySendRequest(const std::string& payload) {
                 case ChildWorker::Manager::ChildState::Disconnected:
                     LogDebugMessage("Query - OVK seems to be disconnected. Need to restart it");
                     break;
-                default: LogDebugMessage("Query - OVK seems to be in an inconstent state."); break;
+                default:
+                    LogDebugMessage("Query - OVK seems to be in an inconstent state.");
+                    break;
                 }
                 coprocess.sendRequestData(chunk.Start(), chunk.Size(), last);
             });
@@ -120,8 +120,8 @@ std::pair<const unsigned char*, std::size_t> FastEvaluationManager::tryPeekRespo
 
 std::string FastEvaluationManager::tryFetchResponse() {
     if (!tryFetchResponseData())
-        throw OvkChildError(ChildWorker::WhichProcess::Parent, "no response from child",
-                            __FILE__, static_cast<std::uint32_t>(__LINE__), "");
+        throw OvkChildError(ChildWorker::WhichProcess::Parent, "no response from child", __FILE__,
+                            static_cast<std::uint32_t>(__LINE__), "");
     std::string joined;
     do {
         const auto [bytes, size] = tryPeekResponseDataChars();

@@ -51,14 +51,13 @@ void EnsureCopyFolder(const std::filesystem::path& folder) {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return;
     std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), cCopyFolderMode) != 0 && errno != EEXIST)
-        throw FileIOError(errno);
+    if (::mkdir(folder.c_str(), cCopyFolderMode) != 0 && errno != EEXIST) throw FileIOError(errno);
 }
 
 // Creates `path` empty with mode 0600; false when something is already there.
 bool CreatePrivateFile(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  cCopyFileMode);
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, cCopyFileMode);
     if (descriptor < 0) return false;
     ::close(descriptor);
     return true;
@@ -147,8 +146,7 @@ bool FastEvalReportManager::AbortReport(FastReportServices& services) const {
     return services.StopRequested() || services.HasRestartCommand();
 }
 
-bool FastEvalReportManager::SendChangesOnce(const FastQuery& query,
-                                            FastEvaluationManagerData& data,
+bool FastEvalReportManager::SendChangesOnce(const FastQuery& query, FastEvaluationManagerData& data,
                                             FastReportServices& services) {
     FastEvaluationLog& log = *data.log;
     const std::vector<QuestionAnswer> answers = query.answers;
@@ -164,8 +162,7 @@ bool FastEvalReportManager::SendChangesOnce(const FastQuery& query,
     AutoX509 encryption;
     if (DesiredEncryptReport(policy, data)) {
         try {
-            if (data.encryptionCertificate.Get() == nullptr)
-                throw InvalidEncryptionCertificate();
+            if (data.encryptionCertificate.Get() == nullptr) throw InvalidEncryptionCertificate();
             encryption = AutoX509(Crypto().X509_dup(data.encryptionCertificate.Get()));
             if (encryption.Get() == nullptr) throw InvalidEncryptionCertificate();
             Crypto().ERR_clear_error();
@@ -204,12 +201,11 @@ bool FastEvalReportManager::SendChangesOnce(const FastQuery& query,
             reportCredentials.signingCertificate = credentials.certificate.Get();
             reportCredentials.signingKey = credentials.privateKey.Get();
         }
-        reportCredentials.digestName = UTF8ToStd(
-            (data.fastEvalCompatible ? AllowableHashAlgorithms::StrongestHashAlgorithmFromList(
-                                           algorithms)
-                                     : AllowableHashAlgorithms::WeakestHashAlgorithmFromList(
-                                           algorithms))
-                .Ref());
+        reportCredentials.digestName =
+            UTF8ToStd((data.fastEvalCompatible
+                           ? AllowableHashAlgorithms::StrongestHashAlgorithmFromList(algorithms)
+                           : AllowableHashAlgorithms::WeakestHashAlgorithmFromList(algorithms))
+                          .Ref());
         ReportFile report(true, FileLocation(), data.apparentServerDate, true, reportCredentials,
                           copy.Receiver());
         if (AbortReport(services)) return false;
@@ -315,14 +311,14 @@ bool FastEvalReportManager::DoUploadFile(const URL& url, const FileLocation& fil
     services.StopRequested();
     ReportStop stop(services);
     unsigned long long bytes = 0;
-    const TransportStatus status = download.DoDownload(FileLocation(), bytes, false, headers,
-                                                       data.authHandler, nullptr, stop);
+    const TransportStatus status =
+        download.DoDownload(FileLocation(), bytes, false, headers, data.authHandler, nullptr, stop);
     data.log->LogDebugMessage("QueryReportManager DoUploadFile: " +
                               UTF8ToStd(data.authHandler.Scheme()) + " authentication used.");
     const std::string value = headers.Status();
     if (status.GetSuccess() && StatusSaysOne(value)) return true;
-    data.log->LogMessage("QueryReportManager: Error posting report to: '" +
-                         UTF8ToStd(url.UText()) + "' (" + UTF8ToStd(status.GetText().Ref()) + ")");
+    data.log->LogMessage("QueryReportManager: Error posting report to: '" + UTF8ToStd(url.UText()) +
+                         "' (" + UTF8ToStd(status.GetText().Ref()) + ")");
     if (!value.empty()) data.log->LogDebugMessage(value);
     return false;
 }
@@ -342,10 +338,9 @@ void FastEvalReportManager::CarbonCopyEncryptedReport(const FileLocation& report
                                    std::filesystem::copy_options::overwrite_existing, error);
         // The copy takes the posted file's mode; it stays the agent's own.
         if (!error)
-            std::filesystem::permissions(target,
-                                         std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write,
-                                         std::filesystem::perm_options::replace, error);
+            std::filesystem::permissions(
+                target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, error);
         if (error)
             log.LogDebugMessage("QueryReportManager: Retry error, attempt 1 failed for CopyFile (" +
                                 ReportPath(report).string() + " ," + target.string() + ")");

@@ -13,8 +13,8 @@ protected:
         WorkerTest::SetUp();
         keys = std::make_unique<FileListTesting::MastheadKeys>();
         // Borrowed: the keys outlive the manager's use of them.
-        manager->SetMastheadSignatures(std::shared_ptr<const PKCS7SignatureSet>(
-            &keys->set, [](const PKCS7SignatureSet*) {}));
+        manager->SetMastheadSignatures(
+            std::shared_ptr<const PKCS7SignatureSet>(&keys->set, [](const PKCS7SignatureSet*) {}));
         manager->SetRelayUrl(relay.Url("/"));
         manager->SetAdministrators({"__op_5", "jane"});
         ASSERT_TRUE(manager->Resume(30));
@@ -105,8 +105,7 @@ TEST_P(FastQueryWorkerTest, TheDocumentIsFetchedFromTheRelayAndItsCopyRemoved) {
     ASSERT_EQ(reports.size(), 1u);
     ASSERT_EQ(reports[0].answers.size(), 2u);
     EXPECT_EQ(reports[0].answers[0].values, (std::vector<AnswerValue>{{false, "2"}}));
-    EXPECT_EQ(reports[0].answers[1].values,
-              (std::vector<AnswerValue>{{false, "a"}, {false, "b"}}));
+    EXPECT_EQ(reports[0].answers[1].values, (std::vector<AnswerValue>{{false, "a"}, {false, "b"}}));
 }
 
 TEST_P(FastQueryWorkerTest, ApplicabilityAndResults) {
@@ -116,24 +115,40 @@ TEST_P(FastQueryWorkerTest, ApplicabilityAndResults) {
         bool accepted;
         std::string line;
     } cases[] = {
-        {601, {"--applicability", "\"TRUE\"", "--question", "1"}, true,
+        {601,
+         {"--applicability", "\"TRUE\"", "--question", "1"},
+         true,
          "Successfully completed processing query with id 601"},
-        {602, {"--applicability", "false", "--question", "1"}, true,
+        {602,
+         {"--applicability", "false", "--question", "1"},
+         true,
          "Query with id 602 is not applicable"},
-        {603, {"--applicability", "(1;2) whose (it > 5)", "--question", "1"}, true,
+        {603,
+         {"--applicability", "(1;2) whose (it > 5)", "--question", "1"},
+         true,
          "Query with id 603 is not applicable because of an error in the applicability "
          "relevance"},
-        {604, {"--question", "1/0"}, true,
+        {604,
+         {"--question", "1/0"},
+         true,
          "Query with id 604 completed the processing, but an error occurred"},
-        {605, {"--question", "1"}, false,
+        {605,
+         {"--question", "1"},
+         false,
          "Query with id 605 completed the processing, but the report has not been sent"},
-        {606, {"--question", "1/0"}, false,
+        {606,
+         {"--question", "1/0"},
+         false,
          "Query with id 606 completed the processing, but an error occurred. The report has "
          "not been sent"},
-        {607, {"--master", "0", "--issuer", "nobody", "--question", "1"}, true,
+        {607,
+         {"--master", "0", "--issuer", "nobody", "--question", "1"},
+         true,
          "debug: Query with id 607 not executed because the issuer is not a Master Operator or "
          "he has no management rights"},
-        {608, {"--master", "0", "--issuer", "jane", "--question", "1"}, true,
+        {608,
+         {"--master", "0", "--issuer", "jane", "--question", "1"},
+         true,
          "Successfully completed processing query with id 608"},
     };
     for (const auto& c : cases) {

@@ -60,10 +60,10 @@ protected:
 };
 
 TEST_P(FastQuestionMakerTest, TakesTheFieldsOfTheDigestAndOneQuestionPerPart) {
-    const FastQuery query = Read({"--id", "7", "--issuer", "first", "--applicability", "a",
-                                  "--applicability", "b", "--applicability", "c", "--field",
-                                  "query-issuer-name=second", "--question", "1+1", "--question",
-                                  "line one\nline two", "--question", ""});
+    const FastQuery query =
+        Read({"--id", "7", "--issuer", "first", "--applicability", "a", "--applicability", "b",
+              "--applicability", "c", "--field", "query-issuer-name=second", "--question", "1+1",
+              "--question", "line one\nline two", "--question", ""});
     EXPECT_EQ(query.applicabilityExpressions, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(query.issuerName, "second");
     EXPECT_EQ(query.questions, (std::vector<std::string>{"1+1", "line one\r\nline two", ""}));
@@ -74,9 +74,8 @@ TEST_P(FastQuestionMakerTest, TakesTheFieldsOfTheDigestAndOneQuestionPerPart) {
 }
 
 TEST_P(FastQuestionMakerTest, FieldNamesAreCaseBlindAndOnlyOneMeansYes) {
-    const FastQuery capitals =
-        Read({"--id", "7", "--master", "0", "--field", "QUERY-ISSUER-ISMO=1", "--field",
-              "Query-Context-IsLC=1"});
+    const FastQuery capitals = Read({"--id", "7", "--master", "0", "--field", "QUERY-ISSUER-ISMO=1",
+                                     "--field", "Query-Context-IsLC=1"});
     EXPECT_TRUE(capitals.IsForMasterOperator());
     EXPECT_TRUE(capitals.IsForLocalClient());
     for (const char* text : {"yes", "true", "", "01"}) {
@@ -104,10 +103,12 @@ TEST_P(FastQuestionMakerTest, RefusedDocuments) {
         {"id only in the outer header", {"--id-place", "outer"}, "InvalidQuestionID"},
         {"id only in a part", {"--id-place", "part", "--question", "1"}, "InvalidQuestionID"},
         {"part without type", {"--part-type", "", "--question", "1"}, "InvalidQuestionFormat"},
-        {"part of text/plain", {"--part-type", "text/plain", "--question", "1"},
+        {"part of text/plain",
+         {"--part-type", "text/plain", "--question", "1"},
          "InvalidQuestionFormat"},
         {"mixed instead of digest", {"--digest-type", "multipart/mixed"}, "InvalidQuestionFormat"},
-        {"signed by the owner", {"--signer", "owner"},
+        {"signed by the owner",
+         {"--signer", "owner"},
          "NoAuthorizedSignature (FileListSignatureAuthorizationDenied)"},
         {"a chain of five", {"--signer", "long-chain"}, "NoAuthorizedSignature"},
         {"expired operator", {"--signer", "expired-operator"}, "read"},

@@ -22,8 +22,8 @@ TEST_P(QueryCoprocessTest, EachExpressionGetsItsAnswerAndADeadCoprocessCostsOnly
         if (++sends == 3) ::kill(manager->Coprocess().childProcessId(), SIGKILL);
     });
     std::vector<QuestionAnswer> answers;
-    const bool error = manager->SubmitQuestionsToOVK(
-        7, {"1+1", "2+2", "\"killed\"", "1/0", "2*2"}, true, answers);
+    const bool error =
+        manager->SubmitQuestionsToOVK(7, {"1+1", "2+2", "\"killed\"", "1/0", "2*2"}, true, answers);
     log->SetHook({});
     EXPECT_TRUE(error);
     ASSERT_EQ(answers.size(), 5u);
@@ -78,8 +78,7 @@ TEST_P(QueryCoprocessTest, RequestsGoInChunksOfAtMost65536Bytes) {
     for (const auto& [size, chunks] : {std::pair{65536u - 24u, 1u}, std::pair{65537u - 24u, 2u}}) {
         log->Clear();
         std::vector<QuestionAnswer> answers;
-        manager->SubmitQuestionsToOVK(7, {"\"" + std::string(size - 2, 'a') + "\""}, true,
-                                      answers);
+        manager->SubmitQuestionsToOVK(7, {"\"" + std::string(size - 2, 'a') + "\""}, true, answers);
         std::size_t sends = 0;
         for (const std::string& line : log->Lines())
             if (line.rfind("debug: Query - OVK ", 0) == 0) ++sends;

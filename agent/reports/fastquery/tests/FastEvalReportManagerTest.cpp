@@ -111,9 +111,7 @@ protected:
             if (request.path == cReportPath) posts.push_back(request);
         return posts;
     }
-    void UseCertificate() {
-        data.encryptionCertificate = StoreTesting::CAcertificate("relay-tls");
-    }
+    void UseCertificate() { data.encryptionCertificate = StoreTesting::CAcertificate("relay-tls"); }
 
     Testing::ScopedLocale locale{GetParam()};
     Testing::TemporaryFolder storage, copies;
@@ -131,8 +129,7 @@ TEST_P(FastEvalReportManagerTest, EachShapeOfResultHasItsLines) {
     ASSERT_TRUE(Send());
     const std::vector<Testing::RelayRequest> posts = Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].Header("content-type").value_or(""),
-              "application/x-tarnel-ridezevi-query");
+    EXPECT_EQ(posts[0].Header("content-type").value_or(""), "application/x-tarnel-ridezevi-query");
     const std::string body = posts[0].Body();
     EXPECT_NE(body.find("DravinContext: 7\r\n"), std::string::npos) << body;
     EXPECT_NE(body.find("\r\n1i: string\r\n1: 5\r\n2e: E\r\n3i: string\r\n3: \r\n"
@@ -148,8 +145,8 @@ TEST_P(FastEvalReportManagerTest, AStatusOtherThanOneIsAFailedPost) {
         relay.Set("report-status", status);
         EXPECT_FALSE(Send()) << status;
     }
-    const std::string line = "QueryReportManager: Error posting report to: '" + data.reportUrl +
-                             "' (" ;
+    const std::string line =
+        "QueryReportManager: Error posting report to: '" + data.reportUrl + "' (";
     EXPECT_EQ(std::count_if(log.agentLines.begin(), log.agentLines.end(),
                             [&](const std::string& l) { return l.rfind(line, 0) == 0; }),
               2);
@@ -252,8 +249,7 @@ TEST_P(FastEvalReportManagerTest, EarlyRefusals) {
 
     AllowableHashAlgorithms::The().SetAlgorithms(HashAlgorithms(), HashAlgorithms());
     EXPECT_FALSE(Send());
-    EXPECT_EQ(log.Count("QueryReportManager: Not sending report; No valid signing algorithm."),
-              1u);
+    EXPECT_EQ(log.Count("QueryReportManager: Not sending report; No valid signing algorithm."), 1u);
     HashAlgorithms defaults;
     AllowableHashAlgorithms::PushDefaultAllowed(defaults);
     AllowableHashAlgorithms::The().SetAlgorithms(defaults, defaults);
