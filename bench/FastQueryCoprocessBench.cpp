@@ -3,6 +3,8 @@
 // query's questions, beside `ovk` reading the same 1,000 questions from a file into a pipe ("ratio"
 // is the co-process's speed over the file run's: above 1 faster). The co-process is started by
 // the first request and kept, as the agent keeps it. The time unit is milliseconds per 1,000.
+// `ovk` reading a file needs a masthead: run with ZELClientActionMastheadPath naming one (a test
+// deployment's actionsite.azqm), or its side ends at once.
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "bench/ToolComparison.h"
 
@@ -83,6 +85,8 @@ void BM_CoprocessThousandExpressions(benchmark::State& state) {
     const std::vector<std::string> expressions = Expressions();
     auto manager = FastEvaluationManager::Init(std::make_unique<DroppedLog>(), "", true);
     manager->SetOvkProgram(OVK_PROGRAM);
+    // The agent's default budget settings: 10 ms of work in every 490 ms, interrupts every 600 s.
+    manager->SetOvkBudgetingValues(480, 10, 600);
     std::string questions;
     for (const std::string& expression : expressions)
         questions += "Q: " + expression + "\n";
