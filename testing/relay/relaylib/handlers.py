@@ -141,7 +141,8 @@ class Handlers:
         for key, name in (("status", "x-tarnel-clientregister-status"),
                           ("forcerefresh", "x-zel-command-forcerefresh"),
                           ("persistent", "x-zel-persistent-connection"),
-                          ("relay-chain", "x-tarnel-ridezevi-relay-chain")):
+                          ("relay-chain", "x-tarnel-ridezevi-relay-chain"),
+                          ("adapter-info", "x-zel-wakeonlan-adapterinfo")):
             if s[key]:
                 headers.append((name, s[key]))
         marker = s["marker"]
