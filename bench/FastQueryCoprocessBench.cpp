@@ -85,6 +85,8 @@ void BM_CoprocessThousandExpressions(benchmark::State& state) {
     const std::vector<std::string> expressions = Expressions();
     auto manager = FastEvaluationManager::Init(std::make_unique<DroppedLog>(), "", true);
     manager->SetOvkProgram(OVK_PROGRAM);
+    // After its first pause the worker thread leaves the co-process to this thread.
+    if (!manager->Pause(30)) throw std::runtime_error("the worker does not pause");
     // The agent's default budget settings: 10 ms of work in every 490 ms, interrupts every 600 s.
     manager->SetOvkBudgetingValues(480, 10, 600);
     std::string questions;

@@ -170,6 +170,10 @@ protected:
         auto kept = std::make_unique<KeptLog>();
         log = kept.get();
         manager = FastEvaluationManager::Init(std::move(kept), "", true, sleep);
+        // Once a pause is acknowledged the worker thread has taken up its first pause, which
+        // gives up the co-process: from then on the test's own thread may use it.
+        ASSERT_TRUE(manager->Pause(30));
+        log->Clear();
         manager->SetServices(&seam);
         manager->SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
         manager->SetOperatorMaxQueryTime(60, 10);

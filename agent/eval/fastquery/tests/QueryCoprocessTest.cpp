@@ -90,9 +90,8 @@ TEST_P(QueryCoprocessTest, RequestsGoInChunksOfAtMost65536Bytes) {
     }
 }
 
-// A co-process that is not `ovk` (the child-worker tests' own program) fails the request: the
-// expression gets the error value and the failure is logged with the co-process error's text.
-TEST_P(QueryCoprocessTest, AFailingCoprocessGivesTheErrorValue) {
+// The child-worker tests' own program answers a request it does not know with no data.
+TEST_P(QueryCoprocessTest, AnAnswerWithoutDataIsNoResponse) {
     manager->SetOvkProgram(Testing::BuildPath(CHILDWORKER_TEST_CHILD));
     std::vector<QuestionAnswer> answers;
     EXPECT_TRUE(manager->SubmitQuestionsToOVK(7, {"1+1"}, true, answers));
@@ -101,7 +100,7 @@ TEST_P(QueryCoprocessTest, AFailingCoprocessGivesTheErrorValue) {
     bool logged = false;
     for (const std::string& line : log->Lines())
         if (line.rfind("debug: Query id 7 failed with error: Ovk child process error (from: "
-                       "PARENT type: ",
+                       "PARENT type: no response from child file: ",
                        0) == 0)
             logged = true;
     EXPECT_TRUE(logged);
