@@ -122,6 +122,9 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
     EXPECT_EQ(FileMode(GlobalData("ActionHistory.db")), 0600);
     EXPECT_FALSE(fs::exists(GlobalData("ActionHistory.db.bak")));
+    // The download plug-ins were read, and the folder of further download CA certificates made.
+    EXPECT_NE(Log().find("Processing Download plugins"), std::string::npos) << LogTail();
+    EXPECT_TRUE(fs::is_directory(varOpt.Child("ZELClient/TrustedDownloadCerts")));
 }
 
 // A file in the action history's place that is no database is moved aside at start-up, logged,
