@@ -3,6 +3,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/eval/context/StringGuardReceiver.h"
+#include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/context/TimingPortTimer.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/eval/questions/EvaluationRefusals.h"
