@@ -60,6 +60,8 @@ mkdir -p "$run/var-opt/ZELClient"
 cp "$agent" "$run/opt/ZELClient/bin/ZELClient"
 # The crypto library's builds, which the agent loads from its own folder.
 cp -P "$(dirname "$agent")"/libZELcrypto*.so "$run/opt/ZELClient/bin/"
+# The query co-process beside the agent, which answers the relay's fast queries.
+cp "$build/tools/query/ovk/ovk" "$run/opt/ZELClient/bin/ovk"
 
 # The agent: its settings from the deployment, then the service run in the foreground.
 unshare --mount --propagation private -- bash -c '

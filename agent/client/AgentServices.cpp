@@ -30,6 +30,7 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
@@ -161,11 +162,17 @@ public:
     ClientAuthenticationCredentials ClientCredentials() override {
         return ClientAuthentication::The().GetClientAuthenticationCredentials();
     }
+    // The masthead's encryption certificate and its signatures as they verified; a masthead
+    // without an encryption certificate still hands on its signatures.
     MastheadEncryption
     LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
-        SignatureSet signatures;
+        auto signatures = std::make_shared<SignatureSet>();
         MastheadEncryption encryption;
-        encryption.certificate = ::LoadEncryptionCertificateAndSignatures(masthead, signatures);
+        try {
+            encryption.certificate = ::LoadEncryptionCertificateAndSignatures(masthead, *signatures);
+        } catch (const NoEncryptionCertificateFound&) {
+        }
+        encryption.signatures = std::move(signatures);
         return encryption;
     }
     void ResetClientAuthentication(const FileLocation& keyStorage) override {

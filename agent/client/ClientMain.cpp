@@ -15,6 +15,7 @@
 #include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/FastQueryClientServices.h"
 #include "agent/client/LoopSteps.h"
 #include "agent/client/NotificationListener.h"
 #include "agent/client/RequiredServices.h"
@@ -184,21 +185,6 @@ FileLocation GlobalFile(const char* name) {
     return StoragePath::GetGlobalLocation().Child(StdToUTF8Ref(name));
 }
 
-// The fast-evaluation worker's lines, posted to the main thread like the upload worker's.
-class ClientFastEvaluationLog : public FastEvaluationLog {
-public:
-    explicit ClientFastEvaluationLog(UIDataQueue& queue) : log(queue) {}
-    void Write(std::string_view text, bool debug) override {
-        if (debug)
-            log.LogDebugMessage(StdToUTF8Ref(text));
-        else
-            log.LogMessage(StdToUTF8Ref(text));
-    }
-
-private:
-    ClientUploadManagerLog log;
-};
-
 // What the start-up builds for one run and the stop sequence destroys.
 struct RunObjects {
     ClientBusyTracker busyTracker;
@@ -207,6 +193,8 @@ struct RunObjects {
     std::unique_ptr<UploadManager> uploadManager;
     // The upload worker as the upload-status inspectors see it, for the worker's lifetime.
     std::unique_ptr<PublishedUploadManager> uploadPublication;
+    // What the fast-query worker reaches of the agent; outlives the worker.
+    AgentFastQueryServices fastQueryServices;
     std::unique_ptr<FastEvaluationManager> fastEvaluation;
     std::unique_ptr<ClientHttpServerManager> httpServer;
     std::unique_ptr<HttpServerManagerWorker> httpServerWorker;
@@ -265,6 +253,7 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
     run.fastEvaluation = FastEvaluationManager::Init(
         std::make_unique<ClientFastEvaluationLog>(GetIOManToCtrlManQueue()),
         options.GetInspectorBlacklist(), true);
+    run.fastEvaluation->SetServices(&run.fastQueryServices);
     bool relay = false, server = false, portal = false;
     RegistrationManager::The().HaveLocalServices(server, relay, portal);
     run.httpServer = ClientHttpServerManager::Init(relay || server || portal, true);

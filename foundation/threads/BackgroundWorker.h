@@ -6,8 +6,13 @@
 // The worker object must outlive its thread: destroy it only after Shutdown has returned true.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
+
 #include <atomic>
 #include <cstdint>
+
+// A worker's step ends because a pause or shutdown of the worker was requested.
+class InterruptWorkException : public DebuggableException {};
 
 // How workers and their controllers wait: the real clock unless a test gives its own.
 class WorkerSleep {

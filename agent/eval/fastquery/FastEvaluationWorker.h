@@ -9,8 +9,11 @@
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class PKCS7SignatureSet;
 
 class FastEvaluationWorker {
 public:
@@ -24,13 +27,14 @@ public:
     virtual void SetReportEncryption(std::uint32_t encryption) = 0;
     // Ownership passes to the worker.
     virtual void SetEncryptionCertificate(AutoX509 certificate) = 0;
-    virtual void SetSignatures(const std::vector<std::string>& signatures) = 0;
+    // The verified signatures of the action-site masthead, which query documents are read under.
+    virtual void SetMastheadSignatures(std::shared_ptr<const PKCS7SignatureSet> signatures) = 0;
     virtual void SetStorageLocation(const FileLocation& folder) = 0;
     virtual void SetApparentServerDate(Instant date) = 0;
     virtual void SetAuthHandler(const AuthenticationHandler& handler) = 0;
     virtual void SetClientAuthenticationCredentials(const ClientAuthenticationCredentials&) = 0;
     virtual void SetAdministrators(const std::vector<std::string>& names) = 0;
-    virtual void SetOvkIdleTimeout(std::uint32_t seconds) = 0;
+    virtual void SetOvkIdleTimeout(std::uint32_t milliseconds) = 0;
     virtual void SetOvkBudgetingValues(std::uint32_t sleep, std::uint32_t work,
                                        std::uint32_t interruptSeconds) = 0;
     virtual void SetOperatorMaxQueryTime(std::uint32_t masterOperator,

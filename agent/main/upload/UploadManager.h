@@ -28,8 +28,8 @@
 
 struct ClientAuthenticationCredentials;
 
-// Ends the running step when a pause or shutdown is requested.
-class InterruptWorkException : public DebuggableException {};
+// A pause or shutdown request ends the running step with InterruptWorkException
+// (BackgroundWorker.h).
 
 // What the worker reads of its surroundings; tests give their own clocks and sleep.
 struct UploadManagerEnvironment {

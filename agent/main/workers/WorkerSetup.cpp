@@ -132,7 +132,7 @@ void ConfigureAndResumeFastEvaluationManager(OptionsManager& options, const std:
     worker->SetFastEvalCompatible(true);
     worker->SetReportEncryption(options.GetReportEncryption());
     worker->SetEncryptionCertificate(std::move(encryption.certificate));
-    worker->SetSignatures(encryption.signatures);
+    worker->SetMastheadSignatures(std::move(encryption.signatures));
     worker->SetStorageLocation(options.StorageLocation());
     worker->SetApparentServerDate(services.ApparentServerDate());
     worker->SetAuthHandler(AuthenticationHandler(
@@ -147,7 +147,8 @@ void ConfigureAndResumeFastEvaluationManager(OptionsManager& options, const std:
         if (setting.exists && !setting.deleted && setting.value == "allow")
             administrators.push_back(setting.name);
     worker->SetAdministrators(administrators);
-    worker->SetOvkIdleTimeout(options.GetQCIdleTimeout());
+    // The setting is in seconds, the co-process's time-out in milliseconds.
+    worker->SetOvkIdleTimeout(options.GetQCIdleTimeout() * 1000);
     worker->SetOvkBudgetingValues(options.GetQCSleepTime(), options.GetQCWorkTime(),
                                   options.GetQCInterruptSeconds());
     worker->SetOperatorMaxQueryTime(options.GetQCMoMaxQueryTime(), options.GetQCNmoMaxQueryTime());

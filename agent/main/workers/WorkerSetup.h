@@ -19,11 +19,13 @@
 
 class UploadManager;
 
-// The encryption certificate and the signatures of the action-site masthead, for the reports the
-// fast-query worker sends.
+class PKCS7SignatureSet;
+
+// The encryption certificate and the verified signatures of the action-site masthead, for the
+// fast-query worker: the reports it sends and the query documents it reads.
 struct MastheadEncryption {
     AutoX509 certificate;
-    std::vector<std::string> signatures;
+    std::shared_ptr<const PKCS7SignatureSet> signatures;
 };
 
 // The HTTPS server worker as the set-up configures it.

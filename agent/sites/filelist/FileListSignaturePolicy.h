@@ -43,6 +43,8 @@ protected:
                                         const X509Signer& signer) const override;
     void CheckIntent(PKCS7_SIGNER_INFO* signerInfo) const override;
     void CheckAuthorization(const PKCS7SignaturePolicyParameter& parameter) const override;
+    // The masthead's signatures given to SetKeys; null before.
+    const PKCS7SignatureSet* Keys() const { return keys_; }
 
 private:
     const PKCS7SignatureSet* keys_ = nullptr;

@@ -4,6 +4,7 @@
   set KEY=VALUE ...                             change answer settings (state.DEFAULTS)
   get                                           ok and every setting
   queue line=TEXT [where=both|head|body]        a command line for the next FetchCommands
+  query id=N file=F                             serve the fast-query document F for id N
   notify type=N [kind=ZEL10|ZEL11|ZEL13] [arg=N] [arg2=N] [text=T] [data=D] [seq=N] [port=P]
                                                 a datagram to 127.0.0.1:P (default: the
                                                 agent-udp-port setting); ok seq=N length=L
@@ -112,6 +113,11 @@ class ControlServer:
     def command_queue(self, pairs):
         self._required(pairs, "line")
         self.relay.queue.add(pairs["line"], pairs.get("where", "both"))
+        return {}, []
+
+    def command_query(self, pairs):
+        self._required(pairs, "id", "file")
+        self.relay.queries.serve(pairs["id"], pairs["file"])
         return {}, []
 
     def command_notify(self, pairs):

@@ -8,6 +8,10 @@
       FetchCommands: x-tarnel-ridezevi-status and the queued command lines, each once;
       any other type: the body "Error: unknown request type"; none: 400.
   /relay-chain-version            x-tarnel-ridezevi-status
+  /retrieve-query-content?query-id=N
+                                  the fast-query document served for N (`ctl query`), with
+                                  x-tarnel-ridezevi-status (the query-status setting; none when
+                                  empty); 404 for an id without a document
   /cgi-bin/vavoravozovu/ZELGatherMirror.exe?url=SITEURL...
                                   the directory of that site, with the relay's gather headers
   /sites/TAG                      the directory of site TAG (its current version's file list)
@@ -53,6 +57,7 @@ MIRROR = deployment.key(CGI + b"ZELGatherMirror.exe")
 REPORT = deployment.key(CGI + b"PostResults.exe")
 UPLOAD = deployment.key(CGI + b"postfile.exe")
 CHAIN = b"/relay-chain-version"
+QUERY = b"/retrieve-query-content"
 REGISTER_TYPES = ("RegisterMe", "RegisterMe60", "InvalidateAndReRegisterMe")
 DEFAULT_COMPUTER_ID = 12345
 
@@ -102,6 +107,8 @@ class Handlers:
             return self.relay_control(request, snapshot)
         if path == CHAIN:
             return http.Reply(headers=[("x-tarnel-ridezevi-status", self.settings["chain-status"])])
+        if path == QUERY:
+            return self.query_content(request)
         if path == REPORT:
             return self.post(request, self.report)
         if path == UPLOAD:
@@ -222,6 +229,16 @@ class Handlers:
             return http.Reply(headers=headers)
         with open(snapshot.relative(version["list"]), "rb") as stream:
             return http.Reply(headers=headers, body=stream.read())
+
+    def query_content(self, request):
+        text = request.query("query-id") or ""
+        served = self.relay.queries.file(int(text)) if text.isdigit() else None
+        if served is None:
+            return http.Reply(404, body=b"No such query\r\n")
+        status = self.settings["query-status"]
+        with open(served, "rb") as stream:
+            return http.Reply(headers=[("x-tarnel-ridezevi-status", status)] if status else [],
+                              body=stream.read())
 
     def report(self, request):
         self.open_report(request)

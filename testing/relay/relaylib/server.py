@@ -81,6 +81,7 @@ class Relay:
         self.deployment = deployment.Deployment(deployment_folder)
         self.settings = state.Settings(settings)
         self.queue = state.CommandQueue()
+        self.queries = state.Queries()
         self.faults = faults.Faults()
         self.notifier = notify.Notifier()
         self.log = state.Log(log_path)

@@ -49,6 +49,8 @@ DEFAULTS = {
     "client-validity-days": "398",  # how many days they last
     "client-version": "",       # their version extension's value (none when empty)
     "manual-password": "",      # the password of the manual forms (user "agent"); empty: none
+    "query-status": "1",        # x-tarnel-ridezevi-status of a fast query's content (left out
+                                # when empty)
 }
 ANNOUNCED = ("fullsite", "diff", "local")
 NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size",
@@ -88,6 +90,27 @@ class Settings:
     def __getitem__(self, key):
         with self._lock:
             return self._values[key]
+
+
+class Queries:
+    """The fast-query documents the relay serves, by query id: the file named for each is read
+    afresh for every request."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._files = {}
+
+    def serve(self, query_id, path):
+        if not query_id.isdigit() or int(query_id) > 2**32 - 1:
+            raise StateError(f"id={query_id!r} is not a query id")
+        if not os.path.isfile(path):
+            raise StateError(f"file={path!r} is not a file")
+        with self._lock:
+            self._files[int(query_id)] = os.path.abspath(path)
+
+    def file(self, query_id):
+        with self._lock:
+            return self._files.get(query_id)
 
 
 class CommandQueue:

@@ -45,6 +45,17 @@ class ReportSummaryTest(unittest.TestCase):
         self.assertEqual(lines, ["report 4: site actionsite version 2 (Dravin): relevant 1 3",
                                  "report 4: site site-a version 5 (Questions): relevant none"])
 
+    def test_a_fast_query_report_and_its_answers(self):
+        body = os.path.join(self.work, "7.body")
+        with open(body, "wb") as out:
+            out.write(b"ResultsMessageVersion: 1.4\r\n\r\n===\r\nSiteName: Query\r\n"
+                      b"SiteVersion: 1\r\nSiteType: Questions\r\nDravinContext: 7\r\n\r\n"
+                      b"1i: string\r\n1: 2\r\n2e: bad\r\n===\r\n")
+        lines = self.summary_of([{"event": "request", "number": 7,
+                                  "path": "/cgi-bin/vavoravozovu/PostResults.exe",
+                                  "body_file": body}])
+        self.assertEqual(lines, ["report 7: query 7: 1i: string | 1: 2 | 2e: bad"])
+
     def test_a_report_without_a_readable_body_says_so(self):
         binary = os.path.join(self.work, "5.body")
         with open(binary, "wb") as out:

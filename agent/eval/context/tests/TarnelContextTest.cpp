@@ -3,6 +3,7 @@
 // and the client inspectors read it end to end. The client certificate is described from a
 // duplicate that is freed on every way out.
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/context/TimingPortTimer.h"
 
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/eval/analysis/AnalysisManager.h"
@@ -128,6 +129,27 @@ TEST(TarnelContextTest, TheEngineReachesItsTimingPortAndPowerHistory) {
     const auto* power = dynamic_cast<const ClientPowerHistoryContext*>(current);
     ASSERT_NE(power, nullptr);
     EXPECT_THROW(power->GetTrackingWindow(), InvalidPowerHistory);
+}
+
+// The timer of the agent's context: evaluations end once the time-out has passed, and a zero
+// interval lifts the limit; without a context there is nothing to limit.
+TEST(TarnelContextTest, TheTimerLimitsTheAgentsContext) {
+    {
+        SleepClock clock;
+        SleepingHelper helper(clock);
+        TarnelContext context(helper, clock);
+        const auto* interrupter = dynamic_cast<const InspectorInterrupter*>(
+            static_cast<const InspectorContext*>(&context));
+        ASSERT_NE(interrupter, nullptr);
+        TimingInspectorInterrupterPortSetTimer(TimeInterval::Second());
+        clock.now += 2000000;
+        EXPECT_THROW(interrupter->TooSoon(), int);
+        TimingInspectorInterrupterPortSetTimer(TimeInterval());
+        clock.now += 2000000;
+        EXPECT_NO_THROW(interrupter->TooSoon());
+    }
+    EXPECT_THROW(TimingInspectorInterrupterPortSetTimer(TimeInterval::Second()),
+                 NoAgentInspectorContext);
 }
 
 TEST(TarnelContextTest, EveryInterfaceIsThereWithItsSlotsFilled) {

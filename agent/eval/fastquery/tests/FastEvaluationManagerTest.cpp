@@ -2,6 +2,7 @@
 // configuration it keeps, no work in processing, and the end of its thread when destroyed.
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 
+#include "agent/crypto/signatures/SignatureSets.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,9 @@ TEST(FastEvaluationManager, StartsPausedAndIsResumedAndPausedByItsController) {
     EXPECT_TRUE(manager->Pause(100));
     EXPECT_TRUE(manager->IsPaused());
     EXPECT_EQ(manager->WorkInProcessing(), 0);
-    EXPECT_EQ(manager->DoClientQueryWork(TimeInterval::Millisecond() * 100), TimeInterval());
+    // Nothing pending: the call returns at once.
+    EXPECT_LT(manager->DoClientQueryWork(TimeInterval::Millisecond() * 100),
+              TimeInterval::Millisecond() * 100);
 }
 
 TEST(FastEvaluationManager, KeepsItsConfiguration) {
@@ -72,7 +75,7 @@ TEST(FastEvaluationManager, KeepsItsConfiguration) {
     worker.SetFastEvalCompatible(true);
     worker.SetReportEncryption(2);
     worker.SetEncryptionCertificate(AutoX509());
-    worker.SetSignatures({"sha256"});
+    worker.SetMastheadSignatures(std::make_shared<PKCS7SignatureSet>());
     worker.SetStorageLocation(FileLocation(U8("/var/opt/ZEL")));
     worker.SetAdministrators({"jane", "J\xC3\xB6rg"});
     worker.SetOvkIdleTimeout(300);
@@ -88,7 +91,7 @@ TEST(FastEvaluationManager, KeepsItsConfiguration) {
     EXPECT_TRUE(kept.fastEvalCompatible);
     EXPECT_EQ(kept.reportEncryption, 2u);
     EXPECT_FALSE(kept.haveEncryptionCertificate);
-    EXPECT_EQ(kept.signatures, std::vector<std::string>{"sha256"});
+    EXPECT_TRUE(kept.haveMastheadSignatures);
     EXPECT_EQ(kept.administrators, (std::vector<std::string>{"jane", "J\xC3\xB6rg"}));
     EXPECT_EQ(kept.ovkIdleTimeout, 300u);
     EXPECT_EQ(kept.ovkSleep, 10u);

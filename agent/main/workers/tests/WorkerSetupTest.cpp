@@ -3,6 +3,7 @@
 // route, direct), and the three outcomes of the client-authentication set-up.
 #include "agent/main/workers/WorkerSetup.h"
 
+#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/workers/HttpServerManagerWorker.h"
 #include "agent/webserver/manager/ClientHttpServerManager.h"
@@ -38,7 +39,10 @@ struct FastEvaluationDouble : FastEvaluationWorker {
     void SetFastEvalCompatible(bool on) override { calls.push_back(on ? "compatible" : "not"); }
     void SetReportEncryption(std::uint32_t) override {}
     void SetEncryptionCertificate(AutoX509 c) override { certificate = c.Get() != nullptr; }
-    void SetSignatures(const std::vector<std::string>&) override {}
+    void SetMastheadSignatures(std::shared_ptr<const PKCS7SignatureSet> set) override {
+        signatures = std::move(set);
+    }
+    std::shared_ptr<const PKCS7SignatureSet> signatures;
     void SetStorageLocation(const FileLocation&) override {}
     void SetApparentServerDate(Instant) override {}
     void SetAuthHandler(const AuthenticationHandler&) override { calls.emplace_back("auth"); }
@@ -48,9 +52,10 @@ struct FastEvaluationDouble : FastEvaluationWorker {
     void SetAdministrators(const std::vector<std::string>& names) override {
         administrators = names;
     }
-    void SetOvkIdleTimeout(std::uint32_t) override {}
+    void SetOvkIdleTimeout(std::uint32_t milliseconds) override { idleTimeout = milliseconds; }
     void SetOvkBudgetingValues(std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void SetOperatorMaxQueryTime(std::uint32_t, std::uint32_t) override {}
+    std::uint32_t idleTimeout = 0;
     bool Resume(unsigned long seconds) override {
         calls.push_back("resume " + std::to_string(seconds));
         return true;
@@ -86,8 +91,11 @@ struct SetupServicesDouble : WorkerSetupServices {
     HttpServerWorker* HttpServer() override { return &http; }
     MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation&) override {
         if (mastheadThrows) throw std::runtime_error("no encryption certificate");
-        return {};
+        MastheadEncryption loaded;
+        loaded.signatures = mastheadSignatures;
+        return loaded;
     }
+    std::shared_ptr<const PKCS7SignatureSet> mastheadSignatures;
 
     std::string GetStringWithDefault(std::string_view name, std::string_view fallback) override {
         const auto found = strings.find(name);
@@ -258,6 +266,21 @@ TEST_F(WorkerSetupTest, FastEvaluationGetsAllowedAdministratorsAndResumes) {
     services.administrators.clear();
     ConfigureAndResumeFastEvaluationManager(options, "r", "u");
     EXPECT_TRUE(services.fast.administrators.empty());
+}
+
+// The masthead's verified signatures reach the worker as the set itself, the keys it reads query
+// documents under.
+TEST_F(WorkerSetupTest, FastEvaluationGetsTheMastheadsSignatureSet) {
+    services.mastheadSignatures = std::make_shared<PKCS7SignatureSet>();
+    ConfigureAndResumeFastEvaluationManager(options, "r", "u");
+    EXPECT_EQ(services.fast.signatures, services.mastheadSignatures);
+}
+
+// The idle time-out setting is in seconds; the co-process takes milliseconds.
+TEST_F(WorkerSetupTest, FastEvaluationIdleTimeoutReachesTheWorkerInMilliseconds) {
+    values.numeric[82] = 600; // _ZELClient_Query_IdleTimeout
+    ConfigureAndResumeFastEvaluationManager(options, "r", "u");
+    EXPECT_EQ(services.fast.idleTimeout, 600000u);
 }
 
 TEST_F(WorkerSetupTest, HttpServerOnlyWithPeerSharing) {

@@ -1,0 +1,106 @@
+// Server-pushed queries answered by the running agent: the relay announces a query on the
+// agent's UDP port, the agent fetches its signed document from the relay, evaluates its
+// questions in the `ovk` co-process beside the program (or in its own context when the query
+// asks for that) and posts the answers in a report of their own; a document whose signature
+// fails is refused without a report, and a repeated notice is skipped.
+#include "agent/client/tests/ProgramFixture.h"
+#include "agent/eval/fastquery/tests/QueryDocuments.h"
+
+namespace {
+
+using namespace ProgramTesting;
+
+class FastQueryTest : public ZELClientProgramTest {
+protected:
+    void SetUp() override {
+        ZELClientProgramTest::SetUp();
+        if (IsSkipped()) return;
+        // The co-process program beside the installed agent.
+        fs::create_symlink(Testing::BuildPath(ZEL_OVK_PROGRAM),
+                           fs::path(opt.Path()) / "ZELClient/bin/ovk");
+        // A relay of a version that sends fast queries.
+        relay->Set("version", "10.0.16.61");
+    }
+
+    // Serves a query document made with `arguments` for `id` and announces it.
+    void Announce(std::uint32_t id, const std::vector<std::string>& arguments,
+                  std::uint32_t operatorId = 0) {
+        std::vector<std::string> all = {"--id", std::to_string(id)};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const std::string path = FastQueryTesting::WriteQueryDocument(work, all);
+        relay->Control("query", {{"id", std::to_string(id)}, {"file", path}});
+        relay->NotifyTwo(23, id, operatorId);
+    }
+    // The fast-query reports the relay took.
+    std::vector<Testing::RelayRequest> QueryReports() {
+        std::vector<Testing::RelayRequest> found;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.path.find("PostResults.exe") != std::string::npos &&
+                request.Header("content-type").value_or("") ==
+                    "application/x-tarnel-ridezevi-query")
+                found.push_back(request);
+        return found;
+    }
+    std::optional<std::string> ReportOf(std::uint32_t id) {
+        for (const Testing::RelayRequest& request : QueryReports()) {
+            const std::string body = request.Body();
+            if (body.find("DravinContext: " + std::to_string(id) + "\r\n") != std::string::npos)
+                return body;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(FastQueryTest, AnnouncedQueriesAreAnsweredInTheCoprocessAndInTheAgentsContext) {
+    ApplySettings(HeldComputerId());
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("SetupListener success", 60s)) << LogTail();
+
+    Announce(7, {"--question", "1+1"});
+    ASSERT_TRUE(WaitForLog("Successfully completed processing query with id 7", 120s))
+        << LogTail() << "\nDEBUGLOG\n"
+        << DebugLog();
+    ASSERT_TRUE(WaitUntil([&] { return ReportOf(7).has_value(); }, 60s)) << LogTail();
+    const std::string body = *ReportOf(7);
+    EXPECT_NE(body.find("\r\n1i: string\r\n1: 2\r\n"), std::string::npos) << body;
+    const std::string retrieval = "/retrieve-query-content";
+    EXPECT_TRUE(WaitForPath(retrieval, 10s));
+    for (const Testing::RelayRequest& request : relay->Requests())
+        if (request.path == retrieval) {
+            EXPECT_EQ(request.target, retrieval + "?query-id=7");
+            break;
+        }
+    EXPECT_FALSE(fs::exists(varOpt.Child("ZELClient/__ZELData/__query.tmp")));
+    EXPECT_NE(DebugLog().find("Query - OVK is not running, starting it."), std::string::npos);
+
+    // The same id again: skipped.
+    relay->NotifyTwo(23, 7, 0);
+    EXPECT_TRUE(WaitForLog("Skipping processing query id 7", 60s)) << LogTail();
+
+    // A changed byte: refused, nothing posted.
+    const std::size_t reports = QueryReports().size();
+    Announce(8, {"--question", "2+2", "--fault", "tampered"});
+    EXPECT_TRUE(WaitForLog("Failure processing a message: ", 60s)) << LogTail();
+    EXPECT_EQ(Log().find("query with id 8 posted"), std::string::npos);
+
+    // In the agent's own context.
+    Announce(9, {"--client-context", "1", "--applicability", "true", "--question", "3+4",
+                 "--question", "1/0"});
+    ASSERT_TRUE(WaitUntil([&] { return ReportOf(9).has_value(); }, 120s))
+        << LogTail() << "\nDEBUGLOG\n"
+        << DebugLog();
+    const std::string own = *ReportOf(9);
+    EXPECT_NE(own.find("\r\n1i: string\r\n1: 7\r\n2e: Error: "), std::string::npos) << own;
+    EXPECT_EQ(ReportOf(8), std::nullopt);
+    EXPECT_EQ(QueryReports().size(), reports + 1);
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, FastQueryTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+} // namespace
