@@ -8,6 +8,7 @@
 // reason 27.
 #include "agent/client/ClientMain.h"
 #include "agent/client/AgentServices.h"
+#include "agent/client/AgentUIStartup.h"
 #include "agent/client/ClientStartupSeams.h"
 
 #include "agent/actions/ActionManager.h"
@@ -16,7 +17,6 @@
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopSteps.h"
-#include "agent/client/NotificationListener.h"
 #include "agent/client/RequiredServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
@@ -36,7 +36,7 @@
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/main/loop/ClientRestart.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
@@ -327,7 +327,6 @@ void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
 int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
     const std::string text(control.GetStopReasonDescription());
     Log::ClientShutdown(text);
-    TheNotificationListener().Stop();
     TerminateUI();
     return FinishStop(control, message, text);
 }
@@ -517,10 +516,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     StoreClientRevocations();
     ClientCpuBudget::The().Balance();
 
-    // Step 34. The user-interface channel's thread reads the relay's notifications from here on.
-    UIInit(actionSite, context == nullptr, true, run.busyTracker.busy);
-    if (!TheNotificationListener().Start())
-        Log::MakeEntry("The notification listener's thread could not be started.");
+    // Step 34. The user-interface manager's thread follows the sessions and reads the relay's
+    // notifications from here on.
+    UIInit(actionSite->DataFolder(), true, true, run.busyTracker, AgentUIStartupServices());
     ClientAPIManager::The();
     ClientCpuBudget::The().Balance();
 
@@ -557,7 +555,6 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // The stop sequence, steps 1 to 4.
     TheA2AServer().RequestStop();
-    TheNotificationListener().Stop();
     run.authentication.reset();
     run.DeleteWorkers();
     processes.SetMeasureLogger(nullptr);

@@ -5,7 +5,6 @@
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
-#include "agent/client/NotificationListener.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
@@ -20,6 +19,7 @@
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
+#include "agent/ui/UIMain.h"
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <utility>
@@ -65,7 +65,7 @@ AgentServiceCheck CheckAgentServices() {
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
-        {"UDP notification listener", TheNotificationListener().Running()},
+        {"user-interface manager", GetIOMan() != nullptr},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
     };
