@@ -334,7 +334,7 @@ int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
 // Steps 4 (from the option cache on) to 37 and the stop sequence up to Uninitialize: the
 // stretch whose exceptions stop the run with reason 7 or 33.
 int RunFromOptionCache(ControlManager& control, std::string& message, PowerHistory& powerHistory,
-                       void* context, RunObjects& run) {
+                       RunObjects& run) {
     OptionCache::The();
     OptionsManager& options = OptionsManager::The();
     AgentOptionValues& values = InstalledAgentOptionValues();
@@ -617,7 +617,7 @@ int StopUnableToUpdateExpiredClientCertificate(ControlManager& control, std::str
     return StopWith(control, message, UnableToUpdateExpiredClientCertificate, true, true);
 }
 
-int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHistory) {
+int ClientMainHelper2(void* /*context*/, std::string& message, PowerHistory& powerHistory) {
     // Step 1.
     RequireMainThread();
     static char noPreload[] = "LD_PRELOAD=";
@@ -637,7 +637,7 @@ int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHi
     InstallTranscodingServices();
 
     try {
-        const int stopped = RunFromOptionCache(control, message, powerHistory, context, run);
+        const int stopped = RunFromOptionCache(control, message, powerHistory, run);
         if (stopped >= 0) return stopped;
     } catch (const Crypto_wrapper_load_library_Failed& error) {
         return StopCryptoLibraryError(control, message, error.what());

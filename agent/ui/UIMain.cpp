@@ -4,6 +4,7 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/settings/encodings/IOManLog.h"
+#include "agent/ui/manager/IOMan.h"
 #include "foundation/text/timetext/TimeToText.h"
 
 #include <atomic>
@@ -171,16 +172,16 @@ void UIMainInitialize(const FileLocation& programLocation, const FileLocation& c
     settings.enableModeText = enableMode;
     settings.missingHoldModeText = missingHoldMode;
     settings.bypassTranscoding = bypassTranscoding;
-    UIMainInitialize(settings, busy);
+    UIMainInitialize(settings, busy, IOManEnvironment());
 }
 
 void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
-                      IOManEnvironment environment) {
+                      const IOManEnvironment& environment) {
     if (Manager()) return;
     UIQueues& queues = Queues();
     Manager() = std::make_unique<IOMan>(queues.uiMainToIOMan, queues.ioManToUIMain,
                                         queues.ioManToCtrlMan, queues.ioManToFastQMan, settings,
-                                        busy, std::move(environment));
+                                        busy, environment);
     managerPointer = Manager().get();
     SetIOManPtr(Manager().get());
 }

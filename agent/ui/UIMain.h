@@ -8,11 +8,17 @@
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/ui/UIDataQueue.h"
-#include "agent/ui/manager/IOMan.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+
+class IOMan;
+struct IOManEnvironment;
+struct IOManSettings;
+struct InitialUISettings;
 
 // Where ReadCommand writes the log lines it meets.
 class UILogSink {
@@ -69,7 +75,7 @@ void UIMainInitialize(const FileLocation& programLocation, const FileLocation& c
                       ClientBusyTracker& busy);
 // The same with the manager's settings in one value and its environment (tests).
 void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
-                      IOManEnvironment environment = {});
+                      const IOManEnvironment& environment);
 // The manager, or null.
 IOMan* GetIOMan();
 

@@ -2,6 +2,7 @@
 // its dashboards and icon, the settings every program starts with, and the manager.
 #include "agent/ui/UIManager.h"
 
+#include "agent/ui/manager/IOMan.h"
 #include "agent/ui/manager/UIFileNames.h"
 #include "agent/ui/manager/UISessionFolders.h"
 #include "agent/ui/messages/UIModeWords.h"

@@ -8,7 +8,6 @@
 
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/ui/UIMain.h"
-#include "agent/ui/messages/InitializationInfo.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -17,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct InitialUISettings;
 
 // What the start-up reads from the agent's settings and tells the action manager.
 class UIStartupServices {

@@ -7,6 +7,7 @@
 #include "agent/settings/encodings/IOManLog.h"
 #include "agent/ui/UIListenConfig.h"
 #include "agent/ui/UISettingData.h"
+#include "agent/ui/manager/IOMan.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(UIMainManagerTest, ASecondInitializeKeepsTheFirstAndTerminateWaitsForAHungT
 
 TEST(UIMainManagerTest, TerminateReturnsOnceTheThreadFinished) {
     ClientBusyTracker busy;
-    UIMainInitialize(IOManSettings(), busy);
+    UIMainInitialize(IOManSettings(), busy, IOManEnvironment());
     ASSERT_NE(GetIOMan(), nullptr);
     ThreadKiller::Kill();
     const auto start = std::chrono::steady_clock::now();

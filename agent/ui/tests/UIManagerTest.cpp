@@ -4,6 +4,9 @@
 // enabled only with a self-service application, and the manager created with what was prepared.
 #include "agent/ui/UIManager.h"
 
+#include "agent/ui/manager/IOMan.h"
+#include "agent/ui/messages/InitializationInfo.h"
+
 #include "agent/control/ThreadKiller.h"
 #include "files/operations/UnixTemporaryLocations.h"
 #include "files/storage/StoragePath.h"
