@@ -21,6 +21,7 @@
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
@@ -36,7 +37,6 @@
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
-#include "agent/control/ClientBusyTracker.h"
 #include "agent/main/loop/ClientRestart.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
@@ -518,7 +518,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // Step 34. The user-interface manager's thread follows the sessions and reads the relay's
     // notifications from here on.
-    UIInit(actionSite->DataFolder(), true, true, run.busyTracker, AgentUIStartupServices());
+    UIInit(actionSiteFolder, true, true, run.busyTracker, AgentUIStartupServices());
     ClientAPIManager::The();
     ClientCpuBudget::The().Balance();
 

@@ -365,7 +365,8 @@ class UISetRunAtTimeData : public UIData {
 public:
     static constexpr std::uint32_t messageType = 10;
 
-    UISetRunAtTimeData(TimeObject runAt, std::uint64_t actionId) : runAt(runAt), actionId(actionId) {}
+    UISetRunAtTimeData(TimeObject runAt, std::uint64_t actionId)
+        : runAt(runAt), actionId(actionId) {}
     std::uint32_t Type() const override { return messageType; }
 
     TimeObject runAt;

@@ -179,9 +179,9 @@ void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
                       const IOManEnvironment& environment) {
     if (Manager()) return;
     UIQueues& queues = Queues();
-    Manager() = std::make_unique<IOMan>(queues.uiMainToIOMan, queues.ioManToUIMain,
-                                        queues.ioManToCtrlMan, queues.ioManToFastQMan, settings,
-                                        busy, environment);
+    Manager() =
+        std::make_unique<IOMan>(queues.uiMainToIOMan, queues.ioManToUIMain, queues.ioManToCtrlMan,
+                                queues.ioManToFastQMan, settings, busy, environment);
     managerPointer = Manager().get();
     SetIOManPtr(Manager().get());
 }

@@ -37,9 +37,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool ShouldPlace(const std::string& name) {
     if (name.empty() || name.front() != '_') return true;
-    for (const FileName& kept : {IconFileName(), NoSelectionFileName(),
-                                 UnprocessedDashboardFileName(),
-                                 UnprocessedTechnicianDashboardFileName()})
+    for (const FileName& kept :
+         {IconFileName(), NoSelectionFileName(), UnprocessedDashboardFileName(),
+          UnprocessedTechnicianDashboardFileName()})
         if (name == UTF8ToStd(kept.NameURef())) return true;
     return name.starts_with("_brand") && name.ends_with(".xlat");
 }
@@ -58,7 +58,8 @@ void ProcessPage(const fs::path& from, const fs::path& to) {
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     out << PreprocessHTMLEscapedRelevance(page);
-    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
+    if (!out)
+        throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
 }
 
 std::string Text(UIStartupServices& services, std::string_view name, std::string_view fallback) {
@@ -138,8 +139,8 @@ InitialUISettings ReadInitialUISettings(UIStartupServices& services) {
         StringToHistoryMode(Text(services, "_ZELClient_ActionManager_HistoryModeTech", "All"));
     settings.maxTechHistoryAge = Days(services.SettingNumeric(
         "_ZELClient_ActionManager_HistoryDisplayDaysTech", 0, 4294967295u, 30));
-    settings.balloonMode = static_cast<std::uint32_t>(GetBalloonModeFromString(StdToUTF8Ref(
-        Text(services, "_ZELClient_ActionManager_BalloonMode", "HalfBalloon"))));
+    settings.balloonMode = static_cast<std::uint32_t>(GetBalloonModeFromString(
+        StdToUTF8Ref(Text(services, "_ZELClient_ActionManager_BalloonMode", "HalfBalloon"))));
     settings.trayMode = static_cast<std::uint32_t>(GetTrayModeFromString(
         StdToUTF8Ref(Text(services, "_ZELClient_ActionManager_TrayMode", "OffersTray"))));
     settings.hasMainDialog = false;
@@ -153,10 +154,9 @@ InitialUISettings ReadInitialUISettings(UIStartupServices& services) {
         services.SettingBoolean("_ZELClient_ActionManager_PersistRunningMessage", false);
     settings.topmostRunningMessage =
         services.SettingBoolean("_ZELClient_ActionManager_UIActionRunningTopmost", false);
-    settings.idleThreshold =
-        TimeInterval::Second() *
-        services.SettingNumeric("_ZELClient_PowerHistory_IdleThresholdSeconds", 0, 4294967295u,
-                                600);
+    settings.idleThreshold = TimeInterval::Second() *
+                             services.SettingNumeric("_ZELClient_PowerHistory_IdleThresholdSeconds",
+                                                     0, 4294967295u, 600);
     settings.useActivityTracking =
         services.SettingBoolean("_ZELClient_PowerHistory_EnablePowerHistory", false);
     settings.actionRunningTray =
@@ -211,12 +211,11 @@ void UIInit(const FileLocation& actionSiteFolder, bool startFlag, bool openActio
                                cache.Child(StdToUTF8Ref(icon)), ClientFileRetryLog::The());
 
     const InitialUISettings settings = ReadInitialUISettings(services);
-    UIMainInitialize(StoragePath::GetUIAppLocation(), cache, base,
-                     StoragePath::GetActionHistoryLocation(), StoragePath::GetUserSettingsLocation(),
-                     Text(services, "_ZELClient_ActionManager_UIArg", ""), startFlag,
-                     openActionHistory, settings,
-                     Text(services, "_ZELClient_ActionManager_UIEnableMode", "All"),
-                     Text(services, "_ZELClient_ActionManager_UIMissingHoldMode", "failed"),
-                     services.SettingBoolean("_ZELClient_Bypass_OfferHTML_Transcoding", false),
-                     busy);
+    UIMainInitialize(
+        StoragePath::GetUIAppLocation(), cache, base, StoragePath::GetActionHistoryLocation(),
+        StoragePath::GetUserSettingsLocation(),
+        Text(services, "_ZELClient_ActionManager_UIArg", ""), startFlag, openActionHistory,
+        settings, Text(services, "_ZELClient_ActionManager_UIEnableMode", "All"),
+        Text(services, "_ZELClient_ActionManager_UIMissingHoldMode", "failed"),
+        services.SettingBoolean("_ZELClient_Bypass_OfferHTML_Transcoding", false), busy);
 }

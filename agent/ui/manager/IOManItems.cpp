@@ -308,10 +308,10 @@ void IOMan::WriteOfferPage(std::uint64_t id, const std::string& page) {
         WriteWholeFile(UTF8ToStd(location.PathRef()), page);
     } catch (...) {
         // The offer is still sent: the program shows it without its page.
-        ITListenerLog(StdToUTF8Ref("The page of offer " + std::to_string(id) +
-                                   " could not be written: " +
-                                   UTF8ToStd(MakeDiagnosticMessage().Ref())),
-                      false);
+        ITListenerLog(
+            StdToUTF8Ref("The page of offer " + std::to_string(id) +
+                         " could not be written: " + UTF8ToStd(MakeDiagnosticMessage().Ref())),
+            false);
     }
 }
 
@@ -484,7 +484,8 @@ void IOMan::ProcessStartProgress(const UIActionStartActionProgressData& item) {
     UpdateActionStateInOfferList(item.actionId, item.result);
     SendToAll(ProgressNotification(
         ProgressID(item.actionId, item.count), item.offer, StatusOf(item),
-        NullOr<UIText>(Text(item.issuer)), NullOr<TimeObject>(TimeObject(item.issued, TimeZone::Local())),
+        NullOr<UIText>(Text(item.issuer)),
+        NullOr<TimeObject>(TimeObject(item.issued, TimeZone::Local())),
         NullOr<TimeObject>(TimeObject(item.lastChange, TimeZone::Local())),
         NullOr<UIText>(Text(item.name)), NullOr<bool>(item.trivial), NullOr<bool>(!item.uiShown),
         NullOr<UIText>(), NullOr<bool>(item.isGroup), NullOr<UIText>(Text(item.subActionIds)),

@@ -4,8 +4,8 @@
 // keeps no group-membership cache); tests give their own.
 #pragma once
 
-#include "relevance/inspectors/sessions/SessionInfo.h"
 #include "foundation/core/time/Instant.h"
+#include "relevance/inspectors/sessions/SessionInfo.h"
 
 #include <cstdint>
 #include <list>

@@ -66,8 +66,8 @@ void IOMan::RefreshIOChannels(Instant now) {
         if (!channel->Killed()) continue;
         LogKillEvent(*channel);
         const Instant killed = channel->GetStateChangeTime();
-        if ((!channel->GetKillReason().failedBeforeLaunch && !MoreThan(now, killed,
-                                                                       cRecentKillWindow)) ||
+        if ((!channel->GetKillReason().failedBeforeLaunch &&
+             !MoreThan(now, killed, cRecentKillWindow)) ||
             now < killed)
             early = true;
     }
@@ -117,10 +117,9 @@ void IOMan::RefreshIOChannels(Instant now) {
         const auto id = static_cast<std::uint32_t>(session.SessionId());
         IOChannel* channel = FindIOChannel(id);
         if (channel == nullptr) {
-            channels_.emplace_back(new IOChannel(id, incoming_, *this,
-                                                 StdToUTF8Ref(session.GetUIUserName()),
-                                                 settings_.initialSettings.vupv2Mode == 1,
-                                                 environment_.clock));
+            channels_.emplace_back(
+                new IOChannel(id, incoming_, *this, StdToUTF8Ref(session.GetUIUserName()),
+                              settings_.initialSettings.vupv2Mode == 1, environment_.clock));
             TryToStartChannel(*channels_.back(), session);
             PostToMain(std::make_unique<UIActivityTrackingLogOn>(id));
             changed = true;
@@ -162,8 +161,8 @@ void IOMan::ReexamineActions() {
             ++at;
             continue;
         }
-        const bool usersThere = GetLocalLoginCount() != 0 ||
-                                (action.remoteConsoles && GetRemoteLoginCount() != 0);
+        const bool usersThere =
+            GetLocalLoginCount() != 0 || (action.remoteConsoles && GetRemoteLoginCount() != 0);
         const bool shown = std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) {
             return c->GetInitializationState() == 2 &&
                    IsApplicableChannel(c.Get(), action.remoteConsoles, action.endUserGroup);
@@ -192,8 +191,8 @@ void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {
                                    static_cast<UIEnableMode>(enableMode_));
         } catch (...) {
             // A program path the system cannot take: no child could be made.
-            status = IOChannelStatus{IOChannelStatusCode::childProcessFailed, 0,
-                                     channel.GetTries(), true};
+            status = IOChannelStatus{IOChannelStatusCode::childProcessFailed, 0, channel.GetTries(),
+                                     true};
         }
         if (status.code == IOChannelStatusCode::disabled)
             channel.SetDisabled();
@@ -231,10 +230,9 @@ void IOMan::LogKillEvent(IOChannel& channel) {
     if (channel.GetKillEventLogged()) return;
     channel.SetKillEventLogged();
     const IOChannelStatus reason = channel.GetKillReason();
-    PostToMain(std::make_unique<UISessionErrorData>(static_cast<std::uint32_t>(reason.code),
-                                                    reason.error, reason.tries,
-                                                    reason.failedBeforeLaunch,
-                                                    UTF8ToStd(channel.UserName())));
+    PostToMain(std::make_unique<UISessionErrorData>(
+        static_cast<std::uint32_t>(reason.code), reason.error, reason.tries,
+        reason.failedBeforeLaunch, UTF8ToStd(channel.UserName())));
 }
 
 void IOMan::LogSessionRemoval(IOChannel& channel) {

@@ -4,8 +4,8 @@
 // folder of its name.
 #pragma once
 
-#include "foundation/io/filelocation/FileName.h"
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/filelocation/FileName.h"
 
 FileName UnprocessedDashboardFileName();
 FileName StandardDashboardFileName();

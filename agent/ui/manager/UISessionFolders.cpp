@@ -84,8 +84,7 @@ void ForceOwnedDirectory(const std::string& path, mode_t mode) {
         DeleteWithoutFollowingLinks(path);
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) Fail("cannot make", path);
     // Made by someone else between the test and the mkdir: not ours, so not used.
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid())
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         Fail("not the agent's folder:", path);
     if (::chmod(path.c_str(), mode) != 0) Fail("cannot set the mode of", path);
 }
@@ -93,7 +92,8 @@ void ForceOwnedDirectory(const std::string& path, mode_t mode) {
 void PrepareSessionBaseDirectory(const std::string& base, bool ownedParent) {
     const std::string folder = WithoutTrailingSlash(base);
     const std::size_t slash = folder.rfind('/');
-    const std::string parent = slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
+    const std::string parent =
+        slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
     if (ownedParent) {
         MakeParents(parent);
         ForceOwnedDirectory(parent, 0755);
@@ -104,8 +104,8 @@ void PrepareSessionBaseDirectory(const std::string& base, bool ownedParent) {
     ForceOwnedDirectory(folder, 0755);
 }
 
-std::string PrepareSessionFolder(const std::string& base, std::uint32_t id,
-                                 const std::string& name, uid_t uid, gid_t gid) {
+std::string PrepareSessionFolder(const std::string& base, std::uint32_t id, const std::string& name,
+                                 uid_t uid, gid_t gid) {
     // A name never leads out of the base folder.
     std::string safeName = name;
     for (char& c : safeName)

@@ -29,5 +29,5 @@ void PrepareSessionBaseDirectory(const std::string& base, bool ownedParent);
 // The session's folder "{base}/.{id}_{name}", made for the user `uid`/`gid` with mode 0700 before
 // every start of its program: an entry there that is not such a folder is removed first. Returns
 // its path.
-std::string PrepareSessionFolder(const std::string& base, std::uint32_t id,
-                                 const std::string& name, uid_t uid, gid_t gid);
+std::string PrepareSessionFolder(const std::string& base, std::uint32_t id, const std::string& name,
+                                 uid_t uid, gid_t gid);

@@ -93,9 +93,7 @@ protected:
         StoragePath::Reset();
     }
 
-    void Init() {
-        UIInit(FileLocation(StdToUTF8Ref(site.string())), true, false, busy, startup);
-    }
+    void Init() { UIInit(FileLocation(StdToUTF8Ref(site.string())), true, false, busy, startup); }
 
     Testing::ScopedLocale locale;
     Testing::TemporaryFolder folder;
@@ -205,18 +203,28 @@ TEST_P(UIInitTest, TheSettingsWithTheirDefaults) {
 }
 
 TEST(UIInitNames, HistoryModesAndCacheSelection) {
-    for (const auto& [text, mode] : std::map<std::string, std::uint32_t>{
-             {"None", 0}, {"ui", 1}, {"NonTrivial", 2}, {"nontrivial", 2}, {"ALL", 3}, {"x", 1},
-             {"", 1}})
+    for (const auto& [text, mode] : std::map<std::string, std::uint32_t>{{"None", 0},
+                                                                         {"ui", 1},
+                                                                         {"NonTrivial", 2},
+                                                                         {"nontrivial", 2},
+                                                                         {"ALL", 3},
+                                                                         {"x", 1},
+                                                                         {"", 1}})
         EXPECT_EQ(StringToHistoryMode(text), mode) << text;
-    for (const auto& [name, placed] : std::map<std::string, bool>{
-             {"a.html", true}, {"_clientui.ico", true}, {"_noselection.html", true},
-             {"_dashboard.html", true}, {"_technician.html", true}, {"_brandfr.xlat", true},
-             {"_brand.xlat", true}, {"_Brandfr.xlat", false}, {"_brandfr.XLAT", false},
-             {"_currentDashboard.html", false}, {"_currentTechnician.html", false},
-             {"_x", false}})
-        EXPECT_EQ(ShouldPlaceFileInCache(FileLocation(StdToUTF8Ref("/x/" + name))), placed)
-            << name;
+    for (const auto& [name, placed] :
+         std::map<std::string, bool>{{"a.html", true},
+                                     {"_clientui.ico", true},
+                                     {"_noselection.html", true},
+                                     {"_dashboard.html", true},
+                                     {"_technician.html", true},
+                                     {"_brandfr.xlat", true},
+                                     {"_brand.xlat", true},
+                                     {"_Brandfr.xlat", false},
+                                     {"_brandfr.XLAT", false},
+                                     {"_currentDashboard.html", false},
+                                     {"_currentTechnician.html", false},
+                                     {"_x", false}})
+        EXPECT_EQ(ShouldPlaceFileInCache(FileLocation(StdToUTF8Ref("/x/" + name))), placed) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, UIInitTest, ::testing::Values("C.UTF-8", "C"),

@@ -26,8 +26,8 @@ std::vector<std::uint32_t> CommandIds(UIDataQueue& queue) {
     std::vector<std::uint32_t> ids;
     for (const auto& item : items)
         if (item->Type() == UICommandData::messageType)
-            ids.push_back(static_cast<std::uint32_t>(
-                static_cast<const UICommandData&>(*item).command));
+            ids.push_back(
+                static_cast<std::uint32_t>(static_cast<const UICommandData&>(*item).command));
     return ids;
 }
 

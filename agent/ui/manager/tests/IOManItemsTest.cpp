@@ -249,8 +249,12 @@ TEST(IOManActionState, TheShownPartOfAStateText) {
         const char* text;
         const char* shown;
     } cases[] = {
-        {"Label: rest", "rest"}, {"Label:rest", "rest"}, {"Label:  two", " two"},
-        {"no colon", ""},        {":x", "x"},            {"a: b: c", "b: c"},
+        {"Label: rest", "rest"},
+        {"Label:rest", "rest"},
+        {"Label:  two", " two"},
+        {"no colon", ""},
+        {":x", "x"},
+        {"a: b: c", "b: c"},
         {"", ""},
     };
     for (const auto& c : cases)
@@ -311,8 +315,8 @@ TEST_F(IOManItemsTest, TheMainDialogAndTheStoredSettings) {
         std::uint32_t trayMode;
         std::vector<std::string> sent;
     };
-    for (const Case& c : {Case{1, {"MainDialogEnable", "TrayModeMessage"}},
-                          Case{2, {"MainDialogEnable"}}}) {
+    for (const Case& c :
+         {Case{1, {"MainDialogEnable", "TrayModeMessage"}}, Case{2, {"MainDialogEnable"}}}) {
         IOManSettings settings = Settings();
         settings.initialSettings.trayMode = c.trayMode;
         MakeWithChannel(settings);
@@ -348,7 +352,8 @@ TEST_F(IOManItemsTest, SettingItemsStoreWhatLaterProgramsAreSent) {
     EXPECT_EQ(manager->UISettings().topmostRunningMessage, before.topmostRunningMessage);
 
     items.clear();
-    items.push_back(std::make_unique<UIUpdatePowerHistoryIdleThreshold>(TimeInterval::Second() * 9));
+    items.push_back(
+        std::make_unique<UIUpdatePowerHistoryIdleThreshold>(TimeInterval::Second() * 9));
     items.push_back(std::make_unique<UITrayModeMessage>(3));
     items.push_back(std::make_unique<UIBalloonModeMessage>(0));
     PostAndSettle(std::move(items), 998);
@@ -365,13 +370,21 @@ TEST_F(IOManItemsTest, PowerSaveSetsThePause) {
         std::uint32_t state;
         std::uint32_t pause;
     } steps[] = {
-        {[]() -> std::unique_ptr<UIData> { return std::make_unique<UIStartDeepPowerSaveModeData>(); },
+        {[]() -> std::unique_ptr<UIData> {
+             return std::make_unique<UIStartDeepPowerSaveModeData>();
+         },
          2, 1000},
-        {[]() -> std::unique_ptr<UIData> { return std::make_unique<UIStartNormalPowerSaveModeData>(); },
+        {[]() -> std::unique_ptr<UIData> {
+             return std::make_unique<UIStartNormalPowerSaveModeData>();
+         },
          0, 100},
-        {[]() -> std::unique_ptr<UIData> { return std::make_unique<UIStartLightPowerSaveModeData>(); },
+        {[]() -> std::unique_ptr<UIData> {
+             return std::make_unique<UIStartLightPowerSaveModeData>();
+         },
          1, 1000},
-        {[]() -> std::unique_ptr<UIData> { return std::make_unique<UIStartNormalPowerSaveModeData>(); },
+        {[]() -> std::unique_ptr<UIData> {
+             return std::make_unique<UIStartNormalPowerSaveModeData>();
+         },
          0, 100},
     };
     std::uint64_t marker = 900;

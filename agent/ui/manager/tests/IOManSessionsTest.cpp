@@ -181,8 +181,8 @@ TEST_F(IOManSessionsTest, HoldModesCountTheSessionsOfInterest) {
         std::uint32_t killedOrDisabled;
     };
     // One channel whose program died.
-    for (const Case& c : {Case{"failed", 1, 1}, Case{"none", 0, 0}, Case{"all", 1, 1},
-                          Case{"anything", 1, 1}}) {
+    for (const Case& c :
+         {Case{"failed", 1, 1}, Case{"none", 0, 0}, Case{"all", 1, 1}, Case{"anything", 1, 1}}) {
         IOManSettings settings = Settings("exit");
         settings.missingHoldModeText = c.mode;
         Make(settings);
