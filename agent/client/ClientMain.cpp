@@ -8,6 +8,7 @@
 // reason 27.
 #include "agent/client/ClientMain.h"
 #include "agent/client/AgentServices.h"
+#include "agent/client/AgentUIStartup.h"
 #include "agent/client/ClientStartupSeams.h"
 
 #include "agent/actions/ActionManager.h"
@@ -17,11 +18,11 @@
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/FastQueryClientServices.h"
 #include "agent/client/LoopSteps.h"
-#include "agent/client/NotificationListener.h"
 #include "agent/client/RequiredServices.h"
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/commands/ClientRegistration.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
@@ -38,7 +39,6 @@
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
-#include "agent/main/loop/ClientBusyTracker.h"
 #include "agent/main/loop/ClientRestart.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
@@ -317,7 +317,6 @@ void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
 int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
     const std::string text(control.GetStopReasonDescription());
     Log::ClientShutdown(text);
-    TheNotificationListener().Stop();
     TerminateUI();
     return FinishStop(control, message, text);
 }
@@ -325,7 +324,7 @@ int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
 // Steps 4 (from the option cache on) to 37 and the stop sequence up to Uninitialize: the
 // stretch whose exceptions stop the run with reason 7 or 33.
 int RunFromOptionCache(ControlManager& control, std::string& message, PowerHistory& powerHistory,
-                       void* context, RunObjects& run) {
+                       RunObjects& run) {
     OptionCache::The();
     OptionsManager& options = OptionsManager::The();
     AgentOptionValues& values = InstalledAgentOptionValues();
@@ -508,10 +507,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     StoreClientRevocations();
     ClientCpuBudget::The().Balance();
 
-    // Step 34. The user-interface channel's thread reads the relay's notifications from here on.
-    UIInit(actionSite, context == nullptr, true, run.busyTracker.busy);
-    if (!TheNotificationListener().Start())
-        Log::MakeEntry("The notification listener's thread could not be started.");
+    // Step 34. The user-interface manager's thread follows the sessions and reads the relay's
+    // notifications from here on.
+    UIInit(actionSiteFolder, true, true, run.busyTracker, AgentUIStartupServices());
     ClientAPIManager::The();
     ClientCpuBudget::The().Balance();
 
@@ -548,7 +546,6 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // The stop sequence, steps 1 to 4.
     TheA2AServer().RequestStop();
-    TheNotificationListener().Stop();
     run.authentication.reset();
     run.DeleteWorkers();
     processes.SetMeasureLogger(nullptr);
@@ -611,7 +608,7 @@ int StopUnableToUpdateExpiredClientCertificate(ControlManager& control, std::str
     return StopWith(control, message, UnableToUpdateExpiredClientCertificate, true, true);
 }
 
-int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHistory) {
+int ClientMainHelper2(void* /*context*/, std::string& message, PowerHistory& powerHistory) {
     // Step 1.
     RequireMainThread();
     static char noPreload[] = "LD_PRELOAD=";
@@ -631,7 +628,7 @@ int ClientMainHelper2(void* context, std::string& message, PowerHistory& powerHi
     InstallTranscodingServices();
 
     try {
-        const int stopped = RunFromOptionCache(control, message, powerHistory, context, run);
+        const int stopped = RunFromOptionCache(control, message, powerHistory, run);
         if (stopped >= 0) return stopped;
     } catch (const Crypto_wrapper_load_library_Failed& error) {
         return StopCryptoLibraryError(control, message, error.what());

@@ -3,7 +3,7 @@
 #include "agent/client/LoopSteps.h"
 
 #include "agent/client/LoopServices.h"
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/core/time/TimeObject.h"

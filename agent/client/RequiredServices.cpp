@@ -6,7 +6,6 @@
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
-#include "agent/client/NotificationListener.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
@@ -22,6 +21,7 @@
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
+#include "agent/ui/UIMain.h"
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <utility>
@@ -68,7 +68,7 @@ AgentServiceCheck CheckAgentServices() {
         {"report manager services", ReportManagerServicesInstalled()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},
-        {"UDP notification listener", TheNotificationListener().Running()},
+        {"user-interface manager", GetIOMan() != nullptr},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"running action services", RunningActionServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},

@@ -6,7 +6,7 @@
 #include "agent/client/LoopServices.h"
 #include "agent/client/LoopSteps.h"
 #include "agent/client/MissingRequiredService.h"
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
 #include "foundation/core/time/TimeInterval.h"

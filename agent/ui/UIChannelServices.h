@@ -6,18 +6,7 @@
 
 #include "agent/control/ControlServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
-#include "agent/ui/UIData.h"
-
-// The listener configuration as an item for the user-interface manager.
-class UIListenConfigMessage : public UIData {
-public:
-    static constexpr std::uint32_t messageType = UIListenConfigData::messageType;
-
-    explicit UIListenConfigMessage(const UIListenConfigData& config) : config(config) {}
-    std::uint32_t Type() const override { return messageType; }
-
-    UIListenConfigData config;
-};
+#include "agent/ui/UIListenConfig.h"
 
 class UIChannelCommandServices : public ControlCommandServices {
 public:

@@ -57,3 +57,11 @@ bool UIDataQueue::IsPendingMessage() const {
     std::lock_guard guard(lock);
     return !items.empty();
 }
+
+void UIDataQueue::SetWakeFromDeepSleepCommand(bool value) {
+    wakeFromDeepSleep = value;
+    if (value)
+        deepSleepEvent.SetEvent();
+    else
+        deepSleepEvent.ResetEvent();
+}

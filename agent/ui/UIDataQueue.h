@@ -1,8 +1,10 @@
 // UIDataQueue: a first-in-first-out queue of owned items from one thread to another, with the
-// flags that the user-interface manager sets for the main thread beside it. Every operation is
-// safe from any thread; a duplicate control command is not queued twice.
+// flags that the user-interface manager sets for the main thread beside it, and the deep-sleep
+// event, which is set while the wake-from-deep-sleep flag is. Every operation is safe from any
+// thread; a duplicate control command is not queued twice.
 #pragma once
 
+#include "agent/settings/process/UnixEvent.h"
 #include "agent/ui/UIData.h"
 
 #include <atomic>
@@ -29,8 +31,11 @@ public:
     // The same test as a hint, without waiting for the lock.
     bool PeekPendingMessage() const { return pending.load(std::memory_order_relaxed); }
 
-    void SetWakeFromDeepSleepCommand(bool value) { wakeFromDeepSleep = value; }
+    // Stores the flag, then sets the deep-sleep event when it is true and resets it when false.
+    void SetWakeFromDeepSleepCommand(bool value);
     bool HasWakeFromDeepSleepCommand() const { return wakeFromDeepSleep; }
+    // Ends a power-save wait on it when the wake flag is set.
+    const UnixPlatform::Event& GetDeepSleepEvent() const { return deepSleepEvent; }
     void SetRestartCommand(bool value) { restartCommand = value; }
     bool HasRestartCommand() const { return restartCommand; }
     void SetChildUIActiveOneShot() { childUIActiveOneShot = true; }
@@ -47,6 +52,7 @@ private:
     UIDataList items;
     std::atomic<bool> pending{false};
     std::atomic<bool> wakeFromDeepSleep{false};
+    UnixPlatform::Event deepSleepEvent;
     std::atomic<bool> restartCommand{false};
     std::atomic<bool> childUIActiveOneShot{false};
 };

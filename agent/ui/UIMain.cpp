@@ -3,10 +3,14 @@
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/settings/encodings/IOManLog.h"
+#include "agent/ui/manager/IOMan.h"
 #include "foundation/text/timetext/TimeToText.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,6 +29,14 @@ UIQueues& Queues() {
 
 // Built before main() runs, so that no producer thread builds the queues first.
 [[maybe_unused]] const UIQueues& builtAtStart = Queues();
+
+// The one manager; written on the main thread only, read by the workers. Made after the queues,
+// so destroyed before them at exit.
+std::unique_ptr<IOMan>& Manager() {
+    static std::unique_ptr<IOMan> manager;
+    return manager;
+}
+std::atomic<IOMan*> managerPointer{nullptr};
 
 class ProcessLogSink : public UILogSink {
 public:
@@ -138,4 +150,74 @@ UIDataQueue& GetUIMainToIOManQueue() {
 
 UIDataQueue& GetIOManToUIMainQueue() {
     return Queues().ioManToUIMain;
+}
+
+void UIMainInitialize(const FileLocation& programLocation, const FileLocation& cacheFolder,
+                      const FileLocation& baseFolder, const FileLocation& actionHistoryLocation,
+                      const FileLocation& userSettingsLocation, const std::string& uiArgument,
+                      bool startFlag, bool openActionHistory,
+                      const InitialUISettings& initialSettings, const std::string& enableMode,
+                      const std::string& missingHoldMode, bool bypassTranscoding,
+                      ClientBusyTracker& busy) {
+    IOManSettings settings;
+    settings.programLocation = programLocation;
+    settings.cacheFolder = cacheFolder;
+    settings.baseFolder = baseFolder;
+    settings.actionHistoryLocation = actionHistoryLocation;
+    settings.userSettingsLocation = userSettingsLocation;
+    settings.uiArgument = uiArgument;
+    settings.startFlag = startFlag;
+    settings.openActionHistory = openActionHistory;
+    settings.initialSettings = initialSettings;
+    settings.enableModeText = enableMode;
+    settings.missingHoldModeText = missingHoldMode;
+    settings.bypassTranscoding = bypassTranscoding;
+    UIMainInitialize(settings, busy, IOManEnvironment());
+}
+
+void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
+                      const IOManEnvironment& environment) {
+    if (Manager()) return;
+    UIQueues& queues = Queues();
+    Manager() =
+        std::make_unique<IOMan>(queues.uiMainToIOMan, queues.ioManToUIMain, queues.ioManToCtrlMan,
+                                queues.ioManToFastQMan, settings, busy, environment);
+    managerPointer = Manager().get();
+    SetIOManPtr(Manager().get());
+}
+
+IOMan* GetIOMan() {
+    return managerPointer.load();
+}
+
+bool ExistsUILocalLogin() {
+    const IOMan* manager = GetIOMan();
+    return manager != nullptr && manager->GetLocalLoginCount() != 0;
+}
+
+bool ExistsUIRemoteLogin() {
+    const IOMan* manager = GetIOMan();
+    return manager != nullptr && manager->GetRemoteLoginCount() != 0;
+}
+
+bool ExistsMDVisible() {
+    const IOMan* manager = GetIOMan();
+    return manager != nullptr && manager->ExistsMDVisible();
+}
+
+void TerminateUI() {
+    for (std::uint32_t wait = 0; wait < IOMan::cUITerminateWaitMsec / IOMan::cUITerminateSleepMsec;
+         ++wait) {
+        const IOMan* manager = GetIOMan();
+        if (manager == nullptr || manager->ThreadFinished()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(IOMan::cUITerminateSleepMsec));
+    }
+    if (!Manager()) return;
+    if (GetIOManPtr() == Manager().get()) SetIOManPtr(nullptr);
+    managerPointer = nullptr;
+    Manager().reset();
+}
+
+const UnixPlatform::Event& GetDeepSleepEvent() {
+    return Queues().ioManToCtrlMan.GetDeepSleepEvent();
 }

@@ -1,15 +1,24 @@
 // The main thread's side of the user-interface channel: the four process-wide queues between the
-// main thread, the user-interface manager thread and the fast-query worker, and the functions
-// through which the main thread and the workers post items, take commands and log lines back,
-// and read the flags beside the queues. None of them touches a user-interface process.
+// main thread, the user-interface manager thread and the fast-query worker, the one manager, and
+// the functions through which the main thread and the workers post items, take commands and log
+// lines back, ask about the logged-on users and read the flags beside the queues. None of them
+// touches a user-interface process.
 #pragma once
 
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/ui/UIDataQueue.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+
+class IOMan;
+struct IOManEnvironment;
+struct IOManSettings;
+struct InitialUISettings;
 
 // Where ReadCommand writes the log lines it meets.
 class UILogSink {
@@ -53,3 +62,31 @@ UIDataQueue& GetIOManToFastQManQueue();
 // The queues toward the user-interface manager and toward the main thread, for the manager.
 UIDataQueue& GetUIMainToIOManQueue();
 UIDataQueue& GetIOManToUIMainQueue();
+
+// Creates the one user-interface manager over the four queues, which starts its thread, unless it
+// exists already (a second call keeps the first). An exception of the construction passes on and
+// nothing is kept. The manager is the log that GetIOManPtr() answers from then on.
+void UIMainInitialize(const FileLocation& programLocation, const FileLocation& cacheFolder,
+                      const FileLocation& baseFolder, const FileLocation& actionHistoryLocation,
+                      const FileLocation& userSettingsLocation, const std::string& uiArgument,
+                      bool startFlag, bool openActionHistory,
+                      const InitialUISettings& initialSettings, const std::string& enableMode,
+                      const std::string& missingHoldMode, bool bypassTranscoding,
+                      ClientBusyTracker& busy);
+// The same with the manager's settings in one value and its environment (tests).
+void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
+                      const IOManEnvironment& environment);
+// The manager, or null.
+IOMan* GetIOMan();
+
+// False without a manager; else whether it counted local (remote) logins at its last refresh.
+bool ExistsUILocalLogin();
+bool ExistsUIRemoteLogin();
+// False without a manager; else whether a user-interface window is visible.
+bool ExistsMDVisible();
+// Waits at most 6 seconds, in pauses of 100 ms, for the manager's thread to finish, then destroys
+// the manager. Returns at once without one.
+void TerminateUI();
+
+// The event that ends a power-save wait when the wake-from-deep-sleep flag is set.
+const UnixPlatform::Event& GetDeepSleepEvent();

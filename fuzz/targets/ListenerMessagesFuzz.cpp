@@ -2,8 +2,11 @@
 // how the rest is cut into reads of the persistent connection's stream (1 to 256 bytes each,
 // one listener pass per read); the rest is also given whole, and read by read, as datagrams.
 // Wake-on-LAN forwarding is on, for the loopback net. Every command handed over must keep its
-// data within 384 bytes, the listener must stay open, and nothing may throw.
+// data within 384 bytes, the listener must stay open, and nothing may throw. Each command then
+// goes through the user-interface manager's bridge, in deep power save when the first byte is
+// odd: there only the wake command may come out, and it must set the wake flag.
 #include "agent/net/listener/ITListener.h"
+#include "agent/ui/manager/IOMan.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,14 +22,74 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
+// The user-interface manager without a thread and without sessions, over queues of its own.
+struct Bridge {
+    Bridge() {
+        IOManEnvironment environment;
+        environment.startThread = false;
+        environment.sessions = &sessions;
+        manager = std::make_unique<IOMan>(fromMain, toMain, toControl, toFastQuery, IOManSettings(),
+                                          busy, environment);
+    }
+
+    struct NoSessions : IOManSessionSource {
+        void Initialize() override {}
+        void Shutdown() override {}
+        void RefreshList() override {}
+        void GetLoginCounts(unsigned& local, unsigned& remote) override { local = remote = 0; }
+        std::list<SessionInfo> GetList() override { return {}; }
+    } sessions;
+    UIDataQueue fromMain, toMain, toControl, toFastQuery;
+    ClientBusyTracker busy;
+    std::unique_ptr<IOMan> manager;
+};
+
+Bridge& TheBridge() {
+    static Bridge bridge;
+    return bridge;
+}
+
+void SetDeepPowerSave(bool deep, const Instant& now) {
+    Bridge& bridge = TheBridge();
+    std::unique_ptr<UIData> item;
+    if (deep)
+        item = std::make_unique<UIStartDeepPowerSaveModeData>();
+    else
+        item = std::make_unique<UIStartNormalPowerSaveModeData>();
+    bridge.fromMain.WriteMessage(item);
+    bridge.manager->Pass(now);
+    Require(bridge.manager->GetPowerSaveState() == (deep ? 2u : 0u));
+}
+
+// Passes the command through the bridge and checks what came out.
+void ThroughTheBridge(ListenerCommand command, bool deep) {
+    Bridge& bridge = TheBridge();
+    bridge.toControl.SetWakeFromDeepSleepCommand(false);
+    bridge.manager->ITListenerCommand(command);
+    UIDataList control, fastQuery;
+    bridge.toControl.ReadMessages(control);
+    bridge.toFastQuery.ReadMessages(fastQuery);
+    if (command.type == 22) Require(bridge.toControl.HasWakeFromDeepSleepCommand());
+    if (!deep) return;
+    Require(fastQuery.empty());
+    for (const auto& item : control) {
+        Require(item->Type() == UICommandData::messageType);
+        Require(static_cast<const UICommandData&>(*item).command ==
+                static_cast<ClientCommandID>(22));
+    }
+}
+
 class CheckingIOMan : public ListenerIOMan {
 public:
+    explicit CheckingIOMan(bool deep) : deep(deep) {}
     void ITListenerLog(const UStringRef<UTF8>&, bool) override {}
     void ITListenerCommand(ListenerCommand& command) override {
         Require(command.argument2 <= ListenerCommand::dataSize || command.text == "UDP");
         Require(command.text.size() <= 1024);
         ++commands;
+        ThroughTheBridge(command, deep);
     }
+    bool deep;
     std::size_t commands = 0;
 };
 
@@ -76,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     forwarding.subnetAddress = IPAddressUnified(127, 0, 0, 0);
     forwarding.subnetMask = IPAddressUnified(false, true).createSubnetMask(8);
 
-    CheckingIOMan ioMan;
+    const bool deep = (data[0] & 1) != 0;
+    SetDeepPowerSave(deep, now);
+    CheckingIOMan ioMan(deep);
     PairConnection connection;
     ITListener listener(ioMan, &connection);
     listener.ListenTo(9, forwarding, ResolveHostAddressesOrderingMode::IPV4ThenIPV6);

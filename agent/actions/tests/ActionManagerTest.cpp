@@ -7,7 +7,7 @@
 #include "agent/actions/tests/RecordingActionManager.h"
 
 #include "agent/actions/context/tests/RecordingEvaluationContext.h"
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"

@@ -4,7 +4,7 @@
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/client/loop/InstalledAdviceList.h"
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URL.h"

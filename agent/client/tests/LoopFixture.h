@@ -4,7 +4,7 @@
 
 #include "agent/client/ServiceLoop.h"
 #include "agent/client/tests/FakeLoopServices.h"
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ public:
     // The deployment id from the action-site masthead.
     virtual void UpdateDeploymentId(std::string_view id);
     std::string GetDeploymentId() const;
+
+    // A peer-cache notice from the relay: its text, two numbers and the first `second` bytes of
+    // `data`. This form shares nothing, so the notice changes nothing.
+    virtual void ReceivedCommand(std::string_view /*text*/, std::uint32_t /*first*/,
+                                 std::uint32_t /*second*/, const std::uint8_t* /*data*/) {}
 
     // Whether the cache may answer peers.
     bool MayAnswerPeers() const { return mayAnswerPeers; }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 // The settings of the persistent connection, taken from the options by the caller.
 struct PersistentConnectionData {
@@ -41,6 +42,13 @@ public:
     // Keeps a UDP listener for the connection's notifications on `port`; false when none could
     // be opened (this form opens none).
     virtual bool StartPersistentUDPListener(std::uint16_t /*port*/) { return false; }
+
+    // A notice for the connection: `text` and the first `length` bytes of `data` go to the
+    // relay over it. This form has no connection, so the notice goes nowhere.
+    virtual void ForwardMessage(std::string_view /*text*/, std::uint32_t /*length*/,
+                                const std::uint8_t* /*data*/) {}
+    // The relay asks for the connection to be opened; this form opens none.
+    virtual void PreparePersistentConnection() {}
 
     // The relay's heartbeat came, with its interval.
     virtual void ReceivedHeartbeat(std::uint32_t seconds);

@@ -1,10 +1,19 @@
 // The main thread's functions on the process-wide queues: reading commands past log lines, the
-// peeks and flags, and the child-UI activity window.
+// peeks and flags, the child-UI activity window, the deep-sleep event, the one manager with the
+// answers that need it and its end, and the item kinds.
 #include "agent/ui/UIMain.h"
+
+#include "agent/control/ThreadKiller.h"
+#include "agent/settings/encodings/IOManLog.h"
+#include "agent/ui/UIListenConfig.h"
+#include "agent/ui/UISettingData.h"
+#include "agent/ui/manager/IOMan.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +130,157 @@ TEST(UIMainTest, ChildUIActivityLastsSixtySeconds) {
     EXPECT_TRUE(HasChildUIActive(start + TimeInterval::Second() * 100));
     EXPECT_FALSE(HasChildUIActive(start + TimeInterval::Second() * 30));
     EXPECT_FALSE(HasChildUIActive(start + TimeInterval::Second() * 31));
+}
+
+} // namespace
+
+namespace {
+
+IOManEnvironment WithoutThread() {
+    IOManEnvironment environment;
+    environment.startThread = false;
+    return environment;
+}
+
+TEST(UIMainManagerTest, WithoutAManagerEverythingAnswersNoAndTerminateReturnsAtOnce) {
+    TerminateUI();
+    EXPECT_EQ(GetIOMan(), nullptr);
+    EXPECT_FALSE(ExistsUILocalLogin());
+    EXPECT_FALSE(ExistsUIRemoteLogin());
+    EXPECT_FALSE(ExistsMDVisible());
+    const auto start = std::chrono::steady_clock::now();
+    TerminateUI();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(UIMainManagerTest, ASecondInitializeKeepsTheFirstAndTerminateWaitsForAHungThread) {
+    ClientBusyTracker busy;
+    UIMainInitialize(IOManSettings(), busy, WithoutThread());
+    IOMan* first = GetIOMan();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetIOManPtr(), first);
+    UIMainInitialize(IOManSettings(), busy, WithoutThread());
+    EXPECT_EQ(GetIOMan(), first);
+
+    first->SetLoginCounts(1, 0);
+    EXPECT_TRUE(ExistsUILocalLogin());
+    EXPECT_FALSE(ExistsUIRemoteLogin());
+    EXPECT_FALSE(ExistsMDVisible());
+
+    // A manager whose thread never finishes: about six seconds, then it is destroyed anyway.
+    const auto start = std::chrono::steady_clock::now();
+    TerminateUI();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(5500));
+    EXPECT_LT(waited, std::chrono::seconds(12));
+    EXPECT_EQ(GetIOMan(), nullptr);
+    EXPECT_EQ(GetIOManPtr(), nullptr);
+    EXPECT_FALSE(ExistsUILocalLogin());
+}
+
+TEST(UIMainManagerTest, TerminateReturnsOnceTheThreadFinished) {
+    ClientBusyTracker busy;
+    UIMainInitialize(IOManSettings(), busy, IOManEnvironment());
+    ASSERT_NE(GetIOMan(), nullptr);
+    ThreadKiller::Kill();
+    const auto start = std::chrono::steady_clock::now();
+    TerminateUI();
+    ThreadKiller::ResetForTest();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(GetIOMan(), nullptr);
+}
+
+TEST(UIMainManagerTest, TheWakeFlagEndsAWaitOnTheDeepSleepAndStopEvents) {
+    UnixPlatform::Event stop;
+    std::thread waker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        GetIOManToCtrlManQueue().SetWakeFromDeepSleepCommand(true);
+    });
+    const UnixPlatform::Event* fired =
+        UnixPlatform::WaitForTwoEvents(GetDeepSleepEvent(), stop, TimeInterval::Second() * 10);
+    waker.join();
+    EXPECT_EQ(fired, &GetDeepSleepEvent());
+    EXPECT_TRUE(HasWakeFromDeepSleepCommand());
+    ClearWakeFromDeepSleepCommand();
+    EXPECT_FALSE(HasWakeFromDeepSleepCommand());
+    EXPECT_FALSE(UnixPlatform::WaitForSingleEvent(GetDeepSleepEvent(), TimeInterval()));
+    // The stop event ends the same wait.
+    stop.SetEvent();
+    EXPECT_EQ(UnixPlatform::WaitForTwoEvents(GetDeepSleepEvent(), stop, TimeInterval::Second()),
+              &stop);
+}
+
+TEST(UIDataTest, DynamicCastMovesOwnershipOrThrowsLeavingBoth) {
+    std::unique_ptr<UIData> item = std::make_unique<UIRemoveActionData>(5);
+    UIData* const raw = item.get();
+    std::unique_ptr<UIMessageData> wrong = std::make_unique<UIMessageData>();
+    UIMessageData* const kept = wrong.get();
+    EXPECT_THROW(DynamicCast(item, wrong), DynamicCastFailed);
+    EXPECT_EQ(item.get(), raw);
+    EXPECT_EQ(wrong.get(), kept);
+
+    std::unique_ptr<UIRemoveActionData> right = std::make_unique<UIRemoveActionData>(6);
+    DynamicCast(item, right);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_EQ(right.get(), raw);
+    EXPECT_EQ(right->id, 5u);
+
+    // The derived kinds cast to their own class and to their base.
+    std::unique_ptr<UIData> error = std::make_unique<UISessionErrorData>(3, 0, 1, 1, "someone");
+    EXPECT_EQ(error->Type(), 23u);
+    std::unique_ptr<UIUserLoginData> login;
+    DynamicCast(error, login);
+    EXPECT_EQ(login->tries, 1u);
+}
+
+TEST(UIDataTest, EveryKindHasItsOwnType) {
+    const std::vector<std::uint32_t> types = {
+        UIOfferData::messageType,
+        UIActionData::messageType,
+        UIRemoveAllData::messageType,
+        UIMessageData::messageType,
+        UIRemoveMessageData::messageType,
+        UIActionProgressData::messageType,
+        UIActionStartActionProgressData::messageType,
+        UIRemindTimeData::messageType,
+        UIRemindIntervalData::messageType,
+        UISetRunAtTimeData::messageType,
+        UIRemoveOfferData::messageType,
+        UIRemoveActionData::messageType,
+        UILoadRequestData::messageType,
+        UIPageAvailableData::messageType,
+        UIUserLogoutData::messageType,
+        UIUserLoginData::messageType,
+        UIStartQuietModeData::messageType,
+        UIEndQuietModeData::messageType,
+        UIErrorMessageData::messageType,
+        UIListenConfigMessage::messageType,
+        UICommandData::messageType,
+        UILogData::messageType,
+        UISessionErrorData::messageType,
+        UIActivityTracking::messageType,
+        UIActivityTrackingLogOff::messageType,
+        UIActivityTrackingLogOn::messageType,
+        UIUpdatePowerHistoryIdleThreshold::messageType,
+        UIPowerHistoryEnable::messageType,
+        UIMainDialogEnable::messageType,
+        UITrayModeMessage::messageType,
+        UIBalloonModeMessage::messageType,
+        UIStartDeepPowerSaveModeData::messageType,
+        UIStartLightPowerSaveModeData::messageType,
+        UIStartNormalPowerSaveModeData::messageType,
+        UIChangeActionConstraintData::messageType,
+        UIActionRunningTray::messageType,
+        UIActionRunningTopmost::messageType,
+        UIStartingDownload::messageType,
+        UIActionScriptData::messageType,
+        UIOfferRelevanceChangeData::messageType,
+        UIActionRetryData::messageType,
+    };
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t code = 0; code <= 41; ++code)
+        if (code != 2) expected.push_back(code);
+    EXPECT_EQ(types, expected);
 }
 
 } // namespace

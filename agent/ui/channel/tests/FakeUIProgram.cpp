@@ -9,6 +9,8 @@
 //   garbage    writes bytes that are no frame, then waits for the end of its input
 //   deaf       closes its input, sends ReadyForData, and then writes small frames as below
 //   play:FILE  writes the bytes of FILE as they are and ends
+//   writeto:FILE   writes the description that "record" sends (with its process ID) to FILE,
+//              then sends ReadyForData and echoes
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -129,6 +132,14 @@ int main(int argc, char** argv) {
         Probe();
     }
     if (mode == "record") Send(Record(argc, argv));
+    if (mode.rfind("writeto:", 0) == 0) {
+        const std::string path = mode.substr(8);
+        const std::string temporary = path + ".part";
+        std::ofstream(temporary, std::ios::binary)
+            << Record(argc, argv) << "pid:" << ::getpid() << "\n";
+        // Whole or not at all, for a reader that waits for it.
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) return 9;
+    }
     SendReady();
     Echo();
 }

@@ -1,5 +1,5 @@
 // The busy tracker's action part, kept under its lock.
-#include "agent/main/loop/ClientBusyTracker.h"
+#include "agent/control/ClientBusyTracker.h"
 
 void ClientBusyTracker::SetActionBusy(bool value) {
     const std::lock_guard<std::mutex> hold(access);

@@ -1,6 +1,6 @@
 // The user-interface manager's history logger: a corrupted history reset while the manager opens
 // it reaches the manager's log queue as an agent log line.
-#include "agent/ui/IOManActionHistoryLogger.h"
+#include "agent/ui/manager/IOManActionHistoryLogger.h"
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"

@@ -1,5 +1,5 @@
 // The action history's lines through the user-interface manager's log queue.
-#include "agent/ui/IOManActionHistoryLogger.h"
+#include "agent/ui/manager/IOManActionHistoryLogger.h"
 
 #include "foundation/core/textview/StdTextViews.h"
 

@@ -1,0 +1,382 @@
+// The user-interface manager's object and thread, its login counts and channel tests, the groups
+// of the user-group restrictions, and the bridge from the UDP notification listener.
+#include "agent/ui/manager/IOMan.h"
+
+#include "agent/control/ThreadKiller.h"
+#include "agent/net/listener/ITListener.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/persistent/PersistentConnectionManager.h"
+#include "agent/settings/process/PlatformHooks.h"
+#include "agent/ui/manager/IOManActionHistoryLogger.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/text/errors/DiagnosticMessage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+// The command ids that the bridge routes apart from the rest.
+constexpr std::uint32_t cWakeFromDeepSleep = 22;
+constexpr std::uint32_t cFastQuery = 23;
+constexpr std::uint32_t cPushNotification = 24;
+constexpr std::uint32_t cForwardOverPersistentConnection = 26;
+constexpr std::uint32_t cPreparePersistentConnection = 28;
+constexpr std::uint32_t cPeerCacheNotice = 29;
+
+// The agent's own version, which the user-interface program must carry when it has one.
+constexpr FileQuadVersion cCompatibleUIVersion{10, 0, 16, 61};
+
+constexpr int cShutdownWaits = 40;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The comma-separated entries of a restriction, each trimmed.
+std::vector<std::string_view> GroupEntries(std::string_view groups) {
+    std::vector<std::string_view> entries;
+    groups = TrimBlanks(groups);
+    while (!groups.empty()) {
+        const std::size_t comma = groups.find(',');
+        entries.push_back(TrimBlanks(groups.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
+        groups.remove_prefix(comma + 1);
+    }
+    return entries;
+}
+
+enum class GroupType { none, local, domain, third };
+
+GroupType DetermineGroupType(std::string_view entry) {
+    if (entry.size() < 2 || entry[1] != ':') return GroupType::none;
+    switch (entry[0]) {
+    case 'l':
+    case 'L':
+        return GroupType::local;
+    case 'd':
+    case 'D':
+        return GroupType::domain;
+    case 's':
+    case 'S':
+        return GroupType::third;
+    default:
+        return GroupType::none;
+    }
+}
+
+} // namespace
+
+MessageRequestElement::MessageRequestElement(const MessageRequest& request, std::string group,
+                                             bool allowRemote, Instant now)
+    : request(request), group(std::move(group)), allowRemote(allowRemote) {
+    if (request.timeout) expiry = now + *request.timeout;
+}
+
+bool MessageRequestElement::Expired(Instant now) const {
+    return expiry && !(now < *expiry);
+}
+
+IOMan::IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
+             UIDataQueue& toFastQuery, const IOManSettings& settings, ClientBusyTracker& busy,
+             IOManEnvironment environment)
+    : fromMain_(fromMain), toMain_(toMain), toControl_(toControl), toFastQuery_(toFastQuery),
+      settings_(settings), busy_(busy), environment_(std::move(environment)),
+      earliestDeadline_(Instant(std::numeric_limits<std::int64_t>::max())) {
+    if (environment_.sessions == nullptr) environment_.sessions = &systemSessions_;
+    if (environment_.groups == nullptr) environment_.groups = &systemGroups_;
+
+    if (EqualsIgnoringCase(settings_.enableModeText, "local"))
+        enableMode_ = UIEnableModeLocal;
+    else if (EqualsIgnoringCase(settings_.enableModeText, "none"))
+        enableMode_ = UIEnableModeNone;
+    if (EqualsIgnoringCase(settings_.missingHoldModeText, "all"))
+        holdMode_ = holdAll;
+    else if (EqualsIgnoringCase(settings_.missingHoldModeText, "none"))
+        holdMode_ = holdNone;
+
+    // A program without a readable version may run; one with another version may not.
+    if (const auto version = TryGetFileQuadVersion(settings_.programLocation, false))
+        uiVersionMatches_ = *version == cCompatibleUIVersion;
+
+    if (settings_.openActionHistory) {
+        try {
+            historyLogger_ = std::make_unique<IOManActionHistoryLogger>(*this);
+            actionHistory_ =
+                std::make_unique<ActionHistoryIO>(settings_.actionHistoryLocation, *historyLogger_);
+        } catch (...) {
+            ITListenerLog(StdToUTF8Ref("ActionHistoryIO failed to initialize: " +
+                                       UTF8ToStd(MakeDiagnosticMessage().Ref())),
+                          false);
+        }
+    }
+    try {
+        userSettings_ = std::make_unique<UserSettings>(settings_.userSettingsLocation);
+    } catch (...) {
+        ITListenerLog(StdToUTF8Ref("UserSettings failed to initialize: " +
+                                   UTF8ToStd(MakeDiagnosticMessage().Ref())),
+                      false);
+    }
+    listener_ = std::make_unique<ITListener>(*this);
+
+    if (!environment_.startThread) return;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // A manager without a thread: nothing reaches the user interfaces, and TerminateUI
+        // waits its whole time before it destroys it.
+    }
+}
+
+IOMan::~IOMan() {
+    {
+        const std::lock_guard<std::mutex> hold(stopLock_);
+        stop_ = true;
+    }
+    stopSignal_.notify_all();
+    // The thread uses the manager to its end: it is never left running past its object.
+    if (thread_.joinable()) thread_.join();
+}
+
+void IOMan::Run() {
+    environment_.sessions->Initialize();
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> hold(stopLock_);
+            if (stop_) break;
+        }
+        if (ThreadKiller::IsKilled()) break;
+        Pass(environment_.clock());
+        SleepLogic();
+    }
+    Ending();
+    environment_.sessions->Shutdown();
+    threadFinished_ = true;
+}
+
+void IOMan::SleepLogic() {
+    std::unique_lock<std::mutex> hold(stopLock_);
+    stopSignal_.wait_for(hold, std::chrono::milliseconds(SleepMilliseconds()),
+                         [this] { return stop_; });
+}
+
+void IOMan::Pass(Instant now) {
+    RefreshIOChannels(now);
+    InitializeNewIOChannels();
+    if (ThreadKiller::IsKilled()) return;
+    Process_UIMain_To_IOMan();
+    if (ThreadKiller::IsKilled()) return;
+    Process_IThread_To_IOMan(now);
+    if (ThreadKiller::IsKilled()) return;
+    Process_UDP_Messages(now);
+    if (ThreadKiller::IsKilled()) return;
+    EnforceDeadlines(now);
+}
+
+void IOMan::Ending() {
+    for (const IOChannelRef& channel : channels_) {
+        const IOChannelStatus reason = channel->GetKillReason();
+        channel->Kill(IOChannelStatus{IOChannelStatusCode::started, 0, channel->GetTries(),
+                                      reason.failedBeforeLaunch});
+    }
+    for (int wait = 0; wait < cShutdownWaits; ++wait) {
+        const bool held = std::any_of(channels_.begin(), channels_.end(),
+                                      [](const IOChannelRef& c) { return c->GetRefCount() > 1; });
+        if (!held) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    listener_->Shutdown();
+}
+
+std::uint32_t IOMan::GetLocalLoginCount() const {
+    const AccessLocker locker(lock_);
+    return localLoginCount_;
+}
+
+std::uint32_t IOMan::GetRemoteLoginCount() const {
+    const AccessLocker locker(lock_);
+    return remoteLoginCount_;
+}
+
+void IOMan::ReportUnsentMessage(std::uint32_t id, std::size_t bytes) {
+    ITListenerLog(StdToUTF8Ref("A message of " + std::to_string(bytes) +
+                               " bytes for user-interface session " + std::to_string(id) +
+                               " was too long to send."),
+                  true);
+}
+
+void IOMan::SetLoginCounts(std::uint32_t local, std::uint32_t remote) {
+    bool logout = false;
+    {
+        const AccessLocker locker(lock_);
+        logout = (local == 0 && localLoginCount_ != 0) || (remote == 0 && remoteLoginCount_ != 0);
+        localLoginCount_ = local;
+        remoteLoginCount_ = remote;
+    }
+    if (logout) PostToMain(std::make_unique<UIUserLogoutData>());
+}
+
+std::uint32_t IOMan::GetLoginCountOfInterest(bool remote) const {
+    // Every channel belongs to a local session.
+    if (remote) return 0;
+    std::uint32_t count = 0;
+    for (const IOChannelRef& channel : channels_) {
+        switch (holdMode_) {
+        case holdNone:
+            count += channel->IsStarted() && channel->GetChildAppState() != 2;
+            break;
+        case holdFailed:
+            count += channel->IsStarted() || channel->Killed();
+            break;
+        default:
+            ++count;
+            break;
+        }
+    }
+    return count;
+}
+
+std::uint32_t IOMan::GetKilledOrDisabledChannelCount(bool remote) const {
+    if (remote || holdMode_ == holdNone) return 0;
+    std::uint32_t count = 0;
+    for (const IOChannelRef& channel : channels_)
+        count += channel->Killed() || (holdMode_ == holdAll && channel->IsDisabled());
+    return count;
+}
+
+bool IOMan::IsApplicableChannel(const IOChannel* channel, bool /*includeRemote*/,
+                                const std::string& groups) const {
+    if (channel == nullptr) return false;
+    return groups.empty() || IsGroupMember(*channel, groups);
+}
+
+bool IOMan::IsGroupMember(const IOChannel& channel, const std::string& groups) const {
+    if (groups.empty()) return true;
+    std::vector<LocalGroupInfo> list;
+    environment_.groups->GetLocalGroupList(-1, list);
+    const std::vector<std::string_view> entries = GroupEntries(groups);
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const std::string_view entry = entries[at];
+        const GroupType type = DetermineGroupType(entry);
+        if (type == GroupType::local) {
+            const std::string_view name = entry.substr(2);
+            for (const LocalGroupInfo& group : list)
+                if (group.localGroup && group.name == name) return true;
+        } else if (type == GroupType::domain) {
+            // The next entry is the domain group's second part, not an entry of its own.
+            if (++at == entries.size()) break;
+            const std::string_view second = entries[at];
+            if (environment_.groups->IsDomainGroupMember(-1, channel.Id(), second)) return true;
+            const std::string_view name = entry.substr(2);
+            for (const LocalGroupInfo& group : list)
+                if (group.domainGroup && group.name == name && group.secondName == second)
+                    return true;
+        }
+    }
+    return false;
+}
+
+void IOMan::PostToMain(std::unique_ptr<UIData> item) {
+    toMain_.WriteMessage(item);
+}
+
+void IOMan::ITListenerLog(const UStringRef<UTF8>& text, bool debugOnly) {
+    std::unique_ptr<UIData> item =
+        std::make_unique<UILogData>(TimeObject::NowLocalTime(), UTF8ToStd(text), debugOnly);
+    toControl_.WriteMessage(item);
+}
+
+void IOMan::PostCommand(UIDataQueue& queue, const ListenerCommand& command) {
+    std::unique_ptr<UIData> item = std::make_unique<UICommandData>(
+        static_cast<ClientCommandID>(command.type), command.argument1, command.argument2,
+        command.sequence, command.text);
+    // A command equal to one already queued stays here and is dropped.
+    queue.WriteMessage(item);
+}
+
+void IOMan::Process_UDP_Messages(Instant now) {
+    listener_->GetPendingMessage(now);
+}
+
+void IOMan::ITListenerCommand(ListenerCommand& command) {
+    if (powerSaveState_ == 2 && command.type != cWakeFromDeepSleep &&
+        command.type != cPushNotification)
+        return;
+    const std::uint32_t length =
+        std::min<std::uint32_t>(command.argument2, ListenerCommand::dataSize);
+    switch (command.type) {
+    case cWakeFromDeepSleep:
+        toControl_.SetWakeFromDeepSleepCommand(true);
+        PostCommand(toControl_, command);
+        return;
+    case cFastQuery:
+        PostCommand(toFastQuery_, command);
+        return;
+    case cPushNotification:
+        return;
+    case cForwardOverPersistentConnection:
+        PersistentConnectionManager::The().ForwardMessage(command.text, length,
+                                                          command.data.data());
+        return;
+    case cPreparePersistentConnection:
+        ITListenerLog(U8("Open Persistent Connection command received."), true);
+        PersistentConnectionManager::The().PreparePersistentConnection();
+        return;
+    case cPeerCacheNotice:
+        VornhiveDownloadCache::The().ReceivedCommand(command.text, command.argument1, length,
+                                                     command.data.data());
+        return;
+    default:
+        PostCommand(toControl_, command);
+        return;
+    }
+}
+
+void SystemSessionSource::Initialize() {
+    SessionInfo::Initialize();
+}
+
+void SystemSessionSource::Shutdown() {
+    SessionInfo::Shutdown();
+}
+
+void SystemSessionSource::RefreshList() {
+    SessionInfo::RefreshList();
+}
+
+void SystemSessionSource::GetLoginCounts(unsigned& local, unsigned& remote) {
+    SessionInfo::GetLoginCounts(local, remote);
+}
+
+std::list<SessionInfo> SystemSessionSource::GetList() {
+    return SessionInfo::GetList();
+}
+
+void SystemGroupLookups::GetLocalGroupList(int, std::vector<LocalGroupInfo>& list) {
+    list.clear();
+}
+
+bool SystemGroupLookups::IsDomainGroupMember(int, std::uint32_t, std::string_view) {
+    return false;
+}
+
+void SystemGroupLookups::PurgeDomainGroupCacheEntries(int, std::uint32_t) {}
+
+void SystemGroupLookups::PurgeOldDomainGroupCacheEntries(Instant, Instant) {}

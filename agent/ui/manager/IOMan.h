@@ -1,0 +1,252 @@
+// IOMan: the user-interface manager. One object with one thread of its own that follows the
+// console sessions, keeps one IOChannel per session, starts the session's user-interface program
+// and starts it again when it dies (30 seconds after a start that made no child, 5 minutes after
+// a death, twice, then after 24 hours with a new channel), and reports every start, death and
+// removal to the main thread. In the same loop, once every 100 ms (every second in a power-save
+// mode), it turns the agent's items (offers, action requests, progress, messages, quiet mode,
+// power save) into messages for the channels, takes the messages of the programs, polls the UDP
+// notification listener and routes its commands, and enforces the deadlines of action requests
+// that no live user interface shows. It keeps what a program that starts later must be shown.
+//
+// Only the manager thread touches the channels, the lists and the listener; the main thread
+// reads the login counts (under the lock), the window flag and the finished flag. The manager is
+// the log that other layers reach through GetIOManPtr, and the listener's host.
+#pragma once
+
+#include "agent/control/ClientBusyTracker.h"
+#include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/eval/history/UserSettings.h"
+#include "agent/net/listener/ListenerServices.h"
+#include "agent/ui/UIData.h"
+#include "agent/ui/UIDataQueue.h"
+#include "agent/ui/channel/IOChannel.h"
+#include "agent/ui/channel/IOChannelOwner.h"
+#include "agent/ui/manager/IOManActionHistoryLogger.h"
+#include "agent/ui/manager/IOManServices.h"
+#include "agent/ui/messages/ClientToUIMessages.h"
+#include "agent/ui/messages/InitializationInfo.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/platformhelpers/AccessLock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class ITListener;
+
+// What the manager is made with, besides the queues and the busy tracker.
+struct IOManSettings {
+    // The user-interface program, the folder whose files every new program is sent, the folder
+    // the programs keep their working files under (may be empty), the two databases.
+    FileLocation programLocation;
+    FileLocation cacheFolder;
+    FileLocation baseFolder;
+    FileLocation actionHistoryLocation;
+    FileLocation userSettingsLocation;
+    // The program's one argument; empty: none.
+    std::string uiArgument;
+    // Handed to the channels' start, which does not use it.
+    bool startFlag = false;
+    bool openActionHistory = false;
+    InitialUISettings initialSettings;
+    // "_ZELClient_ActionManager_UIEnableMode" and "_ZELClient_ActionManager_UIMissingHoldMode".
+    std::string enableModeText = "All";
+    std::string missingHoldModeText = "failed";
+    // Kept, not used.
+    bool bypassTranscoding = false;
+};
+
+// The manager's view of the world, for tests: its clock, its sessions and groups, and whether it
+// runs its own thread (without one, a test drives Pass itself).
+struct IOManEnvironment {
+    std::function<Instant()> clock = &Instant::Now;
+    IOManSessionSource* sessions = nullptr;
+    IOManGroupLookups* groups = nullptr;
+    bool startThread = true;
+    // Sees every message of the programs before the manager handles it.
+    std::function<void(const UIMessage&)> onIncoming;
+};
+
+// A message on show, resent to programs that start later until it expires.
+struct MessageRequestElement {
+    MessageRequestElement(const MessageRequest& request, std::string group, bool allowRemote,
+                          Instant now);
+    // Whether it has an expiry that is not later than `now`.
+    bool Expired(Instant now) const;
+
+    MessageRequest request;
+    std::optional<Instant> expiry;
+    std::string group;
+    bool allowRemote;
+};
+
+class IOMan final : public ListenerIOMan, public IOChannelOwner {
+public:
+    // The hold modes of "_ZELClient_ActionManager_UIMissingHoldMode".
+    enum HoldMode : std::uint32_t { holdNone = 0, holdFailed = 1, holdAll = 2 };
+
+    static constexpr std::uint32_t cUITerminateWaitMsec = 6000;
+    static constexpr std::uint32_t cUITerminateSleepMsec = 100;
+
+    IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
+          UIDataQueue& toFastQuery, const IOManSettings& settings, ClientBusyTracker& busy,
+          IOManEnvironment environment = {});
+    ~IOMan() override;
+    IOMan(const IOMan&) = delete;
+    IOMan& operator=(const IOMan&) = delete;
+
+    // One pass of the loop at `now`; the manager thread's, or a test's without one.
+    void Pass(Instant now);
+    // The thread has left its loop and let its channels go.
+    bool ThreadFinished() const { return threadFinished_; }
+
+    // Main thread.
+    bool ExistsMDVisible() const { return windowVisible_; }
+    std::uint32_t GetLocalLoginCount() const;
+    std::uint32_t GetRemoteLoginCount() const;
+
+    // IOChannelOwner.
+    std::uint32_t GetPowerSaveState() const override { return powerSaveState_; }
+    void ReportUnsentMessage(std::uint32_t id, std::size_t bytes) override;
+
+    // The listener's bridge (ListenerIOMan): routes one command; the log from any thread.
+    void ITListenerCommand(ListenerCommand& command) override;
+    void ITListenerLog(const UStringRef<UTF8>& text, bool debugOnly) override;
+
+    // Counts and tests over the channels (manager thread).
+    void SetLoginCounts(std::uint32_t local, std::uint32_t remote);
+    std::uint32_t GetLoginCountOfInterest(bool remote) const;
+    std::uint32_t GetKilledOrDisabledChannelCount(bool remote) const;
+    bool IsApplicableChannel(const IOChannel* channel, bool includeRemote,
+                             const std::string& groups) const;
+    bool IsGroupMember(const IOChannel& channel, const std::string& groups) const;
+
+    // Sending (manager thread).
+    bool SendToIOChannels(const CopiedUString<UTF8>& xml, const std::string& group,
+                          bool allowRemote, bool& anyDisabled, const IOChannel* except = nullptr);
+    bool SendToSingleIOChannel(const CopiedUString<UTF8>& xml, IOChannel* channel);
+    bool SendToIOChannel(std::uint32_t ordinal, const CopiedUString<UTF8>& xml);
+    // To every channel: empty group, remote sessions allowed, none excepted.
+    template <class M>
+    void SendToAll(const M& message) {
+        bool anyDisabled = false;
+        SendToIOChannels(ConvertToXML(message), std::string(), true, anyDisabled);
+    }
+
+    // What the manager holds, for tests.
+    const std::list<IOChannelRef>& Channels() const { return channels_; }
+    IOChannel* FindIOChannel(std::uint32_t sessionId) const;
+    const std::list<std::unique_ptr<UIOfferData>>& Offers() const { return offers_; }
+    const std::list<std::unique_ptr<UIActionData>>& Actions() const { return actions_; }
+    const std::list<std::unique_ptr<UIActionProgressData>>& Progress() const { return progress_; }
+    const std::map<std::uint64_t, MessageRequestElement>& Messages() const { return messages_; }
+    const InitialUISettings& UISettings() const { return settings_.initialSettings; }
+    std::uint32_t GetUIEnableMode() const { return enableMode_; }
+    std::uint32_t GetHoldMode() const { return holdMode_; }
+    Instant EarliestDeadline() const { return earliestDeadline_; }
+    // The pause of one pass: 1000 ms in a power-save mode, else 100 ms.
+    std::uint32_t SleepMilliseconds() const { return powerSaveState_ != 0 ? 1000 : 100; }
+    ITListener& Listener() { return *listener_; }
+
+    // The page file of an offer: "d_offer{num}.html" in the cache folder.
+    FileLocation CreateOfferHtmlLoc(std::uint64_t id) const;
+    // Whether a file of the cache goes to a new program.
+    static bool ShouldSendToClient(const FileName& file);
+    static UStringRef<UTF8> GetRestartCmdString(std::uint32_t commandType);
+    // The shown part of an action state text: after the first ":" and one blank; "" without one.
+    static std::string DisplayedActionState(const std::string& text);
+
+private:
+    void Run();
+    void Ending();
+    void SleepLogic();
+
+    // Sessions and channels (IOManSessions.cpp).
+    void RefreshIOChannels(Instant now);
+    void InitializeNewIOChannels();
+    void InitializeIOChannel(IOChannel& channel);
+    void TryToStartChannel(IOChannel& channel, const SessionInfo& session);
+    void PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo& session);
+    void LogKillEvent(IOChannel& channel);
+    void LogSessionRemoval(IOChannel& channel);
+    void ReexamineActions();
+    void PostToMain(std::unique_ptr<UIData> item);
+
+    // Items (IOManItems.cpp).
+    void Process_UIMain_To_IOMan();
+    void ProcessItem(std::unique_ptr<UIData>& item);
+    void ProcessOffer(std::unique_ptr<UIData>& item);
+    void LocalUIDataeAction(std::unique_ptr<UIActionData> action);
+    void ProcessMessage(const UIMessageData& item);
+    void ProcessProgress(std::unique_ptr<UIData>& item);
+    void ProcessStartProgress(const UIActionStartActionProgressData& item);
+    void ProcessListenConfig(const UIData& item);
+    void ProcessPage(const UIPageAvailableData& item);
+    void RemoveOffer(std::uint64_t id, bool destroy);
+    void RemoveAction(std::uint64_t id);
+    void RemoveProgress(std::uint64_t id);
+    void UpdateActionStateInOfferList(std::uint64_t id, const std::string& state);
+    void GetOfferInfo(std::uint64_t id, const std::string& user, bool& newForUser, bool& hidden);
+    void WriteOfferPage(std::uint64_t id, const std::string& page);
+    bool IsDeadlineCandidate(const UIActionData& action) const;
+    void FindEarliestDeadline();
+    void EnforceDeadlines(Instant now);
+    // Sets the outcome flag that goes with the action's post-action command and hands it back.
+    void ReturnAction(std::unique_ptr<UIActionData> action);
+
+    // The incoming messages of the programs and the listener.
+    void Process_IThread_To_IOMan(Instant now);
+    void Process_UDP_Messages(Instant now);
+    void PostCommand(UIDataQueue& queue, const ListenerCommand& command);
+
+    UIDataQueue& fromMain_;
+    UIDataQueue& toMain_;
+    UIDataQueue& toControl_;
+    UIDataQueue& toFastQuery_;
+    IOManSettings settings_;
+    ClientBusyTracker& busy_;
+    IOManEnvironment environment_;
+    SystemSessionSource systemSessions_;
+    SystemGroupLookups systemGroups_;
+
+    mutable AccessLock lock_;
+    std::uint32_t localLoginCount_ = 0;
+    std::uint32_t remoteLoginCount_ = 0;
+    bool uiVersionMatches_ = true;
+    std::atomic<bool> windowVisible_{false};
+    std::atomic<std::uint32_t> powerSaveState_{0};
+    std::uint32_t enableMode_ = UIEnableModeAll;
+    std::uint32_t holdMode_ = holdFailed;
+
+    UIMessageQueue incoming_;
+    std::list<IOChannelRef> channels_;
+    std::list<std::unique_ptr<UIActionData>> actions_;
+    std::list<std::unique_ptr<UIOfferData>> offers_;
+    std::list<std::unique_ptr<UIActionProgressData>> progress_;
+    std::list<std::unique_ptr<UIActionScriptData>> actionScripts_;
+    std::unique_ptr<UIStartQuietModeData> quietMode_;
+    std::map<std::uint64_t, MessageRequestElement> messages_;
+    Instant earliestDeadline_;
+    std::unique_ptr<IOManActionHistoryLogger> historyLogger_;
+    std::unique_ptr<ActionHistoryIO> actionHistory_;
+    std::unique_ptr<UserSettings> userSettings_;
+    std::unique_ptr<ITListener> listener_;
+
+    Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
+    Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();
+    Instant lastRefreshTime_ = Instant::Jan_1_1970_GMT();
+
+    std::atomic<bool> threadFinished_{false};
+    std::mutex stopLock_;
+    std::condition_variable stopSignal_;
+    bool stop_ = false;
+    std::thread thread_;
+};

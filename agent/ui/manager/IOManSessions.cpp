@@ -1,0 +1,286 @@
+// The manager's session refresh: channels made for new sessions and tried at once, started
+// again by the retry rules, removed with their sessions (and a day after their death), their
+// starts, deaths and removals reported to the main thread; the channels that became ready; the
+// messages of the programs.
+#include "agent/ui/manager/IOMan.h"
+
+#include "agent/ui/manager/UISessionFolders.h"
+#include "agent/ui/messages/UIDocuments.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/formats/xml/SAXParser.h"
+#include "foundation/text/errors/DiagnosticMessage.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <variant>
+
+namespace {
+
+const TimeInterval cGroupCachePurgePeriod = TimeInterval::Second() * 600;
+const TimeInterval cGroupCacheAge = TimeInterval::Second() * 3600;
+const TimeInterval cKilledChannelCheckPeriod = TimeInterval::Second() * 3;
+const TimeInterval cRecentKillWindow = TimeInterval::Second() * 120;
+const TimeInterval cSessionRefreshPeriod = TimeInterval::Second() * 30;
+const TimeInterval cDeadChannelRemovalAge = TimeInterval::Second() * 86400;
+const TimeInterval cFailedStartRetryPause = TimeInterval::Second() * 30;
+const TimeInterval cFailedProcessRetryPause = TimeInterval::Second() * 300;
+const TimeInterval cTriesResetAge = TimeInterval::Second() * 3600;
+constexpr std::uint32_t cFailedProcessRetries = 2;
+
+// Whether more than `period` has passed since `since`; a time in the future (the clock went
+// back) counts as passed.
+bool MoreThan(Instant now, Instant since, TimeInterval period) {
+    return now < since || now - since > period;
+}
+
+// The periodic steps' test: false while `now` is within `period` after `since`.
+bool Due(Instant now, Instant since, TimeInterval period) {
+    return now < since || !(now - since < period);
+}
+
+void ClosePipeMessage(IOChannel& channel) {
+    channel.OutgoingQueue().WriteMessage(UIMessage(channel.Id(), CopiedUString<UTF8>()));
+}
+
+} // namespace
+
+IOChannel* IOMan::FindIOChannel(std::uint32_t sessionId) const {
+    for (const IOChannelRef& channel : channels_)
+        if (channel->Id() == sessionId) return channel.Get();
+    return nullptr;
+}
+
+void IOMan::RefreshIOChannels(Instant now) {
+    if (MoreThan(now, lastPurgeDomainGroupTime_, cGroupCachePurgePeriod)) {
+        lastPurgeDomainGroupTime_ = now;
+        environment_.groups->PurgeOldDomainGroupCacheEntries(now - cGroupCacheAge, now);
+    }
+    if (!Due(now, lastKilledChannelCheckTime_, cKilledChannelCheckPeriod)) return;
+    lastKilledChannelCheckTime_ = now;
+
+    bool early = false;
+    for (const IOChannelRef& channel : channels_) {
+        if (!channel->Killed()) continue;
+        LogKillEvent(*channel);
+        const Instant killed = channel->GetStateChangeTime();
+        if ((!channel->GetKillReason().failedBeforeLaunch &&
+             !MoreThan(now, killed, cRecentKillWindow)) ||
+            now < killed)
+            early = true;
+    }
+    if (!early && !Due(now, lastRefreshTime_, cSessionRefreshPeriod)) return;
+
+    lastRefreshTime_ = now;
+    IOManSessionSource& source = *environment_.sessions;
+    source.RefreshList();
+    unsigned local = 0;
+    unsigned remote = 0;
+    source.GetLoginCounts(local, remote);
+    SetLoginCounts(local, remote);
+    const std::list<SessionInfo> sessions = source.GetList();
+    const auto SessionOf = [&](std::uint32_t id) -> const SessionInfo* {
+        for (const SessionInfo& session : sessions)
+            if (static_cast<std::uint32_t>(session.SessionId()) == id) return &session;
+        return nullptr;
+    };
+
+    bool changed = false;
+    for (auto at = channels_.begin(); at != channels_.end();) {
+        IOChannel& channel = **at;
+        bool remove = false;
+        if (SessionOf(channel.Id()) == nullptr) {
+            ClosePipeMessage(channel);
+            remove = true;
+        } else if (channel.Killed()) {
+            remove = MoreThan(now, channel.GetStateChangeTime(), cDeadChannelRemovalAge);
+        } else if (channel.GetTries() != 0 &&
+                   MoreThan(now, channel.GetStateChangeTime(), cTriesResetAge)) {
+            channel.SetTries(0);
+        }
+        if (!remove) {
+            if (channel.ChildAppStateChanged()) changed = true;
+            ++at;
+            continue;
+        }
+        const std::uint32_t id = channel.Id();
+        environment_.groups->PurgeDomainGroupCacheEntries(-1, id);
+        LogSessionRemoval(channel);
+        at = channels_.erase(at);
+        PostToMain(std::make_unique<UIActivityTrackingLogOff>(id));
+        changed = true;
+    }
+
+    for (const SessionInfo& session : sessions) {
+        const auto id = static_cast<std::uint32_t>(session.SessionId());
+        IOChannel* channel = FindIOChannel(id);
+        if (channel == nullptr) {
+            channels_.emplace_back(
+                new IOChannel(id, incoming_, *this, StdToUTF8Ref(session.GetUIUserName()),
+                              settings_.initialSettings.vupv2Mode == 1, environment_.clock));
+            TryToStartChannel(*channels_.back(), session);
+            PostToMain(std::make_unique<UIActivityTrackingLogOn>(id));
+            changed = true;
+            continue;
+        }
+        if (!channel->Killed()) continue;
+        const Instant killed = channel->GetStateChangeTime();
+        if (channel->GetKillReason().failedBeforeLaunch) {
+            if (!MoreThan(now, killed, cFailedStartRetryPause)) continue;
+        } else {
+            if (channel->GetTries() >= cFailedProcessRetries ||
+                !MoreThan(now, killed, cFailedProcessRetryPause))
+                continue;
+            channel->SetTries(channel->GetTries() + 1);
+        }
+        channel->Unkill();
+        TryToStartChannel(*channel, session);
+        changed = true;
+    }
+
+    if (changed) {
+        ReexamineActions();
+        FindEarliestDeadline();
+    }
+    lastRefreshTime_ = environment_.clock();
+}
+
+void IOMan::ReexamineActions() {
+    for (auto at = actions_.begin(); at != actions_.end();) {
+        UIActionData& action = **at;
+        if (action.uiRequired) {
+            if (GetLoginCountOfInterest(false) == 0 &&
+                (!action.remoteConsoles || GetLoginCountOfInterest(true) == 0)) {
+                std::unique_ptr<UIActionData> taken = std::move(*at);
+                at = actions_.erase(at);
+                ReturnAction(std::move(taken));
+                continue;
+            }
+            ++at;
+            continue;
+        }
+        const bool usersThere =
+            GetLocalLoginCount() != 0 || (action.remoteConsoles && GetRemoteLoginCount() != 0);
+        const bool shown = std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) {
+            return c->GetInitializationState() == 2 &&
+                   IsApplicableChannel(c.Get(), action.remoteConsoles, action.endUserGroup);
+        });
+        const std::uint8_t constraint = action.hasDeadline && usersThere && shown ? 217 : 4;
+        if (constraint != action.constraint) {
+            action.constraint = constraint;
+            PostToMain(std::make_unique<UIChangeActionConstraintData>(action.actionId, constraint,
+                                                                      action.postActionCommand));
+        }
+        ++at;
+    }
+}
+
+void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {
+    channel.Reset();
+    IOChannelStatus status;
+    if (!uiVersionMatches_) {
+        status = IOChannelStatus{IOChannelStatusCode::versionMismatch, 0, channel.GetTries(), true};
+        channel.SetDisabled();
+    } else {
+        PrepareSessionFolderFor(channel, session);
+        try {
+            status = channel.Start(session, settings_.programLocation,
+                                   StdToUTF8Ref(settings_.uiArgument),
+                                   static_cast<UIEnableMode>(enableMode_));
+        } catch (...) {
+            // A program path the system cannot take: no child could be made.
+            status = IOChannelStatus{IOChannelStatusCode::childProcessFailed, 0, channel.GetTries(),
+                                     true};
+        }
+        if (status.code == IOChannelStatusCode::disabled)
+            channel.SetDisabled();
+        else if (status.code != IOChannelStatusCode::started && !channel.Killed())
+            channel.Kill(status);
+    }
+    if (channel.ShouldLogUIUserLogin())
+        PostToMain(std::make_unique<UIUserLoginData>(
+            static_cast<std::uint32_t>(status.code), status.error, status.tries,
+            status.failedBeforeLaunch, session.GetUIUserName()));
+}
+
+void IOMan::PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo& session) {
+    if (settings_.baseFolder.IsEmpty() || enableMode_ == UIEnableModeNone) return;
+    passwd record{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwnam_r(session.GetUIUserName().c_str(), &record, buffer, sizeof buffer, &found) !=
+            0 ||
+        found == nullptr)
+        return;
+    const bool root = ::geteuid() == 0;
+    try {
+        PrepareSessionFolder(UTF8ToStd(settings_.baseFolder.PathRef()), channel.Id(),
+                             session.GetUIUserName(), root ? record.pw_uid : ::geteuid(),
+                             root ? record.pw_gid : ::getegid());
+    } catch (...) {
+        ITListenerLog(StdToUTF8Ref("The user interface's folder could not be made: " +
+                                   UTF8ToStd(MakeDiagnosticMessage().Ref())),
+                      false);
+    }
+}
+
+void IOMan::LogKillEvent(IOChannel& channel) {
+    if (channel.GetKillEventLogged()) return;
+    channel.SetKillEventLogged();
+    const IOChannelStatus reason = channel.GetKillReason();
+    PostToMain(std::make_unique<UISessionErrorData>(
+        static_cast<std::uint32_t>(reason.code), reason.error, reason.tries,
+        reason.failedBeforeLaunch, UTF8ToStd(channel.UserName())));
+}
+
+void IOMan::LogSessionRemoval(IOChannel& channel) {
+    PostToMain(std::make_unique<UISessionErrorData>(0, 0, 0, 0, UTF8ToStd(channel.UserName())));
+}
+
+void IOMan::InitializeNewIOChannels() {
+    for (const IOChannelRef& ref : channels_) {
+        IOChannel& channel = *ref;
+        if (channel.GetInitializationState() == 2) continue;
+        if (channel.GetInitializationState() == 1 || channel.Killed() || channel.IsDisabled())
+            InitializeIOChannel(channel);
+        if (channel.GetInitializationState() != 2) continue;
+        for (auto at = actions_.begin(); at != actions_.end();) {
+            UIActionData& action = **at;
+            if (!action.presenceQuery ||
+                !IsApplicableChannel(&channel, action.remoteConsoles, action.endUserGroup)) {
+                ++at;
+                continue;
+            }
+            std::unique_ptr<UIActionData> taken = std::move(*at);
+            at = actions_.erase(at);
+            taken->firstOutcome = true;
+            PostToMain(std::move(taken));
+        }
+    }
+}
+
+void IOMan::InitializeIOChannel(IOChannel& channel) {
+    channel.SetInitialized();
+}
+
+void IOMan::Process_IThread_To_IOMan(Instant /*now*/) {
+    UIMessageList messages;
+    incoming_.ReadMessages(messages);
+    for (const UIMessage& message : messages) {
+        if (environment_.onIncoming) environment_.onIncoming(message);
+        IOChannel* channel = FindIOChannel(message.id);
+        if (channel == nullptr) continue;
+        try {
+            const std::unique_ptr<XMLElement> root = SimpleXML::ParseXMLToTree(message.text.Ref());
+            ReadUIMessages<UIToClientMessage>(*root, [&](const UIToClientMessage& m) {
+                if (std::holds_alternative<ReadyForData>(m) &&
+                    channel->GetInitializationState() == 0)
+                    channel->SetReadyForData();
+            });
+        } catch (...) {
+            // A message that cannot be read ends its own handling only.
+        }
+    }
+}

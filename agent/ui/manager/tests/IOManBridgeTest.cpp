@@ -1,0 +1,181 @@
+// The manager's bridge from the UDP listener (routing by command id, deep power save, the
+// duplicate rule of the queue toward the main thread), its login counts and the user-group
+// restrictions of its items.
+#include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/persistent/PersistentConnectionManager.h"
+#include "agent/ui/manager/tests/IOManFixture.h"
+
+namespace iomantests {
+namespace {
+
+using ::testing::ElementsAre;
+
+ListenerCommand Command(std::uint32_t type, std::uint32_t first = 0, std::uint32_t second = 0,
+                        const std::string& text = "UDP") {
+    ListenerCommand command;
+    command.type = type;
+    command.argument1 = first;
+    command.argument2 = second;
+    command.text = text;
+    return command;
+}
+
+std::vector<std::uint32_t> CommandIds(UIDataQueue& queue) {
+    UIDataList items;
+    queue.ReadMessages(items);
+    std::vector<std::uint32_t> ids;
+    for (const auto& item : items)
+        if (item->Type() == UICommandData::messageType)
+            ids.push_back(
+                static_cast<std::uint32_t>(static_cast<const UICommandData&>(*item).command));
+    return ids;
+}
+
+struct RecordingConnection : PersistentConnectionManager {
+    void ForwardMessage(std::string_view text, std::uint32_t length,
+                        const std::uint8_t* data) override {
+        forwarded.push_back(std::string(text) + "|" +
+                            std::string(reinterpret_cast<const char*>(data), length));
+    }
+    void PreparePersistentConnection() override { ++prepared; }
+    std::vector<std::string> forwarded;
+    int prepared = 0;
+};
+
+struct RecordingPeerCache : VornhiveDownloadCache {
+    void ReceivedCommand(std::string_view text, std::uint32_t first, std::uint32_t second,
+                         const std::uint8_t*) override {
+        received.push_back(std::string(text) + "|" + std::to_string(first) + "|" +
+                           std::to_string(second));
+    }
+    std::vector<std::string> received;
+};
+
+class IOManBridgeTest : public IOManFixture {
+protected:
+    IOManBridgeTest() {
+        PersistentConnectionManager::Install(&connection);
+        VornhiveDownloadCache::Install(&peers);
+    }
+    ~IOManBridgeTest() override {
+        PersistentConnectionManager::Install(nullptr);
+        VornhiveDownloadCache::Install(nullptr);
+    }
+
+    void Route(ListenerCommand command) { manager->ITListenerCommand(command); }
+
+    RecordingConnection connection;
+    RecordingPeerCache peers;
+};
+
+TEST_F(IOManBridgeTest, CommandsGoWhereTheirIdSays) {
+    Make(Settings());
+    Route(Command(4, 1, 0));
+    Route(Command(23, 5, 0, "query"));
+    Route(Command(24));
+    ListenerCommand forward = Command(26, 0, 3, "relay");
+    forward.data[0] = 'a';
+    forward.data[1] = 'b';
+    forward.data[2] = 'c';
+    Route(forward);
+    Route(Command(28));
+    Route(Command(29, 7, 0, "peer"));
+    Route(Command(25, 1, 0));
+    Route(Command(27, 1, 0));
+    EXPECT_THAT(CommandIds(toFastQuery), ElementsAre(23u));
+    EXPECT_THAT(connection.forwarded, ElementsAre("relay|abc"));
+    EXPECT_EQ(connection.prepared, 1);
+    EXPECT_THAT(peers.received, ElementsAre("peer|7|0"));
+    UIDataList items;
+    toControl.ReadMessages(items);
+    std::vector<std::uint32_t> types;
+    std::vector<std::uint32_t> ids;
+    for (const auto& item : items) {
+        types.push_back(item->Type());
+        if (item->Type() == UICommandData::messageType)
+            ids.push_back(
+                static_cast<std::uint32_t>(static_cast<const UICommandData&>(*item).command));
+        else
+            EXPECT_EQ(static_cast<const UILogData&>(*item).text,
+                      "Open Persistent Connection command received.");
+    }
+    EXPECT_THAT(ids, ElementsAre(4u, 25u, 27u));
+    EXPECT_THAT(types, ElementsAre(21u, 22u, 21u, 21u));
+    EXPECT_TRUE(static_cast<const UILogData&>(*items[1]).debug);
+    EXPECT_FALSE(toControl.HasWakeFromDeepSleepCommand());
+}
+
+TEST_F(IOManBridgeTest, InDeepPowerSaveOnlyTheWakeCommandPasses) {
+    Make(Settings());
+    Post(std::make_unique<UIStartDeepPowerSaveModeData>());
+    PassAt(now);
+    ASSERT_EQ(manager->GetPowerSaveState(), 2u);
+    Route(Command(23));
+    Route(Command(4));
+    Route(Command(26, 0, 0, "relay"));
+    Route(Command(22, 1, 0));
+    EXPECT_TRUE(CommandIds(toFastQuery).empty());
+    EXPECT_TRUE(connection.forwarded.empty());
+    EXPECT_THAT(CommandIds(toControl), ElementsAre(22u));
+    EXPECT_TRUE(toControl.HasWakeFromDeepSleepCommand());
+
+    Post(std::make_unique<UIStartLightPowerSaveModeData>());
+    PassAt(now);
+    Route(Command(23));
+    EXPECT_THAT(CommandIds(toFastQuery), ElementsAre(23u));
+}
+
+TEST_F(IOManBridgeTest, EqualCommandsReachTheMainThreadOnce) {
+    Make(Settings());
+    Route(Command(4, 1, 2));
+    Route(Command(4, 1, 2));
+    Route(Command(4, 1, 3));
+    EXPECT_THAT(CommandIds(toControl), ElementsAre(4u, 4u));
+}
+
+TEST_F(IOManBridgeTest, TheLastLogoutIsReportedOnce) {
+    Make(Settings());
+    manager->SetLoginCounts(1, 0);
+    EXPECT_TRUE(TakeToMain().empty());
+    manager->SetLoginCounts(0, 0);
+    EXPECT_THAT(Types(TakeToMain()), ElementsAre(15u));
+    manager->SetLoginCounts(0, 0);
+    EXPECT_TRUE(TakeToMain().empty());
+    manager->SetLoginCounts(0, 2);
+    manager->SetLoginCounts(0, 0);
+    EXPECT_THAT(Types(TakeToMain()), ElementsAre(15u));
+    EXPECT_EQ(manager->GetLocalLoginCount(), 0u);
+}
+
+TEST_F(IOManBridgeTest, UserGroupRestrictions) {
+    Make(Settings());
+    UIMessageQueue incoming;
+    IOChannel channel(7, incoming, *manager, U8("someone"), false);
+    struct Case {
+        const char* groups;
+        bool member;
+    };
+    // No groups on the computer: only the empty restriction matches.
+    for (const Case& c : {Case{"", true}, Case{"l:staff", false}, Case{"d:A,B", false},
+                          Case{"s:x", false}, Case{"x", false}})
+        EXPECT_EQ(manager->IsApplicableChannel(&channel, true, c.groups), c.member) << c.groups;
+    EXPECT_FALSE(manager->IsApplicableChannel(nullptr, true, ""));
+
+    groups.groups.push_back({true, false, "staff", ""});
+    groups.groups.push_back({false, true, "A", "B"});
+    for (const Case& c : {Case{"l:staff", true}, Case{" L:staff ", true}, Case{"l:Staff", false},
+                          Case{"x, l:staff", true}, Case{"d:A,B", true}, Case{"D:A , B", true},
+                          Case{"d:A,C", false}, Case{"d:A", false},
+                          // The entry after a domain entry is its second part, not an entry.
+                          Case{"d:Z,l:staff", false}})
+        EXPECT_EQ(manager->IsGroupMember(channel, c.groups), c.member) << c.groups;
+
+    // The platform's membership answer counts too, asked with the second part.
+    groups.domainMembers.insert("Q");
+    groups.askedDomain.clear();
+    EXPECT_TRUE(manager->IsGroupMember(channel, "d:P,Q"));
+    EXPECT_THAT(groups.askedDomain, ElementsAre("Q"));
+}
+
+} // namespace
+} // namespace iomantests
