@@ -55,7 +55,7 @@ public:
 class PassingEncrypter final : public EncryptedFileWriter {
 public:
     explicit PassingEncrypter(bool fail, int& made) : fail_(fail) { ++made; }
-    DataReceiver& operator()(DataReceiver& out, X509*, std::string_view) override {
+    DataReceiver& operator()(DataReceiver& out, X509*, const EVP_CIPHER*) override {
         out_ = &out;
         return *this;
     }
