@@ -97,8 +97,8 @@ bool PortableThread::Start() {
     }
     auto* record = new ThreadStartRecord{fFunction, fArgument, this};
     // A run-to-completion thread may free this object as soon as it exists: nothing of it is
-    // read after pthread_create then. A wait-for-abandon object lives until its owner abandons
-    // it, which the owner cannot have done while Start runs.
+    // read after pthread_create then. A wait-for-abandon object may be abandoned by the thread
+    // itself while Start still runs; the thread frees it only once Start has let it go.
     const bool runToCompletion = fRunToCompletion;
     pthread_t id{};
     result = pthread_create(&id, attributes.Get(),
@@ -107,7 +107,10 @@ bool PortableThread::Start() {
         delete record;
         return Reported("Unable to pthread_create (%d)\n", result);
     }
-    if (!runToCompletion) fThreadId = id;
+    if (!runToCompletion) {
+        fThreadId = id;
+        fStartReturned = true;
+    }
     return true;
 }
 
@@ -154,7 +157,7 @@ extern "C" void* WaitForAbandon_c(void* argument) {
     }
     record->function(record->argument);
     record->thread->Complete();
-    while (!record->thread->IsAbandoned())
+    while (!record->thread->IsAbandoned() || !record->thread->StartReturned())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     delete record->thread;
     delete record;

@@ -36,6 +36,8 @@ public:
     // The owner gives the object to the thread; it must not touch it afterwards.
     void Abandon();
     bool IsAbandoned() const { return fAbandoned.load(); }
+    // True once a wait-for-abandon Start no longer touches the object.
+    bool StartReturned() const { return fStartReturned.load(); }
 
     // The entries the thread runs, given its start record.
     static void* WaitForCompletion(void* record);
@@ -49,6 +51,8 @@ private:
     ThreadFunction fFunction;
     void* fArgument;
     std::atomic<bool> fNotYetStarted{true};
+    // Set when a wait-for-abandon Start is done with the object.
+    std::atomic<bool> fStartReturned{false};
     bool fRunToCompletion;
     pthread_t fThreadId{};
 };

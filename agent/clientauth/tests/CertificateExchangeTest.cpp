@@ -9,6 +9,7 @@
 #include "agent/crypto/keys/SecurePrivateKeyFiles.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/threads/tests/ThreadsGone.h"
 #include "testing/LoopbackRelay.h"
 
 #include <sys/wait.h>
@@ -83,6 +84,9 @@ protected:
         }
     }
 
+    // The request engine's threads end after their requests; each test waits for them, so that
+    // none is still tearing down a TLS session when the next test or the program's exit begins.
+    const Testing::ThreadsGone threadsGone;
     Testing::LoopbackRelay relay;
     ClientCertificateAuthentication authentication;
     AuthenticationHandler handler;

@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,37 @@ TEST(PortableThread, CompletesThenWaitsForTheOwner) {
     EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     thread->Abandon();
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+// The thread's function gives its own object up at once, as an owner that the thread itself
+// tells to let go does, while the creator may still be inside Start.
+void AbandonOwnThread(void* argument) {
+    static_cast<std::atomic<PortableThread*>*>(argument)->load()->Abandon();
+}
+
+TEST(PortableThread, AThreadAbandonedWhileItsStartRunsOutlivesTheStart) {
+    // On one processor the new thread often runs to its end before the creator returns from
+    // the system call that made it.
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::vector<std::atomic<PortableThread*>> selves(200);
+    const Testing::ThreadsGone threadsGone;
+    for (std::atomic<PortableThread*>& self : selves) {
+        PortableThread* thread =
+            PortableThread::CreatePortableThreadSuspended(&AbandonOwnThread, &self);
+        ASSERT_NE(thread, nullptr);
+        self = thread;
+        EXPECT_TRUE(thread->Start());
+    }
+    sched_setaffinity(0, sizeof before, &before);
 }
 
 TEST(PortableThread, StartsOnceWithAtLeastTheMinimumStack) {
