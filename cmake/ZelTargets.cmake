@@ -16,6 +16,9 @@
 #   COST seconds: about how long the executable's longest shard runs. CTest starts the costliest
 #   tests first when it has no timings of its own yet (a fresh build tree, as CI's), so that the
 #   long ones do not come last and hold up the end of the run.
+#   SHARDS n: this executable's number of shards instead of ZEL_TEST_SHARDS, for one whose tests
+#   mostly wait (on programs it starts, on their timers): more of them wait side by side, and its
+#   longest shard, which ends the whole run, is shorter.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
@@ -116,7 +119,7 @@ function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "NAME;COST" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -142,14 +145,18 @@ function(zel_add_tests)
             PROPERTIES ENVIRONMENT "${zel_test_environment}")
         return()
     endif()
-    foreach(index RANGE 1 ${ZEL_TEST_SHARDS})
-        set(test "${ARG_NAME}.${index}-of-${ZEL_TEST_SHARDS}")
+    set(shards ${ZEL_TEST_SHARDS})
+    if(ARG_SHARDS)
+        set(shards ${ARG_SHARDS})
+    endif()
+    foreach(index RANGE 1 ${shards})
+        set(test "${ARG_NAME}.${index}-of-${shards}")
         math(EXPR shard "${index} - 1")
         add_test(NAME "${test}" COMMAND ${ARG_NAME})
         set_tests_properties("${test}" PROPERTIES
             TIMEOUT ${ZEL_TEST_TIMEOUT}
             ENVIRONMENT
-            "${zel_test_environment};GTEST_TOTAL_SHARDS=${ZEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            "${zel_test_environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
         if(ARG_COST)
             set_tests_properties("${test}" PROPERTIES COST ${ARG_COST})
         endif()
