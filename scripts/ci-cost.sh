@@ -36,6 +36,9 @@ commit="$(git -C "$root" rev-parse --verify "$ref^{commit}")"
 # The clones lie beside this checkout, not below /tmp: the xovk tests' launcher mounts a test
 # folder over /tmp, which would hide a program built there.
 work="$(mktemp -d "$(dirname "$root")/ci-cost.XXXXXX")"
+# As open as a checkout's folder: tests that start a program as another user (nobody) reach it
+# through this folder, which mktemp makes for its owner alone.
+chmod 755 "$work"
 cleanup() {
     if ((keep)); then echo "kept: $work"; else rm -rf "$work"; fi
 }
