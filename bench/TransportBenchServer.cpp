@@ -109,10 +109,31 @@ struct TransportBenchServer::State {
             connection.Write(answer.data(), answer.size());
             return;
         }
+        // "Range: bytes=N-" with N inside the file: the rest, from N, as a relay answers it.
+        std::uint64_t from = 0;
+        for (const char* name : {"Range: bytes=", "range: bytes="}) {
+            const std::size_t at = head.find(name);
+            if (at != std::string::npos && at < end)
+                from = std::strtoull(head.c_str() + at + 13, nullptr, 10);
+        }
+        if (from >= fileSize) from = 0;
         const std::string answer =
-            "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(fileSize) + "\r\n\r\n";
+            from == 0
+                ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(fileSize) + "\r\n\r\n"
+                : "HTTP/1.0 206 Partial Content\r\nContent-Length: " +
+                      std::to_string(fileSize - from) + "\r\nContent-Range: bytes " +
+                      std::to_string(from) + "-" + std::to_string(fileSize - 1) + "/" +
+                      std::to_string(fileSize) + "\r\n\r\n";
         if (!connection.Write(answer.data(), answer.size())) return;
-        for (std::uint64_t sent = 0; sent < fileSize; sent += blockSize)
+        // The body is the block repeated from the file's start, so that an offset inside a
+        // block starts mid-block.
+        std::uint64_t sent = from;
+        const std::size_t lead = static_cast<std::size_t>(sent % blockSize);
+        if (lead != 0) {
+            if (!connection.Write(block.data() + lead, block.size() - lead)) return;
+            sent += block.size() - lead;
+        }
+        for (; sent < fileSize; sent += blockSize)
             if (!connection.Write(block.data(), block.size())) return;
     }
 };

@@ -1,7 +1,7 @@
 // The transport benchmark's loopback server: one thread per connection, plain or TLS (a
 // certificate and key in PEM files), a GET answered with 1 GiB of a repeated pattern streamed
-// from memory, a POST body read and dropped. It uses the TLS library directly, apart from the
-// agent's own crypto binding.
+// from memory (from N with 206 for "Range: bytes=N-"), a POST body read and dropped. It uses
+// the TLS library directly, apart from the agent's own crypto binding.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/JobThread.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
@@ -38,6 +39,8 @@
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileOperations.h"
 #include "relevance/engine/registry/EngineContext.h"
 
 #include <algorithm>
@@ -131,7 +134,12 @@ void InitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) 
     downloads.SetStoragePath(downloadFolder);
     downloads.SetCacheLoc(global.Child(cRESERVED_DIRECTORY_CACHE));
     downloads.SetVornhiveCacheLoc(global.Child(cRESERVED_DIRECTORY_PEERCACHE));
-    DownloadPluginManager::The().Initialize(global.Child(cRESERVED_DIRECTORY_PLUGINS));
+    downloads.GetPluginManager().Initialize(global.Child(cRESERVED_DIRECTORY_PLUGINS));
+    // The folder into which further CA certificates of direct downloads may be dropped.
+    try {
+        ForceDirectoryExistence(JobThread::GetAppCaCertPath());
+    } catch (const FileIOError&) {
+    }
 }
 
 bool InitialisationServices::UpdateOperatorSet(const FileLocation& file, const Masthead& masthead) {

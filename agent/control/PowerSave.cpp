@@ -1,7 +1,9 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/PowerSaveServices.h"
 #include "agent/control/ThreadKiller.h"
+#include "platform/power/UnixBatteryState.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -25,6 +27,13 @@ PowerSaveServices& DefaultPowerSaveServices() {
 std::uint32_t PowerSaveServices::PowerSaveTimeoutMinutes(int level) {
     static constexpr std::uint32_t defaults[] = {10, 20, 60, 720, 1440, 2880};
     return level >= 0 && level < 6 ? defaults[level] : 0;
+}
+
+int PowerSaveServices::GetBatteryState() {
+    std::int32_t flags = 0;
+    std::int32_t value = 255;
+    UnixPlatform::GetBatteryState(flags, value);
+    return flags;
 }
 
 bool PowerSaveServices::WaitForWakeEvents(std::uint32_t milliseconds) {

@@ -20,8 +20,9 @@ public:
     virtual bool PowerSaveDeepSleepEnable() { return false; }
     virtual std::uint32_t PowerSaveTimeoutMinutes(int level);
 
-    // The power level that the battery state reports and the network state.
-    virtual int GetBatteryState() { return 0x81; }
+    // The power level that the platform's battery state reports (UnixPlatform::GetBatteryState),
+    // and the network state.
+    virtual int GetBatteryState();
     virtual bool GetNetworkState() { return true; }
 
     // Idle tests.

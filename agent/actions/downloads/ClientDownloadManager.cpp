@@ -29,12 +29,3 @@ void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& blocked)
     actionId = 0;
     blocked = false;
 }
-
-DownloadPluginManager& DownloadPluginManager::The() {
-    static DownloadPluginManager manager;
-    return manager;
-}
-
-FileLocation JobThread::GetAppCaCertPath() {
-    return StoragePath::GetStorageLocation().Child(U8("TrustedDownloadCerts"));
-}

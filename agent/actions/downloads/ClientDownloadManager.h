@@ -6,10 +6,11 @@
 // what the driver asks of it. Main thread only.
 //
 // Beside it: the download configuration of an action with its choice of sources, the record of a
-// file an action still needs, the plug-in folder, the jobs' CA folder and the direct-download
-// subnet list.
+// file an action still needs and the direct-download subnet list. The manager holds the download
+// plug-ins (ClientDownloadPluginManager.h) its jobs (JobThread.h) may run.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadPluginManager.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "foundation/formats/url/URL.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -42,6 +43,8 @@ public:
     const FileLocation& GetStoragePath() const { return storagePath; }
     const FileLocation& GetCacheLoc() const { return cacheLocation; }
     const FileLocation& GetVornhiveCacheLoc() const { return vornhiveCacheLocation; }
+    // The download plug-ins every job of this manager may run.
+    ClientDownloadPluginManager& GetPluginManager() { return pluginManager; }
 
     // One pass of download work. `actionId` receives the id of an action whose downloads have
     // all finished (0: none), `blocked` whether jobs wait for the busy flag to clear.
@@ -64,6 +67,7 @@ public:
 
 private:
     FileLocation storagePath, cacheLocation, vornhiveCacheLocation;
+    ClientDownloadPluginManager pluginManager;
 };
 
 // The download settings of one action: where its files may come from (the peer cache, the relay's
@@ -161,24 +165,6 @@ struct RelevantDownloadItem {
     std::string name;
     bool byOrdinal = false;
     std::uint32_t ordinal = 0;
-};
-
-// The download plug-ins, described by the files of one folder.
-class DownloadPluginManager {
-public:
-    static DownloadPluginManager& The();
-    // Takes the plug-in folder; this form starts no plug-in.
-    void Initialize(const FileLocation& folder) { pluginFolder = folder; }
-    const FileLocation& GetPluginFolder() const { return pluginFolder; }
-
-private:
-    FileLocation pluginFolder;
-};
-
-// The download jobs' thread: its folder of application CA certificates.
-class JobThread {
-public:
-    static FileLocation GetAppCaCertPath();
 };
 
 // Whether downloads may go to their sources directly from the relay now selected: true at once

@@ -3,8 +3,8 @@
 // the registration, the service loop's first poll, gather and report, and the stop on SIGTERM,
 // in the foreground ("-noservice") and as a daemon; the action history made at start-up (a
 // damaged one backed up and replaced); a self-service offer of the action site reaching the offer
-// manager; a command taken by the periodic command poll; and the agent under hostile content and
-// relay faults.
+// manager; a command taken by the periodic command poll; the agent under hostile content and relay
+// faults; and the agent's own state as the relevance of its content answers it.
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,9 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);
     EXPECT_EQ(FileMode(GlobalData("ActionHistory.db")), 0600);
     EXPECT_FALSE(fs::exists(GlobalData("ActionHistory.db.bak")));
+    // The download plug-ins were read, and the folder of further download CA certificates made.
+    EXPECT_NE(Log().find("Processing Download plugins"), std::string::npos) << LogTail();
+    EXPECT_TRUE(fs::is_directory(varOpt.Child("ZELClient/TrustedDownloadCerts")));
 }
 
 // A file in the action history's place that is no database is moved aside at start-up, logged,
@@ -601,6 +605,151 @@ TEST_P(ZELClientOfferTest, AnOfferOfTheActionSiteReachesTheOfferManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientOfferTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// ---- The agent's own state in relevance ----
+
+// The action site carries one message for each phrase of the agent's own state, whose relevance
+// holds exactly when the running agent answers the phrase as it must (and some that must not hold);
+// the relay gives a wake-on-LAN adapter at registration. The report the relay keeps names every
+// message that must hold as relevant, and none of the others.
+class ZELClientAgentStateTest : public ZELClientProgramTest {
+protected:
+    struct Phrase {
+        int id;
+        std::string relevance;
+    };
+
+    static std::vector<Phrase> Holding() {
+        return {{1, "in agent context"},
+                {2, "not in pellmarch context"},
+                {3, "version of client = version \"" ZEL_BUILD_VERSION "\""},
+                {4, "power level as string = \"full battery power plugged in\""},
+                {5, "not pending restart"},
+                {6, "exists evaluationcycle of client"},
+                {7, "exists wake on lan subnet cidr string"},
+                {8, "wake on lan subnet cidr string = \"192.168.10.0/24\""},
+                {9, "exists upload progress of client"},
+                {10, "name of running application \"ZELClient\" = \"ZELClient\""}};
+    }
+    static std::vector<Phrase> NotHolding() {
+        return {{20, "in pellmarch context"}, {21, "pending restart"}};
+    }
+    // What the report sender recorded when it last prepared a report: nothing before the first
+    // one. Encryption is optional by default and the test masthead carries no encryption
+    // certificate, so the reports go in the clear and the sender says why.
+    static constexpr int clearWithReason = 30;
+    static constexpr int encrypted = 31;
+    static std::vector<Phrase> Encryption() {
+        return {{clearWithReason,
+                 "exists client cryptography whose (not encrypt report of it and desired encrypt "
+                 "report of it and encrypt report failure message of it = \"Failing to load "
+                 "encryption certificate from masthead.\")"},
+                {encrypted, "exists client cryptography whose (encrypt report of it)"}};
+    }
+
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        std::string messages;
+        for (const std::vector<Phrase>& phrases : {Holding(), NotHolding(), Encryption()})
+            for (const Phrase& phrase : phrases) {
+                std::string relevance;
+                for (const char c : phrase.relevance) {
+                    if (c == '"') relevance += '\\';
+                    relevance += c;
+                }
+                messages += std::string(messages.empty() ? "" : ", ") +
+                            "{\"id\": " + std::to_string(phrase.id) + ", \"subject\": \"State " +
+                            std::to_string(phrase.id) + "\", \"relevance\": \"" + relevance + "\"}";
+            }
+        const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
+                                    R"({"name": "AgentState.zqv", "messages": [)" +
+                                    messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content)};
+        return options;
+    }
+
+    // The relevant messages that the action site's section of the report `body` names.
+    static std::set<int> RelevantInActionSite(std::string body) {
+        for (std::size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n"))
+            body.replace(at, 2, "\n");
+        std::set<int> relevant;
+        bool inActionSite = false;
+        std::istringstream lines(body);
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "===") inActionSite = false;
+            if (line == "SiteName: actionsite") inActionSite = true;
+            if (inActionSite && line.size() > 1 && line[0] == '=' &&
+                std::all_of(line.begin() + 1, line.end(), ::isdigit))
+                relevant.insert(std::stoi(line.substr(1)));
+        }
+        return relevant;
+    }
+    // What the latest report names relevant in the action site; empty before the first report.
+    std::set<int> LatestRelevant() const {
+        std::set<int> relevant;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.event == "request" &&
+                request.path.find("PostResults.exe") != std::string::npos)
+                relevant = RelevantInActionSite(request.Body());
+        return relevant;
+    }
+    static std::string Ids(const std::set<int>& ids) {
+        std::string text;
+        for (const int id : ids)
+            text += " " + std::to_string(id);
+        return text;
+    }
+};
+
+TEST_P(ZELClientAgentStateTest, EveryPhraseOfTheAgentsOwnStateHoldsInTheRunningAgent) {
+    relay->Set("adapter-info", "00-11-22-AA-BB-CC_192.168.10.0/24_192.168.10.37_1");
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    std::set<int> expected;
+    for (const Phrase& phrase : Holding())
+        expected.insert(phrase.id);
+    // The report encryption's phrases change from the second report on.
+    const auto stateRelevant = [&] {
+        std::set<int> relevant = LatestRelevant();
+        relevant.erase(clearWithReason);
+        relevant.erase(encrypted);
+        return relevant;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return stateRelevant() == expected; }, 240s))
+        << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+// The first report is prepared after the first evaluation, which finds no record of the report
+// sender; a forced refresh from the command poll evaluates again and reports what the sender
+// recorded for the first report.
+TEST_P(ZELClientAgentStateTest, TheReportEncryptionIsWhatTheSenderLastRecorded) {
+    ApplySettings({{"_ZELClient_Comm_CommandPollIntervalSeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    ASSERT_TRUE(WaitUntil([&] { return !LatestRelevant().empty(); }, 60s)) << LogTail();
+    EXPECT_EQ(LatestRelevant().count(clearWithReason), 0u) << Ids(LatestRelevant());
+    relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
+    EXPECT_TRUE(WaitUntil([&] { return LatestRelevant().count(clearWithReason) == 1; }, 300s))
+        << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+    EXPECT_EQ(LatestRelevant().count(encrypted), 0u) << Ids(LatestRelevant());
+    EXPECT_NE(Log().find("Encryption: optional encryption with no certificate; reports in "
+                         "cleartext"),
+              std::string::npos)
+        << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAgentStateTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

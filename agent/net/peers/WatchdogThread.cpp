@@ -2,7 +2,6 @@
 #include "agent/net/peers/WatchdogThread.h"
 
 #include "agent/net/http/handlers/HttpHandlerBase.h"
-#include "foundation/threads/PortableThread.h"
 
 #include <thread>
 
@@ -15,19 +14,17 @@ WatchdogThread::~WatchdogThread() {
     StopThread();
 }
 
-void WatchdogThread::Run(void* self) {
-    auto* watchdog = static_cast<WatchdogThread*>(self);
-    watchdog->Main();
-    // The last touch of the object: its owner may free it from here on.
-    watchdog->finished_ = true;
-}
-
 bool WatchdogThread::Start() {
     if (running_) return true;
-    // The thread frees its own record; the owner learns its end from `finished_`, at once, and not
-    // a polling period later, so that no thread of ours is left behind a transfer.
-    running_ = PortableThread::RunPortableThread(&WatchdogThread::Run, this);
-    return running_;
+    // The owner's own reference: the thread's end never deletes an object its owner keeps.
+    AddReference();
+    Run();
+    if (GetFinished() && GetUnhandledException()) {
+        RemoveReference();
+        return false;
+    }
+    running_ = true;
+    return true;
 }
 
 void WatchdogThread::Main() {
@@ -60,7 +57,10 @@ void WatchdogThread::Main() {
 void WatchdogThread::StopThread() {
     stop_ = true;
     if (!running_) return;
-    while (!finished_.load())
+    // The owner learns of the end as the thread lets go, so that no thread of ours is left
+    // behind a transfer.
+    while (References() > 1)
         std::this_thread::sleep_for(stopPoll);
+    RemoveReference();
     running_ = false;
 }

@@ -7,13 +7,15 @@
 #pragma once
 
 #include "agent/net/sockets/SocketUnified.h"
+#include "foundation/threads/Threadable.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 
-class WatchdogThread {
+// A Threadable kept by its owner itself: the owner holds one reference for the object's life.
+class WatchdogThread : public Threadable {
 public:
     // Waits the given time; tests pass one that does not.
     using Sleep = std::function<void(std::chrono::milliseconds)>;
@@ -25,15 +27,15 @@ public:
 
     explicit WatchdogThread(SocketUnified& socket, Sleep sleep = {});
     // Stops the thread when it still runs.
-    ~WatchdogThread();
+    ~WatchdogThread() override;
     WatchdogThread(const WatchdogThread&) = delete;
     WatchdogThread& operator=(const WatchdogThread&) = delete;
 
     // Runs Main on a thread of its own; false when the thread cannot be made.
     bool Start();
     // The loop (see the file comment); returns when stopped or after raising the fatal flag.
-    void Main();
-    // Sets the stop flag and waits, looking every 50 ms, until the thread has finished.
+    void Main() override;
+    // Sets the stop flag and waits, looking every 50 ms, until the thread has let go.
     void StopThread();
 
     // The transfer's progress counter, advanced by the transfer only.
@@ -44,13 +46,10 @@ public:
     const std::atomic<bool>& TimedOutFlag() const { return timedOut_; }
 
 private:
-    static void Run(void* self);
-
     SocketUnified& socket_;
     Sleep sleep_;
     std::atomic<std::uint32_t> progress_{0};
     std::atomic<bool> timedOut_{false};
     std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
     bool running_ = false;
 };

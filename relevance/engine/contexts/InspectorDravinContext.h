@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
 
 #include <cstdint>
@@ -59,4 +60,12 @@ public:
     // 8. Fills `data` for the content message whose retrieved properties are being evaluated;
     //    false when there is none.
     bool (*GetCurrentAnalysisProperties)(InspectorDravinData* data) = nullptr;
+};
+
+// The content-message context lacks the operation an inspector needs.
+class InspectorDravinContextError : public DebuggableException {
+public:
+    InspectorDravinContextError() = default;
+    InspectorDravinContextError(const InspectorDravinContextError&) = default;
+    ~InspectorDravinContextError() override = default;
 };

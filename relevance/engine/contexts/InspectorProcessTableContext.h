@@ -2,6 +2,7 @@
 // operations; inspectors raise their process-table error when the operation they need is empty.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/text/strings/AutoUString.h"
 
@@ -37,4 +38,12 @@ public:
                         void* (*allocate)(unsigned)) = nullptr;
     // Changes whenever a program starts or stops or the table grows.
     std::uint32_t (*GetInstance)() = nullptr;
+};
+
+// The process-table context lacks the operation an inspector needs.
+class InspectorProcessTableContextError : public DebuggableException {
+public:
+    InspectorProcessTableContextError() = default;
+    InspectorProcessTableContextError(const InspectorProcessTableContextError&) = default;
+    ~InspectorProcessTableContextError() override = default;
 };

@@ -1,5 +1,7 @@
 // The relevance "module" (the modules the evaluating program lists in its library context, each
 // answering with the program's own version information) and "bios", which never has a value here.
+#include "relevance/inspectors/system/ModuleInspectors.h"
+
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/resources/ResourceProperty.h"
 #include "relevance/engine/contexts/InspectorLibraryContext.h"
@@ -18,12 +20,6 @@
 
 namespace {
 
-class inspector_library {
-public:
-    static constexpr const char* inspectorTypeName = "module";
-    const InspectorLibraryInfo* info = nullptr;
-};
-
 class bios {
 public:
     static constexpr const char* inspectorTypeName = "bios";
@@ -36,6 +32,8 @@ const InspectorLibraryContext& LibraryContext() {
     return *context;
 }
 
+} // namespace
+
 inspector_library Module(const inspector_string& name) {
     const InspectorLibraryContext& context = LibraryContext();
     if (context.FindByName == nullptr) throw InspectorLibraryContextError();
@@ -46,6 +44,8 @@ inspector_library Module(const inspector_string& name) {
     if (info == nullptr) throw NoSuchObject();
     return inspector_library{info};
 }
+
+namespace {
 
 class inspector_library_iterator {
 public:
@@ -65,7 +65,8 @@ private:
     std::uint32_t number_ = 0;
 };
 
-// Every module answers with the program's own version information.
+} // namespace
+
 inspector_string VersionString(const inspector_string& key, Of, const inspector_library&) {
     const std::string bytes = UTF8Bytes(key);
     try {
@@ -74,6 +75,8 @@ inspector_string VersionString(const inspector_string& key, Of, const inspector_
         throw NoSuchObject();
     }
 }
+
+namespace {
 
 inspector_string GetName(Of, const inspector_library& module) {
     return VersionString(UTF8String("ModuleName"), Of{}, module);

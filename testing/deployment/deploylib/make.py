@@ -24,11 +24,15 @@ manifest.json:
                    "versions": {V: {"list", "fullsite", "fullsite_size", "files",
                                     "diffs": {N: {"url", "size"}}}}}},
    "files": {URL path: relative file path},
+   "downloads": [{"action", "ordinal", "size", "sha1", "sha256", "url", "hash_url"}],
    "faults": [{"kind", "site", "version", "file"}]}
+Download files (--download ID:ORDINAL:PATH) lie at tnmirror/downloads/ID/ORDINAL, served at
+/tnmirror/downloads/ID/ORDINAL and at /tnmirror/downloads/sha256/HEX (its SHA-256).
 URL paths in "files" and "sites" are decoded (a file name as it stands); the relay serves those
 and nothing else. Relative file paths use "/" and stay inside the deployment folder."""
 
 import codecs
+import hashlib
 import json
 import os
 import shutil
@@ -155,6 +159,7 @@ class Builder:
             shutil.copyfile(source, os.path.join(self.folder, *tls[name].split("/")))
         os.chmod(os.path.join(self.folder, "relay", "tls.key"), 0o600)
         sites = {site.tag: self.site(site) for site in self.sites}
+        downloads = [self.download(text) for text in getattr(self.options, "download", [])]
         manifest = {
             "format": 1, "host": HOST, "port": self.options.port,
             "computer_id": self.options.computer_id,
@@ -162,11 +167,27 @@ class Builder:
             "masthead": masthead, "settings": settings,
             "registration_url": self.base + REGISTRATION_PATH,
             "report_url": self.base + REPORT_PATH,
-            "tls": tls, "sites": sites, "files": self.files,
+            "tls": tls, "sites": sites, "files": self.files, "downloads": downloads,
             "faults": [f.description() for f in self.faults],
         }
         self.write(MARKER, (json.dumps(manifest, indent=1, sort_keys=True,
                                        ensure_ascii=False) + "\n").encode("utf-8"))
+
+    def download(self, text):
+        """One download file: "ID:ORDINAL:PATH" with decimal ID and ORDINAL."""
+        action, ordinal, path = (text.split(":", 2) + ["", ""])[:3]
+        if not action.isdigit() or not ordinal.isdigit() or not path:
+            raise folders.OutputError(f"a download is ID:ORDINAL:PATH, not {text!r}")
+        with open(path, "rb") as stream:
+            data = stream.read()
+        sha256 = hashlib.sha256(data).hexdigest()
+        url = f"/tnmirror/downloads/{int(action)}/{int(ordinal)}"
+        hash_url = f"/tnmirror/downloads/sha256/{sha256}"
+        relative = self.write(url[1:], data, url)
+        self.files[hash_url] = relative
+        return {"action": int(action), "ordinal": int(ordinal), "size": len(data),
+                "sha1": hashlib.sha1(data).hexdigest(), "sha256": sha256,
+                "url": self.base + url, "hash_url": self.base + hash_url}
 
     def gather_url(self, tag):
         return f"{self.base}/sites/{tag}"

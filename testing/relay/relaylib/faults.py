@@ -15,14 +15,16 @@ A fault matches "*" (any request), "RequestType=NAME" (the query's request type)
                ms= milliseconds (default 60 s); then the connection closes unanswered
   bad-length   the head carries "Content-Length:1234" instead of the body's length
   chunked      the body is sent with "Transfer-Encoding: chunked" and no Content-Length
-  big-body     the body is padded with blanks to bytes= bytes (default 1 MiB, 1048576)"""
+  big-body     the body is padded with blanks to bytes= bytes (default 1 MiB, 1048576)
+  tamper       one byte in the middle of the body is changed; the length stays
+  bad-range    a served file is answered 206 from byte 0 whatever range was asked"""
 
 import threading
 
 from . import deployment
 
 KINDS = ("status", "truncate", "delay-head", "trickle", "reset-accept", "reset-head",
-         "reset-body", "silence", "bad-length", "chunked", "big-body")
+         "reset-body", "silence", "bad-length", "chunked", "big-body", "tamper", "bad-range")
 
 
 class FaultError(Exception):

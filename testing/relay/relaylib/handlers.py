@@ -16,7 +16,10 @@
   /cgi-bin/vavoravozovu/postfile.exe?FOLDER=NAME&range=START,END,SIZE
                                   (POST) an upload chunk: x-zel-upload-result:
                                   Success=HELD,RATE,LIMIT
-  any path the manifest lists     the file
+  any path the manifest lists     the file; "Range: bytes=N-" with N inside the file gets 206
+                                  with "Content-Range: bytes N-(T-1)/T" and the bytes from N,
+                                  and "x-zel-download-bytespersecond: R" paces the body at R
+                                  bytes a second (the log's "paced_rate")
   the cloud metadata paths        the documents and token a test set (metadata.py)
   anything else                   404
 
@@ -45,12 +48,29 @@ REGISTER_TYPES = ("RegisterMe", "RegisterMe60", "InvalidateAndReRegisterMe")
 DEFAULT_COMPUTER_ID = 12345
 
 _RANGE = re.compile(r"([0-9]{1,20}),([0-9]{1,20}),([0-9]{1,20})\Z")
+_BYTES_FROM = re.compile(r"\s*bytes=([0-9]{1,20})-\s*\Z")
 
 
 def date(settings, seconds=None):
     """An HTTP date of now plus the skew setting."""
     moment = (time.time() if seconds is None else seconds) + int(settings["skew"])
     return email.utils.formatdate(moment, usegmt=True)
+
+
+def file_reply(request, data):
+    """A served file, from the offset its range asks for, paced at the rate it asks for."""
+    reply = http.Reply(headers=[("Content-Type", "application/octet-stream")], body=data)
+    reply.whole = data
+    asked = _BYTES_FROM.match(request.header("Range") or "")
+    start = int(asked.group(1)) if asked else 0
+    if 0 < start < len(data):
+        reply.status = 206
+        reply.headers.append(("Content-Range", f"bytes {start}-{len(data) - 1}/{len(data)}"))
+        reply.body = data[start:]
+    rate = (request.header("x-zel-download-bytespersecond") or "").strip()
+    if rate.isdigit() and int(rate) > 0:
+        reply.rate = int(rate)
+    return reply
 
 
 class Handlers:
@@ -90,8 +110,7 @@ class Handlers:
         if served is None:
             return http.Reply(404, body=b"Not found\r\n")
         with open(served, "rb") as stream:
-            return http.Reply(headers=[("Content-Type", "application/octet-stream")],
-                              body=stream.read())
+            return file_reply(request, stream.read())
 
     def post(self, request, handler):
         if request.method != "POST":
@@ -134,7 +153,8 @@ class Handlers:
         for key, name in (("status", "x-tarnel-clientregister-status"),
                           ("forcerefresh", "x-zel-command-forcerefresh"),
                           ("persistent", "x-zel-persistent-connection"),
-                          ("relay-chain", "x-tarnel-ridezevi-relay-chain")):
+                          ("relay-chain", "x-tarnel-ridezevi-relay-chain"),
+                          ("adapter-info", "x-zel-wakeonlan-adapterinfo")):
             if s[key]:
                 headers.append((name, s[key]))
         marker = s["marker"]

@@ -19,7 +19,7 @@ _VERSION = re.compile(rb"HTTP/[0-9]\.[0-9]\Z")
 _TOKEN = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+\Z")
 _ESCAPE = re.compile(rb"%(?![0-9A-Fa-f]{2})")
 
-REASONS = {200: "OK", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
+REASONS = {200: "OK", 206: "Partial Content", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
            500: "Internal Server Error", 503: "Service Unavailable", 507: "Insufficient Storage"}
 
 

@@ -233,6 +233,19 @@ class Relay:
             reply = http.Reply(fault.status, body=f"fault: status {fault.status}\r\n".encode())
         if kind == "big-body" and len(reply.body) < fault.bytes:
             reply.body += b" " * (fault.bytes - len(reply.body))
+        if kind == "tamper" and reply.body:
+            body = bytearray(reply.body)
+            body[len(body) // 2] ^= 0xFF
+            reply.body = bytes(body)
+        whole = getattr(reply, "whole", None)
+        if kind == "bad-range" and whole:
+            reply.status = 206
+            reply.headers = [h for h in reply.headers if h[0] != "Content-Range"]
+            reply.headers.append(("Content-Range", f"bytes 0-{len(whole) - 1}/{len(whole)}"))
+            reply.body = whole
+        rate = getattr(reply, "rate", 0)
+        if rate:
+            record["paced_rate"] = rate
         extra = {"bad-length": ["Content-Length:1234"],
                  "chunked": ["Transfer-Encoding: chunked"]}.get(kind, [])
         head = reply.head(handlers.date(self.settings), kind not in ("bad-length", "chunked"),
@@ -253,10 +266,14 @@ class Relay:
             if kind == "chunked":
                 body = _chunked(body)
             step = fault.bytes if kind == "trickle" else len(body) or 1
+            pause = fault.ms / 1000 if kind == "trickle" else 0
+            if rate and kind != "trickle":
+                # A tenth of a second's worth at a time.
+                step, pause = max(1, rate // 10), max(1, rate // 10) / rate
             for at in range(0, len(body), step):
                 connection.sendall(body[at:at + step])
-                if kind == "trickle":
-                    time.sleep(fault.ms / 1000)
+                if pause and at + step < len(body):
+                    time.sleep(pause)
         except OSError:
             connection.close()
             raise

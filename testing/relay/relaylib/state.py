@@ -27,6 +27,7 @@ DEFAULTS = {
     "forcerefresh": "",         # x-zel-command-forcerefresh of the registration reply
     "persistent": "",           # x-zel-persistent-connection of the registration reply
     "relay-chain": "",          # x-tarnel-ridezevi-relay-chain of the registration reply
+    "adapter-info": "",         # x-zel-wakeonlan-adapterinfo of the registration reply
     "relay-id": "1",            # x-tarnel-ridezevi-getcomputerid-result
     "descendant": "false",      # x-tarnel-ridezevi-isdescendant-result
     "version-status": "1",      # x-tarnel-ridezevi-status of a "Version" request

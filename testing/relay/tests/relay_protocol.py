@@ -72,6 +72,8 @@ class RegistrationTest(support.RelayCase):
             ({"forcerefresh": "true"}, "x-zel-command-forcerefresh", "true"),
             ({"persistent": "0"}, "x-zel-persistent-connection", "0"),
             ({"relay-chain": "r:1(zelrelay)"}, "x-tarnel-ridezevi-relay-chain", "r:1(zelrelay)"),
+            ({"adapter-info": "00-11-22-33-44-55_10.1.0.0/16_10.1.2.3_1"},
+             "x-zel-wakeonlan-adapterinfo", "00-11-22-33-44-55_10.1.0.0/16_10.1.2.3_1"),
         ]
         for setting, header, value in cases:
             with self.subTest(setting=setting):

@@ -2,6 +2,7 @@
 // replacement installed for tests), the jobs' application CA folder, and the direct-download
 // subnet list's test of the connected address.
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/JobThread.h"
 
 #include "agent/actions/downloads/tests/RecordingDownloadManager.h"
 

@@ -1,8 +1,9 @@
-// The client's banned prefetch plug-ins and its authentication, as the agent's action
-// subsystems and registration keep them.
+// The client's banned prefetch plug-ins, the pending restarts and its authentication, as the
+// agent's action subsystems and registration keep them.
 #include "agent/actions/inspection/ActionTarnelServices.h"
 
 #include "agent/actions/PluginBlackList.h"
+#include "agent/actions/restarts/PendingRestarts.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -18,9 +19,13 @@ class AgentClientServices : public TarnelServicesFixture {
 protected:
     void InstallServices() override {
         ClearBlackListForTesting();
+        ClearPendingRestarts();
         InstallActionTarnelServices();
     }
-    void UninstallServices() override { ClearBlackListForTesting(); }
+    void UninstallServices() override {
+        ClearBlackListForTesting();
+        ClearPendingRestarts();
+    }
 };
 
 TEST_P(AgentClientServices, TheClientListsThePlugInsBannedInThisRun) {
@@ -28,6 +33,22 @@ TEST_P(AgentClientServices, TheClientListsThePlugInsBannedInThisRun) {
     AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("gone"))), U8("slowfetch"));
     AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("missing"))), U8("stuck"));
     EXPECT_EQ(RelevanceAnswer("banned prefetch plugins of client", &context), "slowfetch; stuck");
+}
+
+// The restarts that actions declared, as relevance asks of them: a name in any case, the names in
+// the order declared, and the global mark alone naming nothing.
+TEST_P(AgentClientServices, TheRestartsActionsDeclaredArePending) {
+    EXPECT_EQ(RelevanceAnswer("pending restart", &context), "False");
+    EXPECT_EQ(RelevanceAnswer("pending restart \"Patch42\"", &context), "False");
+    EXPECT_EQ(RelevanceAnswer("number of pending restart names", &context), "0");
+    SetGlobalRestartPending();
+    EXPECT_EQ(RelevanceAnswer("pending restart", &context), "True");
+    EXPECT_EQ(RelevanceAnswer("pending restart \"Patch42\"", &context), "False");
+    SetRestartPending("Patch42");
+    SetRestartPending("restart-b");
+    EXPECT_EQ(RelevanceAnswer("pending restart \"PATCH42\"", &context), "True");
+    EXPECT_EQ(RelevanceAnswer("pending restart names", &context), "Patch42; restart-b");
+    EXPECT_EQ(RelevanceAnswer("pending restart name", &context), "evaluate: ArgumentNotUnique");
 }
 
 // The flag registration records after its authentication step, and the certificate the agent

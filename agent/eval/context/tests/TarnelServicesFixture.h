@@ -5,6 +5,7 @@
 #pragma once
 
 #include "agent/eval/context/TarnelContext.h"
+#include "agent/eval/context/TarnelServices.h"
 #include "agent/eval/evaluator/tests/QuietPortHelper.h"
 #include "files/inspectors/client/Client.h"
 #include "files/storage/StoragePath.h"

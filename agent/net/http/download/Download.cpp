@@ -214,8 +214,9 @@ TransportStatus Download::DoDownload(const FileLocation& target, unsigned long l
     std::optional<DownloadTrust> trust;
     if (headers.downloadAction) {
         trust.emplace();
-        trust->allowUntrustedSites = AllowUntrustedSites();
-        if (!trust->allowUntrustedSites) trust->bundle = GetCaCertPath(bundle.location);
+        const DownloadCaSettings settings = ReadDownloadCaSettings();
+        trust->allowUntrustedSites = settings.untrustedSitesAllowed;
+        if (!trust->allowUntrustedSites) trust->bundle = GetCaCertPath(bundle.location, settings);
     }
     if (!transfer_) return TransportStatus(TransportStatus::StatusInvalidURL, url_.UText());
     TransportStatus status = transfer_->DoDownload(target, bytes, flag, headers, auth, progress,

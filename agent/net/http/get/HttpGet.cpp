@@ -98,8 +98,9 @@ struct LogicalRequest {
 class GetEngine {
 public:
     GetEngine(HttpHandlerBase& handler, AuthenticationHandler& auth, TimeInterval timeout,
-              bool downloadAction)
-        : handler_(handler), auth_(auth), timeout_(timeout), downloadAction_(downloadAction) {}
+              bool downloadAction, const DownloadTrust* trust)
+        : handler_(handler), auth_(auth), timeout_(timeout), downloadAction_(downloadAction),
+          trust_(trust) {}
 
     void Run();
 
@@ -122,6 +123,7 @@ private:
     AuthenticationHandler& auth_;
     TimeInterval timeout_;
     bool downloadAction_;
+    const DownloadTrust* trust_;
     GetTarget target_;
     bool forced_ = false;
 };
@@ -302,6 +304,7 @@ std::unique_ptr<TlsClientSession> GetEngine::StartTls(bool connect) {
     exchange.engine = HttpsEngine::GetEngine;
     exchange.credentials = &auth_.ClientCredentials();
     exchange.downloadAction = downloadAction_;
+    if (trust_) exchange.downloadTrust = *trust_;
     exchange.requireTls12 = auth_.RequireTLS12();
     exchange.forcedHttps = forced_;
     exchange.proxyConnect = connect;
@@ -452,6 +455,6 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
 } // namespace
 
 void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& auth, const TimeInterval& timeout,
-             const bool downloadAction) {
-    GetEngine(handler, auth, timeout, downloadAction).Run();
+             const bool downloadAction, const DownloadTrust* trust) {
+    GetEngine(handler, auth, timeout, downloadAction, trust).Run();
 }

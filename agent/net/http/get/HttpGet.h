@@ -11,9 +11,12 @@
 
 class AuthenticationHandler;
 class HttpHandlerBase;
+struct DownloadTrust;
 
 // Performs the request. `timeout` is the socket's time-out and the base of the watchdog's limit;
 // `downloadAction` marks a download-action transfer (no upgrade to HTTPS, the download trust
-// rule). Returns when the exchange ended: the handler has the outcome.
+// rule). `trust`, when given, is this request's own CA bundle and untrusted-sites choice for a
+// download-action transfer, in place of the engine's process-wide ones. Returns when the exchange
+// ended: the handler has the outcome.
 void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& auth, const TimeInterval& timeout,
-             const bool downloadAction);
+             const bool downloadAction, const DownloadTrust* trust = nullptr);

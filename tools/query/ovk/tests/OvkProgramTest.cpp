@@ -363,6 +363,51 @@ TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
     }
 }
 
+// The agent's own state: ovk's context has none of the agent's interfaces, so those phrases have
+// no context (the bare executions and evaluation cycle have no string form); the usage counts
+// fail with the process table's error, which names the setting when tracking is off; the agent
+// context, the client's version and the power level answer as in the agent.
+TEST_F(OvkProgramTest, TheAgentsOwnStateAnswersAsTheQueryToolsContextAllows) {
+    WriteQuestions("q.txt", "Q: exists executions \"zel-x\"\n"
+                            "Q: executions \"zel-x\"\n"
+                            "Q: pending restart\n"
+                            "Q: upload progress of client\n"
+                            "Q: exists evaluationcycle of client\n"
+                            "Q: wake on lan subnet cidr string\n"
+                            "Q: application usages \"zel-x\"\n"
+                            "Q: (in agent context, in proxy agent context, in pellmarch context)\n"
+                            "Q: version of client = version \"" ZEL_BUILD_VERSION "\"\n"
+                            "Q: power level\n"
+                            "Q: number of application usage summaries\n");
+    const std::string before = "Q: exists executions \"zel-x\"\nE: No inspector context.\n\n"
+                               "Q: executions \"zel-x\"\n"
+                               "E: The operator \"string\" is not defined.\n\n"
+                               "Q: pending restart\nE: No inspector context.\n\n"
+                               "Q: upload progress of client\nE: No inspector context.\n\n"
+                               "Q: exists evaluationcycle of client\nE: No inspector context.\n\n"
+                               "Q: wake on lan subnet cidr string\nE: No inspector context.\n\n"
+                               "Q: application usages \"zel-x\"\n";
+    const std::string after =
+        "Q: (in agent context, in proxy agent context, in pellmarch context)\n"
+        "A: True, False, False\n\n"
+        "Q: version of client = version \"" ZEL_BUILD_VERSION "\"\nA: True\n\n"
+        "Q: power level\nA: full battery power plugged in\n\n"
+        "Q: number of application usage summaries\nA: 0\n\n";
+    for (const char* tracking : {"0", "1"}) {
+        SCOPED_TRACE(tracking);
+        WriteClientSettings(ClientSetting("_ZELClient_UsageManager_EnableAppUsage", tracking));
+        const std::string usage = std::string(tracking) == "0"
+                                      ? "E: application usage inspector is disabled\n\n"
+                                      : "E: No inspector context.\n\n";
+        for (const LocaleCase& locale : cLocales) {
+            SCOPED_TRACE(locale.name);
+            const Testing::OptFoldersRun run = Run({"q.txt"}, "", locale.environment);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, before + usage + after);
+        }
+    }
+}
+
 // The services' programs and folders below /opt, with an /opt of the test's own.
 TEST_F(OvkProgramTest, ServiceFilesAndFoldersLiveBelowOpt) {
     const std::string platform = root.Child("platform");

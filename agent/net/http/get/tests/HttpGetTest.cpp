@@ -9,6 +9,7 @@
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "agent/net/http/tls/HttpsTrustSettings.h"
+#include "agent/net/http/tls/TlsClientSession.h"
 #include "foundation/io/errorfamily/HttpErrors.h"
 #include "foundation/io/errorfamily/Http_err_SSL.h"
 #include "foundation/text/messages/MessageFields.h"
@@ -16,6 +17,7 @@
 #include "testing/LoopbackRelay.h"
 #include "testing/LoopbackTlsServer.h"
 #include "testing/ScriptedHttpServer.h"
+#include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -513,6 +515,30 @@ TEST_F(HttpGetRelayTest, AProxyTunnelCarriesTlsToTheRelay) {
         std::chrono::seconds(10));
     ASSERT_TRUE(logged);
     EXPECT_TRUE(logged->tls);
+}
+
+// Two download jobs at once, each with its own bundle: a request verifies against the trust it
+// carries, whatever the engine's process-wide setting names meanwhile (another job's bundle, or
+// one that job's end has deleted).
+TEST_F(HttpGetRelayTest, ADownloadCarriesItsOwnTrustPastTheProcessWideSetting) {
+    const auto Location = [](const std::string& path) {
+        return FileLocation(EncodingCast<UStringRef<UTF8>>(path.c_str()));
+    };
+    Testing::TemporaryFolder folder;
+    const DownloadTrust good{Location(Testing::TestCAFile("root", ".pem")), false};
+    const DownloadTrust foreign{Location(Testing::TestCAFile("foreign-root", ".pem")), false};
+    SetClientDownloadHttpsConf(Location(folder.Child("deleted-bundle.crt")), false);
+    {
+        RecordingHandler handler(HttpsUrl("/own-trust"));
+        AuthenticationHandler auth;
+        HttpGet(handler, auth, testTimeout, true, &good);
+        EXPECT_EQ(handler.status, 404u);
+    }
+    SetClientDownloadHttpsConf(good.bundle, false);
+    RecordingHandler handler(HttpsUrl("/foreign-trust"));
+    AuthenticationHandler auth;
+    EXPECT_ANY_THROW(HttpGet(handler, auth, testTimeout, true, &foreign));
+    EXPECT_EQ(handler.status, 0u);
 }
 
 TEST_F(HttpGetRelayTest, ARelayWithoutTlsFailsTheHandshake) {

@@ -1,0 +1,382 @@
+// The resumable transfer of one file: request fields, the checks of the answer's head, the
+// partial file with its block digests, the disk budget and the content-length log.
+#include "agent/actions/downloads/HttpRestartableHandler.h"
+
+#include "agent/actions/downloads/DownloadFileFacts.h"
+#include "agent/actions/downloads/DownloadList.h"
+#include "agent/control/ThreadKiller.h"
+#include "files/operations/UnixFilePermissions.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/formats/hashing/EVPInitializer.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+#include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/fileio/FileItem.h"
+#include "foundation/io/fileio/FileLoop.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/FileWriter.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
+#include "foundation/text/messages/MessageFields.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Sets the modification time to now; failures are of no concern.
+void Touch(const FileLocation& location) {
+    ::utimensat(AT_FDCWD, reinterpret_cast<const char*>(location.LibPath().begin()), nullptr, 0);
+}
+
+// Reads up to `size` bytes at `offset`; answers how many arrived.
+std::size_t ReadAt(const UnixPlatform::FileReadingPath& path, std::uint64_t offset,
+                   std::uint8_t* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::pread(path.Descriptor(), bytes + done, size - done,
+                                      static_cast<off_t>(offset + done));
+        if (count <= 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    return done;
+}
+
+// A decimal number of 64 bits, nothing else.
+bool ParseDecimal(std::string_view text, unsigned long long& value) {
+    if (text.empty()) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (value > (~0ull - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+// Reads a run of digits at `at`; false when there is none or it overflows.
+bool ReadDigits(std::string_view text, std::size_t& at, unsigned long long& value) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return ParseDecimal(text.substr(start, at - start), value);
+}
+
+std::string Hex(const OpenSSLHashValue& value) {
+    return value.AsHexString();
+}
+
+} // namespace
+
+HttpRestartableHandler::HttpRestartableHandler(std::list<std::uint64_t> precacheActionIds)
+    : actionIds_(std::move(precacheActionIds)), freeSpace_(CalculateFreeSpace) {
+    chunkHash_(GetEVP_MD(nidSHA256));
+}
+
+HttpRestartableHandler::~HttpRestartableHandler() = default;
+
+void HttpRestartableHandler::Set(const DownloadFileInfo& info, const URL& url,
+                                 const FileLocation& folder, const FileName& name,
+                                 unsigned long contentLengthSlot, unsigned long bytesPerSecond,
+                                 const UStringRef<UTF8>& throttleGroup, bool dynamicEnabled,
+                                 unsigned long dynamicMax, unsigned long dynamicMin,
+                                 unsigned long dynamicPercentage, bool diskChecks,
+                                 unsigned long long diskLimit, unsigned long long minimumFree) {
+    HttpHandler::Set(url, U8("Tarnel ZELClient 10.0.16.61"));
+    info_ = &info;
+    folder_ = folder;
+    slot_ = contentLengthSlot;
+    bytesPerSecond_ = bytesPerSecond;
+    throttleGroup_ = UTF8ToStd(throttleGroup);
+    dynamicEnabled_ = dynamicEnabled;
+    dynamicMax_ = dynamicMax;
+    dynamicMin_ = dynamicMin;
+    dynamicPercentage_ = dynamicPercentage;
+    diskChecks_ = diskChecks;
+    diskLimit_ = diskLimit;
+    minimumFree_ = minimumFree;
+    bytesReceived_ = 0;
+    endReceived_ = false;
+    lengthLogged_ = false;
+    bytesFreed_ = 0;
+    const std::string file = UTF8ToStd(name.NameURef());
+    final_ = folder.Child(name.NameURef());
+    hash_ = folder.Child(StdToUTF8Ref(file + "_hash"));
+    temporary_ = folder.Child(StdToUTF8Ref(file + "_tmp"));
+    CloseWriters();
+}
+
+void HttpRestartableHandler::CloseWriters() {
+    hashWriter_.reset();
+    temporaryWriter_.reset();
+    if (hashPath_ && hashPath_->IsOpen()) hashPath_->Close();
+    if (temporaryPath_ && temporaryPath_->IsOpen()) temporaryPath_->Close();
+    hashPath_.reset();
+    temporaryPath_.reset();
+}
+
+void HttpRestartableHandler::Reset() {
+    CloseWriters();
+}
+
+void HttpRestartableHandler::ProcessRequestHeader(MessageReceiver& request) {
+    HttpHandler::ProcessRequestHeader(request);
+    const std::string range = "bytes=" + std::to_string(bytesReceived_.load()) + "-";
+    PutEntireField(request, "Range", StdToUTF8Ref(range));
+    if (bytesPerSecond_ != 0) {
+        PutEntireField(request, "x-zel-download-bytespersecond",
+                       StdToUTF8Ref(std::to_string(bytesPerSecond_)));
+        if (!throttleGroup_.empty())
+            PutEntireField(request, "x-zel-download-throttlegroup", StdToUTF8Ref(throttleGroup_));
+    }
+    if (dynamicEnabled_) {
+        PutEntireField(request, "x-zel-dynamic-enabled", U8("1"));
+        PutEntireField(request, "x-zel-dynamic-maxbytespersecond",
+                       StdToUTF8Ref(std::to_string(dynamicMax_)));
+        PutEntireField(request, "x-zel-dynamic-minbytespersecond",
+                       StdToUTF8Ref(std::to_string(dynamicMin_)));
+        PutEntireField(request, "x-zel-dynamic-percentage",
+                       StdToUTF8Ref(std::to_string(dynamicPercentage_)));
+    }
+}
+
+void HttpRestartableHandler::CheckExpectedSize(unsigned long long size) const {
+    if (!info_ || info_->sizeText.empty()) return;
+    unsigned long long expected = 0;
+    if (!ParseDecimal(info_->sizeText, expected)) throw HttpRestartableBadContent();
+    if (expected != size) throw HttpRestartableSizeMismatch();
+}
+
+void HttpRestartableHandler::ProcessResponseHeader(const UStringRef<UTF8>& head) {
+    const std::string range = UTF8ToStd(FindHeaderValue(head, U8("content-range:")));
+    const unsigned long status = HttpStatus();
+    if (status < 200 || status > 299) {
+        if (status == 503) throw HttpRestartableServerBusy();
+        throw HttpRestartableBadHttpStatus();
+    }
+    if (!range.empty()) {
+        if (range.compare(0, 5, "bytes") != 0) throw HttpRestartableBadRangeSpecifier();
+        std::size_t at = 5;
+        while (at < range.size() && (range[at] == ' ' || range[at] == '\t'))
+            ++at;
+        unsigned long long first = 0, last = 0, total = 0;
+        if (!ReadDigits(range, at, first) || at >= range.size() || range[at++] != '-' ||
+            !ReadDigits(range, at, last) || at >= range.size() || range[at++] != '/' ||
+            !ReadDigits(range, at, total))
+            throw HttpRestartableBadRangeSpecifier();
+        if (total != last + 1) throw HttpRestartableBadRangeSpecifier();
+        CheckExpectedSize(total);
+        if (first != bytesReceived_.load()) throw HttpRestartableBadRangeSpecifier();
+        SetContentLengthLog(total);
+    } else {
+        bytesReceived_ = 0;
+        if (ContentLengthKnown()) CheckExpectedSize(ContentLength());
+        SetContentLengthLog(ContentLengthKnown() ? ContentLength() : 0);
+    }
+    SetSendBackChannelFlag(!FindHeaderValue(head, U8("x-zel-sendbackchannel:")).IsEmpty());
+}
+
+void HttpRestartableHandler::ReceiveStart() {
+    CloseWriters();
+    const std::uint64_t received = bytesReceived_.load();
+    if (received != 0) {
+        hashPath_ = std::make_unique<FileWritingPath>(hash_, FileWritingPath::OpenExistingFile());
+        hashWriter_ = std::make_unique<FileWriter>(*hashPath_,
+                                                   recordSize + received / blockSize * recordSize);
+        temporaryPath_ =
+            std::make_unique<FileWritingPath>(temporary_, FileWritingPath::OpenExistingFile());
+        temporaryWriter_ = std::make_unique<FileWriter>(*temporaryPath_, received);
+    } else {
+        hashPath_ =
+            std::make_unique<FileWritingPath>(hash_, FileWritingPath::OpenNewFileOrAsNewFile());
+        hashWriter_ = std::make_unique<FileWriter>(*hashPath_, 0);
+        *hashWriter_ << ConstData(std::string_view(cHashVersion));
+        hashWriter_ = std::make_unique<FileWriter>(*hashPath_, recordSize);
+        temporaryPath_ = std::make_unique<FileWritingPath>(
+            temporary_, FileWritingPath::OpenNewFileOrAsNewFile());
+        temporaryWriter_ = std::make_unique<FileWriter>(*temporaryPath_, 0);
+    }
+    chunkHash_.Start();
+}
+
+void HttpRestartableHandler::CheckDisk(std::uint64_t size) {
+    const std::uint64_t received = bytesReceived_.load();
+    if (received + size > diskLimit_ && RemovePrecachedFiles(received + size - diskLimit_) != 0)
+        throw HttpRestartableDiskLimitExceeded();
+    const std::uint64_t free = freeSpace_(folder_);
+    if ((free < size || free - size < minimumFree_) &&
+        RemovePrecachedFiles(size - free + minimumFree_) != 0)
+        throw HttpRestartableDiskFreeExceeded();
+}
+
+void HttpRestartableHandler::WriteRecord() {
+    chunkHash_.ReceiveEnd();
+    *hashWriter_ << ConstData(Hex(chunkHash_.Value()));
+}
+
+void HttpRestartableHandler::Receive(ConstData bytes) {
+    if (!temporaryWriter_ || !hashWriter_) throw HttpRestartableBadContent();
+    const std::uint64_t size = bytes.Size();
+    if (diskChecks_) CheckDisk(size);
+    *temporaryWriter_ << bytes;
+    const std::uint64_t before = bytesReceived_.load();
+    bytesReceived_ = before + size;
+    const std::uint8_t* at = bytes.Start();
+    std::uint64_t left = size;
+    const std::uint64_t room = blockSize - before % blockSize;
+    if (left < room) {
+        chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(left)));
+        return;
+    }
+    chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(room)));
+    WriteRecord();
+    at += room;
+    left -= room;
+    for (; left >= blockSize; at += blockSize, left -= blockSize) {
+        chunkHash_.Start();
+        chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(blockSize)));
+        WriteRecord();
+    }
+    chunkHash_.Start();
+    if (left > 0) chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(left)));
+}
+
+void HttpRestartableHandler::ReceiveEnd() {
+    endReceived_ = true;
+    if (!temporaryPath_ || !hashPath_) {
+        CloseWriters();
+        throw HttpRestartableBadContent();
+    }
+    temporaryWriter_.reset();
+    temporaryPath_->Close();
+    temporaryPath_.reset();
+    if (!info_->sizeText.empty()) {
+        unsigned long long expected = 0;
+        if (!ParseDecimal(info_->sizeText, expected)) throw HttpRestartableBadContent();
+        if (DownloadFileFacts::ExistsAt(temporary_) &&
+            DownloadFileFacts::SizeAt(temporary_) != expected)
+            throw HttpRestartableSizeMismatch();
+    }
+    ForceMoveFile(temporary_, final_);
+    CloseWriters();
+    ForceNonexistence(hash_);
+}
+
+void HttpRestartableHandler::GetStop() {
+    if (cancel_.load()) throw HttpHandlerCANCEL();
+    if (pause_.exchange(false)) throw HttpHandlerPAUSE();
+    if (ThreadKiller::IsKilled()) throw HttpHandlerKilled();
+}
+
+bool HttpRestartableHandler::VerifiedBlocks(std::uint64_t& blocks) {
+    blocks = 0;
+    UnixPlatform::FileReadingPath records(hash_, false);
+    std::uint8_t header[recordSize] = {};
+    const std::size_t tagLength = std::strlen(cHashVersion);
+    if (ReadAt(records, 0, header, recordSize) < tagLength ||
+        std::memcmp(header, cHashVersion, tagLength) != 0)
+        return false;
+    UnixPlatform::FileReadingPath content(temporary_, false);
+    std::vector<std::uint8_t> block(blockSize);
+    OpenSSLHashReceiver digest;
+    digest(GetEVP_MD(nidSHA256));
+    for (std::uint64_t k = 0;; ++k) {
+        char record[recordSize];
+        if (ReadAt(records, recordSize + k * recordSize, reinterpret_cast<std::uint8_t*>(record),
+                   recordSize) != recordSize)
+            break;
+        if (ReadAt(content, k * blockSize, block.data(), blockSize) != blockSize) break;
+        digest.Start();
+        digest.Receive(ConstData(block.data(), block.size()));
+        digest.ReceiveEnd();
+        if (Hex(digest.Value()) != std::string_view(record, recordSize)) break;
+        blocks = k + 1;
+    }
+    return true;
+}
+
+bool HttpRestartableHandler::NeedToReceive() {
+    bytesReceived_ = 0;
+    if (DownloadFileFacts::ExistsAt(final_)) {
+        ForceNonexistence(hash_);
+        ForceNonexistence(temporary_);
+        SetContentLengthLog(DownloadFileFacts::SizeAt(final_));
+        return false;
+    }
+    if (DownloadFileFacts::ExistsAt(temporary_) && DownloadFileFacts::ExistsAt(hash_)) {
+        Touch(temporary_);
+        std::uint64_t blocks = 0;
+        // A record of another version tells nothing of the partial file, and a partial file
+        // without a good block is worth nothing: it starts again, empty, at 0 (a record of
+        // another version must not fail every later attempt alike).
+        if (VerifiedBlocks(blocks) && blocks > 0) {
+            bytesReceived_ = blocks * blockSize;
+            return true;
+        }
+        ForceNonexistence(temporary_);
+    }
+    ForceNonexistence(hash_);
+    if (!DownloadFileFacts::ExistsAt(temporary_))
+        CreateFile(temporary_);
+    else
+        Touch(temporary_);
+    return true;
+}
+
+void HttpRestartableHandler::SetContentLengthLog(unsigned long long length) {
+    if (slot_ == 0 || lengthLogged_) return;
+    lengthLogged_ = true;
+    if (logLocation_.IsEmpty()) return;
+    const std::uint32_t value =
+        length >= (1ull << 32) ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    FileWritingPath log(logLocation_, FileWritingPath::OpenExistingFileOrNewFile());
+    FileWriter(log, 4ull * (slot_ - 1)) << ConstData(bytes, 4);
+    log.Close();
+}
+
+unsigned long long HttpRestartableHandler::RemovePrecachedFiles(unsigned long long needed) {
+    const FileLocation parent = folder_.Parent();
+    for (const std::uint64_t id : actionIds_) {
+        if (needed == 0) break;
+        const FileLocation action = parent.Child(StdToUTF8Ref(std::to_string(id)));
+        if (action == folder_ || !DownloadFileFacts::ExistsAt(action)) continue;
+        std::vector<std::string> removed;
+        const auto Pass = [&](const FileLocation& folder, bool skipRemovedList) {
+            for (FileLoop loop(folder, UStringRef<UTF8>(), false); loop.Unfinished() && needed > 0;
+                 ++loop) {
+                try {
+                    const FileItem& item = *loop;
+                    if (!item.IsFile()) continue;
+                    const std::string name = UTF8ToStd(item.Name().NameURef());
+                    if (skipRemovedList && name == "removed") continue;
+                    const std::uint64_t size = DownloadFileFacts::SizeAt(item.Location());
+                    ForceNonexistenceWithRetry(item.Location(), NoFileRetryLog());
+                    bytesFreed_ += size;
+                    diskLimit_ += size;
+                    removed.push_back(name);
+                    needed = size >= needed ? 0 : needed - size;
+                } catch (...) {
+                }
+            }
+        };
+        Pass(action.Child(U8("named")), false);
+        Pass(action, true);
+        if (removed.empty()) continue;
+        FileWritingPath list(action.Child(U8("removed")),
+                             FileWritingPath::OpenExistingFileOrNewFile());
+        FileWriter writer(list, FileWriter::WritePositionEndOfFile());
+        for (const std::string& name : removed)
+            writer << ConstData(name + "\n");
+        list.Close();
+    }
+    return needed;
+}

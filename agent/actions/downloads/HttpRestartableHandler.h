@@ -1,0 +1,110 @@
+// HttpRestartableHandler: the resumable transfer of one file of a download job. The file arrives
+// in "{n}_tmp" beside its final name; while it arrives, the SHA-256 digest of every complete block
+// of 10000 bytes goes to "{n}_hash" (a 64-byte header "hash2.0", then 64 lower-case hexadecimal
+// characters per block). Before the next attempt NeedToReceive checks the partial file against
+// those records and asks the server only for the bytes after the last good block. The handler
+// sends the throttling fields the serving relay honours, keeps the job's disk budget and the
+// disk's minimum free space (removing files precached for other actions when space runs short),
+// checks announced and received sizes against the expected one, records each file's length in
+// the job's content-length log ("pending") and moves the finished file into place.
+//
+// Calling order: Set, NeedToReceive; when it answers true, SetContentLengthLogLoc and the GET
+// engine; then EndReceived, BytesReceived and BytesFreed. Cancel and Pause may come from any
+// thread.
+#pragma once
+
+#include "agent/actions/downloads/HttpHandler.h"
+#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+
+class DownloadFileInfo;
+class FileWritingPath;
+class FileWriter;
+
+// The version tag that begins a chunk-hash file.
+inline constexpr const char* cHashVersion = "hash2.0";
+
+class HttpRestartableHandler : public HttpHandler {
+public:
+    static constexpr std::uint64_t blockSize = 10000;
+    static constexpr std::uint64_t recordSize = 64;
+    // The free bytes of the file system that holds a location.
+    using FreeSpace = std::function<std::uint64_t(const FileLocation&)>;
+
+    // `precacheActionIds`: the actions whose precached files may be removed for space.
+    explicit HttpRestartableHandler(std::list<std::uint64_t> precacheActionIds);
+    ~HttpRestartableHandler() override;
+    HttpRestartableHandler(const HttpRestartableHandler&) = delete;
+    HttpRestartableHandler& operator=(const HttpRestartableHandler&) = delete;
+
+    // Sets the handler up for one file `name` of `folder`. `info` must outlive the transfer.
+    void Set(const DownloadFileInfo& info, const URL& url, const FileLocation& folder,
+             const FileName& name, unsigned long contentLengthSlot, unsigned long bytesPerSecond,
+             const UStringRef<UTF8>& throttleGroup, bool dynamicEnabled, unsigned long dynamicMax,
+             unsigned long dynamicMin, unsigned long dynamicPercentage, bool diskChecks,
+             unsigned long long diskLimit, unsigned long long minimumFree);
+    void SetContentLengthLogLoc(const FileLocation& location) { logLocation_ = location; }
+    // Whether the file must still be received, and from which offset (BytesReceived). A
+    // chunk-hash file that does not begin with the version tag is no record: both side files go
+    // and the file starts again at 0.
+    bool NeedToReceive();
+
+    void ProcessRequestHeader(MessageReceiver& request) override;
+    void ProcessResponseHeader(const UStringRef<UTF8>& head) override;
+    void ReceiveStart() override;
+    void Receive(ConstData bytes) override;
+    void ReceiveEnd() override;
+    // Cancel, then pause (cleared as it is reported), then the agent's stop.
+    void GetStop() override;
+
+    bool EndReceived() const { return endReceived_.load(); }
+    unsigned long long BytesReceived() const { return bytesReceived_.load(); }
+    unsigned long long BytesFreed() const { return bytesFreed_; }
+    void Cancel() { cancel_.store(true); }
+    void Pause() { pause_.store(true); }
+    bool Canceled() const { return cancel_.load(); }
+    // Closes both writing paths when open.
+    void Reset();
+    // Writes the current file's length to its slot of the content-length log, once per file.
+    void SetContentLengthLog(unsigned long long length);
+    // Frees up to `needed` bytes from the listed actions' precached files; answers what is left.
+    unsigned long long RemovePrecachedFiles(unsigned long long needed);
+
+    // For tests: where the free space comes from (CalculateFreeSpace unless set).
+    void SetFreeSpace(FreeSpace freeSpace) { freeSpace_ = std::move(freeSpace); }
+
+private:
+    void CheckExpectedSize(unsigned long long size) const;
+    void CheckDisk(std::uint64_t size);
+    void WriteRecord();
+    void CloseWriters();
+    bool VerifiedBlocks(std::uint64_t& blocks);
+
+    const DownloadFileInfo* info_ = nullptr;
+    FileLocation final_, hash_, temporary_, folder_;
+    unsigned long slot_ = 0;
+    std::atomic<bool> cancel_{false}, pause_{false};
+    std::atomic<unsigned long long> bytesReceived_{0};
+    std::atomic<bool> endReceived_{false};
+    bool lengthLogged_ = false;
+    FileLocation logLocation_;
+    unsigned long bytesPerSecond_ = 0;
+    std::string throttleGroup_;
+    bool dynamicEnabled_ = false;
+    unsigned long dynamicMax_ = 0, dynamicMin_ = 0, dynamicPercentage_ = 0;
+    std::unique_ptr<FileWritingPath> hashPath_, temporaryPath_;
+    std::unique_ptr<FileWriter> hashWriter_, temporaryWriter_;
+    OpenSSLHashReceiver chunkHash_;
+    bool diskChecks_ = false;
+    unsigned long long diskLimit_ = 0, minimumFree_ = 0;
+    unsigned long long bytesFreed_ = 0;
+    std::list<std::uint64_t> actionIds_;
+    FreeSpace freeSpace_;
+};

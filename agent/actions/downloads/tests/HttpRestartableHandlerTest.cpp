@@ -1,0 +1,355 @@
+// The resumable transfer against a loopback server: the request fields, the block digests and
+// the resume after a cut, the checks of the answer's head, the content-length log, the disk
+// budget with the removal of precached files, and the field search of the plain handler.
+#include "agent/actions/downloads/HttpRestartableHandler.h"
+
+#include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/downloads/tests/DownloadTestSupport.h"
+#include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/net/http/get/HttpGet.h"
+#include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/errorfamily/HttpErrors.h"
+#include "testing/ScopedLocale.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace DownloadTests;
+
+constexpr TimeInterval testTimeout(10 * 1000000);
+
+class HttpRestartableHandlerTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { ASSERT_TRUE(locale.Use(GetParam())); }
+
+    std::string Work(const std::string& suffix = "") const { return folder.Child("1" + suffix); }
+
+    // Sets the handler up for the work file "1" of the folder from `url`.
+    void SetUpFile(HttpRestartableHandler& handler, const DownloadFileInfo& info,
+                   const std::string& url, unsigned long slot = 1, unsigned long rate = 0,
+                   const std::string& group = "", bool dynamic = false, bool diskChecks = false,
+                   unsigned long long diskLimit = 0, unsigned long long minimumFree = 0) {
+        handler.Set(info, URL(StdToUTF8Ref(url)), Location(folder.Path()), FileName(U8("1")), slot,
+                    rate, StdToUTF8Ref(group), dynamic, 900, 100, 50, diskChecks, diskLimit,
+                    minimumFree);
+        handler.SetContentLengthLogLoc(Location(folder.Child("pending")));
+    }
+
+    // One transfer through the GET engine.
+    static void Fetch(HttpRestartableHandler& handler) {
+        AuthenticationHandler auth;
+        HttpGet(handler, auth, testTimeout, false);
+    }
+
+    Testing::ScopedLocale locale;
+    Testing::TemporaryFolder folder;
+    const std::string content = Content(30000);
+    DownloadFileInfo info{
+        "http://127.0.0.1/Content1.txt", "30000", "", "Content1.txt", true, true, 1, false};
+};
+
+TEST_P(HttpRestartableHandlerTest, TheRequestCarriesTheAgentRangeAndThrottleFields) {
+    RangeServer relay(content);
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, relay.server.Url("/file"), 1, 20000, "group-a", true);
+    ASSERT_TRUE(handler.NeedToReceive());
+    Fetch(handler);
+    const auto requests = relay.server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const Testing::ScriptedRequest& request = requests[0];
+    EXPECT_EQ(request.Header("User-Agent"), "Tarnel ZELClient 10.0.16.61");
+    EXPECT_EQ(request.Header("Range"), "bytes=0-");
+    EXPECT_EQ(request.Header("x-zel-download-bytespersecond"), "20000");
+    EXPECT_EQ(request.Header("x-zel-download-throttlegroup"), "group-a");
+    EXPECT_EQ(request.Header("x-zel-dynamic-enabled"), "1");
+    EXPECT_EQ(request.Header("x-zel-dynamic-maxbytespersecond"), "900");
+    EXPECT_EQ(request.Header("x-zel-dynamic-minbytespersecond"), "100");
+    EXPECT_EQ(request.Header("x-zel-dynamic-percentage"), "50");
+    EXPECT_TRUE(handler.EndReceived());
+    EXPECT_TRUE(ReadFile(Work()) == content);
+    EXPECT_FALSE(Exists(Work("_hash")));
+    EXPECT_FALSE(Exists(Work("_tmp")));
+}
+
+TEST_P(HttpRestartableHandlerTest, NoRateSendsNoThrottleFieldsAndARateWithoutGroupNoGroup) {
+    RangeServer relay(content);
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, relay.server.Url("/file"));
+    ASSERT_TRUE(handler.NeedToReceive());
+    Fetch(handler);
+    ASSERT_TRUE(handler.NeedToReceive() == false);
+    std::remove(Work().c_str());
+    SetUpFile(handler, info, relay.server.Url("/file"), 1, 5);
+    ASSERT_TRUE(handler.NeedToReceive());
+    Fetch(handler);
+    const auto requests = relay.server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].Header("x-zel-download-bytespersecond"));
+    EXPECT_FALSE(requests[0].Header("x-zel-dynamic-enabled"));
+    EXPECT_EQ(requests[1].Header("x-zel-download-bytespersecond"), "5");
+    EXPECT_FALSE(requests[1].Header("x-zel-download-throttlegroup"));
+}
+
+// A cut after two and a half blocks leaves two records; the next attempt asks for the rest.
+TEST_P(HttpRestartableHandlerTest, ACutTransferResumesAfterItsLastVerifiedBlock) {
+    RangeServer relay(content, 25000);
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, relay.server.Url("/file"));
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_ANY_THROW(Fetch(handler));
+    handler.Reset();
+    EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(content, 2));
+    EXPECT_TRUE(ReadFile(Work("_tmp")) == content.substr(0, 25000));
+    SetUpFile(handler, info, relay.server.Url("/file"));
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_EQ(handler.BytesReceived(), 20000u);
+    Fetch(handler);
+    const auto requests = relay.server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=20000-");
+    EXPECT_TRUE(ReadFile(Work()) == content);
+    EXPECT_FALSE(Exists(Work("_hash")));
+    EXPECT_FALSE(Exists(Work("_tmp")));
+}
+
+TEST_P(HttpRestartableHandlerTest, AnAlteredBlockMovesTheResumeBack) {
+    struct Case {
+        std::size_t alteredAt;
+        std::uint64_t resumeAt;
+    };
+    for (const Case& c : {Case{15000, 10000}, Case{10, 0}, Case{24000, 20000}}) {
+        SCOPED_TRACE(c.alteredAt);
+        std::string partial = content.substr(0, 25000);
+        partial[c.alteredAt] = static_cast<char>(partial[c.alteredAt] ^ 0x5A);
+        WriteFile(Work("_tmp"), partial);
+        WriteFile(Work("_hash"), HashFileOf(content, 2));
+        HttpRestartableHandler handler({});
+        SetUpFile(handler, info, "http://127.0.0.1:1/file");
+        ASSERT_TRUE(handler.NeedToReceive());
+        EXPECT_EQ(handler.BytesReceived(), c.resumeAt);
+        if (c.resumeAt == 0) {
+            EXPECT_TRUE(ReadFile(Work("_tmp")) == "");
+            EXPECT_FALSE(Exists(Work("_hash")));
+        }
+    }
+}
+
+// A record of another version once failed every later attempt alike; it now starts again.
+TEST_P(HttpRestartableHandlerTest, AChunkHashFileOfAnotherVersionStartsTheFileAgain) {
+    std::string records = HashFileOf(content, 2);
+    records.replace(0, 7, "hash1.0");
+    WriteFile(Work("_tmp"), content.substr(0, 25000));
+    WriteFile(Work("_hash"), records);
+    RangeServer relay(content);
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, relay.server.Url("/file"));
+    ASSERT_NO_THROW(EXPECT_TRUE(handler.NeedToReceive()));
+    EXPECT_EQ(handler.BytesReceived(), 0u);
+    EXPECT_EQ(ReadFile(Work("_tmp")), "");
+    EXPECT_FALSE(Exists(Work("_hash")));
+    Fetch(handler);
+    EXPECT_TRUE(ReadFile(Work()) == content);
+}
+
+TEST_P(HttpRestartableHandlerTest, AFinalFileInPlaceNeedsNoTransferAndLogsItsSize) {
+    WriteFile(Work(), content);
+    WriteFile(Work("_tmp"), "partial");
+    WriteFile(Work("_hash"), "hash2.0");
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, "http://127.0.0.1:1/file", 3);
+    EXPECT_FALSE(handler.NeedToReceive());
+    EXPECT_FALSE(Exists(Work("_tmp")));
+    EXPECT_FALSE(Exists(Work("_hash")));
+    // 30000 = 0x7530 in slot 3: bytes 8 to 11.
+    EXPECT_EQ(ReadFile(folder.Child("pending")),
+              std::string(8, '\0') + std::string("\x00\x00\x75\x30", 4));
+}
+
+TEST_P(HttpRestartableHandlerTest, TheContentLengthLogKeepsOtherSlots) {
+    WriteFile(folder.Child("pending"), std::string(12, '\x11'));
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, "http://127.0.0.1:1/file", 2);
+    handler.SetContentLengthLog(1ull << 32);
+    handler.SetContentLengthLog(5);
+    EXPECT_EQ(ReadFile(folder.Child("pending")),
+              std::string(4, '\x11') + std::string(4, '\xFF') + std::string(4, '\x11'));
+    SetUpFile(handler, info, "http://127.0.0.1:1/file", 0);
+    handler.SetContentLengthLog(7);
+    EXPECT_EQ(ReadFile(folder.Child("pending"))->size(), 12u);
+}
+
+// The answer's head checked against the bytes already received (20000) and the expected size.
+TEST_P(HttpRestartableHandlerTest, TheAnswersRangeStatusAndSizeAreChecked) {
+    using Check = std::function<void()>;
+    struct Case {
+        const char* name;
+        unsigned long status;
+        std::string head;
+        std::string expectedSize;
+        std::function<void(const Check&)> outcome;
+    };
+    const auto Accepted = [](const Check& check) { EXPECT_NO_THROW(check()); };
+    const auto BadRange = [](const Check& check) {
+        EXPECT_THROW(check(), HttpRestartableBadRangeSpecifier);
+    };
+    const auto Mismatch = [](const Check& check) {
+        EXPECT_THROW(check(), HttpRestartableSizeMismatch);
+    };
+    const Case cases[] = {
+        {"the rest", 206, "content-range: bytes 20000-29999/30000\r\n", "30000", Accepted},
+        {"short of the end", 206, "content-range: bytes 20000-29998/30000\r\n", "30000", BadRange},
+        {"elsewhere", 206, "content-range: bytes 10000-29999/30000\r\n", "30000", BadRange},
+        {"from 0", 206, "content-range: bytes 0-29999/30000\r\n", "30000", BadRange},
+        {"another total", 206, "content-range: bytes 20000-39999/40000\r\n", "30000", Mismatch},
+        {"no size to check", 206, "content-range: bytes 20000-39999/40000\r\n", "", Accepted},
+        {"no slash", 206, "content-range: bytes 20000-29999\r\n", "30000", BadRange},
+        {"not bytes", 206, "content-range: octets 20000-29999/30000\r\n", "30000", BadRange},
+        {"no digits", 206, "content-range: bytes -29999/30000\r\n", "30000", BadRange},
+        {"busy", 503, "", "30000",
+         [](const Check& check) { EXPECT_THROW(check(), HttpRestartableServerBusy); }},
+        {"not found", 404, "", "30000",
+         [](const Check& check) {
+             try {
+                 check();
+                 ADD_FAILURE() << "accepted";
+             } catch (const HttpRestartableServerBusy&) {
+                 ADD_FAILURE() << "busy";
+             } catch (const HttpRestartableBadHttpStatus&) {
+             }
+         }},
+        {"bad size text", 206, "content-range: bytes 20000-29999/30000\r\n", "30k",
+         [](const Check& check) { EXPECT_THROW(check(), HttpRestartableBadContent); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Work("_tmp"), content.substr(0, 25000));
+        WriteFile(Work("_hash"), HashFileOf(content, 2));
+        DownloadFileInfo item = info;
+        item.sizeText = c.expectedSize;
+        HttpRestartableHandler handler({});
+        SetUpFile(handler, item, "http://127.0.0.1:1/file");
+        ASSERT_TRUE(handler.NeedToReceive());
+        ASSERT_EQ(handler.BytesReceived(), 20000u);
+        handler.SetHttpStatus(c.status);
+        c.outcome([&] { handler.ProcessResponseHeader(StdToUTF8Ref(c.head)); });
+    }
+}
+
+// A whole answer starts over at 0 and its length is held against the expected size.
+TEST_P(HttpRestartableHandlerTest, AWholeAnswerStartsOverAndItsLengthIsChecked) {
+    WriteFile(Work("_tmp"), content.substr(0, 25000));
+    WriteFile(Work("_hash"), HashFileOf(content, 2));
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, "http://127.0.0.1:1/file");
+    ASSERT_TRUE(handler.NeedToReceive());
+    handler.SetHttpStatus(200);
+    handler.SetContentLength(30000);
+    handler.ProcessResponseHeader(U8("x-zel-sendbackchannel: \r\n"));
+    EXPECT_EQ(handler.BytesReceived(), 0u);
+    EXPECT_FALSE(handler.GetSendBackChannelFlag());
+    handler.SetContentLength(29999);
+    EXPECT_THROW(handler.ProcessResponseHeader(U8("")), HttpRestartableSizeMismatch);
+    handler.SetContentLength(30000);
+    handler.ProcessResponseHeader(U8("x-zel-sendbackchannel: yes\r\n"));
+    EXPECT_TRUE(handler.GetSendBackChannelFlag());
+}
+
+// A piece three blocks long that starts half a block into the file completes three blocks.
+TEST_P(HttpRestartableHandlerTest, APieceOverSeveralBlocksWritesARecordForEach) {
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, info, "http://127.0.0.1:1/file");
+    ASSERT_TRUE(handler.NeedToReceive());
+    handler.SetHttpStatus(200);
+    handler.ProcessResponseHeader(U8(""));
+    handler.ReceiveStart();
+    handler.Receive(ConstData(std::string_view(content).substr(0, 5000)));
+    handler.Receive(ConstData(std::string_view(content).substr(5000, 25000)));
+    handler.Reset();
+    EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(content, 3));
+    EXPECT_EQ(handler.BytesReceived(), 30000u);
+}
+
+TEST_P(HttpRestartableHandlerTest, TheCancelAndPauseFlagsStopTheTransfer) {
+    HttpRestartableHandler handler({});
+    handler.Pause();
+    EXPECT_THROW(handler.GetStop(), HttpHandlerPAUSE);
+    EXPECT_NO_THROW(handler.GetStop());
+    handler.Cancel();
+    handler.Pause();
+    EXPECT_THROW(handler.GetStop(), HttpHandlerCANCEL);
+    EXPECT_THROW(handler.GetStop(), HttpHandlerCANCEL);
+}
+
+// Precached files of other actions: "named" first, then the action folder's own files, never
+// "removed", whose list grows by each name.
+class PrecachedFilesTest : public HttpRestartableHandlerTest {
+protected:
+    void SetUp() override {
+        HttpRestartableHandlerTest::SetUp();
+        ::mkdir(folder.Child("7").c_str(), 0700);
+        ::mkdir(folder.Child("8").c_str(), 0700);
+        ::mkdir(folder.Child("8/named").c_str(), 0700);
+        WriteFile(folder.Child("8/named/x"), std::string(100, 'x'));
+        WriteFile(folder.Child("8/y"), std::string(50, 'y'));
+        WriteFile(folder.Child("8/removed"), "old\n");
+    }
+    std::string Work7() const { return folder.Child("7/1"); }
+    void SetUpIn7(HttpRestartableHandler& handler, const std::string& url, unsigned long long limit,
+                  unsigned long long minimumFree = 0) {
+        handler.Set(info, URL(StdToUTF8Ref(url)), Location(folder.Child("7")), FileName(U8("1")), 0,
+                    0, U8(""), false, 0, 0, 0, true, limit, minimumFree);
+    }
+};
+
+TEST_P(PrecachedFilesTest, ALimitBelowTheFileRemovesPrecachedFilesOfTheListedActions) {
+    RangeServer relay(content);
+    HttpRestartableHandler handler({7, 9, 8});
+    handler.SetFreeSpace([](const FileLocation&) { return ~0ull; });
+    SetUpIn7(handler, relay.server.Url("/file"), 30000 - 120);
+    ASSERT_TRUE(handler.NeedToReceive());
+    Fetch(handler);
+    EXPECT_TRUE(ReadFile(Work7()) == content);
+    EXPECT_FALSE(Exists(folder.Child("8/named/x")));
+    EXPECT_FALSE(Exists(folder.Child("8/y")));
+    EXPECT_EQ(ReadFile(folder.Child("8/removed")), "old\nx\ny\n");
+    EXPECT_EQ(handler.BytesFreed(), 150u);
+}
+
+TEST_P(PrecachedFilesTest, NotEnoughToRemoveExceedsTheDiskLimit) {
+    RangeServer relay(content);
+    HttpRestartableHandler handler({8});
+    handler.SetFreeSpace([](const FileLocation&) { return ~0ull; });
+    SetUpIn7(handler, relay.server.Url("/file"), 30000 - 1000);
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_THROW(Fetch(handler), HttpRestartableDiskLimitExceeded);
+    EXPECT_EQ(ReadFile(folder.Child("8/removed")), "old\nx\ny\n");
+    EXPECT_TRUE(Exists(folder.Child("8/removed")));
+}
+
+TEST_P(PrecachedFilesTest, FreeSpaceShortOfTheMinimumExceedsTheFreeSpace) {
+    RangeServer relay(content);
+    HttpRestartableHandler handler({});
+    handler.SetFreeSpace([](const FileLocation&) { return 100000ull; });
+    SetUpIn7(handler, relay.server.Url("/file"), ~0ull, 99000);
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_THROW(Fetch(handler), HttpRestartableDiskFreeExceeded);
+    EXPECT_TRUE(Exists(folder.Child("8/y")));
+}
+
+TEST(HttpHandler, FindHeaderValueMatchesOnlyAtALineStart) {
+    const UStringRef<UTF8> head =
+        U8("x-content-range: no\r\ncontent-range:  \tbytes 1-2/3\r\nb: c");
+    EXPECT_EQ(UTF8ToStd(HttpHandler::FindHeaderValue(head, U8("content-range:"))), "bytes 1-2/3");
+    EXPECT_EQ(UTF8ToStd(HttpHandler::FindHeaderValue(head, U8("b:"))), "c");
+    EXPECT_TRUE(HttpHandler::FindHeaderValue(head, U8("range:")).IsEmpty());
+    EXPECT_TRUE(HttpHandler::FindHeaderValue(head, U8("")).IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, HttpRestartableHandlerTest, ::testing::Values("C", "C.UTF-8"));
+INSTANTIATE_TEST_SUITE_P(Locales, PrecachedFilesTest, ::testing::Values("C", "C.UTF-8"));
+
+} // namespace

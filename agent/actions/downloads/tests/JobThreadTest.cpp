@@ -1,0 +1,407 @@
+// A download job end to end against loopback servers: the marker files it leaves for success, a
+// missing source, used-up retries, direct recovery, a busy peer, a cancel, a paused plug-in and
+// a disabled retry; its debug file; and two jobs at once over TLS, each with its own CA bundle.
+#include "agent/actions/downloads/JobThread.h"
+
+#include "agent/actions/downloads/ClientDownloadPluginManager.h"
+#include "agent/actions/downloads/JobRetryState.h"
+#include "agent/actions/downloads/tests/DownloadTestSupport.h"
+#include "agent/net/peers/VornhiveDownloadConfiguration.h"
+#include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
+#include "agent/settings/options/SettingValueReaders.h"
+#include "files/storage/StoragePath.h"
+#include "testing/LoopbackRelay.h"
+#include "testing/TestCertificateAuthority.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace DownloadTests;
+using Testing::ScriptedAnswer;
+using Testing::ScriptedHttpServer;
+
+// A peer cache that offers one URL for every file and notes the peers it is told to forget.
+class PeerOfferingOneUrl : public VornhiveDownloadConfiguration {
+public:
+    explicit PeerOfferingOneUrl(std::string url) : url_(std::move(url)) {}
+    bool GetDownloadURL(std::string_view, URL& url) const override {
+        url = URL(StdToUTF8Ref(url_));
+        return true;
+    }
+    void RemovePeerFromList(const URL& url, std::string_view) const override {
+        removed.push_back(UTF8ToStd(url.UText()));
+    }
+    mutable std::vector<std::string> removed;
+
+private:
+    std::string url_;
+};
+
+class JobThreadTest : public EmptySettingsFixture {
+protected:
+    void SetUp() override {
+        EmptySettingsFixture::SetUp();
+        StoragePath::SetStorageLocation(Location(folder.Child("storage")));
+        ::mkdir(folder.Child("storage").c_str(), 0700);
+        ::mkdir(data.c_str(), 0700);
+        std::filesystem::create_directories(jobFolder);
+        JobThread::SetDataLoc(Location(data));
+        ASSERT_TRUE(SetSettingValueFileLocation(U8("_ZELClient_JobThread_DebugOutPath"),
+                                                Location(folder.Child("job.log"))));
+        JobRetryState::SetClock([] { return 5000000u; });
+        DownloadPluginBaseProcess::SetSleep(
+            [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    }
+    void TearDown() override {
+        JobRetryState::SetClock({});
+        DownloadPluginBaseProcess::SetSleep({});
+        JobThread::SetMaxRetries(432);
+        JobThread::SetDownloadDirectRecovery(false);
+        StoragePath::Reset();
+    }
+
+    void AddItem(const std::string& url, const std::string& size = "30000",
+                 const std::string& hash = "sha256:ab12", bool alreadyPresent = false) {
+        list.AddOrdinal(url, size, hash, "Content1.txt", true, alreadyPresent);
+    }
+    void UseMirror(const ScriptedHttpServer& server) {
+        configuration.SetMirrorUrl(URL(StdToUTF8Ref(server.Url("/mirror"))), 5);
+    }
+    // Runs the job's Main on this thread.
+    void RunJob(bool retryEnabled = true, const BaseDownloadPluginManager* plugins = nullptr) {
+        JobThread job(5, list, Location(jobFolder), configuration, {}, retryEnabled, false, 0, 0,
+                      false, plugins);
+        job.Main();
+        success = job.GetSuccess();
+    }
+    std::string Job(const std::string& name) const { return jobFolder + "/" + name; }
+    std::string DebugLines() const { return ReadFile(folder.Child("job.log")).value_or(""); }
+    std::vector<std::string> JobFiles() const {
+        std::vector<std::string> names;
+        if (!Exists(jobFolder)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(jobFolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void WriteRecord(std::uint32_t count, std::uint32_t before = 0) {
+        const FileLocation location = Location(jobFolder);
+        JobRetryState state(location);
+        state.retryCount = count;
+        state.countBeforeRecovery = before;
+        state.lastFailureMinute = 1;
+        state.WriteRetryData();
+    }
+    JobRetryState ReadRecord() {
+        static FileLocation location;
+        location = Location(jobFolder);
+        JobRetryState state(location);
+        EXPECT_TRUE(state.ReadRetryData());
+        return state;
+    }
+
+    const std::string data = folder.Child("data");
+    const std::string jobFolder = folder.Child("data/__Download/site-a/5");
+    const std::string content = Content(30000);
+    DownloadList list;
+    DownloadConfiguration configuration;
+    bool success = false;
+};
+
+TEST_P(JobThreadTest, AllItemsFetchedWriteTheSuccessMarkerAndDropTheRetryRecord) {
+    RangeServer relay(content);
+    UseMirror(relay.server);
+    AddItem("http://origin.invalid/Content1.txt");
+    WriteRecord(3);
+    RunJob();
+    EXPECT_TRUE(success);
+    EXPECT_EQ(ReadFile(Job("0")), "A");
+    EXPECT_TRUE(ReadFile(Job("1")) == content);
+    EXPECT_FALSE(Exists(Job("retry")));
+    // The content length went to slot 1 of "pending".
+    EXPECT_EQ(ReadFile(Job("pending")), std::string("\x00\x00\x75\x30", 4));
+    const auto requests = relay.server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/mirror/5/1");
+    EXPECT_NE(DebugLines().find(" -- Download debug Http request for " +
+                                relay.server.Url("/mirror/5/1") + "\n"),
+              std::string::npos)
+        << DebugLines();
+}
+
+TEST_P(JobThreadTest, WorkFilesAlreadyThereNeedNoTransfer) {
+    AddItem("http://origin.invalid/Content1.txt");
+    AddItem("http://origin.invalid/Content2.txt");
+    WriteFile(Job("1"), "one");
+    WriteFile(Job("sha256_2_ab12"), "two");
+    WriteRecord(1);
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("0")), "A");
+    EXPECT_FALSE(Exists(Job("retry")));
+}
+
+TEST_P(JobThreadTest, NothingRequiredLeavesNothing) {
+    list.AddOrdinal("http://origin.invalid/a", "1", "sha256:ab", "a", false, false);
+    list.AddOrdinal("http://origin.invalid/b", "1", "sha256:ab", "b", true, true);
+    RunJob();
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+    list.Reset();
+    RunJob();
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+}
+
+TEST_P(JobThreadTest, NoSourceIsAFinalFailureWithTheNoteInTheDebugFile) {
+    AddItem("http://origin.invalid/Content1.txt");
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("failed")), "DownloadManager provided with no source configuration");
+    EXPECT_NE(DebugLines().find("Failure (action 5): The download "
+                                "http://origin.invalid/Content1.txt cannot start from relay or "
+                                "directly"),
+              std::string::npos)
+        << DebugLines();
+    // A second final failure is appended.
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("failed")), "DownloadManager provided with no source configuration"
+                                       "DownloadManager provided with no source configuration");
+}
+
+TEST_P(JobThreadTest, ARetryableFailureIsCountedUntilTheRetriesAreUsedUp) {
+    ScriptedHttpServer server;
+    server.SetResponder([](const auto&) { return ScriptedAnswer::Status(404, "Not Found"); });
+    UseMirror(server);
+    AddItem("http://origin.invalid/Content1.txt");
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("lastFailure")), "HttpRestartableBadHttpStatus");
+    JobRetryState state = ReadRecord();
+    EXPECT_EQ(state.retryCount, 1u);
+    EXPECT_EQ(state.lastFailureMinute, 5000000u);
+    EXPECT_FALSE(Exists(Job("failed")));
+    WriteRecord(432);
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("failed")), "HttpRestartableBadHttpStatus");
+    EXPECT_NE(DebugLines().find("Failing (action 5) after 432 retries.\n"), std::string::npos)
+        << DebugLines();
+    EXPECT_NE(DebugLines().find("Retrying (action 5): HttpRestartableBadHttpStatus\n"),
+              std::string::npos);
+}
+
+TEST_P(JobThreadTest, DirectRecoveryGrantsOneSecondSeries) {
+    ScriptedHttpServer server;
+    server.SetResponder([](const auto&) { return ScriptedAnswer::Status(404, "Not Found"); });
+    configuration.directSubnetOk = true;
+    configuration.downloadDirectEnabled = true;
+    AddItem(server.Url("/Content1.txt"));
+    JobThread::SetDownloadDirectRecovery(true);
+    WriteRecord(432);
+    RunJob();
+    JobRetryState state = ReadRecord();
+    EXPECT_EQ(state.retryCount, 1u);
+    EXPECT_EQ(state.countBeforeRecovery, 432u);
+    EXPECT_FALSE(Exists(Job("failed")));
+    EXPECT_NE(DebugLines().find(" (direct download)"), std::string::npos);
+    WriteRecord(432, 432);
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("failed")), "HttpRestartableBadHttpStatus");
+}
+
+TEST_P(JobThreadTest, APeersBusyAnswerIsNotCountedAndAFailedPeerIsForgotten) {
+    ScriptedHttpServer server;
+    server.Script(ScriptedAnswer::Status(503, "Busy"));
+    server.Script(ScriptedAnswer::Status(404, "Not Found"));
+    PeerOfferingOneUrl peer(server.Url("/peer/Content1.txt"));
+    configuration.peerConfiguration = &peer;
+    AddItem("http://origin.invalid/Content1.txt");
+    RunJob();
+    JobRetryState state = ReadRecord();
+    EXPECT_EQ(state.retryCount, 0u);
+    EXPECT_EQ(state.lastFailureMinute, 5000000u);
+    EXPECT_EQ(ReadFile(Job("lastFailure")), "HttpRestartableServerBusy");
+    EXPECT_TRUE(peer.removed.empty());
+    // No throttle fields and no content length for a peer.
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(server.Requests()[0].Header("x-zel-download-bytespersecond"));
+    RunJob();
+    EXPECT_EQ(ReadRecord().retryCount, 1u);
+    EXPECT_EQ(peer.removed, std::vector<std::string>{server.Url("/peer/Content1.txt")});
+}
+
+TEST_P(JobThreadTest, ADisabledRetryLeavesNothing) {
+    ScriptedHttpServer server;
+    server.SetResponder([](const auto&) { return ScriptedAnswer::Status(404, "Not Found"); });
+    UseMirror(server);
+    AddItem("http://origin.invalid/Content1.txt");
+    RunJob(false);
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{"1_tmp"});
+}
+
+TEST_P(JobThreadTest, ACancelDeletesTheJobFolderOnlyInsideTheDataFolder) {
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside);
+        JobThread::SetDataLoc(Location(inside ? data : folder.Child("elsewhere")));
+        std::filesystem::create_directories(jobFolder);
+        ScriptedHttpServer server;
+        ScriptedAnswer late;
+        late.body = content;
+        late.delayHead = std::chrono::milliseconds(1500);
+        server.Script(late);
+        UseMirror(server);
+        list.Reset();
+        AddItem("http://origin.invalid/Content1.txt");
+        auto* job = new JobThread(5, list, Location(jobFolder), configuration, {}, true, false, 0,
+                                  0, false, nullptr);
+        ThreadableRef owner(job);
+        owner.Run();
+        const auto start = std::chrono::steady_clock::now();
+        while (server.Requests().empty() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        job->Cancel();
+        while (!owner.GetFinished() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(owner.GetFinished());
+        EXPECT_FALSE(owner.GetUnhandledException());
+        EXPECT_EQ(Exists(jobFolder), !inside);
+        EXPECT_NE(DebugLines().find("Canceled on progress download (Action 5): HttpHandlerCANCEL"),
+                  std::string::npos);
+    }
+}
+
+// The plug-in is chosen again by the source URL (the mirror's, by hash): "*" serves it.
+TEST_P(JobThreadTest, APauseInAPluginLeavesNothing) {
+    const std::string program = folder.Child("listen.sh");
+    WriteFile(program, "#!/bin/sh\nread line\nexit 0\n");
+    ::chmod(program.c_str(), 0755);
+    WriteFile(folder.Child("plugin_a"),
+              "{\"managed_scheme\": \"*\", \"check_type\": \"none\", \"download_cmd\": \"" +
+                  program + "\", \"download_cmd_pars\": null}");
+    ClientDownloadPluginManager plugins;
+    plugins.Initialize(Location(folder.Path()));
+    ScriptedHttpServer server;
+    UseMirror(server);
+    AddItem("fetch://origin/Content1.txt");
+    auto* job = new JobThread(5, list, Location(jobFolder), configuration, {}, true, false, 0, 0,
+                              false, &plugins);
+    ThreadableRef owner(job);
+    owner.Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    job->Pause();
+    const auto start = std::chrono::steady_clock::now();
+    while (!owner.GetFinished() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(owner.GetFinished());
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+    EXPECT_NE(DebugLines().find("ClientDownloadPluginCanceled"), std::string::npos) << DebugLines();
+    EXPECT_NE(DebugLines().find("Notifying to the plug-in that it must pause processing"),
+              std::string::npos);
+}
+
+TEST_P(JobThreadTest, APluginFailureBecomesTheJobsText) {
+    const std::string program = folder.Child("fail.sh");
+    WriteFile(program, "#!/bin/sh\nexit 3\n");
+    ::chmod(program.c_str(), 0755);
+    WriteFile(folder.Child("plugin_a"),
+              "{\"managed_scheme\": \"*\", \"check_type\": \"none\", \"download_cmd\": \"" +
+                  program + "\", \"download_cmd_pars\": null}");
+    ClientDownloadPluginManager plugins;
+    plugins.Initialize(Location(folder.Path()));
+    ScriptedHttpServer server;
+    UseMirror(server);
+    AddItem("fetch://origin/Content1.txt");
+    RunJob(true, &plugins);
+    EXPECT_EQ(ReadFile(Job("lastFailure")),
+              "The plugin failed to write the response file or wrote an invalid one: InvalidJSON");
+    EXPECT_EQ(ReadRecord().retryCount, 1u);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// Two jobs at once over TLS to the relay, each with its own CA bundle: both verify the relay
+// (and fail only on its 404), however their bundles come and go.
+TEST_P(JobThreadTest, TwoJobsAtOnceWithTheirOwnBundlesBothVerify) {
+    Testing::LoopbackRelay relay;
+    const std::string root = *ReadFile(Testing::TestCAFile("root", ".pem"));
+    std::vector<std::string> jobs;
+    std::vector<ThreadableRef> owners;
+    for (int i = 0; i < 2; ++i) {
+        const std::string certificates = folder.Child("certificates-" + std::to_string(i));
+        ::mkdir(certificates.c_str(), 0700);
+        WriteFile(certificates + "/root.pem", root);
+        if (i == 1)
+            WriteFile(certificates + "/other.pem",
+                      *ReadFile(Testing::TestCAFile("foreign-root", ".pem")));
+        DownloadConfiguration own;
+        own.directSubnetOk = true;
+        own.downloadDirectEnabled = true;
+        own.caCertDirectory = certificates;
+        own.ignoreDefaultCaCerts = true;
+        DownloadList items;
+        items.AddOrdinal("https://127.0.0.1:" + std::to_string(relay.Port()) + "/job-" +
+                             std::to_string(i),
+                         "", "sha256:ab12", "Content1.txt", true, false);
+        const std::string folderOfJob = data + "/__Download/site-a/" + std::to_string(10 + i);
+        std::filesystem::create_directories(folderOfJob);
+        jobs.push_back(folderOfJob);
+        owners.emplace_back(new JobThread(10 + i, items, Location(folderOfJob), own, {}, true,
+                                          false, 0, 0, false, nullptr));
+    }
+    for (ThreadableRef& owner : owners)
+        owner.Run();
+    const auto start = std::chrono::steady_clock::now();
+    for (ThreadableRef& owner : owners)
+        while (!owner.GetFinished() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const std::string& job : jobs) {
+        SCOPED_TRACE(job);
+        EXPECT_EQ(ReadFile(job + "/lastFailure"), "HttpRestartableBadHttpStatus");
+    }
+    EXPECT_NE(DebugLines().find("caCert path: "), std::string::npos);
+    EXPECT_NE(DebugLines().find("/certificates-1/other.pem to the ca bundle"), std::string::npos);
+}
+
+// A job against the relay's mirror: a transfer cut at half resumes after its last verified
+// block and the file comes whole; an answer from the wrong offset is refused.
+TEST_P(JobThreadTest, AJobAgainstTheRelayResumesACutTransfer) {
+    const std::string source = folder.Child("Content1.txt");
+    WriteFile(source, content);
+    Testing::LoopbackRelayOptions options;
+    options.makeArguments = {"--download", "5:1:" + source};
+    Testing::LoopbackRelay relay(options);
+    configuration.SetMirrorUrl(URL(StdToUTF8Ref(relay.Url("/tnmirror/downloads"))), 5);
+    AddItem("http://origin.invalid/Content1.txt");
+    JobThread::SetDownloadLimitBytesPerSecond(200000);
+    relay.ArmFault("/tnmirror/downloads/5/1", "truncate");
+    RunJob();
+    EXPECT_FALSE(success);
+    EXPECT_EQ(ReadRecord().retryCount, 1u);
+    relay.ArmFault("/tnmirror/downloads/5/1", "bad-range");
+    RunJob();
+    EXPECT_EQ(ReadFile(Job("lastFailure")), "HttpRestartableBadRangeSpecifier");
+    RunJob();
+    JobThread::SetDownloadLimitBytesPerSecond(0);
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(ReadFile(Job("1")) == content);
+    std::vector<std::string> ranges;
+    for (const Testing::RelayRequest& request : relay.Requests())
+        if (request.path == "/tnmirror/downloads/5/1")
+            ranges.push_back(request.Header("Range").value_or("none"));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=10000-", "bytes=10000-"}));
+    const auto paced = relay.WaitForRequest(
+        [](const Testing::RelayRequest& r) {
+            return r.Header("x-zel-download-bytespersecond") == "200000";
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(paced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, JobThreadTest, ::testing::Values("C", "C.UTF-8"));
+
+} // namespace

@@ -1,0 +1,70 @@
+"""Download files of the deployment as the relay serves them: by ordinal and by hash, from an
+offset with "Range: bytes=N-", paced at the rate the agent asks for, and with the faults that
+change a byte, answer the wrong range or cut the body."""
+
+import hashlib
+import json
+import os
+import tempfile
+import time
+
+from tests import support
+
+CONTENT = bytes((i * 7919 + 13) % 251 for i in range(30000))
+SOURCE = os.path.join(tempfile.mkdtemp(prefix="zelrelay-download-"), "Content1.txt")
+with open(SOURCE, "wb") as _stream:
+    _stream.write(CONTENT)
+BY_ORDINAL = "/tnmirror/downloads/5/1"
+BY_HASH = "/tnmirror/downloads/sha256/" + hashlib.sha256(CONTENT).hexdigest()
+
+
+class DownloadFilesTest(support.RelayCase):
+    make_arguments = ("--download", f"5:1:{SOURCE}")
+
+    def tearDown(self):
+        self.control("clear-faults")
+
+    def test_the_manifest_lists_the_file_with_its_size_and_hashes(self):
+        manifest = json.loads(self.read_deployment("manifest.json"))
+        (download,) = manifest["downloads"]
+        self.assertEqual((download["action"], download["ordinal"], download["size"]), (5, 1, 30000))
+        self.assertEqual(download["sha256"], hashlib.sha256(CONTENT).hexdigest())
+        self.assertEqual(download["sha1"], hashlib.sha1(CONTENT).hexdigest())
+        self.assertEqual(download["url"], f"http://127.0.0.1:{self.port}{BY_ORDINAL}")
+
+    def test_a_range_from_an_offset_gets_the_rest(self):
+        for target in (BY_ORDINAL, BY_HASH):
+            with self.subTest(target):
+                whole = self.get(target, [("Range", "bytes=0-")])
+                self.assertEqual(whole.status, 200)
+                self.assertEqual(whole.body, CONTENT)
+                rest = self.get(target, [("Range", "bytes=20000-")])
+                self.assertEqual(rest.status, 206)
+                self.assertEqual(rest.header("Content-Range"), "bytes 20000-29999/30000")
+                self.assertEqual(rest.body, CONTENT[20000:])
+        beyond = self.get(BY_ORDINAL, [("Range", "bytes=30000-")])
+        self.assertEqual((beyond.status, beyond.body), (200, CONTENT))
+
+    def test_the_asked_rate_paces_the_body_and_is_logged(self):
+        before = len(self.relay.log.records())
+        started = time.monotonic()
+        reply = self.get(BY_ORDINAL, [("Range", "bytes=10000-"),
+                                      ("x-zel-download-bytespersecond", "20000")])
+        self.assertGreaterEqual(time.monotonic() - started, 0.85)
+        self.assertEqual(reply.body, CONTENT[10000:])
+        self.assertEqual(self.wait_record(before)["paced_rate"], 20000)
+
+    def test_faults_change_a_byte_answer_from_zero_or_cut_the_body(self):
+        self.control(f"fault match={BY_ORDINAL} kind=tamper")
+        tampered = self.get(BY_ORDINAL)
+        self.assertEqual(len(tampered.body), len(CONTENT))
+        self.assertNotEqual(tampered.body, CONTENT)
+        self.assertEqual(sum(a != b for a, b in zip(tampered.body, CONTENT)), 1)
+        self.control(f"fault match={BY_ORDINAL} kind=bad-range")
+        wrong = self.get(BY_ORDINAL, [("Range", "bytes=20000-")])
+        self.assertEqual(wrong.status, 206)
+        self.assertEqual(wrong.header("Content-Range"), "bytes 0-29999/30000")
+        self.assertEqual(wrong.body, CONTENT)
+        self.control(f"fault match={BY_ORDINAL} kind=truncate")
+        cut = self.get(BY_ORDINAL)
+        self.assertEqual(cut.body, CONTENT[:15000])
