@@ -3,7 +3,12 @@
 // folders of the benchmark. For each set of idle settings it reports the seconds from the start
 // to "Entering Service Loop." and, once the first report is posted, the agent's share of one
 // processor over the window (utime + stime from /proc/<pid>/stat): with the default settings, with
-// WorkIdle 10 / SleepIdle 480 and with WorkIdle 100 / SleepIdle 100. The window is 60 seconds;
+// WorkIdle 10 / SleepIdle 480 and with WorkIdle 100 / SleepIdle 100, and with the default settings
+// and an action site of 10,000 content messages (100 files, a mix of relevance clauses). Beside
+// them, its resident memory (VmRSS from /proc/<pid>/status) once the first report is posted, at
+// the end of the window and its growth in between, sampled every second, and the peak (VmHWM);
+// beside that, the resident memory of cf-execd, a configuration-management agent at rest (a
+// test-only peer: scripts/install-packages.sh bench/peer-packages.txt). The window is 60 seconds;
 // "--window=SECONDS" before the benchmark's own flags makes it shorter or longer. Needs root (the
 // mount namespace); reaches nothing but 127.0.0.1.
 #include "bench/ToolComparison.h"
@@ -84,10 +89,11 @@ void Stop(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
-// The loopback relay serving a deployment made for its port; stopped when destroyed.
+// The loopback relay serving a deployment made for its port, with `makeArguments` given to the
+// deployment generator; stopped when destroyed.
 class Relay {
 public:
-    explicit Relay(const std::string& folder) {
+    Relay(const std::string& folder, const std::vector<std::string>& makeArguments) {
         const std::string state = folder + "/relay.state";
         deployment_ = folder + "/deployment";
         pid_ = Spawn({ZEL_PYTHON3, ZEL_SOURCE_DIR "/testing/relay/zelrelay", "serve",
@@ -102,11 +108,18 @@ public:
                 if (line.rfind("port=", 0) == 0) port = line.substr(5);
         }
         if (port.empty()) throw std::runtime_error("the relay wrote no port");
-        const pid_t make =
-            Spawn({ZEL_PYTHON3, ZEL_SOURCE_DIR "/testing/deployment/zeldeploy", "make", "--ca",
-                   ZEL_TEST_CA_DIR, "--out", deployment_, "--port", port},
-                  folder + "/deploy.out");
-        if (WaitFor(make) != 0) throw std::runtime_error("zeldeploy make failed");
+        std::vector<std::string> make = {ZEL_PYTHON3,
+                                         ZEL_SOURCE_DIR "/testing/deployment/zeldeploy",
+                                         "make",
+                                         "--ca",
+                                         ZEL_TEST_CA_DIR,
+                                         "--out",
+                                         deployment_,
+                                         "--port",
+                                         port};
+        make.insert(make.end(), makeArguments.begin(), makeArguments.end());
+        const pid_t maker = Spawn(make, folder + "/deploy.out");
+        if (WaitFor(maker) != 0) throw std::runtime_error("zeldeploy make failed");
     }
     ~Relay() { Stop(pid_); }
     Relay(const Relay&) = delete;
@@ -247,15 +260,90 @@ double CpuSeconds(pid_t pid) {
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-void BM_AgentIdle(benchmark::State& state,
-                  std::vector<std::pair<std::string, std::string>> settings) {
+// A line of the process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be read.
+double StatusMB(pid_t pid, const std::string& field) {
+    std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
+    return 0;
+}
+
+// The action site's content: `messages` content messages in files of 100, each with a clause of
+// its own from a mix over the system, files, strings and numbers; the deployment generator's
+// content list.
+std::string SiteContent(int messages) {
+    const auto clause = [](int i) -> std::string {
+        const std::string n = std::to_string(i);
+        switch (i % 5) {
+        case 0:
+            return "exists file \"/etc/passwd\" and " + n + " mod 7 = " + std::to_string(i % 7);
+        case 1:
+            return "exists folder \"/var/log\" or " + n + " = 0";
+        case 2:
+            return "name of operating system as lowercase starts with \"linux" + n + "\"";
+        case 3:
+            return "(" + n + " * 3) > " + std::to_string(i * 2);
+        default:
+            return "\"message" + n + "\" = \"message" + n + "\"";
+        }
+    };
+    std::string files;
+    for (int first = 0; first < messages; first += 100) {
+        std::string list;
+        for (int i = first; i < first + 100 && i < messages; ++i) {
+            std::string relevance;
+            for (const char c : clause(i)) {
+                if (c == '"' || c == '\\') relevance += '\\';
+                relevance += c;
+            }
+            list += std::string(list.empty() ? "" : ",") + "{\"id\": " + std::to_string(i + 1) +
+                    ", \"relevance\": \"" + relevance + "\", \"body\": \"message " +
+                    std::to_string(i) + "\"}";
+        }
+        files += std::string(files.empty() ? "" : ",") + "{\"name\": \"Content" +
+                 std::to_string(first / 100 + 1) + ".zqv\", \"messages\": [" + list + "]}";
+    }
+    return "[{\"tag\": \"actionsite\", \"versions\": [{\"files\": [" + files + "]}]}]";
+}
+
+// The resident memory of cf-execd at rest (started on an empty policy in the foreground, read
+// after two seconds, then stopped) in MB; 0 when it is not installed or did not start.
+double PeerResidentMB() {
+    static const double measured = [] {
+        if (std::system("command -v cf-execd > /dev/null") != 0) return 0.0;
+        benchtools::BenchFolder folder("zel-agent-peer");
+        const std::string policy = folder.Path() + "/promises.cf";
+        std::ofstream(policy) << "body common control\n{\n  bundlesequence => { \"main\" };\n}\n"
+                                 "bundle agent main\n{\n}\n";
+        const pid_t peer =
+            Spawn({"/usr/bin/cf-execd", "--no-fork", "-f", policy}, folder.Path() + "/peer.out");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double resident = StatusMB(peer, "VmRSS:");
+        Stop(peer);
+        return resident;
+    }();
+    return measured;
+}
+
+struct AgentRun {
+    std::vector<std::pair<std::string, std::string>> settings;
+    int messages = 0;
+};
+
+void BM_AgentIdle(benchmark::State& state, AgentRun run) {
     if (::geteuid() != 0) {
         state.SkipWithError("needs root for the private mount namespace");
         return;
     }
+    const auto& settings = run.settings;
     for (auto _ : state) {
         benchtools::BenchFolder folder("zel-agent-idle");
-        Relay relay(folder.Path());
+        std::vector<std::string> content;
+        if (run.messages > 0) {
+            content = {"--content", folder.Path() + "/content.json"};
+            std::ofstream(content[1], std::ios::binary) << SiteContent(run.messages);
+        }
+        Relay relay(folder.Path(), content);
         Install(folder.Path(), relay.Deployment());
         const std::string settingsFile = SettingsWith(relay.Deployment(), settings, folder.Path());
         const auto started = Clock::now();
@@ -277,21 +365,36 @@ void BM_AgentIdle(benchmark::State& state,
             return;
         }
         const double cpuBefore = CpuSeconds(agent);
+        const double residentFirst = StatusMB(agent, "VmRSS:");
+        double residentMost = residentFirst;
         const auto windowStart = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(windowSeconds));
+        const auto windowEnd = windowStart + std::chrono::seconds(windowSeconds);
+        while (Clock::now() < windowEnd) {
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(std::chrono::seconds(1), windowEnd - Clock::now()));
+            residentMost = std::max(residentMost, StatusMB(agent, "VmRSS:"));
+        }
         const double cpu = CpuSeconds(agent) - cpuBefore;
         const double wall = benchtools::Seconds(Clock::now() - windowStart);
+        const double residentEnd = StatusMB(agent, "VmRSS:");
+        const double peak = StatusMB(agent, "VmHWM:");
         Stop(agent);
         state.SetIterationTime(wall);
         state.counters["to_service_loop_s"] = toLoop;
         state.counters["cpu_share_pct"] = 100.0 * cpu / wall;
         state.counters["cpu_s"] = cpu;
+        state.counters["rss_first_report_MB"] = residentFirst;
+        state.counters["rss_end_MB"] = residentEnd;
+        state.counters["rss_growth_MB"] = residentMost - residentFirst;
+        state.counters["peak_rss_MB"] = peak;
+        state.counters["cf_execd_rss_MB"] = PeerResidentMB();
     }
 }
 
 void RegisterAll() {
-    const auto add = [](const char* name, std::vector<std::pair<std::string, std::string>> set) {
-        benchmark::RegisterBenchmark(name, BM_AgentIdle, std::move(set))
+    const auto add = [](const char* name, std::vector<std::pair<std::string, std::string>> set,
+                        int messages = 0) {
+        benchmark::RegisterBenchmark(name, BM_AgentIdle, AgentRun{std::move(set), messages})
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
@@ -301,6 +404,7 @@ void RegisterAll() {
         {{"_ZELClient_Resource_WorkIdle", "10"}, {"_ZELClient_Resource_SleepIdle", "480"}});
     add("BM_AgentIdle/work100_sleep100",
         {{"_ZELClient_Resource_WorkIdle", "100"}, {"_ZELClient_Resource_SleepIdle", "100"}});
+    add("BM_AgentIdle/site10000", {}, 10000);
 }
 
 } // namespace

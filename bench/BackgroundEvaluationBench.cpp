@@ -4,8 +4,9 @@
 // every message evaluated), a second pass (nothing due), and a pass after every fingerprint was
 // invalidated and every file made due again. Reported: milliseconds and messages per second of
 // each pass, the peak resident memory (VmHWM), the resident memory per message after the first
-// pass, and what 100 more passes added to the peak. No external tool evaluates this content, so
-// there is nothing to compare with.
+// pass, and what 100 more passes added to the peak. Beside the first pass: ovk evaluating the same
+// relevance texts from a question file, in messages per CPU-second of each ("x_ovk" is the pass's
+// rate over ovk's: 1 is as fast). No external tool evaluates this content.
 #include "ToolComparison.h"
 
 #include "agent/main/AgentBackgroundServices.h"
@@ -18,7 +19,9 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -118,14 +121,46 @@ private:
     BenchServices services_;
 };
 
-// One whole pass; its milliseconds.
-double Pass() {
+double ProcessCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One whole pass; its milliseconds, and its CPU seconds in `cpu` when given.
+double Pass(double* cpu = nullptr) {
     AdvicePool& pool = AdvicePool::The();
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     pool.DoBackgroundAdviceEvaluation(TimeInterval::Greatest());
     while (!pool.BackGroundAdviceEvaluationAtFirstSite())
         pool.DoBackgroundAdviceEvaluation(TimeInterval::Greatest());
+    if (cpu) *cpu = ProcessCpuSeconds() - cpuStart;
     return benchtools::Seconds(std::chrono::steady_clock::now() - start) * 1000;
+}
+
+// ovk's messages per CPU-second over the same clauses, one question each, as a script runs it.
+double OvkMessagesPerCpuSecond(int messages) {
+    const benchtools::TemporaryInputFile questions("background-bench-ovk", "questions.txt",
+                                                   [&](std::ofstream& out) {
+                                                       for (int i = 0; i < messages; ++i)
+                                                           out << "Q: " << Clause(i) << "\n";
+                                                   });
+    benchtools::RunIntoPipe({OVK_PROGRAM, questions.Path()});
+    const double before = ChildrenCpuSeconds();
+    constexpr int runs = 5;
+    for (int run = 0; run < runs; ++run)
+        benchtools::RunIntoPipe({OVK_PROGRAM, questions.Path()});
+    return messages * runs / (ChildrenCpuSeconds() - before);
 }
 
 void BM_BackgroundPasses(benchmark::State& state) {
@@ -136,7 +171,8 @@ void BM_BackgroundPasses(benchmark::State& state) {
         const double before = StatusKB("VmRSS:");
         ResetPeakResident();
         Site& site = world.MakeSite(messages);
-        const double first = Pass();
+        double firstCpu = 0;
+        const double first = Pass(&firstCpu);
         const double afterFirst = StatusKB("VmHWM:");
         const double second = Pass();
         ContentAdviceList::TheAdviceList().InvalidateFingerprints();
@@ -151,6 +187,11 @@ void BM_BackgroundPasses(benchmark::State& state) {
         state.counters["entries"] = ContentAdviceList::TheAdviceList().Count();
         state.counters["first_ms"] = first;
         state.counters["first_msgs_per_s"] = messages / (first / 1000);
+        const double cpuRate = messages / firstCpu;
+        state.counters["first_msgs_per_cpu_s"] = cpuRate;
+        const double ovkRate = OvkMessagesPerCpuSecond(messages);
+        state.counters["ovk_msgs_per_cpu_s"] = ovkRate;
+        state.counters["x_ovk"] = cpuRate / ovkRate;
         state.counters["second_ms"] = second;
         state.counters["second_msgs_per_s"] = messages / (second / 1000);
         state.counters["invalidated_ms"] = invalidated;

@@ -9,9 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,8 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -88,40 +83,8 @@ const char cPythonEvaluator[] = "import sys\n"
                                 "    out.write('Q: ' + line)\n"
                                 "    out.write('A: ' + str(eval(line)) + '\\n')\n";
 
-// Runs the program with standard input and standard error on /dev/null and its standard output
-// into a pipe that is read to its end, then waits for it; throws when it fails.
-void RunIntoPipe(std::vector<std::string> arguments) {
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (failed != 0) {
-        ::close(pipeEnds[0]);
-        throw std::runtime_error("cannot start " + arguments[0]);
-    }
-    char block[65536];
-    while (::read(pipeEnds[0], block, sizeof block) > 0) {
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(arguments[0] + " failed");
-}
-
 void RunOvk(const std::string& file) {
-    RunIntoPipe({OVK_PROGRAM, file});
+    benchtools::RunIntoPipe({OVK_PROGRAM, file});
 }
 
 void BM_OvkStartUpOneQuestion(benchmark::State& state) {
@@ -142,7 +105,7 @@ void BM_OvkTenThousandQuestions(benchmark::State& state) {
     });
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t i = 0; i < state.iterations(); ++i)
-        RunIntoPipe({"/usr/bin/python3", evaluator.Path(), pythonFile.Path()});
+        benchtools::RunIntoPipe({"/usr/bin/python3", evaluator.Path(), pythonFile.Path()});
     const double theirs = benchtools::Seconds(std::chrono::steady_clock::now() - start) /
                           static_cast<double>(state.iterations());
     benchtools::ReportTool(state, "python3", theirs, ours);

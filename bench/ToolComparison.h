@@ -2,13 +2,20 @@
 // for their data (removed with its contents at the end), a large input file made in one, the mean
 // time of a command, and the comparison that times our work and the command the same number of
 // times and reports the mean seconds of both and the ratio of their speeds (ours over the tool's:
-// 1 is as fast, above 1 faster).
+// 1 is as fast, above 1 faster), and a program run as a script runs it, its output read from a
+// pipe.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +24,9 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace benchtools {
 
@@ -121,6 +131,67 @@ double CompareWithTool(benchmark::State& state, const std::string& tool, const s
     state.SetBytesProcessed(state.iterations() * bytes);
     if (!tool.empty()) ReportTool(state, tool, TimeTool(tool, path, state.iterations()), mean);
     return mean;
+}
+
+// The median of `values` (not empty).
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Pins this process, and so every program it starts from now on, to the first processor it may
+// run on, so that a program and its peer run on the same core; answers that processor's number.
+inline int PinToOneCore() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        throw std::runtime_error("cannot read the processor affinity");
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0)
+            throw std::runtime_error("cannot pin to one processor");
+        return cpu;
+    }
+    throw std::runtime_error("no processor to run on");
+}
+
+// Runs the program with standard input and standard error on /dev/null and its standard output
+// into a pipe that is read to its end, then waits for it; answers the number of bytes it wrote.
+// Throws when it cannot start, or when it does not exit with status 0 unless `anyStatus`.
+inline std::size_t RunIntoPipe(std::vector<std::string> arguments, bool anyStatus = false) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (failed != 0) {
+        ::close(pipeEnds[0]);
+        throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    std::size_t bytes = 0;
+    char block[65536];
+    for (ssize_t got; (got = ::read(pipeEnds[0], block, sizeof block)) > 0;)
+        bytes += static_cast<std::size_t>(got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || (!anyStatus && WEXITSTATUS(status) != 0))
+        throw std::runtime_error(arguments[0] + " failed");
+    return bytes;
 }
 
 } // namespace benchtools

@@ -16,11 +16,19 @@
 #   COST seconds: about how long the executable's longest shard runs. CTest starts the costliest
 #   tests first when it has no timings of its own yet (a fresh build tree, as CI's), so that the
 #   long ones do not come last and hold up the end of the run.
+#   SHARDS n: this executable's number of shards instead of ZEL_TEST_SHARDS, for one whose tests
+#   mostly wait (on programs it starts, on their timers): more of them wait side by side, and its
+#   longest shard, which ends the whole run, is shorter.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
 set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
 set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
+# ZEL_TEST_CODE_OPTIONS: compile options of the test programs' own files (and of their precompiled
+# header) only, after the build type's. The release preset compiles them with -O1, a fifth less
+# than -O2 costs them, while the libraries they test keep the release flags: the code under test
+# is optimised as shipped, and the test files stay optimised enough for the warnings that need it.
+set(ZEL_TEST_CODE_OPTIONS "" CACHE STRING "Compile options of the test programs' own files")
 
 # Precompiled headers (ZEL_PCH, on in both presets): the standard headers that most files
 # include are compiled once for the whole tree, and once more with GoogleTest for the tests;
@@ -61,6 +69,7 @@ function(zel_apply_pch target kind)
         target_precompile_headers(${pch} PRIVATE ${zel_pch_${kind}})
         if(kind STREQUAL "tests")
             target_link_libraries(${pch} PRIVATE GTest::gtest)
+            target_compile_options(${pch} PRIVATE ${ZEL_TEST_CODE_OPTIONS})
         endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${pch})
@@ -110,11 +119,12 @@ function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "NAME;COST" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     target_compile_definitions(${ARG_NAME} PRIVATE ZEL_TEST_DATA_DIR="${data}")
+    target_compile_options(${ARG_NAME} PRIVATE ${ZEL_TEST_CODE_OPTIONS})
     zel_use_pch(${ARG_NAME} tests)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 with optimisation reports out-of-bounds copies inside the standard library's
@@ -135,14 +145,18 @@ function(zel_add_tests)
             PROPERTIES ENVIRONMENT "${zel_test_environment}")
         return()
     endif()
-    foreach(index RANGE 1 ${ZEL_TEST_SHARDS})
-        set(test "${ARG_NAME}.${index}-of-${ZEL_TEST_SHARDS}")
+    set(shards ${ZEL_TEST_SHARDS})
+    if(ARG_SHARDS)
+        set(shards ${ARG_SHARDS})
+    endif()
+    foreach(index RANGE 1 ${shards})
+        set(test "${ARG_NAME}.${index}-of-${shards}")
         math(EXPR shard "${index} - 1")
         add_test(NAME "${test}" COMMAND ${ARG_NAME})
         set_tests_properties("${test}" PROPERTIES
             TIMEOUT ${ZEL_TEST_TIMEOUT}
             ENVIRONMENT
-            "${zel_test_environment};GTEST_TOTAL_SHARDS=${ZEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            "${zel_test_environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
         if(ARG_COST)
             set_tests_properties("${test}" PROPERTIES COST ${ARG_COST})
         endif()

@@ -2,7 +2,7 @@
 # Measures what CI costs on a 2-core machine: the wall and CPU time of a cold and of a warm run of
 # .ci/run, each in a fresh clone and pinned to two cores with taskset.
 #
-#   scripts/ci-cost.sh [--cores LIST] [--ref COMMIT] [--debug-build] [--keep]
+#   scripts/ci-cost.sh [--cores LIST] [--ref COMMIT] [--debug-build] [--keep] [--keep-going]
 #
 # The cold run starts from an empty ccache of its own (CCACHE_DIR in a temporary folder, so the
 # developer's cache is neither read nor wiped); the warm run is a second fresh clone in another
@@ -12,25 +12,33 @@
 #   --ref COMMIT    the commit to measure (default HEAD), so that two commits can be compared
 #   --debug-build   measure only the debug configure and build instead of the whole of .ci/run
 #   --keep          keep the clones and the cache folder (printed at the end)
+#   --keep-going    a failing ctest is reported in the log and the run goes on, so that a test that
+#                   fails now and then does not leave a run without its figures
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores=0,1
 ref=HEAD
 steps=ci
 keep=0
+keep_going=0
 while (($#)); do
     case "$1" in
     --cores) cores="$2"; shift 2 ;;
     --ref) ref="$2"; shift 2 ;;
     --debug-build) steps=debug; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--cores LIST] [--ref COMMIT] [--debug-build] [--keep]" >&2; exit 2 ;;
+    --keep-going) keep_going=1; shift ;;
+    *) echo "usage: $0 [--cores LIST] [--ref COMMIT] [--debug-build] [--keep] [--keep-going]" >&2
+       exit 2 ;;
     esac
 done
 commit="$(git -C "$root" rev-parse --verify "$ref^{commit}")"
 # The clones lie beside this checkout, not below /tmp: the xovk tests' launcher mounts a test
 # folder over /tmp, which would hide a program built there.
 work="$(mktemp -d "$(dirname "$root")/ci-cost.XXXXXX")"
+# As open as a checkout's folder: tests that start a program as another user (nobody) reach it
+# through this folder, which mktemp makes for its owner alone.
+chmod 755 "$work"
 cleanup() {
     if ((keep)); then echo "kept: $work"; else rm -rf "$work"; fi
 }
@@ -40,6 +48,14 @@ mkdir -p "$CCACHE_DIR"
 ncores="$(taskset -c "$cores" nproc)"
 # Ninja and ctest see the pinned CPUs through nproc only in some versions: say it outright.
 export CMAKE_BUILD_PARALLEL_LEVEL="$ncores"
+
+# With --keep-going, .ci/run and the scripts it runs (all through bash) find this ctest first.
+if ((keep_going)); then
+    ctest() {
+        command ctest "$@" || echo "ci-cost: ctest $* failed; going on" | tee -a "$CI_COST_FAILURES"
+    }
+    export -f ctest
+fi
 
 # run_steps DIR: the commands that CI runs, in a clone at DIR.
 run_steps() {
@@ -55,6 +71,7 @@ run_steps() {
 # measure NAME: one fresh clone, the steps under taskset, its times and ccache figures.
 measure() {
     local name="$1" dir="$work/$1" log="$work/$1.log"
+    export CI_COST_FAILURES="$work/$1.failures"
     git clone -q --no-checkout "$root" "$dir"
     git -C "$dir" checkout -q --detach "$commit"
     ccache -z >/dev/null
@@ -70,6 +87,10 @@ measure() {
     printf '%-5s wall %6.1f min   CPU %6.1f min (user %.0f s, sys %.0f s)\n' "$name" \
         "$(bc -l <<<"$wall/60")" "$(bc -l <<<"($user+$sys)/60")" "$user" "$sys"
     ccache -s | sed -n 's/^ *\(Hits\|Misses\):/      ccache \1:/p' | head -2
+    if [[ -s "$CI_COST_FAILURES" ]]; then
+        sed 's/^/      /' "$CI_COST_FAILURES"
+        keep=1
+    fi
 }
 
 echo "commit $commit, steps: $steps, cores: $cores ($ncores), under $work"

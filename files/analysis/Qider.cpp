@@ -129,7 +129,7 @@ void Qider::ReceiveEnd(std::uint64_t) {
 }
 
 QidReceiver::QidReceiver(LineReceiver& output, QuestionIdAsker& asker)
-    : output(output), qider(output, asker), current(&output) {}
+    : qider(output, asker), current(&output) {}
 
 void QidReceiver::Start(std::uint64_t position) {
     current = &qider;

@@ -72,7 +72,6 @@ public:
     void ReceiveEnd(std::uint64_t position) override;
 
 private:
-    LineReceiver& output;
     Qider qider;
     LineReceiver* current;
     bool atLineStart = true;

@@ -63,10 +63,8 @@ std::optional<std::vector<Block>> CpuInfoBlocks() {
     return blocks;
 }
 
-std::optional<Block> CpuInfoOf(std::int32_t id) {
-    const auto blocks = CpuInfoBlocks();
-    if (!blocks) return std::nullopt;
-    for (const Block& block : *blocks) {
+std::optional<Block> CpuInfoOf(std::int32_t id, const CpuInfo& cpuinfo) {
+    for (const Block& block : cpuinfo.blocks) {
         const auto found = block.find("processor");
         if (found != block.end() && Number(found->second) == static_cast<std::uint64_t>(id))
             return block;
@@ -93,14 +91,25 @@ int ProcessorStatus(std::int32_t id) {
     return processorOnline;
 }
 
+CpuInfo ReadCpuInfo() {
+    CpuInfo cpuinfo;
+    if (auto blocks = CpuInfoBlocks()) cpuinfo.blocks = std::move(*blocks);
+    return cpuinfo;
+}
+
 bool ProcessorInfo(std::int32_t id, ProcessorInformation& info) {
+    if (ProcessorStatus(id) < 0) return false;
+    return ProcessorInfo(id, info, ReadCpuInfo());
+}
+
+bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, const CpuInfo& cpuinfo) {
     const int state = ProcessorStatus(id);
     if (state < 0) return false;
     info = ProcessorInformation{};
     info.state = state;
     struct utsname names {};
     if (::uname(&names) == 0) info.type = names.machine;
-    if (const auto block = CpuInfoOf(id)) {
+    if (const auto block = CpuInfoOf(id, cpuinfo)) {
         if (Field(*block, "fpu") == "yes") info.fpuTypes = "i387 compatible";
         if (const auto mhz = Field(*block, "cpu MHz")) info.clockMHz = std::atoi(mhz->c_str());
     }

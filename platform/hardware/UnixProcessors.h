@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ struct ProcessorInformation {
 
 // What processor_info answers: false with errno EINVAL for an id that does not exist.
 bool ProcessorInfo(std::int32_t id, ProcessorInformation& info);
+
+// "proc/cpuinfo" read once, for a walk over several processors: its blocks, each a map of its
+// "name : value" lines; none when the file cannot be read.
+struct CpuInfo {
+    std::vector<std::map<std::string, std::string>> blocks;
+};
+CpuInfo ReadCpuInfo();
+
+// processor_info with the blocks of a reading made before.
+bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, const CpuInfo& cpuinfo);
 
 // sysconf(_SC_NPROCESSORS_CONF): the number of processor folders; -1 when there is none.
 long ConfiguredProcessorCount();

@@ -424,7 +424,7 @@ TEST_F(RegistrationCommandTest, NotRootIsRefused) {
 TEST_F(RegistrationCommandTest, ValidCredentialsStartTheAgent) {
     Values().global["ComputerId"] = "5";
     std::filesystem::create_directories(varOpt.Child("ZELClient/__KeyStorage"));
-    const int status = Run([this] {
+    const int status = Run([] {
         const std::string keys =
             std::string(OptionsManager::The().KeyStorageLocation().LibPath().begin());
         std::filesystem::create_directories(keys);

@@ -38,6 +38,10 @@ public:
     bool TooSoon() const override;
     void ThrowInterruptingEvent() const override;
 
+    // The inspectors' const calls answer the stores of ZELSettingsContext, whose own calls stay
+    // visible beside them.
+    using ZELSettingsContext::GetInspectorSettingStore;
+    using ZELSettingsContext::GetInspectorSitesStore;
     SettingStore<UnixSettingIterator>& GetInspectorSettingStore() const override;
     SettingStore<UnixSettingIterator>& GetInspectorSitesStore() const override;
     SettingStore<UnixSettingIterator>& Settings() const override;

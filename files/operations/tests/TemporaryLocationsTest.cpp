@@ -4,6 +4,7 @@
 #include "files/operations/UnixTemporaryLocations.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "testing/SelfAssignment.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST(TemporaryFileLocation, TheFileGoesWithItsLastHolder) {
             const TemporaryFileLocation c(b);
         }
         EXPECT_TRUE(Exists(source));
-        a = a;
+        Testing::AssignToItself(a);
         EXPECT_TRUE(Exists(source));
     }
     EXPECT_FALSE(Exists(source));

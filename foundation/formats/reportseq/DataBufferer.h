@@ -34,17 +34,21 @@ private:
     std::uint32_t filled_ = 0;
 };
 
+// The N bytes of a DataBufferer, a base of their own so that they are made before the
+// DataBuffererBase that is given their address.
 template <std::size_t N>
-class DataBufferer : public DataBuffererBase {
+struct DataBuffererBlock {
+    std::array<std::uint8_t, N> bytes{};
+};
+
+template <std::size_t N>
+class DataBufferer : private DataBuffererBlock<N>, public DataBuffererBase {
     static_assert(N > 0, "a bufferer needs room for one byte");
 
 public:
-    DataBufferer() : DataBuffererBase(Data(bytes_.data(), bytes_.size())) {}
+    DataBufferer() : DataBuffererBase(Data(this->bytes.data(), N)) {}
     explicit DataBufferer(DataReceiver& next)
-        : DataBuffererBase(next, Data(bytes_.data(), bytes_.size())) {}
+        : DataBuffererBase(next, Data(this->bytes.data(), N)) {}
     DataBufferer(const DataBufferer&) = delete;
     DataBufferer& operator=(const DataBufferer&) = delete;
-
-private:
-    std::array<std::uint8_t, N> bytes_{};
 };

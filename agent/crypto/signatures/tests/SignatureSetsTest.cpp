@@ -13,6 +13,7 @@
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "foundation/text/errors/ExceptionPL.h"
 #include "foundation/text/streams/StringReceiver.h"
+#include "testing/SelfAssignment.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -388,7 +389,7 @@ TEST_F(SignatureSetsTest, ACopyCarriesTheSignersOfTheMergedListsAndNoFailure) {
     EXPECT_TRUE(Matches(copy.VerifiedSigner(0).signerInfo, copy.VerifiedSigner(0).certificate));
     EXPECT_EQ(LeafSerial(copy.AuthorizedSigner(0)), 4242);
     SignatureSet again = copy;
-    again = again;
+    Testing::AssignToItself(again);
     EXPECT_EQ(Decision(again), "accepted");
 
     // Its own certificates only: the signer stays behind, the chain comes along.

@@ -3,6 +3,7 @@
 #include "agent/net/bytestrings/StringPL.h"
 
 #include "testing/ScopedLocale.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(StringPL, ConstructionAndAssignment) {
     EXPECT_EQ(s.GetBufferLength(), 6u);
     s = s.AsChar();
     EXPECT_STREQ(s.AsChar(), "world");
-    s = s;
+    Testing::AssignToItself(s);
     EXPECT_STREQ(s.AsChar(), "world");
     s = static_cast<const char*>(nullptr);
     EXPECT_TRUE(s.IsEmpty());

@@ -1,6 +1,7 @@
 // Owner counts of shared links and shared pointers, alone and across threads.
 #include "foundation/core/threads/SharingLink.h"
 #include "foundation/core/threads/SharingPtr.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(SharingLink, AssignmentMovesALinkToTheOtherGroup) {
     aCopy = b;
     EXPECT_TRUE(a.Alone());
     EXPECT_FALSE(b.Alone());
-    aCopy = aCopy; // self-assignment keeps the group
+    Testing::AssignToItself(aCopy); // self-assignment keeps the group
     EXPECT_FALSE(b.Alone());
     aCopy.swap(a); // a joins b's group, aCopy takes a's group of one
     EXPECT_TRUE(aCopy.Alone());
@@ -147,7 +148,7 @@ TEST(SharingPtr, AssignmentDropsTheOldObjectAndSharesTheNew) {
     a = b;
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(a.Get(), bObject);
-    a = a;
+    Testing::AssignToItself(a);
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(a.Alone());
 }

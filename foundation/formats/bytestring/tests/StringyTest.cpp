@@ -1,6 +1,7 @@
 // Tests of the NUL-terminated byte string: its null and present-but-empty states, the inline and
 // heap storage, aliasing sources, and every operation's edge cases.
 #include "foundation/formats/bytestring/Stringy.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST_P(StringyStorageTest, SourcesInsideTheStringItself) {
     const char* before = own.Data();
     own = own.Data();
     EXPECT_EQ(own.Data(), before);
-    own = own;
+    Testing::AssignToItself(own);
     EXPECT_EQ(Show(own), Bracketed(text));
 }
 

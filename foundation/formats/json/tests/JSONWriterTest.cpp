@@ -93,7 +93,8 @@ TEST(JSONWriterTest, FloatsAreWrittenInTheShortestFormThatReadsBackExactly) {
         {-18446744073709551616.0, "-1.8446744073709552e+19"},
     };
     for (const auto& [value, expected] : cases) {
-        const std::string text = Written([&](JSONWriter& w) { w.WriteFloatingPoint(value); });
+        const double written = value;
+        const std::string text = Written([&](JSONWriter& w) { w.WriteFloatingPoint(written); });
         EXPECT_EQ(text, expected);
         const SharingPtr<JSONValue> back = Parse(text);
         const long double read = back->Kind() == JSONKind::Float ? Get<JSONFloat>(*back).Value()

@@ -45,7 +45,7 @@ TEST(CryptoBindingTest, ScopeOverAMissingLibraryThrowsAtEveryCall) {
 }
 
 TEST(CryptoBindingTest, ScopeOverALibraryFileBindsItLazily) {
-    ScopedCryptoBinding library(std::string(CryptoLibrary::defaultPath));
+    ScopedCryptoBinding library{std::string(CryptoLibrary::defaultPath)};
     unsigned char byte = 0;
     EXPECT_EQ(Crypto().RAND_bytes(&byte, 1), 1);
 }

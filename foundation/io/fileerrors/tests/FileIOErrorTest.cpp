@@ -9,6 +9,7 @@
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/errors/ExceptionCopier.h"
 #include "testing/ScopedLocale.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST(FileIOError, CopiesKeepCodeAndPaths) {
         EXPECT_EQ(Text(e->GetSecondPath()), "/to");
         EXPECT_EQ(Text(e->uwhat()), Text(original.uwhat()));
     }
-    assigned = assigned; // self-assignment keeps everything
+    Testing::AssignToItself(assigned); // self-assignment keeps everything
     EXPECT_EQ(Text(assigned.GetSecondPath()), "/to");
 }
 

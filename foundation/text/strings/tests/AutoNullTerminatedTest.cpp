@@ -3,6 +3,7 @@
 #include "foundation/text/strings/AutoNullTerminated.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 #include "foundation/text/strings/tests/TextTestSupport.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TYPED_TEST(AutoNullTerminatedOfEncoding, TransferKeepsTheTerminatorOnBothSides) 
         assigned = taken;
         ExpectTerminated(assigned, text);
         ExpectTerminated(taken, {});
-        assigned = assigned;
+        Testing::AssignToItself(assigned);
         ExpectTerminated(assigned, text);
     }
 }

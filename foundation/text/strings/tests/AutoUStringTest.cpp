@@ -3,6 +3,7 @@
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 #include "foundation/text/strings/tests/TextTestSupport.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(AutoUString, CopyAndAssignmentTransferTheTextAndEmptyTheSource) {
         EXPECT_EQ(Text(moved), text);
         EXPECT_TRUE(assigned.IsEmpty());
 
-        moved = moved;
+        Testing::AssignToItself(moved);
         EXPECT_EQ(Text(moved), text) << "self-assignment keeps the text";
     }
 }

@@ -2,6 +2,7 @@
 // copies destroyed on two threads at once free the shared block exactly once.
 #include "foundation/text/strings/SharedUString.h"
 #include "foundation/text/strings/tests/TextTestSupport.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(SharedUString, AppendCopiesOnWrite) {
 
     first += first;
     EXPECT_EQ(Text(first), text + text);
-    second = second;
+    Testing::AssignToItself(second);
     EXPECT_EQ(Text(second), text + "!") << "self-assignment keeps the text";
 }
 

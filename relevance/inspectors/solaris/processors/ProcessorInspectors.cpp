@@ -80,6 +80,21 @@ long ConfiguredCount() {
     return UnixPlatform::ConfiguredProcessorCount();
 }
 
+// The id of the processor of ordinal n, the n-th id that exists; NoSuchObject when n is 0, above
+// the configured count, or beyond the ids that exist.
+std::int32_t IdOfOrdinal(std::uint32_t n) {
+    const long configured = ConfiguredCount();
+    if (n == 0 || configured < 0 || n > static_cast<unsigned long>(configured))
+        throw NoSuchObject();
+    std::uint32_t counted = 0;
+    for (std::int32_t candidate = 0; candidate < kProcessorIdLimit; ++candidate) {
+        errno = 0;
+        if (UnixPlatform::ProcessorStatus(candidate) == -1 && errno == EINVAL) continue;
+        if (++counted == n) return candidate;
+    }
+    throw NoSuchObject();
+}
+
 const char* StateText(int state) {
     switch (state) {
     case UnixPlatform::processorOnline:
@@ -115,24 +130,13 @@ std::string FamilyNameOfBrand(std::string brand) {
     return brand;
 }
 
-processor::processor(std::uint32_t n) : ordinal(n) {
-    const long configured = ConfiguredCount();
-    if (n == 0 || configured < 0 || n > static_cast<unsigned long>(configured))
-        throw NoSuchObject();
-    std::uint32_t counted = 0;
-    std::int32_t found = -1;
-    for (std::int32_t candidate = 0; candidate < kProcessorIdLimit; ++candidate) {
-        errno = 0;
-        if (UnixPlatform::ProcessorStatus(candidate) == -1 && errno == EINVAL) continue;
-        if (++counted == n) {
-            found = candidate;
-            break;
-        }
-    }
-    if (found < 0) throw NoSuchObject();
+processor::processor(std::uint32_t n) : processor(n, IdOfOrdinal(n), UnixPlatform::ReadCpuInfo()) {}
+
+processor::processor(std::uint32_t n, std::int32_t existingId, const UnixPlatform::CpuInfo& cpuinfo)
+    : ordinal(n) {
     UnixPlatform::ProcessorInformation info;
-    if (!UnixPlatform::ProcessorInfo(found, info)) throw NoSuchObject();
-    id = found;
+    if (!UnixPlatform::ProcessorInfo(existingId, info, cpuinfo)) throw NoSuchObject();
+    id = existingId;
     state = StateText(info.state);
     type = info.type;
     fpuType = info.fpuTypes;
@@ -190,17 +194,31 @@ processor Processor_of_world() {
     return found;
 }
 
+// Walks the ids once: the configured count and the processor blocks are read at the start, and
+// each processor continues the search for existing ids where the one before it stopped.
 class processor_iterator {
 public:
-    void Start() { next_ = 1; }
-    bool Finished() {
-        const long configured = ConfiguredCount();
-        return configured < 0 || next_ > static_cast<unsigned long>(configured);
+    void Start() {
+        next_ = 1;
+        candidate_ = 0;
+        configured_ = ConfiguredCount();
+        cpuinfo_ = UnixPlatform::ReadCpuInfo();
     }
-    processor Next() { return processor(next_++); }
+    bool Finished() { return configured_ < 0 || next_ > static_cast<unsigned long>(configured_); }
+    processor Next() {
+        for (; candidate_ < kProcessorIdLimit; ++candidate_) {
+            errno = 0;
+            if (UnixPlatform::ProcessorStatus(candidate_) == -1 && errno == EINVAL) continue;
+            return processor(next_++, candidate_++, cpuinfo_);
+        }
+        throw NoSuchObject();
+    }
 
 private:
     std::uint32_t next_ = 1;
+    std::int32_t candidate_ = 0;
+    long configured_ = -1;
+    UnixPlatform::CpuInfo cpuinfo_;
 };
 
 inspector_string TextOrNone(const std::string& text) {

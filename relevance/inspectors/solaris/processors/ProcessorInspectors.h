@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace UnixPlatform {
+struct CpuInfo;
+}
+
 class processor {
 public:
     static constexpr const char* inspectorTypeName = "processor";
@@ -15,6 +19,10 @@ public:
     // The processor of ordinal n, read now; NoSuchObject when n is 0, above the configured count,
     // or names no existing id.
     explicit processor(std::uint32_t n);
+    // The processor of ordinal n whose id the caller found to exist, read now with the processor
+    // blocks of `cpuinfo` (an iteration that walks the ids and reads them once); NoSuchObject when
+    // the id no longer exists.
+    processor(std::uint32_t n, std::int32_t existingId, const UnixPlatform::CpuInfo& cpuinfo);
 
     std::uint32_t ordinal = 0;
     std::int32_t id = -1;

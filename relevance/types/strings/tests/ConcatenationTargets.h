@@ -62,8 +62,8 @@ struct RunningActions {
     const ActionContext writingFile{true, 1};
     const ActionContext otherCommand{true, 0};
     const ActionContext noAction{false, 1};
-    const ContextWithoutQuery withoutQuery;
-    const InspectorContext plain;
+    const ContextWithoutQuery withoutQuery{};
+    const InspectorContext plain{};
 
     // No context at all, and every context above but `writingFile`.
     std::vector<const InspectorContext*> NotWritingAFile() const {

@@ -10,6 +10,7 @@
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "foundation/text/errors/ExceptionPL.h"
 #include "testing/ScopedLocale.h"
+#include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ TEST_F(SignaturePoliciesTest, ACopiedPolicyHoldsAStoreOfItsOwn) {
     copy.ClearTrustedCertificates();
     EXPECT_EQ(StoredObjects(assigned.TrustedStore()), 1);
     EXPECT_NO_THROW(assigned.AuthorizeSigner(owner.Signer()));
-    assigned = assigned;
+    Testing::AssignToItself(assigned);
     EXPECT_EQ(StoredObjects(assigned.TrustedStore()), 1);
 }
 
