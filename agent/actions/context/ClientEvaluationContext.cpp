@@ -119,16 +119,6 @@ MessageLocation& ActionMessage(std::uint32_t adviceIndex) {
 
 } // namespace
 
-bool AgentSettingStoreWriter::Set(std::string_view section, std::string_view name,
-                                  std::string_view value, Instant date, bool& older) {
-    return store.Set(StdToUTF8Ref(section), StdToUTF8Ref(name), StdToUTF8Ref(value), date, &older);
-}
-
-bool AgentSettingStoreWriter::Clear(std::string_view section, std::string_view name, Instant date,
-                                    bool& older) {
-    return store.Clear(StdToUTF8Ref(section), StdToUTF8Ref(name), date, &older);
-}
-
 ClientEvaluationContext::ClientEvaluationContext(ClientContextAgentServices& agent, A2AServer& a2a,
                                                  std::unique_ptr<Log> log)
     : agent(agent), a2a(a2a), log(std::move(log)),

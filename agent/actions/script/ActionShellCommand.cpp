@@ -103,8 +103,26 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return ReEvaluateCommand();
     case 25:
         return ContinueIfCommand();
+    case 30:
+        return ActionLockIndefiniteCommand();
+    case 31:
+        return ActionUnlockCommand();
+    case 32:
+        return ActionLockUntilCommand();
     case 36:
         return ActionParameterObtainCommand();
+    case 37:
+        return SettingCommand();
+    case 38:
+        return SettingDeleteCommand();
+    case 39:
+        return AdministratorAddCommand();
+    case 40:
+        return AdministratorDeleteCommand();
+    case 41:
+        return AdministrativeRightsEnableCommand();
+    case 42:
+        return AdministrativeRightsDisableCommand();
     case 45:
         return RelaySelectCommand();
     case 47:

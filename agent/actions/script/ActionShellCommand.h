@@ -24,6 +24,7 @@
 #include <string_view>
 
 class ChildExecErrorReporter;
+class DatedSettingWriter;
 class DownloadConfiguration;
 class DownloadList;
 class PortableThread;
@@ -143,6 +144,27 @@ public:
     bool ParameterCommand();
     bool ActionParameterObtainCommand();
 
+    // The action lock: "action lock until", "action lock indefinite", "action unlock", and their
+    // shared writer of the lock setting, which answers true also when a newer value is stored.
+    bool ActionLockUntilCommand();
+    bool ActionLockIndefiniteCommand();
+    bool ActionUnlockCommand();
+    bool SetActionLockString(std::string_view value, std::string_view effectiveDate);
+
+    // "setting", "setting delete", "administrator add", "administrator delete" and the
+    // "administrative rights" switch.
+    bool SettingCommand();
+    bool SettingDeleteCommand();
+    bool AdministratorAddCommand();
+    bool AdministratorDeleteCommand();
+    bool AdministrativeRightsEnableCommand();
+    bool AdministrativeRightsDisableCommand();
+    bool DoAdministrativeRightsEnable(std::string_view value);
+
+    // The dated settings store that the lock, rights and custom-site commands write: the agent's
+    // settings store, unless `settingWriter` names another (tests).
+    DatedSettingWriter& AgentSettings();
+
     EvaluationContext& Context() { return context; }
     int LoggingState() const { return loggingState; }
     void SetLoggingState(int state) { loggingState = state; }
@@ -167,9 +189,11 @@ public:
     bool writeUtf8Bom = false;
     bool suppressBom = false;
     IANANamedTextEncoding fileEncoding;
+    DatedSettingWriter* settingWriter = nullptr;
 
 private:
     bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript);
+    bool SetActionLockCommand(std::string_view value);
 
     EvaluationContext& context;
     int loggingState = 0;

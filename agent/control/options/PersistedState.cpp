@@ -4,6 +4,7 @@
 // masthead copy, the sets of sites that stay available under an action lock and the lock state.
 #include "agent/control/options/OptionsManager.h"
 
+#include "agent/control/options/ActionLockTexts.h"
 #include "agent/control/options/OptionTexts.h"
 
 #include "files/storage/ClientFileRetryLog.h"
@@ -32,11 +33,8 @@ using OptionTexts::Text;
 namespace {
 
 constexpr std::int64_t cMicrosecondsPerSecond = 1000000;
-constexpr const char* cActionLockSettingName = "__LockState";
 constexpr StringOptionId cActionLockOption = 25;
 constexpr std::size_t cLongestActionLockValue = 63;
-constexpr const char* cActionLockIndefiniteValue = "true";
-constexpr const char* cActionLockUnlockedValue = "false";
 constexpr const char* cActionLockOnString = "on";
 constexpr const char* cActionLockOffString = "off";
 constexpr const char* cActionLockNobodyString = "nobody";
