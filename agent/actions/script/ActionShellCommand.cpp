@@ -32,6 +32,7 @@ constexpr ActionShellParser::CommandType cSetClock = 27;
 constexpr ActionShellParser::CommandType cArchiveNow = 46;
 constexpr ActionShellParser::CommandType cQuarantine = 84;
 constexpr ActionShellParser::CommandType cWait = 14;
+constexpr ActionShellParser::CommandType cClientRestart = 82;
 
 constexpr std::string_view cAbortReason =
     "Action ended while waiting for another process to complete";
@@ -137,12 +138,26 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return ParameterCommand();
     case 57:
         return PrefetchCommand();
+    case 58:
+        return CustomSiteAddCommand();
+    case 59:
+        return CustomSiteDeleteCommand();
+    case 68:
+        return NotifyClientCommand();
     case 75:
         return ExitCommand(remainingScript);
     case 76:
         return FolderCreate();
     case 77:
         return FolderDelete();
+    case 79:
+        return ActionLoggingChange(1);
+    case 80:
+        return ActionLoggingChange(0);
+    case cClientRestart:
+        return ClientRestartCommand(thread);
+    case 83:
+        return ActionUsesFileEncodingCommand();
     case 87:
         return DeleteBin();
     case 88:
@@ -153,6 +168,8 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return FolderCreateBin();
     case 91:
         return FolderDeleteBin();
+    case 94:
+        return PluginStoreCommand();
     case 95:
         return ClientRefreshCertificate();
     case 96:
@@ -185,6 +202,7 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
 
 bool ActionShellCommand::CleanUp() {
     if (commandType == cWait) return Win32CommandWCleanup();
+    if (commandType == cClientRestart) return ClientRestartCommandCleanup();
     if (commandType == 17 || commandType == 49 || commandType == 50)
         return DownloadCommandCleanup();
     if (commandType == cQuarantine) {

@@ -17,6 +17,7 @@
 #include "agent/actions/context/EvaluationContext.h"
 #include "agent/actions/process/Overrides.h"
 #include "agent/actions/script/ActionShellParser.h"
+#include "foundation/core/time/Instant.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <cstdint>
@@ -161,6 +162,23 @@ public:
     bool AdministrativeRightsDisableCommand();
     bool DoAdministrativeRightsEnable(std::string_view value);
 
+    // "custom site subscribe" and "unsubscribe", "notify client", "action log command" and
+    // "action log all" (`state` 1 and 0), "client restart" with its clean-up, which fails
+    // whatever the program's outcome (the agent should not have survived it), "action uses file
+    // encoding" and "plugin store".
+    bool CustomSiteAddCommand();
+    bool CustomSiteDeleteCommand();
+    bool NotifyClientCommand();
+    bool ActionLoggingChange(int state);
+    bool ClientRestartCommand(PortableThread*& thread);
+    bool ClientRestartCommandCleanup();
+    bool ActionUsesFileEncodingCommand();
+    bool PluginStoreCommand();
+    // Starts `commandLine` as the agent's user on a wait thread, completion process, with the
+    // command's time-out; the echo lines carry `line`.
+    bool StartAgentWaitThread(PortableThread*& thread, const std::string& commandLine,
+                              std::string_view line);
+
     // The dated settings store that the lock, rights and custom-site commands write: the agent's
     // settings store, unless `settingWriter` names another (tests).
     DatedSettingWriter& AgentSettings();
@@ -190,10 +208,13 @@ public:
     bool suppressBom = false;
     IANANamedTextEncoding fileEncoding;
     DatedSettingWriter* settingWriter = nullptr;
+    // The program "client restart" runs: the agent's own program when empty (tests set another).
+    FileLocation clientRestartProgram;
 
 private:
     bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript);
     bool SetActionLockCommand(std::string_view value);
+    bool ReadCustomSiteDate(ArgParser& arguments, const std::string& substituted, Instant& date);
 
     EvaluationContext& context;
     int loggingState = 0;

@@ -132,10 +132,16 @@ bool ActionShellCommand::Win32CommandW(PortableThread*& thread) {
     ClearCommandWaitOutcome();
     g_currentCmdLine.clear();
     if (!SubstituteArgument(g_currentCmdLine)) return false;
+    const std::string line = g_currentCmdLine;
+    return StartAgentWaitThread(thread, line, line);
+}
+
+bool ActionShellCommand::StartAgentWaitThread(PortableThread*& thread,
+                                              const std::string& commandLine,
+                                              std::string_view line) {
     auto runAs = std::make_unique<UnixRunAs>();
     runAs->completion = Overrides::completionProcess;
-    const std::string line = g_currentCmdLine;
-    return StartWaitThread(*this, thread, std::move(runAs), line, line);
+    return StartWaitThread(*this, thread, std::move(runAs), commandLine, line);
 }
 
 bool ActionShellCommand::Win32CommandWCleanup() {
