@@ -67,9 +67,9 @@ void ActionShellCommand::ResetShellCommand() {
 }
 
 bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute, unsigned long&, bool&,
-                                 bool, std::string& remainingScript, unsigned short&) {
+                                 bool, std::string& remainingScript, unsigned short& extraLines) {
     try {
-        return Dispatch(thread, reexecute, remainingScript);
+        return Dispatch(thread, reexecute, remainingScript, extraLines);
     } catch (...) {
         context.ActionError("Execute catch: " + commandArgument);
         return false;
@@ -77,7 +77,7 @@ bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute, unsig
 }
 
 bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
-                                  std::string& remainingScript) {
+                                  std::string& remainingScript, unsigned short& extraLines) {
     if (SucceedsWithoutWork(commandType)) return true;
     switch (commandType) {
     case 1:
@@ -136,6 +136,8 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return DownloadCommand(thread, downloadNowAs);
     case 55:
         return ParameterCommand();
+    case 56:
+        return CreateFileCommand(remainingScript, extraLines);
     case 57:
         return PrefetchCommand();
     case 58:

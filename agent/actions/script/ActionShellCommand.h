@@ -126,6 +126,18 @@ public:
     bool DownloadCommandCleanup();
     bool PrefetchCommand();
 
+    // `text` in `fileEncoding` into `encoded`, the byte-order mark only where the file is
+    // `starting` and the options ask for it; characters the encoding lacks become "?" with
+    // `substitute`, else (as any conversion error) the answer is false.
+    bool EncodeFileText(const std::string& text, bool starting, bool substitute,
+                        std::string& encoded) const;
+    // Appends `bytes` to the file at `location`, creating it; raises FileIOError.
+    static void AppendBytesToFile(const FileLocation& location, const std::string& bytes);
+
+    // "createfile until" and "override" read their bodies from `remainingScript`, counting the
+    // lines they read in `extraLines`, and leave the rest there.
+    bool CreateFileCommand(std::string& remainingScript, unsigned short& extraLines);
+
     // "appendfile" and the flow, site and client commands.
     bool AppendfileCommand();
     bool RemoveAppendfile();
@@ -212,7 +224,8 @@ public:
     FileLocation clientRestartProgram;
 
 private:
-    bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript);
+    bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript,
+                  unsigned short& extraLines);
     bool SetActionLockCommand(std::string_view value);
     bool ReadCustomSiteDate(ArgParser& arguments, const std::string& substituted, Instant& date);
 

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -42,35 +43,16 @@ bool EncodingIs(const IANANamedTextEncoding& encoding, const char* a, const char
            Ascii::EqualIgnoringCase(encoding.Name(), ConstData(std::string_view(b)));
 }
 
-// A transcoding failure of an appended line.
-class AppendTranscodingError : public DebuggableException {};
-
-// `line` in the file's encoding, with the byte-order mark only where the file starts.
-std::string EncodeAppendLine(const ActionShellCommand& command, const std::string& line) {
-    const IANANamedTextEncoding& encoding = command.fileEncoding;
-    const bool starting = !command.appendFileCreated;
-    if (EncodingIs(encoding, "utf-8", "utf8")) {
-        if (!command.suppressBom && command.writeUtf8Bom && starting)
-            return std::string("\xEF\xBB\xBF") + line;
-        return line;
-    }
-    std::string encoded;
-    try {
-        const auto converted = Transcoder<IANANamedTextEncoding, UTF8>(encoding)(
-            StdToUTF8Ref(line), CharacterSet::Stop);
-        encoded.assign(reinterpret_cast<const char*>(converted.Ref().begin()),
-                       converted.Ref().SizeInUnits());
-    } catch (const ICUResult&) {
-        throw AppendTranscodingError();
-    }
-    std::size_t mark = 0;
-    if (EncodingIs(encoding, "utf-16", "utf16")) mark = 2;
-    if (EncodingIs(encoding, "utf-32", "utf32")) mark = 4;
-    if (mark != 0 && (command.suppressBom || !starting)) encoded.erase(0, mark);
-    return encoded;
+bool AppendFileExists(const FileLocation& location) {
+    if (location.IsEmpty()) return false;
+    UnixPlatform::UnixFileInfo info;
+    info.Set(location);
+    return info.Exists();
 }
 
-void AppendToFile(const FileLocation& location, const std::string& bytes) {
+} // namespace
+
+void ActionShellCommand::AppendBytesToFile(const FileLocation& location, const std::string& bytes) {
     const auto path = location.LibPath();
     const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) throw FileIOError(location, errno);
@@ -88,14 +70,28 @@ void AppendToFile(const FileLocation& location, const std::string& bytes) {
     if (::close(fd) != 0) throw FileIOError(location, errno);
 }
 
-bool AppendFileExists(const FileLocation& location) {
-    if (location.IsEmpty()) return false;
-    UnixPlatform::UnixFileInfo info;
-    info.Set(location);
-    return info.Exists();
+bool ActionShellCommand::EncodeFileText(const std::string& text, bool starting, bool substitute,
+                                        std::string& encoded) const {
+    if (EncodingIs(fileEncoding, "utf-8", "utf8")) {
+        encoded.clear();
+        if (!suppressBom && writeUtf8Bom && starting) encoded = "\xEF\xBB\xBF";
+        encoded += text;
+        return true;
+    }
+    try {
+        const auto converted = Transcoder<IANANamedTextEncoding, UTF8>(fileEncoding)(
+            StdToUTF8Ref(text), substitute ? CharacterSet::Substitute : CharacterSet::Stop);
+        encoded.assign(reinterpret_cast<const char*>(converted.Ref().begin()),
+                       converted.Ref().SizeInUnits());
+    } catch (const ICUResult&) {
+        return false;
+    }
+    std::size_t mark = 0;
+    if (EncodingIs(fileEncoding, "utf-16", "utf16")) mark = 2;
+    if (EncodingIs(fileEncoding, "utf-32", "utf32")) mark = 4;
+    if (mark != 0 && (suppressBom || !starting)) encoded.erase(0, std::min(mark, encoded.size()));
+    return true;
 }
-
-} // namespace
 
 bool ActionShellCommand::RemoveAppendfile() {
     appendFileLocation =
@@ -124,13 +120,15 @@ bool ActionShellCommand::AppendfileCommand() {
     if (appendFileLocation.IsEmpty())
         appendFileLocation =
             FileLocation(UnixPlatform::FileLocation(actionFolder, cRESERVED_APPEND_FILENAME));
-    try {
-        AppendToFile(appendFileLocation, EncodeAppendLine(*this, substituted + "\n"));
-    } catch (const AppendTranscodingError&) {
+    std::string encoded;
+    if (!EncodeFileText(substituted + "\n", !appendFileCreated, false, encoded)) {
         LogEchoFailure("Transcoding error to " + std::string(BytesText(fileEncoding.Name())) +
                            " while writing file",
                        commandArgument);
         return false;
+    }
+    try {
+        AppendBytesToFile(appendFileLocation, encoded);
     } catch (...) {
         LogEchoFailure("Failed writing to file", commandArgument);
         return false;

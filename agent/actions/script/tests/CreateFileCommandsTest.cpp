@@ -1,0 +1,124 @@
+// "createfile until": where the body ends, what is written for each line, the file encoding's
+// byte-order mark, substitution of body lines, and the failures that leave the rest of the
+// script at the first unread line. Text paths under C.UTF-8 and LC_ALL=C.
+#include "agent/actions/script/tests/CommandFixture.h"
+#include "testing/ScopedLocale.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = std::vector<std::string>;
+using Testing::ReadWholeFile;
+
+class CreateFileCommandsTest : public Testing::CommandFixture,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    }
+    std::string Created() const { return ReadWholeFile(Path("__createfile")); }
+    // Runs `script` and records the body lines counted.
+    bool RunScript(const std::string& script) {
+        remaining = script;
+        if (!command.GetCommand(remaining)) return false;
+        PortableThread* thread = nullptr;
+        bool hasDelay = false;
+        unsigned long delay = 0;
+        extra = 0;
+        return command.Execute(thread, reexecute, delay, hasDelay, false, remaining, extra);
+    }
+    unsigned short extra = 0;
+    Testing::ScopedLocale locale;
+};
+
+TEST_P(CreateFileCommandsTest, ATerminatorAloneEndsTheBodyAndWritesNothingForItsLine) {
+    EXPECT_TRUE(RunScript("createfile until END\nline {1+1}\n{\"a\"}b\nEND\nwait next\n"));
+    EXPECT_EQ(Created(), "line 2\nab\n");
+    EXPECT_EQ(remaining, "wait next\n");
+    EXPECT_EQ(extra, 3);
+    EXPECT_EQ(log.lines, (V{"Command succeeded||5|56|0"}));
+    EXPECT_FALSE(command.appendSubstituting);
+}
+
+TEST_P(CreateFileCommandsTest, ATerminatorInsideAnEarlierLineEndsThere) {
+    EXPECT_TRUE(
+        RunScript("createfile until @end\r\nfirst\r\nsecond @end rest\r\nthird\r\n@end\r\n"));
+    EXPECT_EQ(Created(), "first\nsecond ");
+    EXPECT_EQ(remaining, "third\r\n@end\r\n");
+    EXPECT_EQ(log.lines, (V{"Command succeeded|second |5|56|0"}));
+}
+
+TEST_P(CreateFileCommandsTest, AnOldFileIsReplaced) {
+    EXPECT_TRUE(RunScript("createfile until EOF\nold one\nEOF\n"));
+    EXPECT_TRUE(RunScript("createfile until EOF\nnew\nEOF\n"));
+    EXPECT_EQ(Created(), "new\n");
+}
+
+TEST_P(CreateFileCommandsTest, Utf16WritesOneMarkAtTheStartOrNoneWithNoBom) {
+    command.fileEncoding = IANANamedTextEncoding("utf-16");
+    EXPECT_TRUE(RunScript("createfile until END\na\nb\nEND\n"));
+    std::string bytes = Created();
+    ASSERT_EQ(bytes.size(), 2u + 2 * 4);
+    const std::string mark = bytes.substr(0, 2);
+    EXPECT_TRUE(mark == "\xFE\xFF" || mark == "\xFF\xFE");
+    EXPECT_EQ(bytes.find(mark, 2), std::string::npos);
+    command.suppressBom = true;
+    EXPECT_TRUE(RunScript("createfile until END\na\nb\nEND\n"));
+    bytes = Created();
+    EXPECT_EQ(bytes.size(), 2u * 4);
+    EXPECT_NE(bytes.substr(0, 2), mark);
+}
+
+TEST_P(CreateFileCommandsTest, Utf8WritesTheMarkOnlyWhenChosen) {
+    command.fileEncoding = IANANamedTextEncoding("utf-8");
+    command.writeUtf8Bom = true;
+    EXPECT_TRUE(RunScript("createfile until END\n\xC3\xA9\nEND\n"));
+    EXPECT_EQ(Created(), "\xEF\xBB\xBF\xC3\xA9\n");
+    command.suppressBom = true;
+    EXPECT_TRUE(RunScript("createfile until END\n\xC3\xA9\nEND\n"));
+    EXPECT_EQ(Created(), "\xC3\xA9\n");
+}
+
+TEST_P(CreateFileCommandsTest, CharactersTheEncodingLacksBecomeQuestionMarks) {
+    command.fileEncoding = IANANamedTextEncoding("us-ascii");
+    EXPECT_TRUE(RunScript("createfile until END\ncaf\xC3\xA9\nEND\n"));
+    EXPECT_EQ(Created(), "caf?\n");
+}
+
+TEST_P(CreateFileCommandsTest, Failures) {
+    EXPECT_FALSE(RunScript("createfile until\nEND\n"));
+    EXPECT_EQ(log.lines.back(), "Command failed (Missing delimiter in command)||5|56|0");
+    EXPECT_FALSE(RunScript("createfile until END\nno terminator\n"));
+    EXPECT_EQ(log.lines.back(), "Command failed (Missing delimiter in script)|END|5|56|0");
+    EXPECT_EQ(remaining, "no terminator\n");
+    EXPECT_FALSE(RunScript("createfile until END\ngood\nbad {1 +}\nnext\nEND\n"));
+    EXPECT_EQ(log.lines.back(),
+              "Command failed (Substitution failed while writing file)|END|5|56|0");
+    EXPECT_EQ(remaining, "next\nEND\n");
+    EXPECT_EQ(extra, 2);
+    EXPECT_FALSE(command.appendSubstituting);
+}
+
+TEST_P(CreateFileCommandsTest, TheHandlerAndTheParserEndTheBodyAtTheSameLine) {
+    const std::vector<std::string> bodies = {
+        "a\nEND\nafter\n",        "END\nafter\n",         "x END y\nafter\n",
+        "a\r\nb\rEND\n\rafter\n", "a\n\nENDING\nafter\n",
+    };
+    for (const std::string& body : bodies) {
+        ASSERT_TRUE(RunScript("createfile until END\n" + body)) << body;
+        ActionShellParser parser;
+        const std::string owned = "createfile until END\n" + body;
+        std::string_view view(owned);
+        ASSERT_TRUE(parser.GetCommand(view));
+        std::uint16_t count = 0;
+        parser.SkipCreateFile(view, count);
+        EXPECT_EQ(remaining, std::string(view)) << body;
+        EXPECT_EQ(extra, count) << body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CreateFileCommandsTest, ::testing::Values("C.UTF-8", "C"));
+
+} // namespace
