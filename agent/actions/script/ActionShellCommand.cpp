@@ -33,6 +33,7 @@ constexpr ActionShellParser::CommandType cArchiveNow = 46;
 constexpr ActionShellParser::CommandType cQuarantine = 84;
 constexpr ActionShellParser::CommandType cWait = 14;
 constexpr ActionShellParser::CommandType cClientRestart = 82;
+constexpr ActionShellParser::CommandType cOverride = 78;
 
 constexpr std::string_view cAbortReason =
     "Action ended while waiting for another process to complete";
@@ -64,6 +65,8 @@ void ActionShellCommand::ResetShellCommand() {
     waitExitCodeValid = false;
     timeoutOutcome = 0;
     fileEncoding = GetLocalEncoding();
+    overrideBlockStarted = false;
+    SetGlobalOverrides();
 }
 
 bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute, unsigned long&, bool&,
@@ -148,6 +151,8 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return NotifyClientCommand();
     case 75:
         return ExitCommand(remainingScript);
+    case cOverride:
+        return OverrideCommand(thread, remainingScript, extraLines);
     case 76:
         return FolderCreate();
     case 77:
@@ -203,6 +208,7 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
 }
 
 bool ActionShellCommand::CleanUp() {
+    if (overrideBlockStarted) return OverrideCommandCleanup();
     if (commandType == cWait) return Win32CommandWCleanup();
     if (commandType == cClientRestart) return ClientRestartCommandCleanup();
     if (commandType == 17 || commandType == 49 || commandType == 50)

@@ -137,6 +137,12 @@ public:
     // "createfile until" and "override" read their bodies from `remainingScript`, counting the
     // lines they read in `extraLines`, and leave the rest there.
     bool CreateFileCommand(std::string& remainingScript, unsigned short& extraLines);
+    bool OverrideCommand(PortableThread*& thread, std::string& remainingScript,
+                         unsigned short& extraLines);
+    bool OverrideCommandCleanup();
+    // The time-out and its disposition of program starts from the agent's options, for the
+    // action's commands until an override block changes them.
+    void SetGlobalOverrides();
 
     // "appendfile" and the flow, site and client commands.
     bool AppendfileCommand();
@@ -227,8 +233,11 @@ private:
     bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript,
                   unsigned short& extraLines);
     bool SetActionLockCommand(std::string_view value);
+    std::string_view ApplyOverride(const std::string& line, ProgramExecuteOverrides& overrides);
     bool ReadCustomSiteDate(ArgParser& arguments, const std::string& substituted, Instant& date);
 
     EvaluationContext& context;
     int loggingState = 0;
+    // Set while the program of an override block runs: its clean-up is the block's.
+    bool overrideBlockStarted = false;
 };

@@ -46,6 +46,10 @@ ZEL_ACTION_SYNTAX_ERROR(MissingOverrideDelimiter,
 ZEL_ACTION_SYNTAX_ERROR(UnknownOverrideCommand, "Overrides not available for this command.");
 ZEL_ACTION_SYNTAX_ERROR(MissingOverrideCommandTerminator,
                         "Missing 'override' end delimiter in action.");
+ZEL_ACTION_SYNTAX_ERROR(UnknownOverrideCommandKeyword,
+                        "Override keyword is unknown for this command.");
+ZEL_ACTION_SYNTAX_ERROR(UnknownOverrideCommandValue, "Override value is unknown for this keyword.");
+ZEL_ACTION_SYNTAX_ERROR(InvalidOverrideCommandValue, "Override value is invalid for this keyword.");
 ZEL_ACTION_SYNTAX_ERROR(ElseifWithoutIf, "ElseIf encountered without If.");
 ZEL_ACTION_SYNTAX_ERROR(ElseifAfterElse, "Elseif encountered after Else.");
 ZEL_ACTION_SYNTAX_ERROR(ElseWithoutIf, "Else encountered without If.");

@@ -171,7 +171,8 @@ TEST_F(ActionShellCommandTest, ANewCommandObjectResetsItsContext) {
     RecordingEvaluationContext other;
     ActionShellCommand fresh(other, 1, 2, 3, NoConfiguration(), NoDownloads(),
                              DravinSourceEncoding::utf8);
-    EXPECT_EQ(other.calls, V{"Reset"});
+    EXPECT_EQ(other.calls, (V{"Reset", "DebugMessage:Set global override timeout to: 0 ; global "
+                                       "disposition action: abandon"}));
     EXPECT_EQ(fresh.completion, Overrides::completionProcess);
     EXPECT_EQ(fresh.lineNumber, 0);
     EXPECT_EQ(fresh.LoggingState(), 0);
