@@ -4,6 +4,7 @@
 #include "agent/actions/script/ActionShellCommand.h"
 
 #include "agent/actions/script/ActionSyntaxError.h"
+#include "agent/actions/script/QuarantineNotice.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "foundation/core/bytes/Ascii.h"
@@ -51,6 +52,8 @@ ActionShellCommand::ActionShellCommand(EvaluationContext& context, std::uint64_t
     ResetParser();
     ResetShellCommand();
 }
+
+ActionShellCommand::~ActionShellCommand() = default;
 
 void ActionShellCommand::ResetShellCommand() {
     context.Reset();
@@ -175,6 +178,12 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return FolderCreateBin();
     case 91:
         return FolderDeleteBin();
+    case cQuarantine:
+        return DoQuarantine(reexecute);
+    case 85:
+        return SyncRemediation(reexecute);
+    case 86:
+        return DoResetEdrAgent();
     case 94:
         return PluginStoreCommand();
     case 95:

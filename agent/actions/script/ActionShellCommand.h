@@ -21,6 +21,7 @@
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,7 @@ class DownloadConfiguration;
 class DownloadList;
 class PortableThread;
 class ProgramExecuteAttributes;
+struct QuarantineNotice;
 
 class ActionShellCommand : public ActionShellParser {
 public:
@@ -39,6 +41,7 @@ public:
                        std::uint32_t adviceIndex, std::uint64_t originId,
                        const DownloadConfiguration& downloadConfiguration,
                        DownloadList& downloadList, DravinSourceEncoding sourceEncoding);
+    ~ActionShellCommand() override;
 
     // The per-action state from the start: the context's Reset, no command, logging state 0,
     // the file flags clear, the local encoding for written files.
@@ -201,6 +204,14 @@ public:
     // settings store, unless `settingWriter` names another (tests).
     DatedSettingWriter& AgentSettings();
 
+    // The companion agent: "quarantine" and "agent interface" send their request, then answer
+    // true with `reexecute` set on each pass until the answer has come; "reset a2a agent".
+    bool DoQuarantine(bool& reexecute);
+    bool SyncRemediation(bool& reexecute);
+    bool DoResetEdrAgent();
+    // Ends the process-wide quarantine exchange and the pause of relay selection and the rest.
+    void ResetAllDoQuarantineStates();
+
     EvaluationContext& Context() { return context; }
     int LoggingState() const { return loggingState; }
     void SetLoggingState(int state) { loggingState = state; }
@@ -233,6 +244,8 @@ private:
     bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript,
                   unsigned short& extraLines);
     bool SetActionLockCommand(std::string_view value);
+    bool AwaitQuarantine(bool& reexecute);
+    bool QuarantineFailure(std::string_view reason, std::string_view text, std::int32_t code);
     std::string_view ApplyOverride(const std::string& line, ProgramExecuteOverrides& overrides);
     bool ReadCustomSiteDate(ArgParser& arguments, const std::string& substituted, Instant& date);
 
@@ -240,4 +253,8 @@ private:
     int loggingState = 0;
     // Set while the program of an override block runs: its clean-up is the block's.
     bool overrideBlockStarted = false;
+    // The quarantine request's command line and notice, and whether "agent interface" waits.
+    std::string quarantineCommandLine;
+    std::unique_ptr<QuarantineNotice> lastQuarantineNotice;
+    bool passthroughWaiting = false;
 };

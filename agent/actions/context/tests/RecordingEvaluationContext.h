@@ -87,6 +87,8 @@ public:
          dynamicThrottle = false, matchedSession = false;
     int actionLockController = 2, a2aResult = 0, agentStatus = 0, quarantineState = 0;
     std::uint16_t proxyPort = 0;
+    // The notice of the last quarantine request.
+    void* lastNotice = nullptr;
     std::uint64_t computerId = 0;
     std::uint32_t number = 0;
     ZELA2A_DLL_INTERFACE_VERSION interfaceVersion = 0;
@@ -309,7 +311,9 @@ public:
         Record("GetStopFunction");
         return stopFunction;
     }
-    int DoSendQuarantineNotice(void*, QuarantineChannelCallback, std::string_view text) override {
+    int DoSendQuarantineNotice(void* notice, QuarantineChannelCallback,
+                               std::string_view text) override {
+        lastNotice = notice;
         Record("DoSendQuarantineNotice:" + std::string(text));
         return a2aResult;
     }
