@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+class ArgParser;
 class IPAddressUnified;
 
 struct QuarantineChannel {
@@ -30,3 +32,18 @@ static_assert(sizeof(QuarantineNotice) == 15368);
 // for an IPv6 address); -1 for a null holder or when they do not fit, else 0.
 int AddChannelForParentRelayCallback(void* holder, const IPAddressUnified& address,
                                      std::uint16_t port);
+
+// Why the arguments of "quarantine" were refused: the message, the text it is logged with and
+// the command's exit code.
+struct QuarantineArgumentsError {
+    std::string message;
+    std::string text;
+    std::int32_t code = 0;
+};
+
+// Reads the mode word and the pairs of a direction word and a channel text ("port protocol
+// address") that follow the product in `arguments` into `notice`, which is all zero before. With
+// `undo` the mode is 0 whatever the word. False with `error` filled; the notice then holds the
+// channels read so far, never more than its limit.
+bool ReadQuarantineArguments(ArgParser& arguments, bool undo, QuarantineNotice& notice,
+                             QuarantineArgumentsError& error);

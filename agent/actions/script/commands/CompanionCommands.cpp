@@ -85,6 +85,40 @@ std::string ReadChannel(std::string_view text, std::uint16_t flags, QuarantineNo
 
 } // namespace
 
+bool ReadQuarantineArguments(ArgParser& arguments, bool undo, QuarantineNotice& notice,
+                             QuarantineArgumentsError& error) {
+    const auto fail = [&](std::string message, std::string text, std::int32_t code) {
+        error = QuarantineArgumentsError{std::move(message), std::move(text), code};
+        return false;
+    };
+    const std::string mode(arguments.GetNextArg(true));
+    if (undo || StartsWithoutCase(mode, "-off"))
+        notice.mode = 0;
+    else if (StartsWithoutCase(mode, "-all"))
+        notice.mode = 2;
+    else if (StartsWithoutCase(mode, "-tarnel"))
+        notice.mode = 1;
+    else
+        return fail("Unrecognized mode type. ", mode, cSyntaxError);
+    while (true) {
+        const std::string direction(arguments.GetNextArg());
+        if (direction.empty()) return true;
+        std::uint16_t flags = 0;
+        if (StartsWithoutCase(direction, "in"))
+            flags = QuarantineChannel::inbound;
+        else if (StartsWithoutCase(direction, "out"))
+            flags = QuarantineChannel::outbound;
+        else
+            return fail("Unrecognized direction. ", direction, cSyntaxError);
+        const std::string channel(arguments.GetNextArg());
+        const std::string failure = ReadChannel(channel, flags, notice);
+        if (failure.empty()) continue;
+        if (failure == "Number of Control Channels exceeded.")
+            return fail(failure, channel, cTooManyChannels);
+        return fail(failure, channel, cSyntaxError);
+    }
+}
+
 int AddChannelForParentRelayCallback(void* holder, const IPAddressUnified& address,
                                      std::uint16_t port) {
     if (holder == nullptr) return -1;
@@ -132,35 +166,11 @@ bool ActionShellCommand::DoQuarantine(bool& reexecute) {
         "quarantine " + (at < substituted.size() ? substituted.substr(at) : std::string());
     auto notice = std::make_unique<QuarantineNotice>();
     std::memset(notice.get(), 0, sizeof(QuarantineNotice));
-    const std::string mode(arguments.GetNextArg(true));
-    if (QuarantineLoopState == 2 || StartsWithoutCase(mode, "-off")) {
-        notice->mode = 0;
-        request = "quarantine -off";
-    } else if (StartsWithoutCase(mode, "-all")) {
-        notice->mode = 2;
-    } else if (StartsWithoutCase(mode, "-tarnel")) {
-        notice->mode = 1;
-    } else {
-        return QuarantineFailure("Unrecognized mode type. ", mode, cSyntaxError);
-    }
+    QuarantineArgumentsError error;
+    if (!ReadQuarantineArguments(arguments, QuarantineLoopState == 2, *notice, error))
+        return QuarantineFailure(error.message, error.text, error.code);
+    if (notice->mode == 0) request = "quarantine -off";
     if (QuarantineLoopState == 0) s_QuarantineFirstPassMode = notice->mode;
-    while (true) {
-        const std::string direction(arguments.GetNextArg());
-        if (direction.empty()) break;
-        std::uint16_t flags = 0;
-        if (StartsWithoutCase(direction, "in"))
-            flags = QuarantineChannel::inbound;
-        else if (StartsWithoutCase(direction, "out"))
-            flags = QuarantineChannel::outbound;
-        else
-            return QuarantineFailure("Unrecognized direction. ", direction, cSyntaxError);
-        const std::string channel(arguments.GetNextArg());
-        const std::string failure = ReadChannel(channel, flags, *notice);
-        if (failure.empty()) continue;
-        const bool tooMany = failure == "Number of Control Channels exceeded.";
-        return QuarantineFailure(failure, tooMany ? substituted : channel,
-                                 tooMany ? cTooManyChannels : cSyntaxError);
-    }
     context.DebugMessage("Toggling quarantine mode. Temporarily pausing relay select, "
                          "registration, reporting, and gather.");
     AdvanceLoopState();
