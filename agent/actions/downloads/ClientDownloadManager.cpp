@@ -1,7 +1,12 @@
-// The download manager's singleton and the installation of a replacement, the plug-in manager
-// and the jobs' application CA folder.
+// The download manager's singleton and the installation of a replacement, its job threads, the
+// reaping of ended jobs and the cancel of transfers after a relay selection.
 #include "agent/actions/downloads/ClientDownloadManager.h"
 
+#include "agent/actions/downloads/JobThread.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/StopReason.h"
+#include "agent/control/log/AgentLog.h"
+#include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "files/storage/StoragePath.h"
 
 namespace {
@@ -25,7 +30,62 @@ void ClientDownloadManager::Install(ClientDownloadManager* manager) {
     InstalledDownloadManager() = manager;
 }
 
-void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& blocked) {
+JobThread* ClientDownloadManager::CreateJobThread(
+    std::uint64_t id, const DownloadList& list, const FileLocation& jobFolder,
+    const DownloadConfiguration& configuration, const std::list<std::uint64_t>& precacheIds,
+    bool retryEnabled, bool diskChecks, std::uint64_t diskLimit, std::uint64_t minimumFree,
+    bool passThroughFlag) {
+    return new JobThread(id, list, jobFolder, configuration, precacheIds, retryEnabled,
+                         diskChecks, diskLimit, minimumFree, passThroughFlag, &pluginManager);
+}
+
+ThreadableRef ClientDownloadManager::GetActiveDownloadRef(std::uint64_t id) const {
+    std::lock_guard<std::recursive_mutex> hold(jobsLock);
+    if (thinJob != nullptr && JobOf(*thinJob)->GetID() == id) return *thinJob;
+    for (const ThreadableRef& job : jobs)
+        if (JobOf(job)->GetID() == id) return job;
+    return ThreadableRef();
+}
+
+void ClientDownloadManager::CancelOngoingDownloads(bool direct) {
+    std::lock_guard<std::recursive_mutex> hold(jobsLock);
+    for (const ThreadableRef& reference : jobs) {
+        JobThread* job = JobOf(reference);
+        if (job->GetLastDirect() != direct) continue;
+        job->Cancel();
+        const std::string id = std::to_string(job->GetID());
+        Log::MakeEntry(direct ? "The direct download (Action " + id +
+                                    ") was canceled after Relay Select: the address connected "
+                                    "to the relay is changed."
+                              : "The download from Relay (Action " + id +
+                                    ") was canceled after Relay Select: the relay is changed.");
+    }
+}
+
+void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& jobEnded) {
     actionId = 0;
-    blocked = false;
+    jobEnded = false;
+    if (HttpHandlerBase::m_fatalCommunicationsError.load()) {
+        ControlManager::The().SetStopRequest(FatalCommunicationError);
+        return;
+    }
+    ThreadableRef ended;
+    {
+        std::lock_guard<std::recursive_mutex> hold(jobsLock);
+        if (thinJob != nullptr && (thinJob->GetFinished() || thinJob->GetTimeoutAbort())) {
+            ended = *thinJob;
+            thinJob.reset();
+        } else {
+            for (auto job = jobs.begin(); job != jobs.end(); ++job) {
+                if (job->GetFinished() || job->GetTimeoutAbort()) {
+                    ended = *job;
+                    jobs.erase(job);
+                    break;
+                }
+            }
+        }
+    }
+    if (ended.GetThreadable() == nullptr) return;
+    jobEnded = true;
+    if (JobOf(ended)->GetSuccess()) actionId = JobOf(ended)->GetID();
 }

@@ -1,6 +1,6 @@
-// ClientDownloadManager: the agent's download manager as the driver and the action manager reach
-// it, through ClientDownloadManager::The(). This first form keeps its folders and runs no
-// download jobs: there is never a finished download or a job held back by the busy flag.
+// ClientDownloadManager: the agent's download manager (DownloadManager.h) as the driver and the
+// action manager reach it, through ClientDownloadManager::The(). Its jobs run with the agent's
+// download plug-ins; each pass of the loop reaps one ended job.
 //
 // The work operations are virtual, so that a test can install its own manager (Install) and see
 // what the driver asks of it. Main thread only.
@@ -11,6 +11,7 @@
 #pragma once
 
 #include "agent/actions/downloads/ClientDownloadPluginManager.h"
+#include "agent/actions/downloads/DownloadManager.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "foundation/formats/url/URL.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -24,7 +25,7 @@ class DownloadList;
 class IPAddressUnified;
 class VornhiveDownloadConfiguration;
 
-class ClientDownloadManager {
+class ClientDownloadManager : public DownloadManager {
 public:
     ClientDownloadManager() = default;
     virtual ~ClientDownloadManager();
@@ -36,11 +37,9 @@ public:
     // Puts `manager` in place of the agent's own (null: back to it); the caller keeps it alive.
     static void Install(ClientDownloadManager* manager);
 
-    // Where downloads, the download cache and the peer cache live.
-    void SetStoragePath(const FileLocation& folder) { storagePath = folder; }
+    // Where the download cache and the peer cache live (the job folders: SetStoragePath).
     void SetCacheLoc(const FileLocation& folder) { cacheLocation = folder; }
     void SetVornhiveCacheLoc(const FileLocation& folder) { vornhiveCacheLocation = folder; }
-    const FileLocation& GetStoragePath() const { return storagePath; }
     const FileLocation& GetCacheLoc() const { return cacheLocation; }
     const FileLocation& GetVornhiveCacheLoc() const { return vornhiveCacheLocation; }
     // The download plug-ins every job of this manager may run.
@@ -50,13 +49,24 @@ public:
     // all finished (0: none), `blocked` whether jobs wait for the busy flag to clear.
     virtual void DoClientWork(std::uint64_t& actionId, bool& blocked);
     // Holds every job (quiet mode); a held job stays held until it ends.
-    virtual void Pause() {}
-    // Forgets every job (client reset).
-    virtual void Reset() {}
-    // Ends the running transfers; `restartable` lets them start again from a new source.
-    virtual void CancelOngoingDownloads(bool /*restartable*/) {}
-    // Whether a download job is active.
-    virtual bool ExistsActiveJob() const { return false; }
+    virtual void Pause() { DownloadManager::Pause(); }
+    // Cancels every job and clears the job folders (client reset).
+    virtual void Reset() { DownloadManager::Reset(); }
+    // Ends the running ordinary jobs whose last transfer was direct (`direct`) or from the
+    // relay (not `direct`), each with a line in the client log; the thin job runs on.
+    virtual void CancelOngoingDownloads(bool direct);
+    // Whether a download job is held.
+    virtual bool ExistsActiveJob() const { return DownloadManager::ExistsActiveJob(); }
+
+    // A job thread that may run the agent's download plug-ins.
+    JobThread* CreateJobThread(std::uint64_t id, const DownloadList& list,
+                               const FileLocation& jobFolder,
+                               const DownloadConfiguration& configuration,
+                               const std::list<std::uint64_t>& precacheIds, bool retryEnabled,
+                               bool diskChecks, std::uint64_t diskLimit, std::uint64_t minimumFree,
+                               bool passThroughFlag) override;
+    // A reference to the action's running job (the thin job first), or an empty one.
+    ThreadableRef GetActiveDownloadRef(std::uint64_t id) const;
 
     // How a file enters a cache: moved (a source the cache holds already is deleted) or copied.
     enum SourceDisposition : std::uint32_t { MoveSource = 0, CopySource = 1 };
@@ -66,7 +76,7 @@ public:
                                         SourceDisposition /*disposition*/) {}
 
 private:
-    FileLocation storagePath, cacheLocation, vornhiveCacheLocation;
+    FileLocation cacheLocation, vornhiveCacheLocation;
     ClientDownloadPluginManager pluginManager;
 };
 
