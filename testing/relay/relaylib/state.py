@@ -40,6 +40,7 @@ DEFAULTS = {
                                         # three, comma-separated; empty: none)
     "fullsite-size": "",        # the announced full archive size; empty: the archive's own
     "server-date": "",          # x-tarnel-directory-server-date as it stands; empty: now
+    "downloads-available": "true",  # "false": tnmirror/downloads/ID/0 answers an empty body
 }
 ANNOUNCED = ("fullsite", "diff", "local")
 NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size"}
