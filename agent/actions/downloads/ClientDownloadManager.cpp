@@ -69,6 +69,12 @@ void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& jobEnded
         ControlManager::The().SetStopRequest(FatalCommunicationError);
         return;
     }
+    // The caches once an hour, and at once when the clock went back.
+    const Instant now = Now();
+    if (lastCleanUp + TimeInterval(3600000000LL) < now || now < lastCleanUp) {
+        lastCleanUp = now;
+        CleanUpOldCacheFiles();
+    }
     ThreadableRef ended;
     {
         std::lock_guard<std::recursive_mutex> hold(jobsLock);

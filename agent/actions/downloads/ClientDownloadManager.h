@@ -14,10 +14,15 @@
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "foundation/formats/url/URL.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+#include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -37,11 +42,14 @@ public:
     // Puts `manager` in place of the agent's own (null: back to it); the caller keeps it alive.
     static void Install(ClientDownloadManager* manager);
 
-    // Where the download cache and the peer cache live (the job folders: SetStoragePath).
-    void SetCacheLoc(const FileLocation& folder) { cacheLocation = folder; }
-    void SetVornhiveCacheLoc(const FileLocation& folder) { vornhiveCacheLocation = folder; }
-    const FileLocation& GetCacheLoc() const { return cacheLocation; }
-    const FileLocation& GetVornhiveCacheLoc() const { return vornhiveCacheLocation; }
+    // The download cache's root with its "Utilities" and "Downloads" folders, and the peer
+    // cache; each is made 0700 (the job folders: SetStoragePath).
+    void SetCacheLoc(const FileLocation& folder);
+    void SetVornhiveCacheLoc(const FileLocation& folder);
+    const FileLocation& GetCacheLoc() const { return cacheRoot; }
+    const FileLocation& GetVornhiveCacheLoc() const { return vornhiveCache; }
+    const FileLocation& GetUtilityCache() const { return utilityCache; }
+    const FileLocation& GetDownloadCache() const { return downloadCache; }
     // The download plug-ins every job of this manager may run.
     ClientDownloadPluginManager& GetPluginManager() { return pluginManager; }
 
@@ -70,13 +78,44 @@ public:
 
     // How a file enters a cache: moved (a source the cache holds already is deleted) or copied.
     enum SourceDisposition : std::uint32_t { MoveSource = 0, CopySource = 1 };
+    // The cached copy of the content with this hash: "Utilities", then "Downloads" (by
+    // MakeFilenameFromHash), then the peer cache (by the hash as given). Content is not checked.
+    bool FindFileInCache(std::string_view hashValue, std::string_view hashAlgorithm,
+                         FileLocation& found) const;
+    // Puts `source` at `destination` in a cache, first making room in the peer cache for a
+    // `limit` or a `minimumFree`; a file already cached is only touched (and a moved source
+    // deleted). True when the file was copied or moved in.
+    bool AddOrTouchFile(const FileLocation& source, const FileLocation& destination,
+                        std::uint64_t limit, std::uint64_t minimumFree, std::uint64_t minimumKeep,
+                        SourceDisposition disposition, TimeInterval minimumAge,
+                        TimeInterval maximumAge);
+    // Keeps a copy of a file a finished action still holds (none without a hash algorithm).
+    void AddOrTouchPostActionFile(const FileLocation& file, bool isUtility,
+                                  std::string_view hashValue, std::string_view hashAlgorithm);
+    // Offers the file to peers from the peer cache, within its limits.
+    void AddOrTouchVornhiveFile(const FileLocation& source, std::string_view hashValue,
+                                SourceDisposition disposition);
+    // The hourly cleanup: the utility, download and peer caches, in that order.
+    void CleanUpOldCacheFiles();
+    void CleanUtilityCache();
+    void CleanDownloadCache();
+    // The plain files of the peer cache into `files`; answers their total size.
+    std::uint64_t MakePeerUsedList(std::list<FileItem>& files) const;
+    // The peer cache down to `limit` bytes; false when it stays above.
+    bool CleanVornhiveCache(std::uint64_t limit);
+    // The clock of the hourly cleanup (empty: the system's).
+    static void SetClock(std::function<Instant()> clock);
+    static Instant Now();
+
     // Hands the files of an action's list to the peer cache; this form shares nothing yet.
     virtual void AddListToVornhiveCache(std::string_view /*siteFolder*/, std::uint64_t /*actionId*/,
                                         const DownloadList& /*list*/,
                                         SourceDisposition /*disposition*/) {}
 
 private:
-    FileLocation cacheLocation, vornhiveCacheLocation;
+    FileLocation utilityCache, downloadCache, cacheRoot, vornhiveCache;
+    // The last hourly cleanup; 0 before the first.
+    Instant lastCleanUp;
     ClientDownloadPluginManager pluginManager;
 };
 
@@ -165,6 +204,19 @@ void TransformURL(std::string_view urlText, URL& out);
 // Whether `text` matches the wildcard `pattern` byte by byte, case-sensitive: "*" any run of
 // bytes ("*" matches the empty text, "**" does not), "?" any one byte.
 bool Match(std::string_view pattern, std::string_view text);
+
+// The name of a file in the utility and download caches: "{algorithm}_{value}" with the value in
+// lower case (at most 129 characters of it); the value alone for "sha1" in any case.
+std::string MakeFilenameFromHash(std::string_view hashValue, std::string_view hashAlgorithm);
+// -1 when `a` was used before `b`, 1 when after, 0 at the same second.
+int SortByModificationTime(const FileItem& a, const FileItem& b);
+// Removes files of one folder, oldest use first (a stable order: equal times as listed): every
+// file older than `maximumAge`, then more until at most `limit` bytes of `total` remain, never
+// leaving fewer than `minimumKeep` files nor removing one used within `minimumAge`. True when
+// at most `limit` bytes remain.
+bool CleanLRU(std::list<FileItem>& files, std::uint64_t limit, std::uint64_t& total,
+              std::uint64_t minimumKeep, TimeInterval minimumAge, TimeInterval maximumAge,
+              Instant now);
 
 // One file an action still needs, in the action's download order.
 struct RelevantDownloadItem {

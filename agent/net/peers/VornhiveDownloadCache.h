@@ -35,6 +35,11 @@ public:
     virtual void UpdateDeploymentId(std::string_view id);
     std::string GetDeploymentId() const;
 
+    // Whether this agent shares downloads with its peers; not yet.
+    virtual bool IsPeerClientActive() const { return false; }
+    // A file with this hash has entered the peer cache; nothing listens yet.
+    virtual void PeerDownloadFileComplete(std::string_view /*hashValue*/) {}
+
     // Whether the cache may answer peers.
     bool MayAnswerPeers() const { return mayAnswerPeers; }
     void SetMayAnswerPeers(bool value) { mayAnswerPeers = value; }

@@ -34,12 +34,12 @@ TEST(ClientDownloadManager, NoJobFinishesOrWaitsAndTheFoldersAreKept) {
     Testing::TemporaryFolder folder;
     const std::string storage = folder.Child("__Download");
     manager.SetStoragePath(FileLocation(StdToUTF8Ref(storage)));
-    manager.SetCacheLoc(FileLocation(U8("/var/opt/ZEL/__Cache")));
-    manager.SetVornhiveCacheLoc(FileLocation(U8("/var/opt/ZEL/__PeerCache")));
+    manager.SetCacheLoc(FileLocation(StdToUTF8Ref(folder.Child("__Cache"))));
+    manager.SetVornhiveCacheLoc(FileLocation(StdToUTF8Ref(folder.Child("__PeerCache"))));
     EXPECT_EQ(PathOf(ClientDownloadManager::The().GetStoragePath()), storage);
-    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetCacheLoc()), "/var/opt/ZEL/__Cache");
+    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetCacheLoc()), folder.Child("__Cache"));
     EXPECT_EQ(PathOf(ClientDownloadManager::The().GetVornhiveCacheLoc()),
-              "/var/opt/ZEL/__PeerCache");
+              folder.Child("__PeerCache"));
 }
 
 TEST(ClientDownloadManager, AnInstalledManagerAnswersUntilRemoved) {
