@@ -9,6 +9,9 @@
 #include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "files/storage/StoragePath.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 ClientDownloadManager*& InstalledDownloadManager() {
@@ -18,7 +21,20 @@ ClientDownloadManager*& InstalledDownloadManager() {
 
 } // namespace
 
-ClientDownloadManager::~ClientDownloadManager() = default;
+ClientDownloadManager::~ClientDownloadManager() {
+    // The jobs use the plug-in manager: they are cancelled and given a moment to end first.
+    std::list<ThreadableRef> held;
+    {
+        std::lock_guard<std::recursive_mutex> hold(jobsLock);
+        held = jobs;
+        if (thinJob != nullptr) held.push_back(*thinJob);
+    }
+    for (const ThreadableRef& job : held) JobOf(job)->Cancel();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (const ThreadableRef& job : held)
+        while (!job.GetFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 ClientDownloadManager& ClientDownloadManager::The() {
     static ClientDownloadManager own;
@@ -63,6 +79,7 @@ void ClientDownloadManager::CancelOngoingDownloads(bool direct) {
 }
 
 void ClientDownloadManager::DoClientWork(std::uint64_t& actionId, bool& jobEnded) {
+    DropInactiveProgress();
     actionId = 0;
     jobEnded = false;
     if (HttpHandlerBase::m_fatalCommunicationsError.load()) {

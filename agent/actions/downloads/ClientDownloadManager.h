@@ -23,11 +23,16 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <string_view>
 
+class DownloadHashMismatchErrorInfo;
 class DownloadList;
 class IPAddressUnified;
+class RelatedFilenameInfo;
+class TemporaryCpuKick;
+struct RelevantDownloadItem;
 class VornhiveDownloadConfiguration;
 
 class ClientDownloadManager : public DownloadManager {
@@ -76,6 +81,54 @@ public:
     // A reference to the action's running job (the thin job first), or an empty one.
     ThreadableRef GetActiveDownloadRef(std::uint64_t id) const;
 
+    using DownloadManager::ProcessJobRequest;
+    // Prepares `list` into `preparedList` (files verified in the job folder or taken from the
+    // cache are already present) and starts a job for the rest: Available when nothing is left
+    // to fetch (no job), else what the base request answers. `kickKind` selects the CPU kick.
+    Status ProcessJobRequest(std::uint64_t id, std::string_view siteFolder,
+                             const DownloadList& list, DownloadList& preparedList,
+                             const DownloadConfiguration& configuration, bool retryEnabled,
+                             bool diskChecks, std::uint64_t diskLimit, std::uint64_t minimumFree,
+                             std::int32_t kickKind, const std::list<std::uint64_t>& precacheIds);
+    // The base status; a success counts only when every downloaded file matches its hash (a
+    // mismatch goes to `mismatches` with its 1-based position, and the job folder is deleted)
+    // and every target file is in place.
+    Status ClientDownloadStatus(std::uint64_t id, std::string_view siteFolder, DownloadList& list,
+                                std::uint32_t& retryWaitMinutes,
+                                DownloadHashMismatchErrorInfo& mismatches, bool ignoreRetryTime,
+                                std::int32_t kickKind, std::uint32_t& countBeforeRecovery);
+    // The downloads still missing: dynamic items first (latest first), then by ordinal.
+    void BuildNeedToDownloadFiles(const FileLocation& jobFolder, const FileLocation& targetFolder,
+                                  const DownloadList& list, std::list<RelevantDownloadItem>& needed,
+                                  std::int32_t kickKind);
+    // The bytes still to fetch, at least `knownSize`; the largest value when unknown.
+    std::uint64_t GetActualDownloadSize(const DownloadList& list, std::uint64_t knownSize) const;
+    // Moves the plain files of the job's "named" folder to `destination` and deletes the job
+    // folder; false (nothing moved) for the empty site folder.
+    bool MoveFiles(std::uint64_t id, std::string_view siteFolder, const FileLocation& destination);
+    // A cached copy of a download placed under its target names; false when none matched.
+    bool GetCachedFileToPrefetchLocation(const FileLocation& jobFolder,
+                                         const FileLocation& targetFolder,
+                                         const RelatedFilenameInfo& related,
+                                         TemporaryCpuKick& kick);
+
+    struct TransferProgress {
+        std::uint64_t completedBytes = 0;
+        std::uint64_t currentFileBytes = 0;
+        std::uint64_t totalBytes = 0;
+        bool totalKnown = false;
+    };
+    // Safe from any thread.
+    TransferProgress GetTransferProgressEstimate(std::uint64_t id) const;
+    void AddToTransferProgress(std::uint64_t id, std::int64_t bytes);
+    void SetPendingProgress(std::uint64_t id, std::int64_t bytes);
+    void RemoveTransferProgress(std::uint64_t id);
+    // Forgets the action's progress, then cancels its job or deletes its folder.
+    void Cancel(std::uint64_t id, std::string_view siteFolder);
+    // Whether an action, or the group it belongs to, is active; the progress of others is
+    // dropped at each pass. Set by the action manager; none: nothing is active.
+    static void SetActiveTest(std::function<bool(std::uint64_t)> test);
+
     // How a file enters a cache: moved (a source the cache holds already is deleted) or copied.
     enum SourceDisposition : std::uint32_t { MoveSource = 0, CopySource = 1 };
     // The cached copy of the content with this hash: "Utilities", then "Downloads" (by
@@ -113,7 +166,11 @@ public:
                                         SourceDisposition /*disposition*/) {}
 
 private:
+    void DropInactiveProgress();
+
     FileLocation utilityCache, downloadCache, cacheRoot, vornhiveCache;
+    // Guarded by jobsLock, as the jobs are.
+    std::map<std::uint64_t, TransferProgress> progress;
     // The last hourly cleanup; 0 before the first.
     Instant lastCleanUp;
     ClientDownloadPluginManager pluginManager;
