@@ -160,10 +160,10 @@ public:
     static void SetClock(std::function<Instant()> clock);
     static Instant Now();
 
-    // Hands the files of an action's list to the peer cache; this form shares nothing yet.
-    virtual void AddListToVornhiveCache(std::string_view /*siteFolder*/, std::uint64_t /*actionId*/,
-                                        const DownloadList& /*list*/,
-                                        SourceDisposition /*disposition*/) {}
+    // Hands the required files of an action's list, from its job's "named" folder, to the peer
+    // cache, when this agent shares with its peers.
+    virtual void AddListToVornhiveCache(std::string_view siteFolder, std::uint64_t actionId,
+                                        const DownloadList& list, SourceDisposition disposition);
 
 private:
     void DropInactiveProgress();

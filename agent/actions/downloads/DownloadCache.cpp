@@ -3,6 +3,8 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 
 #include "agent/actions/downloads/DownloadFileFacts.h"
+#include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/downloads/RelatedFilenameInfo.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
@@ -263,4 +265,21 @@ void ClientDownloadManager::CleanUpOldCacheFiles() {
     CleanUtilityCache();
     CleanDownloadCache();
     CleanVornhiveCache(MiBOption(cVornhiveCacheLimitMB));
+}
+
+void ClientDownloadManager::AddListToVornhiveCache(std::string_view siteFolder,
+                                                   std::uint64_t actionId,
+                                                   const DownloadList& list,
+                                                   SourceDisposition disposition) {
+    if (!VornhiveDownloadCache::The().IsPeerClientActive()) return;
+    const FileLocation targetFolder = JobFolder(actionId, siteFolder).Child(U8("named"));
+    const DownloadListRelator relator(list);
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        const DownloadFileInfo& item = list.GetDownloadFileInfo(i);
+        if (item.hashValue.empty() || !item.required) continue;
+        const DownloadNameOfFile& first = relator.GetAt(i).GetAt(0);
+        if (first.name.empty()) continue;
+        const FileName name = first.AsFileName();
+        AddOrTouchVornhiveFile(targetFolder.Child(name.NameURef()), item.hashValue, disposition);
+    }
 }

@@ -4,7 +4,9 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 
 #include "agent/actions/downloads/DownloadFileFacts.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/downloads/tests/DownloadTestSupport.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/options/SettingValueReaders.h"
@@ -249,6 +251,41 @@ TEST_P(DownloadCacheTest, TheLoopCleansAtItsFirstPassHourlyAndWhenTheClockGoesBa
     EXPECT_FALSE(pass("fourth"));
     EXPECT_EQ(id, 0u);
     EXPECT_FALSE(ended);
+}
+
+// A peer cache that shares and notes what entered it.
+class SharingPeerCache : public VornhiveDownloadCache {
+public:
+    bool IsPeerClientActive() const override { return active; }
+    void PeerDownloadFileComplete(std::string_view hash) override { completed.emplace_back(hash); }
+    bool active = true;
+    std::vector<std::string> completed;
+};
+
+TEST_P(DownloadCacheTest, AnActionsRequiredFilesGoToThePeerCacheOnlyWhenSharing) {
+    SharingPeerCache peersDouble;
+    VornhiveDownloadCache::Install(&peersDouble);
+    manager.SetStoragePath(Location(folder.Child("__Download")));
+    fs::create_directories(folder.Child("__Download/site-a/7/named"));
+    WriteFile(folder.Child("__Download/site-a/7/named/Content1.txt"), "one");
+    WriteFile(folder.Child("__Download/site-a/7/named/Content2.txt"), "two");
+    DownloadList list;
+    list.AddOrdinal("http://origin.invalid/Content1.txt", "3", "sha256:aa11", "Content1.txt", true,
+                    false);
+    list.AddOrdinal("http://origin.invalid/Content2.txt", "3", "sha256:bb22", "Content2.txt",
+                    false, false);
+    manager.AddListToVornhiveCache("site-a", 7, list, ClientDownloadManager::CopySource);
+    EXPECT_EQ(Names(peers), std::vector<std::string>{"aa11"});
+    EXPECT_EQ(ReadFile(peers + "/aa11"), "one");
+    EXPECT_EQ(peersDouble.completed, std::vector<std::string>{"aa11"});
+    // Again: only touched, not reported; not sharing: nothing.
+    manager.AddListToVornhiveCache("site-a", 7, list, ClientDownloadManager::CopySource);
+    EXPECT_EQ(peersDouble.completed.size(), 1u);
+    peersDouble.active = false;
+    fs::remove(peers + "/aa11");
+    manager.AddListToVornhiveCache("site-a", 7, list, ClientDownloadManager::CopySource);
+    EXPECT_EQ(Names(peers), std::vector<std::string>{});
+    VornhiveDownloadCache::Install(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DownloadCacheTest, testing::Values("C.UTF-8", "C"));

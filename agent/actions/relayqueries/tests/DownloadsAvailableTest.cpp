@@ -3,17 +3,32 @@
 // the choice of an action's sources from the direct-download rules and the relay's answer.
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
 
+#include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/downloads/JobThread.h"
+#include "agent/actions/downloads/tests/DownloadTestSupport.h"
 #include "agent/control/ControlManager.h"
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 #include "testing/TemporaryFolder.h"
 
+#include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
+using DownloadTests::Sha256Hex;
+
 std::string TextOf(const URL& url) {
     return UTF8ToStd(url.UText());
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class DownloadsAvailableTest : public RelayRegistrationFixture {
@@ -186,6 +201,67 @@ TEST_F(DownloadsAvailableTest, UnregisteredWithDirectOnFailGoesDirectWithTheRetr
     RegistrationOptionValues().boolean[14] = false;
     DownloadConfiguration other;
     EXPECT_FALSE(DownloadsAvailable(7, other, items, status));
+}
+
+// The whole way of one file: availability, job request, job, status, move and the copy kept
+// after the action; a second request finds it in the cache and fetches nothing.
+TEST_F(DownloadsAvailableTest, AFileComesFromTheRelayAndIsKeptInTheCacheAfterTheAction) {
+    const std::string global = StorageFolder().Path() + "/__ZELData/__Global";
+    DownloadManager::SetDataLoc(LocationOf(StorageFolder().Path() + "/__ZELData"));
+    JobThread::SetDataLoc(LocationOf(StorageFolder().Path() + "/__ZELData"));
+    ClientDownloadManager manager;
+    manager.SetStoragePath(LocationOf(global + "/__Download"));
+    manager.SetCacheLoc(LocationOf(global + "/__Cache"));
+    manager.SetVornhiveCacheLoc(LocationOf(global + "/__PeerCache"));
+    const std::string hex = Sha256Hex("Content1");
+    DownloadList list;
+    list.AddOrdinal("http://origin.invalid/Content1.txt", "8", "sha256:" + hex, "Content1.txt",
+                    true, false);
+    const std::list<RelevantDownloadItem> items = {Item("http://origin.invalid/Content1.txt")};
+
+    DownloadConfiguration configuration;
+    ASSERT_TRUE(DownloadsAvailable(7, configuration, items, status));
+    DownloadList prepared;
+    ASSERT_EQ(manager.ProcessJobRequest(7, "site-a", list, prepared, configuration, true, false, 0,
+                                        0, 0, {}),
+              DownloadManager::Downloading);
+    std::uint64_t finished = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        manager.DoClientWork(finished, ended);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(finished, 7u);
+    DownloadHashMismatchErrorInfo mismatches;
+    std::uint32_t wait = 0, count = 0;
+    EXPECT_EQ(manager.ClientDownloadStatus(7, "site-a", prepared, wait, mismatches, false, 0,
+                                           count),
+              DownloadManager::Available);
+    const std::string action = folder.Child("action");
+    ASSERT_TRUE(manager.MoveFiles(7, "site-a", LocationOf(action)));
+    EXPECT_EQ(ReadText(action + "/Content1.txt"), "Content1");
+    manager.AddOrTouchPostActionFile(LocationOf(action + "/Content1.txt"), false, hex, "sha256");
+    EXPECT_EQ(ReadText(global + "/__Cache/Downloads/sha256_" + hex), "Content1");
+    // The relay was asked, then gave the file from its start.
+    std::vector<std::string> asked;
+    const std::vector<RelayRequest> requests = downloads_->Requests();
+    for (std::size_t k = requestsBefore; k < requests.size(); ++k)
+        if (requests[k].event == "request") asked.push_back(requests[k].path);
+    ASSERT_EQ(asked, (std::vector<std::string>{"/tnmirror/downloads/7/0",
+                                               "/tnmirror/downloads/7/1"}));
+    const std::optional<std::string> range = requests.back().Header("range");
+    EXPECT_EQ(range.value_or(""), "bytes=0-");
+
+    // Again: from the cache, no job, nothing fetched.
+    const std::size_t before = downloads_->Requests().size();
+    DownloadList again;
+    EXPECT_EQ(manager.ProcessJobRequest(7, "site-a", list, again, configuration, true, false, 0, 0,
+                                        0, {}),
+              DownloadManager::Available);
+    EXPECT_EQ(downloads_->Requests().size(), before);
+    DownloadManager::SetDataLoc(FileLocation());
 }
 
 } // namespace
