@@ -85,8 +85,8 @@ DownloadManager::Status ClientDownloadManager::ProcessJobRequest(
             case eVerifyHashFileMissing: {
                 std::uint32_t found = 0;
                 std::string hashes;
-                present = VerifyHashOfRedirectFile(jobFolder, related, targetFolder, found,
-                                                   hashes, true, kick) > 0;
+                present = VerifyHashOfRedirectFile(jobFolder, related, targetFolder, found, hashes,
+                                                   true, kick) > 0;
                 break;
             }
             }
@@ -120,11 +120,11 @@ DownloadManager::Status ClientDownloadManager::ProcessJobRequest(
         }
         const std::string url = UTF8ToStd(item.url.UText());
         if (item.byOrdinal)
-            preparedList.AddOrdinal(url, item.sizeText, HashText(related), item.GetName(),
-                                    counted, present);
+            preparedList.AddOrdinal(url, item.sizeText, HashText(related), item.GetName(), counted,
+                                    present);
         else
-            preparedList.AddHashItem(url, item.sizeText, HashText(related), item.GetName(),
-                                     counted, present);
+            preparedList.AddHashItem(url, item.sizeText, HashText(related), item.GetName(), counted,
+                                     present);
         if (item.utility) preparedList.SetUtility(i);
     }
     preparedList.complete = true;
@@ -134,8 +134,8 @@ DownloadManager::Status ClientDownloadManager::ProcessJobRequest(
         progress[id] = estimate;
     }
     return DownloadManager::ProcessJobRequest(id, siteFolder, preparedList, DownloadList(),
-                                              configuration, precacheIds, retryEnabled,
-                                              diskChecks, diskLimit, minimumFree, true);
+                                              configuration, precacheIds, retryEnabled, diskChecks,
+                                              diskLimit, minimumFree, true);
 }
 
 DownloadManager::Status ClientDownloadManager::ClientDownloadStatus(
@@ -299,8 +299,7 @@ bool ClientDownloadManager::MoveFiles(std::uint64_t id, std::string_view siteFol
     std::list<FileLocation> files;
     for (; loop.Unfinished(); ++loop) {
         const UnixPlatform::FileItem& item = loop.Current();
-        if (item.Info().State() == UnixPlatform::UnixFileInfo::entry &&
-            S_ISREG(item.Info().Mode()))
+        if (item.Info().State() == UnixPlatform::UnixFileInfo::entry && S_ISREG(item.Info().Mode()))
             files.push_back(item.Location());
     }
     for (const FileLocation& file : files)
@@ -354,7 +353,8 @@ void ClientDownloadManager::DropInactiveProgress() {
     std::list<std::uint64_t> ids;
     {
         std::lock_guard<std::recursive_mutex> hold(jobsLock);
-        for (const auto& entry : progress) ids.push_back(entry.first);
+        for (const auto& entry : progress)
+            ids.push_back(entry.first);
     }
     for (std::uint64_t id : ids)
         if (!active || !active(id)) RemoveTransferProgress(id);

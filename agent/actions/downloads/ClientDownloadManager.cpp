@@ -29,7 +29,8 @@ ClientDownloadManager::~ClientDownloadManager() {
         held = jobs;
         if (thinJob != nullptr) held.push_back(*thinJob);
     }
-    for (const ThreadableRef& job : held) JobOf(job)->Cancel();
+    for (const ThreadableRef& job : held)
+        JobOf(job)->Cancel();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (const ThreadableRef& job : held)
         while (!job.GetFinished() && std::chrono::steady_clock::now() < deadline)
@@ -46,13 +47,15 @@ void ClientDownloadManager::Install(ClientDownloadManager* manager) {
     InstalledDownloadManager() = manager;
 }
 
-JobThread* ClientDownloadManager::CreateJobThread(
-    std::uint64_t id, const DownloadList& list, const FileLocation& jobFolder,
-    const DownloadConfiguration& configuration, const std::list<std::uint64_t>& precacheIds,
-    bool retryEnabled, bool diskChecks, std::uint64_t diskLimit, std::uint64_t minimumFree,
-    bool passThroughFlag) {
-    return new JobThread(id, list, jobFolder, configuration, precacheIds, retryEnabled,
-                         diskChecks, diskLimit, minimumFree, passThroughFlag, &pluginManager);
+JobThread* ClientDownloadManager::CreateJobThread(std::uint64_t id, const DownloadList& list,
+                                                  const FileLocation& jobFolder,
+                                                  const DownloadConfiguration& configuration,
+                                                  const std::list<std::uint64_t>& precacheIds,
+                                                  bool retryEnabled, bool diskChecks,
+                                                  std::uint64_t diskLimit,
+                                                  std::uint64_t minimumFree, bool passThroughFlag) {
+    return new JobThread(id, list, jobFolder, configuration, precacheIds, retryEnabled, diskChecks,
+                         diskLimit, minimumFree, passThroughFlag, &pluginManager);
 }
 
 ThreadableRef ClientDownloadManager::GetActiveDownloadRef(std::uint64_t id) const {

@@ -4,8 +4,8 @@
 
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/DownloadList.h"
-#include "agent/actions/downloads/RelatedFilenameInfo.h"
 #include "agent/actions/downloads/DownloadManager.h"
+#include "agent/actions/downloads/RelatedFilenameInfo.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
 #include "files/operations/UnixFilePermissions.h"
@@ -78,7 +78,8 @@ std::uint64_t PlainFilesOf(const FileLocation& folder, std::list<FileItem>& file
 bool IsSha1(std::string_view algorithm) {
     if (algorithm.size() != 4) return false;
     std::string lower(algorithm);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower == "sha1";
 }
 
@@ -104,9 +105,8 @@ bool CleanLRU(std::list<FileItem>& files, std::uint64_t limit, std::uint64_t& to
               std::uint64_t minimumKeep, TimeInterval minimumAge, TimeInterval maximumAge,
               Instant now) {
     // std::list::sort is a stable merge sort: equal times keep the listing's order.
-    files.sort([](const FileItem& a, const FileItem& b) {
-        return SortByModificationTime(a, b) < 0;
-    });
+    files.sort(
+        [](const FileItem& a, const FileItem& b) { return SortByModificationTime(a, b) < 0; });
     std::uint64_t count = files.size();
     const Instant tooOld = Before(now, maximumAge);
     for (const FileItem& file : files) {
@@ -159,12 +159,11 @@ bool ClientDownloadManager::FindFileInCache(std::string_view hashValue,
     std::vector<FileLocation> candidates;
     if (!name.empty()) {
         if (!utilityCache.IsEmpty()) candidates.push_back(utilityCache.Child(StdToUTF8Ref(name)));
-        if (!downloadCache.IsEmpty())
-            candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
+        if (!downloadCache.IsEmpty()) candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
     }
     // A hash value that is no plain file name (empty, ".", "..", a "/") is never looked up.
-    if (!vornhiveCache.IsEmpty() && !hashValue.empty() && hashValue != "." &&
-        hashValue != ".." && hashValue.find('/') == std::string_view::npos)
+    if (!vornhiveCache.IsEmpty() && !hashValue.empty() && hashValue != "." && hashValue != ".." &&
+        hashValue.find('/') == std::string_view::npos)
         candidates.push_back(vornhiveCache.Child(StdToUTF8Ref(hashValue)));
     for (const FileLocation& candidate : candidates) {
         if (DownloadFileFacts::ExistsAt(candidate)) {
@@ -178,8 +177,8 @@ bool ClientDownloadManager::FindFileInCache(std::string_view hashValue,
 bool ClientDownloadManager::AddOrTouchFile(const FileLocation& source,
                                            const FileLocation& destination, std::uint64_t limit,
                                            std::uint64_t minimumFree, std::uint64_t minimumKeep,
-                                           SourceDisposition disposition,
-                                           TimeInterval minimumAge, TimeInterval maximumAge) {
+                                           SourceDisposition disposition, TimeInterval minimumAge,
+                                           TimeInterval maximumAge) {
     if (DownloadFileFacts::ExistsAt(destination)) {
         FileItem(destination).SetModificationTimeWithRetry(Now());
         if (disposition == MoveSource) DeleteFileWithRetry(source);
@@ -268,8 +267,7 @@ void ClientDownloadManager::CleanUpOldCacheFiles() {
 }
 
 void ClientDownloadManager::AddListToVornhiveCache(std::string_view siteFolder,
-                                                   std::uint64_t actionId,
-                                                   const DownloadList& list,
+                                                   std::uint64_t actionId, const DownloadList& list,
                                                    SourceDisposition disposition) {
     if (!VornhiveDownloadCache::The().IsPeerClientActive()) return;
     const FileLocation targetFolder = JobFolder(actionId, siteFolder).Child(U8("named"));

@@ -40,8 +40,8 @@ std::list<Entry> EntriesOf(const FileLocation& folder) {
     loop.InspectorStart(folder, U8(""), true, true, true);
     for (; loop.Unfinished(); ++loop) {
         const UnixPlatform::FileItem& item = loop.Current();
-        const bool realFolder = item.Info().State() == UnixPlatform::UnixFileInfo::entry &&
-                                S_ISDIR(item.Info().Mode());
+        const bool realFolder =
+            item.Info().State() == UnixPlatform::UnixFileInfo::entry && S_ISDIR(item.Info().Mode());
         entries.push_back({item.Location(), loop.CurrentRawName(), realFolder});
     }
     return entries;
@@ -106,7 +106,8 @@ FileLocation DownloadManager::JobFolder(std::uint64_t id, std::string_view siteF
 
 void DownloadManager::MakeJobFolder(std::uint64_t id, std::string_view siteFolder) const {
     CreateDirectoryTree(storagePath);
-    if (!siteFolder.empty()) ForcePrivateDirectoryExistence(storagePath.Child(StdToUTF8Ref(siteFolder)));
+    if (!siteFolder.empty())
+        ForcePrivateDirectoryExistence(storagePath.Child(StdToUTF8Ref(siteFolder)));
     ForcePrivateDirectoryExistence(JobFolder(id, siteFolder));
 }
 
@@ -130,8 +131,8 @@ DownloadManager::Status DownloadManager::ProcessJobRequest(
     }
     MakeJobFolder(id, siteFolder);
     ThreadableRef job(CreateJobThread(id, list, JobFolder(id, siteFolder), configuration,
-                                      precacheIds, retryEnabled, diskChecks, diskLimit,
-                                      minimumFree, passThroughFlag));
+                                      precacheIds, retryEnabled, diskChecks, diskLimit, minimumFree,
+                                      passThroughFlag));
     std::lock_guard<std::recursive_mutex> hold(jobsLock);
     if (thin) {
         thinJob = std::make_unique<ThreadableRef>(job);
@@ -150,8 +151,8 @@ JobThread* DownloadManager::CreateJobThread(std::uint64_t id, const DownloadList
                                             bool retryEnabled, bool diskChecks,
                                             std::uint64_t diskLimit, std::uint64_t minimumFree,
                                             bool passThroughFlag) {
-    return new JobThread(id, list, jobFolder, configuration, precacheIds, retryEnabled,
-                         diskChecks, diskLimit, minimumFree, passThroughFlag, nullptr);
+    return new JobThread(id, list, jobFolder, configuration, precacheIds, retryEnabled, diskChecks,
+                         diskLimit, minimumFree, passThroughFlag, nullptr);
 }
 
 DownloadManager::Status DownloadManager::DownloadStatus(std::uint64_t id,
@@ -177,8 +178,7 @@ DownloadManager::Status DownloadManager::DownloadStatus(std::uint64_t id,
     UnixPlatform::UnixFileInfo failureInfo, markerInfo;
     failureInfo.Set(failure);
     markerInfo.Set(marker);
-    const Instant failureTime =
-        failureInfo.Exists() ? failureInfo.ModificationTime() : Instant();
+    const Instant failureTime = failureInfo.Exists() ? failureInfo.ModificationTime() : Instant();
     if (markerInfo.Exists() && markerInfo.Size() == 1 &&
         failureTime < markerInfo.ModificationTime())
         return Available;
@@ -247,7 +247,8 @@ void DownloadManager::ClearFailure(std::uint64_t id, std::string_view siteFolder
 
 void DownloadManager::Pause() {
     std::lock_guard<std::recursive_mutex> hold(jobsLock);
-    for (const ThreadableRef& job : jobs) JobOf(job)->Pause();
+    for (const ThreadableRef& job : jobs)
+        JobOf(job)->Pause();
     if (thinJob != nullptr) JobOf(*thinJob)->Pause();
 }
 

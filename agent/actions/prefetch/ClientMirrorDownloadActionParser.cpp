@@ -50,10 +50,13 @@ void PollPause() {
 }
 
 std::string Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
-                                           c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return std::string(text);
 }
 
@@ -188,12 +191,9 @@ bool ClientMirrorDownloadActionParser::NeedToDownloadFiles(DownloadList& list,
     return needed;
 }
 
-bool ClientMirrorDownloadActionParser::LaunchProgramWithTimeOut(std::uint16_t line,
-                                                                std::string_view commandLine,
-                                                                std::uint32_t& elapsed,
-                                                                std::string& programPath,
-                                                                std::int32_t& exitCode,
-                                                                std::uint32_t timeout) {
+bool ClientMirrorDownloadActionParser::LaunchProgramWithTimeOut(
+    std::uint16_t line, std::string_view commandLine, std::uint32_t& elapsed,
+    std::string& programPath, std::int32_t& exitCode, std::uint32_t timeout) {
     elapsed = 0;
     const ArgumentVector argv(RelevanceSubstitution::ConvertToArgv(commandLine));
     if (argv.Get() == nullptr || argv.Get()[0] == nullptr)
@@ -243,8 +243,8 @@ void ClientMirrorDownloadActionParser::ProcessExecutePrefetchPlugIn(std::uint64_
     LogMessageStart(actionId, commandArgument, "Starting PrefetchPlugIn");
     if (Trimmed(command).empty()) return;
     std::uint32_t timeout = 60;
-    GetSettingValueNumeric(U8("_ZELClient_ActionManager_PrefetchPlugInTimeoutSeconds"), timeout,
-                           60, 6000, 60);
+    GetSettingValueNumeric(U8("_ZELClient_ActionManager_PrefetchPlugInTimeoutSeconds"), timeout, 60,
+                           6000, 60);
     std::uint32_t elapsed = 0;
     std::string program;
     std::int32_t exitCode = 0;
@@ -266,8 +266,7 @@ void ClientMirrorDownloadActionParser::ProcessExecutePrefetchPlugIn(std::uint64_
         std::string path = program;
         if (!path.empty() && path[0] != '/') {
             char folder[4096];
-            if (::getcwd(folder, sizeof folder) != nullptr)
-                path = std::string(folder) + "/" + path;
+            if (::getcwd(folder, sizeof folder) != nullptr) path = std::string(folder) + "/" + path;
         }
         const FileLocation location(StdToUTF8Ref(path));
         const std::string name = UTF8ToStd(location.Name().NameURef());
@@ -279,7 +278,8 @@ void ClientMirrorDownloadActionParser::ProcessExecutePrefetchPlugIn(std::uint64_
         throw ExecutePrefetchPlugInTakesTOOLONG(lineNumber);
     }
     if (ControlManager::The().GetStopRequest()) {
-        Log::MakeEntry("execute prefetch plug-in command interrupted because ZELClient is stopping");
+        Log::MakeEntry(
+            "execute prefetch plug-in command interrupted because ZELClient is stopping");
         if (BooleanSetting("_ZELClient_ActionManager_SpecialPrefetchPlugInInterruptedRetry", false))
             throw ExecutePrefetchPlugInInterrupted(lineNumber);
     }

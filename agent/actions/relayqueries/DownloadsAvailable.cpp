@@ -1,8 +1,8 @@
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
 
+#include "agent/actions/relayqueries/DownloadsAvailableLog.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/control/ControlManager.h"
-#include "agent/actions/relayqueries/DownloadsAvailableLog.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/net/http/download/URLFetch.h"
 #include "agent/net/relaycontrol/RIDezeviHeaderHandler.h"

@@ -99,8 +99,7 @@ TEST_P(ClientDownloadJobsTest, WrongFilesAreDeletedAndTheRestIsFetchedWithItsPro
     WriteFile(cached, "also wrong");
     EXPECT_EQ(Request(), DownloadManager::Downloading);
     EXPECT_FALSE(Exists(cached));
-    const ClientDownloadManager::TransferProgress progress =
-        manager.GetTransferProgressEstimate(7);
+    const ClientDownloadManager::TransferProgress progress = manager.GetTransferProgressEstimate(7);
     EXPECT_EQ(progress.completedBytes, 3000u);
     EXPECT_EQ(progress.totalBytes, 7000u);
     EXPECT_TRUE(progress.totalKnown);
@@ -111,8 +110,7 @@ TEST_P(ClientDownloadJobsTest, WrongFilesAreDeletedAndTheRestIsFetchedWithItsPro
 }
 
 TEST_P(ClientDownloadJobsTest, ADynamicItemOrAnUnknownSizeLeavesTheTotalUnknown) {
-    list.AddHashItem("http://origin.invalid/x", "10", "sha256:" + Sha256Hex("x"), "x", true,
-                     false);
+    list.AddHashItem("http://origin.invalid/x", "10", "sha256:" + Sha256Hex("x"), "x", true, false);
     EXPECT_EQ(Request(), DownloadManager::Downloading);
     EXPECT_FALSE(manager.GetTransferProgressEstimate(7).totalKnown);
     EXPECT_EQ(manager.GetActualDownloadSize(list, 0), 10u);
@@ -132,9 +130,9 @@ TEST_P(ClientDownloadJobsTest, ASuccessCountsOnlyWithEveryHashRightAndEveryTarge
     Succeeded();
     std::uint32_t wait = 0, count = 0;
     DownloadList unprepared = list;
-    EXPECT_EQ(manager.ClientDownloadStatus(7, "site-a", unprepared, wait, mismatches, false, 0,
-                                           count),
-              DownloadManager::ReadyForRequest);
+    EXPECT_EQ(
+        manager.ClientDownloadStatus(7, "site-a", unprepared, wait, mismatches, false, 0, count),
+        DownloadManager::ReadyForRequest);
     // Prepared, the job left both files: the targets are put in place.
     WriteFile(Job("1"), one);
     WriteFile(Job("2"), two);

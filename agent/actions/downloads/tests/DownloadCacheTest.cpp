@@ -50,9 +50,12 @@ TEST(DownloadCacheNames, TheAlgorithmPrefixesTheLowerCasedValueExceptSha1) {
         const char* algorithm;
         const char* name;
     } cases[] = {
-        {"AB12", "SHA1", "ab12"},          {"AB12", "sha1", "ab12"},
-        {"AB12", "sha256", "sha256_ab12"}, {"AB12", "SHA256", "SHA256_ab12"},
-        {"ab12", "", "_ab12"},             {"AB12", "sha1x", "sha1x_ab12"},
+        {"AB12", "SHA1", "ab12"},
+        {"AB12", "sha1", "ab12"},
+        {"AB12", "sha256", "sha256_ab12"},
+        {"AB12", "SHA256", "SHA256_ab12"},
+        {"ab12", "", "_ab12"},
+        {"AB12", "sha1x", "sha1x_ab12"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeFilenameFromHash(c.value, c.algorithm), c.name)
@@ -104,8 +107,8 @@ TEST_P(DownloadCacheTest, TheCacheFoldersAreMadePrivateWhateverTheUmask) {
     other.SetCacheLoc(Location(folder.Child("other/__Cache")));
     other.SetVornhiveCacheLoc(Location(folder.Child("other/__PeerCache")));
     ::umask(old);
-    for (const char* name : {"other/__Cache", "other/__Cache/Utilities",
-                             "other/__Cache/Downloads", "other/__PeerCache"})
+    for (const char* name : {"other/__Cache", "other/__Cache/Utilities", "other/__Cache/Downloads",
+                             "other/__PeerCache"})
         EXPECT_EQ(ModeOf(folder.Child(name)), 0700u) << name;
 }
 
@@ -272,8 +275,8 @@ TEST_P(DownloadCacheTest, AnActionsRequiredFilesGoToThePeerCacheOnlyWhenSharing)
     DownloadList list;
     list.AddOrdinal("http://origin.invalid/Content1.txt", "3", "sha256:aa11", "Content1.txt", true,
                     false);
-    list.AddOrdinal("http://origin.invalid/Content2.txt", "3", "sha256:bb22", "Content2.txt",
-                    false, false);
+    list.AddOrdinal("http://origin.invalid/Content2.txt", "3", "sha256:bb22", "Content2.txt", false,
+                    false);
     manager.AddListToVornhiveCache("site-a", 7, list, ClientDownloadManager::CopySource);
     EXPECT_EQ(Names(peers), std::vector<std::string>{"aa11"});
     EXPECT_EQ(ReadFile(peers + "/aa11"), "one");

@@ -19,6 +19,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -38,7 +39,8 @@ public:
                     nullptr),
           release_(std::move(release)) {}
     void Main() override {
-        while (!release_->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (!release_->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
 private:
@@ -88,8 +90,8 @@ protected:
 
     DownloadList OneItem(const std::string& size) {
         DownloadList list;
-        list.AddOrdinal("http://origin.invalid/Content1.txt", size, "sha256:ab12",
-                        "Content1.txt", true, false);
+        list.AddOrdinal("http://origin.invalid/Content1.txt", size, "sha256:ab12", "Content1.txt",
+                        true, false);
         return list;
     }
     DownloadManager::Status Request(std::uint64_t id, const DownloadList& list,
@@ -256,7 +258,8 @@ TEST_P(DownloadManagerTest, DoWorkReapsOneJobPerCallListedJobsFirst) {
         manager.DoWork(finished);
         if (finished != 0) reaped.push_back(finished);
         // Both have ended before the first is reaped: the listed one comes first.
-        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(reaped.size(), 2u);
     EXPECT_FALSE(manager.ExistsActiveJob());
@@ -361,8 +364,8 @@ protected:
             fs::create_directories(Job(id));
             WriteFile(Job(id, "1"), "one");
         }
-        return client.ProcessJobRequest(id, "site-a", list, DownloadList(),
-                                        DownloadConfiguration(), {}, false, false, 0, 0, false);
+        return client.ProcessJobRequest(id, "site-a", list, DownloadList(), DownloadConfiguration(),
+                                        {}, false, false, 0, 0, false);
     }
 };
 

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,7 +93,8 @@ protected:
         parser.lineNumber = 4;
         parser.ProcessExecutePrefetchPlugIn(7);
     }
-    template <class Error> void ExpectPluginError(const std::string& line) {
+    template <class Error>
+    void ExpectPluginError(const std::string& line) {
         try {
             Plugin(line);
             ADD_FAILURE() << line << " raised nothing";

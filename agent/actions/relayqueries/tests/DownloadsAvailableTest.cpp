@@ -73,7 +73,8 @@ protected:
         std::size_t count = 0;
         const std::vector<RelayRequest> requests = downloads_->Requests();
         for (std::size_t k = requestsBefore; k < requests.size(); ++k)
-            if (const RelayRequest& request = requests[k]; request.event == "request" &&
+            if (const RelayRequest& request = requests[k];
+                request.event == "request" &&
                 request.path == "/tnmirror/downloads/" + std::to_string(id) + "/0")
                 ++count;
         return count;
@@ -112,8 +113,12 @@ TEST_F(DownloadsAvailableTest, AnyOtherAnswerIsFalseAndOnlyAFullRelaySaysSo) {
         const char* kind;
         std::vector<std::pair<std::string, std::string>> parameters;
     } faults[] = {
-        {"big-body", {{"bytes", "2"}}}, {"big-body", {}},   {"reset-head", {}},
-        {"reset-body", {}},              {"bad-length", {}}, {"status", {{"status", "500"}}},
+        {"big-body", {{"bytes", "2"}}},
+        {"big-body", {}},
+        {"reset-head", {}},
+        {"reset-body", {}},
+        {"bad-length", {}},
+        {"status", {{"status", "500"}}},
         {"truncate", {}},
     };
     for (const auto& fault : faults) {
@@ -236,9 +241,9 @@ TEST_F(DownloadsAvailableTest, AFileComesFromTheRelayAndIsKeptInTheCacheAfterThe
     EXPECT_EQ(finished, 7u);
     DownloadHashMismatchErrorInfo mismatches;
     std::uint32_t wait = 0, count = 0;
-    EXPECT_EQ(manager.ClientDownloadStatus(7, "site-a", prepared, wait, mismatches, false, 0,
-                                           count),
-              DownloadManager::Available);
+    EXPECT_EQ(
+        manager.ClientDownloadStatus(7, "site-a", prepared, wait, mismatches, false, 0, count),
+        DownloadManager::Available);
     const std::string action = folder.Child("action");
     ASSERT_TRUE(manager.MoveFiles(7, "site-a", LocationOf(action)));
     EXPECT_EQ(ReadText(action + "/Content1.txt"), "Content1");
@@ -249,8 +254,8 @@ TEST_F(DownloadsAvailableTest, AFileComesFromTheRelayAndIsKeptInTheCacheAfterThe
     const std::vector<RelayRequest> requests = downloads_->Requests();
     for (std::size_t k = requestsBefore; k < requests.size(); ++k)
         if (requests[k].event == "request") asked.push_back(requests[k].path);
-    ASSERT_EQ(asked, (std::vector<std::string>{"/tnmirror/downloads/7/0",
-                                               "/tnmirror/downloads/7/1"}));
+    ASSERT_EQ(asked,
+              (std::vector<std::string>{"/tnmirror/downloads/7/0", "/tnmirror/downloads/7/1"}));
     const std::optional<std::string> range = requests.back().Header("range");
     EXPECT_EQ(range.value_or(""), "bytes=0-");
 
