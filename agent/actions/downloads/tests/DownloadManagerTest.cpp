@@ -8,6 +8,7 @@
 #include "agent/actions/downloads/JobThread.h"
 #include "agent/actions/downloads/tests/DownloadTestSupport.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/log/AgentLog.h"
 #include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "files/storage/StoragePath.h"
 #include "testing/ScopedLocale.h"
@@ -19,8 +20,8 @@
 #include <sys/time.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -423,6 +424,79 @@ TEST_P(ClientDownloadManagerJobsTest, AFatalCommunicationsErrorStopsTheAgentAndR
             std::_Exit(static_cast<int>(ControlManager::The().GetStopReason()));
         },
         testing::ExitedWithCode(31), "");
+}
+
+// The agent log's limits without the settings behind them.
+struct TestLogServices : AgentLogServices {
+    std::uint32_t LogDays() override { return 10; }
+    std::uint32_t LogMaxSize() override { return 524288; }
+    bool UseCpuTime() override { return false; }
+    std::uint32_t Entitlement() override { return 0; }
+    std::uint32_t WorkIdle() override { return 10; }
+    std::uint32_t SleepIdle() override { return 480; }
+    std::string HostName() override { return "testhost"; }
+};
+
+TEST_P(ClientDownloadManagerJobsTest, AfterARelaySelectionOnlyTheDirectOrdinaryJobsAreCancelled) {
+    StoragePath::SetStorageLocation(Location(data));
+    StoragePath::Create();
+    TestLogServices logServices;
+    Log::SetServices(&logServices);
+    Log::ResetForTest();
+    // Servers that hold their answers, so that the jobs are still transferring.
+    Testing::ScriptedHttpServer origin, relay;
+    Testing::ScriptedAnswer held;
+    held.delayHead = std::chrono::milliseconds(1000);
+    held.body = "one";
+    origin.Script(held);
+    origin.Script(held);
+    held.delayHead = std::chrono::milliseconds(6000);
+    relay.Script(held);
+    {
+        ClientDownloadManager client;
+        client.SetStoragePath(Location(storage));
+        DownloadManager::SetThinPipeThreshHold(100);
+        DownloadConfiguration direct;
+        direct.downloadDirectEnabled = true;
+        direct.directSubnetOk = true;
+        DownloadList directList;
+        directList.AddOrdinal(origin.Url("/Content1.txt"), "3", "sha256:ab12", "Content1.txt", true,
+                              false);
+        ASSERT_EQ(client.ProcessJobRequest(7, "site-a", directList, DownloadList(), direct, {},
+                                           false, false, 0, 0, false),
+                  DownloadManager::Downloading);
+        DownloadConfiguration mirror;
+        mirror.SetMirrorUrl(URL(StdToUTF8Ref(relay.Url("/tnmirror/downloads"))), 9);
+        ASSERT_EQ(client.ProcessJobRequest(9, "site-a", OneItem("3"), DownloadList(), mirror, {},
+                                           false, false, 0, 0, false),
+                  DownloadManager::Downloading);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((origin.Requests().empty() || relay.Requests().empty()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(origin.Requests().empty());
+        ASSERT_FALSE(relay.Requests().empty());
+        // Relay jobs are not looked at when the direct ones go, and the thin slot never.
+        client.CancelOngoingDownloads(false);
+        client.CancelOngoingDownloads(true);
+        const ThreadableRef directJob = client.GetActiveDownloadRef(7);
+        while (!directJob.GetFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(directJob.GetFinished());
+        EXPECT_FALSE(client.GetActiveDownloadRef(9).GetFinished());
+    }
+    std::string log;
+    for (const auto& entry : fs::recursive_directory_iterator(
+             std::string(StoragePath::GetLogLocation().LibPath().begin())))
+        if (entry.is_regular_file()) log += ReadFile(entry.path().string()).value_or("");
+    EXPECT_NE(log.find("The direct download (Action 7) was canceled after Relay Select: the "
+                       "address connected to the relay is changed."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("(Action 9)"), std::string::npos) << log;
+    Log::ResetForTest();
+    Log::SetServices(nullptr);
+    StoragePath::Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ClientDownloadManagerJobsTest, testing::Values("C.UTF-8", "C"),
