@@ -219,12 +219,15 @@ TEST_P(SettingAnswers, AProtectedSettingShowsOnlyItsCurrentProtectedForm) {
     }
 }
 
-TEST_P(SettingAnswers, TextTheExchangeSetCannotHoldHasNoDigest) {
-    SetClient("Client", "text", "\xe6\x97\xa5\xe6\x9c\xac");
-    const std::string answer = Answer("sha256 of setting \"text\" of client");
-    // Either the exchange set holds the text and it has a digest, or there is none; never the
-    // digest of nothing.
-    EXPECT_NE(answer, cEmptyDigest);
+TEST_P(SettingAnswers, TheDigestIsOfTheTextInTheExchangeSet) {
+    // Until start-up names it, the exchange set is US-ASCII: what it cannot hold, and bytes that
+    // are not UTF-8, become "?" before the digest is taken.
+    SetClient("Client", "text", "a\xff\xc3");
+    EXPECT_EQ(Answer("sha256 of setting \"text\" of client"),
+              "82f6c261229c79b28cc25d08cdc799131c3f29dcaeda5ee6d0a23699cd5926a4");
+    SetClient("Client", "text", "a\xc3\xa9");
+    EXPECT_EQ(Answer("sha256 of setting \"text\" of client"),
+              "5289f1df3e143b323d3d26e0816d7b06572117be0544accbfd230e8914ed1edc");
 }
 
 TEST_P(SettingAnswers, ACustomSitesSettingsAreFoundUnderItsInternalName) {
