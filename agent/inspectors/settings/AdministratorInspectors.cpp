@@ -58,9 +58,10 @@ boolean enabled_of(Of, const administrative_rights&) {
 
 const Type<administrative_rights, FingerprintingChoice::notFingerprinted> rightsType;
 const Prop named("administrator", "administrators", &administrator_of_client, UnknownDependency);
-const IteratedPropertyOfObject<administrator_iterator, setting, client> listed(
-    "administrator", "administrators", &administrator_iterator::Start,
-    &administrator_iterator::Finished, &administrator_iterator::Next, DependsOnlyOnParameters);
+const IteratedPropertyOfObject<administrator_iterator, setting, client>
+    listed("administrator", "administrators", &administrator_iterator::Start,
+           &administrator_iterator::Finished, &administrator_iterator::Next,
+           DependsOnlyOnParameters);
 const Prop rights("administrative rights", "administrative rightss", &administrative_rights_of,
                   UnknownDependency);
 const Prop enabled("enabled", "enableds", &enabled_of, UnknownDependency);

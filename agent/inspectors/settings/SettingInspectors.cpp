@@ -152,8 +152,9 @@ inspector_string name_of(Of, const setting& value) {
 
 bool sha256_of(InspectorResult<inspector_string> result, Of, const setting& value) {
     if (value.Deleted()) return false;
-    AutoUString<UTF8> plain = IsProtected(value) ? textobfuscator::Unobfuscate(StoredSecret(value).Ref())
-                                                 : MakeUString(value.Item().Value().Ref());
+    AutoUString<UTF8> plain = IsProtected(value)
+                                  ? textobfuscator::Unobfuscate(StoredSecret(value).Ref())
+                                  : MakeUString(value.Item().Value().Ref());
     const CharacterSet exchange(GetZQVEncodingName(), CharacterSet::Substitute, false);
     AutoUString<Local8Bit> bytes;
     // A text that cannot be converted has no digest, rather than the digest of nothing.
@@ -161,10 +162,10 @@ bool sha256_of(InspectorResult<inspector_string> result, Of, const setting& valu
     const auto* crypto =
         dynamic_cast<const CryptoInspectorContext*>(Get_Generic_Inspector_Context());
     if (crypto == nullptr) throw NoInspectorContext();
-    const std::string digest = crypto->HashConstData(
-        ConstData(reinterpret_cast<const std::uint8_t*>(bytes.Ref().begin()),
-                  reinterpret_cast<const std::uint8_t*>(bytes.Ref().end())),
-        HashAlgorithm::sha256);
+    const std::string digest =
+        crypto->HashConstData(ConstData(reinterpret_cast<const std::uint8_t*>(bytes.Ref().begin()),
+                                        reinterpret_cast<const std::uint8_t*>(bytes.Ref().end())),
+                              HashAlgorithm::sha256);
     result.Construct(UTF8ToInspectorString(StdToUTF8Ref(digest)));
     return true;
 }
@@ -198,13 +199,14 @@ constexpr FingerprintFunction unknown = UnknownDependency;
 constexpr FingerprintFunction pure = DependsOnlyOnParameters;
 
 const Type<setting, FingerprintingChoice::notFingerprinted> settingType;
-const IteratedPropertyOfObject<client_setting_iterator, setting, client> clientSettings(
-    "setting", "settings", &client_setting_iterator::StartClient,
-    &client_setting_iterator::FinishedClient, &client_setting_iterator::NextClient, pure);
+const IteratedPropertyOfObject<client_setting_iterator, setting, client>
+    clientSettings("setting", "settings", &client_setting_iterator::StartClient,
+                   &client_setting_iterator::FinishedClient, &client_setting_iterator::NextClient,
+                   pure);
 const Prop clientSetting("setting", "settings", &setting_of_client, unknown);
-const IteratedPropertyOfObject<site_setting_iterator, setting, site> siteSettings(
-    "setting", "settings", &site_setting_iterator::StartSite, &site_setting_iterator::FinishedSite,
-    &site_setting_iterator::NextSite, pure);
+const IteratedPropertyOfObject<site_setting_iterator, setting, site>
+    siteSettings("setting", "settings", &site_setting_iterator::StartSite,
+                 &site_setting_iterator::FinishedSite, &site_setting_iterator::NextSite, pure);
 const Prop siteSetting("setting", "settings", &setting_of_site, unknown);
 const Prop name("name", "names", &name_of, unknown);
 const Prop value("value", "values", &value_of, unknown);

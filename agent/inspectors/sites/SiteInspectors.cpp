@@ -160,7 +160,8 @@ site NamedSite_of_world(const inspector_string& name) {
 
 inspector_string Text(const char* text) {
     const auto* begin = reinterpret_cast<const UTF8::Unit*>(text);
-    return UTF8ToInspectorString(UStringRef<UTF8>(begin, begin + std::char_traits<char>::length(text)));
+    return UTF8ToInspectorString(
+        UStringRef<UTF8>(begin, begin + std::char_traits<char>::length(text)));
 }
 
 inspector_string GatherScheduleAuthority(Of, const site& value) {
@@ -247,8 +248,8 @@ const Type<site, FingerprintingChoice::notFingerprinted> siteType;
 const Prop currentSite("current site", "current sites", &CurrentSite_of_world, unknown);
 const Prop namedSite("site", "sites", &NamedSite_of_world, &DependsOnSiteList);
 const IteratedPropertyOfWorld<site_iterator, site> sites("site", "sites", &site_iterator::Start,
-                                                          &site_iterator::Finished,
-                                                          &site_iterator::Next, &DependsOnSiteList);
+                                                         &site_iterator::Finished,
+                                                         &site_iterator::Next, &DependsOnSiteList);
 const Prop authority("gather schedule authority", "gather schedule authoritys",
                      &GatherScheduleAuthority, unknown);
 const Prop name("name", "names", &SiteName_of, pure);

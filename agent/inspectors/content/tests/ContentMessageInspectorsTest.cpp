@@ -118,8 +118,8 @@ protected:
     const SiteMap& AddSite(const std::string& name) {
         auto entry = std::make_unique<SiteMap>(
             FileLocation(StdToUTF8Ref("/nowhere/" + name)), StdToUTF8Ref(name),
-            StdToUTF8Ref("http://relay/cgi-bin/" + name), SiteType(), 1, Instant(0), Instant(0),
-            0, 1, ManyVersion{1}, 0, 0);
+            StdToUTF8Ref("http://relay/cgi-bin/" + name), SiteType(), 1, Instant(0), Instant(0), 0,
+            1, ManyVersion{1}, 0, 0);
         if (!state.sites.empty()) state.sites.back()->next = entry.get();
         state.sites.push_back(std::move(entry));
         return *state.sites.back();
@@ -139,8 +139,12 @@ TEST_P(ContentAnswers, ASiteWithoutMessages) {
 }
 
 TEST_P(ContentAnswers, IdsOnceEachInListOrderOfTheSiteOnly) {
-    state.entries = {{a, 5, true}, {b, 6, true}, {a, 3, false}, {a, 9, true, "", false},
-                     {a, 7, true, "", true, true}, {a, 1, true}};
+    state.entries = {{a, 5, true},
+                     {b, 6, true},
+                     {a, 3, false},
+                     {a, 9, true, "", false},
+                     {a, 7, true, "", true, true},
+                     {a, 1, true}};
     EXPECT_EQ(Answer("ids of dravins of site \"site-a\""), "5; 3; 1");
     EXPECT_EQ(Answer("ids of relevant dravins of site \"site-a\""), "5; 1");
     EXPECT_EQ(Answer("ids of dravins of site \"site-b\""), "6");
@@ -158,9 +162,10 @@ TEST_P(ContentAnswers, WhileContentRelevanceIsEvaluated) {
 }
 
 TEST_P(ContentAnswers, HeaderFields) {
-    state.entries = {{a, 1, true, ""},
-                     {a, 2, true, "Subject: first\r\nX-Dravin-Id: 2\r\nContent-Type: text/plain\r\n"},
-                     {a, 3, true, "x-dravin-id: 3\nx-dravin-ID: again\n"}};
+    state.entries = {
+        {a, 1, true, ""},
+        {a, 2, true, "Subject: first\r\nX-Dravin-Id: 2\r\nContent-Type: text/plain\r\n"},
+        {a, 3, true, "x-dravin-id: 3\nx-dravin-ID: again\n"}};
     EXPECT_EQ(Answer("number of headers of dravin whose (id of it = 1) of site \"site-a\""), "0");
     EXPECT_EQ(Answer("names of headers of dravin whose (id of it = 2) of site \"site-a\""),
               "Subject; X-Dravin-Id; Content-Type");

@@ -63,7 +63,8 @@ const SiteMap* List() {
 
 // The client is the test program itself.
 const FileLocation& Executable() {
-    static const FileLocation self(StdToUTF8Ref(std::filesystem::read_symlink("/proc/self/exe").string()));
+    static const FileLocation self(
+        StdToUTF8Ref(std::filesystem::read_symlink("/proc/self/exe").string()));
     return self;
 }
 
@@ -88,8 +89,7 @@ public:
     }
 };
 
-class SettingAnswers : public ConfigFilesFixture,
-                       public testing::WithParamInterface<const char*> {
+class SettingAnswers : public ConfigFilesFixture, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
@@ -101,13 +101,12 @@ protected:
 
     void SetClient(const std::string& section, const std::string& name, const std::string& value,
                    std::int64_t seconds = 1765000000) {
-        ASSERT_TRUE(UnixPlatform::ZELSettingStore().Set(
-            StdToUTF8Ref(section), StdToUTF8Ref(name), StdToUTF8Ref(value),
-            Instant(seconds * cSecond), nullptr));
+        ASSERT_TRUE(UnixPlatform::ZELSettingStore().Set(StdToUTF8Ref(section), StdToUTF8Ref(name),
+                                                        StdToUTF8Ref(value),
+                                                        Instant(seconds * cSecond), nullptr));
     }
     void Delete(const std::string& section, const std::string& name, std::int64_t seconds) {
-        ASSERT_TRUE(UnixPlatform::ZELSettingStore().Clear(StdToUTF8Ref(section),
-                                                          StdToUTF8Ref(name),
+        ASSERT_TRUE(UnixPlatform::ZELSettingStore().Clear(StdToUTF8Ref(section), StdToUTF8Ref(name),
                                                           Instant(seconds * cSecond), nullptr));
     }
     std::string Answer(const std::string& text) { return RelevanceAnswer(text, &context); }
@@ -174,9 +173,9 @@ TEST_P(SettingAnswers, EnabledIgnoresCaseButNotBlanks) {
         const char* value;
         const char* enabled;
     };
-    for (const Case& c : {Case{"enabled", "True"}, Case{"ENABLED", "True"},
-                          Case{"EnAbLeD", "True"}, Case{"enabled ", "False"},
-                          Case{"disabled", "False"}, Case{"1", "False"}}) {
+    for (const Case& c :
+         {Case{"enabled", "True"}, Case{"ENABLED", "True"}, Case{"EnAbLeD", "True"},
+          Case{"enabled ", "False"}, Case{"disabled", "False"}, Case{"1", "False"}}) {
         SetClient("Client", "flag", c.value);
         EXPECT_EQ(Answer("enabled of setting \"flag\" of client"), c.enabled) << c.value;
     }
@@ -202,9 +201,9 @@ TEST_P(SettingAnswers, AProtectedSettingShowsOnlyItsCurrentProtectedForm) {
     };
     for (const Case& c : {Case{"{aes,1}secret", "{aes,1}secret"}, Case{"{obf}secret", nullptr},
                           Case{"secret", nullptr}}) {
-        ASSERT_TRUE(configobfuscator::UpdatePasswordFile(
-            configobfuscator::ZELClientOBFFile, U8("ZELClient_Comm_ProxyPass"),
-            StdToUTF8Ref(c.stored)));
+        ASSERT_TRUE(configobfuscator::UpdatePasswordFile(configobfuscator::ZELClientOBFFile,
+                                                         U8("ZELClient_Comm_ProxyPass"),
+                                                         StdToUTF8Ref(c.stored)));
         EXPECT_EQ(Answer("exists value of setting \"" + name + "\" of client"),
                   c.value == nullptr ? "False" : "True")
             << c.stored;
@@ -232,8 +231,9 @@ TEST_P(SettingAnswers, TheDigestIsOfTheTextInTheExchangeSet) {
 
 TEST_P(SettingAnswers, ACustomSitesSettingsAreFoundUnderItsInternalName) {
     const SiteMap entry(FileLocation(U8("/nowhere/CustomSite_x")), U8("CustomSite_x"),
-                        U8("http://relay/cgi-bin/custom_x"), SiteType(true, 0, U8(""), U8("t"), false),
-                        1, Instant(0), Instant(0), 0, 1, ManyVersion{1}, 0, 0);
+                        U8("http://relay/cgi-bin/custom_x"),
+                        SiteType(true, 0, U8(""), U8("t"), false), 1, Instant(0), Instant(0), 0, 1,
+                        ManyVersion{1}, 0, 0);
     customSite = &entry;
     ASSERT_TRUE(UnixPlatform::ZELSitesStore().Set(U8("CustomSite_x"), U8("color"), U8("blue"),
                                                   Instant(1765000000 * cSecond), nullptr));
@@ -289,8 +289,8 @@ TEST(SettingVocabulary, PhrasesTypesAndFingerprints) {
         {"setting", "sha256", "sha256s", "", "string", unknown},
         {"setting", "effective date", "effective dates", "", "time", unknown},
         {"setting", "enabled", "enableds", "", "boolean", unknown},
-        {"", "custom site subscription effective date",
-         "custom site subscription effective dates", "string", "time", unknown},
+        {"", "custom site subscription effective date", "custom site subscription effective dates",
+         "string", "time", unknown},
         {"client", "administrator", "administrators", "string", "setting", unknown},
         {"client", "administrator", "administrators", "", "setting", pure},
         {"client", "administrative rights", "administrative rightss", "", "administrative rights",

@@ -158,7 +158,8 @@ TEST_P(SiteAnswers, ASiteWithoutPathSegmentDoesNotHideTheSitesAfterIt) {
 
 TEST_P(SiteAnswers, NamesUrlsAndTags) {
     Add("actionsite", "http://relay:52311/cgi-bin/bfgather.exe/actionsite", Flags{true});
-    SiteMap& custom = Add("CustomSite_x", "http://relay:52311/cgi-bin/custom%20x", Flags{true, false, true});
+    SiteMap& custom =
+        Add("CustomSite_x", "http://relay:52311/cgi-bin/custom%20x", Flags{true, false, true});
     Add("CustomSite_y", "http://relay:52311/cgi-bin/custom_y", Flags{true, false, true});
     state.customNames["CustomSite_x"] = "Custom \xc3\xa9";
     EXPECT_EQ(Answer("names of sites"), "actionsite; Custom \xc3\xa9; ");
@@ -205,9 +206,9 @@ TEST_P(SiteAnswers, SchedulesByTheirOption) {
         const char* authority;
         const char* interval;
     };
-    for (const Case& c : {Case{0, "Publisher", "True"}, Case{1, "Custom", "False"},
-                          Case{2, "Manual", missing},
-                          Case{3, "Disable", missing}, Case{4, missing, missing}}) {
+    for (const Case& c :
+         {Case{0, "Publisher", "True"}, Case{1, "Custom", "False"}, Case{2, "Manual", missing},
+          Case{3, "Disable", missing}, Case{4, missing, missing}}) {
         entry.scheduleOption = c.option;
         EXPECT_EQ(Answer("gather schedule authority of site \"site-a\""), c.authority) << c.option;
         EXPECT_EQ(Answer("gather schedule time interval of site \"site-a\" = 3600 * second"),
