@@ -157,7 +157,7 @@ TEST_P(SiteAnswers, ASiteWithoutPathSegmentDoesNotHideTheSitesAfterIt) {
 }
 
 TEST_P(SiteAnswers, NamesUrlsAndTags) {
-    Add("actionsite", "http://relay:52311/cgi-bin/bfgather.exe/actionsite", Flags{true});
+    Add("actionsite", "http://relay:52311/cgi-bin/gather/actionsite", Flags{true});
     SiteMap& custom =
         Add("CustomSite_x", "http://relay:52311/cgi-bin/custom%20x", Flags{true, false, true});
     Add("CustomSite_y", "http://relay:52311/cgi-bin/custom_y", Flags{true, false, true});
