@@ -7,6 +7,7 @@
 #include "foundation/io/encodings/WholeFiles.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
 
 #include <string>
 
@@ -24,8 +25,7 @@ std::string EncodedPrivateKey(EVP_PKEY* key) {
 
 } // namespace
 
-void WriteSecurePrivateKey(EVP_PKEY* key, const FileLocation& file, bool) {
-    const std::string encoded = EncodedPrivateKey(key);
+void WriteOwnerOnlyFile(ConstData bytes, const FileLocation& file) {
     // Created exclusively, never through a link planted at its name, owner-only from the start.
     const FileLocation temporary =
         CreateUniqueFileLocation(file.Parent(), U8("TempSecurePrivateKey"));
@@ -33,7 +33,9 @@ void WriteSecurePrivateKey(EVP_PKEY* key, const FileLocation& file, bool) {
         UnixPlatform::Chmod(temporary, 0600);
         FileWritingPath path;
         path.OpenExisting(temporary);
-        WriteConstDataToFilePath(ConstData(encoded.data(), encoded.size()), path);
+        UnixPlatform::FileWriter(path, 0) << bytes;
+        path.Flush();
+        path.Close();
         ForceMoveFile(temporary, file);
     } catch (...) {
         try {
@@ -42,6 +44,11 @@ void WriteSecurePrivateKey(EVP_PKEY* key, const FileLocation& file, bool) {
         }
         throw;
     }
+}
+
+void WriteSecurePrivateKey(EVP_PKEY* key, const FileLocation& file, bool) {
+    const std::string encoded = EncodedPrivateKey(key);
+    WriteOwnerOnlyFile(ConstData(encoded.data(), encoded.size()), file);
 }
 
 AutoEVP_PKEY ReadSecurePrivateKey(const FileLocation& file, bool) {

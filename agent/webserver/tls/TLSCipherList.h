@@ -4,6 +4,7 @@
 // used by the agent's outgoing HTTPS connections.
 #pragma once
 
+#include "agent/net/http/tls/TlsLibrary.h"
 #include "foundation/core/textview/EncodingTags.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/text/strings/AutoUString.h"
@@ -14,7 +15,8 @@ class TLSCipherList {
 public:
     static constexpr char cDefaultCiphersCString[] =
         "HIGH:!ADH:!AECDH:!kDH:!kECDH:!kRSA:!PSK:!SRP:!SHA1";
-    static constexpr char cBroaderCiphersCString[] = "HIGH:!ADH:!AECDH:!kDH:!kECDH:!PSK:!SRP";
+    // The TLS library's seam holds this list for the agent's outgoing connections.
+    static constexpr const auto& cBroaderCiphersCString = TlsLibrary::cBroaderCiphers;
     static const UStringRef<Local8Bit> cDefaultCipherList;
     static const UStringRef<Local8Bit> cDefaultCiphersRef;
     // Published for configuration tools; nothing here consults these two.

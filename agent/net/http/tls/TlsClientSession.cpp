@@ -7,12 +7,11 @@
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/crypto/stores/CertificateStores.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+#include "agent/net/http/tls/TlsBinding.h"
 #include "agent/net/http/tls/TlsLibrary.h"
-#include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <mutex>
@@ -161,25 +160,6 @@ int client_cert_callback(SSL* ssl, X509** certificate, EVP_PKEY** key) {
     return -1;
 }
 
-bool CryptoBindingMatchesTlsLibrary() {
-    void* bound = nullptr;
-    try {
-        bound = reinterpret_cast<void*>(Crypto().ERR_get_error);
-    } catch (...) {
-        return false;
-    }
-    Dl_info tls{};
-    if (dladdr(TlsLibrary::AnyAddress(), &tls) == 0 || !tls.dli_fname) return false;
-    void* handle = dlopen(tls.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) return false;
-    // Looked up through the TLS library's handle: its own dependencies answer.
-    void* linked = dlsym(handle, "ERR_get_error");
-    dlclose(handle);
-    Dl_info ours{}, theirs{};
-    if (!linked || dladdr(bound, &ours) == 0 || dladdr(linked, &theirs) == 0) return false;
-    return ours.dli_fbase == theirs.dli_fbase;
-}
-
 TlsClientSession::TlsClientSession(TlsExchange exchange) : exchange_(std::move(exchange)) {
     state_.credentials = exchange_.credentials;
     state_.engine = exchange_.engine;
@@ -207,7 +187,7 @@ int TlsClientSession::Prepare() {
                         exchange_.requireTls12;
     TlsLibrary::SetProtocolOptions(context_, noSsl3, exchange_.requireTls12);
     // A rejected list leaves the library's own.
-    TlsLibrary::SetCipherList(context_, TLSCipherList::cBroaderCiphersCString);
+    TlsLibrary::SetCipherList(context_, TlsLibrary::cBroaderCiphers);
     return TlsSucceeded;
 }
 

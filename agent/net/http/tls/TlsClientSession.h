@@ -133,5 +133,3 @@ int verify_clientauth_callback(int preverified, X509_STORE_CTX* context);
 int get_verify_clientauth_callback(int preverified, X509_STORE_CTX* context);
 // The GET engine's client-certificate callback.
 int client_cert_callback(SSL* ssl, X509** certificate, EVP_PKEY** key);
-// Whether Crypto() is the crypto library that the TLS library was linked with.
-bool CryptoBindingMatchesTlsLibrary();

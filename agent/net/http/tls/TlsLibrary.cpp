@@ -125,4 +125,88 @@ void* AnyAddress() {
     return reinterpret_cast<void*>(&SSL_CTX_new);
 }
 
+ssl_ctx_st* NewServerContext() {
+    return SSL_CTX_new(TLS_server_method());
+}
+
+bool SetServerPolicy(ssl_ctx_st* context, bool tls12Only) {
+    SSL_CTX_set_options(context, SSL_OP_ALL | SSL_OP_CIPHER_SERVER_PREFERENCE |
+                                     SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_SSLv3);
+    SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (!tls12Only) SSL_CTX_set_security_level(context, 0);
+    return SSL_CTX_set_min_proto_version(context, tls12Only ? TLS1_2_VERSION : TLS1_VERSION) == 1 &&
+           SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION) == 1;
+}
+
+bool SetTemporaryDH(ssl_ctx_st* context, dh_st* group) {
+    // The control code behind the older interface's SSL_CTX_set_tmp_dh: the context converts the
+    // group into a key of its own.
+    return SSL_CTX_ctrl(context, SSL_CTRL_SET_TMP_DH, 0, group) == 1;
+}
+
+bool SetSessionIdContext(ssl_ctx_st* context, const unsigned char* bytes, unsigned length) {
+    return SSL_CTX_set_session_id_context(context, bytes, length) == 1;
+}
+
+bool UseCertificateChainFile(ssl_ctx_st* context, const char* path) {
+    return SSL_CTX_use_certificate_chain_file(context, path) == 1;
+}
+
+bool UseCertificateFile(ssl_ctx_st* context, const char* path, bool der) {
+    return SSL_CTX_use_certificate_file(context, path,
+                                        der ? SSL_FILETYPE_ASN1 : SSL_FILETYPE_PEM) == 1;
+}
+
+bool UsePrivateKeyFile(ssl_ctx_st* context, const char* path, bool der) {
+    return SSL_CTX_use_PrivateKey_file(context, path, der ? SSL_FILETYPE_ASN1 : SSL_FILETYPE_PEM) ==
+           1;
+}
+
+bool CheckPrivateKey(ssl_ctx_st* context) {
+    return SSL_CTX_check_private_key(context) == 1;
+}
+
+void RequestPeerCertificateOnce(ssl_ctx_st* context, VerifyCallback* callback) {
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_CLIENT_ONCE, callback);
+}
+
+int Accept(ssl_st* ssl) {
+    return SSL_accept(ssl);
+}
+
+int Peek(ssl_st* ssl, void* buffer, int size) {
+    return SSL_peek(ssl, buffer, size);
+}
+
+int Pending(const ssl_st* ssl) {
+    return SSL_pending(ssl);
+}
+
+void ShutDown(ssl_st* ssl) {
+    SSL_shutdown(ssl);
+}
+
+void FreeConnection(ssl_st* ssl) {
+    SSL_free(ssl);
+}
+
+x509_st* PeerCertificate(const ssl_st* ssl) {
+    return SSL_get1_peer_certificate(ssl);
+}
+
+stack_st* PeerCertificateChain(const ssl_st* ssl) {
+    // STACK_OF(X509) is the generic stack under another tag.
+    return reinterpret_cast<stack_st*>(SSL_get_peer_cert_chain(ssl));
+}
+
+const char* CipherName(const ssl_st* ssl, int index) {
+    return SSL_get_cipher_list(ssl, index);
+}
+
+const unsigned char* SessionIdContext(const ssl_st* ssl, unsigned* length) {
+    const SSL_SESSION* session = SSL_get0_session(ssl);
+    *length = 0;
+    return session ? SSL_SESSION_get0_id_context(session, length) : nullptr;
+}
+
 } // namespace TlsLibrary

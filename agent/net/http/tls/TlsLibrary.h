@@ -1,7 +1,8 @@
 // TlsLibrary: the calls into the TLS library (libssl), kept in one file that sees the library's
 // own headers. The crypto types of the rest of the program are declared by the crypto binding
 // in a form that those headers do not accept beside them, so only the structure tags cross this
-// interface. Every crypto-library call of the TLS code goes through Crypto(), never here.
+// interface. Every crypto-library call of the TLS code goes through Crypto(), never here. The
+// client calls serve both HTTP engines; the server calls serve the HTTPS server for peer agents.
 #pragma once
 
 struct ssl_st;
@@ -10,8 +11,14 @@ struct x509_st;
 struct evp_pkey_st;
 struct x509_store_ctx_st;
 struct X509_VERIFY_PARAM_st;
+struct dh_st;
+struct stack_st;
 
 namespace TlsLibrary {
+
+// The cipher list of the agent's outgoing HTTPS connections and of the server's broad contexts:
+// the library's strong suites without anonymous or static Diffie-Hellman, pre-shared keys or SRP.
+inline constexpr char cBroaderCiphers[] = "HIGH:!ADH:!AECDH:!kDH:!kECDH:!PSK:!SRP";
 
 using VerifyCallback = int(int preverified, x509_store_ctx_st* context);
 using ClientCertificateCallback = int(ssl_st* ssl, x509_st** certificate, evp_pkey_st** key);
@@ -64,5 +71,41 @@ int Read(ssl_st* ssl, void* buffer, int size);
 int Write(ssl_st* ssl, const void* data, int length);
 // An address inside the TLS library, to find the crypto library it was linked with.
 void* AnyAddress();
+
+// The server side.
+// A new context of the version-flexible server method; null when the library refuses.
+ssl_ctx_st* NewServerContext();
+// The server's fixed policy: TLS 1.0 to 1.2, or TLS 1.2 alone with `tls12Only`, never TLS 1.3
+// (security level 0 without `tls12Only`, since the library refuses TLS 1.0 and 1.1 above it);
+// the server's cipher order before the client's; no renegotiation; a write that had to wait may
+// be repeated from a buffer that moved. False when a protocol bound cannot be set.
+bool SetServerPolicy(ssl_ctx_st* context, bool tls12Only);
+// The group of the Diffie-Hellman key exchange; the context keeps its own copy.
+bool SetTemporaryDH(ssl_ctx_st* context, dh_st* group);
+bool SetSessionIdContext(ssl_ctx_st* context, const unsigned char* bytes, unsigned length);
+// The first certificate of the PEM file and the chain behind it.
+bool UseCertificateChainFile(ssl_ctx_st* context, const char* path);
+// One certificate, or the private key, from a file in PEM or DER form.
+bool UseCertificateFile(ssl_ctx_st* context, const char* path, bool der);
+bool UsePrivateKeyFile(ssl_ctx_st* context, const char* path, bool der);
+// Whether the key belongs to the certificate.
+bool CheckPrivateKey(ssl_ctx_st* context);
+// Asks every client once for a certificate, which it need not send; `callback` judges it.
+void RequestPeerCertificateOnce(ssl_ctx_st* context, VerifyCallback* callback);
+int Accept(ssl_st* ssl);
+int Peek(ssl_st* ssl, void* buffer, int size);
+// Decrypted bytes waiting inside the connection.
+int Pending(const ssl_st* ssl);
+// Sends the closing message as far as the socket takes it, without waiting for the peer's.
+void ShutDown(ssl_st* ssl);
+void FreeConnection(ssl_st* ssl);
+// The peer's certificate with a reference for the caller; null when there is none.
+x509_st* PeerCertificate(const ssl_st* ssl);
+// The peer's chain, owned by the connection.
+stack_st* PeerCertificateChain(const ssl_st* ssl);
+// The name of the connection's `index`th cipher suite, in its order; null past the last.
+const char* CipherName(const ssl_st* ssl, int index);
+// The session id context of the connection's session, null without a session.
+const unsigned char* SessionIdContext(const ssl_st* ssl, unsigned* length);
 
 } // namespace TlsLibrary

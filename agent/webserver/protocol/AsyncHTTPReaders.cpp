@@ -1,0 +1,119 @@
+// Serialising responses and files.
+#include "agent/webserver/protocol/AsyncHTTPReaders.h"
+
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/timetext/TimeToText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char cCRLF[] = "\r\n";
+
+std::string Text(const UStringRef<UTF8>& text) {
+    return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+}
+
+// One "{name}: {value}" line per value, in the set's order.
+std::string HeaderLines(const HTTPHeaders& headers) {
+    std::string lines;
+    for (auto field = headers.begin(); !(field == headers.end()); ++field)
+        lines += Text(field.Name()) + ": " + Text(field.Value()) + cCRLF;
+    return lines;
+}
+
+// Offers the first bytes of `bytes` and returns how many the writer took.
+std::uint32_t Offer(AsyncDataWriter& writer, ConstData bytes) {
+    ConstBuffer window(bytes);
+    writer.Write(window);
+    return std::uint32_t(window.Cursor() - bytes.begin());
+}
+
+} // namespace
+
+AsyncHTTPResponseReader::AsyncHTTPResponseReader(const HTTPResponse& response,
+                                                 const UStringRef<UTF8>& extraHeaderText) {
+    const HTTPHeaders& headers = response.Headers();
+    m_image = "HTTP/1.1 " + std::to_string(int(response.StatusCode())) + " " +
+              Text(ReasonPhrase(response.StatusCode())) + cCRLF;
+    m_image += Text(extraHeaderText);
+    m_image += HeaderLines(headers);
+    if (headers.find(U8("Content-Length")) == headers.end())
+        m_image += "Content-Length: " + std::to_string(response.BodyBytes().size()) + cCRLF;
+    m_image += cCRLF;
+    m_image += response.BodyBytes();
+}
+
+std::uint32_t AsyncHTTPResponseReader::Write(AsyncDataWriter& writer, std::uint32_t maxBytes) {
+    const std::size_t size = std::min<std::size_t>(maxBytes, m_image.size() - m_unsent);
+    const auto* start = reinterpret_cast<const std::uint8_t*>(m_image.data()) + m_unsent;
+    const std::uint32_t taken = Offer(writer, ConstData(start, start + size));
+    m_unsent += taken;
+    return taken;
+}
+
+AsyncHTTPFileReader::AsyncHTTPFileReader(std::unique_ptr<FileReadingPath> file,
+                                         const std::pair<std::uint64_t, std::uint64_t>& range,
+                                         Instant lastModified, const HTTPResponse& response,
+                                         ConstData extraHeaderText)
+    : m_file(std::move(file)) {
+    m_reader.Start(*m_file, 0);
+    m_length = m_reader.Length();
+    const std::uint64_t last = m_length - 1;
+    const std::uint64_t first = std::min(range.first, last);
+    const std::uint64_t final = std::min(range.second, last);
+    const bool partial = m_length != 0 && (first != 0 || final != last);
+    if (partial) {
+        Append(std::string("HTTP/1.1 206 Partial Content") + cCRLF);
+        m_bytesLeft = final - first + 1;
+    } else {
+        Append(std::string("HTTP/1.1 200 OK") + cCRLF);
+        m_bytesLeft = m_length;
+    }
+    Append(extraHeaderText);
+    if (partial) {
+        Append("Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(final) + "/" +
+               std::to_string(m_length) + cCRLF);
+        m_reader.SetPosition(first);
+    }
+    Append("Content-Length: " + std::to_string(m_bytesLeft) + cCRLF);
+    const auto modified = TimeToText(lastModified, TimeZone(0));
+    Append(std::string("Last-Modified: "));
+    Append(modified.Bytes());
+    Append(std::string(cCRLF));
+    Append(HeaderLines(response.Headers()));
+    Append(std::string(cCRLF));
+}
+
+// Grows the buffer when the head does not fit in its inline bytes.
+void AsyncHTTPFileReader::Append(ConstData bytes) {
+    if (bytes.Size() > m_buffer.RoomSize()) m_buffer.ExpandTo(m_buffer.FilledSize() + bytes.Size());
+    if (bytes.IsEmpty()) return;
+    std::memcpy(m_buffer.Cursor(), bytes.Start(), bytes.Size());
+    m_buffer.Advance(bytes.Size());
+}
+
+bool AsyncHTTPFileReader::Finished() {
+    return m_buffer.FilledSize() == 0 && (ReaderFinished() || m_bytesLeft == 0);
+}
+
+std::uint32_t AsyncHTTPFileReader::Write(AsyncDataWriter& writer, std::uint32_t maxBytes) {
+    if (m_buffer.FilledSize() < maxBytes && !ReaderFinished() && m_bytesLeft != 0) {
+        m_buffer.ExpandTo(maxBytes);
+        const Data room = m_buffer.Room();
+        // No more than the range still needs.
+        const std::uint32_t wanted =
+            std::uint32_t(std::min<std::uint64_t>(room.Size(), m_bytesLeft));
+        Buffer window(Data(room.begin(), room.begin() + wanted));
+        m_reader >> window;
+        const std::uint32_t read = std::uint32_t(window.Cursor() - room.begin());
+        m_buffer.Advance(read);
+        m_bytesLeft -= read;
+    }
+    const ConstData waiting = m_buffer.Filled();
+    const std::uint32_t taken = Offer(
+        writer, ConstData(waiting.begin(), waiting.begin() + std::min(maxBytes, waiting.Size())));
+    m_buffer.ShiftOut(taken);
+    return taken;
+}

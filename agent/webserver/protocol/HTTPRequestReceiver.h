@@ -1,0 +1,52 @@
+// HTTPRequestReceiver: the receiver of one HTTP request written out field by field: the method
+// and URL, each field's name with its value written into the returned receiver, a body. By
+// default it ignores everything. PutEntireField and PutAllFields write fields into one; the
+// throttle request headers are written so.
+#pragma once
+
+#include "agent/webserver/protocol/HTTPHeaders.h"
+#include "agent/webserver/protocol/HTTPMethod.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/text/messages/MessageReceiver.h"
+#include "foundation/text/streams/DataReceiver.h"
+
+#include <cstdint>
+
+class URL;
+
+class HTTPRequestReceiver {
+public:
+    virtual ~HTTPRequestReceiver() = default;
+    virtual void Start(HTTPMethod, const URL&) {}
+    // The field's value goes into the returned receiver.
+    virtual DataReceiver& StartField(const UStringRef<UTF8>&) { return DataReceiver::Ignore(); }
+    virtual void EndField() {}
+    virtual DataReceiver& StartBody(std::uint64_t) { return DataReceiver::Ignore(); }
+    virtual DataReceiver& StartBodyWithContentType(std::uint64_t, const UStringRef<UTF8>&) {
+        return DataReceiver::Ignore();
+    }
+    virtual void ReceiveEnd() {}
+};
+
+// One field: its name, its value as one stream, its end.
+void PutEntireField(HTTPRequestReceiver& receiver, const UStringRef<UTF8>& name,
+                    const UStringRef<UTF8>& value);
+// Every (name, value) pair of the set, in its order.
+void PutAllFields(HTTPRequestReceiver& receiver, const HTTPHeaders& headers);
+// Every field of a block of header lines, read as the header set's text constructor reads them.
+void PutAllFields(HTTPRequestReceiver& receiver, const UStringRef<UTF8>& text);
+
+// Forwards the fields a HeaderMaker reports to a request receiver.
+class HeadersToRequest : public MessageReceiver {
+public:
+    explicit HeadersToRequest(HTTPRequestReceiver& receiver) : receiver_(receiver) {}
+
+    void Start(std::uint64_t) override {}
+    DataReceiver& StartField(std::uint64_t, ConstData name) override;
+    void EndField(std::uint64_t) override { receiver_.EndField(); }
+    LineReceiver& StartBody(std::uint64_t) override;
+    void ReceiveEnd(std::uint64_t) override {}
+
+private:
+    HTTPRequestReceiver& receiver_;
+};

@@ -1,0 +1,33 @@
+// DataThrottle: what a writing connection asks before each write: when the next burst may go and
+// how large it may be; it reports each write back. TimeDebtPolicy prices each write in time debt
+// for a pacer (TimeDebtDataThrottle). The clock they read is the monotonic TimeMark, which tests
+// replace.
+#pragma once
+
+#include "agent/webserver/throttle/ThrottleValues.h"
+
+#include <cstdint>
+
+using ThrottleClock = TimeMark (*)();
+
+class DataThrottle {
+public:
+    virtual ~DataThrottle() = default;
+    virtual void StartThrottle() {}
+    virtual TimeMark TimeForBurst() = 0;
+    virtual std::uint32_t SizeOfBurst() = 0;
+    // `sent` of the `offered` bytes were written at `when`.
+    virtual void RecordBurst(TimeMark, std::uint32_t, std::uint32_t) {}
+    virtual void StopThrottle() {}
+};
+
+class TimeDebtPolicy {
+public:
+    virtual ~TimeDebtPolicy() = default;
+    virtual void StartDebt() {}
+    // The debt of a write of `sent` of `offered` bytes at `when`; 20 ms fixed by default.
+    virtual TimeDebt DebtIncurred(TimeMark, std::uint32_t, std::uint32_t) {
+        return TimeDebt{TimeInterval(20000), TimeInterval()};
+    }
+    virtual void EndDebt() {}
+};
