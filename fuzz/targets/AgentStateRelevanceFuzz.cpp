@@ -10,6 +10,8 @@
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/sites/SiteMap.h"
 #include "agent/sites/content/DravinReader.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "fuzz/targets/FuzzSupport.h"
 #include "relevance/engine/contexts/InspectorAnalysisContext.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
@@ -20,8 +22,6 @@
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
 #include "relevance/engine/registry/InspectorContext.h"
-#include "foundation/core/exceptions/DebuggableException.h"
-#include "foundation/core/textview/StdTextViews.h"
 
 #include <cstring>
 #include <memory>
@@ -42,8 +42,11 @@ struct Message {
 
 struct Fixture {
     Fixture() : scratch("agentstate-fuzz", "zelclient.config") {
-        const char* const locators[] = {"http://relay:52311", "http://relay/cgi-bin/a%zz",
-                                        "http://relay/\xc3\xa9t\xc3\xa9", "", "mailto:x",
+        const char* const locators[] = {"http://relay:52311",
+                                        "http://relay/cgi-bin/a%zz",
+                                        "http://relay/\xc3\xa9t\xc3\xa9",
+                                        "",
+                                        "mailto:x",
                                         "http://relay/cgi-bin/actionsite/"};
         for (const char* locator : locators) {
             const std::string name = "site-" + std::to_string(sites.size());
