@@ -145,6 +145,12 @@ RelayRequest ToRequest(const std::map<std::string, std::string>& record) {
     request.bodySha256 = Text(record, "body_sha256");
     request.bodyFile = Text(record, "body_file");
     request.bodyLength = Number(record, "body_length");
+    request.tlsClientSubject = Text(record, "tls_client_subject");
+    request.encrypted = Text(record, "encrypted") == "1";
+    request.isSigned = Text(record, "signed") == "1";
+    request.signature = Text(record, "signature");
+    request.plainFile = Text(record, "plain_file");
+    request.reportError = Text(record, "report_error");
     const std::string headers = Text(record, "headers");
     for (std::size_t at = 0; at < headers.size();) {
         const std::size_t end = headers.find("\r\n", at);
@@ -177,6 +183,10 @@ std::optional<std::string> RelayRequest::Header(std::string_view name) const {
 
 std::string RelayRequest::Body() const {
     return bodyFile.empty() ? "" : ReadWholeFile(bodyFile);
+}
+
+std::string RelayRequest::Plain() const {
+    return plainFile.empty() ? "" : ReadWholeFile(plainFile);
 }
 
 std::string LoopbackRelay::CaFolder() {

@@ -41,11 +41,18 @@ struct RelayRequest {
     std::string fault, error;
     std::string bodySha256, bodyFile; // the body's SHA-256 (hex) and the file holding a copy
     std::uint64_t bodyLength = 0;
+    std::string tlsClientSubject; // the subject of the TLS client certificate, when one was sent
+    // A report's body as the relay opened it: decrypted, checked ("verified" or "refused"), and
+    // the file of its plain text; why it could not be opened.
+    bool encrypted = false, isSigned = false;
+    std::string signature, plainFile, reportError;
 
     // The value of the first header of that name (letter case ignored).
     std::optional<std::string> Header(std::string_view name) const;
     // The request body, read from its copy (empty when there was none).
     std::string Body() const;
+    // A report's plain text as the relay opened it (empty when it opened none).
+    std::string Plain() const;
 };
 
 // A control command the relay refused; the message is the relay's.

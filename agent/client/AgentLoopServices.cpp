@@ -46,8 +46,7 @@ void InstallLoopServices(const AgentLoopObjects& objects) {
     services.registration = Keep(parts, MakeAgentLoopRegistration());
     services.registrationRequests = Keep(parts, MakeAgentRegistrationRequests());
     services.capabilities = Keep(parts, MakeAgentServerCapabilities());
-    // The client-authentication key exchange is not built: its changes stay absent.
-    services.authenticationChanges = nullptr;
+    services.authenticationChanges = Keep(parts, MakeAgentClientAuthenticationChanges());
     services.peers = Keep(parts, MakeAgentPeerConnections());
     services.companion = Keep(parts, MakeAgentCompanionAgent(objects.a2aServer));
     services.computer = Keep(parts, MakeAgentComputerState());

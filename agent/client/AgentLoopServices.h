@@ -28,6 +28,7 @@ std::unique_ptr<WorkerControl> MakeAgentWorkerControl();
 std::unique_ptr<OptionRefreshes> MakeAgentOptionRefreshes();
 std::unique_ptr<LoopSettings> MakeAgentLoopSettings();
 std::unique_ptr<QuietModeServices> MakeAgentQuietMode();
+std::unique_ptr<ClientAuthenticationChanges> MakeAgentClientAuthenticationChanges();
 std::unique_ptr<RelayAddresses> MakeAgentRelayAddresses();
 std::unique_ptr<QuarantineServices> MakeAgentQuarantine();
 std::unique_ptr<ClientResetServices> MakeAgentClientReset();
@@ -54,7 +55,7 @@ std::unique_ptr<PowerServices> MakeAgentPowerServices();
 
 // Makes the agent's services for the loop and installs them (SetLoopServices), replacing the ones
 // of an earlier call; the start-up calls it before the first step that uses them runs. Every
-// required interface is filled; ClientAuthenticationChanges stays absent (not built yet).
+// interface is filled, the optional ClientAuthenticationChanges too.
 void InstallLoopServices(const AgentLoopObjects& objects);
 // What the last InstallLoopServices installed; every field null before the first call.
 const LoopServices& InstalledAgentLoopServices();

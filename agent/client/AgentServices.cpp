@@ -12,6 +12,7 @@
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/actions/script/ActionLogServices.h"
+#include "agent/clientauth/ClientCertificateAuthentication.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/commands/ControlCommandServices.h"
@@ -71,6 +72,7 @@
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/masthead/EncryptionCertificate.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -157,6 +159,34 @@ public:
     }
     ClientAuthenticationCredentials ClientCredentials() override {
         return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    }
+    MastheadEncryption
+    LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
+        SignatureSet signatures;
+        MastheadEncryption encryption;
+        encryption.certificate = ::LoadEncryptionCertificateAndSignatures(masthead, signatures);
+        return encryption;
+    }
+    void ResetClientAuthentication(const FileLocation& keyStorage) override {
+        ClientAuthentication::The().ResetClientAuthentication(keyStorage);
+    }
+    void SetupForClientAuthentication(std::uint64_t computerId, const FileLocation& masthead,
+                                      const FileLocation& keyStorage) override {
+        ClientAuthentication::The().SetupForClientAuthentication(computerId, masthead, keyStorage);
+    }
+    // The renewal of a certificate the relay no longer accepts, at start-up: an automatic update
+    // over the selected relay, which must prove itself when the relay requires authentication.
+    bool UpdateAuthenticationCertificate(std::uint64_t& computerId, const FileLocation& masthead,
+                                         const FileLocation& keyStorage,
+                                         AuthenticationHandler& handler,
+                                         std::string_view relayUrl) override {
+        std::string message;
+        const bool updated = ClientAuthentication::The().UpdateAuthenticationCertificate(
+            computerId, masthead, keyStorage, handler, false,
+            OptionsManager::The().GetAuthenticationRequired(), relayUrl, message);
+        if (!updated && !message.empty())
+            Log::MakeEntry("Client certificate update failed: " + message);
+        return updated;
     }
 
     FastEvaluationWorker* fastEvaluation = nullptr;
@@ -708,6 +738,11 @@ std::unique_ptr<ControlServices> MakeAgentControlServices() {
 
 void InstallControlServices() {
     InstallAgentOptionValues();
+    // The agent's client certificate credentials, which the registration, the requests to the
+    // relay and the registration commands read.
+    ClientAuthentication::Set(&ClientCertificateAuthentication::The());
+    // The start-up's client-authentication set-up runs before the workers exist.
+    InstallWorkerServices(nullptr, nullptr);
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });

@@ -31,6 +31,7 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/envelopes/roles/Roles.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/crypto/requests/ClientCertificateVersion.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/ProcessTable.h"
@@ -358,6 +359,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Before any worker reads certificate extensions: the library does not synchronise the
     // registration of extension types with its readers.
     RegisterRoleExtensions();
+    ZELClientCertificateVersionExtension();
     // Step 7.
     configobfuscator::CheckAndRewritePasswordFile(
         configobfuscator::ZELClientOBFFile, [](const UStringRef<UTF8>& stored) {

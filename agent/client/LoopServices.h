@@ -7,8 +7,8 @@
 // file per concern in agent/client/loop, and InstallLoopServices (AgentLoopServices.h) puts them
 // in place at start-up. A required interface that is missing is an error the start-up reports
 // (MissingLoopServices), never a step that silently does nothing. The one optional interface,
-// ClientAuthenticationChanges, stands for a service the agent does not have yet; the loop skips
-// its calls while it is absent.
+// ClientAuthenticationChanges, may be left out (the loop then skips its calls); the agent
+// installs it.
 //
 // A later service joins by adding its operations to the interface of its concern (or a new
 // interface with its field here, its name in MissingLoopServices and its implementation under
@@ -259,8 +259,8 @@ public:
 };
 
 // The changes of the client-authentication credentials: whether they changed since the last
-// question (asking clears it), and their reset. Optional: the agent does not have this service
-// yet (the client-authentication key exchange is not built).
+// question (asking clears it), and their reset. Optional: without it the loop neither pauses the
+// workers for new credentials nor resets them.
 class ClientAuthenticationChanges {
 public:
     virtual ~ClientAuthenticationChanges() = default;

@@ -12,6 +12,7 @@
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/main/workers/WorkerSetup.h"
+#include "agent/registration/ClientAuthentication.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -65,6 +66,7 @@ AgentServiceCheck CheckAgentServices() {
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
+        {"client authentication", ClientAuthentication::IsPlugged()},
         {"UDP notification listener", TheNotificationListener().Running()},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},

@@ -300,7 +300,8 @@ bool ExistsValidCredentials(std::uint64_t computerId, bool fallback) {
         if (computerId == 0) return false;
         OptionsManager& options = OptionsManager::The();
         if (!Exists(ClientCertificateFile(options))) return false;
-        ClientAuthentication::The().TestAndSetClientAuthentication(
+        // Checked and taken for use: the certificate update presents them to the relay.
+        ClientAuthentication::The().SetupForClientAuthentication(
             computerId, UnixPlatform::ActionMasthead(), options.KeyStorageLocation());
         return true;
     } catch (const X509VerifyError<10>&) {

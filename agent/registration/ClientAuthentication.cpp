@@ -76,6 +76,10 @@ void ClientAuthentication::Set(ClientAuthentication* implementation) {
     gPluggedClientAuthentication = implementation;
 }
 
+bool ClientAuthentication::IsPlugged() {
+    return gPluggedClientAuthentication != nullptr;
+}
+
 ClientAuthenticationSetter::ClientAuthenticationSetter(AuthenticationHandler& handler,
                                                        ClientAuthenticationCredentials credentials)
     : handler_(handler), previous_(std::move(handler.ClientCredentials())) {

@@ -81,6 +81,13 @@ public:
     // What SetClientUsingAuthentication recorded last; false before the first registration.
     virtual bool ClientUsingAuthentication() const { return usingAuthentication; }
     virtual bool ReadyForShaNextClientCert() { return false; }
+    // Whether the held credentials changed since the flag was last cleared; `clear` clears it.
+    virtual bool ConfigurationChanged(bool) { return false; }
+    // Forgets the held credentials and deletes the stored ones; the default holds none.
+    virtual void ResetClientAuthentication(const FileLocation&) {}
+    // Makes the store of certificates trusted for relays from the masthead; the default keeps
+    // none and answers false.
+    virtual bool PrepareTrustedCerts(const FileLocation&) { return false; }
     virtual TimeInterval ClientCertValidityPeriod() { return TimeInterval(0); }
     virtual Instant ClientCertNotAfter() { return Instant(0); }
 
@@ -88,6 +95,8 @@ public:
     static ClientAuthentication& The();
     // Plugs one in (null: the default); the caller keeps it alive.
     static void Set(ClientAuthentication* implementation);
+    // Whether one is plugged in.
+    static bool IsPlugged();
 
 private:
     bool usingAuthentication = false;

@@ -3,10 +3,16 @@
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/crypto/envelopes/encrypted/PKCS7Encryptor.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
+#include "agent/net/http/auth/AuthenticationHandler.h"
+#include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/PlatformOptions.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
+#include "foundation/text/streams/StringReceiver.h"
 
 #include <sys/time.h>
 #include <time.h>
@@ -82,6 +88,24 @@ std::string RegistrationServices::ComputerName() {
     const ::ComputerName name;
     const auto text = name.Ref();
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
+}
+
+std::string RegistrationServices::EncryptForCaCertificate(std::string_view text) {
+    try {
+        const ClientAuthenticationCredentials held =
+            ClientAuthentication::The().GetClientAuthenticationCredentials();
+        if (!held.caCertificate.Get()) return {};
+        AutoX509Stack recipients = CreateX509Stack();
+        PushX509(recipients, held.caCertificate.Get());
+        std::string envelope;
+        StringReceiver output(envelope);
+        PKCS7Encryptor encryptor;
+        StartReceiveAndEnd(encryptor(output, recipients.Get(), Crypto().EVP_aes_256_cbc()),
+                           ConstData(text));
+        return UTF8ToStd(Base64EncodeU(ConstData(std::string_view(envelope))).Ref());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void RegistrationServices::BalanceCpuBudget() {

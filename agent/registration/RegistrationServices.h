@@ -69,9 +69,10 @@ public:
     virtual void BalanceCpuBudget();
     virtual ICMPTransport* RelaySelectionTransport() { return nullptr; }
 
-    // The client CA certificate's envelope of `text` (Base64 PKCS#7 for that certificate); empty
-    // when the envelope cannot be made. Called only when the certificate file exists.
-    virtual std::string EncryptForCaCertificate(std::string_view) { return {}; }
+    // The client CA certificate's envelope of `text`: the Base64 text of PKCS#7 enveloped data
+    // (AES-256-CBC) for the certificate that the client authentication holds; empty when it holds
+    // none or the envelope cannot be made. Called only when the certificate file exists.
+    virtual std::string EncryptForCaCertificate(std::string_view text);
 
     // The action-site masthead's client-certificate validity and refresh-before period (0 for a
     // field it does not carry); by default as CertificateRefreshSettings reads the action-site

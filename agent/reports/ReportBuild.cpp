@@ -278,14 +278,19 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
 
     ReportCredentials credentials;
     credentials.encryptionCertificate = certificate;
+    // Signed with the client certificate when the server accepts signed reports; the copies live
+    // until the report is built.
+    ClientAuthenticationCredentials signing;
+    if (services.IsSignedReportCompatible() && services.SigningCredentials(signing)) {
+        credentials.signingCertificate = signing.certificate.Get();
+        credentials.signingKey = signing.privateKey.Get();
+    }
     const std::vector<std::string> algorithms = services.SignatureAlgorithms();
     if (algorithms.empty()) {
         services.VerboseMessage("Not sending report; No valid signing algorithm.");
         m_forceReport = false;
         return false;
     }
-    // No client certificate is held yet, so reports go unsigned; the digest is chosen all the
-    // same, as the signing writer will need it.
     credentials.digestName =
         services.IsShaNextCompatible() ? algorithms.back() : algorithms.front();
 

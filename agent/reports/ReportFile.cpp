@@ -7,7 +7,9 @@
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/UnixFileReader.h"
 #include "foundation/io/fileio/UnixFileReadingPath.h"
@@ -80,14 +82,14 @@ void ReportFile::BuildStack(const ReportCredentials& credentials, DataReceiver* 
         encryptor_ = ReportServices().MakeEncryptedFileWriter();
         if (!encryptor_) throw NoReportEnvelopeWriter();
         DataReceiver& encrypted =
-            (*encryptor_)(*chain, credentials.encryptionCertificate, cReportCipherName);
+            (*encryptor_)(*chain, credentials.encryptionCertificate, Crypto().EVP_aes_256_cbc());
         chain = &compressor_(encrypted);
     }
     if (credentials.signingCertificate != nullptr && credentials.signingKey != nullptr) {
         signer_ = ReportServices().MakeSignedDataWriter();
         if (!signer_) throw NoReportEnvelopeWriter();
         chain = &(*signer_)(*chain, credentials.signingCertificate, credentials.signingKey,
-                            credentials.digestName, nullptr);
+                            StdToUTF8Ref(credentials.digestName), nullptr);
     }
     tee_(*chain, copy != nullptr ? *copy : static_cast<DataReceiver&>(DataReceiver::Ignore()));
     top_ = &bufferer_(tee_);

@@ -24,8 +24,9 @@
 // too: they write through the same stack.
 #pragma once
 
+#include "agent/crypto/envelopes/encrypted/PKCS7Encryptor.h"
+#include "agent/crypto/envelopes/signing/PKCS7Signer.h"
 #include "agent/reports/ReportedPropertyList.h"
-#include "agent/reports/ReportEnvelopeWriters.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/gather/CompressedFileWriter.h"
 #include "foundation/compression/FileDataSink.h"

@@ -1,8 +1,11 @@
-// The report writer's default services: the options manager, the host name and ClientTranscode.
+// The report writer's default services: the options manager, the host name, ClientTranscode and
+// the crypto layer's envelope writers.
 #include "agent/reports/ReportFileServices.h"
 
 #include "agent/control/options/OptionsManager.h"
+#include "agent/settings/PlatformOptions.h"
 #include "agent/settings/encodings/ClientTranscode.h"
+#include "agent/sites/masthead/EncryptionCertificate.h"
 #include "foundation/io/platformhelpers/ComputerName.h"
 
 namespace {
@@ -35,6 +38,24 @@ CharacterSetResult ReportFileServices::UTF8ToReport(const UStringRef<UTF8>& text
 
 void ReportFileServices::LogError(const CharacterSetResult& result) {
     ClientTranscode().LogError(result);
+}
+
+std::unique_ptr<SignedDataWriter> ReportFileServices::MakeSignedDataWriter() {
+    return std::make_unique<SignedDataWriter>();
+}
+
+std::unique_ptr<EncryptedFileWriter> ReportFileServices::MakeEncryptedFileWriter() {
+    return std::make_unique<EncryptedFileWriter>();
+}
+
+X509* LoadActionSiteEncryptionCertificate(AutoX509& holder) {
+    holder = AutoX509();
+    try {
+        holder = LoadEncryptionCertificate(UnixPlatform::ActionMasthead());
+    } catch (const std::exception&) {
+        // The caller decides what a report or archive without a certificate means.
+    }
+    return holder.Get();
 }
 
 ReportFileServices& ReportServices() {

@@ -1,12 +1,14 @@
 // ReportFileServices: what the report writer asks of the agent around it: the computer's id and
 // name, the report character set and the conversion of UTF-8 text into it, the log of conversion
-// failures, and the envelope writers of the crypto layer. The defaults answer from the options
-// manager, the host name and ClientTranscode; they have no envelope writers, so a report given a
-// certificate fails until the crypto layer plugs in its own services. Tests replace any of them.
+// failures, and the envelope writers: the S/MIME signer and the PKCS#7 encrypter. The defaults
+// answer from the options manager, the host name and ClientTranscode, and make the crypto
+// layer's writers. Tests replace any of them.
 #pragma once
 
-#include "agent/reports/ReportEnvelopeWriters.h"
+#include "agent/crypto/envelopes/encrypted/PKCS7Encryptor.h"
+#include "agent/crypto/envelopes/signing/PKCS7Signer.h"
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/cryptoseam/AutoX509.h"
 #include "foundation/text/charset/ICUResult.h"
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
@@ -31,10 +33,15 @@ public:
     // Logs a failed conversion (its name says where it happened).
     virtual void LogError(const CharacterSetResult& result);
 
-    // New envelope writers; null when there are none.
-    virtual std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() { return nullptr; }
-    virtual std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() { return nullptr; }
+    // New envelope writers.
+    virtual std::unique_ptr<SignedDataWriter> MakeSignedDataWriter();
+    virtual std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter();
 };
+
+// The encryption certificate of the action site's masthead, loaded afresh into `holder` (which
+// keeps it until the next load); null when none loads: no masthead, no certificate part, a
+// masthead that does not verify, a withdrawn certificate.
+X509* LoadActionSiteEncryptionCertificate(AutoX509& holder);
 
 // The services in use: the ones plugged in, or the defaults.
 ReportFileServices& ReportServices();

@@ -6,6 +6,7 @@
 // until then the defaults answer "nothing there" and do nothing. Tests replace any of them.
 #pragma once
 
+#include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/reports/ReportFile.h"
 #include "agent/sites/notation/Notation.h"
 #include "foundation/core/time/Instant.h"
@@ -87,9 +88,12 @@ public:
     virtual bool IsSignedReportCompatible();
     virtual bool IsShaNextCompatible();
     virtual Instant ApparentServerDate();
-    // The encryption certificate of the action site's masthead (kept by the services); null
-    // when none loads.
-    virtual X509* LoadEncryptionCertificate() { return nullptr; }
+    // The encryption certificate of the action site's masthead (kept by the services until the
+    // next call); null when none loads.
+    virtual X509* LoadEncryptionCertificate();
+    // The client authentication's credentials when the agent holds a certificate and key: the
+    // report is signed with them. False without.
+    virtual bool SigningCredentials(ClientAuthenticationCredentials& credentials);
     virtual void SetEncryptReportContext(bool encrypted, bool desired, std::string_view failure);
     // The allowed signature hash algorithms, weakest first.
     virtual std::vector<std::string> SignatureAlgorithms() { return {"sha1", "sha256"}; }

@@ -391,8 +391,8 @@ TEST_F(LoopStepsTest, AResetSettlesClientAuthentication) {
     }
 }
 
-// While the client-authentication changes are not built, a reset without a computer id resets
-// nothing there and goes on.
+// Without the client-authentication changes, a reset without a computer id resets nothing there
+// and goes on.
 TEST_F(LoopStepsTest, AResetWithoutTheAuthenticationChangesSkipsTheirReset) {
     services.authenticationCompatible = true;
     services.haveCertificate = true;

@@ -54,7 +54,7 @@ TEST_P(WiringTest, TheProgramsStartUpFindsEveryServiceInstalled) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(Log().find("Required service not installed"), std::string::npos) << LogTail();
     const std::string debug = DebugLog();
-    EXPECT_NE(debug.find("Service not built yet: loop service: client authentication changes"),
+    EXPECT_EQ(debug.find("Service not built yet: loop service: client authentication changes"),
               std::string::npos);
     EXPECT_EQ(debug.find("Service not built yet: offer manager"), std::string::npos);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);

@@ -74,6 +74,8 @@ struct AuthenticationDouble : ClientAuthentication {
     std::string serverMessage;
     // What loading the stored credentials does: 0 loads, 10 an expired certificate, else fails.
     int credentials = 0;
+    // How often the stored credentials were loaded for use.
+    int setups = 0;
     std::vector<Exchange> exchanges;
     // Set once the first exchange was recorded (for a thread that waits for it).
     std::atomic<bool> exchanged{false};
@@ -101,8 +103,9 @@ struct AuthenticationDouble : ClientAuthentication {
                                          std::string& message) override {
         return Answer(computerId, url, user, password, message, true);
     }
-    void TestAndSetClientAuthentication(std::uint64_t, const FileLocation&,
-                                        const FileLocation&) override {
+    void SetupForClientAuthentication(std::uint64_t, const FileLocation&,
+                                      const FileLocation&) override {
+        ++setups;
         if (credentials == 10) throw X509VerifyError<10>();
         if (credentials != 0) throw X509VerifyError<7>();
     }
@@ -223,6 +226,7 @@ TEST_F(ClientRegistrationTest, CredentialsNeedAnIdACertificateFileAndAGoodLoad) 
     std::ofstream(keys + "/__ClientCertificate.crt") << "certificate";
     EXPECT_FALSE(ExistsValidCredentials(0, true)) << "no computer id";
     EXPECT_TRUE(ExistsValidCredentials(5, false));
+    EXPECT_EQ(authentication.setups, 1) << "the credentials are loaded for use";
     authentication.credentials = 10;
     EXPECT_TRUE(ExistsValidCredentials(5, true)) << "an expired certificate when refreshing";
     EXPECT_FALSE(ExistsValidCredentials(5, false)) << "an expired certificate when registering";

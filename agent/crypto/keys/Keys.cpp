@@ -5,11 +5,9 @@
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
-
-constexpr int keyTypeRSA = 6;
-constexpr unsigned long rsaPublicExponent = 65537;
 
 // The library's reason for an algorithm outside the active providers (ERR_R_UNSUPPORTED): what
 // a key stored in a form that FIPS mode does not allow gives while FIPS mode is on. A system
@@ -49,13 +47,10 @@ AutoEVP_PKEY CreateEmptyPublicKey() {
 }
 
 AutoEVP_PKEY CreatePrivateKey(unsigned long bits) {
-    AutoEVP_PKEY key = CreateEmptyPublicKey();
-    const CryptoFunctions& crypto = Crypto();
-    RSA* rsa = crypto.RSA_generate_key(static_cast<int>(bits), rsaPublicExponent, nullptr, nullptr);
-    if (!crypto.EVP_PKEY_assign(key.Get(), keyTypeRSA, rsa)) {
-        if (rsa) crypto.RSA_free(rsa);
-        throw CreatePrivateKeyFailed();
-    }
+    // EVP_RSA_gen: the library's quick generator, whose RSA keys have the exponent 65537.
+    AutoEVP_PKEY key(
+        Crypto().EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(bits)));
+    if (!key.Get()) throw CreatePrivateKeyFailed();
     return key;
 }
 

@@ -3,6 +3,17 @@
 // clear-text fallback and the refusals of it.
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 
+#include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/stores/tests/StoreTestSupport.h"
+#include "testing/TestCertificateAuthority.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
 namespace {
 
 using RegisterRequestTest = RelayRegistrationFixture;
@@ -81,6 +92,49 @@ TEST_F(RegisterRequestTest, HardwareInformation) {
                                               "%7b%22os%22%3a%22SunOS%205.11%22%7d\r\n"),
               std::string::npos)
         << LastRegistration().rawHead;
+}
+
+// With the client CA certificate the information goes out as PKCS#7 enveloped data for it, in
+// Base64: the authority's key decrypts it to the text.
+TEST_F(RegisterRequestTest, HardwareInformationForTheClientAuthority) {
+    struct HoldingAuthority : ClientAuthentication {
+        ClientAuthenticationCredentials GetClientAuthenticationCredentials() override {
+            ClientAuthenticationCredentials credentials;
+            credentials.caCertificate = StoreTesting::CAcertificate("client-ca");
+            return credentials;
+        }
+    } authority;
+    ClientAuthentication::Set(&authority);
+    CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+    const std::string info = "{\"os\":\"SunOS 5.11\"}";
+    services.relevance["info of client"] = info;
+    const std::string storage = UTF8ToStd(options().KeyStorageLocation().PathRef());
+    std::filesystem::create_directories(storage);
+    std::ofstream(storage + "/__ClientCACertificate.crt")
+        << Testing::ReadTestCAFile("client-ca.pem");
+    Register();
+    std::filesystem::remove(storage + "/__ClientCACertificate.crt");
+    const std::optional<std::string> header =
+        LastRegistration().Header("x-tarnel-ridezevi-register-hardware-info");
+    ASSERT_TRUE(header);
+    // The header's percent-encoding aside, Base64 of the DER envelope.
+    std::string base64;
+    for (std::size_t at = 0; at < header->size(); ++at) {
+        if ((*header)[at] == '%' && at + 2 < header->size()) {
+            base64 += static_cast<char>(std::stoi(header->substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            base64 += (*header)[at];
+        }
+    }
+    const std::string encoded = folder.WriteFile("info.b64", base64 + "\n");
+    const std::string plain = folder.Child("info.txt");
+    const std::string command = std::string(ZEL_OPENSSL) + " base64 -d -A -in '" + encoded +
+                                "' | " + ZEL_OPENSSL + " smime -decrypt -inform DER -inkey '" +
+                                Testing::TestCAFile("client-ca", ".key") + "' -out '" + plain + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << base64;
+    std::ifstream in(plain, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), info);
 }
 
 TEST_F(RegisterRequestTest, InvalidSequenceNumberAsksForInvalidation) {

@@ -17,8 +17,10 @@
 #include "agent/sites/filelist/ReadSTDFileList.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "foundation/compression/FileDataSink.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/reportseq/DataBufferer.h"
 #include "foundation/formats/url/UnixFileURL.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/fileio/FileLoop.h"
@@ -162,7 +164,7 @@ void WriteIndex(ArchiveBuildServices& services, const ArchiveFolders& folders,
     if (certificate && key) {
         signer = services.MakeSignedDataWriter();
         if (!signer) throw NoArchiveEnvelopeWriter();
-        chain = &(*signer)(sink, certificate, key, digestName, nullptr);
+        chain = &(*signer)(sink, certificate, key, StdToUTF8Ref(digestName), nullptr);
     }
     DataBufferer<512> out(*chain);
     out.Start();
@@ -208,7 +210,7 @@ void WriteContainer(ArchiveBuildServices& services, const ArchiveFolders& folder
         const std::unique_ptr<EncryptedFileWriter> encrypter = services.MakeEncryptedFileWriter();
         if (!encrypter) throw NoArchiveEnvelopeWriter();
         FileDataSink sink(path, 0);
-        ArchiveWriter writer((*encrypter)(sink, recipient, cReportCipherName),
+        ArchiveWriter writer((*encrypter)(sink, recipient, Crypto().EVP_aes_256_cbc()),
                              ArchiveWriter::FormatCompressed, choices.maxFileSize,
                              choices.encoding);
         BuildArchiveFile(writer, folders, choices.sendAll, current, &budget, stop, now);

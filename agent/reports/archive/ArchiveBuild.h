@@ -8,7 +8,8 @@
 // material and envelope writers. The defaults answer from the agent; tests replace any of them.
 #pragma once
 
-#include "agent/reports/ReportEnvelopeWriters.h"
+#include "agent/crypto/envelopes/encrypted/PKCS7Encryptor.h"
+#include "agent/crypto/envelopes/signing/PKCS7Signer.h"
 #include "agent/reports/archive/ArchiveContainerBuild.h"
 #include "agent/reports/archive/ArchiveFolders.h"
 #include "foundation/core/time/Instant.h"
@@ -56,7 +57,7 @@ public:
     virtual bool SigningCredentials(X509*& certificate, EVP_PKEY*& privateKey);
     // The encryption certificate of the action site's masthead (the services keep it); null when
     // none loads.
-    virtual X509* LoadEncryptionCertificate() { return nullptr; }
+    virtual X509* LoadEncryptionCertificate();
     // New envelope writers (the report writer's by default); null when there are none.
     virtual std::unique_ptr<SignedDataWriter> MakeSignedDataWriter();
     virtual std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter();

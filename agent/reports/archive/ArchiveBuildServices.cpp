@@ -88,6 +88,11 @@ bool ArchiveBuildServices::SigningCredentials(X509*& certificate, EVP_PKEY*& pri
     return certificate != nullptr && privateKey != nullptr;
 }
 
+X509* ArchiveBuildServices::LoadEncryptionCertificate() {
+    static auto* held = new AutoX509;
+    return LoadActionSiteEncryptionCertificate(*held);
+}
+
 std::unique_ptr<SignedDataWriter> ArchiveBuildServices::MakeSignedDataWriter() {
     return ReportServices().MakeSignedDataWriter();
 }

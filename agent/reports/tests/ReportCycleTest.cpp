@@ -4,6 +4,8 @@
 // notices, message states, unsubscription notices, analysis results) and the encryption gates.
 #include "agent/reports/tests/ReportFixture.h"
 
+#include "agent/crypto/certificates/Certificates.h"
+
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/reports/tests/ReportDoubles.h"
 #include "foundation/formats/url/URLPath.h"
@@ -349,6 +351,43 @@ TEST_F(ReportCycleTest, UnderOptionalEncryptionACryptoFailureSendsTheNextReportI
     EXPECT_EQ(bodies[0].rfind("ResultsMessageVersion: ", 0), 0u);
     EXPECT_EQ(bodies[1].rfind("E(", 0), 0u);
     EXPECT_TRUE(crypto.Has(crypto.log, "Encrypted Report posted successfully"));
+    SetReportFileServices(nullptr);
+    SetReportManagerServices(&services);
+}
+
+struct SigningServices : ManagerServicesDouble {
+    bool IsSignedReportCompatible() override { return compatible; }
+    bool SigningCredentials(ClientAuthenticationCredentials& credentials) override {
+        if (!holds) return false;
+        // Never looked into: the signing double only passes them on.
+        credentials.certificate = CreateX509();
+        credentials.privateKey = CreateEmptyPublicKey();
+        return true;
+    }
+    bool compatible = false, holds = false;
+};
+
+TEST_F(ReportCycleTest, AReportIsSignedWhenTheServerTakesSignedReportsAndACertificateIsHeld) {
+    SigningServices signing;
+    signing.control = &control;
+    signing.sites = services.sites;
+    signing.actionSite = services.actionSite;
+    signing.now = services.now;
+    SetReportManagerServices(&signing);
+    ReportTest::FakeReportServices writers;
+    SetReportFileServices(&writers);
+    for (const auto& [compatible, holds] :
+         {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::to_string(compatible) + std::to_string(holds));
+        signing.compatible = compatible;
+        signing.holds = holds;
+        relevant->SetUserNotify(true);
+        manager().ForceReport();
+        ASSERT_TRUE(manager().SendChanges(nullptr, auth, busy));
+        const std::string body = Bodies().back();
+        EXPECT_EQ(body.rfind("S(ResultsMessageVersion: ", 0) == 0, compatible && holds) << body;
+        signing.now = signing.now + TimeInterval(61 * 1000000LL);
+    }
     SetReportFileServices(nullptr);
     SetReportManagerServices(&services);
 }

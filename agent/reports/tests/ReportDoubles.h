@@ -1,10 +1,10 @@
 // Test doubles of the report writer's services: a fixed computer id, name and report character
-// set, a scripted transcoding result, and envelope writers that wrap what they receive as
-// "S(...)" (signing) and "E(...)" (encryption; it may fail at the end). ReportFolder sets up a
-// storage folder with its data folder, pins the time zone and installs the services for one test.
+// set, a scripted transcoding result, and envelope writers that stand in for the crypto layer's and
+// wrap what they receive as "S(...)" (signing) and "E(...)" (encryption; it may fail at the end).
+// ReportFolder sets up a storage folder with its data folder, pins the time zone and installs the
+// services for one test.
 #pragma once
 
-#include "agent/reports/ReportEnvelopeWriters.h"
 #include "agent/reports/ReportFileServices.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/UStringRef.h"
@@ -46,10 +46,10 @@ private:
 class SigningDouble : public SignedDataWriter, private WrappingWriter {
 public:
     SigningDouble() : WrappingWriter("S(") {}
-    DataReceiver& operator()(DataReceiver& out, X509*, EVP_PKEY*, std::string_view digest,
-                             OPENSSL_STACK*) override {
+    DataReceiver& operator()(DataReceiver& out, X509*, EVP_PKEY*, const UStringRef<UTF8>& digest,
+                             stack_st_X509*) override {
         out_ = &out;
-        digestName = std::string(digest);
+        digestName.assign(reinterpret_cast<const char*>(digest.begin()), digest.SizeInUnits());
         return *this;
     }
     void Start() override { StartWrap(); }
@@ -65,9 +65,9 @@ class EncryptingDouble : public EncryptedFileWriter, private WrappingWriter {
 public:
     explicit EncryptingDouble(const bool* failAtEnd = nullptr)
         : WrappingWriter("E("), failAtEnd_(failAtEnd) {}
-    DataReceiver& operator()(DataReceiver& out, X509*, std::string_view cipher) override {
+    DataReceiver& operator()(DataReceiver& out, X509*, const EVP_CIPHER* cipher) override {
         out_ = &out;
-        cipherName = std::string(cipher);
+        this->cipher = cipher;
         return *this;
     }
     void Start() override { StartWrap(); }
@@ -77,7 +77,7 @@ public:
         EndWrap();
     }
     using DataReceiver::Receive;
-    std::string cipherName;
+    const EVP_CIPHER* cipher = nullptr;
 
 private:
     const bool* failAtEnd_;

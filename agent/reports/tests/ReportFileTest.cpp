@@ -1,7 +1,10 @@
 // Tests of the report document's writer: the file header, section headers and bodies, the work
-// file's life, copied files, and the writer stack with its envelope doubles and plain copy.
+// file's life, copied files, and the writer stack with its envelope doubles, the crypto layer's
+// own envelopes, and the plain copy.
 #include "agent/reports/ReportFile.h"
 
+#include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "agent/reports/ReportFormat.h"
 #include "agent/reports/tests/ReportDoubles.h"
 #include "foundation/compression/ZlibFilter.h"
@@ -13,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -269,6 +273,62 @@ TEST_P(ReportFileTest, CopyGetsPlainTextWhileTheFileGetsTheEnvelopesInStackOrder
         const std::string zlibStream = file.substr(14, file.size() - 15);
         EXPECT_EQ(Decompress(ConstData(std::string_view(zlibStream))), signedText) << c.sign;
     }
+}
+
+// With the crypto layer's own writers: the file is the encrypted form, which the command-line
+// tool decrypts after its 8 signature bytes to the compressed form of a signed message, whose
+// signature it accepts and whose content is the plain copy.
+TEST_P(ReportFileTest, TheRealEnvelopesSignAndEncryptWhatTheCopySees) {
+    struct RealEnvelopes : ReportTest::FakeReportServices {
+        std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() override {
+            return ReportFileServices::MakeSignedDataWriter();
+        }
+        std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
+            return ReportFileServices::MakeEncryptedFileWriter();
+        }
+    } real;
+    SetReportFileServices(&real);
+    CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+    const AutoX509 signer = StoreTesting::CAcertificate("owner");
+    const AutoEVP_PKEY key = StoreTesting::CAKey("owner");
+    const AutoX509 recipient = StoreTesting::CAcertificate("encryption");
+    ReportCredentials credentials;
+    credentials.digestName = "sha256";
+    credentials.signingCertificate = signer.Get();
+    credentials.signingKey = key.Get();
+    credentials.encryptionCertificate = recipient.Get();
+    std::string copy;
+    StringReceiver copyReceiver(copy);
+    {
+        ReportFile report(folder.epoch, 0, 1, cReportDate, true, credentials, &copyReceiver);
+        report.AddSiteHeader(ActionSite());
+        for (std::uint64_t id = 1; id <= 500; ++id)
+            report.AddDravinStateAbsolute(id, id % 3 == 0);
+        report.ReportEnd();
+        const std::string file = ReadAll(folder.WorkFilePath());
+        ASSERT_EQ(file.substr(0, 8), std::string("##SE001\0", 8));
+        const std::string envelope = folder.folder.WriteFile("envelope.der", file.substr(8));
+        const std::string compressed = folder.folder.Child("compressed");
+        const std::string decrypt = std::string(ZEL_OPENSSL) + " smime -decrypt -inform DER -in '" +
+                                    envelope + "' -inkey '" +
+                                    Testing::TestCAFile("encryption", ".key") + "' -out '" +
+                                    compressed + "'";
+        ASSERT_EQ(std::system(decrypt.c_str()), 0);
+        const std::string form = ReadAll(compressed);
+        ASSERT_EQ(form.substr(0, 8), std::string("##SC001\0", 8));
+        const std::string message = Decompress(ConstData(std::string_view(form).substr(12)));
+        const std::string signedPath = folder.folder.WriteFile("signed", message);
+        const std::string trusted =
+            folder.folder.WriteFile("trusted.pem", Testing::ReadTestCAFile("root.pem") +
+                                                       Testing::ReadTestCAFile("registrar.pem"));
+        const std::string content = folder.folder.Child("content");
+        const std::string verify = std::string(ZEL_OPENSSL) + " smime -verify -binary -in '" +
+                                   signedPath + "' -CAfile '" + trusted + "' -out '" + content +
+                                   "' 2>/dev/null";
+        ASSERT_EQ(std::system(verify.c_str()), 0);
+        EXPECT_EQ(ReadAll(content), copy);
+    }
+    SetReportFileServices(&folder.services);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ReportFileTest, testing::Values("C", "C.UTF-8"));

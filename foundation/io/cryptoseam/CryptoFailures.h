@@ -9,7 +9,7 @@
 // Keys.
 // EVP_PKEY_new.
 class CreateEmptyPublicKeyFailed : public OpenSSLError {};
-// RSA_generate_key, EVP_PKEY_assign.
+// EVP_RSA_gen (EVP_PKEY_Q_keygen).
 class CreatePrivateKeyFailed : public OpenSSLError {};
 // PEM_read_bio_PrivateKey, the queued reason tells the two apart.
 class ReadPrivateKeyFailed : public OpenSSLError {};
@@ -215,3 +215,21 @@ class PKCS7DataInitFailed : public OpenSSLError {};
 class PKCS7DataDecodeFailed : public OpenSSLError {};
 // PKCS7_signatureVerify not above 0.
 class PKCS7SignatureVerifyFailed : public OpenSSLError {};
+// i2d_ASN1_OBJECT, i2d_ASN1_INTEGER, i2d_X509_ALGOR or the SET OF writer giving less than 1.
+class ASN1Encode_Failed : public OpenSSLError {};
+
+// Certificate requests.
+// X509_REQ_new.
+class CreateX509_REQFailed : public OpenSSLError {};
+// X509_REQ_set_version.
+class SetX509_REQVersion_Failed : public OpenSSLError {};
+// X509_REQ_set_subject_name.
+class SetX509_REQSubjectName_Failed : public OpenSSLError {};
+// X509_REQ_set_pubkey.
+class SetX509_REQPublicKey_Failed : public OpenSSLError {};
+// X509_REQ_sign giving 0.
+class SignX509_REQ_Failed : public OpenSSLError {};
+// PEM_read_bio_X509_REQ.
+class PEMReadX509_REQ_Failed : public OpenSSLError {};
+// PEM_write_bio_X509_REQ giving 0.
+class PEMWriteX509_REQ_Failed : public OpenSSLError {};

@@ -285,6 +285,7 @@
     X(unsigned long, X509_VERIFY_PARAM_get_flags, (const X509_VERIFY_PARAM*))                      \
     X(void, X509_STORE_CTX_set_error, (X509_STORE_CTX*, int))                                      \
     X(int, X509_STORE_CTX_get_error, (const X509_STORE_CTX*))                                      \
+    X(int, X509_STORE_CTX_get_error_depth, (const X509_STORE_CTX*))                                \
     X(void, X509_STORE_CTX_set_current_cert, (X509_STORE_CTX*, X509*))                             \
     X(X509VerifyCallback*, X509_STORE_CTX_get_verify_cb, (const X509_STORE_CTX*))                  \
     X(void, X509_STORE_set_check_issued, (X509_STORE*, X509StoreCheckIssued*))                     \
@@ -392,7 +393,20 @@
     X(int, X509_get_ext_count, (const X509*))                                                      \
     X(int, X509_EXTENSION_get_critical, (const X509_EXTENSION*))                                   \
     X(int, X509_supported_extension, (X509_EXTENSION*))                                            \
-    X(ASN1_TYPE*, X509_ATTRIBUTE_get0_type, (X509_ATTRIBUTE*, int))
+    X(ASN1_TYPE*, X509_ATTRIBUTE_get0_type, (X509_ATTRIBUTE*, int))                                \
+    X(int, i2d_PKCS7_RECIP_INFO, (const PKCS7_RECIP_INFO*, unsigned char**))                       \
+    X(X509_REQ*, X509_REQ_new, ())                                                                 \
+    X(void, X509_REQ_free, (X509_REQ*))                                                            \
+    X(int, X509_REQ_set_version, (X509_REQ*, long))                                                \
+    X(int, X509_REQ_set_subject_name, (X509_REQ*, const X509_NAME*))                               \
+    X(X509_NAME*, X509_REQ_get_subject_name, (const X509_REQ*))                                    \
+    X(int, X509_REQ_set_pubkey, (X509_REQ*, EVP_PKEY*))                                            \
+    X(EVP_PKEY*, X509_REQ_get_pubkey, (X509_REQ*))                                                 \
+    X(int, X509_REQ_sign, (X509_REQ*, EVP_PKEY*, const EVP_MD*))                                   \
+    X(int, X509_REQ_verify, (X509_REQ*, EVP_PKEY*))                                                \
+    X(X509_REQ*, PEM_read_bio_X509_REQ, (BIO*, X509_REQ**, pem_password_cb*, void*))               \
+    X(int, PEM_write_bio_X509_REQ, (BIO*, const X509_REQ*))                                        \
+    X(EVP_PKEY*, EVP_PKEY_Q_keygen, (OSSL_LIB_CTX*, const char*, const char*, ...))
 
 struct CryptoFunctions {
 #define ZEL_CRYPTO_FUNCTION_FIELD(result, name, parameters) result(*name) parameters = nullptr;

@@ -52,6 +52,7 @@ typedef struct pkcs7_signed_st PKCS7_SIGNED;
 typedef struct pkcs7_signer_info_st PKCS7_SIGNER_INFO;
 typedef struct pkcs7_issuer_and_serial_st PKCS7_ISSUER_AND_SERIAL;
 typedef struct pkcs7_recip_info_st PKCS7_RECIP_INFO;
+typedef struct X509_req_st X509_REQ;
 typedef OPENSSL_STACK GENERAL_NAMES;
 // The two structures of the library's public interface whose fields the program reads: one
 // general name (its type and the pointer to its value, whatever the type) and an authority key

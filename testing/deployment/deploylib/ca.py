@@ -31,6 +31,23 @@ only:
                    signers certified by the owner with "Type:Operator" (serials 5 to 8), who hold
                    custom-site roles through the role certificates below
 
+  encryption       the deployment's report encryption certificate, issued by the owner; its key
+                   decrypts what the agent encrypts for it
+  expired-encryption
+                   the encryption certificate's twin (same subject and key) whose validity ended
+                   in 2001
+  other-owner      a certificate authority like an owner, issued by the registrar, whose subject
+                   is no masthead owner's
+  client-ca        "Client Certificate Authority", issued by the owner, CA:TRUE: it issues the
+                   agents' client certificates
+  foreign-client-ca
+                   "Client Certificate Authority" under the foreign owner
+  foreign-relay-tls
+                   a relay TLS certificate like relay-tls, under the foreign owner
+  unrecognised-relay-tls
+                   a TLS certificate for 127.0.0.1 under the owner that names no relay
+                   ("ZEL Test Other Server"); both with their chains, as relay-tls
+
 Role certificates: for a holder's own subject and key, issued by the grantor, carrying the
 custom-site owner role (1.3.6.1.4.1.30517.6.1) or user role (.6.2) extension, not critical,
 whose value is an OCTET STRING of the site name:
@@ -50,6 +67,11 @@ the issuer and its chain up to the owner):
 
   crl-owner-indirect     issued and signed by the owner, who may withdraw the grant
   crl-operator-indirect  issued and signed by operator-typed, who may not
+
+and four lists withdrawing the encryption certificate in the name of the owner, which only the
+first of them may do: crl-encryption-owner (by the owner, a chain of three), crl-encryption-
+registrar (by the registrar, two), crl-encryption-operator (by operator-typed, four) and
+crl-encryption-other-owner (by other-owner, three, but no masthead owner).
 
 None of them carries an extended key usage. equivalent-subjects.txt holds four pairs of site
 certificates issued by the registrar, one certificate a line as Base64 of its DER bytes, the two
@@ -99,7 +121,11 @@ _SPECIAL = {
                           "validity": (datetime.datetime(2000, 1, 1), datetime.datetime(2001, 1, 1))},
     "reissued-owner": {"key_of": "owner",
                        "validity": (datetime.datetime(2025, 6, 1), NOT_AFTER)},
+    "expired-encryption": {"key_of": "encryption",
+                           "validity": (datetime.datetime(2000, 1, 1),
+                                        datetime.datetime(2001, 1, 1))},
 }
+CLIENT_CA_NAME = "Client Certificate Authority"
 
 
 def _name(*entries):
@@ -165,7 +191,30 @@ _ROLES = [
     ("site-user-critical", "owner", 2048, 8,
      [(NameOID.COMMON_NAME, "ZEL Test Site User Critical"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION), (NAME_OID, "Type:Operator")], False),
+    ("encryption", "owner", 2048, 9,
+     [(NameOID.COMMON_NAME, "ZEL Test Report Encryption"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+    ("expired-encryption", "owner", 2048, 10, None, False),
+    ("other-owner", "registrar", 2048, OWNER_SERIAL + 3,
+     [(NameOID.COMMON_NAME, "ZEL Other Site Owner"), (NameOID.ORGANIZATION_NAME, "ZEL Other"),
+      (NAME_OID, SERVER_ENTRY)], True),
+    ("client-ca", "owner", 2048, 11,
+     [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)], True),
+    ("foreign-client-ca", "foreign-owner", 2048, 12,
+     [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], True),
+    ("foreign-relay-tls", "foreign-owner", 2048, 13,
+     [(NameOID.COMMON_NAME, "ServerSigningCertificate 127.0.0.1"),
+      (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], False),
+    ("unrecognised-relay-tls", "owner", 2048, 14,
+     [(NameOID.COMMON_NAME, "ZEL Test Other Server"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
 ]
+# The TLS certificates a relay may present, with the roles of their chains after them.
+RELAY_TLS_CHAINS = {
+    "relay-tls": ("owner", "registrar"),
+    "foreign-relay-tls": ("foreign-owner", "foreign-registrar"),
+    "unrecognised-relay-tls": ("owner", "registrar"),
+}
 
 CUSTOM_SITE_OWNER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.1")
 CUSTOM_SITE_USER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.2")
@@ -187,13 +236,16 @@ _ROLE_CERTIFICATES = [
      103, True),
 ]
 
-# (name, issuer, the issuer's chain up to the owner as supporting certificates)
+# (name, issuer, the issuer's chain below the root as supporting certificates, the certificate
+# withdrawn in the name of its issuer)
 _INDIRECT_CRLS = [
-    ("crl-owner-indirect", "owner", ["owner"]),
-    ("crl-operator-indirect", "operator-typed", ["operator-typed", "owner"]),
+    ("crl-owner-indirect", "owner", ["owner"], "role-user-a"),
+    ("crl-operator-indirect", "operator-typed", ["operator-typed", "owner"], "role-user-a"),
+    ("crl-encryption-owner", "owner", ["owner"], "encryption"),
+    ("crl-encryption-registrar", "registrar", ["registrar"], "encryption"),
+    ("crl-encryption-operator", "operator-typed", ["operator-typed", "owner"], "encryption"),
+    ("crl-encryption-other-owner", "other-owner", ["other-owner"], "encryption"),
 ]
-# What both lists withdraw: the grant role-user-a, in the name of its grantor.
-_WITHDRAWN = "role-user-a"
 
 # Four pairs of one site certificate issued twice; the second subject of each pair differs from
 # the first as its comment says.
@@ -322,7 +374,7 @@ def make_authority(target):
             issuer_name = subject if issuer is None else certificates[issuer].subject
             issuer_key = key if issuer is None else keys[issuer]
             extra = []
-            if role == "relay-tls":
+            if role in RELAY_TLS_CHAINS:
                 extra.append(x509.SubjectAlternativeName(
                     [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]))
             certificate = _build(subject, issuer_name, issuer_key, key.public_key(), serial,
@@ -348,15 +400,16 @@ def make_authority(target):
                                  "serial": serial, "issuer": grantor, "holder": holder,
                                  "site": site, "bits": description[holder]["bits"]}
         crls = {}
-        for name, issuer, supporting in _INDIRECT_CRLS:
+        for name, issuer, supporting, withdrawn in _INDIRECT_CRLS:
             crl = _indirect_crl(certificates, keys, issuer, supporting,
-                                certificates[_WITHDRAWN])
+                                certificates[withdrawn])
             folders.write_file(os.path.join(folder, f"{name}.pem"),
                                crl.public_bytes(serialization.Encoding.PEM))
-            crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": _WITHDRAWN}
-        chain = b"".join(_pem(certificates[r]) for r in ("relay-tls", "owner", "registrar"))
-        folders.write_file(os.path.join(folder, "relay-tls-chain.pem"), chain)
-        description["relay-tls"]["files"]["chain"] = "relay-tls-chain.pem"
+            crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": withdrawn}
+        for relay, issuers in RELAY_TLS_CHAINS.items():
+            chain = b"".join(_pem(certificates[r]) for r in (relay,) + issuers)
+            folders.write_file(os.path.join(folder, f"{relay}-chain.pem"), chain)
+            description[relay]["files"]["chain"] = f"{relay}-chain.pem"
         lines = []
         for serial, (first, second) in zip(_PAIR_SERIALS, _PAIRS):
             key = rsa.generate_private_key(public_exponent=65537, key_size=2048)

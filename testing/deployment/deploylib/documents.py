@@ -4,7 +4,8 @@ Masthead: a multipart/signed document (mime.signed_message) whose signed entity 
 masthead's header fields, named in lower case as the agent's vocabulary names them, and a
 multipart/related body (type "Application/x-Dravin-Site-Masthead") of two text/plain parts: the
 description, and the operator list with the Content-ID "Operator-List" (without angle brackets)
-whose lines all end in CR LF.
+whose lines all end in CR LF; with an encryption certificate, a third text/plain part of its PEM
+with the Content-ID "Encryption-Certificate".
 
 File list: a multipart/x-directory2 entity whose header carries the list's fields ("Version",
 "FullSiteURL", "FullSiteURLSize", "SiteDiffBaseURL", "SiteDiffList", "ActionSiteEpoch" on the
@@ -23,6 +24,7 @@ from . import mime
 
 MASTHEAD_TYPE = "Application/x-Dravin-Site-Masthead"
 OPERATOR_LIST_ID = "Operator-List"
+ENCRYPTION_CERTIFICATE_ID = "Encryption-Certificate"
 
 
 def operator_list(operators):
@@ -35,11 +37,17 @@ def operator_list(operators):
     return b"".join(line + mime.CRLF for line in lines)
 
 
-def masthead_entity(fields, description, operators):
-    """The signed entity of a masthead: `fields` as header lines, then the body parts."""
+def masthead_entity(fields, description, operators, encryption_certificate=None):
+    """The signed entity of a masthead: `fields` as header lines, then the body parts, the
+    encryption certificate's PEM (with the Content-ID "Encryption-Certificate") last when one is
+    given."""
     parts = [mime.entity([("Content-Type", "text/plain")], description),
              mime.entity([("Content-Type", "text/plain"), ("Content-ID", OPERATOR_LIST_ID)],
                          operator_list(operators))]
+    if encryption_certificate is not None:
+        pem = encryption_certificate.replace(b"\r\n", b"\n").replace(b"\n", mime.CRLF)
+        parts.append(mime.entity([("Content-Type", "text/plain"),
+                                  ("Content-ID", ENCRYPTION_CERTIFICATE_ID)], pem))
     boundary = mime.new_boundary(*parts)
     content_type = f'multipart/related; type="{MASTHEAD_TYPE}"; boundary="{boundary}"'
     return mime.entity(list(fields) + [("Content-Type", content_type)],

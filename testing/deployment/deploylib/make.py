@@ -7,6 +7,11 @@ Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P pl
                                   given by --setting (not served)
   manifest.json                   what the relay serves and answers (not served)
   relay/tls-chain.pem, tls.key    the relay's TLS certificate chain and key (not served)
+  relay/client-ca.pem, .key       the authority that issues the agents' client certificates
+  relay/client-trust.pem          the roots and authorities a TLS client certificate is checked
+                                  against (root, registrar, owner, both client authorities)
+  relay/encryption.pem, .key      with --encryption-certificate: the masthead's encryption
+                                  certificate and the key that decrypts reports (not served)
   sites/TAG/V/list                /sites/TAG/V/list          the signed file list of version V
   sites/TAG/V/fullsite            /sites/TAG/V/fullsite      the full archive of version V
   sites/TAG/V/diff/N              /sites/TAG/V/diff/N        difference archive from N to V
@@ -20,6 +25,7 @@ registration URL and /cgi-bin/vavoravozovu/PostResults.exe as report URL.
 manifest.json:
   {"format": 1, "host", "port", "computer_id", "action_site": TAG, "masthead", "settings",
    "registration_url", "report_url", "tls": {"chain", "key"},
+   "client_ca": {"certificate", "key", "trust"}, "encryption": {"certificate", "key"} or null,
    "sites": {TAG: {"kind", "url", "path", "current": V,
                    "versions": {V: {"list", "fullsite", "fullsite_size", "files",
                                     "diffs": {N: {"url", "size"}}}}}},
@@ -153,11 +159,11 @@ class Builder:
         masthead = self.write(MASTHEAD, self.masthead())
         settings = self.write(SETTINGS, self.settings())
         tls = {"chain": "relay/tls-chain.pem", "key": "relay/tls.key"}
-        for name, source in (("chain", self.authority.path("relay-tls", "chain")),
-                             ("key", self.authority.path("relay-tls", "key"))):
-            os.makedirs(os.path.join(self.folder, "relay"), exist_ok=True)
-            shutil.copyfile(source, os.path.join(self.folder, *tls[name].split("/")))
-        os.chmod(os.path.join(self.folder, "relay", "tls.key"), 0o600)
+        relay_tls = getattr(self.options, "tls_certificate", None) or "relay-tls"
+        for name, source in (("chain", self.authority.path(relay_tls, "chain")),
+                             ("key", self.authority.path(relay_tls, "key"))):
+            self.copy(source, tls[name])
+        client_ca, encryption = self.relay_authorities()
         sites = {site.tag: self.site(site) for site in self.sites}
         downloads = [self.download(text) for text in getattr(self.options, "download", [])]
         manifest = {
@@ -167,11 +173,47 @@ class Builder:
             "masthead": masthead, "settings": settings,
             "registration_url": self.base + REGISTRATION_PATH,
             "report_url": self.base + REPORT_PATH,
-            "tls": tls, "sites": sites, "files": self.files, "downloads": downloads,
+            "tls": tls, "client_ca": client_ca, "encryption": encryption,
+            "sites": sites, "files": self.files, "downloads": downloads,
             "faults": [f.description() for f in self.faults],
         }
         self.write(MARKER, (json.dumps(manifest, indent=1, sort_keys=True,
                                        ensure_ascii=False) + "\n").encode("utf-8"))
+
+    def copy(self, source, relative):
+        """Copies a CA file into the deployment; a key only its owner reads."""
+        target = os.path.join(self.folder, *relative.split("/"))
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(source, target)
+        if relative.endswith(".key"):
+            os.chmod(target, 0o600)
+
+    def relay_authorities(self):
+        """The client authority the relay issues from and the certificates it checks TLS clients
+        against; the encryption certificate and key when reports are to be encrypted."""
+        issuer = getattr(self.options, "client_ca", None) or "client-ca"
+        client_ca = {"certificate": "relay/client-ca.pem", "key": "relay/client-ca.key",
+                     "trust": "relay/client-trust.pem"}
+        self.copy(self.authority.path(issuer), client_ca["certificate"])
+        self.copy(self.authority.path(issuer, "key"), client_ca["key"])
+        trust = b""
+        for role in ("root", "registrar", "owner", "client-ca", "foreign-root",
+                     "foreign-registrar", "foreign-owner", "foreign-client-ca"):
+            with open(self.authority.path(role), "rb") as stream:
+                trust += stream.read()
+        self.write(client_ca["trust"], trust)
+        if not getattr(self.options, "encryption_certificate", False):
+            return client_ca, None
+        encryption = {"certificate": "relay/encryption.pem", "key": "relay/encryption.key"}
+        self.copy(self.authority.path("encryption"), encryption["certificate"])
+        self.copy(self.authority.path("encryption", "key"), encryption["key"])
+        return client_ca, encryption
+
+    def encryption_certificate(self):
+        if not getattr(self.options, "encryption_certificate", False):
+            return None
+        with open(self.authority.path("encryption"), "rb") as stream:
+            return stream.read()
 
     def download(self, text):
         """One download file: "ID:ORDINAL:PATH" with decimal ID and ORDINAL."""
@@ -220,7 +262,8 @@ class Builder:
         operator = OPERATOR[:2] + (getattr(self.options, "operator_role", None) or OPERATOR[2],
                                    OPERATOR[3])
         entity = documents.masthead_entity(
-            fields, b"The action site of a ZEL test deployment." + mime.CRLF, [operator])
+            fields, b"The action site of a ZEL test deployment." + mime.CRLF, [operator],
+            self.encryption_certificate())
         role = ("foreign-owner" if self.fault("foreign-masthead") else
                 "test-owner" if self.fault("test-registrar") else
                 "operator" if self.fault("operator-masthead") else "owner")

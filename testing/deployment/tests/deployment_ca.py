@@ -238,6 +238,62 @@ class AuthorityTest(unittest.TestCase):
                 self.assertTrue(certificates.endswith(b"".join(ders)))
                 self.assertEqual(len(certificates), len(b"".join(ders)) + 4)
 
+    def test_the_encryption_certificate_and_the_client_authorities(self):
+        for role, issuer, is_ca in (("encryption", "owner", False),
+                                    ("expired-encryption", "owner", False),
+                                    ("client-ca", "owner", True),
+                                    ("foreign-client-ca", "foreign-owner", True),
+                                    ("other-owner", "registrar", True)):
+            with self.subTest(role=role):
+                certificate = self.certificate(role)
+                self.assertEqual(certificate.issuer, self.certificate(issuer).subject)
+                self.assertEqual(certificate.extensions.get_extension_for_class(
+                    x509.BasicConstraints).value.ca, is_ca)
+        for role in ("client-ca", "foreign-client-ca"):
+            self.assertEqual(values(self.certificate(role), NameOID.COMMON_NAME),
+                             ["Client Certificate Authority"])
+        expired, encryption = self.certificate("expired-encryption"), self.certificate("encryption")
+        self.assertEqual(expired.subject, encryption.subject)
+        self.assertEqual(expired.public_key().public_numbers(),
+                         encryption.public_key().public_numbers())
+        self.assertEqual(expired.not_valid_after.year, 2001)
+        self.assertEqual(self.verify("any", "client-ca", "owner", "registrar").returncode, 0)
+
+    def test_the_relay_tls_certificates_and_their_chains(self):
+        for role, issuers, name in (
+                ("relay-tls", ["owner", "registrar"], "ServerSigningCertificate 127.0.0.1"),
+                ("foreign-relay-tls", ["foreign-owner", "foreign-registrar"],
+                 "ServerSigningCertificate 127.0.0.1"),
+                ("unrecognised-relay-tls", ["owner", "registrar"], "ZEL Test Other Server")):
+            with self.subTest(role=role):
+                certificate = self.certificate(role)
+                self.assertEqual(values(certificate, NameOID.COMMON_NAME), [name])
+                addresses = certificate.extensions.get_extension_for_class(
+                    x509.SubjectAlternativeName).value.get_values_for_type(x509.IPAddress)
+                self.assertEqual(addresses, [ipaddress.ip_address("127.0.0.1")])
+                with open(self.path(role, "chain"), "rb") as stream:
+                    chain = stream.read()
+                self.assertEqual(chain, b"".join(self.certificate(r).public_bytes(
+                    serialization.Encoding.PEM) for r in [role] + issuers))
+
+    def test_lists_withdrawing_the_encryption_certificate(self):
+        with open(os.path.join(self.folder, "ca.json"), encoding="utf-8") as stream:
+            crls = json.load(stream)["crls"]
+        encryption = self.certificate("encryption")
+        for name, issuer in (("crl-encryption-owner", "owner"),
+                             ("crl-encryption-registrar", "registrar"),
+                             ("crl-encryption-operator", "operator-typed"),
+                             ("crl-encryption-other-owner", "other-owner")):
+            with self.subTest(name=name):
+                self.assertEqual((crls[name]["issuer"], crls[name]["withdraws"]),
+                                 (issuer, "encryption"))
+                with open(os.path.join(self.folder, crls[name]["file"]), "rb") as stream:
+                    crl = x509.load_pem_x509_crl(stream.read())
+                self.assertTrue(crl.is_signature_valid(self.certificate(issuer).public_key()))
+                indirect = crl.extensions.get_extension_for_oid(
+                    x509.ObjectIdentifier("1.3.6.1.4.1.30517.4")).value.value
+                self.assertIn(encryption.issuer.public_bytes(), indirect)
+
     def test_equivalent_subjects_are_four_pairs_of_one_certificate_issued_twice(self):
         with open(os.path.join(self.folder, "equivalent-subjects.txt"), "rb") as stream:
             lines = stream.read().decode("ascii").splitlines()

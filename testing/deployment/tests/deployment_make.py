@@ -535,6 +535,38 @@ class ContentTest(support.Folder):
             {"key": "_ZELClient_EMsg_Detail", "value": "3"},
             {"key": "_ZELClient_Gather_Interval", "value": "8=9"}])
 
+    def test_the_encryption_certificate_part_and_the_relays_files(self):
+        ca = support.ca_folder()
+        plain = support.make_deployment(self.folder, port=3333)
+        manifest = json.loads(read(os.path.join(plain, "manifest.json")))
+        self.assertIsNone(manifest["encryption"])
+        self.assertNotIn(b"Encryption-Certificate", read(os.path.join(plain, "actionsite.azqm")))
+        self.assertEqual(read(os.path.join(plain, manifest["client_ca"]["certificate"])),
+                         read(os.path.join(ca, "client-ca.pem")))
+        out = support.make_deployment(self.folder, "--encryption-certificate", "--tls-certificate",
+                                      "foreign-relay-tls", "--client-ca", "foreign-client-ca",
+                                      port=3334)
+        manifest = json.loads(read(os.path.join(out, "manifest.json")))
+        masthead = os.path.join(out, "actionsite.azqm")
+        self.assertEqual(verify(masthead, os.path.join(ca, "root.pem")).returncode, 0)
+        fields, body = support.parse_entity(support.split_signed(read(masthead))[0])
+        _, _, certificate = support.parts(body, support.field(fields, "content-type"))
+        part_fields, pem = support.parse_entity(certificate)
+        self.assertEqual(support.field(part_fields, "content-id"), "Encryption-Certificate")
+        self.assertEqual(pem, read(os.path.join(ca, "encryption.pem")).replace(b"\n", b"\r\n"))
+        for kind, role in (("certificate", "encryption"), ("key", "encryption")):
+            self.assertEqual(read(os.path.join(out, manifest["encryption"][kind])),
+                             read(os.path.join(ca, f"{role}.{'pem' if kind == 'certificate' else 'key'}")))
+        self.assertEqual(os.stat(os.path.join(out, manifest["encryption"]["key"])).st_mode & 0o777,
+                         0o600)
+        self.assertEqual(read(os.path.join(out, manifest["tls"]["chain"])),
+                         read(os.path.join(ca, "foreign-relay-tls-chain.pem")))
+        self.assertEqual(read(os.path.join(out, manifest["client_ca"]["certificate"])),
+                         read(os.path.join(ca, "foreign-client-ca.pem")))
+        trust = read(os.path.join(out, manifest["client_ca"]["trust"]))
+        for role in ("root", "registrar", "owner", "client-ca", "foreign-client-ca"):
+            self.assertIn(read(os.path.join(ca, f"{role}.pem")), trust)
+
     def test_site_relevance_operator_role_and_revocations(self):
         sites = [{"tag": "actionsite", "versions": [{"files": [{"name": "a.txt", "text": "a"}]}]},
                  {"tag": "CustomSite_Off", "relevance": "false",

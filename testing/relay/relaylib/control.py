@@ -20,8 +20,9 @@
 
 Request records carry number, event, peer, tls, method, target, path, request_type, raw_head,
 headers (the request's header lines "name: value" each ended by CR LF, as sent), status,
-reply_head, fault, error, body_sha256, body_file, body_length and relay_error; absent values are
-empty."""
+reply_head, fault, error, body_sha256, body_file, body_length, relay_error, tls_client_subject
+(the subject of a TLS client certificate), and for reports encrypted, signed, signature
+("verified" or "refused"), report_error, plain_file and plain_sha256; absent values are empty."""
 
 import socket
 import threading
@@ -30,7 +31,8 @@ from . import faults, notify, state, wire
 
 RECORD_KEYS = ("number", "event", "peer", "tls", "method", "target", "path", "request_type",
                "raw_head", "headers", "status", "reply_head", "fault", "error", "body_sha256",
-               "body_file", "body_length", "relay_error")
+               "body_file", "body_length", "relay_error", "tls_client_subject", "encrypted",
+               "signed", "signature", "report_error", "plain_file", "plain_sha256")
 MAX_LINE = 1 << 20
 
 

@@ -12,7 +12,15 @@
                                   the directory of that site, with the relay's gather headers
   /sites/TAG                      the directory of site TAG (its current version's file list)
   /cgi-bin/vavoravozovu/PostResults.exe   (POST) a report: x-tarnel-ridezevi-status (none when
-                                  the report-status setting is empty), a one-line body
+                                  the report-status setting is empty), a one-line body; an
+                                  encrypted body ("##SE001") is decrypted with the deployment's
+                                  encryption key and a signed one checked, and the plain report
+                                  is logged beside the body (LOG.bodies/N.plain)
+  /key-exchange, /manual-key-exchange, /update-client-certificate,
+  /manual-update-client-certificate
+                                  the client certificate exchanges (clientcerts.py)
+  /                               with "x-zel-client-certificate-refreshed-notification: 1": the
+                                  notice of a refreshed certificate, answered with 200
   /cgi-bin/vavoravozovu/postfile.exe?FOLDER=NAME&range=START,END,SIZE
                                   (POST) an upload chunk: x-zel-upload-result:
                                   Success=HELD,RATE,LIMIT
@@ -34,9 +42,10 @@ gets its new bytes served at once."""
 
 import email.utils
 import re
+import zlib
 import time
 
-from . import deployment, http, state
+from . import clientcerts, deployment, envelopes, http, state
 
 CGI = b"/cgi-bin/vavoravozovu/"
 REGISTRATION = deployment.key(CGI + b"clientregister.exe")
@@ -99,6 +108,15 @@ class Handlers:
             return self.post(request, self.upload)
         if snapshot is None:
             return http.Reply(404, body=b"No deployment yet\r\n")
+        if path in clientcerts.KEY_EXCHANGES:
+            return clientcerts.key_exchange(request, snapshot, self.settings,
+                                            self.registered_id(snapshot),
+                                            clientcerts.KEY_EXCHANGES[path])
+        if path in clientcerts.UPDATES:
+            return clientcerts.update(request, snapshot, self.settings,
+                                      self.registered_id(snapshot), clientcerts.UPDATES[path])
+        if path == b"/" and request.header("x-zel-client-certificate-refreshed-notification"):
+            return http.Reply(body=b"Notice received\r\n")
         if path == MIRROR:
             url = request.raw_query_value("url")
             tag = snapshot.site_of_url(url.split("&", 1)[0]) if url else None
@@ -139,9 +157,14 @@ class Handlers:
             return self.commands()
         return http.Reply(body=b"Error: unknown request type\r\n")
 
+    def registered_id(self, snapshot):
+        """The computer id the relay gives at registration."""
+        return int(self.settings["computer-id"] or (snapshot and snapshot.computer_id) or
+                   DEFAULT_COMPUTER_ID)
+
     def registration(self, snapshot):
         s = self.settings
-        identity = s["computer-id"] or (snapshot and snapshot.computer_id) or DEFAULT_COMPUTER_ID
+        identity = self.registered_id(snapshot)
         value = s["computerid-value"] or f"{identity},4,{s['agent-udp-port']}"
         if s["report-part"] and not s["computerid-value"]:
             value += "," + s["report-part"]
@@ -201,10 +224,30 @@ class Handlers:
             return http.Reply(headers=headers, body=stream.read())
 
     def report(self, request):
+        self.open_report(request)
         # A short body, so that a fault that cuts the answer after its head cuts something.
         status = self.settings["report-status"]
         return http.Reply(headers=[("x-tarnel-ridezevi-status", status)] if status else [],
                           body=b"Report received\r\n")
+
+    def open_report(self, request):
+        """Decrypts and checks the report as the deployment allows; what it found goes to the
+        request's log record."""
+        snapshot = self.relay.deployment.snapshot()
+        encryption = trust = None
+        if snapshot is not None:
+            files = snapshot.manifest.get("encryption")
+            if files:
+                encryption = tuple(_read(snapshot.relative(files[kind]))
+                                   for kind in ("certificate", "key"))
+            client_ca = snapshot.manifest.get("client_ca")
+            if client_ca:
+                trust = snapshot.relative(client_ca["trust"])
+        try:
+            request.plain, details = envelopes.open_report(request.body, encryption, trust)
+        except (envelopes.EnvelopeError, ValueError, IndexError, zlib.error) as error:
+            details = {"report_error": f"{type(error).__name__}: {error}"}
+        request.annotations.update(details)
 
     def upload(self, request):
         pairs = [(k, v) for k, v in request.query_pairs if k != "range"]
@@ -224,3 +267,8 @@ class Handlers:
         s = self.settings
         result = f"Success={held},{s['upload-rate']},{s['upload-limit']}"
         return http.Reply(headers=[("x-zel-upload-result", result)])
+
+
+def _read(path):
+    with open(path, "rb") as stream:
+        return stream.read()

@@ -19,7 +19,8 @@ _VERSION = re.compile(rb"HTTP/[0-9]\.[0-9]\Z")
 _TOKEN = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+\Z")
 _ESCAPE = re.compile(rb"%(?![0-9A-Fa-f]{2})")
 
-REASONS = {200: "OK", 206: "Partial Content", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
+REASONS = {200: "OK", 206: "Partial Content", 400: "Bad Request", 401: "Unauthorized",
+           403: "Forbidden", 404: "Not Found", 405: "Method Not Allowed", 409: "Conflict",
            500: "Internal Server Error", 503: "Service Unavailable", 507: "Insufficient Storage"}
 
 
@@ -52,6 +53,11 @@ class Request:
             name, _, value = piece.partition("=")
             self.query_pairs.append((_unquote(name), _unquote(value)))
         self.body = b""
+        # The TLS client certificate (DER) when one was sent; what the handler adds to the
+        # request's log record; the plain text of a report the relay opened.
+        self.peer_certificate = None
+        self.annotations = {}
+        self.plain = None
 
     @property
     def path_text(self):

@@ -154,6 +154,12 @@ class Relay:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(snapshot.relative(snapshot.manifest["tls"]["chain"]),
                                     snapshot.relative(snapshot.manifest["tls"]["key"]))
+            client_ca = snapshot.manifest.get("client_ca")
+            if client_ca:
+                # A client certificate is asked for and checked when one is sent; the handlers
+                # decide which requests need one.
+                context.load_verify_locations(snapshot.relative(client_ca["trust"]))
+                context.verify_mode = ssl.CERT_OPTIONAL
             self._tls = (snapshot, context)
         return self._tls[1]
 
@@ -171,7 +177,8 @@ class Relay:
         except Exception:  # the relay's own fault: logged and counted
             record.update(event="relay-error", relay_error=traceback.format_exc())
         body = record.pop("_body", b"")
-        self.log.add(record, body)
+        plain = record.pop("_plain", None)
+        self.log.add(record, body, plain)
         try:
             ending()
         except OSError:
@@ -200,6 +207,10 @@ class Relay:
                 record.update(event="tls-error", tls=True, error=str(error))
                 return connection.close
             record.update(tls=True, tls_version=connection.version())
+            peer = connection.getpeercert()
+            if peer:
+                record["tls_client_subject"] = ", ".join(
+                    f"{name}={value}" for entry in peer.get("subject", ()) for name, value in entry)
         try:
             request = http.read_request(lambda: connection.recv(65536))
         except http.BadRequest as refused:
@@ -209,6 +220,8 @@ class Relay:
         except (http.ClientGone, ConnectionError, socket.timeout, ssl.SSLError):
             connection.close()
             raise
+        if isinstance(connection, ssl.SSLSocket):
+            request.peer_certificate = connection.getpeercert(binary_form=True)
         record.update(raw_head=request.raw_head.decode("latin-1"), method=request.method,
                       target=request.target, path=request.path.decode("latin-1"),
                       request_type=request.query("RequestType"),
@@ -221,6 +234,9 @@ class Relay:
         except Exception:
             record.update(event="relay-error", relay_error=traceback.format_exc())
             reply = http.Reply(500, body=b"relay error\r\n")
+        record.update(request.annotations)
+        if request.plain is not None:
+            record["_plain"] = request.plain
         fault = self.faults.for_request(request)
         if fault:
             record["fault"] = fault.kind

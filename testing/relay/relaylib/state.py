@@ -40,9 +40,20 @@ DEFAULTS = {
                                         # three, comma-separated; empty: none)
     "fullsite-size": "",        # the announced full archive size; empty: the archive's own
     "server-date": "",          # x-tarnel-directory-server-date as it stands; empty: now
+    "certificate-status": "1",  # x-tarnel-ridezevi-status of a key exchange or update (left out
+                                # when empty; other than 1: the message instead of certificates)
+    "certificate-message": "Error: the certificate is refused",  # that answer's body
+    "certificate-answer": "both",  # both, one (the client certificate only) or other-id (a
+                                   # certificate for the next computer id)
+    "client-start-days": "1",   # days before now that issued client certificates begin
+    "client-validity-days": "398",  # how many days they last
+    "client-version": "",       # their version extension's value (none when empty)
+    "manual-password": "",      # the password of the manual forms (user "agent"); empty: none
 }
 ANNOUNCED = ("fullsite", "diff", "local")
-NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size"}
+NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size",
+           "client-start-days", "client-validity-days"}
+ANSWERS = ("both", "one", "other-id")
 
 
 class StateError(Exception):
@@ -63,6 +74,10 @@ class Settings:
                 raise StateError(f"{key}={value!r} is not a number")
             if key == "skew" and not value.lstrip("-").isdigit():
                 raise StateError(f"skew={value!r} is not a number of seconds")
+            if key == "client-version" and value and not value.lstrip("-").isdigit():
+                raise StateError(f"client-version={value!r} is not a number")
+            if key == "certificate-answer" and value not in ANSWERS:
+                raise StateError(f"certificate-answer={value!r} is not one of {', '.join(ANSWERS)}")
             if key == "announce" and any(p not in ANNOUNCED for p in value.split(",") if p):
                 raise StateError(f"announce={value!r} names other than {', '.join(ANNOUNCED)}")
             if "\r" in value or "\n" in value:
@@ -157,7 +172,9 @@ class Log:
         self._errors = []
         self._stream = open(path, "a", encoding="utf-8")
 
-    def add(self, record, body=b""):
+    def add(self, record, body=b"", plain=None):
+        """Logs the record with a copy of the body and, for a report the relay opened, of its
+        plain text."""
         with self._lock:
             record = dict(record, number=len(self._records) + 1, time=round(time.time(), 3))
             if body and not self._stream.closed:
@@ -166,6 +183,11 @@ class Log:
                     stream.write(body)
                 record.update(body_sha256=hashlib.sha256(body).hexdigest(), body_file=copy,
                               body_length=len(body))
+            if plain is not None and not self._stream.closed:
+                copy = os.path.join(self.bodies, f"{record['number']}.plain")
+                with open(copy, "wb") as stream:
+                    stream.write(plain)
+                record.update(plain_sha256=hashlib.sha256(plain).hexdigest(), plain_file=copy)
             if record.get("relay_error"):
                 self._errors.append(record["relay_error"])
             self._records.append(record)

@@ -23,7 +23,8 @@
 // One boundary, chosen at random when the signer is made, serves every message it writes.
 //
 // SignedDataWriter is the same signer writing into an output whose stream it starts and ends
-// around the message, for the report and archive writers.
+// around the message, for the report and archive writers; its binding is virtual so that their
+// tests can stand in for it.
 #pragma once
 
 #include "agent/crypto/pkcs7/PKCS7Objects.h"
@@ -82,8 +83,9 @@ public:
     SignedDataWriter& operator=(const SignedDataWriter&) = delete;
 
     // As PKCS7Signer binds; returns the writer.
-    DataReceiver& operator()(DataReceiver& output, X509* certificate, EVP_PKEY* key,
-                             const UStringRef<UTF8>& digestName, stack_st_X509* extraCertificates);
+    virtual DataReceiver& operator()(DataReceiver& output, X509* certificate, EVP_PKEY* key,
+                                     const UStringRef<UTF8>& digestName,
+                                     stack_st_X509* extraCertificates);
 
     // The output's Start, then the signer's.
     void Start() override;

@@ -188,11 +188,14 @@ TEST(KeysTest, GeneratesRSAKeysOf2048Bits) {
     EXPECT_EQ(DER(ReadKey(pem, "p").Get()), DER(key.Get()));
 }
 
+// The quick generator's form, which takes the key size after its named arguments.
+EVP_PKEY* NoKey(OSSL_LIB_CTX*, const char*, const char*, ...) {
+    return nullptr;
+}
+
 TEST(KeysTest, AFailedGenerationThrowsItsClass) {
     CryptoFunctions failing = Crypto();
-    failing.RSA_generate_key = [](int, unsigned long, RSAGenerateCallback*, void*) -> RSA* {
-        return nullptr;
-    };
+    failing.EVP_PKEY_Q_keygen = NoKey;
     ScopedCryptoBinding binding(failing);
     EXPECT_THROW(CreatePrivateKey(2048), CreatePrivateKeyFailed);
 }

@@ -74,6 +74,11 @@ int CheckRelayCertificate(int preverified, X509_STORE_CTX* context, HttpsEngine 
                 credentials.serverRecognised = true;
                 return 1;
             }
+            if (!credentials.authenticationRequired) return 1;
+            // An authority of the relay's chain that the store vouches for passes; the relay's
+            // own certificate (depth 0) must name a relay.
+            return !indirectlyRevoked && Crypto().X509_STORE_CTX_get_error_depth(context) > 0 ? 1
+                                                                                              : 0;
         } catch (...) {
             // The library's callback cannot carry the error: keep it for the engine, which
             // abandons the handshake and reports it.

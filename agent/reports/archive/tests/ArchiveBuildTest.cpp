@@ -42,8 +42,8 @@ class RecordingSigner : public SigningDouble {
 public:
     explicit RecordingSigner(std::string& digest) : digest_(digest) {}
     DataReceiver& operator()(DataReceiver& out, X509* certificate, EVP_PKEY* key,
-                             std::string_view digest, OPENSSL_STACK* extra) override {
-        digest_ = std::string(digest);
+                             const UStringRef<UTF8>& digest, stack_st_X509* extra) override {
+        digest_.assign(reinterpret_cast<const char*>(digest.begin()), digest.SizeInUnits());
         return SigningDouble::operator()(out, certificate, key, digest, extra);
     }
 

@@ -11,6 +11,7 @@
 #include "agent/sites/masthead/MastheadPartLocator.h"
 #include "agent/sites/masthead/MastheadSignaturePolicy.h"
 #include "agent/sites/masthead/tests/CanonicalText.h"
+#include "agent/sites/masthead/tests/SignedMastheads.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,42 +23,12 @@
 
 namespace {
 
-// The masthead entity `entity` (LF line ends) signed by `role` with `registrar` carried.
-std::string SignedByCLI(const std::string& entity, const std::string& role = "owner",
-                        const std::string& registrar = "registrar") {
-    static Testing::TemporaryFolder folder;
-    static int made = 0;
-    const std::string name = std::to_string(made++);
-    const std::string input = folder.WriteFile(name + ".entity", entity);
-    const std::string certificates =
-        folder.WriteFile(name + ".pem", Testing::ReadTestCAFile(registrar + ".pem"));
-    const std::string output = folder.Child(name + ".azqm");
-    const std::string command = std::string(ZEL_OPENSSL) + " smime -sign -md sha256 -in '" + input +
-                                "' -signer '" + Testing::TestCAFile(role, ".pem") + "' -inkey '" +
-                                Testing::TestCAFile(role, ".key") + "' -certfile '" + certificates +
-                                "' -out '" + output + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(output, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using MastheadTest::Canonical;
+using SignedMastheads::Entity;
+using SignedMastheads::Part;
+using SignedMastheads::SignedByCLI;
 
 const char cOperatorList[] = "version=2\n:seq=1:cn=Jane:type=Admin:dbname=jane:actions=Enable:\n";
-
-std::string Entity(const std::string& parts,
-                   const std::string& typeParameter = "application/x-Dravin-Site-Masthead",
-                   const std::string& headers = "") {
-    return "Content-Type: multipart/related; type=\"" + typeParameter +
-           "\"; boundary=\"PARTS\"\n"
-           "x-dravin-site-gather-url: "
-           "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite\n"
-           "x-dravin-site-name: actionsite\n"
-           "organization: ZEL Test Organization\n" +
-           headers + "\n" + parts + "--PARTS--\n";
-}
-
-std::string Part(const std::string& headers, const std::string& body) {
-    return "--PARTS\n" + headers + "\n" + body + "\n";
-}
 
 std::string Standard() {
     return Part("Content-Type: text/plain\n", "The description,\ntwo lines.") +
@@ -69,8 +40,6 @@ std::string Standard() {
 std::string Bytes(const std::string& file, const MastheadPartSet::Range& range) {
     return file.substr(range.start, range.end - range.start);
 }
-
-using MastheadTest::Canonical;
 
 class ReadMastheadTest : public testing::Test {
 protected:

@@ -134,6 +134,36 @@ TEST_F(TlsClientSessionTest, ClientAuthenticationRecognisesTheDeploymentsRelay) 
     }
 }
 
+// With authentication required the deployment's relay is still accepted: the authorities of its
+// chain verify against the store and its own certificate names a relay. A certificate that
+// chains to the deployment but names no relay is refused.
+TEST_F(TlsClientSessionTest, RequiredAuthenticationAcceptsOnlyARelayOfTheDeployment) {
+    ClientAuthenticationCredentials credentials =
+        DeploymentCredentials({"root", "registrar", "owner"});
+    credentials.authenticationRequired = true;
+    TlsExchange exchange;
+    exchange.credentials = &credentials;
+    Testing::LoopbackRelayOptions other;
+    other.makeArguments = {"--tls-certificate", "unrecognised-relay-tls"};
+    Testing::LoopbackRelay unrecognised(other);
+    for (HttpsEngine engine : {HttpsEngine::RequestEngine, HttpsEngine::GetEngine}) {
+        SCOPED_TRACE(engine == HttpsEngine::GetEngine ? "GET engine" : "request engine");
+        exchange.engine = engine;
+        credentials.serverRecognised = false;
+        ASSERT_EQ(Handshake(exchange), TlsSucceeded);
+        EXPECT_TRUE(credentials.serverRecognised);
+        EXPECT_EQ(StatusLine().substr(0, 9), "HTTP/1.0 ");
+        credentials.serverRecognised = false;
+        EXPECT_EQ(Handshake(exchange, unrecognised.Port()), TlsHandshakeFailed);
+        EXPECT_FALSE(credentials.serverRecognised);
+    }
+    // Not required, the same certificate is accepted, and not recognised.
+    credentials.authenticationRequired = false;
+    exchange.engine = HttpsEngine::RequestEngine;
+    EXPECT_EQ(Handshake(exchange, unrecognised.Port()), TlsSucceeded);
+    EXPECT_FALSE(credentials.serverRecognised);
+}
+
 // A relay whose chain leads to a foreign root is refused with the certificate error, and the
 // refusal is a failed handshake (-13), not a peer without TLS (-14), which callers would retry
 // in clear text.
