@@ -4,12 +4,18 @@
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/actions/relevant/PendingList.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/EMsg.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/registration/RegistrationManager.h"
+#include "agent/reports/ReportManager.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/MessageLocation.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -157,4 +163,11 @@ void ActionManager::SetActionRunningTopmost(bool topmost) {
 void InstallActionManagerServices() {
     static ActionManagerAdviceServices services;
     ActionManagerServices::Install(&services);
+}
+
+void ActionManager::LocationRelevant(const MessageLocation& location, bool relevant) {
+    if (!relevant && location.File().Owner().IsActionSite() &&
+        PendingList::RemoveFromList(location.DravinID()))
+        ActionDebugMessage(location.DravinID(), "removed from pending list (no longer relevant)");
+    ReportManager::The().SetReportPending();
 }

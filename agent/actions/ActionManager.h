@@ -128,8 +128,9 @@ public:
     // The advice indices [first, end) were removed; later indices move down by its length. The
     // offer manager withdraws the offers in the range and moves the others.
     virtual void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end);
-    // An action-site message became relevant or not.
-    virtual void LocationRelevant(const MessageLocation& /*location*/, bool /*relevant*/) {}
+    // An action-site message became relevant or not. One that stopped being relevant leaves the
+    // pending download list; either way a report becomes pending.
+    virtual void LocationRelevant(const MessageLocation& location, bool relevant);
 
     // One pass of action work for up to `budget`; `actionId` is a finished download's action or
     // one the compliance interface asked about (0: none).
