@@ -25,7 +25,7 @@ AutoUString<UTF8> Text(std::string_view text) {
 
 // Evaluates `relevance`; a false answer makes it the failure text.
 bool Check(GuardReceiverBase& guard, const std::string& relevance, AutoUString<UTF8>& failure) {
-    if (TestConstraint(guard, StdToUTF8Ref(relevance))) return true;
+    if (EvaluateConstraint(guard, StdToUTF8Ref(relevance))) return true;
     failure = Text(relevance);
     return false;
 }
@@ -45,7 +45,7 @@ std::string Quoted(const std::string& raw) {
 
 } // namespace
 
-bool TestConstraint(GuardReceiverBase& guard, const UStringRef<UTF8>& relevance) {
+bool EvaluateConstraint(GuardReceiverBase& guard, const UStringRef<UTF8>& relevance) {
     guard.Reset();
     guard.Start();
     guard.ReceiveUTF8(relevance);
@@ -148,7 +148,7 @@ bool TestRetryDelayConstraint(GuardReceiverBase& guard, const ActionGroupHeaderS
 
 bool TestVUPRetryConstraint(GuardReceiverBase& guard, const ActionGroupHeaderSet&,
                             AutoUString<UTF8>&) {
-    return TestConstraint(guard, StdToUTF8Ref("active count of action = 0"));
+    return EvaluateConstraint(guard, StdToUTF8Ref("active count of action = 0"));
 }
 
 bool TestTryCountConstraint(GuardReceiverBase& guard, const ActionGroupHeaderSet& headers,

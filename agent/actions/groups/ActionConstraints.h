@@ -15,7 +15,7 @@
 #include <functional>
 
 // Resets the receiver, hands it `relevance` and answers its boolean test.
-bool TestConstraint(GuardReceiverBase& guard, const UStringRef<UTF8>& relevance);
+bool EvaluateConstraint(GuardReceiverBase& guard, const UStringRef<UTF8>& relevance);
 
 // The start (first 8 bytes) and end (last 8 bytes) of a time range such as
 // "08:00:00-17:00:00"; false for a value shorter than 17 bytes. A malformed time throws the time
