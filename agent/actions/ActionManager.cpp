@@ -16,6 +16,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -45,6 +46,14 @@ public:
     void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
         ActionManager::The().RemoveAdviceIndices(first, end);
     }
+    void AddRelevantAction(MessageLocation& location, std::uint32_t index,
+                           bool relevanceChanged) override {
+        ActionManager::The().AddRelevantAction(location, index, relevanceChanged);
+    }
+    void PurgeActivationConstraintOptimization(std::uint32_t index) override {
+        ActionManager::The().PurgeActivationConstraintOptimization(index);
+    }
+    void ClearRelevantActionList() override { ActionManager::The().ClearRelevantActionList(); }
     void LocationRelevant(const MessageLocation& location, bool relevant) override {
         ActionManager::The().LocationRelevant(location, relevant);
     }
@@ -65,7 +74,10 @@ std::string MessageOf(const std::exception& failure) {
 
 } // namespace
 
-ActionManager::ActionManager() = default;
+ActionManager::ActionManager() {
+    relevantActions.SetStopRequest(
+        [] { return AdviceControlServices::Current().GetStopRequest(); });
+}
 
 ActionManager::~ActionManager() {
     actionSite = nullptr;
@@ -95,7 +107,22 @@ void ActionManager::OpenActionHistory(const FileLocation& location, Instant serv
 }
 
 void ActionManager::RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) {
+    relevantActions.RemoveAdviceIndices(first, end, [](const RelevantActionItem& item) {
+        WriteToIOMan(std::make_unique<UIRemoveAllData>(item.actionId));
+    });
     OfferManagerServices::Current().RemoveAdviceIndices(first, end);
+}
+
+void ActionManager::AddRelevantAction(MessageLocation& location, std::uint32_t index, bool reset) {
+    relevantActions.AddRelevantAction(location, index, reset);
+}
+
+void ActionManager::PurgeActivationConstraintOptimization(std::uint32_t index) {
+    relevantActions.PurgeActivationConstraintOptimization(index);
+}
+
+void ActionManager::ClearRelevantActionList() {
+    relevantActions.ClearRelevantActionList();
 }
 
 ActionManager& ActionManager::The() {

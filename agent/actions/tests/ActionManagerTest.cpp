@@ -266,6 +266,30 @@ TEST_F(OwnManager, MessagesNoLongerRelevantLeaveThePendingList) {
     }
 }
 
+TEST_F(OwnManager, TheAdviceListFillsAndEmptiesTheRelevantActionList) {
+    InstallActionManagerServices();
+    OwnerOfKind owner(true);
+    MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
+    std::vector<std::unique_ptr<MessageLocation>> locations;
+    for (const std::uint32_t index : {10u, 12u, 20u}) {
+        locations.push_back(std::make_unique<MessageLocation>(
+            file, 0, MessageLocation::Range{0, 10}, 0, InspectionFingerprint::Opaque(), index));
+        ActionManagerServices::Current().AddRelevantAction(*locations.back(), index, false);
+        EXPECT_TRUE(locations.back()->DisplayState() & MessageLocation::relevantActionMark);
+    }
+    RelevantActionList& list = ActionManager::The().RelevantActions();
+    ASSERT_EQ(list.Entries().size(), 3u);
+    list.FindRelevantActionInSet(20, 20).constraint.SetConstraint(20, 237, "", "");
+    ActionManagerServices::Current().PurgeActivationConstraintOptimization(20);
+    EXPECT_FALSE(list.FindRelevantActionInSet(20, 20).constraint.isSet);
+
+    ActionManagerServices::Current().RemoveAdviceIndices(10, 15);
+    ASSERT_EQ(list.Entries().size(), 1u);
+    EXPECT_EQ(list.Entries().front().index, 15u);
+    ActionManagerServices::Current().ClearRelevantActionList();
+    EXPECT_TRUE(list.Entries().empty());
+}
+
 // The action site as the sites layer loads it from the site database.
 class ActionManagerSiteTest : public SubscriptionFixture {
 protected:
