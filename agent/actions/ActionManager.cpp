@@ -4,12 +4,19 @@
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/actions/relevant/PendingList.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/EMsg.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/registration/RegistrationManager.h"
+#include "agent/reports/ReportManager.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -39,6 +46,14 @@ public:
     void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
         ActionManager::The().RemoveAdviceIndices(first, end);
     }
+    void AddRelevantAction(MessageLocation& location, std::uint32_t index,
+                           bool relevanceChanged) override {
+        ActionManager::The().AddRelevantAction(location, index, relevanceChanged);
+    }
+    void PurgeActivationConstraintOptimization(std::uint32_t index) override {
+        ActionManager::The().PurgeActivationConstraintOptimization(index);
+    }
+    void ClearRelevantActionList() override { ActionManager::The().ClearRelevantActionList(); }
     void LocationRelevant(const MessageLocation& location, bool relevant) override {
         ActionManager::The().LocationRelevant(location, relevant);
     }
@@ -59,7 +74,10 @@ std::string MessageOf(const std::exception& failure) {
 
 } // namespace
 
-ActionManager::ActionManager() = default;
+ActionManager::ActionManager() {
+    relevantActions.SetStopRequest(
+        [] { return AdviceControlServices::Current().GetStopRequest(); });
+}
 
 ActionManager::~ActionManager() {
     actionSite = nullptr;
@@ -89,7 +107,22 @@ void ActionManager::OpenActionHistory(const FileLocation& location, Instant serv
 }
 
 void ActionManager::RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) {
+    relevantActions.RemoveAdviceIndices(first, end, [](const RelevantActionItem& item) {
+        WriteToIOMan(std::make_unique<UIRemoveAllData>(item.actionId));
+    });
     OfferManagerServices::Current().RemoveAdviceIndices(first, end);
+}
+
+void ActionManager::AddRelevantAction(MessageLocation& location, std::uint32_t index, bool reset) {
+    relevantActions.AddRelevantAction(location, index, reset);
+}
+
+void ActionManager::PurgeActivationConstraintOptimization(std::uint32_t index) {
+    relevantActions.PurgeActivationConstraintOptimization(index);
+}
+
+void ActionManager::ClearRelevantActionList() {
+    relevantActions.ClearRelevantActionList();
 }
 
 ActionManager& ActionManager::The() {
@@ -157,4 +190,11 @@ void ActionManager::SetActionRunningTopmost(bool topmost) {
 void InstallActionManagerServices() {
     static ActionManagerAdviceServices services;
     ActionManagerServices::Install(&services);
+}
+
+void ActionManager::LocationRelevant(const MessageLocation& location, bool relevant) {
+    if (!relevant && location.File().Owner().IsActionSite() &&
+        PendingList::RemoveFromList(location.DravinID()))
+        ActionDebugMessage(location.DravinID(), "removed from pending list (no longer relevant)");
+    ReportManager::The().SetReportPending();
 }

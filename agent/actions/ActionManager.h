@@ -11,6 +11,7 @@
 #pragma once
 
 #include "agent/actions/context/EvaluationContext.h"
+#include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
@@ -126,10 +127,17 @@ public:
     virtual void ResetCreateDeleteCount() {}
 
     // The advice indices [first, end) were removed; later indices move down by its length. The
-    // offer manager withdraws the offers in the range and moves the others.
+    // relevant actions in the range leave the list (each user-interface process is told to drop
+    // their data); the offer manager withdraws the offers in the range and moves the others.
     virtual void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end);
-    // An action-site message became relevant or not.
-    virtual void LocationRelevant(const MessageLocation& /*location*/, bool /*relevant*/) {}
+    // The relevant-action list, which the advice list fills as actions become relevant.
+    virtual void AddRelevantAction(MessageLocation& location, std::uint32_t index, bool reset);
+    virtual void PurgeActivationConstraintOptimization(std::uint32_t index);
+    virtual void ClearRelevantActionList();
+    RelevantActionList& RelevantActions() { return relevantActions; }
+    // An action-site message became relevant or not. One that stopped being relevant leaves the
+    // pending download list; either way a report becomes pending.
+    virtual void LocationRelevant(const MessageLocation& location, bool relevant);
 
     // One pass of action work for up to `budget`; `actionId` is a finished download's action or
     // one the compliance interface asked about (0: none).
@@ -182,6 +190,7 @@ public:
     bool CanDisplayOffers() const { return canDisplayOffers; }
 
 private:
+    RelevantActionList relevantActions;
     Site* actionSite = nullptr;
     std::unique_ptr<ActionHistoryIO> actionHistory;
     PowerHistory* powerHistory = nullptr;

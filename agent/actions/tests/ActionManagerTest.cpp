@@ -6,6 +6,12 @@
 
 #include "agent/actions/tests/RecordingActionManager.h"
 
+#include "agent/actions/relevant/PendingList.h"
+#include "agent/reports/ReportManager.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/MessageLocation.h"
+
 #include "agent/actions/context/tests/RecordingEvaluationContext.h"
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -225,6 +231,63 @@ TEST_F(OwnManager, TheAdviceListReachesTheManagerInstalledAtTheTimeOfTheCall) {
     EXPECT_TRUE(seam.IsActionOfInterest(12));
     EXPECT_FALSE(seam.IsActionOfInterest(11));
     EXPECT_THAT(recording.calls, testing::ElementsAre("remove-advice-indices:2-6"));
+}
+
+// A message file's owner that is or is not an action site.
+class OwnerOfKind : public MessageFileOwner {
+public:
+    explicit OwnerOfKind(bool action) : action(action) {}
+    bool IsActionSite() const override { return action; }
+    bool action;
+};
+
+TEST_F(OwnManager, MessagesNoLongerRelevantLeaveThePendingList) {
+    struct Case {
+        bool actionSite;
+        bool relevant;
+        bool stays;
+    };
+    const Case cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.actionSite << c.relevant);
+        OwnerOfKind owner(c.actionSite);
+        MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
+        MessageLocation location(file, 0, {0, 10}, 0, InspectionFingerprint::Opaque(), 42);
+        RelevantDownloadItem item;
+        item.byOrdinal = true;
+        PendingList::Add(42, Instant(), TimeInterval(), {item}, DownloadManager::Downloading);
+        ReportManager::ResetForTest();
+        ASSERT_FALSE(ReportManager::The().IsReportPending());
+        ActionManager::The().LocationRelevant(location, c.relevant);
+        EXPECT_EQ(PendingList::InList(42), c.stays);
+        // A report becomes pending in every case.
+        EXPECT_TRUE(ReportManager::The().IsReportPending());
+        PendingList::Cleanup();
+    }
+}
+
+TEST_F(OwnManager, TheAdviceListFillsAndEmptiesTheRelevantActionList) {
+    InstallActionManagerServices();
+    OwnerOfKind owner(true);
+    MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
+    std::vector<std::unique_ptr<MessageLocation>> locations;
+    for (const std::uint32_t index : {10u, 12u, 20u}) {
+        locations.push_back(std::make_unique<MessageLocation>(
+            file, 0, MessageLocation::Range{0, 10}, 0, InspectionFingerprint::Opaque(), index));
+        ActionManagerServices::Current().AddRelevantAction(*locations.back(), index, false);
+        EXPECT_TRUE(locations.back()->DisplayState() & MessageLocation::relevantActionMark);
+    }
+    RelevantActionList& list = ActionManager::The().RelevantActions();
+    ASSERT_EQ(list.Entries().size(), 3u);
+    list.FindRelevantActionInSet(20, 20).constraint.SetConstraint(20, 237, "", "");
+    ActionManagerServices::Current().PurgeActivationConstraintOptimization(20);
+    EXPECT_FALSE(list.FindRelevantActionInSet(20, 20).constraint.isSet);
+
+    ActionManagerServices::Current().RemoveAdviceIndices(10, 15);
+    ASSERT_EQ(list.Entries().size(), 1u);
+    EXPECT_EQ(list.Entries().front().index, 15u);
+    ActionManagerServices::Current().ClearRelevantActionList();
+    EXPECT_TRUE(list.Entries().empty());
 }
 
 // The action site as the sites layer loads it from the site database.
