@@ -331,25 +331,24 @@ std::string GetSystemDerivedIVBase() {
     return name;
 }
 
-} // namespace UnixPlatform
-
 IVHistory::List GetIVHistory() {
-    return UnixPlatform::TheSystemKeyMaterial().GetIVHistory();
+    return TheSystemKeyMaterial().GetIVHistory();
 }
 
 void AddIVToFile(const std::string& name, const std::string& component) {
-    UnixPlatform::TheSystemKeyMaterial().AddIVToFile(name, component);
+    TheSystemKeyMaterial().AddIVToFile(name, component);
 }
 
 void PurgeIVHistory() {
-    UnixPlatform::TheSystemKeyMaterial().PurgeIVHistory(
-        UnixPlatform::PresentComputerName(), UnixPlatform::GetSystemDerivedComponentName());
+    TheSystemKeyMaterial().PurgeIVHistory(PresentComputerName(), GetSystemDerivedComponentName());
 }
 
 void FixPermissionOfIVHistoryFiles() {
-    UnixPlatform::TheSystemKeyMaterial().FixPermissionOfIVHistoryFiles();
+    TheSystemKeyMaterial().FixPermissionOfIVHistoryFiles();
 }
 
 void FixPermissionOfSaltFiles() {
-    UnixPlatform::TheSystemKeyMaterial().FixPermissionOfSaltFiles();
+    TheSystemKeyMaterial().FixPermissionOfSaltFiles();
 }
+
+} // namespace UnixPlatform

@@ -96,11 +96,11 @@ std::string GetSystemDerivedIVBase();
 // The computer's name as the key uses it (empty when it cannot be read).
 std::string PresentComputerName();
 
-} // namespace UnixPlatform
-
-// Forwarders to the agent's key material.
+// The agent's key material: the history, and its maintenance for the present computer name.
 IVHistory::List GetIVHistory();
 void AddIVToFile(const std::string& name, const std::string& component);
 void PurgeIVHistory();
 void FixPermissionOfIVHistoryFiles();
 void FixPermissionOfSaltFiles();
+
+} // namespace UnixPlatform
