@@ -165,4 +165,10 @@ void SystemTextObfuscator::FixPermissionOfIVHistoryFiles() const {
     material_->FixPermissionOfIVHistoryFiles();
 }
 
+void InstallStoredValueProtection() {
+    static const SystemTextObfuscator protection;
+    InstallTextObfuscator(&protection);
+    InstallPasswordReencryptor(&protection);
+}
+
 } // namespace textobfuscator

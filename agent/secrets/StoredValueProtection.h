@@ -68,4 +68,8 @@ private:
     const UnixPlatform::SystemKeyMaterial* material_;
 };
 
+// Installs the process's protection as the settings layer's TextObfuscator and
+// PasswordReencryptor; the key itself is set up on first use.
+void InstallStoredValueProtection();
+
 } // namespace textobfuscator
