@@ -5,6 +5,7 @@
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/SitesFromMasthead.h"
+#include "agent/secrets/StoredValueProtection.h"
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/SignedActionFile.h"
@@ -746,6 +747,8 @@ std::unique_ptr<ControlServices> MakeAgentControlServices() {
 
 void InstallControlServices() {
     InstallAgentOptionValues();
+    // Secret setting values are protected under the computer-bound key.
+    textobfuscator::InstallStoredValueProtection();
     // The agent's client certificate credentials, which the registration, the requests to the
     // relay and the registration commands read.
     ClientAuthentication::Set(&ClientCertificateAuthentication::The());

@@ -304,6 +304,25 @@ TEST_P(ZELClientProgramTest, OptionsThatAreNoCommandStartNothingAndSettingsAreWr
     EXPECT_EQ(ReadFile(config), before);
 }
 
+// A proxy password given through "-setSettings" is stored protected under the computer-bound key:
+// the password file holds an "{aes,1}" value, no file under /var/opt or /etc/opt holds the plain
+// text, and the key material was made in the common data folder.
+TEST_P(ZELClientProgramTest, APasswordSettingIsStoredProtected) {
+    const std::string secret = "Plain1Secret";
+    ApplySettings({{"_ZELClient_Comm_ProxyPass", secret}});
+    bool protectedValue = false;
+    for (const Testing::TemporaryFolder* folder : {&varOpt, &etcOpt})
+        for (const auto& entry : fs::recursive_directory_iterator(folder->Path())) {
+            if (!entry.is_regular_file()) continue;
+            const std::string content = ReadFile(entry.path().string());
+            EXPECT_EQ(content.find(secret), std::string::npos) << entry.path();
+            protectedValue = protectedValue || content.find("{aes,1}") != std::string::npos;
+        }
+    EXPECT_TRUE(protectedValue);
+    for (const char* marker : {"ZELShared.id", "ZELLib.id", "ZELDeploy.id", "ZELComm.id"})
+        EXPECT_TRUE(fs::exists(varOpt.Child(std::string("ZELCommon/") + marker))) << marker;
+}
+
 // A relay that refuses every registration: the agent, which has no computer id yet, never enters
 // the service loop and waits between rounds; a SIGTERM during the wait ends the start-up at once
 // through the registration failure's stop, which keeps the service manager's reason.

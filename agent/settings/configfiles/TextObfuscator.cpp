@@ -1,12 +1,15 @@
 // The installed protection of stored secret values and the safe answers without one.
 #include "agent/settings/configfiles/TextObfuscator.h"
 
+#include "agent/settings/configfiles/PasswordReencryption.h"
+
 #include <atomic>
 
 namespace textobfuscator {
 namespace {
 
 std::atomic<const TextObfuscator*> installed{nullptr};
+std::atomic<const PasswordReencryptor*> installedReencryptor{nullptr};
 
 const TextObfuscator* Installed() {
     return installed;
@@ -34,8 +37,13 @@ AutoUString<UTF8> CheckAndUpgradeObfuscation(const UStringRef<UTF8>& text) {
     return obfuscator ? obfuscator->CheckAndUpgradeObfuscation(text) : AutoUString<UTF8>();
 }
 
-AutoUString<UTF8> CheckAndReencryptPassword(const UStringRef<UTF8>&) {
-    return AutoUString<UTF8>();
+void InstallPasswordReencryptor(const PasswordReencryptor* reencryptor) {
+    installedReencryptor = reencryptor;
+}
+
+AutoUString<UTF8> CheckAndReencryptPassword(const UStringRef<UTF8>& text) {
+    const PasswordReencryptor* reencryptor = installedReencryptor;
+    return reencryptor ? reencryptor->CheckAndReencryptPassword(text) : AutoUString<UTF8>();
 }
 
 } // namespace textobfuscator

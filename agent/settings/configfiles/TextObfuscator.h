@@ -42,7 +42,7 @@ class NoTextObfuscator : public DebuggableException {};
 AutoUString<UTF8> Obfuscate(const UStringRef<UTF8>& text);
 AutoUString<UTF8> Unobfuscate(const UStringRef<UTF8>& text);
 AutoUString<UTF8> CheckAndUpgradeObfuscation(const UStringRef<UTF8>& text);
-// Always the empty text: re-encryption of stored passwords has nothing left to do.
+// Through the installed PasswordReencryptor (PasswordReencryption.h); the empty text without one.
 AutoUString<UTF8> CheckAndReencryptPassword(const UStringRef<UTF8>& text);
 
 } // namespace textobfuscator

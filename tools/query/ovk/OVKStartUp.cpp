@@ -3,6 +3,7 @@
 #include "tools/query/ovk/OVKStartUp.h"
 
 #include "agent/crypto/CryptoSetUp.h"
+#include "agent/secrets/StoredValueProtection.h"
 #include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 #include "tools/query/ovk/OVKCryptoSetUpContext.h"
 
@@ -59,6 +60,7 @@ bool SetUpOVKCrypto(const FileLocation& masthead) {
     // Kept to the end of the process: the crypto set-up holds on to it.
     static auto* context = new OVKCryptoSetUpContext;
     SetCryptoSetUpContext(*context);
+    textobfuscator::InstallStoredValueProtection();
     try {
         // Most runs ask nothing of the library: only its loading, whose failures stop ovk now,
         // is done at start-up.

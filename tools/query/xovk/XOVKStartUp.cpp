@@ -3,6 +3,7 @@
 
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/eval/context/InspectorLibraryList.h"
+#include "agent/secrets/StoredValueProtection.h"
 #include "agent/settings/process/ExecutableLocation.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -37,6 +38,7 @@ bool SetUpXOVKCrypto(const FileLocation& masthead) {
     // Kept to the end of the process: the crypto set-up holds on to it.
     static auto* context = new OVKCryptoSetUpContext;
     SetCryptoSetUpContext(*context);
+    textobfuscator::InstallStoredValueProtection();
     try {
         return RefreshFipsModeFromConfiguration(masthead, nullptr, cAllCryptoMessages);
     } catch (...) {

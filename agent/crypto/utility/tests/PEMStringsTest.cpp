@@ -80,4 +80,40 @@ TEST(PEMStringsTest, AKeyThatNeedsAPassPhraseIsRefused) {
     Crypto().ERR_clear_error();
 }
 
+TEST(PEMStringsTest, AStackRangeWritesItsCertificatesEachFollowedByOneLineFeed) {
+    MarkCryptoInitialised();
+    const std::string root = Testing::ReadTestCAFile("root.pem");
+    const std::string registrar = Testing::ReadTestCAFile("registrar.pem");
+    const std::string owner = Testing::ReadTestCAFile("owner.pem");
+    AutoX509Stack stack = PEMReadMultipleX509FromString(Bytes(root + registrar + owner));
+    ASSERT_EQ(X509StackCount(stack.Get()), 3);
+    const struct {
+        int first, last;
+        std::string text;
+    } cases[] = {{1, -1, registrar + "\n" + owner + "\n"},
+                 {-4, 1, root + "\n"},
+                 {0, 99, root + "\n" + registrar + "\n" + owner + "\n"},
+                 {5, 9, ""},
+                 {2, 2, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PEMWriteX509StackString(stack.Get(), c.first, c.last), c.text)
+            << c.first << " " << c.last;
+    const std::string withText = PEMWriteX509WithTextString(stack.Get(), 2, -1);
+    EXPECT_NE(withText.find("Certificate:"), std::string::npos);
+    EXPECT_TRUE(withText.ends_with(owner + "\n"));
+    EXPECT_EQ(PEMWriteX509WithTextString(X509StackAt(stack.Get(), 2)) + "\n", withText);
+}
+
+TEST(PEMStringsTest, APublicKeyWrittenAndReadBackIsTheSame) {
+    MarkCryptoInitialised();
+    AutoX509 owner = PEMReadX509String(Bytes(Testing::ReadTestCAFile("owner.pem")));
+    AutoEVP_PKEY key = GetPublicKey(owner.Get());
+    const std::string pem = PEMWritePublicKeyString(key.Get());
+    EXPECT_EQ(pem.rfind("-----BEGIN PUBLIC KEY-----\n", 0), 0u);
+    AutoEVP_PKEY again = PEMReadPublicKeyString(Bytes(pem));
+    EXPECT_EQ(PEMWritePublicKeyString(again.Get()), pem);
+    EXPECT_THROW(PEMReadPublicKeyString(Bytes(std::string("no key"))), PEMReadPublicKeyFailed);
+    Crypto().ERR_clear_error();
+}
+
 } // namespace
