@@ -183,8 +183,14 @@ TEST_P(ClientMirrorParserTest, ExitCodesAreReadAsSignedBytes) {
     Plugin("ok.sh");
     EXPECT_NE(LogText().find("Starting PrefetchPlugIn 'execute prefetch plug-in' ok.sh (action 7)"),
               std::string::npos);
-    EXPECT_NE(LogText().find("execute prefetch plug-in command completed.  It took"),
-              std::string::npos);
+    // On a busy machine the start alone can take the three seconds after which the line is a
+    // warning; either way it tells how long the plug-in took.
+    const std::string text = LogText();
+    EXPECT_TRUE(text.find("execute prefetch plug-in command completed.  It took") !=
+                    std::string::npos ||
+                text.find("execute prefetch plug-in command taking more than 2 seconds to "
+                          "complete.  It took") != std::string::npos)
+        << text;
     Script("hard.sh", "exit 255");
     ExpectPluginError<ExecutePrefetchPlugInHardError>("hard.sh");
     EXPECT_NE(LogText().find("Hard failure exit code 'execute prefetch plug-in' hard.sh (action 7) "
