@@ -51,6 +51,8 @@ public:
     virtual bool IsActiveAction() const { return false; }
     virtual bool IsActionOriginSite(const Site* /*site*/) const { return false; }
     virtual bool AnyActionSiteIsOriginSite() const { return false; }
+    // The action, or the group it belongs to, is active (no action runs yet: never).
+    virtual bool ActionOrParentIsActive(std::uint64_t /*actionId*/) const { return false; }
     // When an action runs: its advice index into `index`, true. Otherwise false and `index` as
     // it was.
     virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) const { return false; }

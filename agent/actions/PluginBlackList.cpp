@@ -2,7 +2,12 @@
 // to it while evaluations read it.
 #include "agent/actions/PluginBlackList.h"
 
+#include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
+
+#include <unistd.h>
+
+#include <cctype>
 
 #include <mutex>
 #include <string>
@@ -47,6 +52,38 @@ bool AddToBlackList(const FileLocation& location, const UStringRef<UTF8>& name) 
     const std::lock_guard<std::mutex> guard(list.mutex);
     list.plugins.push_back(std::move(plugin));
     return known;
+}
+
+bool BlackListed(std::string_view program) {
+    BlackList& list = TheBlackList();
+    {
+        const std::lock_guard<std::mutex> guard(list.mutex);
+        if (list.plugins.empty()) return false;
+    }
+    // A name without a folder is the file of the working folder.
+    std::string path(program);
+    if (!path.empty() && path[0] != '/') {
+        char folder[4096];
+        if (::getcwd(folder, sizeof folder) != nullptr) path = std::string(folder) + "/" + path;
+    }
+    std::string digest;
+    try {
+        digest = DigestOf(FileLocation(StdToUTF8Ref(path)));
+    } catch (...) {
+    }
+    const auto equalIgnoringCase = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(a[k])) !=
+                std::tolower(static_cast<unsigned char>(b[k])))
+                return false;
+        return true;
+    };
+    const std::lock_guard<std::mutex> guard(list.mutex);
+    for (const BannedPlugin& plugin : list.plugins)
+        if (equalIgnoringCase(plugin.name, program) || equalIgnoringCase(plugin.hash, digest))
+            return true;
+    return false;
 }
 
 void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) {

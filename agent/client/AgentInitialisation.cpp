@@ -329,8 +329,9 @@ void SetUpTunnel() {
 }
 
 void SetUpDownloadFolders() {
+    // The download root lies in the data folder, below which alone the download manager deletes.
     const FileLocation download =
-        StoragePath::GetStorageLocation().Child(cRESERVED_DIRECTORY_DOWNLOAD);
+        StoragePath::GetGlobalLocation().Child(cRESERVED_DIRECTORY_DOWNLOAD);
     if (!Services().BooleanOption(cDebugFailedDownloadsOption))
         StoragePath::DeleteIfEqualToOrBelowDataLocation(
             download.Child(cRESERVED_DIRECTORY_DEBUGDOWNLOAD));

@@ -135,6 +135,9 @@ void InitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) 
     downloads.SetCacheLoc(global.Child(cRESERVED_DIRECTORY_CACHE));
     downloads.SetVornhiveCacheLoc(global.Child(cRESERVED_DIRECTORY_PEERCACHE));
     downloads.GetPluginManager().Initialize(global.Child(cRESERVED_DIRECTORY_PLUGINS));
+    // The transfer progress of actions no longer active is dropped at each pass.
+    ClientDownloadManager::SetActiveTest(
+        [](std::uint64_t id) { return ActionManager::The().ActionOrParentIsActive(id); });
     // The folder into which further CA certificates of direct downloads may be dropped.
     try {
         ForceDirectoryExistence(JobThread::GetAppCaCertPath());

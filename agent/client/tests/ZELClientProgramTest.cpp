@@ -125,6 +125,12 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
     // The download plug-ins were read, and the folder of further download CA certificates made.
     EXPECT_NE(Log().find("Processing Download plugins"), std::string::npos) << LogTail();
     EXPECT_TRUE(fs::is_directory(varOpt.Child("ZELClient/TrustedDownloadCerts")));
+    // The download root holds payloads that run as root: the agent's alone.
+    for (const char* folder :
+         {"__Download", "__Cache", "__Cache/Utilities", "__Cache/Downloads", "__PeerCache"}) {
+        EXPECT_TRUE(fs::is_directory(GlobalData(folder))) << folder;
+        EXPECT_EQ(FileMode(GlobalData(folder)), 0700) << folder;
+    }
 }
 
 // A file in the action history's place that is no database is moved aside at start-up, logged,

@@ -40,6 +40,10 @@ public:
     // `data`. This form shares nothing, so the notice changes nothing.
     virtual void ReceivedCommand(std::string_view /*text*/, std::uint32_t /*first*/,
                                  std::uint32_t /*second*/, const std::uint8_t* /*data*/) {}
+    // Whether this agent shares downloads with its peers; not yet.
+    virtual bool IsPeerClientActive() const { return false; }
+    // A file with this hash has entered the peer cache; nothing listens yet.
+    virtual void PeerDownloadFileComplete(std::string_view /*hashValue*/) {}
 
     // Whether the cache may answer peers.
     bool MayAnswerPeers() const { return mayAnswerPeers; }

@@ -28,6 +28,9 @@
   /cgi-bin/vavoravozovu/postfile.exe?FOLDER=NAME&range=START,END,SIZE
                                   (POST) an upload chunk: x-zel-upload-result:
                                   Success=HELD,RATE,LIMIT
+  /tnmirror/downloads/ID/0        one byte when the deployment holds every download file of
+                                  action ID, else an empty body (also when the setting
+                                  "downloads-available" is "false")
   any path the manifest lists     the file; "Range: bytes=N-" with N inside the file gets 206
                                   with "Content-Range: bytes N-(T-1)/T" and the bytes from N,
                                   and "x-zel-download-bytespersecond: R" paces the body at R
@@ -63,6 +66,7 @@ DEFAULT_COMPUTER_ID = 12345
 
 _RANGE = re.compile(r"([0-9]{1,20}),([0-9]{1,20}),([0-9]{1,20})\Z")
 _BYTES_FROM = re.compile(r"\s*bytes=([0-9]{1,20})-\s*\Z")
+_AVAILABLE = re.compile(rb"/tnmirror/downloads/([0-9]{1,20})/0\Z")
 
 
 def date(settings, seconds=None):
@@ -132,10 +136,23 @@ class Handlers:
         if tag is not None:
             return self.directory(request, snapshot, tag, mirror=False)
         served = snapshot.file(request.path)
+        available = _AVAILABLE.match(path)
+        if served is None and available:
+            return self.downloads_available(snapshot, int(available.group(1)))
         if served is None:
             return http.Reply(404, body=b"Not found\r\n")
         with open(served, "rb") as stream:
             return file_reply(request, stream.read())
+
+    def downloads_available(self, snapshot, action):
+        """One byte when every download file of the action is there to serve, else nothing."""
+        files = [d for d in snapshot.manifest.get("downloads", []) if d.get("action") == action]
+        ready = bool(files) and all(
+            snapshot.file(f"/tnmirror/downloads/{action}/{d['ordinal']}".encode()) is not None
+            for d in files)
+        held = ready and self.settings["downloads-available"] != "false"
+        return http.Reply(headers=[("Content-Type", "application/octet-stream")],
+                          body=b"1" if held else b"")
 
     def post(self, request, handler):
         if request.method != "POST":

@@ -40,6 +40,7 @@ DEFAULTS = {
                                         # three, comma-separated; empty: none)
     "fullsite-size": "",        # the announced full archive size; empty: the archive's own
     "server-date": "",          # x-tarnel-directory-server-date as it stands; empty: now
+    "downloads-available": "true",  # "false": tnmirror/downloads/ID/0 answers an empty body
     "certificate-status": "1",  # x-tarnel-ridezevi-status of a key exchange or update (left out
                                 # when empty; other than 1: the message instead of certificates)
     "certificate-message": "Error: the certificate is refused",  # that answer's body

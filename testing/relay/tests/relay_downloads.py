@@ -68,3 +68,15 @@ class DownloadFilesTest(support.RelayCase):
         self.control(f"fault match={BY_ORDINAL} kind=truncate")
         cut = self.get(BY_ORDINAL)
         self.assertEqual(cut.body, CONTENT[:15000])
+
+    def test_the_downloads_of_an_action_are_available_as_one_byte(self):
+        self.assertEqual(self.get("/tnmirror/downloads/5/0").body, b"1")
+        # An action without files, and the setting off, get an empty body.
+        self.assertEqual(self.get("/tnmirror/downloads/6/0").body, b"")
+        self.control("set downloads-available=false")
+        try:
+            self.assertEqual(self.get("/tnmirror/downloads/5/0").body, b"")
+        finally:
+            self.control("set downloads-available=true")
+        self.control("fault match=/tnmirror/downloads/5/0 kind=status status=507")
+        self.assertEqual(self.get("/tnmirror/downloads/5/0").status, 507)

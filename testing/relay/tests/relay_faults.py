@@ -56,7 +56,8 @@ class FaultTableTest(support.RelayCase):
 
         def trickled(seen):
             self.assertEqual(seen.body, fullsite)
-            self.assertGreaterEqual(seen.elapsed, len(fullsite) / 64 * 0.002)
+            # One pause between each two pieces, none after the last.
+            self.assertGreaterEqual(seen.elapsed, (-(-len(fullsite) // 64) - 1) * 0.002)
 
         def reset_at_accept(seen):
             self.assertEqual(seen.data, b"")

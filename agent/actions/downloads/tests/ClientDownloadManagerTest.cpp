@@ -1,4 +1,4 @@
-// The download manager's first form (no job ever finishes or waits, its folders kept, a
+// The download manager without jobs (none finishes or waits, its folders kept, a
 // replacement installed for tests), the jobs' application CA folder, and the direct-download
 // subnet list's test of the connected address.
 #include "agent/actions/downloads/ClientDownloadManager.h"
@@ -9,6 +9,7 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/net/IPAddressText.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,15 @@ TEST(ClientDownloadManager, NoJobFinishesOrWaitsAndTheFoldersAreKept) {
     manager.CancelOngoingDownloads(true);
     manager.Reset();
 
-    manager.SetStoragePath(FileLocation(U8("/var/opt/ZEL/__Download")));
-    manager.SetCacheLoc(FileLocation(U8("/var/opt/ZEL/__Cache")));
-    manager.SetVornhiveCacheLoc(FileLocation(U8("/var/opt/ZEL/__PeerCache")));
-    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetStoragePath()), "/var/opt/ZEL/__Download");
-    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetCacheLoc()), "/var/opt/ZEL/__Cache");
+    Testing::TemporaryFolder folder;
+    const std::string storage = folder.Child("__Download");
+    manager.SetStoragePath(FileLocation(StdToUTF8Ref(storage)));
+    manager.SetCacheLoc(FileLocation(StdToUTF8Ref(folder.Child("__Cache"))));
+    manager.SetVornhiveCacheLoc(FileLocation(StdToUTF8Ref(folder.Child("__PeerCache"))));
+    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetStoragePath()), storage);
+    EXPECT_EQ(PathOf(ClientDownloadManager::The().GetCacheLoc()), folder.Child("__Cache"));
     EXPECT_EQ(PathOf(ClientDownloadManager::The().GetVornhiveCacheLoc()),
-              "/var/opt/ZEL/__PeerCache");
+              folder.Child("__PeerCache"));
 }
 
 TEST(ClientDownloadManager, AnInstalledManagerAnswersUntilRemoved) {

@@ -1,0 +1,141 @@
+#include "agent/actions/relayqueries/DownloadsAvailable.h"
+
+#include "agent/actions/relayqueries/DownloadsAvailableLog.h"
+#include "agent/actions/relayqueries/RelayQuestions.h"
+#include "agent/control/ControlManager.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/net/http/download/URLFetch.h"
+#include "agent/net/relaycontrol/RIDezeviHeaderHandler.h"
+#include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationManager.h"
+#include "agent/registration/RegistrationServices.h"
+#include "files/storage/TemporaryClientFiles.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
+
+#include <string>
+
+namespace {
+
+void AvailabilityLog(std::string_view text) {
+    Registration().LogEntry(text);
+}
+
+void SetAvailabilityProxySettings() {
+    OptionsManager& options = OptionsManager::The();
+    gAuthHandler.Set(StdToUTF8Ref(options.GetProxyUser()), StdToUTF8Ref(options.GetProxyPass()),
+                     StdToUTF8Ref(options.GetProxyDomain()), {}, {},
+                     StdToUTF8Ref(options.GetProxyServer()), options.GetProxyPort(),
+                     options.GetEncryptedProxyCredInUse(), options.GetRequireTLS12(),
+                     options.GetIPFamilyPreferred());
+}
+
+bool Unregistered(std::uint64_t actionId) {
+    if (!RegistrationManager::Control().IsUnregistered()) return false;
+    AvailabilityDownloadDebug("client is unregistered", actionId);
+    return true;
+}
+
+bool DirectRecovery(const DownloadConfiguration& configuration) {
+    return OptionsManager::The().GetDownloadDirectRecovery() && configuration.recoveryLimit > 0;
+}
+
+} // namespace
+
+bool DownloadsAvailable(std::uint64_t actionId, const URL& relayUrl,
+                        DownloadManager::Status& status) {
+    const std::string relay = UTF8ToStd(relayUrl.UText());
+    if (relay.empty()) return false;
+    const std::string id = std::to_string(actionId);
+    const std::string url = relay + "/" + id + "/0";
+    RIDezeviHeaderHandler handler(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
+    SetAvailabilityProxySettings();
+    AvailabilityLog("DownloadsAvailable: checking for '" + url + "'");
+    unsigned long long bytes = 0;
+    TransportStatus transport;
+    {
+        const FileLocation answer = TemporaryClientDataFileLocation(U8("itc"));
+        const FileRemover remover(answer);
+        {
+            const ClientAuthenticationSetter lent(
+                gAuthHandler, ClientAuthentication::The().GetClientAuthenticationCredentials());
+            transport = Transport::GetURL(URL(StdToUTF8Ref(url)), answer, bytes, handler,
+                                          gAuthHandler, nullptr, GetStop);
+        }
+        if (transport.Code() == TransportStatus::StatusSocketHung)
+            RegistrationManager::Control().SetStopRequest(FatalCommunicationError);
+        if (bytes == 0) {
+            UnixPlatform::UnixFileInfo info;
+            try {
+                if (info.Set(answer) == 0) bytes = info.Size();
+            } catch (...) {
+            }
+        }
+    }
+    if (transport.GetSuccess() && bytes == 1) {
+        AvailabilityActionDebug(actionId, "DownloadAvailable(true)");
+        AvailabilityLog("DownloadsAvailable: true (action id " + id + ")");
+        return true;
+    }
+    std::string message = "DownloadsAvailable: false (action id " + id + ")";
+    if (transport.HasHttpStatus() && transport.HttpStatus() == 507) {
+        status = DownloadManager::RelayNoSpace;
+        message += "; no space in the relay active downloads folder";
+    }
+    AvailabilityLog(message);
+    AvailabilityActionDebug(actionId, "DownloadAvailable(false)");
+    return false;
+}
+
+bool AllUrlCanDownloadDirect(std::uint64_t actionId, DownloadConfiguration& configuration,
+                             const std::list<RelevantDownloadItem>& items) {
+    const bool subnetOk = CheckDownloadDirectSubnetList(actionId);
+    configuration.directSubnetOk = subnetOk;
+    if (!subnetOk || items.empty()) return false;
+    for (const RelevantDownloadItem& item : items)
+        if (!configuration.IsDownloadDirect(item.url)) return false;
+    AvailabilityDownloadDebug("All Url can DownloadDirect", actionId);
+    return true;
+}
+
+bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration& configuration,
+                        const std::list<RelevantDownloadItem>& items,
+                        DownloadManager::Status& status) {
+    OptionsManager& options = OptionsManager::The();
+    if (AllUrlCanDownloadDirect(actionId, configuration, items)) {
+        AvailabilityDownloadDebug("DownloadDirect enabled", actionId);
+        configuration.SetMirrorUrl(URL(), 0);
+        if (!DirectRecovery(configuration)) return true;
+        AvailabilityDownloadDebug("DownloadDirectRecovery enabled", actionId);
+        if (Unregistered(actionId)) return false;
+        URL relay;
+        options.BuildLocalDownloadRelayUrl(relay);
+        if (relay.UText().IsEmpty() || !DownloadsAvailable(actionId, relay, status)) return false;
+        AvailabilityDownloadDebug("files available on relay for recovery", actionId);
+        configuration.SetRecoveryUrl(relay, actionId);
+        return true;
+    }
+    if (!Unregistered(actionId)) {
+        URL relay;
+        options.BuildLocalDownloadRelayUrl(relay);
+        if (!relay.UText().IsEmpty()) {
+            if (!DownloadsAvailable(actionId, relay, status)) return false;
+            AvailabilityDownloadDebug("files available on relay", actionId);
+            configuration.SetMirrorUrl(relay, actionId);
+            if (DirectRecovery(configuration)) {
+                AvailabilityDownloadDebug("DownloadDirectRecovery enabled", actionId);
+                configuration.SetRecoveryUrl(relay, actionId);
+            }
+            return true;
+        }
+    }
+    if (!options.GetDownloadDirectOnFail()) return false;
+    AvailabilityDownloadDebug("DownloadDirectOnFail enabled", actionId);
+    configuration.downloadDirectEnabled = true;
+    configuration.SetMirrorUrl(URL(), 0);
+    if (options.GetDownloadDirectRecovery()) {
+        AvailabilityDownloadDebug("DownloadDirectRecovery enabled", actionId);
+        configuration.recoveryLimit = options.GetDownloadRetryLimit();
+    }
+    return true;
+}
