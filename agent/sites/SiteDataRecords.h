@@ -24,9 +24,6 @@ class SideLinedState;
 // UTC.
 bool IsBadStoredDate(std::uint64_t seconds);
 
-// The row stamp of a current SITEDATA_INFO row.
-inline constexpr char cCurrentSiteVersion[] = ">Version 1.1.8";
-
 // The 25 columns of a SITEDATA_INFO row, in table order.
 struct SiteDataInfo {
     CopiedUString<UTF8> siteName;

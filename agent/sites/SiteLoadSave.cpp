@@ -11,6 +11,7 @@
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/SiteDataRecords.h"
+#include "agent/sites/SiteDataStamps.h"
 #include "agent/sites/SiteFileFields.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/SiteRecordEncodings.h"
@@ -297,7 +298,7 @@ void Site::Save(std::uint32_t position, std::uint64_t computerId) {
 
     SiteDataInfo row;
     row.siteName = m_name.Ref();
-    row.siteVersion = U8(cCurrentSiteVersion);
+    row.siteVersion = FILESTR_SITE_VERSION;
     row.siteType = m_siteType.AsString();
     row.siteURL = m_siteLocator.UText();
     row.position = position;

@@ -2,6 +2,7 @@
 #include "agent/sites/SiteMapHolder.h"
 #include "foundation/core/textview/StdTextViews.h"
 
+#include "agent/sites/SiteDataStamps.h"
 #include "agent/sites/SiteSchedule.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/StoragePath.h"
@@ -93,21 +94,30 @@ SQLite::AutoStmt NameStatement(sqlite3* db, const char* sql, const UStringRef<UT
     return statement;
 }
 
+// A stamp held as text.
+bool IsStampText(const std::string& text, const UStringRef<UTF8>& stamp) {
+    return IsStamp(UStringRef<UTF8>(reinterpret_cast<const UTF8::Unit*>(text.data()),
+                                    reinterpret_cast<const UTF8::Unit*>(text.data()) + text.size()),
+                   stamp);
+}
+
 bool IsCurrentRowStamp(const std::string& stamp) {
-    return stamp == ">Version 1.1.8" || stamp == ">Version 1.1.7";
+    return IsStampText(stamp, FILESTR_SITE_VERSION) ||
+           IsStampText(stamp, FILESTR_SITE_VERSION_1_1_7);
 }
 
 // The legacy stamps, and whether the file carries the multi-part version.
 bool LegacyStamp(const std::string& stamp, bool& hasManyVersion) {
-    static const char* const withManyVersion[] = {
-        ">Version 1.1.6", ">Version 1.1.5", ">Version 1.1.4", ">Version 1.1.3",
-        ">Version 1.1.2", ">Version 1.1.1", ">Version 1.1.0"};
-    static const char* const older[] = {">Version 1.0.9", ">Version 1.0.8", ">Version 1.0.7",
-                                        ">Version 1.0.6", ">Version 1.0.5"};
-    hasManyVersion = std::find(std::begin(withManyVersion), std::end(withManyVersion), stamp) !=
-                     std::end(withManyVersion);
-    return hasManyVersion ||
-           std::find(std::begin(older), std::end(older), stamp) != std::end(older);
+    static const UStringRef<UTF8>* const withManyVersion[] = {
+        &FILESTR_SITE_VERSION_1_1_6, &FILESTR_SITE_VERSION_1_1_5, &FILESTR_SITE_VERSION_1_1_4,
+        &FILESTR_SITE_VERSION_1_1_3, &FILESTR_SITE_VERSION_1_1_2, &FILESTR_SITE_VERSION_1_1_1,
+        &FILESTR_SITE_VERSION_1_1_0};
+    static const UStringRef<UTF8>* const older[] = {
+        &FILESTR_SITE_VERSION_1_0_9, &FILESTR_SITE_VERSION_1_0_8, &FILESTR_SITE_VERSION_1_0_7,
+        &FILESTR_SITE_VERSION_1_0_6, &FILESTR_SITE_VERSION_1_0_5};
+    auto matches = [&](const UStringRef<UTF8>* known) { return IsStampText(stamp, *known); };
+    hasManyVersion = std::any_of(std::begin(withManyVersion), std::end(withManyVersion), matches);
+    return hasManyVersion || std::any_of(std::begin(older), std::end(older), matches);
 }
 
 std::uint32_t ReadU32(DataReader& in) {

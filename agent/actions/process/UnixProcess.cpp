@@ -67,19 +67,20 @@ std::string ResolveProgram(const char* name) {
     const char* searched = std::getenv("PATH");
     const std::string_view path = searched != nullptr ? searched : "/bin:/usr/bin";
     std::string existing;
-    std::size_t start = 0;
+    std::string_view rest = path;
     for (;;) {
-        const std::size_t end = path.find(':', start);
-        std::string folder(path.substr(start, end == std::string_view::npos ? end : end - start));
-        if (folder.empty()) folder = ".";
-        const std::string candidate = folder + "/" + name;
+        const std::size_t end = rest.find(':');
+        const std::string_view folder = end == 0 ? std::string_view(".") : rest.substr(0, end);
+        std::string candidate(folder);
+        candidate += '/';
+        candidate += name;
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;
             if (existing.empty()) existing = candidate;
         }
         if (end == std::string_view::npos) break;
-        start = end + 1;
+        rest.remove_prefix(end + 1);
     }
     return existing;
 }

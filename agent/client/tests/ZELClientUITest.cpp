@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace ProgramTesting;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -2,7 +2,8 @@
 // services (passed by the program, failed by a start-up that lacks a service), the inspector
 // families answering as ovk answers, operator and custom sites gathered by the rules of their
 // seams (site-level relevance, downloads and their log lines, the throttling settings on the
-// wire), a revocation served with the action site, and a UDP notice that the agent acts on before
+// wire), the agent's sites and settings as its properties report them and ovk answers, a
+// revocation served with the action site, and a UDP notice that the agent acts on before
 // its periodic command poll would.
 #include "agent/client/tests/ProgramFixture.h"
 
@@ -147,19 +148,19 @@ const std::vector<std::string>& FamilyQuestions() {
 
 constexpr std::uint64_t cFirstPropertyId = 100;
 
-// The action site's universal properties: one content message per question, in a content file
-// whose name marks it as one of properties.
-std::string PropertiesContent() {
+// One content message per question, each an analysis with the question as its one property,
+// numbered from `firstId`, as the messages of a content file.
+std::string PropertyMessages(const std::vector<std::string>& questions, std::uint64_t firstId) {
     std::ostringstream messages;
-    for (std::size_t i = 0; i < FamilyQuestions().size(); ++i) {
+    for (std::size_t i = 0; i < questions.size(); ++i) {
         std::string escaped;
-        for (const char c : FamilyQuestions()[i]) {
+        for (const char c : questions[i]) {
             if (c == '"' || c == '\\') escaped += '\\';
             escaped += c;
         }
         messages
-            << (i ? ",\n" : "") << "{\"id\": " << cFirstPropertyId + i
-            << ", \"subject\": \"Family question " << i
+            << (i ? ",\n" : "") << "{\"id\": " << firstId + i << ", \"subject\": \"Family question "
+            << i
             << "\", \"relevance\": \"true\", \"type\": \"multipart/related; boundary=\\\"r\\\"\", "
             << "\"body\": \"--r\\nContent-Type: text/plain\\n\\nA family question.\\n--r\\n"
             << "Content-Type: application/x-Tarnel-Analysis-Template\\n\\n"
@@ -168,10 +169,16 @@ std::string PropertiesContent() {
             << "X-Property-ID: 1\\n\\n"
             << escaped << "\\n--p--\\n\\n--r--\"}";
     }
+    return messages.str();
+}
+
+// The action site's universal properties: one content message per question, in a content file
+// whose name marks it as one of properties.
+std::string PropertiesContent() {
     return "[{\"tag\": \"actionsite\", \"versions\": [{\"files\": [{\"name\": \"Content.zqv\", "
            "\"messages\": [{\"id\": 1, \"subject\": \"Content one\", \"relevance\": \"true\"}]}, "
            "{\"name\": \"questionFamilies.zqv\", \"messages\": [" +
-           messages.str() + "]}]}]}]";
+           PropertyMessages(FamilyQuestions(), cFirstPropertyId) + "]}]}]}]";
 }
 
 // An answer: ("A", value) or ("E", message).
@@ -287,6 +294,114 @@ TEST_P(FamilyAnswersTest, ThePropertiesTheAgentReportsAreOvksAnswers) {
 INSTANTIATE_TEST_SUITE_P(Locales, FamilyAnswersTest, ::testing::Values("C.UTF-8"),
                          [](const ::testing::TestParamInfo<const char*>&) {
                              return std::string("CUTF8");
+                         });
+
+// ---- The agent's own state, as its properties report it and as ovk answers ----
+
+// Questions of the agent's sites, settings and content messages, asked by an analysis in the
+// second version of the action site.
+const std::vector<std::string>& AgentStateQuestions() {
+    static const std::vector<std::string> questions = {
+        "version of site \"actionsite\"",
+        "names of sites",
+        "value of setting \"TestSetting_A\" of client",
+        "sha256 of setting \"TestSetting_A\" of client",
+        "value of setting \"testsetting_b\" of client",
+        "number of dravins of site \"actionsite\"",
+    };
+    return questions;
+}
+
+constexpr std::uint64_t cFirstStateQuestionId = 300;
+
+class AgentStateAnswersTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options = ZELClientProgramTest::RelayOptions();
+        const std::string content = work.Child("content.json");
+        std::ofstream(content, std::ios::binary)
+            << "[{\"tag\": \"actionsite\", \"versions\": [{\"files\": [{\"name\": "
+               "\"Content.zqv\", \"messages\": [{\"id\": 1, \"subject\": \"Content one\", "
+               "\"relevance\": \"true\"}]}]}, {\"files\": [{\"name\": \"Content.zqv\", "
+               "\"messages\": [{\"id\": 1, \"subject\": \"Content one\", \"relevance\": "
+               "\"true\"}, {\"id\": 2, \"subject\": \"Content two\", \"relevance\": "
+               "\"false\"}]}, {\"name\": \"questionState.zqv\", \"messages\": ["
+            << PropertyMessages(AgentStateQuestions(), cFirstStateQuestionId) << "]}]}]}]";
+        options.makeArguments.insert(options.makeArguments.end(),
+                                     {"--content", content, "--setting", "TestSetting_A=alpha",
+                                      "--setting", "TestSetting_B=b value"});
+        return options;
+    }
+
+    // ovk's answers to the questions, run as the agent runs: in its private folders.
+    std::vector<std::vector<Answer>> OvkAnswersInTheAgentsFolders() {
+        std::string questions;
+        for (const std::string& question : AgentStateQuestions())
+            questions += "Q: " + question + "\n";
+        const std::string input = work.Child("state-questions.txt");
+        const std::string answers = work.Child("state-answers.txt");
+        std::ofstream(input, std::ios::binary) << questions;
+        const int status =
+            Testing::RunProgram(Command({"-o", answers, input}, false, {}, ZEL_OVK_PROGRAM),
+                                Environment(), work.Child("ovk.out"), 120s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0")
+            << ReadFile(work.Child("ovk.out"));
+        std::vector<std::vector<Answer>> all;
+        std::istringstream lines(ReadFile(answers));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Q: ", 0) == 0) all.emplace_back();
+            if (all.empty()) continue;
+            if (line.rfind("A: ", 0) == 0) all.back().emplace_back("A", line.substr(3));
+            if (line.rfind("E: ", 0) == 0) all.back().emplace_back("E", line.substr(3));
+        }
+        return all;
+    }
+};
+
+// The agent gathers the second version of the action site and reports what its analysis asks:
+// the version gathered, the sites, the settings as settings.json gave them and the action site's
+// messages; ovk, in the same folders afterwards, gives the same site and setting answers.
+TEST_P(AgentStateAnswersTest, TheAgentReportsItsSitesAndSettings) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    std::map<std::uint64_t, std::vector<Answer>> reported;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Testing::RelayRequest& request : relay->Requests()) {
+                if (request.path.find("PostResults.exe") == std::string::npos) continue;
+                reported = ReportedAnswers(request.Body());
+                if (reported.size() >= AgentStateQuestions().size()) return true;
+            }
+            return false;
+        },
+        240s))
+        << "reported " << reported.size() << " properties\n"
+        << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    const auto answer = [&](std::size_t i) { return reported[cFirstStateQuestionId + i]; };
+    EXPECT_EQ(answer(0), (std::vector<Answer>{{"A", "2"}}));
+    const std::vector<Answer> sites = answer(1);
+    EXPECT_NE(std::find(sites.begin(), sites.end(), Answer{"A", "actionsite"}), sites.end());
+    EXPECT_EQ(answer(2), (std::vector<Answer>{{"A", "alpha"}}));
+    // The digest of "alpha".
+    EXPECT_EQ(answer(3),
+              (std::vector<Answer>{
+                  {"A", "8ed3f6ad685b959ead7022518e1af76cd816f8e8ec7ccdda1ed4018e8f2223f8"}}));
+    EXPECT_EQ(answer(4), (std::vector<Answer>{{"A", "b value"}}));
+    // The two content messages and the analyses themselves.
+    EXPECT_EQ(answer(5),
+              (std::vector<Answer>{{"A", std::to_string(2 + AgentStateQuestions().size())}}));
+    const std::vector<std::vector<Answer>> ovk = OvkAnswersInTheAgentsFolders();
+    ASSERT_EQ(ovk.size(), AgentStateQuestions().size());
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(ovk[i], answer(i)) << AgentStateQuestions()[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentStateAnswersTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
 // ---- Sites gathered by the rules of their seams ----

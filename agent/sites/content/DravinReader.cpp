@@ -120,6 +120,7 @@ public:
     }
     LineReceiver& StartBody(std::uint64_t) override { throw EndOfHeaders(); }
     void ReceiveEnd(std::uint64_t position) override { AdvanceRest(position); }
+    bool Found() const { return m_found; }
 
 private:
     void AdvanceRest(std::uint64_t position) {
@@ -140,18 +141,25 @@ private:
 
 bool DRGetDravinHeader(ConstData& message, ConstData& name, ConstData& value, ConstData& rest) {
     rest = message;
+    const ConstData source = message;
+    DravinHeaderReceiver fields(source, name, value, rest);
     try {
-        DravinHeaderReceiver fields(message, name, value, rest);
         MessageMaker messages(fields);
         LineMaker lines(messages);
         lines.Start();
-        lines.Receive(message);
+        lines.Receive(source);
         lines.ReceiveEnd();
     } catch (const MatchFound&) {
         return true;
+    } catch (const EndOfHeaders&) {
     } catch (...) {
+        return false;
     }
-    return false;
+    // The header ended on the wanted field: it is the last one, and nothing of the header is
+    // left behind it.
+    if (!fields.Found()) return false;
+    rest = ConstData(source.end(), source.end());
+    return true;
 }
 
 void FillDravinReaders(InspectorDravinContext& context) {

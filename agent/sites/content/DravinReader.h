@@ -24,8 +24,8 @@ bool DRGetDravinHeaderSize(InspectorDravinData* data);
 bool DRGetDravinHeaderData(InspectorDravinData* data);
 // Finds the field `name` (compared without case; an empty name takes the first field) in the
 // header of `message`: sets `value` (and, for an empty name, `name` to the field's name as
-// written) and, when another field follows, `rest` to the message from that field on and
-// returns true. Any failure returns false.
+// written) and `rest` to the message from the field that follows on (empty when the field is the
+// header's last), and returns true. No such field, or any failure, returns false.
 bool DRGetDravinHeader(ConstData& message, ConstData& name, ConstData& value, ConstData& rest);
 
 // Sets operations 1-4 of `context` to the four functions above.

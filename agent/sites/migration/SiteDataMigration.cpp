@@ -42,43 +42,34 @@ using SiteFileFields::Write;
 
 // The conversion parameters of a legacy stamp.
 struct LegacyStamp {
-    std::string_view text;
+    const UStringRef<UTF8>* text;
     std::uint32_t bufferType;
     bool clearBits;
     bool hasManyVersion;
     bool hasOriginatingVersion;
 };
 
-constexpr std::array<LegacyStamp, 11> cLegacyStamps{{
-    {">Version 1.0.5", 0, true, false, false},
-    {">Version 1.0.6", 0, true, false, false},
-    {">Version 1.0.7", 0, false, false, false},
-    {">Version 1.0.8", 1, false, false, false},
-    {">Version 1.0.9", 2, false, false, false},
-    {">Version 1.1.0", 2, false, true, false},
-    {">Version 1.1.1", 3, false, true, false},
-    {">Version 1.1.2", 4, false, true, false},
-    {">Version 1.1.3", 6, false, true, false},
-    {">Version 1.1.4", 6, false, true, false},
-    {">Version 1.1.5", 6, false, true, true},
+const std::array<LegacyStamp, 11> cLegacyStamps{{
+    {&FILESTR_SITE_VERSION_1_0_5, 0, true, false, false},
+    {&FILESTR_SITE_VERSION_1_0_6, 0, true, false, false},
+    {&FILESTR_SITE_VERSION_1_0_7, 0, false, false, false},
+    {&FILESTR_SITE_VERSION_1_0_8, 1, false, false, false},
+    {&FILESTR_SITE_VERSION_1_0_9, 2, false, false, false},
+    {&FILESTR_SITE_VERSION_1_1_0, 2, false, true, false},
+    {&FILESTR_SITE_VERSION_1_1_1, 3, false, true, false},
+    {&FILESTR_SITE_VERSION_1_1_2, 4, false, true, false},
+    {&FILESTR_SITE_VERSION_1_1_3, 6, false, true, false},
+    {&FILESTR_SITE_VERSION_1_1_4, 6, false, true, false},
+    {&FILESTR_SITE_VERSION_1_1_5, 6, false, true, true},
 }};
 
 std::string_view View(const UStringRef<UTF8>& text) {
     return std::string_view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
-bool IsText(const UStringRef<UTF8>& text, std::string_view expected) {
-    return View(text) == expected;
-}
-
-template <std::size_t N>
-UStringRef<UTF8> Literal(const char (&text)[N]) {
-    return U8(text);
-}
-
 const LegacyStamp& FindLegacyStamp(const UStringRef<UTF8>& stamp) {
     for (const LegacyStamp& known : cLegacyStamps)
-        if (IsText(stamp, known.text)) return known;
+        if (IsStamp(stamp, *known.text)) return known;
     throw FormatError();
 }
 
@@ -124,14 +115,14 @@ T CopyField(DataReader& in, DataWriter& out) {
 
 // A tagged value: the tag record, then its u32 when the record is the tag; otherwise the record
 // read is dropped and the value is 0.
-std::uint32_t ReadTagged(DataReader& in, std::string_view tag) {
-    if (!IsText(ReadUTF8File(in), tag)) return 0;
+std::uint32_t ReadTagged(DataReader& in, const UStringRef<UTF8>& tag) {
+    if (!IsStamp(ReadUTF8File(in), tag)) return 0;
     return Read<std::uint32_t>(in);
 }
 
 // The magic and the stamp of a site data file.
 AutoUString<UTF8> ReadHeader(DataReader& in) {
-    if (!IsText(ReadUTF8File(in), FILESTR_SITE)) throw FormatError();
+    if (!IsStamp(ReadUTF8File(in), FILESTR_SITE)) throw FormatError();
     return ReadUTF8File(in);
 }
 
@@ -208,12 +199,12 @@ bool MigrateSiteDataFile(const UStringRef<UTF8>& name) {
     bool current = false;
     {
         SiteDataFileReader file(dataFile);
-        current = IsText(ReadHeader(file.in), FILESTR_SITE_VERSION_1_1_6);
+        current = IsStamp(ReadHeader(file.in), FILESTR_SITE_VERSION_1_1_6);
     }
     if (!current) {
         TransformLegacySiteData(name);
         SiteDataFileReader file(dataFile);
-        if (!IsText(ReadHeader(file.in), FILESTR_SITE_VERSION_1_1_6)) throw FormatError();
+        if (!IsStamp(ReadHeader(file.in), FILESTR_SITE_VERSION_1_1_6)) throw FormatError();
     }
     Site::DeleteAllDataInDb(name);
     TransformFileSiteData(name);
@@ -229,7 +220,7 @@ bool MigrateSiteDataRow(sqlite3* db, const UStringRef<UTF8>& name) {
     {
         SQLite::Stepper step(stmt);
         current = step.HasRow() &&
-                  IsText(SQLite::column<UStringRef<UTF8>>(stmt, 0), FILESTR_SITE_VERSION);
+                  IsStamp(SQLite::column<UStringRef<UTF8>>(stmt, 0), FILESTR_SITE_VERSION);
     }
     if (current) return false;
     TransformSiteData(db, name);
@@ -248,10 +239,10 @@ void TransformLegacySiteData(const UStringRef<UTF8>& name) {
     FileWriter writer(replacement.Path(), 0);
     SiteDataTee out(writer);
 
-    if (!IsText(ReadUTF8File(in), FILESTR_SITE)) throw FormatError();
-    WriteUTF8File(Literal(FILESTR_SITE), out);
+    if (!IsStamp(ReadUTF8File(in), FILESTR_SITE)) throw FormatError();
+    WriteUTF8File(FILESTR_SITE, out);
     const LegacyStamp& stamp = FindLegacyStamp(ReadUTF8File(in));
-    WriteUTF8File(Literal(FILESTR_SITE_VERSION_1_1_6), out);
+    WriteUTF8File(FILESTR_SITE_VERSION_1_1_6, out);
 
     NotationFaults faults;
     CopyText(in, out);                   // site type
@@ -297,11 +288,11 @@ void TransformLegacySiteData(const UStringRef<UTF8>& name) {
         Write(out, part);
     Write(out, static_cast<std::uint8_t>(faultBits | MigrationFaultBits(faults)));
 
-    WriteUTF8File(Literal(FILESTR_LASTCOUNTEDTAG), out);
+    WriteUTF8File(FILESTR_LASTCOUNTEDTAG, out);
     Write(out, ReadTagged(in, FILESTR_LASTCOUNTEDTAG));
-    WriteUTF8File(Literal(FILESTR_SITEFLAGSTAG), out);
+    WriteUTF8File(FILESTR_SITEFLAGSTAG, out);
     Write(out, ReadTagged(in, FILESTR_SITEFLAGSTAG));
-    WriteUTF8File(Literal(FILESTR_END), out);
+    WriteUTF8File(FILESTR_END, out);
     Write(out, out.CheckValue());
     out.Flush();
     file.path.Close();
@@ -335,7 +326,7 @@ void TransformFileSiteData(const UStringRef<UTF8>& name) {
 
     SiteDataInfo row;
     row.siteName = name;
-    row.siteVersion = Literal(FILESTR_SITE_VERSION_1_1_7);
+    row.siteVersion = FILESTR_SITE_VERSION_1_1_7;
     NotationFaults faults;
     ReadSiteFields(in, row, faults);
     ChecksumReceiver receiver;
@@ -381,13 +372,13 @@ void TransformSiteMessageFileInfo(DataReader& in, ChecksumReceiver& siteReceiver
 void TransformSiteData(sqlite3* db, const UStringRef<UTF8>& name) {
     SiteDataInfo row;
     if (!ReadSiteDataInfo(db, name, row)) throw FormatError();
-    const std::uint32_t bufferType = IsText(row.siteVersion, FILESTR_SITE_VERSION_1_1_7) ? 5 : 6;
+    const std::uint32_t bufferType = IsStamp(row.siteVersion, FILESTR_SITE_VERSION_1_1_7) ? 5 : 6;
     NotationFaults faults;
     for (std::uint32_t date : {row.startDate, row.lastDate, row.lastScheduled})
         faults.badDate |= IsBadStoredDate(date);
 
     SQLite::Transaction transaction(db, SQLite::Transaction::Deferred);
-    row.siteVersion = Literal(FILESTR_SITE_VERSION);
+    row.siteVersion = FILESTR_SITE_VERSION;
     row.siteType = CopiedUString<UTF8>(SiteType(row.siteType).AsString());
     row.siteURL = CopiedUString<UTF8>(URL(UStringRef<UTF8>(row.siteURL)).UText());
     ChecksumReceiver receiver;

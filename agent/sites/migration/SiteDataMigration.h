@@ -15,6 +15,7 @@
 // aside only after the rows were committed.
 #pragma once
 
+#include "agent/sites/SiteDataStamps.h"
 #include "agent/sites/content/NotationFile.h"
 #include "foundation/core/textview/UStringRef.h"
 
@@ -26,14 +27,6 @@ class ChecksumReceiver;
 class DataReader;
 class DataWriter;
 class SideLinedState;
-
-inline constexpr char FILESTR_SITE[] = ">Morvane Site Data File";
-inline constexpr char FILESTR_SITE_VERSION_1_1_6[] = ">Version 1.1.6";
-inline constexpr char FILESTR_SITE_VERSION_1_1_7[] = ">Version 1.1.7";
-inline constexpr char FILESTR_SITE_VERSION[] = ">Version 1.1.8";
-inline constexpr char FILESTR_LASTCOUNTEDTAG[] = ">LastCountedtag";
-inline constexpr char FILESTR_SITEFLAGSTAG[] = ">SiteFlagsTag";
-inline constexpr char FILESTR_END[] = ">End";
 
 // The migration fault bits of a site row (XForm115Faults).
 std::uint8_t MigrationFaultBits(const NotationFaults& faults);

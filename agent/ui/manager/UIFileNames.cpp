@@ -1,6 +1,8 @@
 // The user interface's file names and tab identifiers.
 #include "agent/ui/manager/UIFileNames.h"
 
+#include "foundation/text/textops/TextComparison.h"
+
 FileName UnprocessedDashboardFileName() {
     return FileName(U8("_dashboard.html"));
 }

@@ -65,10 +65,10 @@ AsyncHTTPFileReader::AsyncHTTPFileReader(std::unique_ptr<FileReadingPath> file,
     const std::uint64_t final = std::min(range.second, last);
     const bool partial = m_length != 0 && (first != 0 || final != last);
     if (partial) {
-        Append(std::string("HTTP/1.1 206 Partial Content") + cCRLF);
+        Append(std::string("HTTP/1.1 206 Partial Content\r\n"));
         m_bytesLeft = final - first + 1;
     } else {
-        Append(std::string("HTTP/1.1 200 OK") + cCRLF);
+        Append(std::string("HTTP/1.1 200 OK\r\n"));
         m_bytesLeft = m_length;
     }
     Append(extraHeaderText);

@@ -218,7 +218,12 @@ TEST_P(DravinHeaderTest, FindsTheField) {
     ConstData value, rest;
     EXPECT_EQ(DRGetDravinHeader(message, name, value, rest), c.result);
     EXPECT_EQ(Text(value), c.value);
-    EXPECT_EQ(Text(rest), c.rest.empty() ? c.message : c.rest);
+    if (c.rest == "<end>") {
+        EXPECT_EQ(rest.begin(), message.end());
+        EXPECT_EQ(rest.Size(), 0u);
+    } else {
+        EXPECT_EQ(Text(rest), c.rest.empty() ? c.message : c.rest);
+    }
     EXPECT_EQ(Text(name), c.nameOut);
 }
 
@@ -230,8 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "X-Urgent: true\r\n\r\nbody\r\n", "x-dravin-id"},
                       HeaderCase{"CapitalsMatchAnySpelling", header, "X-DRAVIN-ID", true, "12",
                                  "X-Urgent: true\r\n\r\nbody\r\n", "X-DRAVIN-ID"},
-                      HeaderCase{"LastFieldSetsTheValueButIsFalse", header, "x-urgent", false,
-                                 "true", "", "x-urgent"},
+                      HeaderCase{"LastFieldLeavesNothingBehind", header, "x-urgent", true, "true",
+                                 "<end>", "x-urgent"},
+                      HeaderCase{"LastFieldWithoutBody", "A: 1\nB: 2", "b", true, "2", "<end>",
+                                 "b"},
                       HeaderCase{"EmptyNameTakesTheFirstFieldAsWritten", header, "", true, "Patch",
                                  "X-Dravin-ID: 12\r\nX-Urgent: true\r\n\r\nbody\r\n", "Subject"},
                       HeaderCase{"Missing", header, "x-absent", false, "", "", "x-absent"},

@@ -2,6 +2,7 @@
 // IPv6-only choice, a taken port retried until the stop event is set, accepted connections
 // (non-blocking, close-on-exec, the peer's address unmapped), plain HTTP beside TLS on one port,
 // and peers that close at once.
+#include "agent/net/relayio/SocketErrors.h"
 #include "agent/settings/process/UnixEvent.h"
 #include "agent/webserver/config/TLSServerContext.h"
 #include "agent/webserver/config/tests/RecordingLogger.h"
