@@ -39,6 +39,11 @@ std::unique_ptr<LoopRegistration> MakeAgentLoopRegistration();
 std::unique_ptr<RegistrationRequests> MakeAgentRegistrationRequests();
 std::unique_ptr<ServerCapabilities> MakeAgentServerCapabilities();
 std::unique_ptr<PeerConnections> MakeAgentPeerConnections();
+
+// The persistent connection's settings as the options hold them now.
+struct PersistentConnectionSettings;
+class OptionsManager;
+PersistentConnectionSettings ReadPersistentConnectionSettings(OptionsManager& options);
 std::unique_ptr<CompanionAgent> MakeAgentCompanionAgent(A2AServer* server);
 std::unique_ptr<ComputerState> MakeAgentComputerState();
 std::unique_ptr<EvaluationCycle> MakeAgentEvaluationCycle();

@@ -48,6 +48,7 @@
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
@@ -170,7 +171,8 @@ public:
         auto signatures = std::make_shared<SignatureSet>();
         MastheadEncryption encryption;
         try {
-            encryption.certificate = ::LoadEncryptionCertificateAndSignatures(masthead, *signatures);
+            encryption.certificate =
+                ::LoadEncryptionCertificateAndSignatures(masthead, *signatures);
         } catch (const NoEncryptionCertificateFound&) {
         }
         encryption.signatures = std::move(signatures);
@@ -860,8 +862,26 @@ void InstallReportServices() {
     InstallPropertyManager();
 }
 
+namespace {
+
+// The registration's services with the relay's verdict on the persistent connection.
+class AgentRegistrationServices final : public EvaluationRegistrationServices {
+public:
+    AgentRegistrationServices()
+        : EvaluationRegistrationServices(&EvaluateRelevanceInAgentContext) {}
+    void PreparePersistentConnection() override {
+        PersistentConnectionManager::The().PreparePersistentConnection();
+    }
+    void ClosePersistentConnection() override {
+        PersistentConnectionManager::The().ClosePersistentConnection();
+    }
+};
+
+} // namespace
+
 void InstallRegistrationServices() {
-    InstallEvaluationRegistrationServices(&EvaluateRelevanceInAgentContext);
+    static AgentRegistrationServices services;
+    SetRegistrationServices(&services);
     InstallRelaySelectionQueries();
 }
 

@@ -220,16 +220,6 @@ A2AServer& TheA2AServer() {
     return server;
 }
 
-PersistentConnectionData PersistentConnectionSettings(OptionsManager& options) {
-    PersistentConnectionData data;
-    data.enabled = true;
-    data.listenPort = options.ListenPort();
-    data.computerId = options.ComputerId();
-    data.retryLimit = options.GetPersistentConnectionRetries();
-    data.retryIntervalSeconds = options.GetPersistentConnectionRetryInterval();
-    return data;
-}
-
 AuthenticationHandler BuildAuthenticationHandler(OptionsManager& options) {
     return AuthenticationHandler(
         StdToUTF8Ref(options.GetProxyUser()), StdToUTF8Ref(options.GetProxyPass()),
@@ -436,8 +426,11 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         settings.enabled = true;
         VornhiveDownloadCache::The().ConfigurePeerCache(settings);
     }
+    PersistentConnectionManager::The().SetConnector(
+        MakeRelayPersistentConnector([&control] { return control.GetStopRequest(); }));
     if (options.GetPersistentConnectionEnabled() &&
-        !PersistentConnectionManager::The().StartPersistentUDPListener(options.ListenPort()))
+        !PersistentConnectionManager::The().StartPersistentUDPListener(
+            options.GetIPFamilyPreferred(), options.ListenPort()))
         Log::MakeEntry("Creation of persistent listener socket failed.");
 
     // Step 19.
@@ -451,7 +444,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 20.
     if (options.GetPersistentConnectionEnabled())
         PersistentConnectionManager::The().ConfigurePersistentConnection(
-            PersistentConnectionSettings(options), !control.IsUnregistered());
+            ReadPersistentConnectionSettings(options), !control.IsUnregistered());
     evaluation.StartEvaluationTimeInterval(12);
 
     // Step 21.

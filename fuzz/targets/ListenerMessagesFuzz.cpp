@@ -44,8 +44,10 @@ struct Bridge {
     std::unique_ptr<IOMan> manager;
 };
 
+// Never destroyed: at the program's end the manager would otherwise call into the persistent
+// connection manager's own static after that has ended.
 Bridge& TheBridge() {
-    static Bridge bridge;
+    static Bridge& bridge = *new Bridge;
     return bridge;
 }
 

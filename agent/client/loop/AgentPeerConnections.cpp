@@ -4,6 +4,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/persistent/PersistentConnectionManager.h"
+#include "agent/registration/ClientAuthentication.h"
 
 namespace {
 
@@ -16,14 +17,8 @@ public:
         PersistentConnectionManager::The().SetEnabled(false);
     }
     void ConfigurePersistentConnection(bool registered) override {
-        OptionsManager& options = OptionsManager::The();
-        PersistentConnectionData data;
-        data.enabled = options.GetPersistentConnectionEnabled();
-        data.listenPort = options.ListenPort();
-        data.computerId = options.ComputerId();
-        data.retryLimit = options.GetPersistentConnectionRetries();
-        data.retryIntervalSeconds = options.GetPersistentConnectionRetryInterval();
-        PersistentConnectionManager::The().ConfigurePersistentConnection(data, registered);
+        PersistentConnectionManager::The().ConfigurePersistentConnection(
+            ReadPersistentConnectionSettings(OptionsManager::The()), registered);
     }
     void PersistentConnectionUdpReceived() override {
         PersistentConnectionManager::The().SetUDPMessageReceived(true);
@@ -39,6 +34,29 @@ public:
 };
 
 } // namespace
+
+PersistentConnectionSettings ReadPersistentConnectionSettings(OptionsManager& options) {
+    PersistentConnectionSettings settings;
+    PersistentConnectionData& data = settings.data;
+    data.enabled = options.GetPersistentConnectionEnabled();
+    data.proxyUser = options.GetProxyUser();
+    data.proxyPassword = options.GetProxyPass();
+    data.proxyDomain = options.GetProxyDomain();
+    data.proxyServer = options.GetProxyServer();
+    data.proxyPort = options.GetProxyPort();
+    data.encryptedProxyCredentialsInUse = options.GetEncryptedProxyCredInUse();
+    data.requireTLS12 = options.GetRequireTLS12();
+    data.ordering = options.GetIPFamilyPreferred();
+    data.listenPort = options.ListenPort();
+    data.computerId = options.ComputerId();
+    data.retryLimit = options.GetPersistentConnectionRetries();
+    data.retryIntervalSeconds = options.GetPersistentConnectionRetryInterval();
+    options.GetRelaySelectAddrPort(settings.relayAddress);
+    settings.credentials = [] {
+        return ClientAuthentication::The().GetClientAuthenticationCredentials();
+    };
+    return settings;
+}
 
 std::unique_ptr<PeerConnections> MakeAgentPeerConnections() {
     return std::make_unique<AgentPeerConnections>();

@@ -1,12 +1,12 @@
-// The base request lines and the base reading of a response head. Each reading searches the
-// whole head for the first occurrence of its text.
+// The base request lines and the base reading of a response head. A field is read only where its
+// name starts a line, so that a value holding another field's name changes nothing; the status is
+// read from the first line only.
 #include "agent/net/relayio/HeaderHandler.h"
 
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/text/format/FormatPlusArguments.h"
 #include "foundation/text/format/ObjectFormatter.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
-#include "foundation/text/textops/TextOps.h"
 
 #include <cstring>
 
@@ -16,11 +16,26 @@ bool IsAsciiWhite(std::uint8_t c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The text after `name`'s first occurrence with leading white space dropped, cut at the first of
-// `stops` (or at NUL); empty when the name is absent, with `found` telling which.
+// The first line of `head` that starts with `name` (a line starts the head or follows CR or LF);
+// the head's end when there is none.
+const UTF8::Unit* FieldStart(const UStringRef<UTF8>& head, const UStringRef<UTF8>& name) {
+    const std::size_t size = name.SizeInUnits();
+    for (const UTF8::Unit* line = head.begin(); line < head.end();) {
+        if (static_cast<std::size_t>(head.end() - line) >= size &&
+            std::memcmp(line, name.begin(), size) == 0)
+            return line;
+        while (line < head.end() && *line != '\r' && *line != '\n')
+            ++line;
+        if (line < head.end()) ++line;
+    }
+    return head.end();
+}
+
+// The value of the field `name` with leading white space dropped, cut at the first of `stops`
+// (or at NUL); empty when the field is absent, with `found` telling which.
 ConstData ValueAfter(const UStringRef<UTF8>& head, const UStringRef<UTF8>& name, const char* stops,
                      bool& found) {
-    const UTF8::Unit* at = Find(head, name);
+    const UTF8::Unit* at = FieldStart(head, name);
     found = at != head.end();
     if (!found) return {};
     const UTF8::Unit* p = at + name.SizeInUnits();
@@ -50,7 +65,10 @@ void HeaderHandler::ProcessResponseHeader(const UStringRef<UTF8>& head) {
         }
     }
 
-    if (const UTF8::Unit* at = Find(head, U8("http/")); at != head.end()) {
+    const UStringRef<UTF8> version = U8("http/");
+    if (head.SizeInUnits() >= version.SizeInUnits() &&
+        std::memcmp(head.begin(), version.begin(), version.SizeInUnits()) == 0) {
+        const UTF8::Unit* at = head.begin();
         const UTF8::Unit* p = at + 5;
         while (p < head.end() && *p != ' ' && *p != '\t' && *p != 0)
             ++p;
@@ -64,7 +82,7 @@ void HeaderHandler::ProcessResponseHeader(const UStringRef<UTF8>& head) {
             httpStatus = status;
     }
 
-    sendBackChannel = Contains(head, U8("x-zel-sendbackchannel:"));
+    sendBackChannel = FieldStart(head, U8("x-zel-sendbackchannel:")) != head.end();
 }
 
 void HeaderHandler::ProcessRequestHeader(CopiedUString<UTF8>& headers) {

@@ -21,6 +21,34 @@
 
 namespace {
 
+// The listener's connection services: whichever persistent connection manager is installed at
+// the time of each call, since tests put their own in place and take it away again.
+class InstalledConnection final : public ListenerConnectionServices {
+public:
+    void ResetPersistentConnection(std::vector<int>& sockets) override {
+        PersistentConnectionManager::The().ResetPersistentConnection(sockets);
+    }
+    bool IsUDPListening() override { return PersistentConnectionManager::The().IsUDPListening(); }
+    int CopyPersistentUDPListener() override {
+        return PersistentConnectionManager::The().CopyPersistentUDPListener();
+    }
+    void HandleConnection(std::vector<int>& sockets, ListenerIOMan& ioMan) override {
+        PersistentConnectionManager::The().HandleConnection(sockets, ioMan);
+    }
+    bool IsOpen() override { return PersistentConnectionManager::The().IsOpen(); }
+    bool IsPersistentConnection(int fd) override {
+        return PersistentConnectionManager::The().IsPersistentConnection(fd);
+    }
+    void ClosePersistentConnection(std::vector<int>& sockets, int status) override {
+        PersistentConnectionManager::The().ClosePersistentConnection(sockets, status);
+    }
+};
+
+ListenerConnectionServices& TheConnection() {
+    static InstalledConnection connection;
+    return connection;
+}
+
 // The command ids that the bridge routes apart from the rest.
 constexpr std::uint32_t cWakeFromDeepSleep = 22;
 constexpr std::uint32_t cFastQuery = 23;
@@ -134,7 +162,7 @@ IOMan::IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
                                    UTF8ToStd(MakeDiagnosticMessage().Ref())),
                       false);
     }
-    listener_ = std::make_unique<ITListener>(*this);
+    listener_ = std::make_unique<ITListener>(*this, &TheConnection());
 
     if (!environment_.startThread) return;
     try {

@@ -1,50 +1,387 @@
-// The persistent connection's manager in this form: the settings it was configured with, the
-// enabled flag, the heartbeats and the reachability flag, read from another thread as the
-// user-interface manager's listener does; a replacement installed for tests.
+// The persistent connection's manager: its settings, its steps over an injected clock and a
+// connector double that connects to a loopback listener, its heartbeat checks, retries and
+// closes, the request and answer headers, and the UDP forwarding of notifications.
 #include "agent/net/persistent/PersistentConnectionManager.h"
+#include "agent/net/persistent/PersistentHeaderHandler.h"
+#include "agent/net/sockets/SocketUnified.h"
+#include "foundation/io/net/IPAddressText.h"
+#include "foundation/io/net/SocketIPAddressNode.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-TEST(PersistentConnectionManager, KeepsWhatItIsGiven) {
+constexpr std::uint64_t second = 1000000;
+
+class RecordingIOMan : public ListenerIOMan {
+public:
+    void ITListenerCommand(ListenerCommand&) override {}
+    void ITListenerLog(const UStringRef<UTF8>& text, bool flag) override {
+        lines.push_back(EncodingCast<std::string>(text));
+        debug.push_back(flag);
+    }
+    bool Has(const std::string& line) const {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::vector<bool> debug;
+};
+
+// A loopback TCP listener that the connector double connects the manager's socket to.
+class LoopbackListener {
+public:
+    LoopbackListener() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd, 8);
+        socklen_t size = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() { close(fd); }
+    int fd;
+    std::uint16_t port;
+};
+
+class FakeConnector : public PersistentConnector {
+public:
+    FakeConnector(int& calls, int& result, std::uint16_t port)
+        : calls_(calls), result_(result), port_(port) {}
+    int Connect(const PersistentConnectionData&, int* httpStatus,
+                const SharingPtr<SocketUnified>& socket, std::uint32_t& heartbeat) override {
+        ++calls_;
+        if (result_ != 0) {
+            *httpStatus = 503;
+            return result_;
+        }
+        const SocketIPAddressNode node(TryUTextToIPAddress(U8("127.0.0.1")), port_, true);
+        if (!socket->ConnectSocket(node)) return -1;
+        *httpStatus = 200;
+        heartbeat = 30;
+        return 0;
+    }
+
+private:
+    int& calls_;
+    int& result_;
+    std::uint16_t port_;
+};
+
+struct World {
+    World()
+        : manager([this] { return now; },
+                  std::make_unique<FakeConnector>(calls, result, listener.port)) {}
+    void Configure(const std::string& address, bool registered = true, int retries = 4) {
+        PersistentConnectionSettings settings;
+        settings.data.enabled = true;
+        settings.data.retryLimit = static_cast<std::uint8_t>(retries);
+        settings.data.retryIntervalSeconds = 180;
+        settings.relayAddress = address;
+        settings.credentials = [this] {
+            ++credentialCalls;
+            return ClientAuthenticationCredentials();
+        };
+        manager.ConfigurePersistentConnection(settings, registered);
+    }
+    void Step() { manager.HandleConnection(sockets, ioMan); }
+    // Prepares and opens: 60 seconds after preparing, the next step connects.
+    void OpenNow() {
+        manager.PreparePersistentConnection();
+        now += 61 * second;
+        Step();
+    }
+
+    LoopbackListener listener;
+    std::uint64_t now = 1000 * second;
+    int calls = 0;
+    int result = 0;
+    int credentialCalls = 0;
+    std::vector<int> sockets{7};
+    RecordingIOMan ioMan;
     PersistentConnectionManager manager;
-    EXPECT_FALSE(manager.IsEnabled());
-    EXPECT_FALSE(manager.StartPersistentUDPListener(52311));
+};
 
-    PersistentConnectionData data;
-    data.enabled = true;
-    data.listenPort = 52311;
-    data.computerId = 4242;
-    data.retryLimit = 100;
-    data.retryIntervalSeconds = 1;
-    manager.ConfigurePersistentConnection(data, true);
-    EXPECT_TRUE(manager.IsEnabled());
-    const PersistentConnectionData kept = manager.GetConfiguration();
-    EXPECT_EQ(kept.listenPort, 52311);
-    EXPECT_EQ(kept.computerId, 4242u);
-    EXPECT_EQ(kept.retryLimit, 100);
-    EXPECT_EQ(kept.retryIntervalSeconds, 1u);
+TEST(PersistentConnectionManager, RelayAddressCases) {
+    struct Case {
+        const char* address;
+        bool registered;
+        const char* host;
+        std::uint16_t port;
+        int credentialCalls;
+    };
+    const Case cases[] = {
+        {"relay-a:52312", true, "relay-a", 52312, 1},
+        {"h:x1", true, "h", 52311, 0},
+        {"a:b:c", true, "", 52311, 0},
+        {"relay-a", true, "", 52311, 0},
+        {"", true, "", 52311, 0},
+        {"relay-a:52312", false, "", 52311, 0},
+        {"relay-a:99999", true, "relay-a", 52311, 0},
+    };
+    for (const Case& c : cases) {
+        World world;
+        world.Configure(c.address, c.registered);
+        const PersistentConnectionData data = world.manager.GetConfiguration();
+        EXPECT_EQ(data.relayHost, c.host) << c.address;
+        EXPECT_EQ(data.relayPort, c.port) << c.address;
+        EXPECT_EQ(world.credentialCalls, c.credentialCalls) << c.address;
+        if (c.credentialCalls != 0) {
+            EXPECT_TRUE(data.credentials.forceHttps);
+        }
+    }
+}
 
-    // The loop turns the manager off when the setting went off.
-    manager.SetEnabled(false);
-    EXPECT_FALSE(manager.IsEnabled());
+TEST(PersistentConnectionManager, OpensSixtySecondsAfterPreparing) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.manager.PreparePersistentConnection();
+    world.now += 59 * second;
+    world.Step();
+    EXPECT_EQ(world.calls, 0);
+    EXPECT_TRUE(world.manager.IsOpening());
+    world.now += 2 * second;
+    world.Step();
+    EXPECT_EQ(world.calls, 1);
+    EXPECT_TRUE(world.manager.IsOpen());
+    EXPECT_TRUE(world.ioMan.Has("OpenPersistentConnection: socket opened successfully."));
+    ASSERT_EQ(world.sockets.size(), 2u);
+    EXPECT_TRUE(world.manager.IsPersistentConnection(world.sockets[1]));
+    EXPECT_FALSE(world.manager.IsPersistentConnection(-1));
+    EXPECT_EQ(world.manager.GetHeartbeatIntervalSeconds(), 30u);
 
-    manager.ReceivedHeartbeat(600);
-    manager.ReceivedHeartbeat(900);
-    EXPECT_EQ(manager.GetHeartbeatIntervalSeconds(), 900u);
-    EXPECT_EQ(manager.GetHeartbeatCount(), 2u);
+    // The main thread's close request takes effect at the next step.
+    world.manager.ClosePersistentConnection();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Closing);
+    world.Step();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Closed);
+    EXPECT_EQ(world.sockets, std::vector<int>{7});
+    world.manager.ClosePersistentConnection();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Closed);
+}
 
-    bool seen = false;
-    std::thread listener([&] { seen = manager.GetUDPMessageReceived(); });
+TEST(PersistentConnectionManager, AReachabilityPingCancelsTheOpen) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.manager.PreparePersistentConnection();
+    world.now += 10 * second;
+    world.manager.SetUDPMessageReceived(true);
+    world.Step();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Closed);
+    EXPECT_TRUE(world.ioMan.Has("OpenPersistentConnection: UDP received."));
+    EXPECT_EQ(world.calls, 0);
+}
+
+TEST(PersistentConnectionManager, UnregisteredStaysOpeningSilently) {
+    World world;
+    world.Configure("127.0.0.1:52311", false);
+    world.manager.PreparePersistentConnection();
+    for (int pass = 0; pass < 5; ++pass) {
+        world.now += 100 * second;
+        world.Step();
+    }
+    EXPECT_TRUE(world.manager.IsOpening());
+    EXPECT_TRUE(world.ioMan.lines.empty());
+    EXPECT_EQ(world.calls, 0);
+}
+
+TEST(PersistentConnectionManager, DisabledDoesNothing) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.manager.SetEnabled(false);
+    world.manager.PreparePersistentConnection();
+    world.now += 100 * second;
+    world.Step();
+    EXPECT_TRUE(world.manager.IsOpening());
+    EXPECT_EQ(world.calls, 0);
+}
+
+TEST(PersistentConnectionManager, SilentRelayIsRecycledAtTheFourthCheck) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.OpenNow();
+    ASSERT_TRUE(world.manager.IsOpen());
+    const std::uint64_t opened = world.now;
+    for (int check = 1; check <= 3; ++check) {
+        world.now = opened + check * 35 * second - 1;
+        world.Step();
+        world.now = opened + check * 35 * second;
+        world.Step();
+        EXPECT_TRUE(world.manager.IsOpen()) << check;
+    }
+    world.now = opened + 140 * second;
+    world.Step();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+    EXPECT_TRUE(world.ioMan.Has("PersistentConnection Heartbeat is not received three times in "
+                                "a row, recycling the Persistent Connection."));
+    EXPECT_EQ(world.sockets, std::vector<int>{7});
+}
+
+TEST(PersistentConnectionManager, HeartbeatsKeepItOpenAndZeroTurnsChecksOff) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.OpenNow();
+    for (int i = 0; i < 6; ++i) {
+        world.now += 34 * second;
+        world.manager.ReceivedHeartbeat(30);
+        world.Step();
+    }
+    EXPECT_TRUE(world.manager.IsOpen());
+    world.manager.ReceivedHeartbeat(0);
+    world.now += 1000 * second;
+    for (int i = 0; i < 5; ++i)
+        world.Step();
+    EXPECT_TRUE(world.manager.IsOpen());
+    EXPECT_TRUE(world.ioMan.Has("Persistent heartbeat received."));
+}
+
+TEST(PersistentConnectionManager, FailedOpensRetryUpToTheLimit) {
+    World world;
+    world.result = 4;
+    world.Configure("127.0.0.1:52311", true, 1);
+    world.OpenNow();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+    EXPECT_TRUE(world.ioMan.Has(
+        "OpenPersistentConnection: open socket failed with error code 4. Http status code is 503"));
+    // The retry interval runs from the preparation, then from each retry.
+    world.now += 118 * second;
+    world.Step();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+    world.now += 1 * second;
+    world.Step();
+    EXPECT_TRUE(world.manager.IsOpening());
+    world.now += 61 * second;
+    world.Step();
+    EXPECT_EQ(world.calls, 2);
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+    world.now += 119 * second;
+    world.Step();
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Closed);
+
+    World once;
+    once.result = 4;
+    once.Configure("127.0.0.1:52311", true, 0);
+    once.OpenNow();
+    once.now += 180 * second;
+    once.Step();
+    EXPECT_EQ(once.manager.GetStatus(), PersistentConnectionManager::Closed);
+}
+
+TEST(PersistentConnectionManager, ResetKeepsTheListenerOnlyWhenItIsAlone) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.OpenNow();
+    world.sockets.push_back(9);
+    world.manager.ResetPersistentConnection(world.sockets);
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+    EXPECT_EQ(world.sockets, (std::vector<int>{7, 9}));
+    EXPECT_FALSE(world.manager.IsUDPListening());
+
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, pair), 0);
+    close(pair[1]);
+    std::vector<int> alone{pair[0]};
+    world.manager.ResetPersistentConnection(alone);
+    EXPECT_EQ(alone, std::vector<int>{-1});
+    EXPECT_TRUE(world.manager.IsUDPListening());
+    EXPECT_EQ(world.manager.CopyPersistentUDPListener(), pair[0]);
+    EXPECT_FALSE(world.manager.IsUDPListening());
+    close(pair[0]);
+}
+
+TEST(PersistentHeaderHandler, RequestLines) {
+    PersistentHeaderHandler handler(12345);
+    CopiedUString<UTF8> headers;
+    handler.ProcessRequestHeader(headers);
+    EXPECT_EQ(EncodingCast<std::string>(headers.Ref()),
+              "User-Agent: (Tarnel ZELClient 10.0.16.61)\r\n"
+              "x-zel-persistent-header: 1\r\n"
+              "x-tarnel-ridezevi-computerid: 12345\r\n"
+              "Connection: Keep-Alive\r\n");
+}
+
+TEST(PersistentHeaderHandler, HeartbeatFrequencyOnlyAtALineStart) {
+    struct Case {
+        const char* head;
+        std::uint32_t frequency;
+    };
+    const Case cases[] = {
+        {"http/1.1 200 ok\r\nx-tarnel-persistent-hb-frequency: 30\r\n", 30},
+        {"http/1.1 200 ok\nx-tarnel-persistent-hb-frequency:\t 45", 45},
+        {"http/1.1 200 ok\r\nx-note: x-tarnel-persistent-hb-frequency: 30\r\n", 0},
+        {"http/1.1 200 ok\r\nx-note: x-tarnel-persistent-hb-frequency: 30\r\n"
+         "x-tarnel-persistent-hb-frequency: 60\r\n",
+         60},
+        {"http/1.1 200 ok\r\nx-tarnel-persistent-hb-frequency: soon\r\n", 0},
+        {"http/1.1 200 ok\r\nX-Tarnel-Persistent-Hb-Frequency: 30\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        PersistentHeaderHandler handler(1);
+        handler.ProcessResponseHeader(EncodingCast<UStringRef<UTF8>>(c.head));
+        EXPECT_EQ(handler.heartbeatFrequency, c.frequency) << c.head;
+    }
+    PersistentHeaderHandler status(1);
+    status.ProcessResponseHeader(U8("http/1.1 200 ok\r\nx-tarnel-ridezevi-status: 1\r\n"));
+    EXPECT_EQ(EncodingCast<std::string>(status.HeaderResult(1).Ref()), "1");
+}
+
+// A UDP receiver on the loopback address; the manager's listen port is its port.
+TEST(PersistentConnectionManager, ForwardMessageCutsAt512Bytes) {
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &size);
+
+    World world;
+    PersistentConnectionSettings settings;
+    settings.data.enabled = true;
+    settings.data.listenPort = ntohs(address.sin_port);
+    world.manager.ConfigurePersistentConnection(settings, false);
+    world.Step();
+
+    std::vector<std::uint8_t> big(600, 'x');
+    world.manager.ForwardMessage("127.0.0.1", 600, big.data());
+    char buffer[1024];
+    ssize_t got = recv(receiver, buffer, sizeof buffer, 0);
+    EXPECT_EQ(got, 512);
+
+    const std::uint8_t small[] = {'a', 'b'};
+    world.manager.ForwardMessage("127.0.0.1", 2, small);
+    got = recv(receiver, buffer, sizeof buffer, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "abDONE");
+    EXPECT_TRUE(world.ioMan.Has("Sent UDP message to 127.0.0.1."));
+    close(receiver);
+}
+
+TEST(PersistentConnectionManager, ReadFromAnotherThread) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    EXPECT_TRUE(world.manager.IsEnabled());
+    bool seen = true;
+    std::thread listener([&] { seen = world.manager.GetUDPMessageReceived(); });
     listener.join();
     EXPECT_FALSE(seen);
-    manager.SetUDPMessageReceived(true);
-    std::thread again([&] { seen = manager.GetUDPMessageReceived(); });
+    world.manager.SetUDPMessageReceived(true);
+    std::thread again([&] { seen = world.manager.GetUDPMessageReceived(); });
     again.join();
     EXPECT_TRUE(seen);
+    world.manager.SetEnabled(false);
+    EXPECT_FALSE(world.manager.IsEnabled());
 }
 
 TEST(PersistentConnectionManager, AnInstalledManagerAnswersUntilRemoved) {

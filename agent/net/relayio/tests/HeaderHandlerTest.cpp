@@ -85,6 +85,38 @@ TEST(HeaderHandlerTest, BackChannelFlagFollowsEachHead) {
     EXPECT_FALSE(handler.sendBackChannel);
 }
 
+// A field counts only where it starts a line; the status only on the first line. A value that
+// holds another field's name, or a field name inside another header's name, changes nothing.
+TEST(HeaderHandlerTest, FieldsMatchOnlyAtALineStart) {
+    struct Case {
+        const char* head;
+        long status;
+        std::uint64_t length;
+        bool missing;
+        bool backChannel;
+    };
+    const Case cases[] = {
+        {"http/1.1 200 ok\rx-note: content-length: 9\r", 200, 77, false, false},
+        {"http/1.1 200 ok\rx-content-length: 9\r", 200, 77, false, false},
+        {"http/1.1 200 ok\rx-note: x-zel-sendbackchannel: 1\r", 200, 77, false, false},
+        {"http/1.1 200 ok\rx-note: a\rcontent-length: 9\r", 200, 9, false, false},
+        {"http/1.1 200 ok\nx-zel-sendbackchannel: 1\n", 200, 77, false, true},
+        {"x-note: http/1.1 404\rcontent-length: 9\r", 5, 9, false, false},
+        {"http/1.1 200 ok\rlocation: http/1.0 301\r", 200, 77, false, false},
+        {"status http/1.1 404\r", 5, 77, false, false},
+    };
+    for (const Case& c : cases) {
+        HeaderHandler handler(U8("a"));
+        handler.httpStatus = 5;
+        handler.contentLength = 77;
+        handler.ProcessResponseHeader(EncodingCast<UStringRef<UTF8>>(c.head));
+        EXPECT_EQ(handler.httpStatus, c.status) << c.head;
+        EXPECT_EQ(handler.contentLength, c.length) << c.head;
+        EXPECT_EQ(handler.contentLengthMissing, c.missing) << c.head;
+        EXPECT_EQ(handler.sendBackChannel, c.backChannel) << c.head;
+    }
+}
+
 TEST(HeaderHandlerTest, RequestLines) {
     struct Case {
         unsigned long rate;
