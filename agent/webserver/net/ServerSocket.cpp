@@ -66,9 +66,9 @@ std::vector<IPAddressUnified> GetIPAddressListForBind(HTTPServerLogger& logger,
         const UStringRef<UTF8> entryText = TextOf(entry);
         const IPAddressUnified address = TryUTextToIPAddress(entryText);
         if (!address.IsValid()) {
-            logger.Critical(LogText(U8("Illegal binding-address specification: {msg}"), entryText));
+            logger.Critical(LogText(U8("Illegal binding-address entry: {msg}"), entryText));
         } else if (IsLinkLocalWithoutZone(address)) {
-            logger.Critical(LogText(U8("Illegal binding-address specification: {addr} is a "
+            logger.Critical(LogText(U8("Illegal binding-address entry: {addr} is a "
                                        "link-local IPV6 address and thus requires a zone index."),
                                     entryText));
         } else if (std::find(list.begin(), list.end(), address) != list.end()) {

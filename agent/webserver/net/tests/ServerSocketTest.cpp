@@ -65,21 +65,21 @@ TEST_F(ServerSocketTest, BindAddressLists) {
     } cases[] = {
         {"", {dualStack ? "::" : "0.0.0.0"}, {}},
         {"127.0.0.1; 127.0.0.1", {"127.0.0.1"}, {"Ignoring duplicate address: 127.0.0.1"}},
-        {"127.0.0.1;", {"127.0.0.1"}, {"Illegal binding-address specification: "}},
-        {" 127.0.0.1 ;; ::1 ", {"127.0.0.1", "::1"}, {"Illegal binding-address specification: "}},
+        {"127.0.0.1;", {"127.0.0.1"}, {"Illegal binding-address entry: "}},
+        {" 127.0.0.1 ;; ::1 ", {"127.0.0.1", "::1"}, {"Illegal binding-address entry: "}},
         {"fe80::1",
          {},
-         {"Illegal binding-address specification: fe80::1 is a link-local IPV6 address and thus "
+         {"Illegal binding-address entry: fe80::1 is a link-local IPV6 address and thus "
           "requires a zone index."}},
         {"fe80::1%2", {"fe80::1%2"}, {}},
         {"febf::1",
          {},
-         {"Illegal binding-address specification: febf::1 is a link-local IPV6 "
+         {"Illegal binding-address entry: febf::1 is a link-local IPV6 "
           "address and thus requires a zone index."}},
         {"fec0::1", {"fec0::1"}, {}},
         {"10.0.0.1; example; ::ffff:10.0.0.1",
          {"10.0.0.1", "::ffff:a00:1"},
-         {"Illegal binding-address specification: example"}},
+         {"Illegal binding-address entry: example"}},
     };
     for (const auto& c : cases) {
         logger.Clear();
