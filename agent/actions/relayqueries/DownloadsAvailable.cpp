@@ -21,15 +21,6 @@ void AvailabilityLog(std::string_view text) {
     Registration().LogEntry(text);
 }
 
-void SetAvailabilityProxySettings() {
-    OptionsManager& options = OptionsManager::The();
-    gAuthHandler.Set(StdToUTF8Ref(options.GetProxyUser()), StdToUTF8Ref(options.GetProxyPass()),
-                     StdToUTF8Ref(options.GetProxyDomain()), {}, {},
-                     StdToUTF8Ref(options.GetProxyServer()), options.GetProxyPort(),
-                     options.GetEncryptedProxyCredInUse(), options.GetRequireTLS12(),
-                     options.GetIPFamilyPreferred());
-}
-
 bool Unregistered(std::uint64_t actionId) {
     if (!RegistrationManager::Control().IsUnregistered()) return false;
     AvailabilityDownloadDebug("client is unregistered", actionId);
@@ -49,7 +40,7 @@ bool DownloadsAvailable(std::uint64_t actionId, const URL& relayUrl,
     const std::string id = std::to_string(actionId);
     const std::string url = relay + "/" + id + "/0";
     RIDezeviHeaderHandler handler(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
-    SetAvailabilityProxySettings();
+    SetRelayQuestionProxySettings();
     AvailabilityLog("DownloadsAvailable: checking for '" + url + "'");
     unsigned long long bytes = 0;
     TransportStatus transport;

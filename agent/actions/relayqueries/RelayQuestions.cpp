@@ -18,20 +18,19 @@
 
 AuthenticationHandler gAuthHandler;
 
-namespace {
-
-void QuestionLog(std::string_view text) {
-    Registration().LogEntry(text);
-}
-
-// The proxy settings of the options.
-void SetQuestionProxySettings() {
+void SetRelayQuestionProxySettings() {
     OptionsManager& options = OptionsManager::The();
     gAuthHandler.Set(StdToUTF8Ref(options.GetProxyUser()), StdToUTF8Ref(options.GetProxyPass()),
                      StdToUTF8Ref(options.GetProxyDomain()), {}, {},
                      StdToUTF8Ref(options.GetProxyServer()), options.GetProxyPort(),
                      options.GetEncryptedProxyCredInUse(), options.GetRequireTLS12(),
                      options.GetIPFamilyPreferred());
+}
+
+namespace {
+
+void QuestionLog(std::string_view text) {
+    Registration().LogEntry(text);
 }
 
 // scheme "://" host "/" registration CGI "?RequestType=" type
@@ -92,7 +91,7 @@ bool GetRelayInfo(std::string_view host, const URLInfo& gatherUrl) {
     const std::string url = RelayControlUrl(gatherUrl, host, cVERSION_STRING);
     RIDezeviHeaderHandler handler(
         U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:"), U8("x-dravin-site-gather-url:")});
-    SetQuestionProxySettings();
+    SetRelayQuestionProxySettings();
     QuestionLog("GetRelayInfo: checking '" + url + "'");
     const TransportStatus status =
         GetURLTrySslFirst(URL(StdToUTF8Ref(url)), handler, "GetRelayInfo");
@@ -123,7 +122,7 @@ std::uint64_t GetIdOfRelay(std::string_view host, const URLInfo& gatherUrl) {
     const std::string url = RelayControlUrl(gatherUrl, host, cGETCOMPUTERID_STRING);
     RIDezeviHeaderHandler handler(U8("Tarnel ZELClient"),
                                   {U8("x-tarnel-ridezevi-getcomputerid-result:")});
-    SetQuestionProxySettings();
+    SetRelayQuestionProxySettings();
     QuestionLog("GetIdOfRelay: checking '" + url + "'");
     const TransportStatus status =
         GetURLTrySslFirst(URL(StdToUTF8Ref(url)), handler, "GetIdOfRelay");
@@ -153,7 +152,7 @@ bool IsDescendant(std::uint64_t computerId, const URLInfo& gatherUrl) {
     QuestionLog("IsDescendant: checking '" + url + "'");
     RIDezeviHeaderHandler handler(U8("Tarnel ZELClient"),
                                   {U8("x-tarnel-ridezevi-isdescendant-result:")});
-    SetQuestionProxySettings();
+    SetRelayQuestionProxySettings();
     const TransportStatus status =
         GetURLTrySslFirst(URL(StdToUTF8Ref(url)), handler, "IsDescendant");
     const std::string value = ValueOf(handler, 1);

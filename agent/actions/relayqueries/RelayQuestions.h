@@ -18,6 +18,9 @@ class RIDezeviHeaderHandler;
 // request, its client credentials lent for the request only.
 extern AuthenticationHandler gAuthHandler;
 
+// Sets gAuthHandler from the options' proxy settings, before each question to a relay.
+void SetRelayQuestionProxySettings();
+
 // The agent is asked to stop.
 bool GetStop();
 // The request of the questions: HTTPS wanted, client authentication not required; a relay that
