@@ -266,7 +266,8 @@ class Builder:
             self.encryption_certificate())
         role = ("foreign-owner" if self.fault("foreign-masthead") else
                 "test-owner" if self.fault("test-registrar") else
-                "operator" if self.fault("operator-masthead") else "owner")
+                "operator" if self.fault("operator-masthead") else
+                "secure-owner" if getattr(self.options, "secure_license", False) else "owner")
         document = mime.signed_message(entity, mime.Signer.of(self.authority, role))
         if self.fault("altered-masthead"):
             document = documents.swap_case_after(document, b"\r\norganization: ")
