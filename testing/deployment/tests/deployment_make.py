@@ -364,6 +364,12 @@ class FaultsTest(support.Folder):
         self.assertIn(b"issuer=CN = ActionSite Registrar:Secure License", certificates)
         # The sites are signed by the owner as before.
         self.assertEqual(verify(os.path.join(out, "sites/actionsite/2/list"), root).returncode, 0)
+        # The relay's TLS chain goes through the secure-license registrar.
+        chain = os.path.join(out, "relay", "tls-chain.pem")
+        result = support.openssl("verify", "-purpose", "sslserver", "-CAfile", root,
+                                 "-untrusted", chain, "-verify_ip", "127.0.0.1", chain)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(read(os.path.join(support.ca_folder(), "secure-registrar.pem")), read(chain))
 
     def test_unsigned_list(self):
         out, _ = self.make("--fault", "unsigned-list@opsite1")

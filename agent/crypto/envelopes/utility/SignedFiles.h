@@ -4,6 +4,8 @@
 #pragma once
 
 #include "agent/crypto/envelopes/utility/HashAlgorithmStrings.h"
+#include "agent/crypto/pkcs7/PKCS7Objects.h"
+#include "agent/crypto/stores/CertificateStacks.h"
 #include "foundation/io/cryptoseam/CryptoTypes.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/filelocation/FileLocation.h"

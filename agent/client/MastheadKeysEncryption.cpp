@@ -1,0 +1,29 @@
+// The command line's masthead-derived key encryption over the protected secrets.
+#include "agent/client/MastheadKeysEncryption.h"
+
+#include "agent/main/commands/MastheadDerivedKeysEncryptor.h"
+#include "agent/secrets/MastheadDerivedKeysEncryptor.h"
+
+namespace {
+
+class SecretsMastheadKeys : public ::MastheadDerivedKeysEncryptor {
+public:
+    bool IsUStringEncrypted(const FileLocation&, std::string_view text) override {
+        return secrets::MastheadDerivedKeysEncryptor::IsUStringEncrypted(std::string(text));
+    }
+    std::string DecryptUString(const FileLocation& masthead, std::string_view text) override {
+        return secrets::MastheadDerivedKeysEncryptor::The(masthead).DecryptUString(
+            std::string(text));
+    }
+    std::string EncryptUString(const FileLocation& masthead, std::string_view text) override {
+        return secrets::MastheadDerivedKeysEncryptor::The(masthead).EncryptUString(
+            std::string(text));
+    }
+};
+
+} // namespace
+
+void InstallMastheadKeysEncryption() {
+    static SecretsMastheadKeys encryption;
+    ::MastheadDerivedKeysEncryptor::Install(&encryption);
+}
