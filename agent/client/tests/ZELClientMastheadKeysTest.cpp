@@ -73,6 +73,13 @@ protected:
 };
 
 TEST_P(ZELClientMastheadKeysTest, AnEncryptedPasswordEnrolsTheAgentUnderAnotherComputerName) {
+    // The usage says what such a text is worth.
+    const std::string help = work.Child("help.txt");
+    Testing::RunProgram(Command({"-help"}), Environment(), help, 60s);
+    EXPECT_NE(ReadFile(help).find("ZELClient -encrypt [text [file]]\n"), std::string::npos)
+        << ReadFile(help);
+    EXPECT_NE(ReadFile(help).find("it only keeps a password from casual sight"), std::string::npos);
+
     // "-encrypt" with the installed masthead.
     const std::string printed = work.Child("encrypt.txt");
     Testing::RunProgram(Command({"-encrypt", cEnrolmentPassword}, true), Environment(), printed,
