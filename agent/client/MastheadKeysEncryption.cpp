@@ -8,6 +8,8 @@ namespace {
 
 class SecretsMastheadKeys : public ::MastheadDerivedKeysEncryptor {
 public:
+    // The prefix alone tells: a plain enrolment password needs no masthead key, and a masthead
+    // without a secure-license signer (which has none) must not fail its enrolment.
     bool IsUStringEncrypted(const FileLocation&, std::string_view text) override {
         return secrets::MastheadDerivedKeysEncryptor::IsUStringEncrypted(std::string(text));
     }

@@ -2,7 +2,7 @@
 // secure-license registrar: "-encrypt" prints a "+ZEL+" text, "-setSettings" stores it and the
 // proxy password protected, and the agent started under another computer name enrols with the
 // decrypted password at the relay's manual key exchange and protects the values again under its
-// new name.
+// new name. A plain enrolment password enrols with a masthead that has no such signer.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/secrets/SystemDerivedKeyEncryptor.h"
 #include "agent/secrets/UnixSystemKeyMaterial.h"
@@ -149,6 +149,19 @@ TEST_P(ZELClientMastheadKeysTest, AnEncryptedPasswordEnrolsTheAgentUnderAnotherC
     EXPECT_FALSE(ProtectedUnder(reprotected, firstName, cProxyPassword));
     EXPECT_TRUE(ProtectedUnder(StoredValue("_ZELClient_SecureRegistration"), cOtherName, ""));
     ExpectNoPlainSecret();
+}
+
+// A plain enrolment password needs no masthead-derived key: with a masthead that no
+// secure-license owner signed, the agent enrols with it as given.
+TEST_P(ZELClientProgramTest, APlainEnrolmentPasswordEnrolsWithAnyMasthead) {
+    ApplySettings({{"_ZELClient_SecureRegistration", cEnrolmentPassword},
+                   {"_ZELClient_RelaySelect_TertiaryRelayList", "127.0.0.1"}},
+                  HeldComputerId());
+    relay->Set("manual-password", cEnrolmentPassword);
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Successfully collected client certificate.", 300s)) << LogTail();
+    ASSERT_TRUE(WaitForLog("Report posted successfully", 300s)) << LogTail();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientMastheadKeysTest, ::testing::Values("C.UTF-8", "C"),
