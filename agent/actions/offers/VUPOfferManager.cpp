@@ -2,7 +2,7 @@
 // relevance changes with the re-evaluation of correlated offers, acceptance and withdrawal.
 #include "agent/actions/offers/VUPOfferManager.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/offers/OfferAgentServices.h"
 #include "agent/actions/offers/OfferHeaderReader.h"

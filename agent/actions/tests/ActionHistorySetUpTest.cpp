@@ -4,7 +4,7 @@
 // offer manager; the questions about post-action commands, issue dates and groups answering none.
 #include "agent/actions/ActionManager.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/eval/history/ActionHistoryIO.h"

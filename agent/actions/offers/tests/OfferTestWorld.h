@@ -4,7 +4,7 @@
 // the locale of the parameter ("C" or "C.UTF-8").
 #pragma once
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/offers/OfferAgentServices.h"
 #include "agent/actions/offers/OfferHeaderReader.h"
 #include "agent/actions/offers/VUPOfferManager.h"
