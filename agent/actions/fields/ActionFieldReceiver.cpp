@@ -112,7 +112,7 @@ void BoundedTextFiller::Receive(ConstData bytes) {
 ActionFieldReceiver::ActionFieldReceiver(ActionData& target, bool evaluateEveryActivateWhen,
                                          bool contextFieldsOnly)
     : ActionFieldReceiver(target, evaluateEveryActivateWhen, contextFieldsOnly,
-                          &TheAgentInspectorContext()) {}
+                          contextFieldsOnly ? nullptr : &TheAgentInspectorContext()) {}
 
 ActionFieldReceiver::ActionFieldReceiver(ActionData& target, bool evaluateEveryActivateWhen,
                                          bool contextFieldsOnly, InspectorContext* context)
