@@ -130,6 +130,35 @@ void ActionManager::AddRelevantAction(MessageLocation& location, std::uint32_t i
     relevantActions.AddRelevantAction(location, index, reset);
 }
 
+void ActionManager::TriggerDownloadsBlockedByBusy() {
+    PendingList::TriggerBlockedByBusy();
+}
+
+void ActionManager::RemoveFromDownloadPendingList(std::uint64_t actionId) {
+    PendingList::RemoveFromList(actionId);
+}
+
+void ActionManager::ReceivedDownloadPing(std::uint64_t actionId) {
+    PendingList::SetReceivedPing(actionId);
+}
+
+void ActionManager::ReceivedDownloadCRCPing(std::uint32_t crc) {
+    PendingList::SetReceivedCRCPing(crc);
+}
+
+void ActionManager::NonTimerTriggerPendingDownloads() {
+    nonTimerTrigger = true;
+    PendingList::TriggerRetries();
+}
+
+bool ActionManager::HasReceivedDownloadPing() const {
+    return PendingList::HasRecievedPing();
+}
+
+DownloadManager::Status ActionManager::DownloadStatus(std::uint64_t actionId) const {
+    return PendingList::GetStatus(actionId);
+}
+
 bool ActionManager::IsRelevantAction(std::uint64_t actionId) {
     return ::IsRelevantAction(relevantActions, AdviceList::TheAdviceList(), actionId);
 }
