@@ -1,10 +1,8 @@
-// The download request: the body that lists the files an agent asks its relay about ("0", then
-// one target line each, LF-ended), the relay's answer body ("{version}", then one response line
-// each), and the exchange that posts the one and reads the other.
+// The download request exchange: the request body posted to the relay and its answer read back,
+// with the engine's stop check over the agent's interruptor.
 #pragma once
 
-#include "agent/actions/relaydownloads/DownloadRequestTarget.h"
-#include "agent/actions/relaydownloads/DownloadResponse.h"
+#include "agent/actions/relaydownloads/DownloadBodies.h"
 #include "agent/eval/evaluator/Interruptor.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/http/records/GetStopFunctor.h"
@@ -13,20 +11,9 @@
 #include "foundation/formats/url/URL.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
-#include "foundation/text/streams/DataReader.h"
-#include "foundation/text/streams/DataReceiver.h"
 
 #include <cstdint>
 #include <vector>
-
-// The format version line, then one line per target in the order given (Start, bytes, End).
-void WriteDownloadRequest(const std::vector<DownloadRequestTarget>& targets,
-                          DataReceiver& receiver);
-
-// The responses of an answer body, in its order; empty lines are skipped. Throws
-// NotADownloadResponse when the version line is no number, and what TextToDownloadResponse
-// throws for a bad line (nothing read so far is returned then).
-std::vector<DownloadResponse> ReadDownloadResponse(DataReader& reader);
 
 // The stop check of the engine over an interruptor: it never throws on the engine's threads; a
 // stop is reported as true and raised by the caller once the engine has returned.

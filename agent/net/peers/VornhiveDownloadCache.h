@@ -1,24 +1,73 @@
 // VornhiveDownloadCache: the cache of downloads that this agent shares with peer agents on its
-// subnet. This first form shares nothing: it keeps the deployment id of the action site, the
-// peer-sharing settings it was last given and the flag that lets it answer peers, which stays
-// false. The operations are virtual so that a test can install a cache of its own.
+// subnet. It keeps one request per wanted file hash with the state of the search for peers, runs
+// the election in which agents wanting the same file decide (by priority, then by the lower
+// computer id) which one fetches it from the relay, answers peers from its cache folder, learns
+// which peers offer a file and gives download jobs the URL of one. Datagrams go out through a
+// transport the agent installs; the clock, the sleep and the random draws can be replaced.
+// The operations are virtual so that a test can install a cache of its own.
 #pragma once
+
+#include "agent/net/peers/VornhiveDownloadConfiguration.h"
+#include "agent/net/peers/VornhivePeerMessage.h"
+#include "agent/net/peers/VornhiveTargetRequest.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The peer-sharing settings, taken from the options by the caller.
-struct PeerCacheSettings {
-    bool enabled = false;
+// The states of a file request; 1, 3 and 4 are also the kinds of the peer datagrams.
+enum VornhiveTargetRequestStatus : std::int32_t {
+    Eligibility = 1,
+    WaitingRemote = 2,
+    Downloading = 3,
+    Available = 4,
 };
 
-class VornhiveDownloadCache {
+// The peer-sharing settings, read from the options by the agent.
+struct PeerCacheSettings {
+    bool enabled = false;
+    bool passive = false;
+    bool broadcast = false;
+    bool useNoSpaceDownload = false;
+    // A relay, server or plug-in portal installed on this computer disables peer sharing.
+    bool localServices = false;
+    std::int32_t priority = 100;
+    std::uint64_t computerId = 0;
+    std::uint16_t listenPort = 52311;
+    ResolveHostAddressesOrderingMode familyMode = ResolveHostAddressesOrderingMode::IPV4ThenIPV6;
+    std::uint32_t retryLimit = 6;
+    std::int32_t multicastIntervalMs = 10;
+    std::uint32_t responseTimeoutSeconds = 30;
+    std::uint32_t waitingRemoteTimeoutSeconds = 300;
+    std::int32_t sendDownloadTimeoutSeconds = 120;
+    std::string excludedSubnetList;
+    // The folder of the shared files, each named by its hash.
+    std::string cacheFolder;
+};
+
+// Where peer datagrams go: one peer, the multicast groups, or every broadcast address.
+class VornhivePeerTransport {
 public:
-    VornhiveDownloadCache() = default;
-    virtual ~VornhiveDownloadCache();
+    virtual ~VornhivePeerTransport() = default;
+    virtual void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
+                            std::uint16_t port) = 0;
+    virtual void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                               ResolveHostAddressesOrderingMode mode) = 0;
+    virtual void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port) = 0;
+};
+
+class VornhiveDownloadCache : public VornhiveDownloadConfiguration {
+public:
+    VornhiveDownloadCache();
+    ~VornhiveDownloadCache() override;
     VornhiveDownloadCache(const VornhiveDownloadCache&) = delete;
     VornhiveDownloadCache& operator=(const VornhiveDownloadCache&) = delete;
 
@@ -27,31 +76,99 @@ public:
     // Puts `cache` in place of the agent's own (null: back to it); the caller keeps it alive.
     static void Install(VornhiveDownloadCache* cache);
 
-    // Start-up configuration, and again when the settings changed.
+    // Start-up configuration: everything, unless local services disable sharing. A time-out
+    // pair whose waiting-remote time is not above twice the send-download time is ignored.
     virtual void ConfigurePeerCache(const PeerCacheSettings& settings);
+    // Later: only the passive flag, priority, multicast interval, response time-out and the
+    // no-space download flag change.
     virtual void ReconfigurePeerCache(const PeerCacheSettings& settings);
     PeerCacheSettings GetSettings() const;
 
-    // The deployment id from the action-site masthead.
-    virtual void UpdateDeploymentId(std::string_view id);
-    std::string GetDeploymentId() const;
+    // The deployment id of the action-site masthead (0: unknown).
+    virtual void UpdateDeploymentId(std::uint32_t id);
+    std::uint32_t GetDeploymentId() const { return deploymentId_; }
+    // The UDP listener is enabled and the agent registered.
+    void SetListening(bool value) { listening_ = value; }
 
-    // A peer-cache notice from the relay: its text, two numbers and the first `second` bytes of
-    // `data`. This form shares nothing, so the notice changes nothing.
-    virtual void ReceivedCommand(std::string_view /*text*/, std::uint32_t /*first*/,
-                                 std::uint32_t /*second*/, const std::uint8_t* /*data*/) {}
-    // Whether this agent shares downloads with its peers; not yet.
-    virtual bool IsPeerClientActive() const { return false; }
-    // A file with this hash has entered the peer cache; nothing listens yet.
-    virtual void PeerDownloadFileComplete(std::string_view /*hashValue*/) {}
+    // A received peer datagram: the sender's address text, the kind and the payload bytes. An
+    // unreadable payload is logged and never looked up or answered; this agent's own datagrams
+    // and those of another deployment are dropped unlogged.
+    virtual void ReceivedCommand(std::string_view sender, std::uint32_t kind, std::uint32_t length,
+                                 const std::uint8_t* data);
+    // Enabled and not passive.
+    virtual bool IsPeerClientActive() const;
+    // A file with this hash has entered the cache folder: the request becomes Available and the
+    // peers are told.
+    virtual void PeerDownloadFileComplete(std::string_view hashValue);
+
+    // Records the request for the action; a file new to the cache is asked of the peers.
+    void AskPeersForTarget(VornhiveTargetRequest& request, std::uint64_t actionId);
+    // The time-out of the request's state has passed. The caller holds the lock.
+    bool CheckRequestStatusTimeout(const VornhiveTargetRequest& request);
+
+    void ReceivedDownloadRequest(std::string_view sender, const UDPPeerMessagePayload& payload);
+    void ReceivedPeerDownloadingFile(std::string_view sender, const UDPPeerMessagePayload& payload);
+    void ReceivedFileAvailableOnPeer(std::string_view sender, const UDPPeerMessagePayload& payload);
+
+    bool GetDownloadURL(std::string_view hash, URL& url) const override;
+    void RemovePeerFromList(const URL& url, std::string_view hash) const override;
+
+    // Datagrams: unicast to one peer (never from a passive or non-listening agent), and paced
+    // multicast or broadcast (a passive agent sends kind 1 only).
+    void SendPeerMessage(std::string_view address, std::string_view hash,
+                         VornhiveTargetRequestStatus kind);
+    void SendMulticastRequest(std::string_view hash, VornhiveTargetRequestStatus kind,
+                              bool passiveForm);
+    // Waits so that multicasts keep their gaps: none after 60 s of quiet, then 100 ms, 50 ms and
+    // the multicast interval.
+    void SlowdownMulticastMessages();
+    bool DiscardMessage(const UDPPeerMessagePayload& payload) const;
+
+    // The request of `hash`, when there is one (a copy).
+    NullOr<VornhiveTargetRequest> Request(std::string_view hash) const;
 
     // Whether the cache may answer peers.
     bool MayAnswerPeers() const { return mayAnswerPeers; }
     void SetMayAnswerPeers(bool value) { mayAnswerPeers = value; }
 
+    // What the cache runs on; each has the agent's own by default except the transport and the
+    // logs, which the agent installs.
+    void SetTransport(VornhivePeerTransport* transport) { transport_ = transport; }
+    void SetLogs(std::function<void(std::string_view)> agentLog,
+                 std::function<void(std::string_view)> debugLog);
+    void SetClock(std::function<Instant()> clock) { clock_ = std::move(clock); }
+    void SetSleep(std::function<void(std::int64_t milliseconds)> sleep) {
+        sleep_ = std::move(sleep);
+    }
+    void SetRandom(std::function<std::uint32_t()> random32) { random32_ = std::move(random32); }
+
+protected:
+    // The agent log (and the debug log), and the debug log alone.
+    void LogMessage(std::string_view text) const;
+    void LogDebugMessage(std::string_view text) const;
+
 private:
+    std::string BuildPeerMessage(std::string_view hash) const;
+    std::vector<std::uint8_t> Datagram(std::string_view hash, VornhiveTargetRequestStatus kind,
+                                       std::uint32_t priority);
+    bool InCacheFolder(std::string_view hash) const;
+    std::uint32_t OwnPriority() const;
+
     std::atomic<bool> mayAnswerPeers{false};
-    mutable std::mutex lock;
-    PeerCacheSettings settings;
-    std::string deploymentId;
+    mutable std::recursive_mutex lock_;
+    PeerCacheSettings settings_;
+    std::atomic<bool> enabled_{false};
+    std::atomic<bool> passive_{false};
+    std::atomic<bool> listening_{false};
+    std::atomic<std::uint32_t> deploymentId_{0};
+    mutable std::map<std::string, VornhiveTargetRequest, std::less<>> requests_;
+    std::map<std::uint64_t, std::set<std::string>> actionFiles_;
+    std::int32_t sendCounter_ = 0;
+    Instant lastSend_;
+
+    VornhivePeerTransport* transport_ = nullptr;
+    std::function<void(std::string_view)> agentLog_, debugLog_;
+    std::function<Instant()> clock_;
+    std::function<void(std::int64_t)> sleep_;
+    std::function<std::uint32_t()> random32_;
 };

@@ -1,7 +1,7 @@
 // Download request targets and bodies, and reading the relay's answer bodies: the three kinds of
 // target, their text form with the SHA-1 digest first, the order of targets, and answers with
 // blank lines, an unended last line or a bad version line.
-#include "agent/actions/relaydownloads/DownloadRequest.h"
+#include "agent/actions/relaydownloads/DownloadBodies.h"
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
