@@ -33,7 +33,8 @@ std::string Described(const UDPPeerMessagePayload& payload) {
 } // namespace
 
 VornhiveDownloadCache::VornhiveDownloadCache()
-    : clock_([] { return Instant::Now(); }),
+    : socketTransport_([this](std::string_view text) { LogDebugMessage(text); }),
+      clock_([] { return Instant::Now(); }),
       sleep_([](std::int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       random32_([] { return SecureRandom32(); }) {}
 
@@ -85,6 +86,7 @@ void VornhiveDownloadCache::ConfigurePeerCache(const PeerCacheSettings& given) {
     }
     enabled_ = given.enabled;
     passive_ = given.passive;
+    if (given.broadcast) SetupBroadcast();
     if (!given.enabled) return;
     LogMessage("Vornhive: configure vornhive: Enabled: " + TrueFalse(given.enabled) +
                "; IsPassive: " + TrueFalse(given.passive) +
@@ -177,7 +179,7 @@ std::vector<std::uint8_t> VornhiveDownloadCache::Datagram(std::string_view hash,
 
 void VornhiveDownloadCache::SendPeerMessage(std::string_view address, std::string_view hash,
                                             VornhiveTargetRequestStatus kind) {
-    if (passive_ || !listening_ || transport_ == nullptr) return;
+    if (passive_ || !listening_) return;
     const std::vector<std::uint8_t> datagram = Datagram(hash, kind, OwnPriority());
     LogDebugMessage("Vornhive: Sending peer message to " + std::string(address) + ".");
     transport_->SendToPeer(address, datagram, settings_.listenPort);
@@ -186,15 +188,22 @@ void VornhiveDownloadCache::SendPeerMessage(std::string_view address, std::strin
 void VornhiveDownloadCache::SendMulticastRequest(std::string_view hash,
                                                  VornhiveTargetRequestStatus kind,
                                                  bool passiveForm) {
-    if (!listening_ || transport_ == nullptr) return;
+    if (!listening_) return;
     if (passive_ && kind != Eligibility) return;
     const std::vector<std::uint8_t> datagram =
         Datagram(hash, kind, passiveForm ? 0u : OwnPriority());
     SlowdownMulticastMessages();
-    if (settings_.broadcast)
-        transport_->SendBroadcast(datagram, settings_.listenPort);
-    else
-        transport_->SendMulticast(datagram, settings_.listenPort, settings_.familyMode);
+    if (settings_.broadcast) {
+        std::vector<IPAddressUnified> addresses;
+        {
+            const std::lock_guard<std::mutex> hold(selectionLock_);
+            addresses = broadcastAddresses_;
+        }
+        transport_->SendBroadcast(datagram, settings_.listenPort, addresses);
+    } else {
+        transport_->SendMulticast(datagram, settings_.listenPort, settings_.familyMode,
+                                  SelectedInterface());
+    }
 }
 
 void VornhiveDownloadCache::SlowdownMulticastMessages() {

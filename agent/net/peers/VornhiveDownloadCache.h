@@ -53,15 +53,42 @@ struct PeerCacheSettings {
     std::string cacheFolder;
 };
 
-// Where peer datagrams go: one peer, the multicast groups, or every broadcast address.
+// The interface that multicasts go out on and join on (index 0: the system's choice).
+struct VornhiveInterface {
+    std::int32_t index = 0;
+    IPAddressUnified address;
+};
+
+// Where peer datagrams go: one peer, the multicast groups ff02::75 and 224.0.0.75 (as the
+// address-family mode allows), or every broadcast address. Failures are the transport's to log.
 class VornhivePeerTransport {
 public:
     virtual ~VornhivePeerTransport() = default;
     virtual void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
                             std::uint16_t port) = 0;
     virtual void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
-                               ResolveHostAddressesOrderingMode mode) = 0;
-    virtual void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port) = 0;
+                               ResolveHostAddressesOrderingMode mode,
+                               const VornhiveInterface& through) = 0;
+    virtual void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                               const std::vector<IPAddressUnified>& addresses) = 0;
+};
+
+// The agent's own transport: a UDP socket per datagram; failures go to the debug log.
+class VornhiveSocketTransport final : public VornhivePeerTransport {
+public:
+    explicit VornhiveSocketTransport(std::function<void(std::string_view)> debugLog)
+        : debugLog_(std::move(debugLog)) {}
+    void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
+                    std::uint16_t port) override;
+    void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                       ResolveHostAddressesOrderingMode mode,
+                       const VornhiveInterface& through) override;
+    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                       const std::vector<IPAddressUnified>& addresses) override;
+
+private:
+    void Log(const std::string& text) const;
+    std::function<void(std::string_view)> debugLog_;
 };
 
 class VornhiveDownloadCache : public VornhiveDownloadConfiguration {
@@ -124,6 +151,19 @@ public:
     void SlowdownMulticastMessages();
     bool DiscardMessage(const UDPPeerMessagePayload& payload) const;
 
+    // Selects the interface whose address is `localAddress` (the agent's end of its relay
+    // connection) and its subnet; no match selects none.
+    virtual void SetIfIndexFromSocket(std::string_view localAddress);
+    // For each listener socket: disables sharing when the selected subnet is excluded, then joins
+    // the multicast group of the socket's family; and leaves it again.
+    virtual void JoinMulticastGroupIfNeeded(int fd);
+    virtual void CleanMulticastGroup(int fd);
+    // Collects the broadcast address of every IPv4 interface that has one.
+    void SetupBroadcast();
+    VornhiveInterface SelectedInterface() const;
+    // The selected subnet as "{address}/{prefix length}"; empty when none is selected.
+    std::string SelectedSubnet() const;
+
     // The request of `hash`, when there is one (a copy).
     NullOr<VornhiveTargetRequest> Request(std::string_view hash) const;
 
@@ -131,9 +171,11 @@ public:
     bool MayAnswerPeers() const { return mayAnswerPeers; }
     void SetMayAnswerPeers(bool value) { mayAnswerPeers = value; }
 
-    // What the cache runs on; each has the agent's own by default except the transport and the
-    // logs, which the agent installs.
-    void SetTransport(VornhivePeerTransport* transport) { transport_ = transport; }
+    // What the cache runs on; each has the agent's own by default (the logs go nowhere until the
+    // agent sets them).
+    void SetTransport(VornhivePeerTransport* transport) {
+        transport_ = transport != nullptr ? transport : &socketTransport_;
+    }
     void SetLogs(std::function<void(std::string_view)> agentLog,
                  std::function<void(std::string_view)> debugLog);
     void SetClock(std::function<Instant()> clock) { clock_ = std::move(clock); }
@@ -166,7 +208,13 @@ private:
     std::int32_t sendCounter_ = 0;
     Instant lastSend_;
 
-    VornhivePeerTransport* transport_ = nullptr;
+    mutable std::mutex selectionLock_;
+    VornhiveInterface selected_;
+    std::string selectedSubnet_;
+    std::vector<IPAddressUnified> broadcastAddresses_;
+
+    VornhiveSocketTransport socketTransport_;
+    VornhivePeerTransport* transport_ = &socketTransport_;
     std::function<void(std::string_view)> agentLog_, debugLog_;
     std::function<Instant()> clock_;
     std::function<void(std::int64_t)> sleep_;

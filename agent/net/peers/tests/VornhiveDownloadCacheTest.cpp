@@ -39,10 +39,11 @@ struct RecordingTransport : VornhivePeerTransport {
         Record("peer " + std::string(address), datagram);
     }
     void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t,
-                       ResolveHostAddressesOrderingMode) override {
+                       ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
         Record("multicast", datagram);
     }
-    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t) override {
+    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t,
+                       const std::vector<IPAddressUnified>&) override {
         Record("broadcast", datagram);
     }
 };
