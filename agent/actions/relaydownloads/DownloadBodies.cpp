@@ -73,4 +73,3 @@ std::vector<DownloadResponse> ReadDownloadResponse(DataReader& reader) {
     ReadReader(reader, maker);
     return std::move(lines.responses);
 }
-

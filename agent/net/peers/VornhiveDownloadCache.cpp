@@ -241,13 +241,15 @@ void VornhiveDownloadCache::AskPeersForTarget(VornhiveTargetRequest& request,
         const auto found = requests_.find(request.hash);
         if (found == requests_.end()) {
             request.state = Eligibility;
+            // Time-outs count on the cache's clock.
+            request.time = clock_();
             requests_.emplace(request.hash, request);
             ask = true;
             passiveForm = settings_.useNoSpaceDownload && !request.enoughSpace;
         } else {
             found->second.AddAction(actionId);
         }
-        actionFiles_[actionId].insert(request.hash);
+        actions_[actionId].AddRequestedFile(request.hash);
     }
     if (ask) SendMulticastRequest(request.hash, Eligibility, passiveForm);
 }

@@ -31,6 +31,27 @@ enum VornhiveTargetRequestStatus : std::int32_t {
     Available = 4,
 };
 
+// The state of an action's peer job.
+enum VornhiveJobStatus : std::int32_t {
+    JobUnknown = 0,
+    JobProcessing = 1,
+    JobUpstreamDownload = 2,
+    JobPeerDownload = 3,
+    JobBlocked = 4,
+    JobGaveUp = 5,
+    JobFailed = 6,
+};
+
+// An action's peer job: its status, the hashes of its files and the count of its files
+// without hash, and how often its peer download was retried.
+struct VornhiveTargetAction {
+    VornhiveJobStatus status = JobProcessing;
+    std::set<std::string, std::less<>> requestedFiles;
+    std::uint16_t noHashFiles = 0;
+    std::uint16_t retries = 0;
+    void AddRequestedFile(std::string_view hash) { requestedFiles.emplace(hash); }
+};
+
 // The peer-sharing settings, read from the options by the agent.
 struct PeerCacheSettings {
     bool enabled = false;
@@ -114,8 +135,10 @@ public:
     // The deployment id of the action-site masthead (0: unknown).
     virtual void UpdateDeploymentId(std::uint32_t id);
     std::uint32_t GetDeploymentId() const { return deploymentId_; }
-    // The UDP listener is enabled and the agent registered.
+    // The UDP listener is enabled and the agent registered: the cache may send and answer.
     void SetListening(bool value) { listening_ = value; }
+    bool MayAnswerPeers() const { return listening_; }
+    void SetMayAnswerPeers(bool value) { listening_ = value; }
 
     // A received peer datagram: the sender's address text, the kind and the payload bytes. An
     // unreadable payload is logged and never looked up or answered; this agent's own datagrams
@@ -151,6 +174,42 @@ public:
     void SlowdownMulticastMessages();
     bool DiscardMessage(const UDPPeerMessagePayload& payload) const;
 
+    // The action jobs (queries on an unknown action answer JobUnknown, 0, empty or false; the
+    // queries that check the enabled flag answer so while sharing is disabled).
+    VornhiveJobStatus IsVornhiveAction(std::uint64_t actionId) const;
+    VornhiveJobStatus GetActionJobStatus(std::uint64_t actionId) const;
+    void SetActionJobStatus(std::uint64_t actionId, VornhiveJobStatus status);
+    void AddVornhiveAction(std::uint64_t actionId);
+    void AddActionNoHashFiles(std::uint64_t actionId);
+    // The number of the action's files: its hashes and its files without hash.
+    std::uint32_t GetPeerFilesSize(std::uint64_t actionId) const;
+    // The action's hashes that have a request, in hash order; only the Available ones unless
+    // `allFiles`.
+    std::vector<std::string> GetVornhiveAvailableFiles(std::uint64_t actionId, bool allFiles) const;
+    // Detaches the action from its requests (a request left without actions goes) and forgets
+    // its files; its status and retry count stay.
+    void ClearActionTargetList(std::uint64_t actionId);
+    void DeleteActionFromCache(std::uint64_t actionId);
+    // Removes the requests of every file of the action, shared ones too; the action keeps its
+    // record and its list of files.
+    void RemoveAllActionFiles(std::uint64_t actionId);
+    bool NeedsPeerProcessing(std::uint64_t actionId);
+    bool IsPeerProcessingAction(std::uint64_t actionId) const;
+    bool IsPeerProcessingDownloads(std::uint64_t actionId) const;
+    bool IsPeerRemoveList(std::uint64_t actionId) const;
+    // True (counting the retry) while the action has retries left of the retry limit.
+    bool VornhiveNeedsRetry(std::uint64_t actionId);
+    // The action's status becomes JobBlocked, its requests go, and the whole cache turns passive.
+    void SetVornhiveDownloadBlocked(std::uint64_t actionId);
+    // JobFailed; true when a peer was offering one of its files.
+    bool VornhiveDownloadFailed(std::uint64_t actionId);
+    // Whether the action's peer phase is over (then JobUpstreamDownload or JobPeerDownload); moves
+    // requests on by their time-outs and asks again for those that waited too long.
+    bool ActionPeerStatus(std::uint64_t actionId);
+    // Re-announces (kind 3) each file the action downloads itself once its send-download time-out
+    // has passed; the number announced.
+    std::uint32_t PeerUpdateDownloadStatus(std::uint64_t actionId);
+
     // Selects the interface whose address is `localAddress` (the agent's end of its relay
     // connection) and its subnet; no match selects none.
     virtual void SetIfIndexFromSocket(std::string_view localAddress);
@@ -166,10 +225,6 @@ public:
 
     // The request of `hash`, when there is one (a copy).
     NullOr<VornhiveTargetRequest> Request(std::string_view hash) const;
-
-    // Whether the cache may answer peers.
-    bool MayAnswerPeers() const { return mayAnswerPeers; }
-    void SetMayAnswerPeers(bool value) { mayAnswerPeers = value; }
 
     // What the cache runs on; each has the agent's own by default (the logs go nowhere until the
     // agent sets them).
@@ -196,7 +251,6 @@ private:
     bool InCacheFolder(std::string_view hash) const;
     std::uint32_t OwnPriority() const;
 
-    std::atomic<bool> mayAnswerPeers{false};
     mutable std::recursive_mutex lock_;
     PeerCacheSettings settings_;
     std::atomic<bool> enabled_{false};
@@ -204,7 +258,7 @@ private:
     std::atomic<bool> listening_{false};
     std::atomic<std::uint32_t> deploymentId_{0};
     mutable std::map<std::string, VornhiveTargetRequest, std::less<>> requests_;
-    std::map<std::uint64_t, std::set<std::string>> actionFiles_;
+    std::map<std::uint64_t, VornhiveTargetAction> actions_;
     std::int32_t sendCounter_ = 0;
     Instant lastSend_;
 

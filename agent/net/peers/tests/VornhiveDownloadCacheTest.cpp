@@ -298,4 +298,22 @@ TEST(VornhiveDownloadCache, AnInstalledCacheAnswersUntilRemoved) {
     EXPECT_EQ(&VornhiveDownloadCache::The(), &own);
 }
 
+TEST(VornhiveDownloadCache, KeepsItsSettingsAndTheDeploymentId) {
+    VornhiveDownloadCache cache;
+    EXPECT_FALSE(cache.MayAnswerPeers());
+    EXPECT_FALSE(cache.GetSettings().enabled);
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    cache.ConfigurePeerCache(settings);
+    EXPECT_TRUE(cache.GetSettings().enabled);
+    settings.priority = 300;
+    cache.ReconfigurePeerCache(settings);
+    EXPECT_EQ(cache.GetSettings().priority, 300);
+    EXPECT_EQ(cache.GetDeploymentId(), 0u);
+    cache.UpdateDeploymentId(1234567);
+    EXPECT_EQ(cache.GetDeploymentId(), 1234567u);
+    cache.SetMayAnswerPeers(true);
+    EXPECT_TRUE(cache.MayAnswerPeers());
+}
+
 } // namespace
