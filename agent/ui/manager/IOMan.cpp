@@ -43,7 +43,9 @@ public:
         PersistentConnectionManager::The().ClosePersistentConnection(sockets, status);
     }
     // The peer cache's multicast membership of the listener's sockets.
-    void CleanMulticastGroup(int fd) override { VornhiveDownloadCache::The().CleanMulticastGroup(fd); }
+    void CleanMulticastGroup(int fd) override {
+        VornhiveDownloadCache::The().CleanMulticastGroup(fd);
+    }
     void JoinMulticastGroupIfNeeded(int fd) override {
         VornhiveDownloadCache::The().JoinMulticastGroupIfNeeded(fd);
     }
