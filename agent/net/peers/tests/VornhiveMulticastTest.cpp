@@ -134,6 +134,25 @@ int MulticastSteps() {
     other.JoinMulticastGroupIfNeeded(four);
     if (!other.IsPeerClientActive()) return 12;
 
+    // Broadcast mode joins no group: the socket holds no membership to drop.
+    VornhiveDownloadCache broadcast;
+    PeerCacheSettings wide;
+    wide.enabled = true;
+    wide.broadcast = true;
+    broadcast.ConfigurePeerCache(wide);
+    broadcast.SetListening(true);
+    broadcast.SetIfIndexFromSocket("192.168.5.1");
+    const int fresh = socket(AF_INET, SOCK_DGRAM, 0);
+    broadcast.JoinMulticastGroupIfNeeded(fresh);
+    ip_mreq membership{};
+    inet_pton(AF_INET, "224.0.0.75", &membership.imr_multiaddr);
+    inet_pton(AF_INET, "192.168.5.1", &membership.imr_interface);
+    if (setsockopt(fresh, IPPROTO_IP, IP_DROP_MEMBERSHIP, &membership, sizeof(membership)) == 0)
+        return 14;
+    cache.JoinMulticastGroupIfNeeded(fresh);
+    if (setsockopt(fresh, IPPROTO_IP, IP_DROP_MEMBERSHIP, &membership, sizeof(membership)) != 0)
+        return 15;
+
     // An address of no multicast interface selects none.
     other.SetIfIndexFromSocket("127.0.0.1");
     if (other.SelectedInterface().index != 0 || !other.SelectedSubnet().empty()) return 13;
