@@ -110,6 +110,8 @@ void VornhiveDownloadCache::ReconfigurePeerCache(const PeerCacheSettings& given)
     LogMessage("Vornhive: configure vornhive: Enabled: True; IsPassive: " +
                TrueFalse(given.passive) + "; Priority: " + std::to_string(given.priority) +
                "; Timeout: " + std::to_string(given.responseTimeoutSeconds));
+    const std::string excluded = GetSettings().excludedSubnetList;
+    if (!excluded.empty()) LogMessage("Vornhive: Excluded Subnet List: " + excluded);
 }
 
 PeerCacheSettings VornhiveDownloadCache::GetSettings() const {

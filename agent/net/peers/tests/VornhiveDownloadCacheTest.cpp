@@ -307,9 +307,18 @@ TEST(VornhiveDownloadCache, KeepsItsSettingsAndTheDeploymentId) {
     settings.enabled = true;
     cache.ConfigurePeerCache(settings);
     EXPECT_TRUE(cache.GetSettings().enabled);
+    // Later changes reach only the passive flag, priority, interval, time-out and no-space flag.
     settings.priority = 300;
+    settings.enabled = false;
+    settings.broadcast = true;
+    settings.computerId = 99;
+    settings.excludedSubnetList = "10.0.0.0/8";
     cache.ReconfigurePeerCache(settings);
     EXPECT_EQ(cache.GetSettings().priority, 300);
+    EXPECT_TRUE(cache.GetSettings().enabled);
+    EXPECT_FALSE(cache.GetSettings().broadcast);
+    EXPECT_EQ(cache.GetSettings().computerId, 0u);
+    EXPECT_EQ(cache.GetSettings().excludedSubnetList, "");
     EXPECT_EQ(cache.GetDeploymentId(), 0u);
     cache.UpdateDeploymentId(1234567);
     EXPECT_EQ(cache.GetDeploymentId(), 1234567u);
