@@ -878,6 +878,10 @@ public:
     void ClosePersistentConnection() override {
         PersistentConnectionManager::The().ClosePersistentConnection();
     }
+    // The peer cache multicasts through the interface of the relay connection's own address.
+    void SetIfIndexFromSocket(std::string_view localAddress) override {
+        VornhiveDownloadCache::The().SetIfIndexFromSocket(localAddress);
+    }
 };
 
 } // namespace
