@@ -12,7 +12,7 @@ public:
     explicit HttpServerManagerWorker(ClientHttpServerManager& manager) : manager(manager) {}
 
     void SetMastheadLocation(const FileLocation& masthead) override;
-    // The manager reads no settings yet.
+    // The server settings, the listen port, the peer cache folder and the key storage folder.
     void RefreshHttpServerConfiguration(OptionsManager& options) override;
     bool ShouldStartHttpServer() override;
     bool Resume(unsigned long seconds) override;
