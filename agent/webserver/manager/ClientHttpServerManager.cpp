@@ -13,6 +13,8 @@
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,18 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
         ::unlink(pattern.c_str());
         throw ExceptionPL("Unable to write the certificate chain file " + path);
     }
+}
+
+// The agent's handled signals go to its other threads, never to a server in the middle of a
+// socket call; a write to a peer that left gives EPIPE here.
+void BlockHandledSignalsOnThisThread() {
+    thread_local bool blocked = false;
+    if (blocked) return;
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGTERM, SIGINT, SIGALRM, SIGCHLD, SIGPIPE})
+        sigaddset(&signals, signal);
+    blocked = ::pthread_sigmask(SIG_BLOCK, &signals, nullptr) == 0;
 }
 
 } // namespace
@@ -216,6 +230,7 @@ void ClientHttpServerManager::Serve(EVP_PKEY* key) {
 }
 
 unsigned long ClientHttpServerManager::DoWork() {
+    BlockHandledSignalsOnThisThread();
     if (!ShouldStartHttpServer()) return SleepLogic();
     AutoX509 certificate, clientCA;
     AutoEVP_PKEY key;
