@@ -65,7 +65,6 @@
 #include "agent/settings/process/PlatformHooks.h"
 #include "agent/sites/Site.h"
 #include "agent/ui/UIMain.h"
-#include "agent/ui/manager/IOMan.h"
 #include "agent/ui/UIManager.h"
 #include "agent/ui/compliance/ClientAPIManager.h"
 #include "agent/webserver/manager/ClientHttpServerManager.h"
@@ -247,10 +246,7 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
     run.fastEvaluation->SetServices(&run.fastQueryServices);
     bool relay = false, server = false, portal = false;
     RegistrationManager::The().HaveLocalServices(server, relay, portal);
-    ClientHttpServerManager::SetPowerSaveProbe([] {
-        const IOMan* manager = GetIOMan();
-        return manager != nullptr && manager->GetPowerSaveState() != 0;
-    });
+    ClientHttpServerManager::SetPowerSaveProbe(&UIPowerSaveActive);
     run.httpServer = ClientHttpServerManager::Init(relay || server || portal, true);
     run.httpServerWorker = std::make_unique<HttpServerManagerWorker>(*run.httpServer);
     InstallWorkerServices(run.fastEvaluation.get(), run.httpServerWorker.get());
