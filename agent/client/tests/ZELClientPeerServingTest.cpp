@@ -14,6 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,44 @@ TEST_P(ZELClientPeerServingTest, TheListenPortServesThePeerCache) {
     };
     EXPECT_TRUE(logged("/" + name + " - 127.0.0.1"));
     EXPECT_TRUE(logged("Closing HTTP connection on 127.0.0.1"));
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+TEST_P(ZELClientPeerServingTest, TheThrottleAndTheDownloadLimitHold) {
+    ApplySettings({{"_ZELClient_HTTPServer_ThrottleKBPS", "64"}});
+    AuthenticatingRelay();
+    const std::string content(256 * 1024, 'z');
+    const std::string name = SeedCacheFile(content);
+    const std::string large = SeedCacheFile(std::string(4 * 1024 * 1024, 'y'));
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+
+    Testing::PeerClientOptions options;
+    options.role = "peer";
+    options.sourceAddress = "127.0.0.2";
+    options.timeout = std::chrono::milliseconds(60000);
+    {
+        Testing::PeerClient peer(relay->AgentUdpPort(), options);
+        const auto start = std::chrono::steady_clock::now();
+        const Testing::PeerResponse response = peer.Get("/" + name);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK");
+        EXPECT_EQ(response.sha256, Testing::Sha256Hex(content));
+        EXPECT_GE(took, std::chrono::milliseconds(3500));
+    }
+
+    // Five downloads that do not read hold every transfer the agent allows.
+    std::vector<std::unique_ptr<Testing::PeerClient>> holders;
+    for (int i = 0; i < 5; ++i) {
+        holders.push_back(std::make_unique<Testing::PeerClient>(relay->AgentUdpPort(), options));
+        ASSERT_TRUE(holders.back()->Send("GET /" + large + " HTTP/1.1\r\nHost: peer\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(1s);
+    Testing::PeerClient sixth(relay->AgentUdpPort(), options);
+    EXPECT_EQ(sixth.Get("/" + name).statusLine, "HTTP/1.1 503 Service Unavailable");
+    holders.clear();
     ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
