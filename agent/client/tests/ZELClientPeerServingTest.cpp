@@ -170,6 +170,37 @@ TEST_P(ZELClientPeerServingTest, TheThrottleAndTheDownloadLimitHold) {
     ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The action site carries the owner's list that withdraws one peer's certificate.
+class ZELClientPeerRevocationTest : public ZELClientPeerServingTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options = ZELClientPeerServingTest::RelayOptions();
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Readme.txt",
+               "text": "A test deployment.\r\n"}, {"name": "peer_crl.dat",
+               "crl": "crl-peer-withdrawn"}]}]}])";
+        options.makeArguments.push_back("--content");
+        options.makeArguments.push_back(work.WriteFile("content.json", content));
+        return options;
+    }
+};
+
+TEST_P(ZELClientPeerRevocationTest, APeerTheDeploymentWithdrewIsRefused) {
+    ApplySettings();
+    AuthenticatingRelay();
+    const std::string name = SeedCacheFile("cached bytes");
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return As("peer-withdrawn", "/" + name).statusLine == "HTTP/1.1 403 Forbidden"; },
+        120s))
+        << LogTail();
+    EXPECT_EQ(As("peer", "/" + name).statusLine, "HTTP/1.1 200 OK");
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 class ZELClientPeerServingOffTest : public ZELClientPeerServingTest {
 protected:
     void SetUp() override {
@@ -192,6 +223,10 @@ TEST_P(ZELClientPeerServingOffTest, NothingListensWithTheOptionOff) {
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerServingTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerRevocationTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
                          });
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerServingOffTest, ::testing::Values("C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -105,7 +105,8 @@ void Pump(Connection& c, Clock::time_point now) {
         c.sent = c.tls->Write(request + "\r\n");
     }
     // A slow reader takes at most 1 KiB per pass and rests between passes.
-    if (c.kind == Connection::Kind::SlowReader && now - c.lastTrickle < std::chrono::milliseconds(50))
+    if (c.kind == Connection::Kind::SlowReader &&
+        now - c.lastTrickle < std::chrono::milliseconds(50))
         return;
     c.lastTrickle = now;
     const int rounds = c.kind == Connection::Kind::SlowReader ? 1 : 64;
@@ -170,8 +171,7 @@ protected:
         return c;
     }
     // Pumps until every connection is done or failed, or the deadline passes.
-    void Drive(std::vector<std::unique_ptr<Connection>>& connections,
-               std::chrono::seconds limit) {
+    void Drive(std::vector<std::unique_ptr<Connection>>& connections, std::chrono::seconds limit) {
         const auto end = Clock::now() + limit;
         std::vector<pollfd> entries;
         for (;;) {
