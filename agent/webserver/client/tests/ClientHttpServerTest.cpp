@@ -95,7 +95,7 @@ protected:
         root.WriteFile("Content1.txt", "0123456789");
         using namespace SignedMastheads;
         masthead = root.WriteFile(
-            "actionsite.afxm",
+            "actionsite.azqm",
             SignedByCLI(Entity(Part("Content-Type: text/plain\n", "The description."))));
         sockets.push_back(
             std::make_unique<ServerSocket>(IPAddressUnified(127, 0, 0, 1), configuration));
@@ -191,12 +191,12 @@ TEST_F(ClientHttpServerTest, TheVerdictIsKeptForTheConnection) {
 }
 
 TEST_F(ClientHttpServerTest, AMastheadThatCannotBeReadStopsTheConstruction) {
-    const std::string missing = root.Child("missing.afxm");
+    const std::string missing = root.Child("missing.azqm");
     EXPECT_ANY_THROW(ClientHttpServer(FileLocation(StdToUTF8Ref(missing)), configuration, plugIns,
                                       stop, &sockets));
     using namespace SignedMastheads;
     const std::string foreign =
-        root.WriteFile("foreign.afxm", SignedByCLI(Entity(Part("Content-Type: text/plain\n", "x")),
+        root.WriteFile("foreign.azqm", SignedByCLI(Entity(Part("Content-Type: text/plain\n", "x")),
                                                    "foreign-owner", "foreign-registrar"));
     EXPECT_ANY_THROW(ClientHttpServer(FileLocation(StdToUTF8Ref(foreign)), configuration, plugIns,
                                       stop, &sockets));

@@ -234,7 +234,7 @@ TEST_F(ClientHttpServerManagerTest, AFailedStepDoesNotStopServingForGood) {
     Credentials(Testing::ReadTestCAFile("client-ca.pem"));
     using namespace SignedMastheads;
     const std::string masthead = root.WriteFile(
-        "actionsite.afxm", SignedByCLI(Entity(Part("Content-Type: text/plain\n", "x"))));
+        "actionsite.azqm", SignedByCLI(Entity(Part("Content-Type: text/plain\n", "x"))));
     int held = ListenOn(0);
     ASSERT_GE(held, 0);
     const std::uint16_t port = LocalPort(held);
