@@ -3,6 +3,7 @@
 #include "agent/webserver/protocol/ConnectionLog.h"
 
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,10 @@ namespace {
 constexpr std::int64_t cJan31 = 1706705107LL * 1000000;
 constexpr std::int64_t cDay = 86400000000LL;
 
-class ConnectionLogTest : public ::testing::Test {
+class ConnectionLogTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(locale.Use(GetParam()));
         const char* tz = std::getenv("TZ");
         savedTZ_ = tz ? tz : "";
         hadTZ_ = tz != nullptr;
@@ -57,13 +59,14 @@ protected:
         return std::filesystem::exists(folder_.Path() + "/" + name);
     }
 
+    Testing::ScopedLocale locale;
     Testing::TemporaryFolder folder_;
     HTTPServerConfiguration configuration_;
     std::string savedTZ_;
     bool hadTZ_ = false;
 };
 
-TEST_F(ConnectionLogTest, LinesGoToTheLocalDayFileInOrder) {
+TEST_P(ConnectionLogTest, LinesGoToTheLocalDayFileInOrder) {
     Log("/files/x", Instant(cJan31));
     Log("/a?user=u&password=secret", Instant(cJan31 + 1000000));
     EXPECT_EQ(Read("20240131.log"), "2024-01-31 13:45:07 +0100 -- 10.1.2.3 GET /files/x\n"
@@ -74,7 +77,7 @@ TEST_F(ConnectionLogTest, LinesGoToTheLocalDayFileInOrder) {
     EXPECT_EQ(Read("20240201.log"), "2024-02-01 00:30:00 +0100 -- 10.1.2.3 GET /next\n");
 }
 
-TEST_F(ConnectionLogTest, NothingWithoutAnExistingFolder) {
+TEST_P(ConnectionLogTest, NothingWithoutAnExistingFolder) {
     HTTPServerConfiguration off;
     LogHTTPConnection(off, HTTPMethod::Get(), URL(U8("/x")), IPAddressUnified(10, 1, 2, 3),
                       Instant(cJan31));
@@ -87,7 +90,7 @@ TEST_F(ConnectionLogTest, NothingWithoutAnExistingFolder) {
     EXPECT_EQ(ConnectionLog::LastLogFileDeletion(), Instant::Jan_1_1904_GMT());
 }
 
-TEST_F(ConnectionLogTest, RetentionKeepsTheLastDaysAndDropsOlderAndFutureFiles) {
+TEST_P(ConnectionLogTest, RetentionKeepsTheLastDaysAndDropsOlderAndFutureFiles) {
     configuration_.connectionLogRetentionDays = 7;
     for (const char* name : {"20240123.log", "20231231.log", "20240124.log", "20240125.LOG",
                              "20240201.log", "20241331.log", "2024131.log", "notes.txt"})
@@ -103,7 +106,7 @@ TEST_F(ConnectionLogTest, RetentionKeepsTheLastDaysAndDropsOlderAndFutureFiles) 
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
-TEST_F(ConnectionLogTest, PassesAreMoreThanADayApart) {
+TEST_P(ConnectionLogTest, PassesAreMoreThanADayApart) {
     configuration_.connectionLogRetentionDays = 7;
     Log("/x", Instant(cJan31));
     EXPECT_EQ(ConnectionLog::LastLogFileDeletion(), Instant(cJan31));
@@ -119,19 +122,21 @@ TEST_F(ConnectionLogTest, PassesAreMoreThanADayApart) {
     EXPECT_FALSE(Exists("20240124.log"));
 }
 
-TEST_F(ConnectionLogTest, RetentionZeroOnlyRecordsThePass) {
+TEST_P(ConnectionLogTest, RetentionZeroOnlyRecordsThePass) {
     Touch("20200101.log");
     Log("/x", Instant(cJan31));
     EXPECT_EQ(ConnectionLog::LastLogFileDeletion(), Instant(cJan31));
     EXPECT_TRUE(Exists("20200101.log"));
 }
 
-TEST_F(ConnectionLogTest, AnUnwritableDayFileLosesOnlyItsLine) {
+TEST_P(ConnectionLogTest, AnUnwritableDayFileLosesOnlyItsLine) {
     ::mkdir((folder_.Path() + "/20240131.log").c_str(), 0755);
     EXPECT_NO_THROW(Log("/x", Instant(cJan31)));
     std::filesystem::remove(folder_.Path() + "/20240131.log");
     Log("/y", Instant(cJan31));
     EXPECT_EQ(Read("20240131.log"), "2024-01-31 13:45:07 +0100 -- 10.1.2.3 GET /y\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ConnectionLogTest, ::testing::Values("C", "C.UTF-8"));
 
 } // namespace
