@@ -1,7 +1,6 @@
 // The HTTPS server manager behind the worker set-up's interface.
 #include "agent/main/workers/HttpServerManagerWorker.h"
 
-#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/webserver/manager/ClientHttpServerManager.h"
 
@@ -10,8 +9,7 @@ void HttpServerManagerWorker::SetMastheadLocation(const FileLocation& masthead) 
 }
 
 void HttpServerManagerWorker::RefreshHttpServerConfiguration(OptionsManager& options) {
-    manager.RefreshHttpServerConfiguration(options.ListenPort(),
-                                           ClientDownloadManager::The().GetVornhiveCacheLoc(),
+    manager.RefreshHttpServerConfiguration(options.ListenPort(), peerCache(),
                                            options.KeyStorageLocation());
 }
 

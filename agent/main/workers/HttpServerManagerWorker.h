@@ -4,12 +4,19 @@
 
 #include "agent/main/workers/WorkerSetup.h"
 
+#include <functional>
+#include <utility>
+
 class ClientHttpServerManager;
 
 class HttpServerManagerWorker : public HttpServerWorker {
 public:
+    // The folder the server serves: the client download manager's peer cache.
+    using PeerCacheFolder = std::function<FileLocation()>;
+
     // The manager must outlive this object.
-    explicit HttpServerManagerWorker(ClientHttpServerManager& manager) : manager(manager) {}
+    HttpServerManagerWorker(ClientHttpServerManager& manager, PeerCacheFolder peerCache)
+        : manager(manager), peerCache(std::move(peerCache)) {}
 
     void SetMastheadLocation(const FileLocation& masthead) override;
     // The server settings, the listen port, the peer cache folder and the key storage folder.
@@ -19,4 +26,5 @@ public:
 
 private:
     ClientHttpServerManager& manager;
+    PeerCacheFolder peerCache;
 };
