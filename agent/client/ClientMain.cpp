@@ -12,6 +12,7 @@
 #include "agent/client/ClientStartupSeams.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/client/AgentInitialisation.h"
 #include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
@@ -246,8 +247,10 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
     run.fastEvaluation->SetServices(&run.fastQueryServices);
     bool relay = false, server = false, portal = false;
     RegistrationManager::The().HaveLocalServices(server, relay, portal);
+    ClientHttpServerManager::SetPowerSaveProbe(&UIPowerSaveActive);
     run.httpServer = ClientHttpServerManager::Init(relay || server || portal, true);
-    run.httpServerWorker = std::make_unique<HttpServerManagerWorker>(*run.httpServer);
+    run.httpServerWorker = std::make_unique<HttpServerManagerWorker>(
+        *run.httpServer, [] { return ClientDownloadManager::The().GetVornhiveCacheLoc(); });
     InstallWorkerServices(run.fastEvaluation.get(), run.httpServerWorker.get());
     run.authentication =
         std::make_unique<AuthenticationHandler>(BuildAuthenticationHandler(options));
