@@ -59,6 +59,7 @@
 #include "agent/settings/configfiles/ConfigObfuscator.h"
 #include "agent/settings/configfiles/TextObfuscator.h"
 #include "agent/settings/encodings/ClientTranscode.h"
+#include "agent/settings/encodings/IOManLog.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/settings/power/PowerPlatform.h"
@@ -214,9 +215,12 @@ struct RunObjects {
     ~RunObjects() { DeleteWorkers(); }
 };
 
-// The A2A server of the process, told to stop when a run ends.
+// The A2A server of the process, told to stop when a run ends. Its connection thread's lines go
+// to the debug log through the user-interface manager's queue.
 A2AServer& TheA2AServer() {
-    static A2AServer server;
+    static A2AServer server([](const std::string& text) {
+        if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
+    });
     return server;
 }
 
