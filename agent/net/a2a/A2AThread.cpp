@@ -533,6 +533,10 @@ bool A2AThread::HandleHandshake(const A2AMessageBuffer& message) {
     A2AHandshakeRequest request;
     std::vector<std::uint8_t> key;
     const bool read = ReadHandshakeRequest(message.Payload(), message.PayloadSize(), request);
+    if (read) {
+        response.AppendValue(static_cast<std::uint16_t>(session_.range.minimum));
+        response.AppendValue(static_cast<std::uint16_t>(session_.range.maximum));
+    }
     if (read && setup_.trust == nullptr) Log("A2AThread: no cert store");
     if (!read || setup_.trust == nullptr || !setup_.trust->Answer(request, response, key, log_)) {
         Log("A2AThread: Handshake failed.");

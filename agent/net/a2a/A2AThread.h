@@ -72,8 +72,8 @@ class A2ATrust {
 public:
     virtual ~A2ATrust() = default;
     // Checks the request (its chain, identity and signature) and appends the rest of the
-    // response to `response` (session key, signature, chain) with `sessionKey` drawn; false with
-    // the reason logged.
+    // response after its versions (session key, signature, chain) with `sessionKey` drawn; false
+    // with the reason logged.
     virtual bool Answer(const A2AHandshakeRequest& request, A2AMessageBuffer& response,
                         std::vector<std::uint8_t>& sessionKey,
                         const std::function<void(const std::string&)>& log) = 0;
