@@ -536,6 +536,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.actionSiteFolder = UTF8ToStd(actionSiteFolder.PathRef());
     ClientCpuBudget::The().Balance();
     Log::MakeEntry("Starting Service Loop.");
+    TheA2AServer().SetResponseTimeoutSeconds(
+        static_cast<std::uint32_t>(options.GetA2ATimeoutIntervalSeconds()));
     TheA2AServer().Start();
 
     // Step 37.

@@ -44,6 +44,10 @@ public:
     A2AServer(const A2AServer&) = delete;
     A2AServer& operator=(const A2AServer&) = delete;
 
+    // The time the thread waits for an awaited answer (the A2A time-out setting); before Start.
+    void SetResponseTimeoutSeconds(std::uint32_t seconds) {
+        setup.responseTimeoutSeconds = seconds;
+    }
     // Logs "A2AServer::Start()." and starts the connection thread; true.
     virtual bool Start();
     // Tells the connection thread to end and waits for it.
