@@ -218,9 +218,13 @@ struct RunObjects {
 // The A2A server of the process, told to stop when a run ends. Its connection thread's lines go
 // to the debug log through the user-interface manager's queue.
 A2AServer& TheA2AServer() {
-    static A2AServer server([](const std::string& text) {
-        if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
-    });
+    static A2AServer& server = []() -> A2AServer& {
+        static A2AServer made([](const std::string& text) {
+            if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
+        });
+        made.SetAgentLog([](const std::string& text) { Log::MakeEntry(text); });
+        return made;
+    }();
     return server;
 }
 

@@ -2,10 +2,9 @@
 // and the answers read from it.
 #include "agent/net/a2a/A2AServer.h"
 
-#include "agent/control/log/AgentLog.h"
-
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -29,7 +28,7 @@ A2AServer::~A2AServer() {
 }
 
 bool A2AServer::Start() {
-    Log::MakeEntry("A2AServer::Start().");
+    if (agentLog) agentLog("A2AServer::Start().");
     if (thread) return true;
     if (setup.endpoint == nullptr) {
         ownEndpoint = std::make_unique<UnixPlatform::A2AIpcServer>();

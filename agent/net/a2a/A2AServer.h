@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A version of the interface between the agent and the companion agent.
@@ -44,6 +45,8 @@ public:
     A2AServer(const A2AServer&) = delete;
     A2AServer& operator=(const A2AServer&) = delete;
 
+    // Where Start's line goes: the agent's log.
+    void SetAgentLog(A2AThread::LogSink sink) { agentLog = std::move(sink); }
     // The time the thread waits for an awaited answer (the A2A time-out setting); before Start.
     void SetResponseTimeoutSeconds(std::uint32_t seconds) {
         setup.responseTimeoutSeconds = seconds;
@@ -110,6 +113,7 @@ private:
     int Queue(std::uint32_t id, const std::vector<std::uint8_t>& payload);
 
     A2AThread::LogSink log;
+    A2AThread::LogSink agentLog;
     A2AThread::Setup setup;
     std::unique_ptr<UnixPlatform::A2AIpcServer> ownEndpoint;
     std::unique_ptr<UnixPlatform::A2AWaitEvents> ownEvents;

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,7 +84,10 @@ TEST(A2AServer, OverThisSystemsEndpointNoSessionEverOpens) {
         },
         setup);
     started = &server;
+    std::vector<std::string> agentLines;
+    server.SetAgentLog([&](const std::string& line) { agentLines.push_back(line); });
     ASSERT_TRUE(server.Start());
+    EXPECT_EQ(agentLines, std::vector<std::string>{"A2AServer::Start()."});
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     server.RequestStop();
     EXPECT_EQ(errorInFirstPause, 26);
