@@ -371,7 +371,8 @@ void A2AThread::ProcessInputQueue() {
             ResetPipe();
             Log("A2AThread: Pipe disonnected due to Write error.");
         }
-        // A passthrough that awaits its answer holds the rest of the queue back.
+        // Once a passthrough awaits its answer, what is queued behind it waits too, also what
+        // was queued in the same burst: the answer is collected first.
         if (answerAwaited_) deferredInput_ = true;
     }
 }
@@ -419,9 +420,10 @@ int A2AThread::GetPassthroughResponse(int* result, std::string& text) {
     const std::lock_guard<std::mutex> hold(responseLock_);
     if (!ready_) return StatusNoResponse;
     if (awaitedId_ != A2A::Passthrough) return StatusOtherResponse;
-    if (deferredInput_.exchange(false) && setup_.events != nullptr) setup_.events->SignalInput();
+    // Nothing is awaited any more before the held input is woken, so that the thread sends it.
     ready_ = false;
     answerAwaited_ = false;
+    if (deferredInput_.exchange(false) && setup_.events != nullptr) setup_.events->SignalInput();
     if (passthroughResult_ == timeoutMarker) return StatusTimedOut;
     if (result != nullptr) *result = passthroughResult_;
     text = passthroughText_;

@@ -132,6 +132,8 @@ struct Companion {
     }
     static std::vector<std::uint8_t> Open(const std::vector<std::uint8_t>& written) {
         std::vector<unsigned char> clear;
+        EXPECT_GE(written.size(), 36u);
+        if (written.size() < 36) return std::vector<std::uint8_t>(32, 0);
         VectorAppender target(clear);
         SymmetricCipher cipher;
         cipher(target, Crypto().EVP_aes_256_cbc(), Key(),
