@@ -60,6 +60,7 @@
 #include "agent/settings/configfiles/ConfigObfuscator.h"
 #include "agent/settings/configfiles/TextObfuscator.h"
 #include "agent/settings/encodings/ClientTranscode.h"
+#include "agent/settings/encodings/IOManLog.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/settings/power/PowerPlatform.h"
@@ -215,9 +216,16 @@ struct RunObjects {
     ~RunObjects() { DeleteWorkers(); }
 };
 
-// The A2A server of the process, told to stop when a run ends.
+// The A2A server of the process, told to stop when a run ends. Its connection thread's lines go
+// to the debug log through the user-interface manager's queue.
 A2AServer& TheA2AServer() {
-    static A2AServer server;
+    static A2AServer& server = []() -> A2AServer& {
+        static A2AServer made([](const std::string& text) {
+            if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
+        });
+        made.SetAgentLog([](const std::string& text) { Log::MakeEntry(text); });
+        return made;
+    }();
     return server;
 }
 
@@ -531,6 +539,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.actionSiteFolder = UTF8ToStd(actionSiteFolder.PathRef());
     ClientCpuBudget::The().Balance();
     Log::MakeEntry("Starting Service Loop.");
+    TheA2AServer().SetResponseTimeoutSeconds(
+        static_cast<std::uint32_t>(options.GetA2ATimeoutIntervalSeconds()));
     TheA2AServer().Start();
 
     // Step 37.
