@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -249,16 +250,9 @@ FileLocation StorageChild(const char* name) {
 
 } // namespace
 
-const char* ClientComplianceTypeText(ClientComplianceType type) {
-    switch (type) {
-    case ClientComplianceType::Open:
-        return "Open";
-    case ClientComplianceType::Close:
-        return "Close";
-    case ClientComplianceType::Progress:
-        return "Progress";
-    }
-    return "";
+std::string ClientComplianceTypeText(ClientComplianceType type) {
+    const std::optional<UStringRef<UTF8>> word = ClientComplianceTypeWord(type);
+    return word ? UTF8ToStd(*word) : std::string();
 }
 
 ClientComplianceRequest CreateComplianceRequestOpen(const std::string& url, const std::string& doc,

@@ -8,6 +8,7 @@
 // file, and a response is written under a fresh temporary name opened exclusively, then renamed.
 #pragma once
 
+#include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
@@ -16,10 +17,8 @@
 #include <string>
 #include <vector>
 
-enum class ClientComplianceType : std::uint32_t { Open = 0, Close = 1, Progress = 2 };
-
 // "Open", "Close", "Progress"; empty for any other value.
-const char* ClientComplianceTypeText(ClientComplianceType type);
+std::string ClientComplianceTypeText(ClientComplianceType type);
 
 // Texts are UTF-8 bytes.
 struct ClientComplianceRequest {
