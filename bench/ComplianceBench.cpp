@@ -87,6 +87,7 @@ public:
     bool IsGatherAllPending() override { return false; }
     void RestartEvaluation(bool) override {}
     void Balance() override {}
+    void DebugMessage(const std::string&) override {}
 
     FileLocation site;
 

@@ -3,6 +3,7 @@
 // snapshot, the gather-all request and the restart of the evaluation cycle.
 #include "agent/client/AgentClientAPIServices.h"
 
+#include "agent/client/ClientDebugMessages.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/options/OptionsManager.h"
@@ -101,6 +102,7 @@ public:
     }
 
     void Balance() override { ClientCpuBudget::The().Balance(); }
+    void DebugMessage(const std::string& line) override { ClientDebug::Message(line); }
 
 private:
     static const Site* FindSubscribedSite(const std::string& url) {

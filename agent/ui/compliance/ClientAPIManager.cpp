@@ -146,6 +146,9 @@ TimeInterval ClientAPIManager::DoWork(TimeInterval budget) {
 }
 
 void ClientAPIManager::TakeRequest(const ClientComplianceRequest& request) {
+    services_->DebugMessage(request.type == ClientComplianceType::Open
+                                ? "ClientAPIManager: Compliance Request: Open"
+                                : "ClientAPIManager: Compliance Request: Close");
     ResetAPIState();
     thread_->SetProgressPercent(0);
     if (request.type != ClientComplianceType::Open) return;

@@ -53,6 +53,8 @@ public:
     virtual void RestartEvaluation(bool idle) = 0;
     // Lets the agent's CPU budget act; may sleep.
     virtual void Balance() = 0;
+    // A line of the debug log.
+    virtual void DebugMessage(const std::string& line) = 0;
 };
 
 class ClientAPIManager {

@@ -235,6 +235,9 @@ TEST_F(ComplianceManager, ACloseStopsTheRequest) {
     driver.Ask(CreateComplianceRequestClose());
     driver.Step();
     EXPECT_FALSE(driver.manager.HasWork());
+    EXPECT_EQ(driver.services.debug,
+              (std::vector<std::string>{"ClientAPIManager: Compliance Request: Open",
+                                        "ClientAPIManager: Compliance Request: Close"}));
     const ClientComplianceResponse answer = driver.AskProgress();
     EXPECT_EQ(answer.progressState, 3u);
     EXPECT_EQ(answer.progressPercent, 0u);

@@ -33,6 +33,7 @@ public:
     bool IsGatherAllPending() override { return gatherPending; }
     void RestartEvaluation(bool idle) override { restarts.push_back(idle); }
     void Balance() override {}
+    void DebugMessage(const std::string& line) override { debug.push_back(line); }
 
     static ComplianceEvaluation Values(std::vector<std::string> values, std::string type,
                                        std::uint64_t microseconds = 5) {
@@ -51,6 +52,7 @@ public:
     bool filesMissing = false;
     bool gatherPending = false;
     std::vector<bool> restarts;
+    std::vector<std::string> debug;
 };
 
 struct ComplianceItemText {
