@@ -4,6 +4,7 @@
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/InitialisationServices.h"
+#include "agent/client/MastheadKeysEncryption.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/secrets/StoredValueProtection.h"
 
@@ -751,6 +752,8 @@ void InstallControlServices() {
     InstallAgentOptionValues();
     // Secret setting values are protected under the computer-bound key.
     textobfuscator::InstallStoredValueProtection();
+    // "-encrypt" and the enrolment password use the key every agent derives from the masthead.
+    InstallMastheadKeysEncryption();
     // The agent's client certificate credentials, which the registration, the requests to the
     // relay and the registration commands read.
     ClientAuthentication::Set(&ClientCertificateAuthentication::The());
