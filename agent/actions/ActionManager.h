@@ -11,16 +11,20 @@
 #pragma once
 
 #include "agent/actions/context/EvaluationContext.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
 struct ActionData;
+struct InspectorActionData;
 class ActionHistoryIO;
 class AuthenticationHandler;
 class ClientBusyTracker;
@@ -72,14 +76,6 @@ public:
     // An action's content message was deleted from `site`.
     virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
 
-    // Downloads of pending actions.
-    virtual void TriggerDownloadsBlockedByBusy() {}
-    virtual void RemoveFromDownloadPendingList(std::uint64_t /*actionId*/) {}
-    virtual void ReceivedDownloadPing(std::uint64_t /*actionId*/) {}
-    // The relay announced one available download by the CRC of its hash.
-    virtual void ReceivedDownloadCRCPing(std::uint32_t /*crc*/) {}
-    // The pending downloads retry at once rather than at their next retry time.
-    virtual void NonTimerTriggerPendingDownloads() {}
     virtual void PurgeNonRelevantPreCacheDownloads() {}
 
     // The start-up's recovery of restarts, logins and the action history.
@@ -189,7 +185,32 @@ public:
     void SetCanDisplayOffers(bool can) { canDisplayOffers = can; }
     bool CanDisplayOffers() const { return canDisplayOffers; }
 
+    // ---- Downloads, action files and inspector data: defined in agent/actions/manager/ ----
+    // The download-pending list (ActionDownloads.cpp). An action already in the list is not
+    // added again; the relay's pings let the waiting actions ask again.
+    virtual void AddToDownloadPendingList(std::uint64_t actionId, const TimeInterval& retry,
+                                          const std::list<RelevantDownloadItem>& items,
+                                          DownloadManager::Status status);
+    virtual void RemoveFromDownloadPendingList(std::uint64_t actionId);
+    virtual void ReceivedDownloadPing(std::uint64_t actionId);
+    // The relay announced one available download by the CRC of its hash.
+    virtual void ReceivedDownloadCRCPing(std::uint32_t crc);
+    virtual bool HasDownloadWaiting() const;
+    virtual void TriggerDownloadsBlockedByBusy();
+    // The pending downloads retry at once rather than at their next retry time; the next job
+    // request is marked as not started by the timer.
+    virtual void NonTimerTriggerPendingDownloads();
+    bool NonTimerTrigger() const { return nonTimerTrigger; }
+    void ClearNonTimerTrigger() { nonTimerTrigger = false; }
+    // The action data that inspectors read (ActionInspectorData.cpp): the running action, the
+    // action being evaluated, any action by id. False when there is none.
+    virtual bool GetActiveActionData(InspectorActionData* data);
+    virtual bool GetCurrentActionData(InspectorActionData* data);
+    virtual bool GetActionDataById(std::uint64_t id, InspectorActionData* data, void (*progress)());
+    // ---- end of agent/actions/manager/ block ----
+
 private:
+    bool nonTimerTrigger = false;
     RelevantActionList relevantActions;
     Site* actionSite = nullptr;
     std::unique_ptr<ActionHistoryIO> actionHistory;
