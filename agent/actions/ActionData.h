@@ -22,4 +22,9 @@ struct ActionData {
     std::string endUserGroup;
     // "offer-announce" is 1.
     bool offerAnnounce = false;
+    // The three user-interface flags of the action, and whether its text gave them.
+    bool uiFlagsGiven = false;
+    bool uiFlag1 = false;
+    bool uiFlag2 = false;
+    bool uiFlag3 = false;
 };
