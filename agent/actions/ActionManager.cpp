@@ -61,6 +61,9 @@ public:
         return ActionManager::The().GetActionOfInterestIndex(index);
     }
     Site* GetActionSite() override { return ActionManager::The().GetActionSite(); }
+    std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n) override {
+        return ActionManager::The().FindSubActionAdviceListIndex(groupIndex, n);
+    }
 };
 
 // _ZELClient_ActionManager_HistoryKeepDays.

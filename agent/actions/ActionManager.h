@@ -31,6 +31,7 @@ class ClientBusyTracker;
 class ClientMeasureLogger;
 class FileLocation;
 class MessageLocation;
+class NotationReference;
 class PowerHistory;
 class Site;
 
@@ -207,6 +208,12 @@ public:
     virtual bool GetActiveActionData(InspectorActionData* data);
     virtual bool GetCurrentActionData(InspectorActionData* data);
     virtual bool GetActionDataById(std::uint64_t id, InspectorActionData* data, void (*progress)());
+    // The advice index of sub-action number `n` (from 0) of the group led by `groupIndex`; the
+    // advice-list count when there is none. Entries outside the leader's byte range end the walk.
+    std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n);
+    // Fills `data` from the action's notation at advice index `index`.
+    void CopyInspectorActionData(InspectorActionData& data, NotationReference& notation,
+                                 std::uint32_t index);
     // ---- end of agent/actions/manager/ block ----
 
 private:

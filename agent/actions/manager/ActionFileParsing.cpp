@@ -67,7 +67,8 @@ AutoX509Stack SiteCertificateStack(const FileLocation& siteFolder) {
 
 std::string SignerNameOf(X509* certificate) {
     const ConstData named = FirstNameWithHead(certificate, ConstData("DBName:"));
-    if (named.Size() != 0) return std::string(reinterpret_cast<const char*>(named.begin()), named.Size());
+    if (named.Size() != 0)
+        return std::string(reinterpret_cast<const char*>(named.begin()), named.Size());
     const ConstData common = CommonName(certificate);
     return std::string(reinterpret_cast<const char*>(common.begin()), common.Size());
 }
@@ -78,14 +79,16 @@ bool IsAsciiSpace(char c) {
 
 // Past white space, then one digit 0 or 1 into `flag`; false when there is none.
 bool ReadFlag(std::string_view text, std::size_t& at, bool& flag) {
-    while (at < text.size() && IsAsciiSpace(text[at])) ++at;
+    while (at < text.size() && IsAsciiSpace(text[at]))
+        ++at;
     if (at >= text.size() || (text[at] != '0' && text[at] != '1')) return false;
     flag = text[at++] == '1';
     return true;
 }
 
 bool ReadComma(std::string_view text, std::size_t& at) {
-    while (at < text.size() && IsAsciiSpace(text[at])) ++at;
+    while (at < text.size() && IsAsciiSpace(text[at]))
+        ++at;
     if (at >= text.size() || text[at] != ',') return false;
     ++at;
     return true;
@@ -117,9 +120,8 @@ bool VerifyActionFileSignature(const FileLocation& masthead, const FileLocation&
 bool VerifyActionFileSignature(const FileLocation& actionFile, const Site* site,
                                std::string& signerName) {
     if (site == nullptr) return false;
-    return VerifyActionFileSignature(UnixPlatform::ActionMasthead(), actionFile,
-                                     site->m_siteType, UTF8ToStd(site->SiteTag()),
-                                     site->StorageFolder(), signerName);
+    return VerifyActionFileSignature(UnixPlatform::ActionMasthead(), actionFile, site->m_siteType,
+                                     UTF8ToStd(site->SiteTag()), site->StorageFolder(), signerName);
 }
 
 bool ParseAction(const MessageLocation& location, Range<std::uint64_t>& scriptRange,
@@ -129,8 +131,7 @@ bool ParseAction(const MessageLocation& location, Range<std::uint64_t>& scriptRa
     ActionContent content;
     const std::uint64_t start = location.Start();
     try {
-        const ActionContentFiller filler(content, location.File(), start,
-                                         location.GetRange().end);
+        const ActionContentFiller filler(content, location.File(), start, location.GetRange().end);
         if (filler.FoundNewStyleAnalysis() || filler.FoundAnalysisTemplate()) return false;
     } catch (const class FileIOError&) {
         const MessageFileError error = MessageFileError::FromCurrentException(location.File());
@@ -141,8 +142,8 @@ bool ParseAction(const MessageLocation& location, Range<std::uint64_t>& scriptRa
     } catch (...) {
         return false;
     }
-    if (content.topType != MIMEType(ActionContentType::multipartRelated) ||
-        content.Count() != 1 || content[0].type != MIMEType(ActionContentType::ridezeviAction))
+    if (content.topType != MIMEType(ActionContentType::multipartRelated) || content.Count() != 1 ||
+        content[0].type != MIMEType(ActionContentType::ridezeviAction))
         return false;
     scriptRange = {start + content[0].bodyPosition, start + content[0].endPosition};
     if (content.descriptionStart != 0 && content.descriptionStart != content.descriptionEnd)

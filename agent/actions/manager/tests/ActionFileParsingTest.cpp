@@ -129,8 +129,8 @@ TEST_F(ActionFileSignature, DamagedFilesRaise) {
 
 TEST_F(ActionFileSignature, TheSiteCertificatesCompleteABareSignature) {
     const Deployment deployment("--offer");
-    const std::string file =
-        BareSigned("Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n\r\nx\r\n--d--\r\n");
+    const std::string file = BareSigned(
+        "Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n\r\nx\r\n--d--\r\n");
     // Neither "*_crt.dat" files nor "CertStore.dat": no extra certificates.
     EXPECT_THROW(Verify(deployment, file), NoAuthorizedSignature);
     // One readable and one unreadable certificate file: the readable ones are used, and
@@ -144,8 +144,8 @@ TEST_F(ActionFileSignature, TheSiteCertificatesCompleteABareSignature) {
 
 TEST_F(ActionFileSignature, CertStoreIsReadOnlyWithoutCertificateFiles) {
     const Deployment deployment("--offer");
-    const std::string file =
-        BareSigned("Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n\r\nx\r\n--d--\r\n");
+    const std::string file = BareSigned(
+        "Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n\r\nx\r\n--d--\r\n");
     // The store: the DER list of the owner and its registrar.
     AutoX509Stack stack = CreateX509Stack();
     for (const char* role : {"owner", "registrar"})
