@@ -22,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct ActionData;
 struct InspectorActionData;
@@ -77,7 +78,10 @@ public:
     // An action's content message was deleted from `site`.
     virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
 
-    virtual void PurgeNonRelevantPreCacheDownloads() {}
+    // At start-up: the pre-cache folders in "__Download" of the global folder lose every entry,
+    // or, with "_ZELClient_Download_PreCacheStageEnabled" on, every entry but those named by the
+    // id of a relevant action.
+    virtual void PurgeNonRelevantPreCacheDownloads();
 
     // The start-up's recovery of restarts, logins and the action history.
     virtual void InitPendingRestart() {}
@@ -132,6 +136,13 @@ public:
     virtual void PurgeActivationConstraintOptimization(std::uint32_t index);
     virtual void ClearRelevantActionList();
     RelevantActionList& RelevantActions() { return relevantActions; }
+    // The action is listed, or is a relevant sub-action of a listed group.
+    bool IsRelevantAction(std::uint64_t actionId);
+    // Writes an action analysis result to the open action history (nothing without one): the
+    // count plus one when `activeCount` is 0, else the count as given.
+    virtual void UpdatePerActionInstantiationState(std::uint64_t actionId, std::uint16_t count,
+                                                   std::uint16_t activeCount, const Instant& time,
+                                                   std::uint16_t line, std::string_view results);
     // An action-site message became relevant or not. One that stopped being relevant leaves the
     // pending download list; either way a report becomes pending.
     virtual void LocationRelevant(const MessageLocation& location, bool relevant);

@@ -2,7 +2,7 @@
 // before every digit and comma, so the text is read exactly when, its ASCII white space removed,
 // it begins with "d,d,d" (each d 0 or 1); the flags are those digits, and a text without its first
 // digit sets nothing.
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/ActionFileParsing.h"
 #include "fuzz/targets/FuzzSupport.h"
 

@@ -2,7 +2,7 @@
 // an action message, and the user-interface flags.
 #include "agent/actions/manager/ActionFileParsing.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/SignedActionFile.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"

@@ -187,7 +187,6 @@ TEST_F(OwnManager, TheActionWorkOfThisFormChangesNothing) {
     manager.StopActiveAction(true);
     manager.InitPendingRestart();
     manager.UpdatePendingLogin();
-    manager.PurgeNonRelevantPreCacheDownloads();
     manager.SetScanForHighPriorityActions();
     manager.GatherAfterAction();
     manager.RemoveAdviceIndices(0, 5);

@@ -3,7 +3,7 @@
 // the locating of the script in a message; the user-interface flags.
 #include "agent/actions/manager/ActionFileParsing.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/actions/script/ActionSyntaxError.h"
