@@ -7,7 +7,10 @@
 #include "foundation/formats/mime/MIMEType.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class ActionParameterTable;
 
 struct ActionData {
     // The offset of the script from the start of the action part.
@@ -22,4 +25,6 @@ struct ActionData {
     std::string endUserGroup;
     // "offer-announce" is 1.
     bool offerAnnounce = false;
+    // The action's parameters (null: it has none); copies of the data share them.
+    std::shared_ptr<ActionParameterTable> parameters;
 };

@@ -4,6 +4,7 @@
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr StringOptionId cSelfServiceAppOption = 32;
+// How long StartBlockActionTimer holds actions back.
+const TimeInterval cBlockActionInterval = TimeInterval::Second() * 60;
 
 // Hands `item` to the user-interface manager, which sends it to every user-interface process.
 template <class Item, class Value>
@@ -185,6 +188,21 @@ void ActionManager::SetActionRunningTray(bool tray) {
 
 void ActionManager::SetActionRunningTopmost(bool topmost) {
     SendToUI<UIActionRunningTopmost>(topmost);
+}
+
+void ActionManager::SetScanForHighPriorityActions() {
+    relevantActions.Position() = relevantActions.Begin();
+    relevantActions.SavedPosition() = relevantActions.Begin();
+    scanningHighPriority = true;
+}
+
+void ActionManager::StartBlockActionTimer() {
+    blockAction = true;
+    blockActionTimer = Instant::Now() + cBlockActionInterval;
+}
+
+RelevantActionItem* ActionManager::FindRelevantActionInSet(std::uint64_t actionId) {
+    return FindRelevantLeafOrLeader(relevantActions, actionId);
 }
 
 void InstallActionManagerServices() {

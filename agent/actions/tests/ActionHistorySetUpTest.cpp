@@ -143,13 +143,14 @@ TEST(ActionManagerOffers, RemovedIndicesReachTheOfferManager) {
     EXPECT_THAT(offers.removed, ElementsAre("10-15", "3-4"));
 }
 
-TEST(ActionManagerOffers, PostActionCommandsIssueDatesAndGroupsAnswerNone) {
+TEST(ActionManagerOffers,
+     PostActionCommandsAndIssueDatesComeFromTheActionAndAnUnknownGroupHasNone) {
     const ActionManager manager;
     ActionData action;
     action.postActionShutdown = "restart";
     bool hasDelay = false;
     std::uint32_t delay = 7;
-    EXPECT_EQ(manager.IncludedRestartCommand(0, action, 0, hasDelay, delay), 0u);
+    EXPECT_EQ(manager.IncludedRestartCommand(0, action, 0, hasDelay, delay), 28u);
     EXPECT_FALSE(hasDelay);
     EXPECT_EQ(delay, 7u);
     bool valid = false;
