@@ -42,3 +42,15 @@ void LogActionMessage(const ActionLogID& id, std::string_view message) {
 void LogActionMessageErrorNumber(const ActionLogID& id, std::uint32_t number) {
     LogActionMessage(id, "user interface error number: " + std::to_string(number));
 }
+
+void ActionManagerLogServices::ActionIds(std::uint32_t index, std::uint64_t& action,
+                                         std::uint64_t& group, bool& inGroup) {
+    if (index >= ManagerAdviceList().Count()) {
+        ActionLogServices::ActionIds(index, action, group, inGroup);
+        return;
+    }
+    const ActionLogID id = ComputeActionIdentifier(index);
+    action = id.actionId;
+    group = id.groupId;
+    inGroup = id.groupId != 0;
+}

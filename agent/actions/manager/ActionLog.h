@@ -3,6 +3,8 @@
 // action log lines begin "ActionLogMessage: " and name the action by the ids that are not 0.
 #pragma once
 
+#include "agent/actions/script/ActionLogServices.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,3 +32,11 @@ std::string ActionLogLine(const ActionLogID& id, std::string_view message);
 void LogActionMessage(const ActionLogID& id, std::string_view message);
 // LogActionMessage with "user interface error number: {n}".
 void LogActionMessageErrorNumber(const ActionLogID& id, std::uint32_t number);
+
+// The agent log's services for the agent: command names from the command table, and the running
+// action named by its content id and its group leader's.
+class ActionManagerLogServices : public ActionLogServices {
+public:
+    void ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,
+                   bool& inGroup) override;
+};

@@ -65,6 +65,32 @@ TEST_F(ActionLogWorld, TheLinesReachTheAgentLogAndALineWithoutIdsIsNotWritten) {
     EXPECT_EQ(log.find("never written"), std::string::npos) << log;
 }
 
+// The agent's echo-line services with the log settings fixed.
+struct EchoServices : ActionManagerLogServices {
+    std::uint32_t LogDays() override { return 10; }
+    std::uint32_t LogMaxSize() override { return 524288; }
+    bool UseCpuTime() override { return false; }
+    std::uint32_t Entitlement() override { return 0; }
+    std::uint32_t WorkIdle() override { return 10; }
+    std::uint32_t SleepIdle() override { return 480; }
+    std::string HostName() override { return "host-a"; }
+};
+
+TEST_F(ActionLogWorld, EchoLinesNameTheActionAndItsGroupByTheirIds) {
+    EchoServices services;
+    Log::SetServices(&services);
+    Add(cLeaf, 41);
+    const std::uint32_t leaf = Add(cLeaf, 4294967301u);
+    const std::uint32_t leader = AddGroup(70, {80});
+    Log::LogEchoStarted("/bin/true", leaf, 14, 0);
+    Log::LogEchoStarted("60", groups.subActions[leader][0], 28, 0);
+    const std::string log = AgentLog();
+    EXPECT_NE(log.find("Command started - wait /bin/true (action:4294967301)\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Command started - restart 60 (group:70,action:80)\n"), std::string::npos)
+        << log;
+}
+
 TEST_F(ActionLogWorld, ScanGatherAndBlockStateStartAsSpecifiedAndFollowTheirSetters) {
     EXPECT_TRUE(manager.ScanningHighPriority());
     EXPECT_FALSE(manager.GatherAfterActionRequested());
