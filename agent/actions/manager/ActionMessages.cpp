@@ -4,7 +4,7 @@
 
 #include "agent/actions/manager/RestartLine.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/RelevantActionList.h"
@@ -86,10 +86,9 @@ std::uint32_t ActionManager::IncludedRestartCommand(std::uint32_t given, const A
 }
 
 Instant ActionManager::GetActionIssueDate(const ActionData& action, bool& valid) const {
-    if (!action.parameters) return Instant();
     std::string_view text;
     bool secure = false;
-    if (!action.parameters->Find("action issue date", text, secure)) return Instant();
+    if (!action.parameters.Find("action issue date", text, secure)) return Instant();
     const Instant issued(TextToTime(StdToUTF8Ref(text)));
     valid = true;
     return issued;

@@ -1,7 +1,7 @@
 // Counting, naming and constraining the sub-actions of a multi-action group.
 #include "agent/actions/manager/MultiActionGroups.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/sites/advice/ContentAdviceList.h"

@@ -394,7 +394,7 @@ def make(options):
     authority = ca.Authority(options.ca)
     folders.check_target(options.out, MARKER)
     if options.content:
-        sites = content.load(options.content, options.computer_id)
+        sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}")
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)

@@ -2,7 +2,7 @@
 // the user-interface login lines.
 #include "agent/actions/manager/ActionMessages.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "agent/ui/channel/IOChannelStatus.h"
@@ -44,13 +44,12 @@ TEST(ActionIssueDate, ComesFromTheIssueDateParameter) {
     EXPECT_EQ(manager.GetActionIssueDate(action, valid), Instant());
     EXPECT_FALSE(valid);
 
-    action.parameters = std::make_shared<ActionParameterTable>();
-    ASSERT_EQ(action.parameters->Add(R"("other" = "1")", false), ActionParameterTable::added);
+    ASSERT_EQ(action.parameters.Add(R"("other" = "1")", false), ActionParameterTable::added);
     EXPECT_EQ(manager.GetActionIssueDate(action, valid), Instant());
     EXPECT_FALSE(valid);
 
     ASSERT_EQ(
-        action.parameters->Add(R"("action issue date" = "Sat, 19 Dec 2026 10:00:00 +0000")", false),
+        action.parameters.Add(R"("action issue date" = "Sat, 19 Dec 2026 10:00:00 +0000")", false),
         ActionParameterTable::added);
     EXPECT_EQ(manager.GetActionIssueDate(action, valid),
               Instant(std::int64_t{1'797'674'400} * 1'000'000));

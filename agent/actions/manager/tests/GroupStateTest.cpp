@@ -4,7 +4,7 @@
 #include "agent/actions/manager/ActionStateEvaluation.h"
 #include "agent/actions/manager/MultiActionGroups.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/script/ActionParameterTable.h"
 
@@ -148,8 +148,7 @@ public:
 
 ActionData WithIssueDate(const char* date) {
     ActionData data;
-    data.parameters = std::make_shared<ActionParameterTable>();
-    data.parameters->Add(std::string(R"("action issue date" = ")") + date + "\"", false);
+    data.parameters.Add(std::string(R"("action issue date" = ")") + date + "\"", false);
     return data;
 }
 
