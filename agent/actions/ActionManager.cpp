@@ -4,6 +4,7 @@
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionQueries.h"
 #include "agent/control/log/AgentLog.h"
@@ -31,6 +32,8 @@
 namespace {
 
 constexpr StringOptionId cSelfServiceAppOption = 32;
+// How long StartBlockActionTimer holds actions back.
+const TimeInterval cBlockActionInterval = TimeInterval::Second() * 60;
 
 // Hands `item` to the user-interface manager, which sends it to every user-interface process.
 template <class Item, class Value>
@@ -133,6 +136,35 @@ void ActionManager::AddRelevantAction(MessageLocation& location, std::uint32_t i
     relevantActions.AddRelevantAction(location, index, reset);
 }
 
+void ActionManager::TriggerDownloadsBlockedByBusy() {
+    PendingList::TriggerBlockedByBusy();
+}
+
+void ActionManager::RemoveFromDownloadPendingList(std::uint64_t actionId) {
+    PendingList::RemoveFromList(actionId);
+}
+
+void ActionManager::ReceivedDownloadPing(std::uint64_t actionId) {
+    PendingList::SetReceivedPing(actionId);
+}
+
+void ActionManager::ReceivedDownloadCRCPing(std::uint32_t crc) {
+    PendingList::SetReceivedCRCPing(crc);
+}
+
+void ActionManager::NonTimerTriggerPendingDownloads() {
+    nonTimerTrigger = true;
+    PendingList::TriggerRetries();
+}
+
+bool ActionManager::HasReceivedDownloadPing() const {
+    return PendingList::HasRecievedPing();
+}
+
+DownloadManager::Status ActionManager::DownloadStatus(std::uint64_t actionId) const {
+    return PendingList::GetStatus(actionId);
+}
+
 bool ActionManager::IsRelevantAction(std::uint64_t actionId) {
     return ::IsRelevantAction(relevantActions, AdviceList::TheAdviceList(), actionId);
 }
@@ -222,6 +254,21 @@ void ActionManager::SetActionRunningTray(bool tray) {
 
 void ActionManager::SetActionRunningTopmost(bool topmost) {
     SendToUI<UIActionRunningTopmost>(topmost);
+}
+
+void ActionManager::SetScanForHighPriorityActions() {
+    relevantActions.Position() = relevantActions.Begin();
+    relevantActions.SavedPosition() = relevantActions.Begin();
+    scanningHighPriority = true;
+}
+
+void ActionManager::StartBlockActionTimer() {
+    blockAction = true;
+    blockActionTimer = Instant::Now() + cBlockActionInterval;
+}
+
+RelevantActionItem* ActionManager::FindRelevantActionInSet(std::uint64_t actionId) {
+    return FindRelevantLeafOrLeader(relevantActions, actionId);
 }
 
 void InstallActionManagerServices() {

@@ -1,0 +1,85 @@
+// Counting, naming and constraining the sub-actions of a multi-action group.
+#include "agent/actions/manager/MultiActionGroups.h"
+
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/manager/ActionLog.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/NotationCache.h"
+#include "agent/sites/notation/Notation.h"
+
+#include <functional>
+
+namespace {
+
+// Calls `visit(number, advice index)` for each sub-action of the group in order; returns how many
+// there are.
+std::uint16_t ForEachSubAction(std::uint32_t groupIndex,
+                               const std::function<void(std::uint16_t, std::uint32_t)>& visit) {
+    ActionManagerServices& actions = ActionManagerServices::Current();
+    const std::uint32_t count = ManagerAdviceList().Count();
+    std::uint16_t number = 0;
+    for (;; ++number) {
+        const std::uint32_t index = actions.FindSubActionAdviceListIndex(groupIndex, number);
+        if (index >= count || number == 0xFFFF) break;
+        if (visit) visit(number, index);
+    }
+    return number;
+}
+
+} // namespace
+
+std::uint16_t GetNumSubActions(std::uint32_t groupIndex) {
+    return ForEachSubAction(groupIndex, {});
+}
+
+void ConstrainSubActions(std::uint32_t groupIndex, std::uint32_t fromIndex, std::uint8_t code) {
+    ContentAdviceList& list = ManagerAdviceList();
+    ForEachSubAction(groupIndex, [&](std::uint16_t, std::uint32_t index) {
+        if (index < fromIndex) return;
+        NotationReference notation(list[index]);
+        const ActionState& state = notation->GetActionState();
+        if ((state.m_actionFlags & ActionState::constrained) != 0 && state.m_statusCode == code)
+            return;
+        ActionState& changed = notation.Set()->GetActionState();
+        changed.m_actionFlags |= ActionState::constrained;
+        changed.m_statusCode = code;
+    });
+}
+
+void ActionManager::GetSubActionIds(std::uint32_t groupIndex, std::uint32_t& count,
+                                    std::string& ids, std::uint32_t& restartType,
+                                    Instant* issueDate) const {
+    ContentAdviceList& list = ManagerAdviceList();
+    count = 0;
+    ids.clear();
+    restartType = 0;
+    bool issueDateFound = false;
+    ForEachSubAction(groupIndex, [&](std::uint16_t, std::uint32_t index) {
+        if (count != 0) ids += ",";
+        ids += std::to_string(list[index].DravinID());
+        ++count;
+        const bool wantIssueDate = issueDate != nullptr && !issueDateFound;
+        if (!wantIssueDate && restartType != 0) return;
+        ActionData data;
+        if (!ReadActionHeaders(index, data)) return;
+        if (wantIssueDate) {
+            bool valid = false;
+            const Instant issued = GetActionIssueDate(data, valid);
+            if (valid) {
+                *issueDate = issued;
+                issueDateFound = true;
+            }
+        }
+        if (restartType == 0) {
+            bool hasDelay = false;
+            std::uint32_t delay = 0;
+            restartType = IncludedRestartCommand(0, data, 0, hasDelay, delay);
+        }
+    });
+}
+
+bool ActionManager::ReadActionHeaders(std::uint32_t /*index*/, ActionData& /*data*/) const {
+    return false;
+}
