@@ -20,8 +20,7 @@ std::uint64_t DistributionDelaySeconds(std::uint32_t periodMinutes, std::uint32_
 std::uint64_t StartDistribution(std::uint32_t periodMinutes, std::uint32_t random, Instant now,
                                 ActionState& state, const ActionLogID& id) {
     const std::uint64_t delay = DistributionDelaySeconds(periodMinutes, random);
-    state.m_distributionTime =
-        now + TimeInterval(static_cast<std::int64_t>(delay) * 1'000'000);
+    state.m_distributionTime = now + TimeInterval(static_cast<std::int64_t>(delay) * 1'000'000);
     LogActionMessage(id, "Action temporal distribution - delay for " + std::to_string(delay) +
                              " seconds.");
     return delay;
