@@ -3,6 +3,9 @@
 #include "agent/actions/manager/ActionFileParsing.h"
 
 #include "agent/actions/SignedActionFile.h"
+#include "agent/actions/context/UnknownCommandBehavior.h"
+#include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/prefetch/MirrorDownloadActionParser.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
@@ -165,6 +168,17 @@ void CallParseAction(const MessageLocation& location, Range<std::uint64_t>& scri
     item->downloadFlag2 = false;
     item->downloadFlag3 = false;
     item->downloads.clear();
+}
+
+void SyntaxCheckAction(std::string_view script, std::string_view siteText, bool& hasDownloads,
+                       bool& blockMark) {
+    MirrorDownloadActionParser parser;
+    DownloadList list;
+    WinVersion version;
+    parser.BuildMirrorDownloadList(script, list, version, hasDownloads, 0, true,
+                                   UnknownCommandBehavior::ThrowOnUnknownCommands(), 0, false,
+                                   siteText);
+    blockMark = parser.hasPrefetchBlock;
 }
 
 bool ParseActionUI(std::string_view text, ActionData& data) {

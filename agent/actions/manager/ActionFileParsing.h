@@ -42,6 +42,12 @@ void CallParseAction(const MessageLocation& location, Range<std::uint64_t>& scri
                      Range<std::uint64_t>& descriptionRange, std::uint64_t actionId,
                      RelevantActionItem* item, std::string& title);
 
+// The syntax check of an action script for downloads: `hasDownloads` is set when it has download
+// or prefetch commands, `blockMark` when it has a prefetch block. The parser's errors
+// (ActionSyntaxError and others) pass to the caller.
+void SyntaxCheckAction(std::string_view script, std::string_view siteText, bool& hasDownloads,
+                       bool& blockMark);
+
 // Reads "d1,d2,d3" (each d the digit 0 or 1, ASCII white space allowed before each digit and
 // each comma) into the action's user-interface flags. False when the first digit is missing
 // (nothing set) or a later comma or digit is (the flags read before stay set). What follows the

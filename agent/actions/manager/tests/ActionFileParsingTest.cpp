@@ -257,6 +257,39 @@ TEST_F(ActionMessages, AMessageCutShortIsNoAction) {
     }
 }
 
+struct SyntaxCase {
+    const char* script;
+    bool hasDownloads;
+    bool blockMark;
+};
+
+class ActionSyntaxCheck : public testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(ActionSyntaxCheck, FindsDownloadsAndPrefetchBlocks) {
+    const SyntaxCase& c = GetParam();
+    bool hasDownloads = false;
+    bool blockMark = false;
+    SyntaxCheckAction(c.script, "http://site-a/actions", hasDownloads, blockMark);
+    EXPECT_EQ(hasDownloads, c.hasDownloads);
+    EXPECT_EQ(blockMark, c.blockMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ActionSyntaxCheck,
+    testing::Values(SyntaxCase{"wait /usr/bin/true\n", false, false},
+                    SyntaxCase{"download http://r/a.bin\nwait /usr/bin/true\n", true, false},
+                    SyntaxCase{"begin prefetch block\nadd prefetch item name=a.bin size=1 "
+                               "sha1=0123456789012345678901234567890123456789 url=http://r/a\n"
+                               "end prefetch block\n",
+                               true, true}));
+
+TEST(ActionSyntaxCheckErrors, AnUnknownCommandIsASyntaxError) {
+    bool hasDownloads = false;
+    bool blockMark = false;
+    EXPECT_THROW(SyntaxCheckAction("frobnicate now\n", "", hasDownloads, blockMark),
+                 ActionSyntaxError);
+}
+
 struct UIFlagsCase {
     const char* text;
     bool result;
