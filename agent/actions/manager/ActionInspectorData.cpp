@@ -1,6 +1,8 @@
 // The action data that inspectors read: the running action, the action whose relevance is being
 // evaluated, and any action by id, each filled from the action's notation; and the walk over a
 // multi-action group's sub-actions that these and the group work share.
+#include "agent/actions/manager/ActionInspectorData.h"
+
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/manager/ActionLog.h"
@@ -9,6 +11,7 @@
 #include "agent/reports/ReportSelection.h"
 #include "agent/reports/analyses/ActionAnalyses.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -49,6 +52,35 @@ bool Inside(const MessageLocation::Range& outer, const MessageLocation::Range& i
 }
 
 } // namespace
+
+bool MAGContainsAction(std::uint32_t groupIndex, std::uint64_t actionId) {
+    ContentAdviceList& list = ManagerAdviceList();
+    const std::uint32_t count = list.Count();
+    if (groupIndex >= count || !list.IsMultiActionGroupLeader(groupIndex)) return false;
+    const MessageLocation::Range leader = list[groupIndex].GetRange();
+    for (std::uint32_t index = groupIndex + 1; index < count; ++index) {
+        if (AdviceControlServices::Current().GetStopRequest()) return false;
+        const MessageLocation& entry = list[index];
+        if (!Inside(leader, entry.GetRange())) return false;
+        if (entry.HasFlag(MessageFlag::leaf) && entry.HasFlag(MessageFlag::complete) &&
+            entry.DravinID() == actionId)
+            return true;
+    }
+    return false;
+}
+
+void MarkActionAnalysisForEvaluation(std::uint32_t index, std::uint64_t actionId) {
+    ContentAdviceList& list = ManagerAdviceList();
+    const std::uint32_t count = list.Count();
+    if (index >= count || list[index].HasFlag(MessageFlag::actionContent70)) return;
+    const std::uint64_t analysisId = actionId | cActionAnalysisBit;
+    const std::uint32_t end = std::min(index + 5, count);
+    for (std::uint32_t at = index; at < end; ++at)
+        if (list[at].HasFlag(MessageFlag::leaf) && list[at].DravinID() == analysisId) {
+            list.MarkForAnalysis(at);
+            return;
+        }
+}
 
 std::uint32_t ActionManager::FindSubActionAdviceListIndex(std::uint32_t groupIndex,
                                                           std::uint16_t n) {

@@ -1,8 +1,8 @@
 // Counting, naming and constraining the sub-actions of a multi-action group.
 #include "agent/actions/manager/MultiActionGroups.h"
 
-#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"

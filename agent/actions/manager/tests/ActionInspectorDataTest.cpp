@@ -1,6 +1,7 @@
 // The action data that inspectors read, over a small advice list: the offer codes, groups run as
 // a whole or at a sub-action, the companion analysis of the action being evaluated, and the
 // by-id lookup's memory and progress calls.
+#include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/ActionManager.h"
 
 #include "agent/reports/analyses/ActionAnalyses.h"
@@ -134,6 +135,33 @@ TEST_F(GroupData, SubActionsAreTheActionLeavesInsideTheLeader) {
     // Beyond the members, and the entry outside the leader's range ends the walk.
     EXPECT_EQ(manager.FindSubActionAdviceListIndex(leader, 3), List().Count());
     EXPECT_EQ(manager.FindSubActionAdviceListIndex(leader, 9), List().Count());
+}
+
+TEST_F(GroupData, TheGroupContainsItsOwnSubActionsOnly) {
+    EXPECT_TRUE(MAGContainsAction(leader, 12));
+    EXPECT_FALSE(MAGContainsAction(leader, 14)) << "behind the leader's range";
+    EXPECT_FALSE(MAGContainsAction(leader, 10)) << "the leader itself";
+    EXPECT_FALSE(MAGContainsAction(leader + 1, 12)) << "a sub-action leads no group";
+}
+
+TEST_F(ActionInspectorData, TheCompanionAnalysisWithinFourEntriesIsMarked) {
+    const std::uint32_t action = Add(cAction, 12);
+    for (std::uint64_t id : {30, 31, 32})
+        Add(cAction, id);
+    const std::uint32_t analysis = Add(cAction, 12 | cActionAnalysisBit);
+    const std::uint32_t farAction = Add(cAction, 13);
+    for (std::uint64_t id : {33, 34, 35, 36})
+        Add(cAction, id);
+    const std::uint32_t farAnalysis = Add(cAction, 13 | cActionAnalysisBit);
+    MarkActionAnalysisForEvaluation(action, 12);
+    EXPECT_TRUE(List()[analysis].HasFlag(MessageFlag::userNotify));
+    MarkActionAnalysisForEvaluation(farAction, 13);
+    EXPECT_FALSE(List()[farAnalysis].HasFlag(MessageFlag::userNotify));
+    // Newer action content keeps its analyses elsewhere.
+    const std::uint32_t newer = Add(cAction | MessageFlag::actionContent70, 14);
+    const std::uint32_t newerAnalysis = Add(cAction, 14 | cActionAnalysisBit);
+    MarkActionAnalysisForEvaluation(newer, 14);
+    EXPECT_FALSE(List()[newerAnalysis].HasFlag(MessageFlag::userNotify));
 }
 
 TEST_F(GroupData, AGroupRunAsAWholeHasNoCurrentSubAction) {
