@@ -9,11 +9,14 @@
 #include "agent/actions/prefetch/MirrorDownloadActionParser.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
+#include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/script/ActionSyntaxError.h"
+#include "agent/control/options/OptionsManager.h"
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/masthead/MastheadHeaderSet.h"
+#include "agent/registration/RegistrationManager.h"
 #include "agent/settings/PlatformOptions.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteType.h"
@@ -179,6 +182,37 @@ void SyntaxCheckAction(std::string_view script, std::string_view siteText, bool&
                                    UnknownCommandBehavior::ThrowOnUnknownCommands(), 0, false,
                                    siteText);
     blockMark = parser.hasPrefetchBlock;
+}
+
+bool IsActionLockActive(OptionsManager& options, Instant serverDate) {
+    Instant expiry;
+    if (!options.GetActionLockExpireDate(expiry)) return false;
+    if (expiry == Instant()) return true;
+    return serverDate < expiry;
+}
+
+bool IsActionLockActive(bool actionSite, std::string_view siteUrl, OptionsManager& options,
+                        Instant serverDate) {
+    if (actionSite || options.GetActionLockOmitSite(siteUrl)) return false;
+    return IsActionLockActive(options, serverDate);
+}
+
+bool IsActionLockActive(const Site* site) {
+    return IsActionLockActive(site->m_siteType.IsActionSite(), UTF8ToStd(site->SiteLocatorText()),
+                              OptionsManager::The(),
+                              RegistrationManager::The().GetApparentServerDate());
+}
+
+bool IsActionLockActive() {
+    return IsActionLockActive(OptionsManager::The(),
+                              RegistrationManager::The().GetApparentServerDate());
+}
+
+bool LockedSiteAction(MIMEType scriptType, std::string_view script) {
+    static const MIMEType shell(
+        MIMEType::Lookup(MIMEMajorType::application, ConstData("x-dravin-windows-shell")));
+    if (scriptType != shell) return false;
+    return ActionShellCommand::ShellCommandsAllowedInSiteLockedMode(script);
 }
 
 bool ParseActionUI(std::string_view text, ActionData& data) {

@@ -10,6 +10,9 @@
 #include <string_view>
 
 struct ActionData;
+class Instant;
+class MIMEType;
+class OptionsManager;
 class MessageLocation;
 struct RelevantActionItem;
 class Site;
@@ -47,6 +50,19 @@ void CallParseAction(const MessageLocation& location, Range<std::uint64_t>& scri
 // (ActionSyntaxError and others) pass to the caller.
 void SyntaxCheckAction(std::string_view script, std::string_view siteText, bool& hasDownloads,
                        bool& blockMark);
+
+// The action lock: an action site is never locked, nor a site on the masthead's omit list;
+// otherwise the agent's lock holds while it is recorded and has not expired at the apparent
+// server date (no end: locked until it is lifted).
+bool IsActionLockActive(const Site* site);
+bool IsActionLockActive();
+// The same over the given settings and server date.
+bool IsActionLockActive(bool actionSite, std::string_view siteUrl, OptionsManager& options,
+                        Instant serverDate);
+bool IsActionLockActive(OptionsManager& options, Instant serverDate);
+// Whether a script of type `scriptType` may run while its site is locked: an action-script
+// message when its commands are all allowed in that mode, nothing else.
+bool LockedSiteAction(MIMEType scriptType, std::string_view script);
 
 // Reads "d1,d2,d3" (each d the digit 0 or 1, ASCII white space allowed before each digit and
 // each comma) into the action's user-interface flags. False when the first digit is missing

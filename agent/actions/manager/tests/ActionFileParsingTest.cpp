@@ -6,7 +6,10 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
+#include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/script/ActionSyntaxError.h"
+#include "agent/control/options/OptionsManager.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/crypto/stores/CertificateStacks.h"
@@ -288,6 +291,41 @@ TEST(ActionSyntaxCheckErrors, AnUnknownCommandIsASyntaxError) {
     bool blockMark = false;
     EXPECT_THROW(SyntaxCheckAction("frobnicate now\n", "", hasDownloads, blockMark),
                  ActionSyntaxError);
+}
+
+// The lock state "__LockState": "true" locks with no end, "false" unlocks, a time ends the lock.
+TEST(ActionLock, HoldsUntilItsEndExceptOnActionSitesAndOmittedSites) {
+    FakeOptionValues values;
+    OptionsManager options(values);
+    const Instant now(1709632800000000LL);
+    EXPECT_FALSE(IsActionLockActive(options, now)) << "no lock recorded";
+    ASSERT_TRUE(options.SetActionLockExpireDate(Instant(0), now));
+    values.strings[25] = values.clientSettings.back().value;
+    EXPECT_TRUE(IsActionLockActive(options, now));
+    EXPECT_TRUE(IsActionLockActive(false, "http://site-a/actions", options, now));
+    EXPECT_FALSE(IsActionLockActive(true, "http://site-a/actions", options, now))
+        << "an action site is never locked";
+    options.SetActionLockOmitSite("http://site-a/actions");
+    EXPECT_FALSE(IsActionLockActive(false, "http://site-a/actions", options, now));
+    EXPECT_TRUE(IsActionLockActive(false, "http://site-b/actions", options, now));
+    const Instant end = now + TimeInterval(3600LL * 1'000'000);
+    ASSERT_TRUE(options.SetActionLockExpireDate(end, now));
+    values.strings[25] = values.clientSettings.back().value;
+    EXPECT_TRUE(IsActionLockActive(options, now));
+    EXPECT_FALSE(IsActionLockActive(options, end));
+    ASSERT_TRUE(options.SetActionLockExpireDate(Instant(1), now));
+    values.strings[25] = values.clientSettings.back().value;
+    EXPECT_FALSE(IsActionLockActive(options, now)) << "unlocked";
+}
+
+TEST(ActionLock, OnlyActionScriptsMayRunOnALockedSite) {
+    const MIMEType shell(
+        MIMEType::Lookup(MIMEMajorType::application, ConstData("x-dravin-windows-shell")));
+    const MIMEType other(MIMEType::Lookup(MIMEMajorType::application, ConstData("x-sh")));
+    const std::string script = "wait /usr/bin/true\n";
+    EXPECT_EQ(LockedSiteAction(shell, script),
+              ActionShellCommand::ShellCommandsAllowedInSiteLockedMode(script));
+    EXPECT_FALSE(LockedSiteAction(other, script));
 }
 
 struct UIFlagsCase {
