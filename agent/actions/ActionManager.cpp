@@ -68,6 +68,9 @@ public:
         return ActionManager::The().GetActionOfInterestIndex(index);
     }
     Site* GetActionSite() override { return ActionManager::The().GetActionSite(); }
+    std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n) override {
+        return ActionManager::The().FindSubActionAdviceListIndex(groupIndex, n);
+    }
     void UpdatePerActionInstantiationState(std::uint64_t id, std::uint16_t count,
                                            std::uint16_t activeCount, const Instant& time,
                                            std::uint16_t line, std::string_view results) override {

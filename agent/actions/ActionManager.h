@@ -12,6 +12,7 @@
 #pragma once
 
 #include "agent/actions/context/EvaluationContext.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/ui/messages/UIModeWords.h"
@@ -19,17 +20,20 @@
 #include "foundation/core/time/TimeInterval.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 struct ActionData;
+struct InspectorActionData;
 class ActionHistoryIO;
 class AuthenticationHandler;
 class ClientBusyTracker;
 class ClientMeasureLogger;
 class FileLocation;
 class MessageLocation;
+class NotationReference;
 class PowerHistory;
 class Site;
 
@@ -226,6 +230,25 @@ public:
     // Whether offers may be shown to users (true until the main-dialog setting says otherwise).
     void SetCanDisplayOffers(bool can) { canDisplayOffers = can; }
     bool CanDisplayOffers() const { return canDisplayOffers; }
+
+    // ---- Downloads, action files and inspector data: defined in agent/actions/manager/ ----
+    // Puts the action in the download-pending list (ActionDownloads.cpp) unless it is there:
+    // it waits `retry` before it asks again, unless the relay's pings let it through first.
+    virtual void AddToDownloadPendingList(std::uint64_t actionId, const TimeInterval& retry,
+                                          const std::list<RelevantDownloadItem>& items,
+                                          DownloadManager::Status status);
+    // The action data that inspectors read (ActionInspectorData.cpp): the running action, the
+    // action being evaluated, any action by id. False when there is none.
+    virtual bool GetActiveActionData(InspectorActionData* data);
+    virtual bool GetCurrentActionData(InspectorActionData* data);
+    virtual bool GetActionDataById(std::uint64_t id, InspectorActionData* data, void (*progress)());
+    // The advice index of sub-action number `n` (from 0) of the group led by `groupIndex`; the
+    // advice-list count when there is none. Entries outside the leader's byte range end the walk.
+    std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n);
+    // Fills `data` from the action's notation at advice index `index`.
+    void CopyInspectorActionData(InspectorActionData& data, NotationReference& notation,
+                                 std::uint32_t index);
+    // ---- end of agent/actions/manager/ block ----
 
 private:
     RelevantActionList relevantActions;

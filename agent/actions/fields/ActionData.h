@@ -55,4 +55,9 @@ struct ActionData {
     std::uint32_t postActionUIShutdownPostponeSeconds = 0;
     // "offer-announce" is 1 (from the group headers).
     bool offerAnnounce = false;
+    // The three user-interface flags of the action, and whether its text gave them.
+    bool uiFlagsGiven = false;
+    bool uiFlag1 = false;
+    bool uiFlag2 = false;
+    bool uiFlag3 = false;
 };
