@@ -1,14 +1,18 @@
 // Counting, naming and constraining the sub-actions of a multi-action group.
 #include "agent/actions/manager/MultiActionGroups.h"
 
-#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/fields/ActionFieldReceiver.h"
+#include "agent/actions/manager/ActionFileParsing.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/notation/Notation.h"
+#include "foundation/io/fileutil/ReadFile.h"
 
+#include <exception>
 #include <functional>
 
 namespace {
@@ -80,6 +84,17 @@ void ActionManager::GetSubActionIds(std::uint32_t groupIndex, std::uint32_t& cou
     });
 }
 
-bool ActionManager::ReadActionHeaders(std::uint32_t /*index*/, ActionData& /*data*/) const {
-    return false;
+bool ActionManager::ReadActionHeaders(std::uint32_t index, ActionData& data) const {
+    const MessageLocation& location = ManagerAdviceList()[index];
+    Range<std::uint64_t> script, description;
+    std::string title;
+    try {
+        if (!ParseAction(location, script, description, title)) return false;
+        ActionFieldReceiver fields(data, false, false);
+        ReadFile(location.File().Location(), fields, script.first, script.second);
+    } catch (const std::exception&) {
+        // An unreadable file, or an activation relevance that fails to evaluate: no headers.
+        return false;
+    }
+    return true;
 }
