@@ -35,15 +35,6 @@ std::string PathText(const FileLocation& location) {
     return reinterpret_cast<const char*>(location.LibPath().begin());
 }
 
-// The resident set ("VmRSS") or its peak ("VmHWM") of the process in kB, 0 when unknown.
-double StatusKB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size()));
-    return 0;
-}
-
 void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -168,21 +159,21 @@ void BM_BackgroundPasses(benchmark::State& state) {
     static BackgroundWorld world;
     for (auto _ : state) {
         AdvicePool::The();
-        const double before = StatusKB("VmRSS:");
+        const double before = benchtools::StatusKB("VmRSS:");
         ResetPeakResident();
         Site& site = world.MakeSite(messages);
         double firstCpu = 0;
         const double first = Pass(&firstCpu);
-        const double afterFirst = StatusKB("VmHWM:");
+        const double afterFirst = benchtools::StatusKB("VmHWM:");
         const double second = Pass();
         ContentAdviceList::TheAdviceList().InvalidateFingerprints();
         for (MessageFileLoop loop(&site); loop; ++loop)
             loop->m_resetPeriod = true;
         const double invalidated = Pass();
-        const double peak = StatusKB("VmHWM:");
+        const double peak = benchtools::StatusKB("VmHWM:");
         for (int i = 0; i < 100; ++i)
             Pass();
-        const double afterMore = StatusKB("VmHWM:");
+        const double afterMore = benchtools::StatusKB("VmHWM:");
         state.SetIterationTime((first + second + invalidated) / 1000);
         state.counters["entries"] = ContentAdviceList::TheAdviceList().Count();
         state.counters["first_ms"] = first;

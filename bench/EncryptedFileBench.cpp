@@ -28,15 +28,6 @@ std::string CAFile(const std::string& name) {
     return std::string(ZEL_TEST_CA_DIR) + "/" + name;
 }
 
-// The peak resident set ("VmHWM") of the process in kB, 0 when unknown.
-double PeakKB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-    return 0;
-}
-
 // Varied result lines, every break CR LF: what a large report holds.
 const benchtools::TemporaryInputFile& TheDocument() {
     static const benchtools::TemporaryInputFile file(
@@ -92,11 +83,11 @@ void Encrypt(benchmark::State& state) {
     const std::string command = "openssl cms -encrypt -stream -binary -aes256 -outform DER -in '" +
                                 TheDocument().Path() + "' -out /dev/null '" +
                                 CAFile("encryption.pem") + "'";
-    const double before = PeakKB();
+    const double before = benchtools::StatusKB("VmHWM:");
     benchtools::CompareWithCommand(state, "openssl", command,
                                    [&] { return EncryptTo(path, recipient.Get()); });
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentSize));
-    state.counters["peak_growth_kB"] = PeakKB() - before;
+    state.counters["peak_growth_kB"] = benchtools::StatusKB("VmHWM:") - before;
 }
 
 } // namespace

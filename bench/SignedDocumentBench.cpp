@@ -6,9 +6,9 @@
 // fast, above 1 faster), MB/s, and how far our peak resident memory rose over the whole run
 // ("peak_growth_kB": flat when it stays far below the document's size).
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/envelopes/signed/SignedMessage.h"
 #include "agent/crypto/envelopes/signing/PKCS7Signer.h"
-#include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/keys/Keys.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
 #include "foundation/text/messages/MessageMaker.h"
@@ -33,15 +33,6 @@ std::string CAFile(const std::string& name) {
     return std::string(ZEL_TEST_CA_DIR) + "/" + name;
 }
 
-// The peak resident set ("VmHWM") of the process in kB, 0 when unknown.
-double PeakKB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-    return 0;
-}
-
 // A report-like entity of 100 MB: header lines, then varied lines of text, every break CR LF.
 const benchtools::TemporaryInputFile& TheDocument() {
     static const benchtools::TemporaryInputFile file(
@@ -49,9 +40,9 @@ const benchtools::TemporaryInputFile& TheDocument() {
             out << "Content-Type: text/plain; charset=UTF-8\r\n\r\n";
             std::uint64_t written = 0;
             for (std::uint64_t line = 0; written < documentSize; ++line) {
-                const std::string text = "result " + std::to_string(line * 2654435761u) + ": " +
-                                         std::string(line % 113, static_cast<char>('a' + line % 26)) +
-                                         "\r\n";
+                const std::string text =
+                    "result " + std::to_string(line * 2654435761u) + ": " +
+                    std::string(line % 113, static_cast<char>('a' + line % 26)) + "\r\n";
                 out << text;
                 written += text.size();
             }
@@ -62,7 +53,8 @@ const benchtools::TemporaryInputFile& TheDocument() {
 struct Signer {
     Signer() {
         CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
-        certificate = ReadX509File(FileLocation(EncodingCast<UStringRef<UTF8>>(CAFile("owner.pem"))));
+        certificate =
+            ReadX509File(FileLocation(EncodingCast<UStringRef<UTF8>>(CAFile("owner.pem"))));
         std::ifstream in(CAFile("owner.key"), std::ios::binary);
         const std::string pem{std::istreambuf_iterator<char>(in), {}};
         AutoBIO bio = NewBIO(ConstData(pem.data(), pem.size()));
@@ -126,16 +118,16 @@ std::string SignCommand() {
 }
 
 void Sign(benchmark::State& state) {
-    const double before = PeakKB();
+    const double before = benchtools::StatusKB("VmHWM:");
     const std::string path = TheDocument().Path() + ".ours";
     benchtools::CompareWithCommand(state, "openssl", SignCommand(), [&] { return SignTo(path); });
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentSize));
-    state.counters["peak_growth_kB"] = PeakKB() - before;
+    state.counters["peak_growth_kB"] = benchtools::StatusKB("VmHWM:") - before;
 }
 
 void Verify(benchmark::State& state) {
     const std::string& message = TheMessage();
-    const double before = PeakKB();
+    const double before = benchtools::StatusKB("VmHWM:");
     const std::string command =
         "openssl smime -verify -binary -noverify -in '" + message + "' -out /dev/null 2>/dev/null";
     benchtools::CompareWithCommand(state, "openssl", command, [&] {
@@ -150,7 +142,7 @@ void Verify(benchmark::State& state) {
         return signatures.VerifiedSignerCount();
     });
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentSize));
-    state.counters["peak_growth_kB"] = PeakKB() - before;
+    state.counters["peak_growth_kB"] = benchtools::StatusKB("VmHWM:") - before;
 }
 
 } // namespace

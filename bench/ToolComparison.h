@@ -3,7 +3,7 @@
 // time of a command, and the comparison that times our work and the command the same number of
 // times and reports the mean seconds of both and the ratio of their speeds (ours over the tool's:
 // 1 is as fast, above 1 faster), and a program run as a script runs it, its output read from a
-// pipe.
+// pipe, and the process's own memory figures.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -29,6 +29,16 @@
 extern char** environ;
 
 namespace benchtools {
+
+// A memory figure of this process from /proc/self/status in kB ("VmRSS:" the resident set,
+// "VmHWM:" its peak), 0 when unknown.
+inline double StatusKB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size()));
+    return 0;
+}
 
 inline double Seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();

@@ -9,6 +9,7 @@
 #include "agent/settings/xsession/XSessionEnvironment.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/platformhelpers/ReapedChildren.h"
+#include "foundation/io/platformhelpers/UnixGroupSource.h"
 #include "platform/contracts/UnixContracts.h"
 #include "relevance/inspectors/sessions/SessionInfo.h"
 
@@ -106,21 +107,6 @@ struct ChildPlan {
     int highest = 0;
     int keep[2] = {-1, -1};
 };
-
-// The user's groups; a list that keeps failing to fit gives the user's own group alone.
-std::vector<gid_t> GroupsOf(const passwd& user) {
-    constexpr std::size_t cMostGroups = 65536;
-    std::vector<gid_t> groups(32);
-    for (;;) {
-        int count = static_cast<int>(groups.size());
-        if (::getgrouplist(user.pw_name, user.pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<std::size_t>(count));
-            return groups;
-        }
-        if (groups.size() >= cMostGroups) return {user.pw_gid};
-        groups.resize(std::max(static_cast<std::size_t>(count), 2 * groups.size()));
-    }
-}
 
 // The agent's environment with the user's display variables in place of its own.
 void MakeEnvironment(const passwd* user, ChildPlan& plan) {
@@ -223,7 +209,7 @@ pid_t CreateUnixProcess(char** rawArgv, const UnixRunAs& runAs, WorkerErrorType&
         plan.switchUser = true;
         plan.uid = runAs.user->pw_uid;
         plan.gid = runAs.user->pw_gid;
-        plan.groups = GroupsOf(*runAs.user);
+        plan.groups = UnixPlatform::UserGroupList(runAs.user->pw_name, runAs.user->pw_gid);
     }
     MakeEnvironment(runAs.user, plan);
     plan.keep[0] = reporter.ReadDescriptor();

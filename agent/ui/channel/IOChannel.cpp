@@ -7,6 +7,7 @@
 #include "agent/ui/channel/UIProcessLaunch.h"
 #include "agent/ui/messages/UIFrames.h"
 #include "foundation/io/fileerrors/BadFileNameError.h"
+#include "foundation/io/platformhelpers/UnixGroupSource.h"
 #include "foundation/text/transcoding/LocalString.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "foundation/threads/PortableThread.h"
@@ -152,7 +153,7 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
         plan.switchIdentity = true;
         plan.user = record.pw_uid;
         plan.group = record.pw_gid;
-        plan.groups = UserGroups(record.pw_name, record.pw_gid);
+        plan.groups = UnixPlatform::UserGroupList(record.pw_name, record.pw_gid);
     }
     plan.arguments.emplace_back("XZELClientUI");
     if (!argument.IsEmpty()) plan.arguments.push_back(LocalBytes(argument));

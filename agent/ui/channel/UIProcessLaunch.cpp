@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::size_t cMostGroups = 65536;
-
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -109,21 +107,6 @@ std::vector<std::string> UIProcessEnvironment(const char* const* environment,
     entries.push_back("XAUTHORITY=" + xauthority);
     entries.push_back("XAUTHLOCALHOSTNAME=" + localHostName);
     return entries;
-}
-
-std::vector<gid_t> UserGroups(const char* name, gid_t group) {
-    std::vector<gid_t> groups(32);
-    for (;;) {
-        int count = static_cast<int>(groups.size());
-        if (::getgrouplist(name, group, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<std::size_t>(count));
-            return groups;
-        }
-        // Too small: count now says how many there are. A list that keeps failing gives the
-        // user's own group alone.
-        if (groups.size() >= cMostGroups) return {group};
-        groups.resize(std::max<std::size_t>(static_cast<std::size_t>(count), 2 * groups.size()));
-    }
 }
 
 UIProcessLaunch LaunchUIProcess(const UIProcessPlan& plan) {

@@ -49,9 +49,6 @@ std::vector<std::string> UIProcessEnvironment(const char* const* environment,
                                               const std::string& xauthority,
                                               const std::string& localHostName);
 
-// The groups of the user `name` whose own group is `group`, for the child to take.
-std::vector<gid_t> UserGroups(const char* name, gid_t group);
-
 // Creates the two pipes and the child. On success the agent holds only its own two ends; on a
 // failure every end it made is closed again. A refused identity ends the child with "Child
 // setgroups failed", "Child setgid failed" or "Child setuid failed".

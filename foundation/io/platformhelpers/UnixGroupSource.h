@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace UnixPlatform {
 
@@ -31,5 +32,9 @@ public:
 GroupSource& TheGroupSource();
 // Installs `source` (not owned), or the system's again for nullptr. For start-up and tests.
 void SetGroupSource(GroupSource* source);
+
+// The groups of the user `name` whose own group is `group` (getgrouplist), for a child that takes
+// the user's identity; a list that keeps failing to fit gives the user's own group alone.
+std::vector<gid_t> UserGroupList(const char* name, gid_t group);
 
 } // namespace UnixPlatform

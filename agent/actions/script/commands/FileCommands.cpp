@@ -258,59 +258,56 @@ bool RunCopyOrMove(ActionShellCommand& command, bool binary, bool move) {
     });
 }
 
-bool RunFolderCreate(ActionShellCommand& command, bool binary) {
+// Folder create and folder delete: one folder argument, refused when empty, the failure texts of
+// both named after the verb; `act` does the work on the folder's location.
+template <typename Act>
+bool RunFolderCommand(ActionShellCommand& command, bool binary, const std::string& verb, Act act) {
     std::string substituted;
     if (!command.SubstituteArgument(substituted)) return false;
     FileCommandRunner run(command, substituted);
     if (!run.TakeArguments(binary, {"Folder name"})) return false;
     const std::string folder = run.ForLogging(0);
+    const std::string failed = "Folder " + verb + " of " + Quoted(folder) + " failed";
     const FailureTexts texts =
-        binary ? FailureTexts{"Folder create " + Quoted(folder) + " failed", true,
-                              "Folder create of " + Quoted(folder) + " failed", true}
-               : FailureTexts{"Folder create of " + Quoted(folder) + " failed", false,
-                              "Folder create of " + Quoted(folder) + " failed", false};
+        binary
+            ? FailureTexts{"Folder " + verb + " " + Quoted(folder) + " failed", true, failed, true}
+            : FailureTexts{failed, false, failed, false};
     return run.Guarded(texts, [&] {
         if (run.Argument(0).IsEmpty()) {
             command.LogEchoFailure("Missing destination " + Quoted(folder), run.Text());
             return false;
         }
-        UnixPlatform::CreateDirectoryTree(run.Location(0));
-        command.LogEchoSuccess(run.Text());
-        return true;
+        return act(run, folder);
     });
 }
 
+bool RunFolderCreate(ActionShellCommand& command, bool binary) {
+    return RunFolderCommand(command, binary, "create",
+                            [&](FileCommandRunner& run, const std::string&) {
+                                UnixPlatform::CreateDirectoryTree(run.Location(0));
+                                command.LogEchoSuccess(run.Text());
+                                return true;
+                            });
+}
+
 bool RunFolderDelete(ActionShellCommand& command, bool binary) {
-    std::string substituted;
-    if (!command.SubstituteArgument(substituted)) return false;
-    FileCommandRunner run(command, substituted);
-    if (!run.TakeArguments(binary, {"Folder name"})) return false;
-    const std::string folder = run.ForLogging(0);
-    const FailureTexts texts =
-        binary ? FailureTexts{"Folder delete " + Quoted(folder) + " failed", true,
-                              "Folder delete of " + Quoted(folder) + " failed", true}
-               : FailureTexts{"Folder delete of " + Quoted(folder) + " failed", false,
-                              "Folder delete of " + Quoted(folder) + " failed", false};
-    return run.Guarded(texts, [&] {
-        if (run.Argument(0).IsEmpty()) {
-            command.LogEchoFailure("Missing destination " + Quoted(folder), run.Text());
-            return false;
-        }
-        const FileLocation location = run.Location(0);
-        if (!EntryExists(location)) {
-            command.LogEchoSuccess(
-                "No " + Quoted(folder) + " exists to delete, no failure reported", run.Text());
+    return RunFolderCommand(
+        command, binary, "delete", [&](FileCommandRunner& run, const std::string& folder) {
+            const FileLocation location = run.Location(0);
+            if (!EntryExists(location)) {
+                command.LogEchoSuccess(
+                    "No " + Quoted(folder) + " exists to delete, no failure reported", run.Text());
+                return true;
+            }
+            if (!IsFolderEntry(location)) {
+                command.LogEchoFailure("Destination " + Quoted(folder) + " is not a directory",
+                                       run.Text());
+                return false;
+            }
+            ForceDeleteRecursive(location);
+            command.LogEchoSuccess(run.Text());
             return true;
-        }
-        if (!IsFolderEntry(location)) {
-            command.LogEchoFailure("Destination " + Quoted(folder) + " is not a directory",
-                                   run.Text());
-            return false;
-        }
-        ForceDeleteRecursive(location);
-        command.LogEchoSuccess(run.Text());
-        return true;
-    });
+        });
 }
 
 } // namespace
