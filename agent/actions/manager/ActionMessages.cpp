@@ -4,8 +4,8 @@
 
 #include "agent/actions/manager/RestartLine.h"
 
-#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/actions/script/ActionParameterTable.h"
