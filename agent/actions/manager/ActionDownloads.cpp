@@ -1,9 +1,20 @@
-// The action manager's side of the download-pending list: an action that waits for its downloads
-// joins the list once.
-#include "agent/actions/ActionManager.h"
+// The action manager's side of action downloads: an action that waits for its downloads joins the
+// download-pending list once, and a hash mismatch is logged and retried as the settings say.
+#include "agent/actions/manager/ActionDownloads.h"
 
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/settings/options/OptionCache.h"
+
+namespace {
+
+// _ZELClient_Download_RetryHashMismatch.
+constexpr BooleanOptionId cRetryHashMismatchOption = 46;
+
+} // namespace
 
 void ActionManager::AddToDownloadPendingList(std::uint64_t actionId, const TimeInterval& retry,
                                              const std::list<RelevantDownloadItem>& items,
@@ -11,4 +22,10 @@ void ActionManager::AddToDownloadPendingList(std::uint64_t actionId, const TimeI
     if (PendingList::InList(actionId)) return;
     ActionDebugMessage(actionId, "Adding to pending list.");
     PendingList::Add(actionId, PendingList::Now(), retry, items, status);
+}
+
+bool HandleHashMismatch(const DownloadHashMismatchErrorInfo& mismatch, const ActionLogID& id) {
+    LogActionMessage(id, "Download attempt failed due to hash mismatch. Calculated Hash for file " +
+                             mismatch.badIndices + ":" + mismatch.badHashes);
+    return OptionCache::The().GetValueBoolean(cRetryHashMismatchOption);
 }

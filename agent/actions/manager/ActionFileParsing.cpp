@@ -2,8 +2,8 @@
 // an action message, and the user-interface flags.
 #include "agent/actions/manager/ActionFileParsing.h"
 
-#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/SignedActionFile.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/actions/script/ActionSyntaxError.h"

@@ -4,7 +4,6 @@
 
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/streams/Range.h"
-#include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 // multi-action group's sub-actions that these and the group work share.
 #include "agent/actions/ActionManager.h"
 
+#include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/reports/ReportSelection.h"
@@ -51,7 +52,7 @@ bool Inside(const MessageLocation::Range& outer, const MessageLocation::Range& i
 
 std::uint32_t ActionManager::FindSubActionAdviceListIndex(std::uint32_t groupIndex,
                                                           std::uint16_t n) {
-    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    ContentAdviceList& list = ManagerAdviceList();
     const std::uint32_t count = list.Count();
     if (groupIndex >= count) return count;
     const MessageLocation::Range leader = list[groupIndex].GetRange();
@@ -72,7 +73,7 @@ std::uint32_t ActionManager::FindSubActionAdviceListIndex(std::uint32_t groupInd
 
 void ActionManager::CopyInspectorActionData(InspectorActionData& data, NotationReference& notation,
                                             std::uint32_t index) {
-    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    ContentAdviceList& list = ManagerAdviceList();
     const Notation& n = *notation;
     const ActionState& state = n.GetActionState();
     const MessageFlags flags = n.Flags();
@@ -182,7 +183,7 @@ void ActionManager::CopyInspectorActionData(InspectorActionData& data, NotationR
 bool ActionManager::GetActiveActionData(InspectorActionData* data) {
     std::uint32_t index = 0;
     if (data == nullptr || !IsActiveAction() || !GetActionOfInterestIndex(index)) return false;
-    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    ContentAdviceList& list = ManagerAdviceList();
     if (index >= list.Count()) return false;
     try {
         NotationReference notation(list[index]);
@@ -198,7 +199,7 @@ bool ActionManager::GetActiveActionData(InspectorActionData* data) {
 // while actions do not run yet, an action counts as active only when it waits for its restart.
 bool ActionManager::GetCurrentActionData(InspectorActionData* data) {
     if (data == nullptr) return false;
-    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    ContentAdviceList& list = ManagerAdviceList();
     const std::uint32_t current = list.CurrentEvaluationIndex();
     if (current >= list.Count()) return false;
     std::uint32_t index = current;
@@ -225,7 +226,7 @@ bool ActionManager::GetCurrentActionData(InspectorActionData* data) {
 bool ActionManager::GetActionDataById(std::uint64_t id, InspectorActionData* data,
                                       void (*progress)()) {
     if (data == nullptr) return false;
-    ContentAdviceList& list = ContentAdviceList::TheAdviceList();
+    ContentAdviceList& list = ManagerAdviceList();
     const std::uint32_t count = list.Count();
     std::uint32_t found = count;
     if (gLastIndex < count && gLastId == id && ActionCandidate(list, gLastIndex) &&
