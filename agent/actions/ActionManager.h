@@ -152,8 +152,8 @@ public:
     bool ScanningHighPriority() const { return scanningHighPriority; }
     bool GatherAfterActionRequested() const { return gatherAfterAction; }
     void ClearGatherAfterAction() { gatherAfterAction = false; }
-    // Reads the headers of the action part of the message at `index` into `data`; false when they
-    // cannot be read. This form reads none: the action file reader takes it over.
+    // Reads the headers of the action part of the message at `index` into `data` (only the first
+    // "activate-when" is evaluated); false when the message is no action or cannot be read.
     virtual bool ReadActionHeaders(std::uint32_t index, ActionData& data) const;
     // ---- end of the action log, group state and messages block ----
 

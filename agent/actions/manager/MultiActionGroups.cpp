@@ -3,12 +3,26 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/fields/ActionFieldReceiver.h"
+#include "agent/actions/groups/ActionConstraints.h"
+#include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/actions/manager/ActionFileParsing.h"
 #include "agent/actions/manager/ActionLog.h"
+#include "agent/actions/running/ActiveAction.h"
+#include "agent/actions/running/CurrentSite.h"
+#include "agent/actions/script/ActionSyntaxError.h"
+#include "agent/sites/advice/ActionContent.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/notation/Notation.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileutil/ReadFile.h"
 
+#include <charconv>
+#include <exception>
 #include <functional>
 
 namespace {
@@ -26,6 +40,14 @@ std::uint16_t ForEachSubAction(std::uint32_t groupIndex,
         if (visit) visit(number, index);
     }
     return number;
+}
+
+// The content id of a "dravin-context" text; 0 when it is no decimal number.
+std::uint64_t ContentIdOf(const std::string& text) {
+    std::uint64_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, id);
+    return error == std::errc() && at == end ? id : 0;
 }
 
 } // namespace
@@ -80,6 +102,56 @@ void ActionManager::GetSubActionIds(std::uint32_t groupIndex, std::uint32_t& cou
     });
 }
 
-bool ActionManager::ReadActionHeaders(std::uint32_t /*index*/, ActionData& /*data*/) const {
+bool ActionManager::ReadActionHeaders(std::uint32_t index, ActionData& data) const {
+    const MessageLocation& location = ManagerAdviceList()[index];
+    Range<std::uint64_t> script, description;
+    std::string title;
+    try {
+        if (!ParseAction(location, script, description, title)) return false;
+        ActionFieldReceiver fields(data, false, false);
+        ReadFile(location.File().Location(), fields, script.first, script.second);
+    } catch (const std::exception&) {
+        // An unreadable file, or an activation relevance that fails to evaluate: no headers.
+        return false;
+    }
+    return true;
+}
+
+bool ResampleRelevance(MessageLocation& sub, std::uint32_t subIndex, const std::uint64_t& subId,
+                       bool& goOn) {
+    ContentAdviceList& list = ManagerAdviceList();
+    ClientContentEvaluationTimer timer("Evaluate SubAction State", sub);
+    const RelevantMessage message(list, subIndex, sub);
+    if (message.contentType != MIMEType(ActionContentType::multipartRelated)) {
+        ActionManager::The().RemoveFromDownloadPendingList(subId);
+        if (message.contentType == MIMEType(ActionContentType::ridezeviAnalysis)) {
+            goOn = true;
+            return false;
+        }
+        throw ActionSyntaxError(0);
+    }
+    const DravinRelevance relevance = message.Relevance();
+    list.UpdateRelevance(sub, subIndex, relevance.result, relevance.outcome, relevance.subAction);
+    if (!sub.HasFlag(MessageFlag::relevant)) {
+        goOn = true;
+        return false;
+    }
+    return true;
+}
+
+bool CheckUserConstraint(const ActionData& sub, const ActionGroupHeaderSet& headers,
+                         std::uint32_t subIndex, std::uint32_t groupIndex, bool& goOn,
+                         bool& skipped, GroupActivationConstraint* constraint,
+                         GuardReceiverBase& guard) {
+    const std::uint64_t origin = ContentIdOf(sub.contentContext);
+    const OriginDravinID originScope(origin);
+    const CurrentSite siteScope(StdToUTF8Ref(sub.siteContext));
+    AutoUString<UTF8> failure;
+    if (TestActivationConstraint(guard, headers, failure)) return true;
+    goOn = true;
+    skipped = true;
+    if (constraint != nullptr)
+        constraint->AddSubAction(origin, subIndex - groupIndex, headers.actionActivationConstraint,
+                                 sub.siteContext);
     return false;
 }

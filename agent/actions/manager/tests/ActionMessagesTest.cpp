@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{Code::endInLength, 0, 0, false, true,
                   "User interface process failed after launch (30.0) for user 'ann'.  Retry in 5 "
                   "minutes."},
+        LoginCase{Code::endInLength, 0, 3, false, true,
+                  "User interface process failed after launch (30.0) for user 'ann'.  Final "
+                  "attempt failed.  Retry in 24 hours."},
         LoginCase{Code::childProcessFailed, 11, 2, true, true,
                   "User interface process unable to launch (17.11) for user 'ann'.  Final attempt "
                   "failed.  Retry in 24 hours."},

@@ -7,6 +7,7 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/script/ActionParameterTable.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 
 #include <gmock/gmock.h>
 
@@ -182,6 +183,31 @@ TEST_F(GroupStateTest, SubActionIdsAreJoinedInOrderWithTheFirstRestartAndIssueDa
     headers.GetSubActionIds(leader, count, ids, restartType, nullptr);
     EXPECT_EQ(restartType, 28u);
     EXPECT_THAT(headers.reads, ::testing::ElementsAre(members[0], members[1]));
+}
+
+// One action message whose action part has the header lines `fields`.
+std::string ActionMessage(const std::string& fields) {
+    return "Subject: Member\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+           "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n" +
+           fields + "content-type: application/x-sh\r\n\r\nwait /bin/true\r\n--b1--\r\n";
+}
+
+TEST_F(GroupStateTest, TheMembersHeadersGiveTheFirstRestartAndIssueDate) {
+    InitializeEncoding("ISO-8859-1", false);
+    const std::uint32_t leader = AddGroupFile(
+        20, 21,
+        {"Subject: Not an action\r\nContent-Type: text/plain\r\n\r\nwords\r\n", ActionMessage(""),
+         ActionMessage("post-action-shutdown: shutdown 30\r\n"),
+         ActionMessage("action-parameter: \"action issue date\"=\"Sat, 19 Dec 2026 10:00:00 "
+                       "+0000\"\r\npost-action-shutdown: restart\r\n")});
+    std::uint32_t count = 0, restartType = 0;
+    std::string ids;
+    Instant issued;
+    manager.GetSubActionIds(leader, count, ids, restartType, &issued);
+    EXPECT_EQ(ids, "21,22,23,24");
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(restartType, 29u);
+    EXPECT_EQ(issued, Instant(std::int64_t{1'797'674'400} * 1'000'000));
 }
 
 TEST_F(GroupStateTest, AGroupOfThreeHasThreeIdsAndALeafNone) {

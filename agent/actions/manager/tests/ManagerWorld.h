@@ -29,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -126,7 +127,8 @@ protected:
 
     // Appends a complete entry inside the entry at `parent` (by default the file's outer
     // message, made first).
-    std::uint32_t Add(MessageFlags flags, std::uint64_t id, std::uint32_t parent = 0) {
+    std::uint32_t Add(MessageFlags flags, std::uint64_t id, std::uint32_t parent = 0,
+                      std::optional<MessageLocation::Range> range = std::nullopt) {
         if (List().Count() == 0) {
             List().StartFile(*file);
             NewAdvice outer;
@@ -136,11 +138,31 @@ protected:
         }
         const std::uint32_t index = List().Count();
         NewAdvice advice;
-        advice.range = {index * 10, index * 10 + 10};
+        advice.range = range.value_or(MessageLocation::Range{index * 10, index * 10 + 10});
         advice.id = id;
         List().AdviceStart(*file, index, parent, advice);
         List().AdviceEnd(index, advice.range.end, flags);
         return index;
+    }
+    // Writes `messages` one after another as the content file and adds them as sub-actions (ids
+    // from `firstId` on) of a group leader `leaderId` spanning the file; returns the leader's
+    // index.
+    std::uint32_t AddGroupFile(std::uint64_t leaderId, std::uint64_t firstId,
+                               const std::vector<std::string>& messages) {
+        std::string text;
+        std::vector<MessageLocation::Range> ranges;
+        for (const std::string& message : messages) {
+            const auto begin = static_cast<std::uint32_t>(text.size());
+            text += message;
+            ranges.push_back({begin, static_cast<std::uint32_t>(text.size())});
+        }
+        std::ofstream(UTF8ToStd(file->Location().GetDisplayPath()), std::ios::binary) << text;
+        const std::uint32_t leader =
+            Add(cGroup, leaderId, 0,
+                MessageLocation::Range{0, static_cast<std::uint32_t>(text.size())});
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            groups.subActions[leader].push_back(Add(cGroup, firstId + i, leader, ranges[i]));
+        return leader;
     }
     // A group leader with sub-actions of the given ids; returns the leader's index.
     std::uint32_t AddGroup(std::uint64_t id, const std::vector<std::uint64_t>& members) {
