@@ -602,8 +602,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF
                          });
 
 // With the version-3 offer mode on, the action site's offer reaches the offer manager once it is
-// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group
-// headers, for which the agent has no reader yet, and notes that in the debug log.
+// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group headers
+// and hands the offer to the user-interface manager, which writes the offer's page (its decoded
+// description) into the interface cache under the offer's id. No read fails on the way.
 class ZELClientOfferTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
@@ -618,13 +619,15 @@ TEST_P(ZELClientOfferTest, AnOfferOfTheActionSiteReachesTheOfferManager) {
                    {"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     const std::string debugLog = varOpt.Child("ZELClient/debug.log");
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return ReadFile(debugLog).find("Error reading group headers for VUP offer.") !=
-                   std::string::npos;
-        },
-        240s))
-        << LogTail();
+    const std::string page = varOpt.Child("ZELClient/__ZELData/__UICache/d_offer90001.html");
+    const std::string description = "<p>A self-service offer of the test deployment.</p>";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(page) == description; }, 240s))
+        << ReadFile(page) << "\n"
+        << LogTail() << ReadFile(debugLog);
+    const std::string debug = ReadFile(debugLog);
+    for (const char* failure :
+         {"Error reading group headers for VUP offer.", "Error sending OfferAvailable to VUP."})
+        EXPECT_EQ(debug.find(failure), std::string::npos) << failure;
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
