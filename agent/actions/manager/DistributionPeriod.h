@@ -2,12 +2,15 @@
 // of it before it may run, so that not every agent starts it at once.
 #pragma once
 
+#include "agent/actions/downloads/DownloadManager.h"
+#include "agent/actions/manager/ActionLog.h"
 #include "foundation/core/time/Instant.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class ActionState;
-struct ActionLogID;
 
 // The delay, in seconds, that the random number `random` draws from a distribution period of
 // `periodMinutes` minutes: random × 60 × period / 4294967295, rounded down, which lies in
@@ -19,3 +22,69 @@ std::uint64_t DistributionDelaySeconds(std::uint32_t periodMinutes, std::uint32_
 // delay. The caller writes the notation back.
 std::uint64_t StartDistribution(std::uint32_t periodMinutes, std::uint32_t random, Instant now,
                                 ActionState& state, const ActionLogID& id);
+
+struct ActionData;
+class TestConstraint;
+struct RelevantActionItem;
+
+// The action at advice index `index` has a script whose bytes are not valid in its content's
+// character set: it leaves the download-pending list, is constrained with code 237 (recorded in
+// the item's cached condition when an item is given) and the action log says so.
+void SetTranscodeConstraint(ActionData& data, std::uint32_t index, RelevantActionItem* item);
+
+// The relevance text that holds once ten minutes have passed since `at` (shown in local time).
+std::string TenMinutesAfter(Instant at);
+
+// Records in `test` that the action waits ten minutes from `now` with the verdict of `data`
+// (its code, its site text as subject), and clears the failure of the action's download job, so
+// that the job is asked afresh when the wait is over.
+void SetupTimedConstraint(TestConstraint& test, std::uint64_t actionId, const ActionData& data,
+                          Instant now);
+
+// The download check of an action as the distribution step sees it: what the check answered, and
+// whether the files are ready or available (from the relay or a peer). The downloads are
+// pending when the item has downloads and neither is set.
+struct DownloadCheck {
+    bool passed = false;
+    bool ready = false;
+    bool available = false;
+    DownloadManager::Status status = DownloadManager::ReadyForRequest;
+};
+
+// What the distribution step leaves to its caller.
+enum class DistributionOutcome {
+    // The action waits: the verdict is in the action data (or a delay was just drawn).
+    wait,
+    // The downloads are to be handled by their status.
+    downloadPhase,
+};
+
+// The action, its item and the world the distribution step reads.
+struct DistributionContext {
+    std::uint32_t periodMinutes = 0;
+    ActionLogID id;
+    // The apparent server date.
+    Instant now;
+    // Draws the random number of a new delay.
+    std::function<std::uint32_t()> random;
+    // Runs the action's download check.
+    std::function<DownloadCheck()> check;
+    // The item's cached condition (null without an item) and whether the item has downloads.
+    TestConstraint* constraint = nullptr;
+    bool hasItem = false;
+    bool itemHasDownloads = false;
+    // The message is an offer not yet accepted while the offer manager is in its version-3 mode.
+    bool offerAwaitingAcceptance = false;
+    // _ZELClient_Download_RetryHashMismatch.
+    bool retryHashMismatch = true;
+};
+
+// The temporal distribution of an action and, without a period, whether its downloads let it go
+// on. With a period the first check that passes with nothing pending draws the delay and starts
+// the distribution; before its time the action waits with code 208; when the time has come and
+// the downloads are still pending, the distribution time is cleared (a new delay is drawn next
+// time) and the action waits with code 208. Without a period, an action whose job is busy,
+// failed, unknown or mismatched (and not retried) and whose files are neither ready nor
+// available waits with code 209. The caller writes the notation back when `state` changed.
+DistributionOutcome DistributeAction(const DistributionContext& context, ActionState& state,
+                                     ActionData& data, DownloadCheck& result);

@@ -1,14 +1,26 @@
 // The distribution delay drawn from a period and a random number, and the start of an action's
-// distribution.
+// distribution; the distribution step over an action's download check, and the verdicts that wait
+// for a transcoding fault or ten minutes.
 #include "agent/actions/manager/DistributionPeriod.h"
 
+#include "agent/actions/downloads/tests/RecordingDownloadManager.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/actions/relevant/PendingList.h"
+#include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/sites/notation/Notation.h"
+#include "foundation/core/time/TimeZone.h"
+#include "foundation/text/timetext/TimeToText.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -49,6 +61,259 @@ TEST_F(DistributionWorld, StartingSetsTheDistributionTimeAndLogsTheDelay) {
     // A draw of 0 waits no time: the distribution time is now.
     EXPECT_EQ(StartDistribution(10, 0, now, state, {8, 0}), 0u);
     EXPECT_EQ(state.m_distributionTime, now);
+}
+
+} // namespace
+
+// ---- The distribution step and the download gate without a period ----
+
+namespace {
+
+using DistributeWorld = ManagerTesting::ManagerWorld;
+
+const Instant cNow(1'700'000'000LL * 1'000'000);
+constexpr std::uint32_t cLargestRandom = 4294967295u;
+
+// A distribution step of action 8 with an item whose downloads the check answers as `check`.
+struct Step {
+    explicit Step(DownloadCheck answer) : answer(answer) {
+        context.id = {8, 0};
+        context.now = cNow;
+        context.random = [this] {
+            ++draws;
+            return random;
+        };
+        context.check = [this] {
+            ++checks;
+            return this->answer;
+        };
+        context.constraint = &constraint;
+        context.hasItem = true;
+        context.itemHasDownloads = true;
+        data.siteContext = "http://relay.example:52311/cgi-bin/zelgather.exe?url=actionsite";
+    }
+    DistributionOutcome Run() { return DistributeAction(context, state, data, result); }
+
+    DownloadCheck answer;
+    DistributionContext context;
+    TestConstraint constraint;
+    ActionState state;
+    ActionData data;
+    DownloadCheck result;
+    std::uint32_t random = cLargestRandom;
+    int draws = 0;
+    int checks = 0;
+};
+
+constexpr DownloadCheck cReady{true, true, false, DownloadManager::Available};
+constexpr DownloadCheck cNothingYet{true, false, false, DownloadManager::ReadyForRequest};
+
+TEST_F(DistributeWorld, TheFirstPassDrawsTheDelayAndWaitsWithoutAVerdict) {
+    for (const std::uint32_t random : {cLargestRandom, 0u}) {
+        Step step(cReady);
+        step.context.periodMinutes = 10;
+        step.random = random;
+        EXPECT_EQ(step.Run(), DistributionOutcome::wait) << random;
+        EXPECT_EQ(step.draws, 1);
+        const std::int64_t seconds = random == 0 ? 0 : 600;
+        EXPECT_EQ(step.state.m_distributionTime, cNow + TimeInterval(seconds * 1'000'000));
+        // The draw itself leaves the verdict alone: even a delay of 0 waits one more pass.
+        EXPECT_FALSE(step.data.constrained);
+        EXPECT_EQ(step.data.constraintCode, 0u);
+        EXPECT_FALSE(step.constraint.isSet);
+    }
+    EXPECT_NE(AgentLog().find("ActionLogMessage: (action:8) Action temporal distribution - delay "
+                              "for 600 seconds."),
+              std::string::npos)
+        << AgentLog();
+    EXPECT_NE(AgentLog().find("delay for 0 seconds."), std::string::npos) << AgentLog();
+}
+
+TEST_F(DistributeWorld, BeforeItsTimeTheActionWaitsUntilThenWithoutAskingTheDownloads) {
+    Step step(cReady);
+    step.context.periodMinutes = 10;
+    const Instant start = cNow + TimeInterval(60'000'000);
+    step.state.m_distributionTime = start;
+    EXPECT_EQ(step.Run(), DistributionOutcome::wait);
+    EXPECT_EQ(step.checks, 0);
+    EXPECT_TRUE(step.data.constrained);
+    EXPECT_EQ(step.data.constraintCode, 208u);
+    EXPECT_TRUE(step.constraint.isSet);
+    EXPECT_EQ(step.constraint.actionId, 8u);
+    EXPECT_EQ(step.constraint.reason, 208u);
+    EXPECT_EQ(step.constraint.waitUntil, start);
+    EXPECT_TRUE(step.constraint.mirrorCheck);
+    EXPECT_EQ(step.state.m_distributionTime, start);
+}
+
+TEST_F(DistributeWorld, DownloadsStillPendingWhenTheTimeComesClearTheDistributionTime) {
+    Step step(cNothingYet);
+    step.context.periodMinutes = 10;
+    step.state.m_distributionTime = cNow - TimeInterval(1'000'000);
+    EXPECT_EQ(step.Run(), DistributionOutcome::wait);
+    EXPECT_EQ(step.state.m_distributionTime, Instant());
+    EXPECT_EQ(step.data.constraintCode, 208u);
+    EXPECT_TRUE(step.data.constrained);
+    EXPECT_EQ(step.constraint.waitUntil, Instant());
+    // The next pass draws a new delay once the files are there.
+    step.answer = cReady;
+    EXPECT_EQ(step.Run(), DistributionOutcome::wait);
+    EXPECT_EQ(step.draws, 1);
+    EXPECT_EQ(step.state.m_distributionTime, cNow + TimeInterval(600LL * 1'000'000));
+}
+
+// When the time has come the downloads decide, and the log says why the action goes on.
+struct ArrivalCase {
+    const char* name;
+    DownloadCheck check;
+    bool itemHasDownloads;
+    bool offerAwaitingAcceptance;
+    const char* line; // nullptr: no line
+};
+
+class DistributionArrivalTest : public ManagerTesting::ManagerWorld,
+                                public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(DistributionArrivalTest, GoesOnToTheDownloads) {
+    const ArrivalCase& c = GetParam();
+    Step step(c.check);
+    step.context.periodMinutes = 10;
+    step.context.itemHasDownloads = c.itemHasDownloads;
+    step.context.offerAwaitingAcceptance = c.offerAwaitingAcceptance;
+    step.state.m_distributionTime = cNow;
+    EXPECT_EQ(step.Run(), DistributionOutcome::downloadPhase);
+    EXPECT_FALSE(step.data.constrained);
+    EXPECT_EQ(step.state.m_distributionTime, cNow);
+    const std::string log = AgentLog();
+    for (const char* line : {"Distributed - DownloadsAvailable", "Distributed - time has arrived"})
+        EXPECT_EQ(log.find(line) != std::string::npos,
+                  c.line != nullptr && std::string(c.line) == line)
+            << line << "\n"
+            << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, DistributionArrivalTest,
+    ::testing::Values(ArrivalCase{"Ready", cReady, true, false, "Distributed - time has arrived"},
+                      ArrivalCase{"AvailableFromTheRelay",
+                                  {true, false, true, DownloadManager::ReadyForRequest},
+                                  true,
+                                  false,
+                                  "Distributed - DownloadsAvailable"},
+                      ArrivalCase{"NoDownloads", cNothingYet, false, false,
+                                  "Distributed - time has arrived"},
+                      ArrivalCase{"AnOfferNotYetAccepted", cReady, true, true, nullptr},
+                      ArrivalCase{"TheCheckFailed",
+                                  {false, false, false, DownloadManager::ReadyForRequest},
+                                  true,
+                                  false,
+                                  nullptr}),
+    [](const ::testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
+
+// Without a period: which statuses let an action with unready downloads go on.
+struct GateCase {
+    DownloadManager::Status status;
+    bool retryHashMismatch;
+    bool available;
+    bool waits;
+};
+
+class DownloadGateTest : public ManagerTesting::ManagerWorld,
+                         public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(DownloadGateTest, WaitsWith209OnlyWhenNothingCanComeOfTheJob) {
+    const GateCase& c = GetParam();
+    Step step(DownloadCheck{true, false, c.available, c.status});
+    step.context.retryHashMismatch = c.retryHashMismatch;
+    EXPECT_EQ(step.Run(), c.waits ? DistributionOutcome::wait : DistributionOutcome::downloadPhase);
+    EXPECT_EQ(step.result.status, c.status);
+    EXPECT_EQ(step.draws, 0);
+    EXPECT_EQ(step.data.constrained, c.waits);
+    EXPECT_EQ(step.data.constraintCode, c.waits ? 209u : 0u);
+    EXPECT_EQ(step.constraint.isSet, c.waits);
+    if (c.waits) {
+        EXPECT_EQ(step.constraint.reason, 209u);
+        EXPECT_EQ(step.constraint.subject, step.data.siteContext);
+    }
+    EXPECT_EQ(AgentLog().find("Non-Distributed - DownloadsAvailable") != std::string::npos,
+              c.available && !c.waits &&
+                  !(c.status == DownloadManager::HashMismatch && c.retryHashMismatch))
+        << AgentLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, DownloadGateTest,
+    ::testing::Values(GateCase{DownloadManager::HashMismatch, false, false, true},
+                      GateCase{DownloadManager::HashMismatch, true, false, false},
+                      GateCase{DownloadManager::NoJobSlot, true, false, true},
+                      GateCase{DownloadManager::Failed, true, false, true},
+                      GateCase{DownloadManager::ReadyForRequest, true, false, true},
+                      GateCase{DownloadManager::ReadyForRequest, true, true, false},
+                      GateCase{DownloadManager::Downloading, true, false, false},
+                      GateCase{DownloadManager::WaitingToRetry, true, false, false},
+                      GateCase{DownloadManager::DiskLimitExceeded, true, false, false},
+                      GateCase{DownloadManager::SizeLimitExceeded, true, false, false},
+                      GateCase{DownloadManager::RelayNoSpace, true, false, false}));
+
+TEST_F(DistributeWorld, WithoutAnItemOrItsDownloadsNothingWaits) {
+    for (const bool hasItem : {false, true}) {
+        Step step(DownloadCheck{true, false, false, DownloadManager::Failed});
+        step.context.hasItem = hasItem;
+        step.context.itemHasDownloads = !hasItem;
+        EXPECT_EQ(step.Run(), DistributionOutcome::downloadPhase) << hasItem;
+        EXPECT_FALSE(step.data.constrained);
+    }
+}
+
+// ---- Verdicts that other passes re-check ----
+
+TEST_F(DistributeWorld, AScriptThatDoesNotTranscodeLeavesThePendingListWith237) {
+    const std::uint32_t index = Add(ManagerTesting::cLeaf, 44);
+    PendingList::Add(44, PendingList::Now(), TimeInterval(60'000'000), {},
+                     DownloadManager::Downloading);
+    RelevantActionItem item(index, 44);
+    item.constraint.SetConstraint(99, 3, "old", "false");
+    ActionData data;
+    SetTranscodeConstraint(data, index, &item);
+    EXPECT_FALSE(PendingList::InList(44));
+    EXPECT_TRUE(data.constrained);
+    EXPECT_EQ(data.constraintCode, 237u);
+    EXPECT_EQ(item.constraint.actionId, 44u);
+    EXPECT_EQ(item.constraint.reason, 237u);
+    EXPECT_EQ(item.constraint.subject, "");
+    EXPECT_EQ(item.constraint.relevance, "");
+    EXPECT_NE(AgentLog().find("ActionLogMessage: (action:44) Action bytes did not transcode to "
+                              "UTF8."),
+              std::string::npos)
+        << AgentLog();
+    // Without an item only the verdict and the log line.
+    ActionData alone;
+    SetTranscodeConstraint(alone, index, nullptr);
+    EXPECT_EQ(alone.constraintCode, 237u);
+}
+
+TEST_F(DistributeWorld, ATimedWaitHoldsTenMinutesAndClearsTheJobsFailure) {
+    RecordingDownloadManager downloads;
+    const ScopedDownloadManager installed(downloads);
+    const Testing::TemporaryFolder jobs;
+    downloads.SetStoragePath(FileLocation(StdToUTF8Ref(jobs.Path())));
+    const std::string failure = jobs.Path() + "/actionsite/51/" + DownloadManager::cError;
+    std::filesystem::create_directories(jobs.Path() + "/actionsite/51");
+    std::ofstream(failure) << "x";
+    ActionData data;
+    data.constraintCode = 231;
+    data.siteContext = "http://relay.example:52311/cgi-bin/zelgather.exe?url=actionsite";
+    data.siteName = "actionsite";
+    TestConstraint test;
+    SetupTimedConstraint(test, 51, data, cNow);
+    EXPECT_TRUE(test.isSet);
+    EXPECT_EQ(test.actionId, 51u);
+    EXPECT_EQ(test.reason, 231u);
+    EXPECT_EQ(test.subject, data.siteContext);
+    EXPECT_EQ(test.relevance, "absolute value of (now - local time \"" +
+                                  std::string(TimeToText(cNow, TimeZone::Local()).CString()) +
+                                  "\") > 10 * minute");
+    EXPECT_FALSE(std::filesystem::exists(failure));
 }
 
 } // namespace
