@@ -7,12 +7,23 @@
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/notation/Notation.h"
+#include "files/storage/ClientFileRetryLog.h"
+#include "files/storage/ReservedNames.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/core/time/TimeZone.h"
+#include "foundation/io/fileio/FileRetry.h"
 #include "foundation/text/timetext/TimeToText.h"
 
+#include <exception>
+#include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 std::uint64_t DistributionDelaySeconds(std::uint32_t periodMinutes, std::uint32_t random) {
     constexpr std::uint64_t cRandomRange = 4294967295u;
@@ -142,4 +153,26 @@ DistributionOutcome DistributeAction(const DistributionContext& context, ActionS
                                      ActionData& data, DownloadCheck& result) {
     if (context.periodMinutes != 0) return DistributeOverPeriod(context, state, data, result);
     return GateWithoutPeriod(context, data, result);
+}
+
+void LogRemovedFiles(std::uint32_t groupIndex, const std::string& siteName) {
+    FileLocation folder = StoragePath::GetGlobalLocation().Child(cRESERVED_DIRECTORY_DOWNLOAD);
+    if (!siteName.empty()) folder = folder.Child(StdToUTF8Ref(siteName));
+    ActionManagerServices& actions = ActionManagerServices::Current();
+    const std::uint32_t count = ManagerAdviceList().Count();
+    for (std::uint32_t number = 0; number <= 0xFFFF; ++number) {
+        const std::uint32_t index =
+            actions.FindSubActionAdviceListIndex(groupIndex, static_cast<std::uint16_t>(number));
+        if (index >= count) break;
+        try {
+            const ActionLogID id = ComputeActionIdentifier(index);
+            const FileLocation marker =
+                folder.Child(StdToUTF8Ref(std::to_string(id.actionId))).Child(U8("removed"));
+            if (!fs::exists(fs::path(UTF8ToStd(marker.PathRef())))) continue;
+            LogActionMessage(id, "Removed pre-cached files due to setting.");
+            ForceNonexistenceWithRetry(marker, ClientFileRetryLog::The());
+        } catch (const std::exception&) {
+            // The next sub-action is looked at all the same.
+        }
+    }
 }

@@ -88,3 +88,9 @@ struct DistributionContext {
 // available waits with code 209. The caller writes the notation back when `state` changed.
 DistributionOutcome DistributeAction(const DistributionContext& context, ActionState& state,
                                      ActionData& data, DownloadCheck& result);
+
+// After a pre-cache pass that may have dropped files for lack of disk: every sub-action of the
+// group at `groupIndex` whose download folder (under the site folder `siteName`, none when empty)
+// holds the "removed" marker gets the action-log line "Removed pre-cached files due to setting."
+// and loses the marker. A sub-action that cannot be handled does not stop the walk.
+void LogRemovedFiles(std::uint32_t groupIndex, const std::string& siteName);

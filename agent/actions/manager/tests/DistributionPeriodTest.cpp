@@ -11,6 +11,8 @@
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/sites/notation/Notation.h"
+#include "files/storage/StoragePath.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/text/timetext/TimeToText.h"
 #include "testing/TemporaryFolder.h"
@@ -314,6 +316,40 @@ TEST_F(DistributeWorld, ATimedWaitHoldsTenMinutesAndClearsTheJobsFailure) {
                                   std::string(TimeToText(cNow, TimeZone::Local()).CString()) +
                                   "\") > 10 * minute");
     EXPECT_FALSE(std::filesystem::exists(failure));
+}
+
+TEST_F(DistributeWorld, RemovedPreCachedFilesAreLoggedOnceForEachSubActionThatHasTheMarker) {
+    const std::uint32_t group = AddGroup(70, {71, 72, 73});
+    const std::string downloads =
+        UTF8ToStd(StoragePath::GetGlobalLocation().PathRef()) + "/__Download/actionsite/";
+    // The marker is the list of the files the download side removed.
+    for (const char* member : {"71", "73"}) {
+        std::filesystem::create_directories(downloads + member);
+        std::ofstream(downloads + member + "/removed") << "file1\n";
+    }
+    std::filesystem::create_directories(downloads + "72");
+    // A marker of another site's folder is not this group's.
+    const std::string elsewhere =
+        UTF8ToStd(StoragePath::GetGlobalLocation().PathRef()) + "/__Download/72/removed";
+    std::filesystem::create_directories(elsewhere);
+
+    LogRemovedFiles(group, "actionsite");
+    const std::string log = AgentLog();
+    for (const char* member : {"71", "73"}) {
+        EXPECT_NE(log.find(std::string("ActionLogMessage: (group:70,action") + member +
+                           ") Removed pre-cached files due to setting."),
+                  std::string::npos)
+            << member << "\n"
+            << log;
+        EXPECT_FALSE(std::filesystem::exists(downloads + member + "/removed")) << member;
+    }
+    EXPECT_EQ(log.find("action72) Removed"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(downloads + "72"));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+    // The markers are gone: a second walk logs nothing more.
+    const std::size_t lines = log.size();
+    LogRemovedFiles(group, "actionsite");
+    EXPECT_EQ(AgentLog().size(), lines);
 }
 
 } // namespace
