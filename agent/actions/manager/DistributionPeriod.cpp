@@ -2,6 +2,7 @@
 #include "agent/actions/manager/DistributionPeriod.h"
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionLog.h"
@@ -174,5 +175,151 @@ void LogRemovedFiles(std::uint32_t groupIndex, const std::string& siteName) {
         } catch (const std::exception&) {
             // The next sub-action is looked at all the same.
         }
+    }
+}
+
+namespace {
+
+constexpr std::int64_t cMinute = 60'000'000;
+constexpr std::uint8_t cDiskLimitedCode = 231;
+constexpr std::uint8_t cDiskFreeLimitedCode = 232;
+constexpr std::uint8_t cHashMismatchCode = 236;
+constexpr std::uint8_t cSizeLimitedCode = 241;
+constexpr std::uint8_t cNoSpaceCode = 247;
+
+// The downloads are not there yet: the action waits with 209; a job that is busy, running or
+// waiting to retry is what the cached condition watches.
+bool WaitForDownloads(const DistributionContext& context, DownloadManager::Status status,
+                      ActionData& data) {
+    Constrain(data, cDownloadsPendingCode);
+    if (context.constraint != nullptr &&
+        (status == DownloadManager::NoJobSlot || status == DownloadManager::Downloading ||
+         status == DownloadManager::WaitingToRetry)) {
+        TestConstraint& c = *context.constraint;
+        c.SetConstraint(context.id.actionId, cDownloadsPendingCode, data.siteContext, {});
+        c.useRecordedStatus = true;
+        c.lastDownloadStatus = status;
+    }
+    return false;
+}
+
+// SetupTimedConstraint over the phase's download manager.
+bool TimedWait(const DistributionContext& context, ActionData& data, std::uint8_t code,
+               std::string_view line, DownloadPhaseServices& services) {
+    LogActionMessage(context.id, line);
+    Constrain(data, code);
+    if (context.constraint != nullptr) {
+        context.constraint->SetConstraint(context.id.actionId, code, data.siteContext,
+                                          TenMinutesAfter(context.now));
+        services.ClearFailure(context.id.actionId, data.siteName);
+    }
+    return false;
+}
+
+bool SubmitJob(const DistributionContext& context, ActionData& data, const DownloadList& downloads,
+               DownloadPhaseServices& services) {
+    DownloadManager::Status status = DownloadManager::Failed;
+    try {
+        status = services.RequestJob(data);
+    } catch (const std::exception&) {
+        throw DownloadJobFailed();
+    }
+    const std::uint64_t id = context.id.actionId;
+    switch (status) {
+    case DownloadManager::Downloading:
+        services.AnnounceDownload(id);
+        LogActionMessage(context.id, "Submitting download request");
+        for (std::uint32_t i = 0; i < downloads.GetCount(); ++i) {
+            const DownloadFileInfo& file = downloads.GetDownloadFileInfo(i);
+            services.DebugMessage(id, "Download url: '" + UTF8ToStd(file.url.UText()) + "'" +
+                                          (file.required ? "" : " (skip non relevant)"));
+        }
+        return WaitForDownloads(context, status, data);
+    case DownloadManager::Available:
+        LogActionMessage(context.id, "JobReady - ok to start");
+        return true;
+    case DownloadManager::NoJobSlot:
+        LogActionMessage(context.id,
+                         "Busy after ProcessJobRequest -  add to pending list for 1 hour");
+        services.AddToPendingList(id, TimeInterval(60 * cMinute), status);
+        return WaitForDownloads(context, status, data);
+    default:
+        LogActionMessage(context.id,
+                         "Error after ProcessJobRequest -  add to pending list for 1 minute");
+        services.AddToPendingList(id, TimeInterval(cMinute), status);
+        return WaitForDownloads(context, status, data);
+    }
+}
+
+} // namespace
+
+bool ProcessDownloadPhase(const DistributionContext& context, const DownloadCheck& result,
+                          std::uint32_t retryMinutes, bool continueWhenDiskLimited,
+                          ActionData& data, const DownloadList& downloads,
+                          DownloadPhaseServices& services) {
+    const std::uint64_t id = context.id.actionId;
+    switch (result.status) {
+    case DownloadManager::SizeLimitExceeded:
+        LogActionMessage(context.id, "JobSizeLimited - try again when Download Limit changes");
+        Constrain(data, cSizeLimitedCode);
+        return false;
+    case DownloadManager::DiskLimitExceeded:
+        if (continueWhenDiskLimited) {
+            LogActionMessage(context.id, "Bypassing JobDiskLimited due to pre-cache setting");
+            services.ClearFailure(id, data.siteName);
+            return true;
+        }
+        return TimedWait(context, data, cDiskLimitedCode,
+                         "JobDiskLimited - try again in 10 minutes", services);
+    case DownloadManager::DiskFreeExceeded:
+        return TimedWait(context, data, cDiskFreeLimitedCode,
+                         "JobDiskFreeLimited - try again in 10 minutes", services);
+    case DownloadManager::HashMismatch:
+        if (!context.retryHashMismatch) {
+            LogActionMessage(context.id, "JobHashMismatch - cancel and fail action");
+            services.Cancel(id, data.siteName);
+            throw DownloadJobHashMismatch();
+        }
+        return TimedWait(context, data, cHashMismatchCode,
+                         "JobHashMismatch - try again in 10 minutes", services);
+    case DownloadManager::RelayNoSpace:
+        LogActionMessage(context.id, "ActiveDownloadsNoSpace - try again in 10 minutes");
+        Constrain(data, cNoSpaceCode);
+        if (context.constraint != nullptr)
+            context.constraint->SetConstraint(id, cNoSpaceCode, data.siteContext, {});
+        return false;
+    case DownloadManager::Failed:
+        LogActionMessage(context.id, "JobFailed - cancel and fail action");
+        services.Cancel(id, data.siteName);
+        throw DownloadJobFailed();
+    default:
+        break;
+    }
+    if (!result.available) return result.ready;
+    services.ApplyJobSettings();
+    switch (result.status) {
+    case DownloadManager::NoJobSlot:
+        LogActionMessage(context.id, "Busy - retry in an hour");
+        services.AddToPendingList(id, TimeInterval(60 * cMinute), result.status);
+        return WaitForDownloads(context, result.status, data);
+    case DownloadManager::NotInitialized:
+        LogActionMessage(context.id, "ConfigurationError - failing action");
+        throw DownloadConfigurationError();
+    case DownloadManager::Available:
+        LogActionMessage(context.id, "JobReady - ok to start");
+        return true;
+    case DownloadManager::Downloading:
+        services.DebugMessage(id, "JobInProgress - add to pending list");
+        services.AddToPendingList(id, TimeInterval(60 * cMinute), result.status);
+        return WaitForDownloads(context, result.status, data);
+    case DownloadManager::ReadyForRequest:
+        return SubmitJob(context, data, downloads, services);
+    case DownloadManager::WaitingToRetry:
+        services.DebugMessage(id, "JobWaitingForRetry - add to pending list eta + 10");
+        services.AddToPendingList(
+            id, TimeInterval(std::int64_t{retryMinutes} * cMinute + 10'000'000), result.status);
+        return WaitForDownloads(context, result.status, data);
+    default:
+        return WaitForDownloads(context, result.status, data);
     }
 }

@@ -5,10 +5,13 @@
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class ActionState;
 
@@ -94,3 +97,36 @@ DistributionOutcome DistributeAction(const DistributionContext& context, ActionS
 // holds the "removed" marker gets the action-log line "Removed pre-cached files due to setting."
 // and loses the marker. A sub-action that cannot be handled does not stop the walk.
 void LogRemovedFiles(std::uint32_t groupIndex, const std::string& siteName);
+
+class DownloadList;
+
+// Why an action fails for its downloads.
+class DownloadJobHashMismatch : public std::exception {};
+class DownloadJobFailed : public std::exception {};
+class DownloadConfigurationError : public std::exception {};
+
+// The download manager, the download-pending list and the user interface as the download phase
+// reaches them.
+class DownloadPhaseServices {
+public:
+    virtual ~DownloadPhaseServices() = default;
+    virtual void ClearFailure(std::uint64_t actionId, const std::string& siteName) = 0;
+    virtual void Cancel(std::uint64_t actionId, const std::string& siteName) = 0;
+    virtual void AddToPendingList(std::uint64_t actionId, const TimeInterval& retry,
+                                  DownloadManager::Status status) = 0;
+    // Hands the current download settings to the job thread.
+    virtual void ApplyJobSettings() = 0;
+    // Requests the action's job; any failure while it is prepared or asked is a DownloadJobFailed.
+    virtual DownloadManager::Status RequestJob(ActionData& data) = 0;
+    // Tells the user interface that the action's downloads start.
+    virtual void AnnounceDownload(std::uint64_t actionId) = 0;
+    virtual void DebugMessage(std::uint64_t actionId, std::string_view text) = 0;
+};
+
+// The download phase of an action whose check answered `result`: true when its files are in
+// place. Waits set the verdict in `data` (and the cached condition); a job that must fail raises
+// DownloadJobHashMismatch, DownloadJobFailed or DownloadConfigurationError after cancelling it.
+bool ProcessDownloadPhase(const DistributionContext& context, const DownloadCheck& result,
+                          std::uint32_t retryMinutes, bool continueWhenDiskLimited,
+                          ActionData& data, const DownloadList& downloads,
+                          DownloadPhaseServices& services);

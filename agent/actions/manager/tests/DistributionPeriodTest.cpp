@@ -3,6 +3,7 @@
 // for a transcoding fault or ten minutes.
 #include "agent/actions/manager/DistributionPeriod.h"
 
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/downloads/tests/RecordingDownloadManager.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/TestConstraintCache.h"
@@ -22,7 +23,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -350,6 +353,275 @@ TEST_F(DistributeWorld, RemovedPreCachedFilesAreLoggedOnceForEachSubActionThatHa
     const std::size_t lines = log.size();
     LogRemovedFiles(group, "actionsite");
     EXPECT_EQ(AgentLog().size(), lines);
+}
+
+// ---- The download phase ----
+
+struct RecordingPhase : DownloadPhaseServices {
+    void ClearFailure(std::uint64_t id, const std::string& site) override {
+        calls.push_back("clear-failure:" + std::to_string(id) + ":" + site);
+    }
+    void Cancel(std::uint64_t id, const std::string& site) override {
+        calls.push_back("cancel:" + std::to_string(id) + ":" + site);
+    }
+    void AddToPendingList(std::uint64_t id, const TimeInterval& retry,
+                          DownloadManager::Status status) override {
+        calls.push_back("pending:" + std::to_string(id) + ":" +
+                        std::to_string(retry.Microseconds() / 1'000'000) + ":" +
+                        std::to_string(status));
+    }
+    void ApplyJobSettings() override { calls.emplace_back("settings"); }
+    DownloadManager::Status RequestJob(ActionData&) override {
+        calls.emplace_back("request");
+        if (requestThrows) throw std::runtime_error("no configuration");
+        return requested;
+    }
+    void AnnounceDownload(std::uint64_t id) override {
+        calls.push_back("announce:" + std::to_string(id));
+    }
+    void DebugMessage(std::uint64_t id, std::string_view text) override {
+        calls.push_back("debug:" + std::to_string(id) + ":" + std::string(text));
+    }
+    std::vector<std::string> calls;
+    DownloadManager::Status requested = DownloadManager::Downloading;
+    bool requestThrows = false;
+};
+
+struct PhaseCase {
+    const char* name;
+    DownloadManager::Status status;
+    bool available;
+    bool continueWhenDiskLimited;
+    bool retryHashMismatch;
+    bool ready; // the answer
+    std::uint8_t code;
+    const char* line;
+    std::vector<std::string> calls;
+};
+
+class DownloadPhaseTest : public ManagerTesting::ManagerWorld,
+                          public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(DownloadPhaseTest, ActsOnTheJobsStatus) {
+    const PhaseCase& c = GetParam();
+    Step step(DownloadCheck{true, false, c.available, c.status});
+    step.context.retryHashMismatch = c.retryHashMismatch;
+    step.data.siteName = "actionsite";
+    RecordingPhase services;
+    const DownloadList none;
+    EXPECT_EQ(ProcessDownloadPhase(step.context, step.answer, 3, c.continueWhenDiskLimited,
+                                   step.data, none, services),
+              c.ready);
+    EXPECT_EQ(step.data.constraintCode, c.code);
+    EXPECT_EQ(step.data.constrained, c.code != 0);
+    EXPECT_EQ(services.calls, c.calls);
+    if (c.line != nullptr) {
+        EXPECT_NE(AgentLog().find(std::string("ActionLogMessage: (action:8) ") + c.line),
+                  std::string::npos)
+            << AgentLog();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, DownloadPhaseTest,
+    ::testing::Values(
+        PhaseCase{"SizeLimited",
+                  DownloadManager::SizeLimitExceeded,
+                  true,
+                  false,
+                  true,
+                  false,
+                  241,
+                  "JobSizeLimited - try again when Download Limit changes",
+                  {}},
+        PhaseCase{"DiskLimitedInThePreCacheStage",
+                  DownloadManager::DiskLimitExceeded,
+                  true,
+                  true,
+                  true,
+                  true,
+                  0,
+                  "Bypassing JobDiskLimited due to pre-cache setting",
+                  {"clear-failure:8:actionsite"}},
+        PhaseCase{"DiskLimited",
+                  DownloadManager::DiskLimitExceeded,
+                  true,
+                  false,
+                  true,
+                  false,
+                  231,
+                  "JobDiskLimited - try again in 10 minutes",
+                  {"clear-failure:8:actionsite"}},
+        PhaseCase{"DiskFreeLimited",
+                  DownloadManager::DiskFreeExceeded,
+                  true,
+                  false,
+                  true,
+                  false,
+                  232,
+                  "JobDiskFreeLimited - try again in 10 minutes",
+                  {"clear-failure:8:actionsite"}},
+        PhaseCase{"HashMismatchRetried",
+                  DownloadManager::HashMismatch,
+                  true,
+                  false,
+                  true,
+                  false,
+                  236,
+                  "JobHashMismatch - try again in 10 minutes",
+                  {"clear-failure:8:actionsite"}},
+        PhaseCase{"NoSpace",
+                  DownloadManager::RelayNoSpace,
+                  true,
+                  false,
+                  true,
+                  false,
+                  247,
+                  "ActiveDownloadsNoSpace - try again in 10 minutes",
+                  {}},
+        PhaseCase{"NotAvailableAnswersReady",
+                  DownloadManager::Downloading,
+                  false,
+                  false,
+                  true,
+                  false,
+                  0,
+                  nullptr,
+                  {}},
+        PhaseCase{"Busy",
+                  DownloadManager::NoJobSlot,
+                  true,
+                  false,
+                  true,
+                  false,
+                  209,
+                  "Busy - retry in an hour",
+                  {"settings", "pending:8:3600:0"}},
+        PhaseCase{"Ready",
+                  DownloadManager::Available,
+                  true,
+                  false,
+                  true,
+                  true,
+                  0,
+                  "JobReady - ok to start",
+                  {"settings"}},
+        PhaseCase{"InProgress",
+                  DownloadManager::Downloading,
+                  true,
+                  false,
+                  true,
+                  false,
+                  209,
+                  nullptr,
+                  {"settings", "debug:8:JobInProgress - add to pending list", "pending:8:3600:4"}},
+        PhaseCase{"WaitingToRetry",
+                  DownloadManager::WaitingToRetry,
+                  true,
+                  false,
+                  true,
+                  false,
+                  209,
+                  nullptr,
+                  {"settings", "debug:8:JobWaitingForRetry - add to pending list eta + 10",
+                   "pending:8:190:6"}}),
+    [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DistributeWorld, TimedWaitsRecordTenMinutesInTheItem) {
+    Step step(DownloadCheck{true, false, true, DownloadManager::DiskFreeExceeded});
+    RecordingPhase services;
+    EXPECT_FALSE(
+        ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services));
+    EXPECT_EQ(step.constraint.reason, 232u);
+    EXPECT_EQ(step.constraint.relevance, TenMinutesAfter(cNow));
+}
+
+TEST_F(DistributeWorld, JobsThatMustFailAreCancelledFirst) {
+    struct Failing {
+        DownloadManager::Status status;
+        bool retryHashMismatch;
+        std::vector<std::string> calls;
+    };
+    for (const Failing& f : {Failing{DownloadManager::HashMismatch, false, {"cancel:8:actionsite"}},
+                             Failing{DownloadManager::Failed, true, {"cancel:8:actionsite"}},
+                             Failing{DownloadManager::NotInitialized, true, {"settings"}}}) {
+        Step step(DownloadCheck{true, false, true, f.status});
+        step.context.retryHashMismatch = f.retryHashMismatch;
+        step.data.siteName = "actionsite";
+        RecordingPhase services;
+        try {
+            ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services);
+            ADD_FAILURE() << f.status;
+        } catch (const DownloadJobHashMismatch&) {
+            EXPECT_EQ(f.status, DownloadManager::HashMismatch);
+        } catch (const DownloadJobFailed&) {
+            EXPECT_EQ(f.status, DownloadManager::Failed);
+        } catch (const DownloadConfigurationError&) {
+            EXPECT_EQ(f.status, DownloadManager::NotInitialized);
+        }
+        EXPECT_EQ(services.calls, f.calls) << f.status;
+    }
+    const std::string log = AgentLog();
+    for (const char* line :
+         {"JobHashMismatch - cancel and fail action", "JobFailed - cancel and fail action",
+          "ConfigurationError - failing action"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A job with no request yet is asked for; what comes back decides.
+TEST_F(DistributeWorld, ASubmittedJobInProgressListsItsFilesAndWaitsOffThePendingList) {
+    Step step(DownloadCheck{true, false, true, DownloadManager::ReadyForRequest});
+    DownloadList downloads;
+    downloads.AddOrdinal("http://files.example/one.bin", "10", "aa", "", true, false);
+    downloads.AddOrdinal("http://files.example/two.bin", "20", "bb", "", false, false);
+    RecordingPhase services;
+    EXPECT_FALSE(
+        ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, downloads, services));
+    EXPECT_EQ(step.data.constraintCode, 209u);
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{
+                  "settings", "request", "announce:8",
+                  "debug:8:Download url: 'http://files.example/one.bin'",
+                  "debug:8:Download url: 'http://files.example/two.bin' (skip non relevant)"}));
+    EXPECT_TRUE(step.constraint.useRecordedStatus);
+    EXPECT_EQ(step.constraint.lastDownloadStatus, DownloadManager::Downloading);
+    EXPECT_NE(AgentLog().find("(action:8) Submitting download request"), std::string::npos);
+}
+
+TEST_F(DistributeWorld, ASubmittedJobAnsweredOtherwiseIsRetriedAsItSays) {
+    struct Answer {
+        DownloadManager::Status status;
+        bool ready;
+        const char* line;
+        const char* pending; // nullptr: not listed
+    };
+    for (const Answer& a :
+         {Answer{DownloadManager::Available, true, "JobReady - ok to start", nullptr},
+          Answer{DownloadManager::NoJobSlot, false,
+                 "Busy after ProcessJobRequest -  add to pending list for 1 hour",
+                 "pending:8:3600:0"},
+          Answer{DownloadManager::DiskLimitExceeded, false,
+                 "Error after ProcessJobRequest -  add to pending list for 1 minute",
+                 "pending:8:60:7"}}) {
+        Step step(DownloadCheck{true, false, true, DownloadManager::ReadyForRequest});
+        RecordingPhase services;
+        services.requested = a.status;
+        EXPECT_EQ(
+            ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services),
+            a.ready)
+            << a.status;
+        std::vector<std::string> calls{"settings", "request"};
+        if (a.pending != nullptr) calls.emplace_back(a.pending);
+        EXPECT_EQ(services.calls, calls) << a.status;
+        EXPECT_EQ(step.data.constraintCode, a.ready ? 0u : 209u) << a.status;
+        EXPECT_NE(AgentLog().find(a.line), std::string::npos) << a.line;
+    }
+    // A request that cannot be made fails the action.
+    Step step(DownloadCheck{true, false, true, DownloadManager::ReadyForRequest});
+    RecordingPhase services;
+    services.requestThrows = true;
+    EXPECT_THROW(ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services),
+                 DownloadJobFailed);
 }
 
 } // namespace
