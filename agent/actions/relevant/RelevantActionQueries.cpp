@@ -9,6 +9,7 @@
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 
 #include <filesystem>
 #include <string>
@@ -53,14 +54,15 @@ bool IsRelevantAction(const RelevantActionList& list, AdviceList& advice, std::u
 void PurgeNonRelevantPreCacheDownloads(const FileLocation& root, bool preCacheEnabled,
                                        const std::function<bool(std::uint64_t)>& isRelevant) {
     namespace fs = std::filesystem;
-    // Names are gathered first, so that no folder is read while its entries go.
+    // Names are gathered first, so that no folder is read while its entries go. Only real
+    // folders of the root are looked into: a link there may lead anywhere.
     std::vector<fs::path> doomed;
     std::error_code error;
     const fs::path rootPath(UTF8ToStd(root.PathRef()));
     for (fs::directory_iterator folder(rootPath, error), end; !error && folder != end;
          folder.increment(error)) {
         std::error_code inner;
-        if (!folder->is_directory(inner)) continue;
+        if (!fs::is_directory(folder->symlink_status(inner))) continue;
         for (fs::directory_iterator entry(folder->path(), inner); !inner && entry != end;
              entry.increment(inner)) {
             std::uint64_t id = 0;
@@ -69,6 +71,19 @@ void PurgeNonRelevantPreCacheDownloads(const FileLocation& root, bool preCacheEn
             doomed.push_back(entry->path());
         }
     }
-    for (const fs::path& path : doomed)
-        StoragePath::DeleteIfEqualToOrBelowDataLocation(FileLocation(StdToUTF8Ref(path.string())));
+    for (const fs::path& path : doomed) {
+        std::error_code status;
+        if (fs::is_directory(fs::symlink_status(path, status))) {
+            try {
+                StoragePath::DeleteIfEqualToOrBelowDataLocation(
+                    FileLocation(StdToUTF8Ref(path.string())));
+            } catch (const FileIOError&) {
+                // What cannot be deleted now is tried again at the next start.
+            }
+            continue;
+        }
+        // A file or a link itself: it lies in a folder of the root, below the data folder.
+        std::error_code removal;
+        fs::remove(path, removal);
+    }
 }

@@ -17,6 +17,7 @@ bool IsRelevantAction(const RelevantActionList& list, AdviceList& advice, std::u
 
 // Each entry in each folder of `root` is deleted (only below the data folder) unless pre-caching
 // is on and the entry's name is the decimal id of an action `isRelevant` answers true for. Plain
-// files directly in `root` stay; a missing root is nothing to do.
+// files directly in `root` stay, a link in `root` is not followed, an entry that cannot be
+// deleted is left for the next start; a missing root is nothing to do.
 void PurgeNonRelevantPreCacheDownloads(const FileLocation& root, bool preCacheEnabled,
                                        const std::function<bool(std::uint64_t)>& isRelevant);

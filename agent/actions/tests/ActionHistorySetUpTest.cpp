@@ -207,6 +207,12 @@ TEST_P(ActionHistorySetUpTest, PreCachedDownloadsOfActionsNoLongerRelevantAreDel
             fs::create_directories(root / entry);
         std::ofstream(root / "plain") << "stays";
         std::ofstream(root / "a" / "8" / "content") << "goes";
+        // A plain file among the entries goes too; a link to a folder elsewhere is no folder of
+        // the download root, and what it leads to stays.
+        std::ofstream(root / "a" / "loose") << "goes";
+        fs::create_directories(folder.Child("elsewhere"));
+        std::ofstream(folder.Child("elsewhere/keep")) << "stays";
+        fs::create_symlink(folder.Child("elsewhere"), root / "linked");
         Replace(paths.client,
                 ClientSettingsText({{"_ZELClient_Download_PreCacheStageEnabled", c.setting}}));
         SetConfigFileToReparse();
@@ -228,6 +234,7 @@ TEST_P(ActionHistorySetUpTest, PreCachedDownloadsOfActionsNoLongerRelevantAreDel
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept, c.kept);
         EXPECT_TRUE(fs::exists(root / "plain"));
+        EXPECT_TRUE(fs::exists(folder.Child("elsewhere/keep")));
         fs::remove_all(root);
     }
 }

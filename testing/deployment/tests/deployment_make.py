@@ -385,6 +385,24 @@ class FaultsTest(support.Folder):
             tampered, "sites/actionsite/2/files/ZELOffer.zqv")))[0]
         self.assertIn(b"// a self-service offer", script)
 
+    def test_the_masthead_signed_through_the_secure_license_registrar(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        out, _ = self.make("--secure-license")
+        masthead = os.path.join(out, "actionsite.azqm")
+        self.assertEqual(verify(masthead, root).returncode, 0)
+        _, signature = support.split_signed(read(masthead))
+        certificates = support.openssl("pkcs7", "-inform", "DER", "-print_certs",
+                                       data=signature).stdout
+        self.assertIn(b"issuer=CN = ActionSite Registrar:Secure License", certificates)
+        # The sites are signed by the owner as before.
+        self.assertEqual(verify(os.path.join(out, "sites/actionsite/2/list"), root).returncode, 0)
+        # The relay's TLS chain goes through the secure-license registrar.
+        chain = os.path.join(out, "relay", "tls-chain.pem")
+        result = support.openssl("verify", "-purpose", "sslserver", "-CAfile", root,
+                                 "-untrusted", chain, "-verify_ip", "127.0.0.1", chain)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(read(os.path.join(support.ca_folder(), "secure-registrar.pem")), read(chain))
+
     def test_unsigned_list(self):
         out, _ = self.make("--fault", "unsigned-list@opsite1")
         document = read(os.path.join(out, "sites/opsite1/1/list"))
