@@ -1,9 +1,13 @@
 // How a multi-action group's state moves on: UpdateActionState after one of its sub-actions (or
-// an ordinary action) ended, UpdateGroupActive when the group starts a sub-action.
+// an ordinary action) ended, UpdateGroupActive when the group starts a sub-action; and the
+// restart and login an evaluation waits for first.
 #include "agent/actions/manager/ActionStateEvaluation.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionLog.h"
+#include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/reports/analyses/ActionAnalyses.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/NotationCache.h"
@@ -78,4 +82,21 @@ void UpdateGroupActive(bool active, NotationReference& groupState, MessageLocati
     }
     groupState.Set()->GetActionState().m_activeLineNumber =
         static_cast<std::uint16_t>(subActionNumber + 1);
+}
+
+bool HeldForRestartOrLogin(std::uint16_t actionFlags, std::uint64_t actionId, ActionData& data,
+                           RelevantActionItem* item) {
+    constexpr std::uint8_t cRestartPendingCode = 211;
+    constexpr std::uint8_t cLoginPendingCode = 212;
+    std::uint8_t code = 0;
+    if ((actionFlags & TestConstraint::requiresRestartFlag) != 0)
+        code = cRestartPendingCode;
+    else if ((actionFlags & TestConstraint::requiresLoginFlag) != 0)
+        code = cLoginPendingCode;
+    if (code == 0) return false;
+    data.constrained = true;
+    data.constraintCode = code;
+    if (item != nullptr) item->constraint.SetConstraint(actionId, code, {}, {});
+    ActionManager::The().RemoveFromDownloadPendingList(actionId);
+    return true;
 }

@@ -274,8 +274,9 @@ TEST_F(DistributeWorld, WithoutAnItemOrItsDownloadsNothingWaits) {
 
 TEST_F(DistributeWorld, AScriptThatDoesNotTranscodeLeavesThePendingListWith237) {
     const std::uint32_t index = Add(ManagerTesting::cLeaf, 44);
-    PendingList::Add(44, PendingList::Now(), TimeInterval(60'000'000), {},
+    PendingList::Add(44, PendingList::Now(), TimeInterval(60'000'000), {RelevantDownloadItem{}},
                      DownloadManager::Downloading);
+    ASSERT_TRUE(PendingList::InList(44));
     RelevantActionItem item(index, 44);
     item.constraint.SetConstraint(99, 3, "old", "false");
     ActionData data;

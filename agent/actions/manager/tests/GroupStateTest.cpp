@@ -1,11 +1,14 @@
 // How a multi-action group moves on as its sub-actions end and start, and the small operations
 // on its sub-actions: their number, their ids with the first restart command and issue date, and
-// constraining them from one on.
+// constraining them from one on; and the restart or login an evaluation waits for first.
 #include "agent/actions/manager/ActionStateEvaluation.h"
 #include "agent/actions/manager/MultiActionGroups.h"
 
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/actions/relevant/PendingList.h"
+#include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 
@@ -241,6 +244,36 @@ TEST_F(GroupStateTest, SubActionsFromAnIndexOnAreConstrainedWithTheCode) {
     EXPECT_EQ(StateOf(members[1]).m_statusCode, 1u);
     EXPECT_NE(StateOf(members[2]).m_actionFlags & ActionState::constrained, 0u);
     EXPECT_EQ(StateOf(members[2]).m_statusCode, 1u);
+}
+
+// ---- An evaluation's first verdict ----
+
+using RestartAndLoginTest = ManagerWorld;
+
+TEST_F(RestartAndLoginTest, AWaitingRestartOrLoginHoldsTheActionAndTakesItOffThePendingList) {
+    struct Case {
+        std::uint16_t flags;
+        std::uint8_t code; // 0: not held
+    };
+    for (const Case& c :
+         {Case{0, 0}, Case{0x0002, 211}, Case{0x0004, 212}, Case{0x0006, 211}, Case{0x0008, 0}}) {
+        PendingList::Add(61, PendingList::Now(), TimeInterval(60'000'000), {RelevantDownloadItem{}},
+                         DownloadManager::Downloading);
+        ASSERT_TRUE(PendingList::InList(61));
+        RelevantActionItem item(0, 61);
+        ActionData data;
+        EXPECT_EQ(HeldForRestartOrLogin(c.flags, 61, data, &item), c.code != 0) << c.flags;
+        EXPECT_EQ(data.constrained, c.code != 0) << c.flags;
+        EXPECT_EQ(data.constraintCode, c.code) << c.flags;
+        EXPECT_EQ(item.constraint.isSet, c.code != 0) << c.flags;
+        EXPECT_EQ(item.constraint.reason, c.code) << c.flags;
+        EXPECT_EQ(PendingList::InList(61), c.code == 0) << c.flags;
+        PendingList::RemoveFromList(61);
+    }
+    // Without an item only the verdict.
+    ActionData data;
+    EXPECT_TRUE(HeldForRestartOrLogin(0x0004, 61, data, nullptr));
+    EXPECT_EQ(data.constraintCode, 212u);
 }
 
 } // namespace
