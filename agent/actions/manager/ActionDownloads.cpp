@@ -4,15 +4,21 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/settings/options/OptionCache.h"
 
+#include <string>
+
 namespace {
 
 // _ZELClient_Download_RetryHashMismatch.
 constexpr BooleanOptionId cRetryHashMismatchOption = 46;
+// _ZELClient_Download_SizeLimitMB.
+constexpr NumericOptionId cSizeLimitMBOption = 56;
 
 } // namespace
 
@@ -28,4 +34,10 @@ bool HandleHashMismatch(const DownloadHashMismatchErrorInfo& mismatch, const Act
     LogActionMessage(id, "Download attempt failed due to hash mismatch. Calculated Hash for file " +
                              mismatch.badIndices + ":" + mismatch.badHashes);
     return OptionCache::The().GetValueBoolean(cRetryHashMismatchOption);
+}
+
+void SetupChangeSettingConstraint(TestConstraint& test, std::uint64_t actionId,
+                                  const ActionData& data) {
+    test.SetConstraint(actionId, data.constraintCode,
+                       std::to_string(OptionCache::The().GetValueNumeric(cSizeLimitMBOption)), {});
 }

@@ -5,6 +5,7 @@
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/actions/manager/ActionDownloads.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
@@ -262,6 +263,8 @@ bool ProcessDownloadPhase(const DistributionContext& context, const DownloadChec
     case DownloadManager::SizeLimitExceeded:
         LogActionMessage(context.id, "JobSizeLimited - try again when Download Limit changes");
         Constrain(data, cSizeLimitedCode);
+        if (context.constraint != nullptr)
+            SetupChangeSettingConstraint(*context.constraint, id, data);
         return false;
     case DownloadManager::DiskLimitExceeded:
         if (continueWhenDiskLimited) {

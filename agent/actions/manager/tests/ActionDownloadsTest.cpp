@@ -1,14 +1,19 @@
 // Action downloads on the manager's side: a hash mismatch in the action log and its retry
-// setting, and an action joining the download-pending list once.
+// setting, an action joining the download-pending list once, and the wait for a new size limit.
 #include "agent/actions/manager/ActionDownloads.h"
 
 #include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/settings/options/OptionCache.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -41,6 +46,22 @@ TEST_F(ActionDownloadsWorld, AnActionJoinsThePendingListOnce) {
                                      DownloadManager::NoJobSlot);
     EXPECT_EQ(PendingList::GetStatus(31), DownloadManager::Downloading);
     PendingList::RemoveFromList(31);
+}
+
+TEST_F(ActionDownloadsWorld, AnActionOverTheSizeLimitWaitsForTheLimitToChange) {
+    constexpr NumericOptionId cSizeLimitMB = 56;
+    ASSERT_EQ(UTF8ToStd(OptionCache::The().GetValueNumericName(cSizeLimitMB)),
+              "_ZELClient_Download_SizeLimitMB");
+    ActionData data;
+    data.constraintCode = 241;
+    TestConstraint test;
+    test.SetConstraint(5, 9, "old", "false");
+    SetupChangeSettingConstraint(test, 32, data);
+    EXPECT_TRUE(test.isSet);
+    EXPECT_EQ(test.actionId, 32u);
+    EXPECT_EQ(test.reason, 241u);
+    EXPECT_EQ(test.subject, std::to_string(OptionCache::The().GetValueNumeric(cSizeLimitMB)));
+    EXPECT_EQ(test.relevance, "");
 }
 
 } // namespace

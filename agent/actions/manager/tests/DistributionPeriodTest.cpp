@@ -535,6 +535,13 @@ TEST_F(DistributeWorld, TimedWaitsRecordTenMinutesInTheItem) {
         ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services));
     EXPECT_EQ(step.constraint.reason, 232u);
     EXPECT_EQ(step.constraint.relevance, TenMinutesAfter(cNow));
+    // Over the size limit the item waits for the limit to change instead.
+    step.answer.status = DownloadManager::SizeLimitExceeded;
+    EXPECT_FALSE(
+        ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services));
+    EXPECT_EQ(step.constraint.reason, 241u);
+    EXPECT_EQ(step.constraint.relevance, "");
+    EXPECT_FALSE(step.constraint.subject.empty());
 }
 
 TEST_F(DistributeWorld, JobsThatMustFailAreCancelledFirst) {
