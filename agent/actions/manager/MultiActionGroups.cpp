@@ -16,6 +16,7 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/RelevantMessage.h"
+#include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/notation/Notation.h"
 #include "foundation/core/textview/StdTextViews.h"

@@ -9,12 +9,16 @@
 namespace {
 
 std::vector<std::uint8_t> NotifyPayload(std::uint32_t type, std::string_view data) {
-    std::vector<std::uint8_t> payload(A2A::payloadHeadSize);
     const auto code = static_cast<std::int32_t>(type);
     const auto length = static_cast<std::uint32_t>(data.size());
-    std::memcpy(payload.data(), &code, sizeof code);
-    std::memcpy(payload.data() + 4, &length, sizeof length);
-    payload.insert(payload.end(), data.begin(), data.end());
+    std::uint8_t head[A2A::payloadHeadSize];
+    static_assert(sizeof head == sizeof code + sizeof length);
+    std::memcpy(head, &code, sizeof code);
+    std::memcpy(head + sizeof code, &length, sizeof length);
+    // Sized once and filled by copies: GCC 12 at -O2 warns falsely about inserting into a vector.
+    std::vector<std::uint8_t> payload(sizeof head + data.size());
+    std::memcpy(payload.data(), head, sizeof head);
+    if (!data.empty()) std::memcpy(payload.data() + sizeof head, data.data(), data.size());
     return payload;
 }
 

@@ -109,7 +109,8 @@ AutoUString<UTF8> MIMEServerDate(bool isHttp, std::time_t now) {
     if (utc.tm_wday < 0 || utc.tm_wday > 6 || utc.tm_mday > 31 || utc.tm_mon < 0 ||
         utc.tm_mon > 11 || utc.tm_hour > 24 || utc.tm_min > 60 || utc.tm_sec > 60)
         return {};
-    char text[64];
+    // Room for any int the fields could hold, which the compiler cannot rule out.
+    char text[128];
     std::snprintf(text, sizeof text, "%s%02d %s %d %02d:%02d:%02d %s",
                   isHttp ? days[std::size_t(utc.tm_wday)] : "", utc.tm_mday,
                   months[std::size_t(utc.tm_mon)], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
@@ -154,7 +155,8 @@ bool AnyTypeResponse(ClientWriter& writer, const UStringRef<UTF8>& body,
         if (!HasHeaderLine(Bytes(extraHeaders), "Date:") && !date.IsEmpty())
             head += "Date: " + std::string(Bytes(date.Ref())) + cCRLF;
     }
-    head += std::string("MIME-Version: 1.0") + cCRLF;
+    head += "MIME-Version: 1.0";
+    head += cCRLF;
     head += Bytes(contentTypeHeader);
     head += Bytes(extraHeaders);
     head += "Cache-Control: no-cache\r\nCache-Control: private\r\nExpires: 0\r\n"

@@ -10,6 +10,7 @@
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/script/ActionSyntaxError.h"
+#include "agent/main/GuardReceiverBase.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "testing/ScopedLocale.h"

@@ -6,6 +6,7 @@
 
 #include "agent/actions/downloads/tests/DownloadTestSupport.h"
 #include "agent/actions/relaydownloads/DownloadRequestTarget.h"
+#include "agent/actions/relaydownloads/DownloadResponse.h"
 #include "agent/control/ControlManager.h"
 #include "agent/eval/evaluator/Interruptor.h"
 #include "agent/registration/tests/RelayRegistrationFixture.h"
