@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A named namespace: the unity build puts this file beside the other channel tests.
+namespace A2ACertificateTrustTesting {
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { Crypto().EVP_PKEY_free(key); }
@@ -233,6 +234,123 @@ TEST_F(TrustFixture, EveryFailedCheckOpensNoSessionAndSaysWhy) {
     }
 }
 
+// The agent's side of the channel answering a real handshake: a captured endpoint, no thread.
+class CapturingEndpoint : public UnixPlatform::A2AIpcServer {
+public:
+    UnixPlatform::A2AResultStatus Write(const std::uint8_t* data, std::size_t size) override {
+        written.emplace_back(data, data + size);
+        return UnixPlatform::ResultSuccess;
+    }
+    std::vector<std::vector<std::uint8_t>> written;
+};
+
+template <class T>
+void Put(std::vector<std::uint8_t>& bytes, T value) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
+void PutText(std::vector<std::uint8_t>& bytes, const std::string& text) {
+    Put(bytes, static_cast<std::int16_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// The companion's handshake request, signed with `key`, as it travels (in clear).
+std::vector<std::uint8_t> SignedRequest(EVP_PKEY* key, const std::string& productId,
+                                        const std::string& chain) {
+    std::vector<std::uint8_t> payload = {'a', '2', 'a', 'm'};
+    Put(payload, std::uint16_t{1});
+    Put(payload, std::uint16_t{3});
+    Put(payload, std::uint32_t{7});
+    Put(payload, std::uint32_t{0});
+    Put(payload, std::uint16_t{2});
+    Put(payload, std::uint16_t{0});
+    PutText(payload, "x!Quarantine");
+    PutText(payload, productId);
+    PutText(payload, " 12345");
+    const std::vector<std::uint8_t> signature = A2ASign(key, payload);
+    Put(payload, static_cast<std::int16_t>(signature.size()));
+    payload.insert(payload.end(), signature.begin(), signature.end());
+    payload.insert(payload.end(), chain.begin(), chain.end());
+    std::vector<std::uint8_t> message(20, 0);
+    Put(message, std::uint32_t{0xbf0770bf});
+    Put(message, std::uint32_t{1});
+    Put(message, std::uint32_t{3});
+    message.insert(message.end(), payload.begin(), payload.end());
+    const auto length = static_cast<std::uint32_t>(message.size());
+    std::memcpy(message.data(), &length, 4);
+    return message;
+}
+
+TEST_F(TrustFixture, TheChannelOpensASessionUnderTheKeySealedForTheCompanionOnly) {
+    const std::string chain = request.chain;
+    for (const bool matching : {false, true}) {
+        CapturingEndpoint endpoint;
+        A2ACertificateTrust trust(source);
+        A2AThread::Setup setup;
+        setup.endpoint = &endpoint;
+        setup.trust = &trust;
+        lines.clear();
+        A2AThread thread([this](const std::string& line) { lines += line + "\n"; }, setup);
+        const std::vector<std::uint8_t> bytes =
+            SignedRequest(companionKey.get(), matching ? " Test" : " Other", chain);
+        if (!matching) {
+            // Fail closed: nothing written, no session.
+            EXPECT_EQ(thread.ReadHandler(bytes.data(), bytes.size()), -1);
+            EXPECT_TRUE(endpoint.written.empty());
+            EXPECT_FALSE(thread.IsSessionActive());
+            EXPECT_NE(lines.find("A2AThread: Product ID mismatch"), std::string::npos) << lines;
+            continue;
+        }
+        ASSERT_EQ(thread.ReadHandler(bytes.data(), bytes.size()), 0) << lines;
+        ASSERT_EQ(endpoint.written.size(), 1u);
+        ASSERT_TRUE(thread.IsSessionActive());
+        const std::vector<std::uint8_t>& answer = endpoint.written[0];
+        // In clear: zero IV, sequence 1, id 4, versions 2 and 2, then the sealed key.
+        EXPECT_EQ(std::vector<std::uint8_t>(answer.begin() + 4, answer.begin() + 20),
+                  std::vector<std::uint8_t>(16, 0));
+        EXPECT_EQ(Half(answer.data() + 32), 2);
+        EXPECT_EQ(Half(answer.data() + 34), 2);
+        const std::uint16_t sealedSize = Half(answer.data() + 36);
+        std::unique_ptr<EVP_PKEY_CTX, void (*)(EVP_PKEY_CTX*)> open(
+            Crypto().EVP_PKEY_CTX_new(companionKey.get(), nullptr),
+            [](EVP_PKEY_CTX* c) { Crypto().EVP_PKEY_CTX_free(c); });
+        ASSERT_EQ(Crypto().EVP_PKEY_decrypt_init(open.get()), 1);
+        ASSERT_GT(Crypto().EVP_PKEY_CTX_ctrl(open.get(), 6, -1, 0x1001, 1, nullptr), 0);
+        std::vector<std::uint8_t> key(sealedSize);
+        std::size_t keySize = key.size();
+        ASSERT_EQ(Crypto().EVP_PKEY_decrypt(open.get(), key.data(), &keySize, answer.data() + 38,
+                                            sealedSize),
+                  1);
+        key.resize(keySize);
+        ASSERT_EQ(key.size(), 32u);
+
+        // The companion's next message, sealed under that key with sequence 2, is taken.
+        struct Out : A2AChannelWriter {
+            bool Write(const std::uint8_t* data, std::size_t size) override {
+                bytes.assign(data, data + size);
+                return true;
+            }
+            std::vector<std::uint8_t> bytes;
+        } out;
+        A2AThread sealer([](const std::string&) {}, &out);
+        sealer.Session().active = true;
+        sealer.Session().sessionKey = key;
+        sealer.Session().sendSequence = 1;
+        A2AMessageBuffer message;
+        message.SetId(12);
+        const std::string text = "hello";
+        message.AppendValue(std::int32_t{0});
+        message.AppendValue(static_cast<std::uint32_t>(text.size()));
+        message.Append(text.data(), text.size());
+        ASSERT_EQ(sealer.PackageAndSend(message), 0);
+        EXPECT_EQ(thread.ReadHandler(out.bytes.data(), out.bytes.size()), 0) << lines;
+        EXPECT_NE(lines.find("A2AThread: Async communication is unrecognizable: 'hello'"),
+                  std::string::npos)
+            << lines;
+    }
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -270,4 +388,4 @@ TEST(A2ASignatureTest, TheDigestInfoAndTheSignatureAreThoseOfTheCommandLineTool)
     EXPECT_FALSE(A2AVerify(key.get(), other.data(), other.size(), signature));
 }
 
-} // namespace
+} // namespace A2ACertificateTrustTesting
