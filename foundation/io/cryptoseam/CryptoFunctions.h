@@ -132,6 +132,24 @@
     X(int, EVP_PKEY_assign, (EVP_PKEY*, int, void*))                                               \
     X(int, EVP_PKEY_size, (const EVP_PKEY*))                                                       \
     X(int, EVP_PKEY_id, (const EVP_PKEY*))                                                         \
+    X(EVP_PKEY_CTX*, EVP_PKEY_CTX_new, (EVP_PKEY*, ENGINE*))                                       \
+    X(void, EVP_PKEY_CTX_free, (EVP_PKEY_CTX*))                                                    \
+    X(int, EVP_PKEY_CTX_ctrl, (EVP_PKEY_CTX*, int, int, int, int, void*))                          \
+    X(int, EVP_PKEY_sign_init, (EVP_PKEY_CTX*))                                                    \
+    X(int, EVP_PKEY_sign,                                                                          \
+      (EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t))            \
+    X(int, EVP_PKEY_verify_recover_init, (EVP_PKEY_CTX*))                                          \
+    X(int, EVP_PKEY_verify_recover,                                                                \
+      (EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t))            \
+    X(int, EVP_PKEY_encrypt_init, (EVP_PKEY_CTX*))                                                 \
+    X(int, EVP_PKEY_encrypt,                                                                       \
+      (EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t))            \
+    X(int, EVP_PKEY_decrypt_init, (EVP_PKEY_CTX*))                                                 \
+    X(int, EVP_PKEY_decrypt,                                                                       \
+      (EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t))            \
+    X(int, EVP_Digest,                                                                             \
+      (const void*, std::size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*))           \
+    X(const char*, X509_verify_cert_error_string, (long))                                          \
     X(RSA*, RSA_generate_key, (int, unsigned long, RSAGenerateCallback*, void*))                   \
     X(EVP_PKEY*, X509_get_pubkey, (X509*))                                                         \
     X(EVP_PKEY*, PEM_read_bio_PrivateKey, (BIO*, EVP_PKEY**, pem_password_cb*, void*))             \

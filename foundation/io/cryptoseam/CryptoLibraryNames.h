@@ -92,7 +92,8 @@
     X(EVP_PKEY_get_default_digest_nid) X(EVP_PKEY_id) X(EVP_PKEY_missing_parameters) \
     X(EVP_PKEY_new) X(EVP_PKEY_new_mac_key) X(EVP_PKEY_set1_DH) X(EVP_PKEY_set1_DSA) \
     X(EVP_PKEY_set1_EC_KEY) X(EVP_PKEY_set1_RSA) X(EVP_PKEY_sign) X(EVP_PKEY_sign_init) \
-    X(EVP_PKEY_size) X(EVP_PKEY_verify) X(EVP_PKEY_verify_init) \
+    X(EVP_PKEY_size) X(EVP_PKEY_verify) X(EVP_PKEY_verify_init) X(EVP_PKEY_verify_recover) \
+    X(EVP_PKEY_verify_recover_init) \
     X(HMAC) X(HMAC_CTX_cleanup) X(HMAC_CTX_init) X(HMAC_Final) X(HMAC_Init) X(HMAC_Init_ex) \
     X(HMAC_Update) \
     X(AES_cbc_encrypt) X(AES_ctr128_encrypt) X(AES_set_decrypt_key) X(AES_set_encrypt_key) \

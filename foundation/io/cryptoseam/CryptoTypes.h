@@ -31,6 +31,7 @@ typedef struct pitem_st pitem;
 typedef struct ASN1_ITEM_st ASN1_ITEM;
 typedef struct X509_extension_st X509_EXTENSION;
 typedef struct evp_pkey_st EVP_PKEY;
+typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
 typedef struct rsa_st RSA;
 typedef struct engine_st ENGINE;
 typedef struct asn1_string_st ASN1_OCTET_STRING;

@@ -55,6 +55,12 @@ only:
                    a TLS certificate for 127.0.0.1 under the owner that names no relay
                    ("ZEL Test Other Server"); both with their chains, as relay-tls
 
+  companion-product
+                   "Client Product Certificate: Test", issued by the owner: the companion agent's
+                   product certificate on the local channel
+  companion-client-id
+                   "Client ID: 12345", issued by the owner: the companion's client-id certificate
+
 Peer agents' client certificates, each with its key and <role>-chain.pem (the certificate, then
 its issuers up to the registrar), for the tests of the agent's HTTPS server:
 
@@ -245,6 +251,12 @@ _ROLES = [
     ("unrecognised-relay-tls", "owner", 2048, 14,
      [(NameOID.COMMON_NAME, "ZEL Test Other Server"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+    ("companion-product", "owner", 2048, 15,
+     [(NameOID.COMMON_NAME, "Client Product Certificate: Test"),
+      (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+    ("companion-client-id", "owner", 2048, 16,
+     [(NameOID.COMMON_NAME, "Client ID: 12345"), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],
+     False),
 ] + [
     (role, issuer, 2048, serial,
      [(NameOID.COMMON_NAME, f"ZEL Test Peer {role}"), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],

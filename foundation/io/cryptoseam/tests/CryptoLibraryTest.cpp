@@ -28,9 +28,9 @@ TEST(CryptoLibraryTest, BindsEveryNameAndEveryTypedFunctionOfTheSystemLibrary) {
     const CryptoLibrary library(CryptoLibrary::defaultPath);
     EXPECT_EQ(library.Path(), CryptoLibrary::defaultPath);
 
-    // The full older interface: 779 distinct names, each bound.
+    // The full older interface: 781 distinct names, each bound.
     const auto names = CryptoLibrary::Names();
-    EXPECT_EQ(names.size(), 779u);
+    EXPECT_EQ(names.size(), 781u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     std::vector<std::string> unbound;
     for (std::size_t i = 0; i < names.size(); ++i)
