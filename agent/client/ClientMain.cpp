@@ -8,6 +8,7 @@
 // reason 27.
 #include "agent/client/ClientMain.h"
 #include "agent/client/AgentClientAPIServices.h"
+#include "agent/client/AgentDownloadEstimates.h"
 #include "agent/client/AgentPageRelevanceServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/AgentUIStartup.h"
@@ -512,6 +513,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 34. The user-interface manager's thread follows the sessions and reads the relay's
     // notifications from here on.
     InstallAgentPageRelevanceServices();
+    InstallAgentDownloadEstimates();
     UIInit(actionSiteFolder, true, true, run.busyTracker, AgentUIStartupServices());
     ClientAPIManager::The().Start(AgentClientAPIServicesInstance());
     ClientCpuBudget::The().Balance();

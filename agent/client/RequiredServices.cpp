@@ -22,9 +22,10 @@
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/ui/UIMain.h"
-#include "agent/webserver/config/HTTPServerLogger.h"
 #include "agent/ui/compliance/ClientAPIManager.h"
+#include "agent/ui/manager/IOManServices.h"
 #include "agent/ui/pages/PageRelevanceServices.h"
+#include "agent/webserver/config/HTTPServerLogger.h"
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <utility>
@@ -73,6 +74,7 @@ AgentServiceCheck CheckAgentServices() {
         {"client authentication", ClientAuthentication::IsPlugged()},
         {"user-interface manager", GetIOMan() != nullptr},
         {"page relevance services", PageRelevanceServicesInstalled()},
+        {"user-interface download estimates", IOManDownloadEstimatesInstalled()},
         {"compliance manager services", ClientAPIManager::The().Thread() != nullptr},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"running action services", RunningActionServices::IsInstalled()},

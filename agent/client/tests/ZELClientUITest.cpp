@@ -167,4 +167,84 @@ TEST_P(ZELClientUITest, ANewUserInterfaceGetsItsSupportFilesAndIsHeard) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The documents of the scripted user interface's transcript, in the order it read them.
+std::vector<std::string> TranscriptDocuments(const std::string& transcript) {
+    std::vector<std::string> documents;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = transcript.find("\n----\n", at);
+        if (end == std::string::npos) break;
+        documents.push_back(transcript.substr(at, end - at));
+        at = end + 6;
+    }
+    return documents;
+}
+
+// The first document from `from` on that holds the element and the id; the count when none.
+std::size_t FindDocument(const std::vector<std::string>& documents, const std::string& element,
+                         std::uint64_t id, std::size_t from = 0) {
+    const std::string idText = "<ID>" + std::to_string(id) + "</ID>";
+    for (std::size_t at = from; at < documents.size(); ++at) {
+        const std::size_t start = documents[at].find("<" + element + ">");
+        const std::size_t end = documents[at].find("</" + element + ">", start);
+        if (start != std::string::npos && end != std::string::npos &&
+            documents[at].substr(start, end - start).find(idText) != std::string::npos)
+            return at;
+    }
+    return documents.size();
+}
+
+// With the version-3 offer mode on, the deployment's self-service offer is announced to the
+// running user interface; the program accepts it, and the agent answers the acceptance on the
+// wire: the offer's progress to the accepting program, then the removal of the offer from every
+// user interface; its question for the offer's download gets the download manager's estimate.
+class ZELClientUIOfferTest : public ZELClientUITest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--offer"};
+        return options;
+    }
+};
+
+TEST_P(ZELClientUIOfferTest, TheUserInterfaceIsOfferedTheActionAndItsAcceptanceIsAnswered) {
+    constexpr std::uint64_t offer = 90001;
+    ApplySettings({{"_ZELClient_ActionManager_UIArg", "answer:/var/opt/ZELClient/ui.txt"},
+                   {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"},
+                   {"_ZELClient_ActionManager_VUPv3Enable", "1"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
+    const std::string path = varOpt.Child("ZELClient/ui.txt");
+    std::vector<std::string> documents;
+    std::size_t announced = 0;
+    const bool answered = WaitUntil(
+        [&] {
+            documents = TranscriptDocuments(ReadFile(path));
+            announced = FindDocument(documents, "OfferAvailable", offer);
+            return FindDocument(documents, "RemoveRequest", offer, announced + 1) <
+                       documents.size() &&
+                   FindDocument(documents, "DownloadProgress", offer, announced + 1) <
+                       documents.size();
+        },
+        240s);
+    EXPECT_TRUE(answered) << LogTail() << ReadFile(path);
+    ASSERT_LT(announced, documents.size()) << ReadFile(path);
+    const std::size_t progress = FindDocument(documents, "ActionProgress", offer, announced + 1);
+    const std::size_t removed = FindDocument(documents, "RemoveRequest", offer, announced + 1);
+    EXPECT_LT(progress, documents.size()) << ReadFile(path);
+    EXPECT_LE(progress, removed) << ReadFile(path);
+    EXPECT_NE(documents[announced].find("<Title>"), std::string::npos) << documents[announced];
+    // Its question for the download is answered from the download manager, which has none.
+    const std::size_t downloads = FindDocument(documents, "DownloadProgress", offer, announced + 1);
+    ASSERT_LT(downloads, documents.size()) << ReadFile(path);
+    EXPECT_NE(documents[downloads].find("<TotalIsValid>false</TotalIsValid>"), std::string::npos)
+        << documents[downloads];
+    EXPECT_NE(documents[downloads].find("<CollectedBytes>0</CollectedBytes>"), std::string::npos)
+        << documents[downloads];
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIOfferTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <limits>
@@ -418,3 +419,23 @@ bool SystemGroupLookups::IsDomainGroupMember(int, std::uint32_t, std::string_vie
 void SystemGroupLookups::PurgeDomainGroupCacheEntries(int, std::uint32_t) {}
 
 void SystemGroupLookups::PurgeOldDomainGroupCacheEntries(Instant, Instant) {}
+
+namespace {
+
+std::atomic<IOManDownloadEstimates*> installedEstimates{nullptr};
+
+} // namespace
+
+void InstallIOManDownloadEstimates(IOManDownloadEstimates* estimates) {
+    installedEstimates = estimates;
+}
+
+bool IOManDownloadEstimatesInstalled() {
+    return installedEstimates.load() != nullptr;
+}
+
+IOManTransferEstimate IOManTransferProgressEstimate(std::uint64_t actionId) {
+    IOManDownloadEstimates* const estimates = installedEstimates.load();
+    return estimates != nullptr ? estimates->TransferProgressEstimate(actionId)
+                                : IOManTransferEstimate();
+}

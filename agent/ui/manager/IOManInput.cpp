@@ -1,8 +1,9 @@
 // The documents of the user-interface programs: each child element of a document is one message,
 // handled in document order. The users' answers go back to the action manager, postponements
-// change the reminder, requests for descriptions, progress and history are answered on the
-// asking channel, and activity, visibility and log lines are passed on. A document that cannot
-// be read, or a handler that fails, ends the handling of that document only.
+// change the reminder, requests for descriptions, progress, downloads (by the download manager's
+// estimate) and history are answered on the asking channel, and activity, visibility and log
+// lines are passed on. A document that cannot be read, or a handler that fails, ends the
+// handling of that document only.
 #include "agent/ui/manager/IOMan.h"
 
 #include "agent/control/ThreadKiller.h"
@@ -151,6 +152,14 @@ void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
                     AlertClient();
                 }
                 SendActionProgressState(request.id, *channel);
+            } else if (name == DownloadProgressRequest::xmlTag) {
+                if (channel == nullptr) continue;
+                const DownloadProgressRequest request = Read<DownloadProgressRequest>(element);
+                if (FromChildUI(request.originator)) AlertClient();
+                const IOManTransferEstimate estimate = IOManTransferProgressEstimate(request.id);
+                WriteXMLToChannel(
+                    channel, DownloadProgress{request.id, estimate.totalKnown, estimate.totalBytes,
+                                              estimate.completedBytes + estimate.currentFileBytes});
             } else if (name == UILogMessage::xmlTag) {
                 const UILogMessage log = Read<UILogMessage>(element);
                 ITListenerLog(log.message.Ref(), log.isDebug);

@@ -62,3 +62,26 @@ public:
     void PurgeDomainGroupCacheEntries(int kind, std::uint32_t sessionId) override;
     void PurgeOldDomainGroupCacheEntries(Instant cutoff, Instant now) override;
 };
+
+// The download manager's estimate of one action's transfer: the bytes of the files done, those
+// of the file on the way, the total and whether the total is known. Nothing known: all zero.
+struct IOManTransferEstimate {
+    std::uint64_t completedBytes = 0;
+    std::uint64_t currentFileBytes = 0;
+    std::uint64_t totalBytes = 0;
+    bool totalKnown = false;
+};
+
+// What the manager asks of the download manager, which lives above it; agent/client installs
+// the one instance at start-up. Called from the manager thread.
+class IOManDownloadEstimates {
+public:
+    virtual ~IOManDownloadEstimates() = default;
+    virtual IOManTransferEstimate TransferProgressEstimate(std::uint64_t actionId) = 0;
+};
+
+// The caller keeps `estimates` alive; null removes them. Without any, every action reads as
+// nothing known.
+void InstallIOManDownloadEstimates(IOManDownloadEstimates* estimates);
+bool IOManDownloadEstimatesInstalled();
+IOManTransferEstimate IOManTransferProgressEstimate(std::uint64_t actionId);

@@ -13,8 +13,9 @@
 //              then sends ReadyForData and echoes
 //   answer:FILE    sends ReadyForData, then appends every document it reads to FILE (each
 //              followed by a line "----"); it answers the initialisation info with a log line
-//              ("UILogMessage" "Scripted user interface initialised") and accepts every offer
-//              announced to it ("ActionTaken" with its ID)
+//              ("UILogMessage" "Scripted user interface initialised"), accepts every offer
+//              announced to it ("ActionTaken" with its ID) and then asks for its download
+//              ("DownloadProgressRequest")
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -135,6 +136,9 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
             taken.id = id;
             taken.isOffer = true;
             Send(ConvertToXML(taken).Ref());
+            DownloadProgressRequest downloads;
+            downloads.id = id;
+            Send(ConvertToXML(downloads).Ref());
         }
     }
 }

@@ -2,11 +2,14 @@
 // echoing program and is handled as the program's own. Messages of one document in order, a
 // second acceptance that ends the document, a cancelled request handed back with only its answer
 // flag, the restart flag for restart requests only, the window flag over two programs, history
-// ranges in documents of 100, the child user interface's activity, and documents that cannot be
-// read.
+// ranges in documents of 100, the child user interface's activity, download estimates, and
+// documents that cannot be read.
 #include "agent/ui/manager/tests/IOManFixture.h"
 
+#include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/UIToClientMessages.h"
+
+#include <map>
 
 using namespace iomantests;
 using ::testing::ElementsAre;
@@ -245,6 +248,97 @@ TEST_F(IOManInputTest, ActivityWithoutFieldsAndAChildUIRequestForProgress) {
     Say(Document(request));
     EXPECT_TRUE(toControl.GetChildUIActiveOneShot());
     ASSERT_TRUE(WaitForEcho("ActionProgress"));
+}
+
+// The download manager's estimates by action id; an id it does not know reads as nothing known.
+class EstimatesDouble final : public IOManDownloadEstimates {
+public:
+    IOManTransferEstimate TransferProgressEstimate(std::uint64_t actionId) override {
+        asked.push_back(actionId);
+        const auto at = known.find(actionId);
+        return at != known.end() ? at->second : IOManTransferEstimate();
+    }
+    std::map<std::uint64_t, IOManTransferEstimate> known;
+    std::vector<std::uint64_t> asked;
+};
+
+// The last `DownloadProgress` the program was sent, read back.
+DownloadProgress LastDownloadProgress(const std::vector<std::string>& documents,
+                                      std::string& text) {
+    for (auto at = documents.rbegin(); at != documents.rend(); ++at) {
+        if (at->find("<DownloadProgress>") == std::string::npos) continue;
+        text = *at;
+        const std::unique_ptr<XMLElement> root =
+            SimpleXML::ParseXMLToTree(CopiedUString<UTF8>(StdToUTF8Ref(*at)).Ref());
+        for (const XMLElement& child : root->Children())
+            if (UTF8ToStd(child.GetName()) == DownloadProgress::xmlTag)
+                return ReadMessageElement<DownloadProgress>(child);
+    }
+    ADD_FAILURE() << "no DownloadProgress was sent";
+    return {};
+}
+
+TEST_F(IOManInputTest, ADownloadRequestIsAnsweredWithTheDownloadManagersEstimate) {
+    EstimatesDouble estimates;
+    estimates.known[5] = IOManTransferEstimate{1000, 234, 5000, true};
+    estimates.known[4294967297ull] = IOManTransferEstimate{1ull << 40, 1, 0, false};
+    struct Case {
+        std::uint64_t id;
+        bool installed;
+        bool totalIsValid;
+        std::uint64_t totalBytes;
+        std::uint64_t collectedBytes;
+    };
+    const Case cases[] = {
+        {5, true, true, 5000, 1234},                       // collected: done plus current
+        {4294967297ull, true, false, 0, (1ull << 40) + 1}, // 64-bit id and counts
+        {6, true, false, 0, 0},                            // unknown to the download manager
+        {5, false, false, 0, 0},                           // no download manager installed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        InstallIOManDownloadEstimates(c.installed ? &estimates : nullptr);
+        estimates.asked.clear();
+        DownloadProgressRequest request;
+        request.id = c.id;
+        const std::size_t before = EchoCount("DownloadProgress");
+        Say(Document(request));
+        ASSERT_TRUE(WaitFor([&] {
+            manager->Pass(now);
+            return EchoCount("DownloadProgress") > before;
+        }));
+        InstallIOManDownloadEstimates(nullptr);
+        std::string text;
+        const DownloadProgress answer = LastDownloadProgress(Documents(), text);
+        EXPECT_EQ(answer.id, c.id);
+        EXPECT_EQ(answer.totalIsValid, c.totalIsValid);
+        EXPECT_EQ(answer.totalBytes, c.totalBytes);
+        EXPECT_EQ(answer.collectedBytes, c.collectedBytes);
+        if (c.installed) {
+            EXPECT_THAT(estimates.asked, ElementsAre(c.id));
+        }
+    }
+    // The answer to the first, whole.
+    std::string text;
+    for (const std::string& document : Documents())
+        if (document.find("<DownloadProgress>") != std::string::npos) {
+            text = document;
+            break;
+        }
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ClientToUI>\n\t<DownloadProgress>\n"
+              "\t\t<ID>5</ID>\n\t\t<TotalIsValid>true</TotalIsValid>\n"
+              "\t\t<TotalBytes>5000</TotalBytes>\n\t\t<CollectedBytes>1234</CollectedBytes>\n"
+              "\t</DownloadProgress>\n</ClientToUI>");
+}
+
+TEST_F(IOManInputTest, AChildUIDownloadRequestDoesNotMarkTheChildUIActive) {
+    DownloadProgressRequest request;
+    request.id = 5;
+    request.originator = CopiedUString<UTF8>(StdToUTF8Ref("ChildUI"));
+    Say(Document(request));
+    ASSERT_TRUE(WaitForEcho("DownloadProgress"));
+    EXPECT_FALSE(toControl.GetChildUIActiveOneShot());
 }
 
 } // namespace
