@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
@@ -153,7 +154,7 @@ struct QuietLogger : HTTPServerLogger {
     void AuditSSL(const UStringRef<UTF8>&) override {}
 };
 
-// The agent's server on its own pinned thread, built as the worker step builds it.
+// The agent's server in a pinned child process, built as the worker step builds it.
 class OurServer {
 public:
     OurServer(const Site& site, int cpu) : port_(FreePort()) {
@@ -174,32 +175,70 @@ public:
         configuration_.throttleKBPS = 0;
         configuration_.port = port_;
         configuration_.documentRoot = FileLocation(StdToUTF8Ref(site.Root()));
-        runner_ = std::thread([this, cpu, &site] {
+        // A process of its own, as in the agent: the peers' threads share no locks of the TLS
+        // library with it.
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            failure_ = "no pipe";
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipeEnds[0]);
             PinThisThread(cpu);
+            std::string failure;
             try {
                 ClientHttpServer server(FileLocation(StdToUTF8Ref(site.Masthead())), configuration_,
                                         registry_, stop_);
                 server.SetSSLContext(MakeSharedSslContext(
                     FileLocation(StdToUTF8Ref(Testing::TestCAFile("peer-chain", ".pem"))),
                     FileLocation(StdToUTF8Ref(Testing::TestCAFile("peer", ".key"))), true, true));
-                started_ = 1;
                 server.Run();
             } catch (const std::exception& e) {
-                failure_ = e.what();
-                started_ = -1;
+                failure = e.what();
             } catch (...) {
-                failure_ = "an unknown error";
-                started_ = -1;
+                failure = "an unknown error";
             }
-        });
-        while (started_ == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!failure.empty() && ::write(pipeEnds[1], failure.data(), failure.size()) < 0)
+                ::_exit(2);
+            ::_exit(1);
+        }
+        ::close(pipeEnds[1]);
+        if (pid_ < 0) {
+            ::close(pipeEnds[0]);
+            failure_ = "no fork";
+            return;
+        }
+        // Listening once a peer completes a handshake; a failure comes down the pipe.
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end && !running_) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                char text[512];
+                const ssize_t got = ::read(pipeEnds[0], text, sizeof text);
+                failure_ = got > 0 ? std::string(text, std::size_t(got)) : "it ended";
+                break;
+            }
+            Testing::PeerClientOptions options;
+            options.role = "peer";
+            options.timeout = std::chrono::milliseconds(1000);
+            try {
+                running_ = Testing::PeerClient(port_, options).Connected();
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        ::close(pipeEnds[0]);
+        if (!running_ && failure_.empty()) failure_ = "no handshake";
     }
     ~OurServer() {
-        UnixPlatform::SetEvent(stop_);
-        runner_.join();
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
     }
-    bool Running() const { return started_ == 1; }
+    bool Running() const { return running_; }
     const std::string& Failure() const { return failure_; }
     std::uint16_t Port() const { return port_; }
 
@@ -211,8 +250,8 @@ private:
     HTTPServerConfiguration configuration_;
     const HTTPPlugInRegistry registry_;
     UnixPlatform::Event stop_;
-    std::atomic<int> started_{0};
-    std::thread runner_;
+    pid_t pid_ = -1;
+    bool running_ = false;
 };
 
 // nginx in the foreground, one process pinned to `cpu`, ended by its process id.
