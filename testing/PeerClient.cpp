@@ -144,7 +144,7 @@ bool PeerResponse::HasHeader(const std::string& name) const {
 }
 
 PeerClient::PeerClient(std::uint16_t port, const PeerClientOptions& options)
-    : timeout_(options.timeout) {
+    : timeout_(options.timeout), hashBody_(options.hashBody) {
     descriptor_ = ConnectFrom(port, options.sourceAddress);
     TlsTestClientOptions tls;
     tls.minimumVersion = tls.maximumVersion = 0x0303;
@@ -221,7 +221,7 @@ PeerResponse PeerClient::Read() {
     }
     response.body = pending_.substr(headEnd + 4, bodyLength);
     pending_.erase(0, std::min(pending_.size(), headEnd + 4 + bodyLength));
-    response.sha256 = Sha256Hex(response.body);
+    if (hashBody_) response.sha256 = Sha256Hex(response.body);
     response.ended = client_->Ended();
     return response;
 }

@@ -38,6 +38,9 @@ struct PeerClientOptions {
     // The source address to bind, such as "127.0.0.2"; empty: any.
     std::string sourceAddress;
     std::chrono::milliseconds timeout{10000};
+    // Each response's body is hashed into `sha256`; a benchmark that only counts bytes turns it
+    // off.
+    bool hashBody = true;
 };
 
 class PeerClient {
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<TlsTestClient> client_;
     std::string pending_;
     std::chrono::milliseconds timeout_;
+    bool hashBody_ = true;
     bool connected_ = false;
 };
 
