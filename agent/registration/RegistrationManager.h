@@ -72,6 +72,8 @@ private:
     std::string computerName_;
 };
 
+struct InspectorDeploymentData;
+
 class RegistrationManager {
 public:
     // The singleton, built on the first call: fixes the start date and the first registration
@@ -105,6 +107,10 @@ public:
     // The apparent server date: the last answer's date (or the start date) plus the monotonic
     // time since.
     Instant GetApparentServerDate() const;
+    // Fills the deployment record of the agent's inspector context: the registration and relay
+    // state, the computer id and the action-site masthead's parameters. Never fails; the
+    // download server name stays empty.
+    void GetDeploymentData(InspectorDeploymentData* data) const;
     void SaveLastKnownClockShift(const Instant& serverDate);
     // Applies the answer's "date:"; `expected` is the apparent date before the answer.
     void CorrectTime(RIDezeviHeaderHandler& handler, bool setSystemClock, Instant& expected);

@@ -17,6 +17,9 @@ struct RegistrationModuleState {
     std::uint32_t deploymentSerialNumber = 0;
     std::string serverVersionString;
     std::string relayVersionString;
+    // Whether the last registration found the server and the relay both able to authenticate
+    // clients; false before any.
+    bool relayUsingAuthentication = false;
 };
 
 RegistrationModuleState& RegistrationState();

@@ -187,6 +187,10 @@ bool TarnelContext::GetCurrentActionData(InspectorActionData& data) const {
     return TarnelServices::Current().GetCurrentActionData(data);
 }
 
+void TarnelContext::GetDeploymentData(InspectorDeploymentData* data) const {
+    if (data != nullptr) TarnelServices::Current().GetDeploymentData(data);
+}
+
 void YieldTimeSliceLocal(const InspectorContext* context) {
     const TimingInspectorInterrupterPort* port = TimingPortOf(context);
     if (port == nullptr) return;
