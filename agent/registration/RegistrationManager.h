@@ -24,6 +24,7 @@ class AuthenticationHandler;
 class ClientMeasureLogger;
 class ControlManager;
 class FileLocation;
+class Masthead;
 class OptionsManager;
 
 // The agent's version as it registers.
@@ -98,6 +99,9 @@ public:
     bool UseOldId(bool selectionOpen);
     // Takes the deployment serial number from the action-site masthead.
     void TransferActionSiteMastheadInformation(std::uint32_t siteSerialNumber);
+    // Takes the serial number and the deployment's parameters from the loaded action-site
+    // masthead, with its encryption certificate read from the masthead file `file`.
+    void TransferActionSiteMastheadInformation(const Masthead& masthead, const FileLocation& file);
     // The client-authentication step after a successful registration.
     void DoClientAuth(std::uint64_t computerId, AuthenticationHandler& handler, bool idChanged);
     bool ShouldRefreshCertificate(AuthenticationHandler& handler);
