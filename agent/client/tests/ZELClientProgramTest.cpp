@@ -778,11 +778,15 @@ TEST_P(ZELClientAgentStateTest, TheReportEncryptionIsWhatTheSenderLastRecorded) 
 
 // The action site's messages ask what the running agent knows of its deployment: its computer
 // id, the server it registered through, the relay's version and whether it authenticates, the
-// selected relay, and the masthead's parameters. The relay answers as version 8.5.594.0, which
-// does not authenticate clients.
+// selected relay, the masthead's parameters and the action lock, which the deployment's
+// "__LockState" setting sets. The relay answers as version 8.5.594.0, which does not
+// authenticate clients.
 class ZELClientDeploymentStateTest : public ZELClientAgentStateTest {
 protected:
-    static std::vector<Phrase> Holding() {
+    static constexpr int unlocked = 11;
+    static constexpr int locked = 22;
+
+    std::vector<Phrase> Holding() const {
         return {{1, "computer id = 12345"},
                 {2, "name of registration server = (\"127.0.0.1:\" & port number of selected "
                     "server as string)"},
@@ -793,10 +797,15 @@ protected:
                 {7, "effective signature hash algorithm of client license = \"sha256\""},
                 {8, "exists apparent registration server time"},
                 {9, "exists last relay select time"},
-                {10, "version of registration server = version \"8.5.594.0\""}};
+                {10, "version of registration server = version \"8.5.594.0\""},
+                lockState == "true" ? Phrase{locked, "locked of action lock state"}
+                                    : Phrase{unlocked, "not locked of action lock state"}};
     }
-    static std::vector<Phrase> NotHolding() {
-        return {{20, "computer id = 0"}, {21, "authenticating of current relay"}};
+    std::vector<Phrase> NotHolding() const {
+        return {{20, "computer id = 0"},
+                {21, "authenticating of current relay"},
+                lockState == "true" ? Phrase{unlocked, "not locked of action lock state"}
+                                    : Phrase{locked, "locked of action lock state"}};
     }
 
     Testing::LoopbackRelayOptions RelayOptions() override {
@@ -811,7 +820,8 @@ protected:
                                     R"({"name": "Deployment.zqv", "messages": [)" +
                                     messages + "]}]}]}]";
         Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--content", work.WriteFile("content.json", content)};
+        options.makeArguments = {"--content", work.WriteFile("content.json", content), "--setting",
+                                 "__LockState=" + lockState};
         return options;
     }
 
@@ -823,23 +833,42 @@ protected:
         }
         return escaped;
     }
+
+    void ExpectTheDeploymentPhrases() {
+        ApplySettings();
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        std::set<int> expected;
+        for (const Phrase& phrase : Holding())
+            expected.insert(phrase.id);
+        EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
+            << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+
+    std::string lockState = "false";
 };
 
 TEST_P(ZELClientDeploymentStateTest, TheRunningAgentKnowsItsDeploymentAndRelay) {
-    ApplySettings();
-    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ExpectARunningAgent();
-    if (HasFatalFailure()) return;
-    std::set<int> expected;
-    for (const Phrase& phrase : Holding())
-        expected.insert(phrase.id);
-    EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
-        << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
-    const int status = agent.Stop(60s);
-    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    ExpectTheDeploymentPhrases();
+}
+
+class ZELClientLockedDeploymentTest : public ZELClientDeploymentStateTest {
+protected:
+    ZELClientLockedDeploymentTest() { lockState = "true"; }
+};
+
+TEST_P(ZELClientLockedDeploymentTest, ALockStateOfTrueLocksTheAgent) {
+    ExpectTheDeploymentPhrases();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeploymentStateTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientLockedDeploymentTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
