@@ -5,6 +5,7 @@
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
 #include "agent/actions/relevant/PendingList.h"
+#include "agent/actions/relevant/RelevantActionQueries.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/eval/history/ActionHistoryIO.h"
@@ -13,12 +14,15 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
+#include "files/storage/ReservedNames.h"
+#include "files/storage/StoragePath.h"
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/StdTextViews.h"
 
@@ -61,7 +65,16 @@ public:
         return ActionManager::The().GetActionOfInterestIndex(index);
     }
     Site* GetActionSite() override { return ActionManager::The().GetActionSite(); }
+    void UpdatePerActionInstantiationState(std::uint64_t id, std::uint16_t count,
+                                           std::uint16_t activeCount, const Instant& time,
+                                           std::uint16_t line, std::string_view results) override {
+        ActionManager::The().UpdatePerActionInstantiationState(id, count, activeCount, time, line,
+                                                               results);
+    }
 };
+
+// _ZELClient_Download_PreCacheStageEnabled.
+constexpr BooleanOptionId cPreCacheStageEnabledOption = 18;
 
 // _ZELClient_ActionManager_HistoryKeepDays.
 constexpr NumericOptionId cHistoryKeepDaysOption = 0;
@@ -115,6 +128,56 @@ void ActionManager::RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) 
 
 void ActionManager::AddRelevantAction(MessageLocation& location, std::uint32_t index, bool reset) {
     relevantActions.AddRelevantAction(location, index, reset);
+}
+
+void ActionManager::TriggerDownloadsBlockedByBusy() {
+    PendingList::TriggerBlockedByBusy();
+}
+
+void ActionManager::RemoveFromDownloadPendingList(std::uint64_t actionId) {
+    PendingList::RemoveFromList(actionId);
+}
+
+void ActionManager::ReceivedDownloadPing(std::uint64_t actionId) {
+    PendingList::SetReceivedPing(actionId);
+}
+
+void ActionManager::ReceivedDownloadCRCPing(std::uint32_t crc) {
+    PendingList::SetReceivedCRCPing(crc);
+}
+
+void ActionManager::NonTimerTriggerPendingDownloads() {
+    nonTimerTrigger = true;
+    PendingList::TriggerRetries();
+}
+
+bool ActionManager::HasReceivedDownloadPing() const {
+    return PendingList::HasRecievedPing();
+}
+
+DownloadManager::Status ActionManager::DownloadStatus(std::uint64_t actionId) const {
+    return PendingList::GetStatus(actionId);
+}
+
+bool ActionManager::IsRelevantAction(std::uint64_t actionId) {
+    return ::IsRelevantAction(relevantActions, AdviceList::TheAdviceList(), actionId);
+}
+
+void ActionManager::PurgeNonRelevantPreCacheDownloads() {
+    ::PurgeNonRelevantPreCacheDownloads(
+        StoragePath::GetGlobalLocation().Child(cRESERVED_DIRECTORY_DOWNLOAD),
+        OptionCache::The().GetValueBoolean(cPreCacheStageEnabledOption),
+        [this](std::uint64_t id) { return IsRelevantAction(id); });
+}
+
+void ActionManager::UpdatePerActionInstantiationState(std::uint64_t actionId, std::uint16_t count,
+                                                      std::uint16_t activeCount,
+                                                      const Instant& time, std::uint16_t line,
+                                                      std::string_view results) {
+    if (!actionHistory) return;
+    const auto total = static_cast<std::uint16_t>(activeCount == 0 ? count + 1 : count);
+    actionHistory->UpdatePerActionInstantiationState(actionId, total, activeCount, time, line,
+                                                     results);
 }
 
 void ActionManager::PurgeActivationConstraintOptimization(std::uint32_t index) {

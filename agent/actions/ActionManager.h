@@ -11,6 +11,7 @@
 #pragma once
 
 #include "agent/actions/context/EvaluationContext.h"
+#include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/time/Instant.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct ActionData;
 class ActionHistoryIO;
@@ -72,15 +74,24 @@ public:
     // An action's content message was deleted from `site`.
     virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
 
-    // Downloads of pending actions.
-    virtual void TriggerDownloadsBlockedByBusy() {}
-    virtual void RemoveFromDownloadPendingList(std::uint64_t /*actionId*/) {}
-    virtual void ReceivedDownloadPing(std::uint64_t /*actionId*/) {}
-    // The relay announced one available download by the CRC of its hash.
-    virtual void ReceivedDownloadCRCPing(std::uint32_t /*crc*/) {}
+    // Downloads of pending actions, kept in the pending download list: the actions whose
+    // question found no free job slot are asked again at once; an action leaves the list; the
+    // relay announced the action's downloads, or one download by the CRC of its hash.
+    virtual void TriggerDownloadsBlockedByBusy();
+    virtual void RemoveFromDownloadPendingList(std::uint64_t actionId);
+    virtual void ReceivedDownloadPing(std::uint64_t actionId);
+    virtual void ReceivedDownloadCRCPing(std::uint32_t crc);
     // The pending downloads retry at once rather than at their next retry time.
-    virtual void NonTimerTriggerPendingDownloads() {}
-    virtual void PurgeNonRelevantPreCacheDownloads() {}
+    virtual void NonTimerTriggerPendingDownloads();
+    // Whether the relay announced a download some pending action waits for.
+    bool HasReceivedDownloadPing() const;
+    bool NonTimerTriggered() const { return nonTimerTrigger; }
+    // The status of the action's last availability question (ReadyForRequest: none).
+    DownloadManager::Status DownloadStatus(std::uint64_t actionId) const;
+    // At start-up: the pre-cache folders in "__Download" of the global folder lose every entry,
+    // or, with "_ZELClient_Download_PreCacheStageEnabled" on, every entry but those named by the
+    // id of a relevant action.
+    virtual void PurgeNonRelevantPreCacheDownloads();
 
     // The start-up's recovery of restarts, logins and the action history.
     virtual void InitPendingRestart() {}
@@ -135,6 +146,13 @@ public:
     virtual void PurgeActivationConstraintOptimization(std::uint32_t index);
     virtual void ClearRelevantActionList();
     RelevantActionList& RelevantActions() { return relevantActions; }
+    // The action is listed, or is a relevant sub-action of a listed group.
+    bool IsRelevantAction(std::uint64_t actionId);
+    // Writes an action analysis result to the open action history (nothing without one): the
+    // count plus one when `activeCount` is 0, else the count as given.
+    virtual void UpdatePerActionInstantiationState(std::uint64_t actionId, std::uint16_t count,
+                                                   std::uint16_t activeCount, const Instant& time,
+                                                   std::uint16_t line, std::string_view results);
     // An action-site message became relevant or not. One that stopped being relevant leaves the
     // pending download list; either way a report becomes pending.
     virtual void LocationRelevant(const MessageLocation& location, bool relevant);
@@ -198,6 +216,7 @@ private:
     bool suppressCompletionDialog = false;
     std::uint32_t completionDialogTimeoutSeconds = 0;
     bool canDisplayOffers = true;
+    bool nonTimerTrigger = false;
 };
 
 // Plugs ActionManager::The() into the advice list's seam (ActionManagerServices): relevant

@@ -44,6 +44,11 @@ std::unique_ptr<PeerConnections> MakeAgentPeerConnections();
 struct PersistentConnectionSettings;
 class OptionsManager;
 PersistentConnectionSettings ReadPersistentConnectionSettings(OptionsManager& options);
+// The peer cache's settings as the options hold them now.
+struct PeerCacheSettings;
+PeerCacheSettings ReadPeerCacheSettings(OptionsManager& options);
+// Configures the peer cache at start-up: its logs, its space limits and its settings.
+void ConfigureAgentPeerCache(OptionsManager& options);
 std::unique_ptr<CompanionAgent> MakeAgentCompanionAgent(A2AServer* server);
 std::unique_ptr<ComputerState> MakeAgentComputerState();
 std::unique_ptr<EvaluationCycle> MakeAgentEvaluationCycle();

@@ -4,6 +4,7 @@
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/InitialisationServices.h"
+#include "agent/client/MastheadKeysEncryption.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/secrets/StoredValueProtection.h"
 
@@ -751,6 +752,8 @@ void InstallControlServices() {
     InstallAgentOptionValues();
     // Secret setting values are protected under the computer-bound key.
     textobfuscator::InstallStoredValueProtection();
+    // "-encrypt" and the enrolment password use the key every agent derives from the masthead.
+    InstallMastheadKeysEncryption();
     // The agent's client certificate credentials, which the registration, the requests to the
     // relay and the registration commands read.
     ClientAuthentication::Set(&ClientCertificateAuthentication::The());
@@ -874,6 +877,10 @@ public:
     }
     void ClosePersistentConnection() override {
         PersistentConnectionManager::The().ClosePersistentConnection();
+    }
+    // The peer cache multicasts through the interface of the relay connection's own address.
+    void SetIfIndexFromSocket(std::string_view localAddress) override {
+        VornhiveDownloadCache::The().SetIfIndexFromSocket(localAddress);
     }
 };
 

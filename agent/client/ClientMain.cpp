@@ -421,11 +421,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         GlobalFile("measure.log"), GlobalFile("measure.tmp"), GlobalFile("measure.tim"), 300);
 
     // Step 18.
-    if (options.GetVornhiveEnabled()) {
-        PeerCacheSettings settings;
-        settings.enabled = true;
-        VornhiveDownloadCache::The().ConfigurePeerCache(settings);
-    }
+    if (options.GetVornhiveEnabled()) ConfigureAgentPeerCache(options);
     PersistentConnectionManager::The().SetConnector(
         MakeRelayPersistentConnector([&control] { return control.GetStopRequest(); }));
     if (options.GetPersistentConnectionEnabled() &&

@@ -35,14 +35,17 @@ struct ClientCommandEntry {
     const char* name;
     ClientCommand run;
     const char* operands; // as the usage shows them
+    const char* note;     // a line the usage shows below the command, or empty
 };
 
 const ClientCommandEntry cClientCommands[] = {
-    {"-update-certificate", &UpdateCertificateCommand, "[password] relay"},
-    {"-register", &RegisterCommand, "[password] relay"},
-    {"-restart", &RestartCommand, ""},
-    {"-setSettings", &SetSettingsCommand, "settings.json"},
-    {"-encrypt", &EncryptCommand, "[text [file]]"},
+    {"-update-certificate", &UpdateCertificateCommand, "[password] relay", ""},
+    {"-register", &RegisterCommand, "[password] relay", ""},
+    {"-restart", &RestartCommand, "", ""},
+    {"-setSettings", &SetSettingsCommand, "settings.json", ""},
+    {"-encrypt", &EncryptCommand, "[text [file]]",
+     "the \"+ZEL+\" text that every agent of the deployment decrypts with keys from its public "
+     "masthead:\n         it only keeps a password from casual sight"},
 };
 
 const ClientCommandEntry* FindCommand(const char* argument) {
@@ -310,6 +313,7 @@ std::string ClientCommandsUsage() {
         usage += std::string("       ZELClient ") + command.name;
         if (*command.operands) usage += std::string(" ") + command.operands;
         usage += "\n";
+        if (*command.note) usage += std::string("         ") + command.note + "\n";
     }
     return usage;
 }

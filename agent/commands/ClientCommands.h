@@ -35,7 +35,8 @@ void RegisterCommand(int operandCount, char** operands, int& exitCode);
 // file or none is. Messages show a setting's name by its first 64 characters.
 void SetSettingsCommand(int operandCount, char** operands, int& exitCode);
 // "-encrypt [text [file]]": prints (or writes to the file) the text encrypted with the
-// masthead-derived key; errors are printed and the exit code stays 0.
+// masthead-derived key; errors are printed and the exit code stays 0. The key comes from public
+// masthead data, so the text only keeps a password from casual sight, as the usage says.
 void EncryptCommand(int operandCount, char** operands, int& exitCode);
 // "-restart": stops the running agent and starts it again. -1 when no agent runs or that cannot
 // be told (nothing is printed), -2 when it could not be stopped, -3 when every way to start it

@@ -1,7 +1,7 @@
 // What the offer manager reads from an offer's message besides its body: the action group
 // headers it announces the offer with, and the header fields of a single action's action part.
-// The action group reader implements it; until one is installed the offer manager has none and
-// every read fails (and is logged as the step's failure).
+// ActionOfferHeaderReader implements it over the action group reader and the action field
+// receiver; tests put their own in its place.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,9 @@
 // relevance changes with the re-evaluation of correlated offers, acceptance and withdrawal.
 #include "agent/actions/offers/VUPOfferManager.h"
 
-#include "agent/actions/ActionData.h"
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/offers/ActionOfferHeaderReader.h"
 #include "agent/actions/offers/OfferAgentServices.h"
 #include "agent/actions/offers/OfferHeaderReader.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
@@ -44,17 +45,6 @@ VUPOfferManager*& InstalledOfferManager() {
     static VUPOfferManager* manager = nullptr;
     return manager;
 }
-
-// No reader of group headers is installed yet.
-class NoOfferHeaderReader final : public OfferHeaderReader {
-public:
-    class Missing : public DebuggableException {};
-
-    OfferGroupHeaders ReadGroupHeaders(const MessageLocation&) override { throw Missing(); }
-    void ReadActionFields(MessageFile&, std::uint64_t, std::uint64_t, bool, ActionData&) override {
-        throw Missing();
-    }
-};
 
 // The script is longer than an action script may be.
 class ActionScriptTooLong : public DebuggableException {};
@@ -128,8 +118,8 @@ std::uint32_t VUPOfferManager::AdviceCount() const {
 }
 
 OfferHeaderReader& VUPOfferManager::Reader() const {
-    static NoOfferHeaderReader none;
-    return reader_ != nullptr ? *reader_ : none;
+    static ActionOfferHeaderReader own;
+    return reader_ != nullptr ? *reader_ : own;
 }
 
 void VUPOfferManager::SetVUPV3(bool on) {

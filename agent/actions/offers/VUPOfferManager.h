@@ -56,7 +56,7 @@ public:
     // Puts `manager` in place of the agent's own (null: back to it); the caller keeps it alive.
     static void Install(VUPOfferManager* manager);
 
-    // The reader of group headers and action fields (not owned; null: none, every read fails).
+    // The reader of group headers and action fields (not owned; null: the message reader's own).
     void SetHeaderReader(OfferHeaderReader* reader) { reader_ = reader; }
     OfferHeaderReader* HeaderReader() const { return reader_; }
 

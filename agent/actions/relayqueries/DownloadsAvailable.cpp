@@ -89,9 +89,9 @@ bool AllUrlCanDownloadDirect(std::uint64_t actionId, DownloadConfiguration& conf
     return true;
 }
 
-bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration& configuration,
-                        const std::list<RelevantDownloadItem>& items,
-                        DownloadManager::Status& status) {
+bool ChooseDownloadSources(std::uint64_t actionId, DownloadConfiguration& configuration,
+                           const std::list<RelevantDownloadItem>& items,
+                           RelayDownloadsCheck& check) {
     OptionsManager& options = OptionsManager::The();
     if (AllUrlCanDownloadDirect(actionId, configuration, items)) {
         AvailabilityDownloadDebug("DownloadDirect enabled", actionId);
@@ -99,23 +99,22 @@ bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration& configura
         if (!DirectRecovery(configuration)) return true;
         AvailabilityDownloadDebug("DownloadDirectRecovery enabled", actionId);
         if (Unregistered(actionId)) return false;
-        URL relay;
-        options.BuildLocalDownloadRelayUrl(relay);
-        if (relay.UText().IsEmpty() || !DownloadsAvailable(actionId, relay, status)) return false;
+        const URL request = check.RequestUrl();
+        if (request.UText().IsEmpty() || !check.Holds(request)) return false;
         AvailabilityDownloadDebug("files available on relay for recovery", actionId);
-        configuration.SetRecoveryUrl(relay, actionId);
+        configuration.SetRecoveryUrl(check.FileUrl(), actionId);
         return true;
     }
     if (!Unregistered(actionId)) {
-        URL relay;
-        options.BuildLocalDownloadRelayUrl(relay);
-        if (!relay.UText().IsEmpty()) {
-            if (!DownloadsAvailable(actionId, relay, status)) return false;
+        const URL request = check.RequestUrl();
+        if (!request.UText().IsEmpty()) {
+            if (!check.Holds(request)) return false;
             AvailabilityDownloadDebug("files available on relay", actionId);
-            configuration.SetMirrorUrl(relay, actionId);
+            const URL files = check.FileUrl();
+            configuration.SetMirrorUrl(files, actionId);
             if (DirectRecovery(configuration)) {
                 AvailabilityDownloadDebug("DownloadDirectRecovery enabled", actionId);
-                configuration.SetRecoveryUrl(relay, actionId);
+                configuration.SetRecoveryUrl(files, actionId);
             }
             return true;
         }
@@ -129,4 +128,35 @@ bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration& configura
         configuration.recoveryLimit = options.GetDownloadRetryLimit();
     }
     return true;
+}
+
+namespace {
+
+// The whole-action question, asked and fetched at the relay's download folder.
+class WholeActionCheck final : public RelayDownloadsCheck {
+public:
+    WholeActionCheck(std::uint64_t actionId, DownloadManager::Status& status)
+        : actionId_(actionId), status_(status) {}
+    URL RequestUrl() override {
+        URL relay;
+        OptionsManager::The().BuildLocalDownloadRelayUrl(relay);
+        return relay;
+    }
+    URL FileUrl() override { return RequestUrl(); }
+    bool Holds(const URL& requestUrl) override {
+        return DownloadsAvailable(actionId_, requestUrl, status_);
+    }
+
+private:
+    std::uint64_t actionId_;
+    DownloadManager::Status& status_;
+};
+
+} // namespace
+
+bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration& configuration,
+                        const std::list<RelevantDownloadItem>& items,
+                        DownloadManager::Status& status) {
+    WholeActionCheck check(actionId, status);
+    return ChooseDownloadSources(actionId, configuration, items, check);
 }

@@ -20,6 +20,22 @@ bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration& configura
 // Whether the relay at `relayUrl` holds every file of the action. A hung socket stops the agent.
 bool DownloadsAvailable(std::uint64_t actionId, const URL& relayUrl,
                         DownloadManager::Status& status);
+// One way of asking the relay whether it holds an action's files, for the choice of sources.
+class RelayDownloadsCheck {
+public:
+    virtual ~RelayDownloadsCheck() = default;
+    // Where the relay is asked; empty when it cannot be asked.
+    virtual URL RequestUrl() = 0;
+    // Where the files are fetched from once the relay holds them.
+    virtual URL FileUrl() = 0;
+    // Whether the relay asked at `requestUrl` holds the files.
+    virtual bool Holds(const URL& requestUrl) = 0;
+};
+// The choice of sources around `check`: direct, mirror, recovery or direct on failure; true when
+// the downloads may start with the sources now set in `configuration`.
+bool ChooseDownloadSources(std::uint64_t actionId, DownloadConfiguration& configuration,
+                           const std::list<RelevantDownloadItem>& items,
+                           RelayDownloadsCheck& check);
 // The connected address may download directly (noted in the configuration) and every file of
 // the non-empty list may be fetched from its own URL.
 bool AllUrlCanDownloadDirect(std::uint64_t actionId, DownloadConfiguration& configuration,

@@ -4,19 +4,25 @@
 // offer manager; the questions about post-action commands, issue dates and groups answering none.
 #include "agent/actions/ActionManager.h"
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -141,6 +147,96 @@ TEST(ActionManagerOffers, RemovedIndicesReachTheOfferManager) {
     OfferManagerServices::Install(nullptr);
     ActionManagerServices::Install(nullptr);
     EXPECT_THAT(offers.removed, ElementsAre("10-15", "3-4"));
+}
+
+// An action analysis result reaches the action history through the advice list's seam: the
+// instance number grows by one while the action is not active, and stays while it is.
+TEST_P(ActionHistorySetUpTest, AnalysisResultsReachTheHistoryThroughTheAdviceListsSeam) {
+    IssuedDaysAgo({1});
+    ActionManager manager;
+    manager.InitializeActionHistory(History());
+    ASSERT_NE(manager.GetActionHistory(), nullptr);
+    ActionManager::Install(&manager);
+    InstallActionManagerServices();
+    const Instant now = Instant::Now();
+    struct Case {
+        std::uint16_t count;
+        std::uint16_t activeCount;
+        std::uint16_t recorded;
+    };
+    for (const Case& c : {Case{2, 0, 3}, Case{2, 1, 2}, Case{0, 0, 1}}) {
+        SCOPED_TRACE(c.count * 10 + c.activeCount);
+        ActionManagerServices::Current().UpdatePerActionInstantiationState(
+            1, c.count, c.activeCount, now, 4, "Results line");
+        std::vector<ActionHistoryItem> items;
+        manager.GetActionHistory()->ReadActionHistoryItems(
+            Instant(now.Microseconds() - cDay), Instant(now.Microseconds() + cDay), items);
+        bool found = false;
+        for (const ActionHistoryItem& item : items) {
+            if (item.totalActiveCount != c.recorded) continue;
+            found = true;
+            EXPECT_EQ(item.activeCount, c.activeCount);
+            EXPECT_EQ(item.state, "Results line");
+        }
+        EXPECT_TRUE(found);
+    }
+    ActionManagerServices::Install(nullptr);
+    ActionManager::Install(nullptr);
+    // Without an open history nothing is written and nothing fails.
+    ActionManager closed;
+    closed.UpdatePerActionInstantiationState(1, 1, 0, now, 0, "x");
+}
+
+// The start-up purge of pre-cached downloads: every entry goes with pre-caching off; with it on,
+// only entries named by the id of a listed action stay. Plain files in the root stay.
+TEST_P(ActionHistorySetUpTest, PreCachedDownloadsOfActionsNoLongerRelevantAreDeleted) {
+    namespace fs = std::filesystem;
+    StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Child("storage"))));
+    const fs::path root =
+        fs::path(UTF8ToStd(StoragePath::GetGlobalLocation().PathRef())) / "__Download";
+    const struct {
+        const char* setting;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"0", {}},
+        {"1", {"a/7", "b/7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        for (const char* entry : {"a/7", "a/8", "a/x7", "b/7/file", "b/07x"})
+            fs::create_directories(root / entry);
+        std::ofstream(root / "plain") << "stays";
+        std::ofstream(root / "a" / "8" / "content") << "goes";
+        // A plain file among the entries goes too; a link to a folder elsewhere is no folder of
+        // the download root, and what it leads to stays.
+        std::ofstream(root / "a" / "loose") << "goes";
+        fs::create_directories(folder.Child("elsewhere"));
+        std::ofstream(folder.Child("elsewhere/keep")) << "stays";
+        fs::create_symlink(folder.Child("elsewhere"), root / "linked");
+        Replace(paths.client,
+                ClientSettingsText({{"_ZELClient_Download_PreCacheStageEnabled", c.setting}}));
+        SetConfigFileToReparse();
+        ReparseConfigFile();
+        OptionCache::The().MarkForReload();
+
+        ActionManager manager;
+        MessageFileOwner owner;
+        MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
+        MessageLocation listed(file, 0, MessageLocation::Range{0, 10}, 0,
+                               InspectionFingerprint::Opaque(), 7);
+        manager.AddRelevantAction(listed, 0, false);
+        manager.PurgeNonRelevantPreCacheDownloads();
+
+        std::vector<std::string> kept;
+        for (const char* folderName : {"a", "b"})
+            for (const auto& entry : fs::directory_iterator(root / folderName))
+                kept.push_back(std::string(folderName) + "/" + entry.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_TRUE(fs::exists(root / "plain"));
+        EXPECT_TRUE(fs::exists(folder.Child("elsewhere/keep")));
+        fs::remove_all(root);
+    }
 }
 
 TEST(ActionManagerOffers, PostActionCommandsIssueDatesAndGroupsAnswerNone) {

@@ -187,7 +187,6 @@ TEST_F(OwnManager, TheActionWorkOfThisFormChangesNothing) {
     manager.StopActiveAction(true);
     manager.InitPendingRestart();
     manager.UpdatePendingLogin();
-    manager.PurgeNonRelevantPreCacheDownloads();
     manager.SetScanForHighPriorityActions();
     manager.GatherAfterAction();
     manager.RemoveAdviceIndices(0, 5);
@@ -264,6 +263,47 @@ TEST_F(OwnManager, MessagesNoLongerRelevantLeaveThePendingList) {
         EXPECT_TRUE(ReportManager::The().IsReportPending());
         PendingList::Cleanup();
     }
+}
+
+// What the relay announces reaches the pending download list through the manager: a ping of an
+// action, a ping of one download by the CRC of its hash, the busy trigger that drops only the
+// entries that found no free job slot, and the non-timer trigger.
+TEST_F(OwnManager, ThePendingDownloadListFollowsTheRelaysAnnouncements) {
+    ActionManager& manager = ActionManager::The();
+    RelevantDownloadItem whole;
+    whole.byOrdinal = true;
+    RelevantDownloadItem hashed;
+    hashed.hashValue = "616263";
+    const Instant then(1'000'000);
+    PendingList::Add(7, then, TimeInterval(5), {whole}, DownloadManager::NoJobSlot);
+    PendingList::Add(8, then, TimeInterval(5), {hashed}, DownloadManager::Downloading);
+    EXPECT_EQ(manager.DownloadStatus(7), DownloadManager::NoJobSlot);
+    EXPECT_EQ(manager.DownloadStatus(9), DownloadManager::ReadyForRequest);
+    EXPECT_FALSE(manager.HasReceivedDownloadPing());
+
+    Instant time;
+    TimeInterval interval;
+    bool retry = false, pinged = false;
+    manager.ReceivedDownloadCRCPing(0x648CBB73);
+    ASSERT_TRUE(PendingList::InList(8, time, interval, retry, pinged));
+    EXPECT_TRUE(pinged);
+    EXPECT_EQ(interval, PendingList::pingInterval);
+    EXPECT_TRUE(manager.HasReceivedDownloadPing());
+    manager.ReceivedDownloadPing(7);
+    ASSERT_TRUE(PendingList::InList(7, time, interval, retry, pinged));
+    EXPECT_TRUE(pinged);
+    EXPECT_FALSE(retry);
+
+    manager.NonTimerTriggerPendingDownloads();
+    EXPECT_TRUE(manager.NonTimerTriggered());
+    ASSERT_TRUE(PendingList::InList(8, time, interval, retry, pinged));
+    EXPECT_TRUE(retry);
+    manager.TriggerDownloadsBlockedByBusy();
+    EXPECT_FALSE(PendingList::InList(7));
+    EXPECT_TRUE(PendingList::InList(8));
+    manager.RemoveFromDownloadPendingList(8);
+    EXPECT_FALSE(PendingList::InList(8));
+    PendingList::Cleanup();
 }
 
 TEST_F(OwnManager, TheAdviceListFillsAndEmptiesTheRelevantActionList) {

@@ -1,12 +1,85 @@
 // The persistent connection to the parent relay and the peer cache.
 #include "agent/client/AgentLoopServices.h"
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/control/log/AgentLog.h"
+#include "agent/control/log/LogRotation.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationManager.h"
+#include "agent/settings/options/OptionCache.h"
+#include "agent/ui/UIData.h"
+#include "agent/ui/UIMain.h"
+#include "files/operations/UnixFilePermissions.h"
+#include "foundation/core/time/TimeObject.h"
+#include "foundation/text/timetext/TimeToText.h"
+
+#include <sys/stat.h>
+
+#include "foundation/io/platformhelpers/MainThread.h"
+#include <mutex>
 
 namespace {
+
+// The peer cache's agent-log lines: written at once on the main thread, queued for it otherwise.
+void PeerCacheAgentLog(std::string_view text) {
+    if (IsMainThread()) {
+        Log::MakeEntry(text);
+        return;
+    }
+    std::unique_ptr<UIData> item =
+        std::make_unique<UILogData>(TimeObject::NowLocalTime(), std::string(text), false);
+    GetIOManToCtrlManQueue().WriteMessage(item);
+}
+
+// The peer cache's debug log: "_ZELClient_Vornhive_DebugOutPath", bounded by
+// "_ZELClient_Vornhive_MaxLogSize"; written from any thread, one line at a time.
+struct PeerCacheDebugLog {
+    std::mutex lock;
+    FileLocation path;
+    std::uint64_t limit = 0;
+};
+
+PeerCacheDebugLog& DebugOut() {
+    static PeerCacheDebugLog log;
+    return log;
+}
+
+void SetPeerCacheDebugLog(OptionsManager& options) {
+    PeerCacheDebugLog& log = DebugOut();
+    const std::lock_guard<std::mutex> hold(log.lock);
+    log.limit = options.GetVornhiveMaxLogSize();
+    const FileLocation path = options.GetVornhiveDebugOutPath();
+    if (path.IsEmpty()) return;
+    try {
+        struct stat status {};
+        if (::stat(path.Parent().LibPath().begin(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            log.path = path;
+            return;
+        }
+    } catch (...) {
+    }
+    if (IsMainThread())
+        Log::MakeEntry("Vornhive: _ZELClient_Vornhive_DebugOutPath value is an invalid path. Debug "
+                       "log will not be enabled.");
+}
+
+void PeerCacheDebugLine(std::string_view text) {
+    PeerCacheDebugLog& log = DebugOut();
+    const std::lock_guard<std::mutex> hold(log.lock);
+    if (log.path.IsEmpty() || log.limit == 0) return;
+    try {
+        std::string line(TimeToText(Instant::Now(), TimeZone::Local()).CString());
+        line.append(" ").append(text).append(" \n");
+        WriteWithLogRotation(log.path, log.limit, line);
+    } catch (...) {
+    }
+}
+
+constexpr NumericOptionId cVornhiveCacheLimitMB = 96;
+constexpr NumericOptionId cVornhiveMinimumDiskFreeMB = 97;
 
 class AgentPeerConnections final : public PeerConnections {
 public:
@@ -27,13 +100,60 @@ public:
         PersistentConnectionManager::The().ReceivedHeartbeat(value);
     }
     void ReconfigurePeerCache() override {
-        PeerCacheSettings settings;
-        settings.enabled = OptionsManager::The().GetVornhiveEnabled();
-        VornhiveDownloadCache::The().ReconfigurePeerCache(settings);
+        OptionsManager::The().RefreshPeerControls();
+        SetPeerCacheDebugLog(OptionsManager::The());
+        VornhiveDownloadCache::The().ReconfigurePeerCache(
+            ReadPeerCacheSettings(OptionsManager::The()));
     }
 };
 
 } // namespace
+
+PeerCacheSettings ReadPeerCacheSettings(OptionsManager& options) {
+    PeerCacheSettings settings;
+    settings.enabled = options.GetVornhiveEnabled();
+    settings.passive = options.GetVornhiveIsPassive();
+    settings.broadcast = options.GetVornhiveUseBroadcast();
+    settings.useNoSpaceDownload = options.GetVornhiveUseNoSpaceDownload();
+    bool mainGather = false, relay = false, portal = false;
+    RegistrationManager::The().HaveLocalServices(mainGather, relay, portal);
+    settings.localServices = mainGather || relay || portal;
+    settings.priority = static_cast<std::int32_t>(options.GetVornhivePriority());
+    settings.computerId = options.ComputerId();
+    settings.listenPort = options.ListenPort();
+    settings.familyMode = options.GetIPFamilyPreferred();
+    settings.retryLimit = options.GetDownloadRetryLimit();
+    settings.multicastIntervalMs =
+        static_cast<std::int32_t>(options.GetVornhiveMulticastIntervalMillis());
+    settings.responseTimeoutSeconds = options.GetVornhiveResponseTimeout();
+    settings.waitingRemoteTimeoutSeconds = options.GetVornhiveWaitingRemote();
+    settings.sendDownloadTimeoutSeconds =
+        static_cast<std::int32_t>(options.GetVornhiveDownloadTimeout());
+    settings.excludedSubnetList = options.GetVornhiveExcludedSubnetList();
+    settings.cacheFolder = ClientDownloadManager::The().GetVornhiveCacheLoc().LibPath().begin();
+    return settings;
+}
+
+void ConfigureAgentPeerCache(OptionsManager& options) {
+    VornhiveDownloadCache& cache = VornhiveDownloadCache::The();
+    options.RefreshPeerControls();
+    cache.SetLogs(&PeerCacheAgentLog, &PeerCacheDebugLine);
+    SetPeerCacheDebugLog(options);
+    const FileLocation storage = options.StorageLocation();
+    SetVornhiveSpaceLimits({GetOptionValueNumeric(cVornhiveCacheLimitMB),
+                            GetOptionValueNumeric(cVornhiveMinimumDiskFreeMB),
+                            [storage]() -> NullOr<std::uint64_t> {
+                                try {
+                                    return CalculateFreeSpace(storage);
+                                } catch (...) {
+                                    return {};
+                                }
+                            }});
+    cache.ConfigurePeerCache(ReadPeerCacheSettings(options));
+    // The action-site masthead's deployment id is not read yet: every deployment is accepted.
+    Log::MakeEntry("Vornhive: Unable to retrieve Deployment ID. Continuing without it.");
+    cache.UpdateDeploymentId(0);
+}
 
 PersistentConnectionSettings ReadPersistentConnectionSettings(OptionsManager& options) {
     PersistentConnectionSettings settings;

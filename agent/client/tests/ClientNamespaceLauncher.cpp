@@ -1,6 +1,7 @@
 // A small program that starts another one in the private folders of the agent's program tests:
 //
 //   zelclient_test_launcher [--private-processes] [--small-disk FOLDER BYTES]
+//                           [--hostname NAME]
 //                           <folder for /var/opt> <folder for /etc/opt> <folder for /opt>
 //                           <program> [arguments...]
 //
@@ -8,9 +9,11 @@
 // that looks for a running agent by name finds none but itself) and the launcher waits for it.
 // With --small-disk, FOLDER (a path as the program sees it, which must exist) is a file system
 // of its own of BYTES bytes, empty, seen by the program alone: a disk that fills up.
+// With --hostname the program runs under the computer name NAME, in a name namespace of its own.
 #include "testing/PrivateOptFolders.h"
 #include "testing/PrivateProcessList.h"
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,15 +36,26 @@ int main(int argc, char** argv) {
         argc -= 3;
         argv += 3;
     }
+    const char* hostname = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--hostname") == 0) {
+        hostname = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 5) {
         std::fputs("usage: zelclient_test_launcher [--private-processes] [--small-disk folder "
-                   "bytes] var-opt etc-opt opt program [arguments...]\n",
+                   "bytes] [--hostname name] var-opt etc-opt opt program [arguments...]\n",
                    stderr);
         return 127;
     }
     const std::string entered = Testing::EnterPrivateOptFolders(argv[1], argv[2], argv[3]);
     if (!entered.empty()) {
         std::fprintf(stderr, "zelclient_test_launcher: %s\n", entered.c_str());
+        return 127;
+    }
+    if (hostname != nullptr &&
+        (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(hostname, std::strlen(hostname)) != 0)) {
+        std::perror("zelclient_test_launcher: setting the computer name");
         return 127;
     }
     if (smallDisk != nullptr && ::mount("tmpfs", smallDisk, "tmpfs", MS_NOSUID | MS_NODEV,

@@ -153,6 +153,33 @@ TEST_P(ZELClientProgramTest, ADamagedActionHistoryIsBackedUpAndReplacedAtStartUp
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
 
+// At start-up the pre-cached downloads of actions that are no longer relevant are deleted: every
+// entry of the folders in the download root goes (no action is relevant yet), the folders and
+// the plain files of the root stay. The first run of a fresh agent empties the download folders
+// as part of its reset, so the folders are laid out between a first and a second run.
+TEST_P(ZELClientProgramTest, PreCachedDownloadsOfNoRelevantActionAreDeletedAtStartUp) {
+    ApplySettings();
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
+    for (const char* folder :
+         {"__Download/site-a/123/named", "__Download/site-a/other", "__Download/site-b/7"})
+        fs::create_directories(GlobalData(folder));
+    std::ofstream(GlobalData("__Download/site-a/123/named/Content1.txt")) << "payload";
+    std::ofstream(GlobalData("__Download/site-b/loose")) << "payload";
+    std::ofstream(GlobalData("__Download/plain")) << "stays";
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Log().find("Entering Service Loop.", runStart) != std::string::npos; }, 180s))
+        << LogTail();
+    for (const char* folder : {"__Download/site-a", "__Download/site-b"}) {
+        ASSERT_TRUE(fs::is_directory(GlobalData(folder))) << folder;
+        EXPECT_TRUE(fs::is_empty(GlobalData(folder))) << folder;
+    }
+    EXPECT_EQ(ReadFile(GlobalData("__Download/plain")), "stays");
+    const int status = agent->Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+}
+
 // The daemon's process, as its own agent log names it ("Process ID: N"), when that process runs
 // the program. Other tests may run agents of their own at the same time, so the program's name
 // alone does not say which process is this test's.
@@ -602,8 +629,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientProgramTest, ::testing::Values("C.UTF
                          });
 
 // With the version-3 offer mode on, the action site's offer reaches the offer manager once it is
-// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group
-// headers, for which the agent has no reader yet, and notes that in the debug log.
+// gathered and evaluated, and the manager's pass takes it up: it reads the offer's group headers
+// and its action part, and announces it to the user-interface manager, which writes the offer's
+// page, its decoded "offer-ui-html", into the user interface's cache.
 class ZELClientOfferTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
@@ -611,20 +639,36 @@ protected:
         options.makeArguments = {"--offer"};
         return options;
     }
+    // The page of the offer with that id, wherever under /var/opt the agent keeps it.
+    std::string OfferPage(std::uint64_t id) const {
+        const std::string name = "d_offer" + std::to_string(id) + ".html";
+        std::error_code error;
+        for (fs::recursive_directory_iterator at(varOpt.Path(), error), end; !error && at != end;
+             at.increment(error))
+            if (at->path().filename() == name) return at->path().string();
+        return "";
+    }
 };
 
-TEST_P(ZELClientOfferTest, AnOfferOfTheActionSiteReachesTheOfferManager) {
+TEST_P(ZELClientOfferTest, AnOfferOfTheActionSiteIsAnnouncedWithItsPage) {
     ApplySettings({{"_ZELClient_ActionManager_VUPv3Enable", "1"},
                    {"_ZELClient_EMsg_File", "/var/opt/ZELClient/debug.log"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     const std::string debugLog = varOpt.Child("ZELClient/debug.log");
+    std::string page;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return ReadFile(debugLog).find("Error reading group headers for VUP offer.") !=
-                   std::string::npos;
+            page = OfferPage(90001);
+            return !page.empty();
         },
         240s))
-        << LogTail();
+        << LogTail() << ReadFile(debugLog);
+    if (!page.empty()) {
+        EXPECT_EQ(ReadFile(page), "<p>A self-service offer of the test deployment.</p>");
+    }
+    for (const char* failure :
+         {"Error reading group headers for VUP offer.", "Error sending OfferAvailable to VUP."})
+        EXPECT_EQ(ReadFile(debugLog).find(failure), std::string::npos) << failure;
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }

@@ -1,24 +1,121 @@
 // VornhiveDownloadCache: the cache of downloads that this agent shares with peer agents on its
-// subnet. This first form shares nothing: it keeps the deployment id of the action site, the
-// peer-sharing settings it was last given and the flag that lets it answer peers, which stays
-// false. The operations are virtual so that a test can install a cache of its own.
+// subnet. It keeps one request per wanted file hash with the state of the search for peers, runs
+// the election in which agents wanting the same file decide (by priority, then by the lower
+// computer id) which one fetches it from the relay, answers peers from its cache folder, learns
+// which peers offer a file and gives download jobs the URL of one. Datagrams go out through a
+// transport the agent installs; the clock, the sleep and the random draws can be replaced.
+// The operations are virtual so that a test can install a cache of its own.
 #pragma once
+
+#include "agent/net/peers/VornhiveDownloadConfiguration.h"
+#include "agent/net/peers/VornhivePeerMessage.h"
+#include "agent/net/peers/VornhiveTargetRequest.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The peer-sharing settings, taken from the options by the caller.
-struct PeerCacheSettings {
-    bool enabled = false;
+// The states of a file request; 1, 3 and 4 are also the kinds of the peer datagrams.
+enum VornhiveTargetRequestStatus : std::int32_t {
+    Eligibility = 1,
+    WaitingRemote = 2,
+    Downloading = 3,
+    Available = 4,
 };
 
-class VornhiveDownloadCache {
+// The state of an action's peer job.
+enum VornhiveJobStatus : std::int32_t {
+    JobUnknown = 0,
+    JobProcessing = 1,
+    JobUpstreamDownload = 2,
+    JobPeerDownload = 3,
+    JobBlocked = 4,
+    JobGaveUp = 5,
+    JobFailed = 6,
+};
+
+// An action's peer job: its status, the hashes of its files and the count of its files
+// without hash, and how often its peer download was retried.
+struct VornhiveTargetAction {
+    VornhiveJobStatus status = JobProcessing;
+    std::set<std::string, std::less<>> requestedFiles;
+    std::uint16_t noHashFiles = 0;
+    std::uint16_t retries = 0;
+    void AddRequestedFile(std::string_view hash) { requestedFiles.emplace(hash); }
+};
+
+// The peer-sharing settings, read from the options by the agent.
+struct PeerCacheSettings {
+    bool enabled = false;
+    bool passive = false;
+    bool broadcast = false;
+    bool useNoSpaceDownload = false;
+    // A relay, server or plug-in portal installed on this computer disables peer sharing.
+    bool localServices = false;
+    std::int32_t priority = 100;
+    std::uint64_t computerId = 0;
+    std::uint16_t listenPort = 52311;
+    ResolveHostAddressesOrderingMode familyMode = ResolveHostAddressesOrderingMode::IPV4ThenIPV6;
+    std::uint32_t retryLimit = 6;
+    std::int32_t multicastIntervalMs = 10;
+    std::uint32_t responseTimeoutSeconds = 30;
+    std::uint32_t waitingRemoteTimeoutSeconds = 300;
+    std::int32_t sendDownloadTimeoutSeconds = 120;
+    std::string excludedSubnetList;
+    // The folder of the shared files, each named by its hash.
+    std::string cacheFolder;
+};
+
+// The interface that multicasts go out on and join on (index 0: the system's choice).
+struct VornhiveInterface {
+    std::int32_t index = 0;
+    IPAddressUnified address;
+};
+
+// Where peer datagrams go: one peer, the multicast groups ff02::75 and 224.0.0.75 (as the
+// address-family mode allows), or every broadcast address. Failures are the transport's to log.
+class VornhivePeerTransport {
 public:
-    VornhiveDownloadCache() = default;
-    virtual ~VornhiveDownloadCache();
+    virtual ~VornhivePeerTransport() = default;
+    virtual void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
+                            std::uint16_t port) = 0;
+    virtual void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                               ResolveHostAddressesOrderingMode mode,
+                               const VornhiveInterface& through) = 0;
+    virtual void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                               const std::vector<IPAddressUnified>& addresses) = 0;
+};
+
+// The agent's own transport: a UDP socket per datagram; failures go to the debug log.
+class VornhiveSocketTransport final : public VornhivePeerTransport {
+public:
+    explicit VornhiveSocketTransport(std::function<void(std::string_view)> debugLog)
+        : debugLog_(std::move(debugLog)) {}
+    void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
+                    std::uint16_t port) override;
+    void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                       ResolveHostAddressesOrderingMode mode,
+                       const VornhiveInterface& through) override;
+    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                       const std::vector<IPAddressUnified>& addresses) override;
+
+private:
+    void Log(const std::string& text) const;
+    std::function<void(std::string_view)> debugLog_;
+};
+
+class VornhiveDownloadCache : public VornhiveDownloadConfiguration {
+public:
+    VornhiveDownloadCache();
+    ~VornhiveDownloadCache() override;
     VornhiveDownloadCache(const VornhiveDownloadCache&) = delete;
     VornhiveDownloadCache& operator=(const VornhiveDownloadCache&) = delete;
 
@@ -27,31 +124,153 @@ public:
     // Puts `cache` in place of the agent's own (null: back to it); the caller keeps it alive.
     static void Install(VornhiveDownloadCache* cache);
 
-    // Start-up configuration, and again when the settings changed.
+    // Start-up configuration: everything, unless local services disable sharing. A time-out
+    // pair whose waiting-remote time is not above twice the send-download time is ignored.
     virtual void ConfigurePeerCache(const PeerCacheSettings& settings);
+    // Later: only the passive flag, priority, multicast interval, response time-out and the
+    // no-space download flag change.
     virtual void ReconfigurePeerCache(const PeerCacheSettings& settings);
     PeerCacheSettings GetSettings() const;
 
-    // The deployment id from the action-site masthead.
-    virtual void UpdateDeploymentId(std::string_view id);
-    std::string GetDeploymentId() const;
+    // The deployment id of the action-site masthead (0: unknown).
+    virtual void UpdateDeploymentId(std::uint32_t id);
+    std::uint32_t GetDeploymentId() const { return deploymentId_; }
+    // The UDP listener is enabled and the agent registered: the cache may send and answer.
+    void SetListening(bool value) { listening_ = value; }
+    bool MayAnswerPeers() const { return listening_; }
+    void SetMayAnswerPeers(bool value) { listening_ = value; }
 
-    // A peer-cache notice from the relay: its text, two numbers and the first `second` bytes of
-    // `data`. This form shares nothing, so the notice changes nothing.
-    virtual void ReceivedCommand(std::string_view /*text*/, std::uint32_t /*first*/,
-                                 std::uint32_t /*second*/, const std::uint8_t* /*data*/) {}
-    // Whether this agent shares downloads with its peers; not yet.
-    virtual bool IsPeerClientActive() const { return false; }
-    // A file with this hash has entered the peer cache; nothing listens yet.
-    virtual void PeerDownloadFileComplete(std::string_view /*hashValue*/) {}
+    // A received peer datagram: the sender's address text, the kind and the payload bytes. An
+    // unreadable payload is logged and never looked up or answered; this agent's own datagrams
+    // and those of another deployment are dropped unlogged.
+    virtual void ReceivedCommand(std::string_view sender, std::uint32_t kind, std::uint32_t length,
+                                 const std::uint8_t* data);
+    // Enabled and not passive.
+    virtual bool IsPeerClientActive() const;
+    // A file with this hash has entered the cache folder: the request becomes Available and the
+    // peers are told.
+    virtual void PeerDownloadFileComplete(std::string_view hashValue);
 
-    // Whether the cache may answer peers.
-    bool MayAnswerPeers() const { return mayAnswerPeers; }
-    void SetMayAnswerPeers(bool value) { mayAnswerPeers = value; }
+    // Records the request for the action; a file new to the cache is asked of the peers.
+    void AskPeersForTarget(VornhiveTargetRequest& request, std::uint64_t actionId);
+    // The time-out of the request's state has passed. The caller holds the lock.
+    bool CheckRequestStatusTimeout(const VornhiveTargetRequest& request);
+
+    void ReceivedDownloadRequest(std::string_view sender, const UDPPeerMessagePayload& payload);
+    void ReceivedPeerDownloadingFile(std::string_view sender, const UDPPeerMessagePayload& payload);
+    void ReceivedFileAvailableOnPeer(std::string_view sender, const UDPPeerMessagePayload& payload);
+
+    bool GetDownloadURL(std::string_view hash, URL& url) const override;
+    void RemovePeerFromList(const URL& url, std::string_view hash) const override;
+
+    // Datagrams: unicast to one peer (never from a passive or non-listening agent), and paced
+    // multicast or broadcast (a passive agent sends kind 1 only).
+    void SendPeerMessage(std::string_view address, std::string_view hash,
+                         VornhiveTargetRequestStatus kind);
+    void SendMulticastRequest(std::string_view hash, VornhiveTargetRequestStatus kind,
+                              bool passiveForm);
+    // Waits so that multicasts keep their gaps: none after 60 s of quiet, then 100 ms, 50 ms and
+    // the multicast interval.
+    void SlowdownMulticastMessages();
+    bool DiscardMessage(const UDPPeerMessagePayload& payload) const;
+
+    // The action jobs (queries on an unknown action answer JobUnknown, 0, empty or false; the
+    // queries that check the enabled flag answer so while sharing is disabled).
+    VornhiveJobStatus IsVornhiveAction(std::uint64_t actionId) const;
+    VornhiveJobStatus GetActionJobStatus(std::uint64_t actionId) const;
+    void SetActionJobStatus(std::uint64_t actionId, VornhiveJobStatus status);
+    void AddVornhiveAction(std::uint64_t actionId);
+    void AddActionNoHashFiles(std::uint64_t actionId);
+    // The number of the action's files: its hashes and its files without hash.
+    std::uint32_t GetPeerFilesSize(std::uint64_t actionId) const;
+    // The action's hashes that have a request, in hash order; only the Available ones unless
+    // `allFiles`.
+    std::vector<std::string> GetVornhiveAvailableFiles(std::uint64_t actionId, bool allFiles) const;
+    // Detaches the action from its requests (a request left without actions goes) and forgets
+    // its files; its status and retry count stay.
+    void ClearActionTargetList(std::uint64_t actionId);
+    void DeleteActionFromCache(std::uint64_t actionId);
+    // Removes the requests of every file of the action, shared ones too; the action keeps its
+    // record and its list of files.
+    void RemoveAllActionFiles(std::uint64_t actionId);
+    bool NeedsPeerProcessing(std::uint64_t actionId);
+    bool IsPeerProcessingAction(std::uint64_t actionId) const;
+    bool IsPeerProcessingDownloads(std::uint64_t actionId) const;
+    bool IsPeerRemoveList(std::uint64_t actionId) const;
+    // True (counting the retry) while the action has retries left of the retry limit.
+    bool VornhiveNeedsRetry(std::uint64_t actionId);
+    // The action's status becomes JobBlocked, its requests go, and the whole cache turns passive.
+    void SetVornhiveDownloadBlocked(std::uint64_t actionId);
+    // JobFailed; true when a peer was offering one of its files.
+    bool VornhiveDownloadFailed(std::uint64_t actionId);
+    // Whether the action's peer phase is over (then JobUpstreamDownload or JobPeerDownload); moves
+    // requests on by their time-outs and asks again for those that waited too long.
+    bool ActionPeerStatus(std::uint64_t actionId);
+    // Re-announces (kind 3) each file the action downloads itself once its send-download time-out
+    // has passed; the number announced.
+    std::uint32_t PeerUpdateDownloadStatus(std::uint64_t actionId);
+
+    // Selects the interface whose address is `localAddress` (the agent's end of its relay
+    // connection) and its subnet; no match selects none.
+    virtual void SetIfIndexFromSocket(std::string_view localAddress);
+    // For each listener socket: disables sharing when the selected subnet is excluded, then joins
+    // the multicast group of the socket's family; and leaves it again.
+    virtual void JoinMulticastGroupIfNeeded(int fd);
+    virtual void CleanMulticastGroup(int fd);
+    // Collects the broadcast address of every IPv4 interface that has one.
+    void SetupBroadcast();
+    VornhiveInterface SelectedInterface() const;
+    // The selected subnet as "{address}/{prefix length}"; empty when none is selected.
+    std::string SelectedSubnet() const;
+
+    // The request of `hash`, when there is one (a copy).
+    NullOr<VornhiveTargetRequest> Request(std::string_view hash) const;
+
+    // What the cache runs on; each has the agent's own by default (the logs go nowhere until the
+    // agent sets them).
+    void SetTransport(VornhivePeerTransport* transport) {
+        transport_ = transport != nullptr ? transport : &socketTransport_;
+    }
+    void SetLogs(std::function<void(std::string_view)> agentLog,
+                 std::function<void(std::string_view)> debugLog);
+    void SetClock(std::function<Instant()> clock) { clock_ = std::move(clock); }
+    void SetSleep(std::function<void(std::int64_t milliseconds)> sleep) {
+        sleep_ = std::move(sleep);
+    }
+    void SetRandom(std::function<std::uint32_t()> random32) { random32_ = std::move(random32); }
+
+protected:
+    // The agent log (and the debug log), and the debug log alone.
+    void LogMessage(std::string_view text) const;
+    void LogDebugMessage(std::string_view text) const;
 
 private:
-    std::atomic<bool> mayAnswerPeers{false};
-    mutable std::mutex lock;
-    PeerCacheSettings settings;
-    std::string deploymentId;
+    std::string BuildPeerMessage(std::string_view hash) const;
+    std::vector<std::uint8_t> Datagram(std::string_view hash, VornhiveTargetRequestStatus kind,
+                                       std::uint32_t priority);
+    bool InCacheFolder(std::string_view hash) const;
+    std::uint32_t OwnPriority() const;
+
+    mutable std::recursive_mutex lock_;
+    PeerCacheSettings settings_;
+    std::atomic<bool> enabled_{false};
+    std::atomic<bool> passive_{false};
+    std::atomic<bool> listening_{false};
+    std::atomic<std::uint32_t> deploymentId_{0};
+    mutable std::map<std::string, VornhiveTargetRequest, std::less<>> requests_;
+    std::map<std::uint64_t, VornhiveTargetAction> actions_;
+    std::int32_t sendCounter_ = 0;
+    Instant lastSend_;
+
+    mutable std::mutex selectionLock_;
+    VornhiveInterface selected_;
+    std::string selectedSubnet_;
+    std::vector<IPAddressUnified> broadcastAddresses_;
+
+    VornhiveSocketTransport socketTransport_;
+    VornhivePeerTransport* transport_ = &socketTransport_;
+    std::function<void(std::string_view)> agentLog_, debugLog_;
+    std::function<Instant()> clock_;
+    std::function<void(std::int64_t)> sleep_;
+    std::function<std::uint32_t()> random32_;
 };

@@ -42,6 +42,13 @@ public:
     void ClosePersistentConnection(std::vector<int>& sockets, int status) override {
         PersistentConnectionManager::The().ClosePersistentConnection(sockets, status);
     }
+    // The peer cache's multicast membership of the listener's sockets.
+    void CleanMulticastGroup(int fd) override {
+        VornhiveDownloadCache::The().CleanMulticastGroup(fd);
+    }
+    void JoinMulticastGroupIfNeeded(int fd) override {
+        VornhiveDownloadCache::The().JoinMulticastGroupIfNeeded(fd);
+    }
 };
 
 ListenerConnectionServices& TheConnection() {

@@ -337,6 +337,7 @@
     X(long, PKCS7_ctrl, (PKCS7*, int, long, char*))                                                \
     X(int, PKCS7_add_certificate, (PKCS7*, X509*))                                                 \
     X(int, PKCS7_add_crl, (PKCS7*, X509_CRL*))                                                     \
+    X(int, SMIME_write_PKCS7, (BIO*, PKCS7*, BIO*, int))                                           \
     X(PKCS7*, d2i_PKCS7_bio, (BIO*, PKCS7**))                                                      \
     X(int, i2d_PKCS7_bio, (BIO*, PKCS7*))                                                          \
     X(int, PKCS7_signatureVerify, (BIO*, PKCS7*, PKCS7_SIGNER_INFO*, X509*))                       \

@@ -25,6 +25,13 @@ only:
                    the registrar's twin (same subject, key and issuer) whose validity ended in
                    2001: the owner's chain also verifies through it, time ignored
   reissued-owner   the owner issued again: same subject, serial number and key, other validity
+  secure-registrar "ActionSite Registrar:Secure License" under the root: the registrar whose
+                   owner's public key is the base of the masthead-derived keys
+  secure-owner     the owner (same subject, serial number and key) issued by the secure
+                   registrar: a masthead signed through it is an action masthead whose texts
+                   "+ZEL+..." every agent of the deployment decrypts
+  expired-secure-owner
+                   the secure owner's twin whose validity ended in 2001
   operator-typed   a signer certified by the owner with "Type:Operator" (serial 2)
   operator-untyped a signer certified by the owner without any "Type:" entry (serial 3)
   site-owner-a, site-user-a, site-user-b, site-user-critical
@@ -111,6 +118,7 @@ NAME_OID = x509.ObjectIdentifier("2.5.4.41")
 NOT_BEFORE = datetime.datetime(2024, 1, 1, 0, 0, 0)
 NOT_AFTER = datetime.datetime(2049, 12, 31, 23, 59, 59)
 LEGACY_REGISTRAR_NAME = "ActionSite Registrar: Legacy"
+SECURE_REGISTRAR_NAME = "ActionSite Registrar:Secure License"
 
 # Roles that differ from the plain ones: the role whose key they share (and whose subject, when
 # they have no entries of their own), their signature digest and their validity.
@@ -121,6 +129,10 @@ _SPECIAL = {
                           "validity": (datetime.datetime(2000, 1, 1), datetime.datetime(2001, 1, 1))},
     "reissued-owner": {"key_of": "owner",
                        "validity": (datetime.datetime(2025, 6, 1), NOT_AFTER)},
+    "secure-owner": {"key_of": "owner"},
+    "expired-secure-owner": {"key_of": "owner",
+                             "validity": (datetime.datetime(2000, 1, 1),
+                                          datetime.datetime(2001, 1, 1))},
     "expired-encryption": {"key_of": "encryption",
                            "validity": (datetime.datetime(2000, 1, 1),
                                         datetime.datetime(2001, 1, 1))},
@@ -173,6 +185,11 @@ _ROLES = [
       (NAME_OID, SERVER_ENTRY)], True),
     ("expired-registrar", "root", 4096, 2, None, True),
     ("reissued-owner", "registrar", 2048, OWNER_SERIAL, None, True),
+    ("secure-registrar", "root", 2048, 4,
+     [(NameOID.COMMON_NAME, SECURE_REGISTRAR_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],
+     True),
+    ("secure-owner", "secure-registrar", 2048, OWNER_SERIAL, None, True),
+    ("expired-secure-owner", "secure-registrar", 2048, OWNER_SERIAL, None, True),
     ("operator-typed", "owner", 2048, 2,
      [(NameOID.COMMON_NAME, "ZEL Test Typed Operator"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
       (NAME_OID, "Type:Operator")], False),

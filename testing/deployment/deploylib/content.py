@@ -21,7 +21,13 @@ lists all its files. A FILE has a "name" (one path component) and one of:
   "messages"  a list of content messages, written as one multipart/digest content file; each
               message has an "id", and optionally "subject", "relevance" (a text or a list),
               "type" (its Content-Type, default "text/plain"), "headers" (a list of [name,
-              value] pairs) and "body" (text; line breaks become CR LF).
+              value] pairs) and "body" (text; line breaks become CR LF). An action message
+              gives "action": {"script", "type" (default SCRIPT_TYPE), "headers" (the action
+              part's own lines; "site-context" defaults to the site's gather URL,
+              "dravin-context" to the message's "origin", else its id), "description"}
+              instead of a body: a multipart/related body of the text/plain description and
+              the action part; its own "headers" are the group headers. "group": [messages]
+              makes a multipart/digest leader whose parts are its sub-action messages.
 Every version of the action site also holds "ActionSiteEpoch.txt" (the deployment's epoch date),
 unless the content gives one. With `--offer` the action site's last version also holds
 "ZELOffer.zqv", one self-service offer (see offer_file)."""
@@ -123,7 +129,7 @@ def _text_lines(text):
     return b"".join(line.encode("utf-8") + mime.CRLF for line in lines)
 
 
-def _message(message, where):
+def _message(message, where, site_url=None):
     if not isinstance(message, dict) or not isinstance(message.get("id"), int) or \
             message["id"] <= 0:
         raise ContentError(f"{where}: a message needs a positive integer \"id\"")
@@ -133,16 +139,64 @@ def _message(message, where):
     relevance = message.get("relevance", [])
     for clause in [relevance] if isinstance(relevance, str) else relevance:
         fields.append(("x-relevant-when", _string(clause, where)))
-    for pair in message.get("headers", []):
-        if (not isinstance(pair, list) or len(pair) != 2 or
-                not isinstance(pair[0], str) or not _HEADER_NAME.match(pair[0])):
-            raise ContentError(f"{where}: a header must be a [name, value] pair")
-        fields.append((pair[0], _string(pair[1], where)))
-    fields.append(("content-type", _string(message.get("type", "text/plain"), where)))
+    fields += _header_pairs(message.get("headers", []), where)
     try:
+        if "action" in message or "group" in message:
+            content_type, body = _action_content(message, where, site_url)
+            fields.append(("content-type", content_type))
+            return mime.entity(fields, body)
+        fields.append(("content-type", _string(message.get("type", "text/plain"), where)))
         return mime.entity(fields, _text_lines(_string(message.get("body", ""), where)))
     except ValueError as error:
         raise ContentError(f"{where}: {error}") from None
+
+
+def _header_pairs(pairs, where):
+    out = []
+    for pair in pairs:
+        if (not isinstance(pair, list) or len(pair) != 2 or
+                not isinstance(pair[0], str) or not _HEADER_NAME.match(pair[0])):
+            raise ContentError(f"{where}: a header must be a [name, value] pair")
+        out.append((pair[0], _string(pair[1], where)))
+    return out
+
+
+def _action_content(message, where, site_url):
+    """The content type and body of an action message: a multipart/related body of a text/plain
+    description and one action part (the action's own header lines, an empty line and the
+    script), or for a "group" a multipart/digest leader body holding its sub-action messages."""
+    if "action" in message and "group" in message:
+        raise ContentError(f"{where}: a message is an \"action\" or a \"group\", not both")
+    if "group" in message:
+        members = message["group"]
+        if not isinstance(members, list) or not members:
+            raise ContentError(f"{where}: \"group\" must be a non-empty list of messages")
+        parts = [mime.CRLF + _message(m, f"{where}.group[{i}]", site_url)
+                 for i, m in enumerate(members)]
+        boundary = mime.new_boundary(*parts)
+        return (f'multipart/digest; boundary="{boundary}"',
+                mime.multipart_body(parts, boundary) + mime.CRLF)
+    action = message["action"]
+    if not isinstance(action, dict) or not isinstance(action.get("script"), str):
+        raise ContentError(f"{where}: an \"action\" needs a \"script\" text")
+    own = _header_pairs(action.get("headers", []), f"{where}.action")
+    names = {name.lower() for name, _ in own}
+    lines = [("content-type", _string(action.get("type", SCRIPT_TYPE), f"{where}.action"))]
+    if "site-context" not in names and site_url:
+        lines.append(("site-context", site_url))
+    if "dravin-context" not in names:
+        origin = message.get("origin", message["id"])
+        if not isinstance(origin, int) or origin < 0:
+            raise ContentError(f"{where}: \"origin\" must be a content id")
+        lines.append(("dravin-context", str(origin)))
+    script = mime.entity(lines + own, _text_lines(action["script"]))
+    part = mime.entity([("Content-Type", ACTION_PART_TYPE)], script.rstrip(mime.CRLF))
+    description = mime.entity(
+        [("Content-Type", "text/plain")],
+        _text_lines(_string(action.get("description", ""), f"{where}.action")).rstrip(mime.CRLF))
+    boundary = mime.new_boundary(description, part)
+    return (f'multipart/related; type="{ACTION_PART_TYPE}"; boundary="{boundary}"',
+            mime.multipart_body([description, part], boundary) + mime.CRLF)
 
 
 def _string(value, where):
@@ -151,16 +205,17 @@ def _string(value, where):
     return value
 
 
-def message_file(messages, where="messages"):
+def message_file(messages, where="messages", site_url=None):
     """A content file of the given messages: a multipart/digest whose parts have no headers of
-    their own, each part's body being one message."""
+    their own, each part's body being one message. `site_url` is the gather URL of the site
+    whose file it is, the default site context of its actions."""
     if not isinstance(messages, list) or not messages:
         raise ContentError(f"{where}: \"messages\" must be a non-empty list")
     return message_file_of_entities(
-        [_message(m, f"{where}[{i}]") for i, m in enumerate(messages)])
+        [_message(m, f"{where}[{i}]", site_url) for i, m in enumerate(messages)])
 
 
-def _file_content(given, folder, where):
+def _file_content(given, folder, where, site_url=None):
     kinds = [k for k in ("text", "base64", "path", "crl", "messages") if k in given]
     if len(kinds) != 1:
         raise ContentError(f"{where}: a file needs one of text, base64, path, crl or messages")
@@ -181,10 +236,10 @@ def _file_content(given, folder, where):
                 return stream.read()
         except OSError as error:
             raise ContentError(f"{where}: cannot read {path!r}: {error.strerror}") from None
-    return message_file(given["messages"], where)
+    return message_file(given["messages"], where, site_url)
 
 
-def _version(given, folder, where):
+def _version(given, folder, where, site_url=None):
     if not isinstance(given, dict) or not isinstance(given.get("files"), list):
         raise ContentError(f"{where}: a version needs a \"files\" list")
     files, folded = {}, set()
@@ -194,7 +249,7 @@ def _version(given, folder, where):
             raise ContentError(f"{here}: a file must be an object")
         name = file_entry.get("name")
         check_file_name(name, here)
-        _add(files, folded, name, _file_content(file_entry, folder, here), here)
+        _add(files, folded, name, _file_content(file_entry, folder, here, site_url), here)
     return files
 
 
@@ -226,8 +281,9 @@ def signer_role(name):
     return SIGNERS.get(name, name)
 
 
-def load(path, computer_id):
-    """The sites of the JSON content file at `path`."""
+def load(path, computer_id, base=None):
+    """The sites of the JSON content file at `path`; `base` ("http://host:port") makes the sites'
+    gather URLs, the default site context of their actions."""
     try:
         with open(path, "rb") as stream:
             document = json.loads(stream.read().decode("utf-8"))
@@ -253,7 +309,8 @@ def load(path, computer_id):
         relevance = given.get("relevance")
         if relevance is not None:
             relevance = _string(relevance, f"{where}.relevance")
-        site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]")
+        site_url = f"{base}/sites/{tag}" if base else None
+        site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]", site_url)
                                   for i, v in enumerate(versions)],
                     _extra(given, where), relevance=relevance)
         for number, version in enumerate(versions, start=1):

@@ -160,9 +160,17 @@ class Builder:
         settings = self.write(SETTINGS, self.settings())
         tls = {"chain": "relay/tls-chain.pem", "key": "relay/tls.key"}
         relay_tls = getattr(self.options, "tls_certificate", None) or "relay-tls"
-        for name, source in (("chain", self.authority.path(relay_tls, "chain")),
-                             ("key", self.authority.path(relay_tls, "key"))):
-            self.copy(source, tls[name])
+        self.copy(self.authority.path(relay_tls, "key"), tls["key"])
+        if relay_tls == "relay-tls" and getattr(self.options, "secure_license", False):
+            # The owner's twin under the secure-license registrar holds the same key: the relay
+            # proves itself through the chain the masthead names.
+            chain = b""
+            for role in ("relay-tls", "secure-owner", "secure-registrar"):
+                with open(self.authority.path(role), "rb") as stream:
+                    chain += stream.read()
+            self.write(tls["chain"], chain)
+        else:
+            self.copy(self.authority.path(relay_tls, "chain"), tls["chain"])
         client_ca, encryption = self.relay_authorities()
         sites = {site.tag: self.site(site) for site in self.sites}
         downloads = [self.download(text) for text in getattr(self.options, "download", [])]
@@ -266,7 +274,8 @@ class Builder:
             self.encryption_certificate())
         role = ("foreign-owner" if self.fault("foreign-masthead") else
                 "test-owner" if self.fault("test-registrar") else
-                "operator" if self.fault("operator-masthead") else "owner")
+                "operator" if self.fault("operator-masthead") else
+                "secure-owner" if getattr(self.options, "secure_license", False) else "owner")
         document = mime.signed_message(entity, mime.Signer.of(self.authority, role))
         if self.fault("altered-masthead"):
             document = documents.swap_case_after(document, b"\r\norganization: ")
@@ -394,7 +403,7 @@ def make(options):
     authority = ca.Authority(options.ca)
     folders.check_target(options.out, MARKER)
     if options.content:
-        sites = content.load(options.content, options.computer_id)
+        sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}")
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)

@@ -121,6 +121,24 @@ class AuthorityTest(unittest.TestCase):
                              root="foreign-root")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_the_secure_license_registrar_certifies_the_owner_again(self):
+        registrar = self.certificate("secure-registrar")
+        self.assertEqual(values(registrar, NameOID.COMMON_NAME),
+                         ["ActionSite Registrar:Secure License"])
+        self.assertEqual(registrar.issuer, self.certificate("root").subject)
+        owner = self.certificate("owner")
+        for role in ("secure-owner", "expired-secure-owner"):
+            with self.subTest(role=role):
+                twin = self.certificate(role)
+                self.assertEqual(twin.issuer, registrar.subject)
+                self.assertEqual(twin.subject, owner.subject)
+                self.assertEqual(twin.serial_number, owner.serial_number)
+                self.assertEqual(twin.public_key().public_numbers(),
+                                 owner.public_key().public_numbers())
+        self.assertEqual(self.certificate("expired-secure-owner").not_valid_after.year, 2001)
+        result = self.verify("smimesign", "secure-owner", "secure-registrar")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
     def test_legacy_pair_is_rsa_1024_sha1_with_an_owner(self):
         for role in ("legacy-root", "legacy-registrar"):
             with self.subTest(role=role):

@@ -353,6 +353,24 @@ class FaultsTest(support.Folder):
                 if fault == "operator-masthead":
                     self.assertEqual(certificates.count(b"subject="), 3)
 
+    def test_the_masthead_signed_through_the_secure_license_registrar(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        out, _ = self.make("--secure-license")
+        masthead = os.path.join(out, "actionsite.azqm")
+        self.assertEqual(verify(masthead, root).returncode, 0)
+        _, signature = support.split_signed(read(masthead))
+        certificates = support.openssl("pkcs7", "-inform", "DER", "-print_certs",
+                                       data=signature).stdout
+        self.assertIn(b"issuer=CN = ActionSite Registrar:Secure License", certificates)
+        # The sites are signed by the owner as before.
+        self.assertEqual(verify(os.path.join(out, "sites/actionsite/2/list"), root).returncode, 0)
+        # The relay's TLS chain goes through the secure-license registrar.
+        chain = os.path.join(out, "relay", "tls-chain.pem")
+        result = support.openssl("verify", "-purpose", "sslserver", "-CAfile", root,
+                                 "-untrusted", chain, "-verify_ip", "127.0.0.1", chain)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(read(os.path.join(support.ca_folder(), "secure-registrar.pem")), read(chain))
+
     def test_unsigned_list(self):
         out, _ = self.make("--fault", "unsigned-list@opsite1")
         document = read(os.path.join(out, "sites/opsite1/1/list"))
@@ -485,6 +503,73 @@ class ContentTest(support.Folder):
         self.assertEqual(first_body, b"a\r\nb\r\n")
         self.assertEqual(support.parse_entity(messages[1][2:])[0],
                          [("x-dravin-id", "8"), ("content-type", "text/html")])
+
+    def test_action_messages_and_a_group_of_them(self):
+        sites = [{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [
+            {"id": 11, "subject": "One action", "relevance": "true",
+             "headers": [["action-retry-limit", "3"]],
+             "action": {"script": "run one\nrun two", "description": "Runs two.",
+                        "headers": [["action-ui-name", "One"]]}},
+            {"id": 12, "origin": 5, "action": {"script": "x", "type": "application/x-Sh",
+                                               "headers": [["site-context", "http://elsewhere"]]}},
+            {"id": 20, "group": [{"id": 21, "action": {"script": "first"}},
+                                 {"id": 22, "action": {"script": "second"}}]}]}]}]}]
+        path = os.path.join(self.folder, "content.json")
+        with open(path, "w", encoding="utf-8") as stream:
+            json.dump(sites, stream)
+        out = support.make_deployment(self.folder, "--content", path, port=PORT)
+        fields, body = support.parse_entity(read(os.path.join(
+            out, "sites/actionsite/1/files/Actions.zqv")))
+        digest_type = support.field(fields, "content-type")
+        messages = [support.parse_entity(m[2:]) for m in
+                    support.parts(body.rstrip(b"\r\n"), digest_type)]
+        self.assertEqual(len(messages), 3)
+
+        def action_part(fields, body):
+            content_type = support.field(fields, "content-type")
+            self.assertTrue(content_type.startswith(
+                'multipart/related; type="application/x-tarnel-ridezevi-action";'), content_type)
+            description, part = support.parts(body.rstrip(b"\r\n"), content_type)
+            part_fields, action = support.parse_entity(part)
+            self.assertEqual(part_fields,
+                             [("content-type", "application/x-tarnel-ridezevi-action")])
+            return support.parse_entity(description), support.parse_entity(action)
+
+        one_fields, one_body = messages[0]
+        self.assertEqual(support.field(one_fields, "action-retry-limit"), "3")
+        (described, text), (script_fields, script) = action_part(one_fields, one_body)
+        self.assertEqual((described, text), ([("content-type", "text/plain")], b"Runs two."))
+        self.assertEqual(script_fields, [
+            ("content-type", "application/x-Dravin-Windows-Shell"),
+            ("site-context", f"http://127.0.0.1:{PORT}/sites/actionsite"),
+            ("dravin-context", "11"), ("action-ui-name", "One")])
+        self.assertEqual(script, b"run one\r\nrun two")
+
+        _, (script_fields, _) = action_part(*messages[1])
+        self.assertEqual(script_fields, [("content-type", "application/x-Sh"),
+                                         ("dravin-context", "5"),
+                                         ("site-context", "http://elsewhere")])
+
+        group_fields, group_body = messages[2]
+        group_type = support.field(group_fields, "content-type")
+        self.assertTrue(group_type.startswith("multipart/digest;"), group_type)
+        members = [support.parse_entity(m[2:]) for m in
+                   support.parts(group_body.rstrip(b"\r\n"), group_type)]
+        self.assertEqual([support.field(f, "x-dravin-id") for f, _ in members], ["21", "22"])
+        self.assertEqual(action_part(*members[1])[1][1], b"second")
+
+    def test_an_action_needs_a_script_and_is_no_group(self):
+        for message in ({"id": 1, "action": {}}, {"id": 1, "action": {"script": 3}},
+                        {"id": 1, "group": []},
+                        {"id": 1, "action": {"script": "x"}, "group": [{"id": 2}]},
+                        {"id": 1, "origin": "five", "action": {"script": "x"}}):
+            with self.subTest(message=message):
+                path = os.path.join(self.folder, "bad.json")
+                with open(path, "w", encoding="utf-8") as stream:
+                    json.dump([{"tag": "actionsite", "versions": [{"files": [
+                        {"name": "A.zqv", "messages": [message]}]}]}], stream)
+                with self.assertRaisesRegex(AssertionError, "action|group|origin"):
+                    support.make_deployment(self.folder, "--content", path, port=PORT)
 
     def test_a_named_signer_with_further_certificates_and_a_revocation_list_file(self):
         sites = [

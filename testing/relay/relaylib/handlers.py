@@ -31,6 +31,15 @@
   /tnmirror/downloads/ID/0        one byte when the deployment holds every download file of
                                   action ID, else an empty body (also when the setting
                                   "downloads-available" is "false")
+  /DownloadRequest                (POST) which files of a request body ("0", then one line per
+                                  file: "aid=A,index=I,sha1=H,size=S,url=U" and more digests)
+                                  the relay holds: "0", then a line per file, by ordinal
+                                  ("aid=A,index=I,sha1=null,state=S") or by its first digest
+                                  ("aid=null,index=null,ALG=HEX,state=S"), S "Available" for a
+                                  file it serves, else the "download-request-missing" setting;
+                                  the "download-request-body" setting, when set, is answered
+                                  instead (";" separating its lines); the answer lines are
+                                  logged as "download_answers"
   any path the manifest lists     the file; "Range: bytes=N-" with N inside the file gets 206
                                   with "Content-Range: bytes N-(T-1)/T" and the bytes from N,
                                   and "x-zel-download-bytespersecond: R" paces the body at R
@@ -67,6 +76,8 @@ DEFAULT_COMPUTER_ID = 12345
 _RANGE = re.compile(r"([0-9]{1,20}),([0-9]{1,20}),([0-9]{1,20})\Z")
 _BYTES_FROM = re.compile(r"\s*bytes=([0-9]{1,20})-\s*\Z")
 _AVAILABLE = re.compile(rb"/tnmirror/downloads/([0-9]{1,20})/0\Z")
+DOWNLOAD_REQUEST = deployment.key(b"/DownloadRequest")
+_TARGET_KEYS = ("aid", "index", "size", "url")
 
 
 def date(settings, seconds=None):
@@ -119,6 +130,8 @@ class Handlers:
             return self.post(request, self.upload)
         if snapshot is None:
             return http.Reply(404, body=b"No deployment yet\r\n")
+        if path == DOWNLOAD_REQUEST:
+            return self.post(request, lambda r: self.download_request(r, snapshot))
         if path in clientcerts.KEY_EXCHANGES:
             return clientcerts.key_exchange(request, snapshot, self.settings,
                                             self.registered_id(snapshot),
@@ -153,6 +166,46 @@ class Handlers:
         held = ready and self.settings["downloads-available"] != "false"
         return http.Reply(headers=[("Content-Type", "application/octet-stream")],
                           body=b"1" if held else b"")
+
+    def download_request(self, request, snapshot):
+        """One answer line per file of the request body, in its order."""
+        lines = request.body.decode("utf-8", "surrogateescape").replace("\r", "").split("\n")
+        if not lines[0].strip().isdigit():
+            raise http.BadRequest("a download request without its version line")
+        answer = self.settings["download-request-body"]
+        if answer:
+            answers = answer.split(";")
+        else:
+            answers = ["0"] + [self.download_answer(snapshot, line) for line in lines[1:] if line]
+        request.annotations["download_answers"] = answers
+        return http.Reply(headers=[("Content-Type", "text/plain")],
+                          body="".join(line + "\n" for line in answers).encode())
+
+    def download_answer(self, snapshot, line):
+        fields = dict(pair.split("=", 1) for pair in line.split(",") if "=" in pair)
+        if "aid" not in fields or "index" not in fields:
+            raise http.BadRequest(f"a download request line without aid or index: {line}")
+        hashes = [(k, v.lower()) for k, v in fields.items()
+                  if k not in _TARGET_KEYS and v != "null"]
+        if fields["index"] != "null":
+            held = snapshot.file(
+                f"/tnmirror/downloads/{fields['aid']}/{fields['index']}".encode()) is not None
+            named = f"aid={fields['aid']},index={fields['index']},sha1=null"
+        elif hashes:
+            held = any(self.holds_digest(snapshot, k, v) for k, v in hashes)
+            named = f"aid=null,index=null,{hashes[0][0]}={hashes[0][1]}"
+        else:
+            raise http.BadRequest(f"a download request line that names no file: {line}")
+        state = "Available" if held else self.settings["download-request-missing"]
+        return f"{named},state={state}"
+
+    @staticmethod
+    def holds_digest(snapshot, algorithm, digest):
+        for d in snapshot.manifest.get("downloads", []):
+            if d.get(algorithm, "").lower() == digest and snapshot.file(
+                    f"/tnmirror/downloads/{d['action']}/{d['ordinal']}".encode()) is not None:
+                return True
+        return False
 
     def post(self, request, handler):
         if request.method != "POST":

@@ -41,6 +41,10 @@ DEFAULTS = {
     "fullsite-size": "",        # the announced full archive size; empty: the archive's own
     "server-date": "",          # x-tarnel-directory-server-date as it stands; empty: now
     "downloads-available": "true",  # "false": tnmirror/downloads/ID/0 answers an empty body
+    "download-request-missing": "NotAvailable",  # the state of a file the relay does not hold
+                                                 # in a download request's answer
+    "download-request-body": "",  # the answer body of a download request, ";" between lines
+                                  # (empty: answered from the deployment's files)
     "certificate-status": "1",  # x-tarnel-ridezevi-status of a key exchange or update (left out
                                 # when empty; other than 1: the message instead of certificates)
     "certificate-message": "Error: the certificate is refused",  # that answer's body

@@ -80,3 +80,52 @@ class DownloadFilesTest(support.RelayCase):
             self.control("set downloads-available=true")
         self.control("fault match=/tnmirror/downloads/5/0 kind=status status=507")
         self.assertEqual(self.get("/tnmirror/downloads/5/0").status, 507)
+
+
+class DownloadRequestTest(support.RelayCase):
+    """POST /DownloadRequest: one answer line per asked file, by ordinal or by digest."""
+    make_arguments = ("--download", f"5:1:{SOURCE}")
+
+    def tearDown(self):
+        self.control("set download-request-missing=NotAvailable")
+        self.control("set download-request-body=")
+
+    def ask(self, *lines):
+        body = "".join(line + "\n" for line in ("0",) + lines).encode()
+        return self.post("/DownloadRequest", body)
+
+    def test_held_files_are_available_and_others_take_the_missing_state(self):
+        sha256 = hashlib.sha256(CONTENT).hexdigest()
+        sha1 = hashlib.sha1(CONTENT).hexdigest()
+        other = "ab" * 32
+        before = len(self.relay.log.records())
+        reply = self.ask(
+            "aid=5,index=1,sha1=null,size=30000,url=http%3a%2f%2fexample%2fa",
+            "aid=5,index=2,sha1=null,size=1,url=http%3a%2f%2fexample%2fb",
+            f"aid=5,index=null,sha1=null,size=30000,url=http%3a%2f%2fexample%2fc,sha256={sha256}",
+            f"aid=5,index=null,sha1={sha1},size=30000,url=http%3a%2f%2fexample%2fd",
+            f"aid=5,index=null,sha1=null,size=1,url=http%3a%2f%2fexample%2fe,sha256={other}")
+        self.assertEqual(reply.status, 200)
+        expected = ["0",
+                    "aid=5,index=1,sha1=null,state=Available",
+                    "aid=5,index=2,sha1=null,state=NotAvailable",
+                    f"aid=null,index=null,sha256={sha256},state=Available",
+                    f"aid=null,index=null,sha1={sha1},state=Available",
+                    f"aid=null,index=null,sha256={other},state=NotAvailable"]
+        self.assertEqual(reply.body.decode().split("\n"), expected + [""])
+        self.assertEqual(self.wait_record(before)["download_answers"], expected)
+
+    def test_the_settings_choose_the_missing_state_or_the_whole_answer(self):
+        self.control("set download-request-missing=ActiveDownloadsNoSpace")
+        reply = self.ask("aid=5,index=9,sha1=null,size=1,url=http%3a%2f%2fexample%2fa")
+        self.assertEqual(reply.body, b"0\naid=5,index=9,sha1=null,state=ActiveDownloadsNoSpace\n")
+        self.control("set download-request-body=0;aid=1,index=1,sha1=null,state=Available")
+        reply = self.ask()
+        self.assertEqual(reply.body, b"0\naid=1,index=1,sha1=null,state=Available\n")
+
+    def test_a_body_without_version_or_file_is_refused(self):
+        for body in (b"", b"aid=5,index=1\n", b"0\naid=5,index=null,sha1=null,size=1\n",
+                     b"0\nno fields\n"):
+            with self.subTest(body):
+                self.assertEqual(self.post("/DownloadRequest", body).status, 400)
+        self.assertEqual(self.get("/DownloadRequest").status, 405)

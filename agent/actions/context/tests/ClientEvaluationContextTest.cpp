@@ -468,6 +468,9 @@ TEST(ValidSiteTagTest, LettersDigitsAndHyphensUpToSixtyFourBytes) {
     EXPECT_FALSE(context.ValidSiteTag("site_a"));
     EXPECT_FALSE(context.ValidSiteTag("site a"));
     EXPECT_FALSE(context.ValidSiteTag("sit\xC3\xA9"));
+    EXPECT_FALSE(context.ValidSiteTag(std::string_view("site\0a", 6)));
+    EXPECT_FALSE(context.ValidSiteTag(std::string_view("\0", 1)));
+    EXPECT_FALSE(context.ValidSiteTag(std::string(100000, 'a')));
 }
 
 // ---- the companion agent ----

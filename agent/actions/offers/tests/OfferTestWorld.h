@@ -4,7 +4,8 @@
 // the locale of the parameter ("C" or "C.UTF-8").
 #pragma once
 
-#include "agent/actions/ActionData.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/offers/ActionOfferHeaderReader.h"
 #include "agent/actions/offers/OfferAgentServices.h"
 #include "agent/actions/offers/OfferHeaderReader.h"
 #include "agent/actions/offers/VUPOfferManager.h"
@@ -90,8 +91,8 @@ public:
     std::vector<std::unique_ptr<UIData>> items;
 };
 
-// Group headers given per action id; the action fields read from the part's own header lines (a
-// "content-type" line and the blank line before the script). Each read is recorded.
+// Group headers given per action id; the action fields read by the agent's own reader. Each read
+// is recorded.
 class RecordingHeaderReader : public OfferHeaderReader {
 public:
     OfferGroupHeaders ReadGroupHeaders(const MessageLocation& location) override {
@@ -99,26 +100,11 @@ public:
         if (failHeaders.count(location.DravinID())) throw std::runtime_error("bad header");
         return headers[location.DravinID()];
     }
-    void ReadActionFields(MessageFile& file, std::uint64_t start, std::uint64_t end, bool,
-                          ActionData& action) override {
+    void ReadActionFields(MessageFile& file, std::uint64_t start, std::uint64_t end,
+                          bool actionContent, ActionData& action) override {
         calls.push_back("fields " + std::to_string(start));
         if (failFields) throw std::runtime_error("bad field");
-        const std::string text =
-            ReadWhole(file.Location().LibPath().begin())
-                .substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-        const std::size_t blank = text.find("\r\n\r\n");
-        action.bodyBegin = blank == std::string::npos ? text.size() : blank + 4;
-        action.bodyEnd = end - start;
-        const std::string lower = Ascii::LowerCase(ConstData(text.substr(0, blank)));
-        const std::size_t type = lower.find("content-type: ");
-        if (type != std::string::npos) {
-            const std::string value =
-                lower.substr(type + 14, lower.find("\r\n", type) - (type + 14));
-            const std::size_t slash = value.find('/');
-            const MIMEMajorType major = MIMEMajorType::Lookup(ConstData(value.substr(0, slash)));
-            subtype = value.substr(slash + 1);
-            action.contentType = MIMEType::Lookup(major, ConstData(subtype));
-        }
+        ActionOfferHeaderReader().ReadActionFields(file, start, end, actionContent, action);
         if (afterFields) afterFields();
     }
 
@@ -128,9 +114,6 @@ public:
     // Runs after the fields were read (a test changes the file here).
     std::function<void()> afterFields;
     std::vector<std::string> calls;
-
-private:
-    std::string subtype;
 };
 
 // The messages of the content file, in order, with their byte ranges.

@@ -93,6 +93,35 @@ TEST_F(CompanionCommandsTest, ChannelTextFailures) {
     EXPECT_TRUE(Pass("quarantine product-x -all out \"0 udp ::1\""));
 }
 
+// Channel texts that are far too long or hold a NUL are refused like any bad channel: exit code
+// -1030, the failure echo, nothing sent to the companion.
+TEST_F(CompanionCommandsTest, OverLongAndNulHoldingChannelTexts) {
+    const std::string nul(1, '\0');
+    const struct {
+        std::string channel;
+        std::string reason;
+    } cases[] = {
+        {"80" + nul + " tcp 10.0.0.5", "Illegal Port value."},
+        {nul + "80 tcp 10.0.0.5", "Illegal Port value."},
+        {std::string(100000, '8') + " tcp 10.0.0.5", "Illegal Port value."},
+        {"80 tc" + nul + "p 10.0.0.5", "Unrecognized protocol. "},
+        {"80 " + std::string(100000, 't') + " 10.0.0.5", "Unrecognized protocol. "},
+        {"80 tcp 10.0.0.5" + nul, "Unrecognized address format."},
+        {"80 tcp 10.0" + nul + ".0.5", "Unrecognized address format."},
+        {"80 tcp " + std::string(100000, '1'), "Unrecognized address format."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel.substr(0, 40));
+        context.calls.clear();
+        EXPECT_FALSE(Pass("quarantine product-x -all in \"" + c.channel + "\""));
+        EXPECT_EQ(command.waitExitCode, -1030);
+        EXPECT_EQ(log.lines.back().rfind("Command failed (" + c.reason + ")|", 0), 0u)
+            << log.lines.back().substr(0, 120);
+        for (const std::string& call : context.calls)
+            EXPECT_EQ(call.rfind("Send", 0), std::string::npos) << call.substr(0, 80);
+    }
+}
+
 TEST_F(CompanionCommandsTest, TheSevenHundredSixtyEighthChannelIsRefused) {
     std::string channels;
     for (int i = 0; i < 767; ++i)

@@ -105,6 +105,41 @@ TEST_P(ConfigurationCommandsTest, CustomSiteFailuresWriteNothing) {
     EXPECT_EQ(Calls("EvalResolveCustomSites"), 0);
 }
 
+// Custom-site lines whose tag, name or date hold a NUL or are far too long fail with their echo
+// and write no setting; the tag's own rule is the context's (a NUL is never a tag character).
+TEST_P(ConfigurationCommandsTest, NulHoldingAndOverLongCustomSiteLinesWriteNothing) {
+    const std::string nul(1, '\0');
+    const struct {
+        std::string arguments;
+        bool validTag;
+        std::string reason;
+    } cases[] = {
+        {"site" + nul + "a as b on " + cQuotedLate, false, "Invalid sitetag"},
+        {std::string(100000, 'a') + " as b on " + cQuotedLate, false, "Invalid sitetag"},
+        {"site-a a" + nul + "s b on " + cQuotedLate, true, "Missing 'as' keyword"},
+        {"site-a as b o" + nul + "n " + cQuotedLate, true, "Missing 'on' keyword"},
+        {"site-a as b " + std::string(100000, 'o') + " " + cQuotedLate, true,
+         "Missing 'on' keyword"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.substr(0, 40));
+        context.commandResult = c.validTag;
+        EXPECT_FALSE(Run("custom site subscribe " + c.arguments));
+        EXPECT_TRUE(LastFailed(c.reason)) << log.lines.back().substr(0, 120);
+    }
+    // A date that holds a NUL or is far too long is the catch of Execute.
+    context.commandResult = true;
+    for (const std::string& date :
+         {std::string("\"Sat, 19 Dec 2026\0 10:00:00 +0000\"", 34), std::string(100000, '9')}) {
+        EXPECT_FALSE(Run("custom site subscribe site-a as b on " + date));
+        EXPECT_EQ(context.calls.back().rfind("ActionError:Execute catch: ", 0), 0u);
+        EXPECT_FALSE(Run("custom site unsubscribe site-a on " + date));
+        EXPECT_EQ(context.calls.back().rfind("ActionError:Execute catch: ", 0), 0u);
+    }
+    EXPECT_TRUE(store.entries.empty());
+    EXPECT_EQ(Calls("EvalResolveCustomSites"), 0);
+}
+
 TEST_P(ConfigurationCommandsTest, NotifyClientGoesToTheContext) {
     EXPECT_TRUE(Run("notify client forcerefresh"));
     EXPECT_EQ(context.calls.back(), "NotifyClientCommand:forcerefresh,5,68,0,9");

@@ -110,6 +110,40 @@ TEST_F(OverrideCommandsTest, Failures) {
     }
 }
 
+// Keyword lines that are malformed, far too long or hold a NUL fail the block with its failure
+// echo, and the wait they precede does not run.
+TEST_F(OverrideCommandsTest, MalformedOverLongAndNulHoldingKeywordLines) {
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {"timeout_seconds=" + std::string(300, '9'), "Override value is invalid for this keyword."},
+        {"timeout_seconds=99999999999999999999", "Override value is invalid for this keyword."},
+        {"timeout_seconds=1" + nul + "2", "Override value is invalid for this keyword."},
+        {"timeout_seconds=-5", "Override value is invalid for this keyword."},
+        {"timeout_seconds=", "Override value is invalid for this keyword."},
+        {"complet" + nul + "ion=process", "Override keyword is unknown for this command."},
+        {nul, "Override keyword is unknown for this command."},
+        {std::string(100000, 'k') + "=1", "Override keyword is unknown for this command."},
+        {"completion=" + std::string(100000, 'p'), "Override value is unknown for this keyword."},
+        {"completion=process" + nul, "Override value is unknown for this keyword."},
+        {"=", "Override keyword is unknown for this command."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        log.lines.clear();
+        context.calls.clear();
+        EXPECT_FALSE(RunBlock("override wait\n" + c.line + "\nwait /bin/true\n"));
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back().rfind("Command failed (" + c.reason + ")|", 0), 0u)
+            << log.lines.back().substr(0, 120);
+        EXPECT_EQ(remaining, "wait /bin/true\n");
+        for (const std::string& call : context.calls)
+            EXPECT_EQ(call.find("/bin/true"), std::string::npos) << call.substr(0, 80);
+    }
+}
+
 TEST_F(OverrideCommandsTest, TheHandlersAndTheParserEndEveryBodyAtTheSameLine) {
     const struct {
         const char* command;

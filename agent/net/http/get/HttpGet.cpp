@@ -20,7 +20,9 @@
 #include "foundation/io/errorfamily/Http_err_SSL.h"
 #include "foundation/io/net/HostAddressResolver.h"
 #include "foundation/io/net/SocketHelpers.h"
-#include "foundation/text/messages/MessageReceiver.h"
+#include "foundation/text/messages/MessageWriter.h"
+#include "foundation/text/streams/LineFlattener.h"
+#include "foundation/text/streams/StringReceiver.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -60,30 +62,6 @@ std::uint16_t PortOf(const URLInfo& info) {
     if (port > 65535) throw Http_err_BAD_URL();
     return static_cast<std::uint16_t>(port);
 }
-
-// The request's header fields as text, "Name: value" lines with CR LF.
-class RequestHeadWriter final : public MessageReceiver, private DataReceiver {
-public:
-    void Start(std::uint64_t) override {}
-    DataReceiver& StartField(std::uint64_t, ConstData name) override {
-        text_.append(reinterpret_cast<const char*>(name.Start()), name.Size());
-        text_ += ": ";
-        return *this;
-    }
-    void EndField(std::uint64_t) override { text_ += "\r\n"; }
-    LineReceiver& StartBody(std::uint64_t) override { throw Http_err_SOCKET_SEND(); }
-    void ReceiveEnd(std::uint64_t) override {}
-    const std::string& Text() const { return text_; }
-
-private:
-    void Start() override {}
-    void Receive(ConstData bytes) override {
-        text_.append(reinterpret_cast<const char*>(bytes.Start()), bytes.Size());
-    }
-    void ReceiveEnd() override {}
-
-    std::string text_;
-};
 
 // The state of one logical request: the answers to challenges and the redirect budget.
 struct LogicalRequest {
@@ -338,13 +316,19 @@ int GetEngine::Get2(SocketUnified& socket, bool connect, LogicalRequest& request
     }
     const bool useTls = tls != nullptr;
 
-    RequestHeadWriter fields;
+    std::string fieldLines;
+    StringReceiver headSink(fieldLines);
+    LineFlattener crlfLines;
+    MessageWriter fields(crlfLines(LineFlattener::crlf, headSink));
+    fields.Start(0);
     const AutoUString<UTF8> line = prepareRequestCommandWithReceiver(
         false, StdToUTF8Ref(target_.host), target_.port, URLPath(StdToUTF8Ref(target_.path)),
         target_.tls, viaProxy, connect, request.serverAuthorization.Ref(),
         request.proxyAuthorization.Ref(), 0, fields);
     handler_.ProcessRequestHeader(fields);
-    const std::string text = UTF8ToStd(line.Ref()) + fields.Text() + "\r\n";
+    fields.StartBody(0);
+    fields.ReceiveEnd(0);
+    const std::string text = UTF8ToStd(line.Ref()) + fieldLines;
     handler_.ProgressSetMessage(U8("Sending request"));
     handler_.GetStop();
     int written;

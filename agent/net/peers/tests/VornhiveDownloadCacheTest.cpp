@@ -1,24 +1,293 @@
-// The peer download cache in this form: it answers no peer, and keeps the peer-sharing settings
-// and the deployment id of the action site.
+// The peer download cache with a recording transport, an injected clock and sleep: received
+// datagrams and their filters, the election between peers wanting one file, answers from the
+// cache folder, offers and peer URLs, configuration, and the pacing of multicasts.
 #include "agent/net/peers/VornhiveDownloadCache.h"
+
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace {
 
-TEST(VornhiveDownloadCache, KeepsItsSettingsAndTheDeploymentId) {
-    VornhiveDownloadCache cache;
-    EXPECT_FALSE(cache.MayAnswerPeers());
-    EXPECT_FALSE(cache.GetSettings().enabled);
-    cache.ConfigurePeerCache(PeerCacheSettings{true});
-    EXPECT_TRUE(cache.GetSettings().enabled);
-    cache.ReconfigurePeerCache(PeerCacheSettings{false});
-    EXPECT_FALSE(cache.GetSettings().enabled);
+struct Sent {
+    std::string how; // "peer 10.0.0.9", "multicast" or "broadcast"
+    std::uint32_t kind = 0;
+    std::string payload;
+};
 
-    EXPECT_EQ(cache.GetDeploymentId(), "");
-    cache.UpdateDeploymentId("1234567");
-    EXPECT_EQ(cache.GetDeploymentId(), "1234567");
-    EXPECT_FALSE(cache.MayAnswerPeers());
+struct RecordingTransport : VornhivePeerTransport {
+    std::vector<Sent> sent;
+    std::vector<std::vector<std::uint8_t>> datagrams;
+    void Record(const std::string& how, const std::vector<std::uint8_t>& datagram) {
+        datagrams.push_back(datagram);
+        const auto word = [&](std::size_t at) {
+            return std::uint32_t(datagram[at]) << 24 | std::uint32_t(datagram[at + 1]) << 16 |
+                   std::uint32_t(datagram[at + 2]) << 8 | datagram[at + 3];
+        };
+        const std::uint32_t k = word(13), p = word(17);
+        const std::string kind(datagram.begin() + 21, datagram.begin() + 21 + k);
+        sent.push_back({how, static_cast<std::uint32_t>(std::stoul(kind)),
+                        std::string(datagram.begin() + 21 + k, datagram.begin() + 21 + k + p)});
+    }
+    void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
+                    std::uint16_t) override {
+        Record("peer " + std::string(address), datagram);
+    }
+    void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t,
+                       ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
+        Record("multicast", datagram);
+    }
+    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t,
+                       const std::vector<IPAddressUnified>&) override {
+        Record("broadcast", datagram);
+    }
+};
+
+const std::string hashA = "00112233445566778899aabbccddeeff00112233";
+
+class VornhiveDownloadCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { Make(cache, 100, 7); }
+
+    void Make(VornhiveDownloadCache& c, std::int32_t priority, std::uint64_t id,
+              bool passive = false) {
+        PeerCacheSettings settings;
+        settings.enabled = true;
+        settings.passive = passive;
+        settings.priority = priority;
+        settings.computerId = id;
+        settings.cacheFolder = folder.Child("cache");
+        c.SetLogs([this](std::string_view t) { agentLog.emplace_back(t); },
+                  [this](std::string_view t) { debugLog.emplace_back(t); });
+        c.SetTransport(&transport);
+        c.SetClock([this] { return Instant(now); });
+        c.SetSleep([this](std::int64_t ms) {
+            slept.push_back(ms);
+            now += ms * 1000;
+        });
+        c.SetRandom([] { return 0x01020304u; });
+        c.ConfigurePeerCache(settings);
+        c.SetListening(true);
+    }
+    void Receive(VornhiveDownloadCache& c, const std::string& sender, std::uint32_t kind,
+                 const std::string& payload) {
+        c.ReceivedCommand(sender, kind, static_cast<std::uint32_t>(payload.size()),
+                          reinterpret_cast<const std::uint8_t*>(payload.data()));
+    }
+    void Ask(VornhiveDownloadCache& c, const std::string& hash, std::uint64_t action = 1) {
+        VornhiveTargetRequest request(hash, 10, action, Instant(now));
+        c.AskPeersForTarget(request, action);
+    }
+    std::int32_t State(const VornhiveDownloadCache& c, const std::string& hash) {
+        const NullOr<VornhiveTargetRequest> request = c.Request(hash);
+        return request.IsNull() ? 0 : request->state;
+    }
+    bool Logged(const std::vector<std::string>& log, const std::string& line) {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    Testing::TemporaryFolder folder;
+    RecordingTransport transport;
+    std::vector<std::string> agentLog, debugLog;
+    std::vector<std::int64_t> slept;
+    std::int64_t now = 1'000'000'000;
+    VornhiveDownloadCache cache;
+};
+
+TEST_F(VornhiveDownloadCacheTest, AskingMulticastsAKindOneRequestOnce) {
+    Ask(cache, hashA, 1);
+    Ask(cache, hashA, 2);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "multicast");
+    EXPECT_EQ(transport.sent[0].kind, 1u);
+    EXPECT_EQ(transport.sent[0].payload, hashA + ",100,7,0,");
+    const std::vector<std::uint8_t>& bytes = transport.datagrams[0];
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "ZELVH");
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 5, bytes.begin() + 13),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 0, 0, 0, 29}));
+    EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "DONE");
+    EXPECT_EQ(State(cache, hashA), Eligibility);
+    EXPECT_EQ(cache.Request(hashA)->actions, (std::set<std::uint64_t>{1, 2}));
+    EXPECT_TRUE(Logged(debugLog, "Vornhive: Sending peer message 1 for file " + hashA + "."));
+}
+
+TEST_F(VornhiveDownloadCacheTest, OwnAndForeignDeploymentDatagramsAreDropped) {
+    Ask(cache, hashA);
+    transport.sent.clear();
+    debugLog.clear();
+    Receive(cache, "10.0.0.9", 1, hashA + ",200,7,0,");
+    EXPECT_TRUE(debugLog.empty());
+    EXPECT_EQ(State(cache, hashA), Eligibility);
+    cache.UpdateDeploymentId(9);
+    Receive(cache, "10.0.0.9", 1, hashA + ",200,8,7,");
+    EXPECT_TRUE(debugLog.empty());
+    EXPECT_EQ(State(cache, hashA), Eligibility);
+    cache.UpdateDeploymentId(0);
+    Receive(cache, "10.0.0.9", 1, hashA + ",200,8,7,");
+    EXPECT_EQ(State(cache, hashA), WaitingRemote);
+    EXPECT_TRUE(Logged(debugLog, "Vornhive: Received peer command 1"));
+}
+
+// Two agents of equal priority: the lower computer id answers and downloads, the other waits.
+TEST_F(VornhiveDownloadCacheTest, TheElectionFavoursPriorityThenTheLowerId) {
+    VornhiveDownloadCache b;
+    Make(b, 100, 9);
+    Ask(cache, hashA);
+    Ask(b, hashA);
+    transport.sent.clear();
+    Receive(cache, "10.0.0.9", 1, hashA + ",100,9,0,");
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "peer 10.0.0.9");
+    EXPECT_EQ(transport.sent[0].kind, 3u);
+    EXPECT_EQ(State(cache, hashA), Eligibility);
+    Receive(b, "10.0.0.7", 1, hashA + ",100,7,0,");
+    EXPECT_EQ(State(b, hashA), WaitingRemote);
+    EXPECT_EQ(transport.sent.size(), 1u);
+    // A's response time-out passes: it downloads.
+    const VornhiveTargetRequest request = *cache.Request(hashA);
+    now += 29'999'999;
+    EXPECT_FALSE(cache.CheckRequestStatusTimeout(request));
+    now += 1;
+    EXPECT_TRUE(cache.CheckRequestStatusTimeout(request));
+
+    VornhiveDownloadCache high;
+    Make(high, 200, 5);
+    Ask(high, hashA);
+    transport.sent.clear();
+    Receive(high, "10.0.0.3", 1, hashA + ",100,3,0,");
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].kind, 3u);
+    Receive(high, "10.0.0.4", 1, hashA + ",300,4,0,");
+    EXPECT_EQ(State(high, hashA), WaitingRemote);
+    EXPECT_EQ(transport.sent.size(), 1u);
+}
+
+TEST_F(VornhiveDownloadCacheTest, APassiveRequestIsAnsweredAndAPassiveAgentNeverAnswers) {
+    Ask(cache, hashA);
+    transport.sent.clear();
+    Receive(cache, "10.0.0.9", 1, hashA + ",0,9,0,");
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].kind, 3u);
+    EXPECT_EQ(State(cache, hashA), Eligibility);
+
+    VornhiveDownloadCache passive;
+    Make(passive, 100, 3, true);
+    transport.sent.clear();
+    Ask(passive, hashA);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].payload, hashA + ",0,3,0,");
+    Receive(passive, "10.0.0.9", 1, hashA + ",0,9,0,");
+    EXPECT_EQ(State(passive, hashA), Eligibility);
+    Receive(passive, "10.0.0.9", 1, hashA + ",1,9,0,");
+    EXPECT_EQ(State(passive, hashA), WaitingRemote);
+    passive.PeerDownloadFileComplete(hashA);
+    passive.SendMulticastRequest(hashA, Downloading, false);
+    EXPECT_EQ(transport.sent.size(), 1u);
+}
+
+TEST_F(VornhiveDownloadCacheTest, AFileInTheCacheFolderIsOfferedEvenUnneeded) {
+    std::filesystem::create_directories(folder.Child("cache"));
+    std::ofstream(folder.Child("cache/" + hashA)) << "Content1";
+    Receive(cache, "10.0.0.9", 1, hashA + ",100,9,0,");
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "peer 10.0.0.9");
+    EXPECT_EQ(transport.sent[0].kind, 4u);
+}
+
+// A hash names a file in the cache folder: a payload whose hash is a path is never looked up.
+TEST_F(VornhiveDownloadCacheTest, AHashThatIsAPathIsNeverLookedUpOrAnswered) {
+    std::filesystem::create_directories(folder.Child("cache"));
+    std::ofstream(folder.Child("secret")) << "Content1";
+    Receive(cache, "10.0.0.9", 1, "../secret,100,9,0,");
+    EXPECT_TRUE(transport.sent.empty());
+    EXPECT_TRUE(Logged(debugLog, "Vornhive: Failure reading the Peer message payload."));
+}
+
+TEST_F(VornhiveDownloadCacheTest, OffersMakeTheFileAvailableFromAPeerURL) {
+    Ask(cache, hashA);
+    URL url;
+    EXPECT_FALSE(cache.GetDownloadURL(hashA, url));
+    Receive(cache, "10.0.0.9", 4, hashA + ",100,9,0,");
+    EXPECT_EQ(State(cache, hashA), Available);
+    ASSERT_TRUE(cache.GetDownloadURL(hashA, url));
+    EXPECT_EQ(UTF8ToStd(url.UText()), "https://10.0.0.9:52311/" + hashA);
+    EXPECT_TRUE(Logged(agentLog, "Vornhive: Download peer URL https://10.0.0.9:52311/" + hashA));
+    Receive(cache, "fe80::2", 4, hashA + ",100,10,0,");
+    cache.RemovePeerFromList(URL(StdToUTF8Ref("https://10.0.0.9:52311/" + hashA)), hashA);
+    ASSERT_TRUE(cache.GetDownloadURL(hashA, url));
+    EXPECT_EQ(UTF8ToStd(url.UText()), "https://[fe80::2]:52311/" + hashA);
+    // A peer that downloads the file makes this agent wait for it.
+    const std::string hashB = std::string(40, 'b');
+    Ask(cache, hashB);
+    Receive(cache, "10.0.0.9", 3, hashB + ",300,9,0,");
+    EXPECT_EQ(State(cache, hashB), WaitingRemote);
+    // The file arrives in this agent's cache: announced to all.
+    transport.sent.clear();
+    cache.PeerDownloadFileComplete(hashB);
+    EXPECT_EQ(State(cache, hashB), Available);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "multicast");
+    EXPECT_EQ(transport.sent[0].kind, 4u);
+}
+
+TEST_F(VornhiveDownloadCacheTest, ConfigurationChecksLocalServicesAndTheTimeoutPair) {
+    VornhiveDownloadCache c;
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    settings.sendDownloadTimeoutSeconds = 150;
+    settings.waitingRemoteTimeoutSeconds = 300;
+    c.SetLogs([this](std::string_view t) { agentLog.emplace_back(t); }, {});
+    c.ConfigurePeerCache(settings);
+    EXPECT_TRUE(Logged(agentLog, "Vornhive: WaitingRemote and SendDownloadTimeout set to invalid "
+                                 "values: ignoring."));
+    EXPECT_EQ(c.GetSettings().waitingRemoteTimeoutSeconds, 300u);
+    EXPECT_EQ(c.GetSettings().sendDownloadTimeoutSeconds, 120);
+    EXPECT_TRUE(Logged(agentLog, "Vornhive: configure vornhive: Enabled: True; IsPassive: False; "
+                                 "Priority: 100; Timeout: 30"));
+    EXPECT_TRUE(c.IsPeerClientActive());
+    settings.localServices = true;
+    VornhiveDownloadCache relay;
+    relay.SetLogs([this](std::string_view t) { agentLog.emplace_back(t); }, {});
+    relay.ConfigurePeerCache(settings);
+    EXPECT_TRUE(Logged(agentLog, "Vornhive: a Relay is installed on this client, disabling "
+                                 "vornhive."));
+    EXPECT_FALSE(relay.IsPeerClientActive());
+    EXPECT_FALSE(relay.GetSettings().enabled);
+}
+
+TEST_F(VornhiveDownloadCacheTest, BroadcastModeAndListeningDecideWhereRequestsGo) {
+    VornhiveDownloadCache c;
+    Make(c, 100, 7);
+    PeerCacheSettings settings = c.GetSettings();
+    settings.broadcast = true;
+    c.ConfigurePeerCache(settings);
+    Ask(c, hashA);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "broadcast");
+    c.SetListening(false);
+    c.SendMulticastRequest(hashA, Eligibility, false);
+    c.SendPeerMessage("10.0.0.1", hashA, Available);
+    EXPECT_EQ(transport.sent.size(), 1u);
+}
+
+TEST_F(VornhiveDownloadCacheTest, MulticastsArePacedAfterAQuietMinute) {
+    now = 100'000'000;
+    for (int k = 0; k < 5; ++k)
+        cache.SendMulticastRequest(hashA, Eligibility, false);
+    EXPECT_EQ(slept, (std::vector<std::int64_t>{100, 50, 10, 10}));
+    EXPECT_EQ(transport.sent.size(), 5u);
+    slept.clear();
+    now += 60'000'001;
+    cache.SendMulticastRequest(hashA, Eligibility, false);
+    now += 30'000;
+    cache.SendMulticastRequest(hashA, Eligibility, false);
+    EXPECT_EQ(slept, (std::vector<std::int64_t>{70}));
 }
 
 TEST(VornhiveDownloadCache, AnInstalledCacheAnswersUntilRemoved) {
@@ -28,6 +297,33 @@ TEST(VornhiveDownloadCache, AnInstalledCacheAnswersUntilRemoved) {
     EXPECT_EQ(&VornhiveDownloadCache::The(), &replacement);
     VornhiveDownloadCache::Install(nullptr);
     EXPECT_EQ(&VornhiveDownloadCache::The(), &own);
+}
+
+TEST(VornhiveDownloadCache, KeepsItsSettingsAndTheDeploymentId) {
+    VornhiveDownloadCache cache;
+    EXPECT_FALSE(cache.MayAnswerPeers());
+    EXPECT_FALSE(cache.GetSettings().enabled);
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    cache.ConfigurePeerCache(settings);
+    EXPECT_TRUE(cache.GetSettings().enabled);
+    // Later changes reach only the passive flag, priority, interval, time-out and no-space flag.
+    settings.priority = 300;
+    settings.enabled = false;
+    settings.broadcast = true;
+    settings.computerId = 99;
+    settings.excludedSubnetList = "10.0.0.0/8";
+    cache.ReconfigurePeerCache(settings);
+    EXPECT_EQ(cache.GetSettings().priority, 300);
+    EXPECT_TRUE(cache.GetSettings().enabled);
+    EXPECT_FALSE(cache.GetSettings().broadcast);
+    EXPECT_EQ(cache.GetSettings().computerId, 0u);
+    EXPECT_EQ(cache.GetSettings().excludedSubnetList, "");
+    EXPECT_EQ(cache.GetDeploymentId(), 0u);
+    cache.UpdateDeploymentId(1234567);
+    EXPECT_EQ(cache.GetDeploymentId(), 1234567u);
+    cache.SetMayAnswerPeers(true);
+    EXPECT_TRUE(cache.MayAnswerPeers());
 }
 
 } // namespace

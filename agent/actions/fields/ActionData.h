@@ -1,0 +1,58 @@
+// ActionData: the record of one action that the action manager and the self-service offers fill
+// from the header fields of its action part (ActionFieldReceiver) and from its group headers:
+// where the script lies in the part, its type, how the action is shown and scheduled, its
+// activation and its parameters.
+#pragma once
+
+#include "agent/actions/script/ActionParameterTable.h"
+#include "foundation/formats/mime/MIMEType.h"
+
+#include <cstdint>
+#include <string>
+
+struct ActionData {
+    // The offset of the script from the start of the action part.
+    std::uint64_t bodyBegin = 0;
+    // The offset at which the part's content ends.
+    std::uint64_t bodyEnd = 0;
+    // The script's content type.
+    MIMEType contentType{MIMEType::unrecognisedMajor};
+    // How many "activate-when" fields were evaluated (at most 200), and whether one held.
+    std::uint8_t activateWhenCount = 0;
+    bool activated = false;
+    // "site-context" and "dravin-context" (the decimal id of the content the action came from).
+    std::string siteContext;
+    std::string contentContext;
+    // "trivial-action" is 1.
+    bool trivial = false;
+    // "action-parameter" fields, in the order given.
+    ActionParameterTable parameters;
+
+    // Raw values keep at most the bytes their header allows (40, 32, 256, 40).
+    std::string actionDistributionPeriod;
+    std::string actionUI1;
+    std::string actionUIDeadlineToRun;
+    // "post-action-shutdown" as stored.
+    std::string postActionShutdown;
+    // UTF-8 texts.
+    std::string actionDistributor;
+    std::string actionIssuerName;
+    std::string actionUIConfirmationMessage;
+    std::string actionUIName;
+    std::string actionUIProgressText;
+    std::string actionUIProgressTitle;
+    std::string actionUIShortDescription;
+    std::string lockingExempt;
+    std::string postActionUIMessageText;
+    std::string postActionUIMessageTitle;
+    // "action-ui-end-user-group", percent-decoded.
+    std::string endUserGroup;
+    std::uint32_t actionUIAllowPostponeSeconds = 0;
+    std::uint32_t actionUIAutorunSeconds = 0;
+    std::uint32_t actionUIRemoteConsoles = 0;
+    std::uint32_t actionUIRequestSave = 0;
+    std::uint32_t postActionUIShutdownAllowCancel = 0;
+    std::uint32_t postActionUIShutdownPostponeSeconds = 0;
+    // "offer-announce" is 1 (from the group headers).
+    bool offerAnnounce = false;
+};

@@ -1,0 +1,45 @@
+// The agent's availability answers, over the client download manager, the relay questions and
+// the options.
+#include "agent/actions/relevant/AgentDownloadAvailability.h"
+
+#include "agent/actions/relayqueries/DownloadsAvailable.h"
+#include "agent/settings/options/OptionCache.h"
+
+namespace {
+
+// _ZELClient_Download_CheckAvailabilitySeconds.
+constexpr NumericOptionId cCheckAvailabilitySecondsOption = 55;
+
+} // namespace
+
+bool AgentDownloadAvailability::JobOpen() {
+    return ClientDownloadManager::The().JobOpen();
+}
+
+bool AgentDownloadAvailability::NeedsPeerProcessing(std::uint64_t) {
+    return false;
+}
+
+bool AgentDownloadAvailability::IsPeerRemoveList(std::uint64_t) {
+    return false;
+}
+
+bool AgentDownloadAvailability::AllDownloadsAvailable(
+    std::uint64_t actionId, const std::list<RelevantDownloadItem>& downloads,
+    DownloadManager::Status& status) {
+    if (NewStyleDownloadRequest(downloads))
+        return ItemizedDownloadsAvailable(actionId, downloads, status);
+    return ::DownloadsAvailable(actionId, configuration_, downloads, status);
+}
+
+bool AgentDownloadAvailability::ItemizedDownloadsAvailable(std::uint64_t,
+                                                           const std::list<RelevantDownloadItem>&,
+                                                           DownloadManager::Status&) {
+    return false;
+}
+
+TimeInterval AgentDownloadAvailability::CheckAvailabilityInterval() {
+    const std::uint32_t seconds =
+        OptionCache::The().GetValueNumeric(cCheckAvailabilitySecondsOption);
+    return TimeInterval(static_cast<std::int64_t>(seconds) * 1'000'000);
+}

@@ -1,0 +1,35 @@
+// AgentDownloadAvailability: the agent's answers to an availability question of the pending
+// download list: the download manager's job slots, the peer cache, the relay (as a whole, or item
+// by item for downloads named by their hash) and the checking interval setting. One is made for
+// each question, on the action's download configuration, which the relay's answer fills.
+#pragma once
+
+#include "agent/actions/relevant/PendingList.h"
+
+class DownloadConfiguration;
+
+class AgentDownloadAvailability : public DownloadAvailabilityServices {
+public:
+    // `configuration` (not owned) receives where the action's downloads come from.
+    explicit AgentDownloadAvailability(DownloadConfiguration& configuration)
+        : configuration_(configuration) {}
+
+    bool JobOpen() override;
+    // This agent shares no downloads with peers yet: no action needs peer processing.
+    bool NeedsPeerProcessing(std::uint64_t actionId) override;
+    bool IsPeerRemoveList(std::uint64_t actionId) override;
+    bool AllDownloadsAvailable(std::uint64_t actionId,
+                               const std::list<RelevantDownloadItem>& downloads,
+                               DownloadManager::Status& status) override;
+    TimeInterval CheckAvailabilityInterval() override;
+
+protected:
+    // The relay's answer for downloads named by their hash. The relay's itemized question is not
+    // asked yet: they are not available.
+    virtual bool ItemizedDownloadsAvailable(std::uint64_t actionId,
+                                            const std::list<RelevantDownloadItem>& downloads,
+                                            DownloadManager::Status& status);
+
+private:
+    DownloadConfiguration& configuration_;
+};

@@ -1,0 +1,48 @@
+// The agent's answers to the pending list's availability questions: downloads named by their hash
+// are not available until the relay's itemized question is asked, without asking anything; the
+// checking interval is the setting's default; no action needs peer processing. Through the
+// pending list's own question, an action whose downloads are not available waits in the list for
+// the setting's interval.
+#include "agent/actions/relevant/AgentDownloadAvailability.h"
+
+#include "agent/actions/downloads/ClientDownloadManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AgentDownloadAvailabilityTest : public ::testing::Test {
+protected:
+    void TearDown() override { PendingList::Cleanup(); }
+
+    static std::list<RelevantDownloadItem> Hashed() {
+        RelevantDownloadItem item;
+        item.hashValue = "616263";
+        return {item};
+    }
+
+    DownloadConfiguration configuration;
+    AgentDownloadAvailability services{configuration};
+};
+
+TEST_F(AgentDownloadAvailabilityTest, HashedDownloadsAreNotAvailableYet) {
+    DownloadManager::Status status = DownloadManager::ReadyForRequest;
+    EXPECT_FALSE(services.AllDownloadsAvailable(7, Hashed(), status));
+    EXPECT_EQ(status, DownloadManager::ReadyForRequest);
+    EXPECT_FALSE(services.NeedsPeerProcessing(7));
+    EXPECT_FALSE(services.IsPeerRemoveList(7));
+}
+
+TEST_F(AgentDownloadAvailabilityTest, AnActionWaitsForTheCheckingInterval) {
+    EXPECT_EQ(services.CheckAvailabilityInterval(), TimeInterval(600LL * 1'000'000));
+    EXPECT_TRUE(DownloadsAvailable(7, {}, services));
+    EXPECT_FALSE(PendingList::InList(7));
+    EXPECT_FALSE(DownloadsAvailable(7, Hashed(), services));
+    Instant time;
+    TimeInterval interval;
+    bool retry = false, pinged = false;
+    ASSERT_TRUE(PendingList::InList(7, time, interval, retry, pinged));
+    EXPECT_EQ(interval, TimeInterval(600LL * 1'000'000));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// VornhiveTargetRequest: what the peer cache knows about one wanted file: its hash and size, the
+// actions that want it, how far the search for peers has come, and the peers that offered it.
+// A download picks one of the offering peers at random, weighted by what each peer announced.
+// The request has no lock; the peer cache uses it only under its own.
+#pragma once
+
+#include "foundation/core/containers/NullOr.h"
+#include "foundation/core/textview/UStringRef.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/io/net/IPAddressUnified.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+// A peer that offered a file; peers are ordered, and the same, by address alone.
+struct VornhiveAddress {
+    IPAddressUnified address;
+    std::uint32_t weight = 0;
+    friend bool operator<(const VornhiveAddress& a, const VornhiveAddress& b) {
+        return a.address < b.address;
+    }
+};
+
+// The local limits of the peer cache, in megabytes, and the free space of the disk that holds
+// the agent's storage (null when it cannot be told). Both limits 0: every file fits.
+struct VornhiveSpaceLimits {
+    std::uint64_t cacheLimitMB = 0;
+    std::uint64_t minimumDiskFreeMB = 0;
+    std::function<NullOr<std::uint64_t>()> freeSpace;
+};
+
+// Whether a file of `size` bytes fits within `limits`.
+bool EnoughSpace(std::uint64_t size, const VornhiveSpaceLimits& limits);
+// The same with the limits the agent set at configuration.
+bool EnoughSpace(std::uint64_t size);
+// The limits EnoughSpace(size) uses from now on.
+void SetVornhiveSpaceLimits(VornhiveSpaceLimits limits);
+
+class VornhiveTargetRequest {
+public:
+    // The request for one file wanted by one action, at `time` (now by default), in state 1,
+    // without peers; whether it fits is decided now.
+    VornhiveTargetRequest(const std::string& hash, std::uint64_t size, std::uint64_t actionId);
+    VornhiveTargetRequest(const std::string& hash, std::uint64_t size, std::uint64_t actionId,
+                          Instant time);
+
+    // Adds the peer at `address` (a text that is no address throws NotAnIPAddress); a peer
+    // already present keeps its earlier weight.
+    bool AddPeerAddress(const UStringRef<UTF8>& address, std::uint32_t weight);
+    // The peer to download from: with one peer that one; with more, one of the first 15 in
+    // address order drawn by `draw` (a number below the sum of their weights), weighted; the
+    // first when every weight is 0. Null without peers.
+    NullOr<VornhiveAddress> GetPeerAddress() const;
+    NullOr<VornhiveAddress>
+    GetPeerAddress(const std::function<std::uint32_t(std::uint32_t)>& draw) const;
+    // Removes that peer, unless it is the only one: the last peer always stays.
+    void RemovePeerAddress(const UStringRef<UTF8>& address);
+
+    void AddAction(std::uint64_t actionId) { actions.insert(actionId); }
+    void RemoveAction(std::uint64_t actionId) { actions.erase(actionId); }
+    bool HasActions() const { return !actions.empty(); }
+
+    std::string hash;
+    std::uint64_t size = 0;
+    Instant time;
+    std::set<std::uint64_t> actions;
+    std::int32_t state = 1;
+    std::set<VornhiveAddress> peers;
+    bool enoughSpace = false;
+};

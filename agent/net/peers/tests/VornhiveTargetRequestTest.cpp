@@ -1,0 +1,126 @@
+// Peer file requests: the weighted choice among the first fifteen peers, repeated and removed
+// peers, and whether a file fits the peer cache's limits.
+#include "agent/net/peers/VornhiveTargetRequest.h"
+
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/net/IPAddressText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t MB = 1048576;
+
+std::string Chosen(const VornhiveTargetRequest& request, std::uint32_t drawn) {
+    std::uint32_t total = 0;
+    const NullOr<VornhiveAddress> peer = request.GetPeerAddress([&](std::uint32_t t) {
+        total = t;
+        return drawn;
+    });
+    return peer.IsNull() ? ""
+                         : MakeString(IPAddressToText(peer->address, false,
+                                                      enumIPAddressToTextFormat::Compressed));
+}
+
+VornhiveTargetRequest Request() {
+    return VornhiveTargetRequest("00ff", 10, 7, Instant(5));
+}
+
+} // namespace
+
+TEST(VornhiveTargetRequestTest, ANewRequestWaitsForPeers) {
+    const VornhiveTargetRequest request = Request();
+    EXPECT_EQ(request.state, 1);
+    EXPECT_EQ(request.actions, std::set<std::uint64_t>{7});
+    EXPECT_TRUE(request.peers.empty());
+    EXPECT_EQ(request.time.Microseconds(), 5);
+    EXPECT_TRUE(request.GetPeerAddress().IsNull());
+}
+
+TEST(VornhiveTargetRequestTest, PeersAreDrawnByTheirWeights) {
+    VornhiveTargetRequest request = Request();
+    request.AddPeerAddress(U8("10.0.0.2"), 1);
+    request.AddPeerAddress(U8("10.0.0.1"), 3);
+    for (std::uint32_t drawn : {0u, 1u, 2u})
+        EXPECT_EQ(Chosen(request, drawn), "10.0.0.1");
+    EXPECT_EQ(Chosen(request, 3), "10.0.0.2");
+    std::uint32_t total = 0;
+    request.GetPeerAddress([&](std::uint32_t t) {
+        total = t;
+        return 0u;
+    });
+    EXPECT_EQ(total, 4u);
+
+    VornhiveTargetRequest zero = Request();
+    zero.AddPeerAddress(U8("10.0.0.9"), 0);
+    zero.AddPeerAddress(U8("10.0.0.8"), 0);
+    EXPECT_EQ(Chosen(zero, 0), "10.0.0.8");
+    // One peer needs no draw.
+    VornhiveTargetRequest one = Request();
+    one.AddPeerAddress(U8("fe80::1"), 5);
+    EXPECT_EQ(Chosen(one, 99), "fe80::1");
+}
+
+TEST(VornhiveTargetRequestTest, OnlyTheFifteenLowestAddressesAreChosen) {
+    VornhiveTargetRequest request = Request();
+    for (int k = 20; k >= 1; --k)
+        request.AddPeerAddress(StdToUTF8Ref("10.0.0." + std::to_string(k)), 1);
+    std::uint32_t total = 0;
+    request.GetPeerAddress([&](std::uint32_t t) {
+        total = t;
+        return 0u;
+    });
+    EXPECT_EQ(total, 15u);
+    EXPECT_EQ(Chosen(request, 14), "10.0.0.15");
+    // A draw beyond the fifteen falls back to the first peer.
+    EXPECT_EQ(Chosen(request, 15), "10.0.0.1");
+}
+
+TEST(VornhiveTargetRequestTest, ARepeatedPeerKeepsItsFirstWeightAndTheLastPeerStays) {
+    VornhiveTargetRequest request = Request();
+    request.AddPeerAddress(U8("10.0.0.1"), 3);
+    request.AddPeerAddress(U8("10.0.0.1"), 9);
+    ASSERT_EQ(request.peers.size(), 1u);
+    EXPECT_EQ(request.peers.begin()->weight, 3u);
+    request.RemovePeerAddress(U8("10.0.0.1"));
+    EXPECT_EQ(request.peers.size(), 1u);
+    request.AddPeerAddress(U8("10.0.0.2"), 1);
+    request.RemovePeerAddress(U8("10.0.0.1"));
+    ASSERT_EQ(request.peers.size(), 1u);
+    EXPECT_EQ(Chosen(request, 0), "10.0.0.2");
+    EXPECT_THROW(request.AddPeerAddress(U8("not an address"), 1), NotAnIPAddress);
+    request.AddAction(8);
+    request.RemoveAction(7);
+    EXPECT_TRUE(request.HasActions());
+    request.RemoveAction(8);
+    EXPECT_FALSE(request.HasActions());
+}
+
+TEST(VornhiveTargetRequestTest, FilesFitTheCacheLimits) {
+    const auto freeSpace = [](std::uint64_t bytes) {
+        return [bytes] { return NullOr<std::uint64_t>(bytes); };
+    };
+    const struct {
+        const char* what;
+        VornhiveSpaceLimits limits;
+        std::uint64_t size;
+        bool fits;
+    } cases[] = {
+        {"no limits, no room", {0, 0, freeSpace(0)}, 50 * MB, true},
+        {"exactly the limit", {100, 0, freeSpace(10240 * MB)}, 100 * MB, true},
+        {"a byte beyond the limit", {100, 0, freeSpace(10240 * MB)}, 100 * MB + 1, false},
+        {"less free than the minimum", {100, 1024, freeSpace(1000 * MB)}, 0, false},
+        {"a minimum without a limit", {0, 10, freeSpace(10240 * MB)}, 1, false},
+        {"a minimum without a limit, empty file", {0, 10, freeSpace(10240 * MB)}, 0, true},
+        {"larger than the free space", {100000, 0, freeSpace(10 * MB)}, 11 * MB, false},
+        {"free space unknown", {100, 1024, [] { return NullOr<std::uint64_t>(); }}, MB, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EnoughSpace(c.size, c.limits), c.fits) << c.what;
+    SetVornhiveSpaceLimits({100, 0, freeSpace(10240 * MB)});
+    EXPECT_TRUE(VornhiveTargetRequest("00", 100 * MB, 1).enoughSpace);
+    EXPECT_FALSE(VornhiveTargetRequest("00", 100 * MB + 1, 1).enoughSpace);
+    SetVornhiveSpaceLimits({});
+}
