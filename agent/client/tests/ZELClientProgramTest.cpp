@@ -842,6 +842,8 @@ protected:
                 {8, "exists apparent registration server time"},
                 {9, "exists last relay select time"},
                 {10, "version of registration server = version \"8.5.594.0\""},
+                {12, "tls cipher list of client license = \"HIGH:!ADH:!AECDH:!kDH:!kECDH:!kRSA:"
+                     "!PSK:!SRP:!SHA1\""},
                 lockState == "true" ? Phrase{locked, "locked of action lock state"}
                                     : Phrase{unlocked, "not locked of action lock state"}};
     }
