@@ -91,6 +91,30 @@ std::uint16_t FreeUdpPort() {
     return ntohs(address.sin_port);
 }
 
+// Whether a TCP socket can listen on the port of every address, as the agent's HTTPS server does.
+bool FreeForTcp(std::uint16_t port) {
+    const int descriptor = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) return false;
+    const int off = 0;
+    setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_any;
+    const bool free = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(descriptor);
+    return free;
+}
+
+// The agent's port: free for UDP notifications and for the agent's HTTPS server.
+std::uint16_t FreeAgentPort() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::uint16_t port = FreeUdpPort();
+        if (FreeForTcp(port)) return port;
+    }
+    throw std::runtime_error("no port free for both UDP and TCP");
+}
+
 std::string ReadIfThere(const std::string& path) {
     try {
         return ReadWholeFile(path);
@@ -198,7 +222,7 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     work_ = folder_->Child(options.folderName);
     if (mkdir(work_.c_str(), 0700) != 0)
         throw std::runtime_error("cannot make " + work_ + ": " + strerror(errno));
-    agentUdpPort_ = FreeUdpPort();
+    agentUdpPort_ = FreeAgentPort();
     const std::string state = work_ + "/state";
     std::vector<std::string> serve = {ZEL_PYTHON3,
                                       Testing::SourcePath(ZEL_RELAY_SCRIPT),

@@ -79,8 +79,9 @@ public:
     LoopbackRelay& operator=(const LoopbackRelay&) = delete;
 
     std::uint16_t Port() const { return port_; }
-    // A UDP port on 127.0.0.1 that was free when the relay started; the relay gives it in the
-    // registration reply and sends notifications to it.
+    // A port that was free for UDP on 127.0.0.1 and for TCP on every address when the relay
+    // started; the relay gives it in the registration reply as the agent's port, sends
+    // notifications to it, and the agent's HTTPS server listens on it.
     std::uint16_t AgentUdpPort() const { return agentUdpPort_; }
     pid_t Pid() const;
     // "http://127.0.0.1:PORT" followed by `path`.

@@ -12,6 +12,7 @@
 #include "agent/client/ClientStartupSeams.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/client/AgentInitialisation.h"
 #include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
@@ -59,6 +60,7 @@
 #include "agent/settings/configfiles/ConfigObfuscator.h"
 #include "agent/settings/configfiles/TextObfuscator.h"
 #include "agent/settings/encodings/ClientTranscode.h"
+#include "agent/settings/encodings/IOManLog.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/settings/power/PowerPlatform.h"
@@ -214,9 +216,16 @@ struct RunObjects {
     ~RunObjects() { DeleteWorkers(); }
 };
 
-// The A2A server of the process, told to stop when a run ends.
+// The A2A server of the process, told to stop when a run ends. Its connection thread's lines go
+// to the debug log through the user-interface manager's queue.
 A2AServer& TheA2AServer() {
-    static A2AServer server;
+    static A2AServer& server = []() -> A2AServer& {
+        static A2AServer made([](const std::string& text) {
+            if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
+        });
+        made.SetAgentLog([](const std::string& text) { Log::MakeEntry(text); });
+        return made;
+    }();
     return server;
 }
 
@@ -246,8 +255,10 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
     run.fastEvaluation->SetServices(&run.fastQueryServices);
     bool relay = false, server = false, portal = false;
     RegistrationManager::The().HaveLocalServices(server, relay, portal);
+    ClientHttpServerManager::SetPowerSaveProbe(&UIPowerSaveActive);
     run.httpServer = ClientHttpServerManager::Init(relay || server || portal, true);
-    run.httpServerWorker = std::make_unique<HttpServerManagerWorker>(*run.httpServer);
+    run.httpServerWorker = std::make_unique<HttpServerManagerWorker>(
+        *run.httpServer, [] { return ClientDownloadManager::The().GetVornhiveCacheLoc(); });
     InstallWorkerServices(run.fastEvaluation.get(), run.httpServerWorker.get());
     run.authentication =
         std::make_unique<AuthenticationHandler>(BuildAuthenticationHandler(options));
@@ -528,6 +539,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.actionSiteFolder = UTF8ToStd(actionSiteFolder.PathRef());
     ClientCpuBudget::The().Balance();
     Log::MakeEntry("Starting Service Loop.");
+    TheA2AServer().SetResponseTimeoutSeconds(
+        static_cast<std::uint32_t>(options.GetA2ATimeoutIntervalSeconds()));
     TheA2AServer().Start();
 
     // Step 37.

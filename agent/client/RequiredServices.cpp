@@ -22,6 +22,7 @@
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/ui/UIMain.h"
+#include "agent/webserver/config/HTTPServerLogger.h"
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <utility>
@@ -72,6 +73,7 @@ AgentServiceCheck CheckAgentServices() {
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"running action services", RunningActionServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
+        {"HTTPS server logger", HTTPServerLogger::s_logger != nullptr},
     };
     for (const auto& [name, present] : seams)
         if (!present) missing.emplace_back(name);

@@ -205,6 +205,11 @@ bool ExistsMDVisible() {
     return manager != nullptr && manager->ExistsMDVisible();
 }
 
+bool UIPowerSaveActive() {
+    const IOMan* manager = GetIOMan();
+    return manager != nullptr && manager->GetPowerSaveState() != 0;
+}
+
 void TerminateUI() {
     for (std::uint32_t wait = 0; wait < IOMan::cUITerminateWaitMsec / IOMan::cUITerminateSleepMsec;
          ++wait) {

@@ -84,6 +84,8 @@ bool ExistsUILocalLogin();
 bool ExistsUIRemoteLogin();
 // False without a manager; else whether a user-interface window is visible.
 bool ExistsMDVisible();
+// False without a manager; else whether its power-save level is not zero.
+bool UIPowerSaveActive();
 // Waits at most 6 seconds, in pauses of 100 ms, for the manager's thread to finish, then destroys
 // the manager. Returns at once without one.
 void TerminateUI();

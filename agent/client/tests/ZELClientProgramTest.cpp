@@ -113,10 +113,23 @@ TEST_P(ZELClientProgramTest, InTheForegroundItRegistersGathersReportsAndStopsOnS
         for (std::string mac; std::getline(list, mac, '_');)
             EXPECT_EQ(adapters.count(mac), 1u) << mac << " in " << *macs;
     }
+    // The companion agent's server starts before the service loop; this system has no endpoint
+    // for a companion, so its thread reports the failed open once.
+    EXPECT_NE(Log().find("A2AServer::Start()."), std::string::npos) << LogTail();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return DebugLog().find("A2AThread: Pipe open failed: 26.") != std::string::npos; },
+        30s))
+        << DebugLog();
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
     EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
         << LogTail();
+    const std::string debugLog = DebugLog();
+    std::size_t failedOpens = 0;
+    for (std::size_t at = debugLog.find("A2AThread: Pipe open failed: 26.");
+         at != std::string::npos; at = debugLog.find("A2AThread: Pipe open failed: 26.", at + 1))
+        ++failedOpens;
+    EXPECT_EQ(failedOpens, 1u);
     EXPECT_FALSE(InstanceLockHeld());
     // The run leaves the action history of the current schema, readable by the agent alone.
     EXPECT_EQ(DatabaseUserVersion(GlobalData("ActionHistory.db")), 4);

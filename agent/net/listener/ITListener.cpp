@@ -417,31 +417,31 @@ void ITListener::ReadStream(const Instant& now, int fd, ConstData bytes) {
 }
 
 ITListener::ReadResult ITListener::ReadOneSocket(const Instant& now, int fd) {
-    const bool persistent = connection_.IsPersistentConnection(fd);
+    if (connection_.IsPersistentConnection(fd)) {
+        std::vector<std::uint8_t> bytes;
+        const int read = connection_.ReadPersistentConnection(fd, bytes);
+        if (read < 0) return ReadResult::DrainDone;
+        if (read == 0) {
+            streamPending_.clear();
+            connection_.ClosePersistentConnection(sockets_, 3);
+            return ReadResult::DrainDone;
+        }
+        ReadStream(now, fd, ConstData(bytes.data(), bytes.size()));
+        return ReadResult::More;
+    }
     std::uint8_t buffer[datagramSize];
     UnifiedSockAddr from{};
     socklen_t fromLength = sizeof from;
     const ssize_t received = recvfrom(fd, buffer, sizeof buffer, 0, &from.generic, &fromLength);
-    if (received == 0) {
-        if (persistent) {
-            streamPending_.clear();
-            connection_.ClosePersistentConnection(sockets_, 3);
-        }
-        return ReadResult::DrainDone;
-    }
+    if (received == 0) return ReadResult::DrainDone;
     if (received < 0) {
-        if (errno == EAGAIN || errno == EMSGSIZE || persistent) return ReadResult::DrainDone;
+        if (errno == EAGAIN || errno == EMSGSIZE) return ReadResult::DrainDone;
         return ReadResult::Failed;
     }
-    const ConstData bytes(buffer, static_cast<std::size_t>(received));
-    if (persistent) {
-        ReadStream(now, fd, bytes);
-    } else {
-        // Senders on the combined socket arrive IPv4-mapped; they are read in their IPv4 form.
-        IPAddressUnified sender(from);
-        sender.unmapToIPV4();
-        DispatchMessage(now, bytes, sender);
-    }
+    // Senders on the combined socket arrive IPv4-mapped; they are read in their IPv4 form.
+    IPAddressUnified sender(from);
+    sender.unmapToIPV4();
+    DispatchMessage(now, ConstData(buffer, static_cast<std::size_t>(received)), sender);
     return ReadResult::More;
 }
 
@@ -468,4 +468,12 @@ bool ITListener::ProcessInputUDPMessages(const Instant& now) {
         const ReadResult result = ReadOneSocket(now, fd);
         if (result != ReadResult::More) return result == ReadResult::DrainDone;
     }
+}
+
+int ListenerConnectionServices::ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) {
+    std::uint8_t buffer[ITListener::datagramSize];
+    const ssize_t received = recv(fd, buffer, sizeof buffer, 0);
+    if (received < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : 0;
+    bytes.insert(bytes.end(), buffer, buffer + received);
+    return static_cast<int>(received);
 }

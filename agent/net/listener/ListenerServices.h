@@ -46,6 +46,10 @@ public:
     virtual void HandleConnection(std::vector<int>& /*sockets*/, ListenerIOMan& /*ioMan*/) {}
     virtual bool IsOpen() { return false; }
     virtual bool IsPersistentConnection(int /*fd*/) { return false; }
+    // Appends what the persistent connection `fd` holds now (read in 512-byte blocks): the count
+    // appended; 0 when the stream has ended or failed; -1 when nothing is there yet. This body
+    // reads a plain stream; a connection over TLS reads through its session.
+    virtual int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes);
     // Closes the connection and takes its socket off `sockets`: status 3 when its stream ended,
     // 5 when the listener shuts down.
     virtual void ClosePersistentConnection(std::vector<int>& /*sockets*/, int /*status*/) {}

@@ -8,6 +8,7 @@
 #include "agent/net/http/records/GetStopFunctor.h"
 #include "agent/net/listener/ITListener.h"
 #include "agent/net/persistent/PersistentHeaderHandler.h"
+#include "agent/net/relayio/SocketReaderWriter.h"
 #include "agent/net/sockets/SocketBuilder.h"
 #include "agent/net/sockets/SocketUnified.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -20,6 +21,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -81,30 +84,62 @@ public:
             data.proxyPort, data.encryptedProxyCredentialsInUse, data.requireTLS12, data.ordering);
         auth.ClientCredentials() = data.credentials;
         StopFunction stop(stop_);
+        session_.reset();
         const int result =
             EstablishPersistentConnection(StdToUTF8Ref(data.relayHost), data.relayPort, auth,
                                           header, httpStatus, nullptr, stop, socket);
         if (result != 0) return result;
         heartbeatSeconds = header.heartbeatFrequency;
+        session_ = header.TakeTlsSession();
         return SetSocketOptions(socket->Descriptor());
     }
 
+    std::unique_ptr<TlsConnection> TakeSession() override { return std::move(session_); }
+
 private:
-    // Keep-alive on and reads that do not block; a descriptor whose receive time-out cannot be
-    // set is made non-blocking instead. Only a failed keep-alive fails the connect.
-    static int SetSocketOptions(int fd) {
+    // Keep-alive on and no receive time-out; a descriptor whose receive time-out cannot be set
+    // is made non-blocking instead. Only a failed keep-alive fails the connect.
+    int SetSocketOptions(int fd) {
         if (fd == -1) return 0;
         const int on = 1;
-        if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) return -1;
+        if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
+            DebugLog("PersistentConnection failed to set SO_KEEPALIVE.");
+            return -1;
+        }
         timeval none{};
         if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none) == 0) return 0;
+        DebugLog("PersistentConnection failed to set SO_RCVTIMEO.");
         const int flags = fcntl(fd, F_GETFL);
-        if (flags != -1) (void)fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        if (flags == -1)
+            DebugLog("PersistentConnection failed to read socket options.");
+        else if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
+            DebugLog("PersistentConnection failed to set options on socket.");
         return 0;
     }
 
     std::function<bool()> stop_;
+    std::unique_ptr<TlsConnection> session_;
 };
+
+// Ends a TLS session. Its closing message may meet a connection the relay has already reset,
+// which must not end the agent with SIGPIPE: the signal is blocked meanwhile and one raised by
+// the write is taken here.
+void EndSession(std::unique_ptr<TlsConnection>& session) {
+    if (!session) return;
+    sigset_t pipe, previous, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    session.reset();
+    sigpending(&pending);
+    if (!wasPending && sigismember(&pending, SIGPIPE) == 1) {
+        const timespec none{};
+        (void)sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 } // namespace
 
@@ -129,6 +164,7 @@ PersistentConnectionManager::PersistentConnectionManager(
 
 PersistentConnectionManager::~PersistentConnectionManager() {
     StopUDPListener();
+    EndSession(session);
     if (socket->Descriptor() != -1)
         socket->ShutdownSocket(SocketUnified::SocketCloseBehavior{0}, false);
 }
@@ -260,7 +296,11 @@ void PersistentConnectionManager::OpenPersistentConnection(std::vector<int>& soc
         std::unique_lock<std::mutex> hold(configurationLock);
         PersistentConnector* opener = connector.get();
         hold.unlock();
-        if (opener != nullptr) result = opener->Connect(data, &httpStatus, socket, frequency);
+        if (opener != nullptr) {
+            opener->SetDebugLog([this](const std::string& text) { LogDebug(text); });
+            result = opener->Connect(data, &httpStatus, socket, frequency);
+            if (result == 0) session = opener->TakeSession();
+        }
     }
     if (result != 0) {
         LogDebug("EstablishPersistentConnection failed.");
@@ -322,6 +362,7 @@ void PersistentConnectionManager::ReopenPersistentConnection(std::vector<int>& s
 
 void PersistentConnectionManager::ClosePersistentConnection(std::vector<int>& sockets,
                                                             int newStatus) {
+    EndSession(session);
     const int fd = socket->Descriptor();
     if (fd != -1) {
         LogDebug("ClosePersistentConnection: close socket.");
@@ -348,6 +389,24 @@ void PersistentConnectionManager::ResetPersistentConnection(std::vector<int>& so
 
 bool PersistentConnectionManager::IsPersistentConnection(int fd) {
     return fd != -1 && fd == socket->Descriptor();
+}
+
+int PersistentConnectionManager::ReadPersistentConnection(int fd,
+                                                          std::vector<std::uint8_t>& bytes) {
+    if (!session) return ListenerConnectionServices::ReadPersistentConnection(fd, bytes);
+    // The socket signalled a record; the session may decrypt more of it than one block holds,
+    // and what stays in the session the socket no longer signals.
+    int total = 0;
+    do {
+        char block[datagramSize];
+        const int count = session->Read(block, sizeof block);
+        // A failure of the session (a cut stream, a bad record) ends the connection as its end
+        // does.
+        if (count <= 0) return total;
+        bytes.insert(bytes.end(), block, block + count);
+        total += count;
+    } while (session->Pending() > 0);
+    return total;
 }
 
 bool PersistentConnectionManager::StartPersistentUDPListener(

@@ -12,6 +12,7 @@
 
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/listener/ListenerServices.h"
+#include "agent/net/relayio/SocketReaderWriter.h"
 #include "foundation/core/threads/SharingPtr.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
@@ -64,6 +65,20 @@ public:
     virtual int Connect(const PersistentConnectionData& data, int* httpStatus,
                         const SharingPtr<SocketUnified>& socket,
                         std::uint32_t& heartbeatSeconds) = 0;
+    // The TLS session of the last successful connect, which the connection is read through; null
+    // for a connection read as a plain stream.
+    virtual std::unique_ptr<TlsConnection> TakeSession() { return {}; }
+
+    // Where the connector's debug lines go; the manager sets it before each connect.
+    void SetDebugLog(std::function<void(const std::string&)> log) { debugLog_ = std::move(log); }
+
+protected:
+    void DebugLog(const std::string& text) const {
+        if (debugLog_) debugLog_(text);
+    }
+
+private:
+    std::function<void(const std::string&)> debugLog_;
 };
 
 // The connector over the agent's HTTP engine; `stop` reports the agent's stop request.
@@ -137,6 +152,7 @@ public:
     void ResetPersistentConnection(std::vector<int>& sockets) override;
     bool IsOpen() override { return status == Open; }
     bool IsPersistentConnection(int fd) override;
+    int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) override;
     void ClosePersistentConnection(std::vector<int>& sockets, int newStatus) override;
 
 private:
@@ -163,4 +179,6 @@ private:
     std::atomic<std::uint32_t> missedHeartbeats{0};
     std::atomic<int> keptListener{-1};
     SharingPtr<SocketUnified> socket;
+    // The open connection's TLS session; the listener's thread alone uses it.
+    std::unique_ptr<TlsConnection> session;
 };

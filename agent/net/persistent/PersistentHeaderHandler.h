@@ -4,8 +4,10 @@
 #pragma once
 
 #include "agent/net/relaycontrol/RIDezeviHeaderHandler.h"
+#include "agent/net/relayio/SocketReaderWriter.h"
 
 #include <cstdint>
+#include <memory>
 
 class PersistentHeaderHandler : public RIDezeviHeaderHandler {
 public:
@@ -17,7 +19,15 @@ public:
     // The relay-control reading, then the heartbeat frequency when its field starts a line and
     // holds a decimal number; otherwise the frequency stays as it was.
     void ProcessResponseHeader(const UStringRef<UTF8>& text) override;
+    // Keeps the TLS session of the answered request: the connection is read through it.
+    void KeepTlsSession(std::unique_ptr<TlsConnection>& session) override {
+        tlsSession = std::move(session);
+    }
+    std::unique_ptr<TlsConnection> TakeTlsSession() { return std::move(tlsSession); }
 
     std::uint64_t computerId;
     std::uint32_t heartbeatFrequency = 0;
+
+private:
+    std::unique_ptr<TlsConnection> tlsSession;
 };

@@ -8,6 +8,9 @@
 #include "foundation/text/strings/CopiedUString.h"
 
 #include <cstdint>
+#include <memory>
+
+class TlsConnection;
 
 class HeaderHandler {
 public:
@@ -26,6 +29,10 @@ public:
     virtual void ProcessRequestHeader(CopiedUString<UTF8>& headers);
     // Lets a derived handler name the socket's address; the base adds nothing.
     virtual void AddSocketAddress(CopiedUString<UTF8>& headers, int socket);
+    // Offered the TLS session of an exchange answered 200 whose connection stays open after it
+    // (the persistent connection): a handler that takes it over reads and writes the connection
+    // through it from then on. The base lets the session end with the exchange.
+    virtual void KeepTlsSession(std::unique_ptr<TlsConnection>& /*session*/) {}
 
     // Filled by ProcessResponseHeader. A content-length field whose value is not a positive
     // decimal number gives 0 and sets the missing flag; a head without the field leaves both.

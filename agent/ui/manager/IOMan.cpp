@@ -39,6 +39,9 @@ public:
     bool IsPersistentConnection(int fd) override {
         return PersistentConnectionManager::The().IsPersistentConnection(fd);
     }
+    int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) override {
+        return PersistentConnectionManager::The().ReadPersistentConnection(fd, bytes);
+    }
     void ClosePersistentConnection(std::vector<int>& sockets, int status) override {
         PersistentConnectionManager::The().ClosePersistentConnection(sockets, status);
     }

@@ -55,6 +55,21 @@ only:
                    a TLS certificate for 127.0.0.1 under the owner that names no relay
                    ("ZEL Test Other Server"); both with their chains, as relay-tls
 
+Peer agents' client certificates, each with its key and <role>-chain.pem (the certificate, then
+its issuers up to the registrar), for the tests of the agent's HTTPS server:
+
+  peer             issued by client-ca
+  peer-expired     issued by client-ca, valid only in 2000
+  peer-expired-v1  the same with the client-certificate-version extension (1.3.6.1.4.1.30517.13)
+                   of value 1, which makes its expiry count
+  peer-future      issued by client-ca, valid from 2048
+  peer-revoked     issued by client-ca and listed in crl-peer-revoked, client-ca's own list
+  peer-withdrawn   issued by client-ca and withdrawn by the indirect lists crl-peer-withdrawn
+                   (by the owner, with its supporting certificates) and crl-peer-unsupported
+                   (the same without them)
+  peer-by-owner    issued by the owner itself
+  peer-foreign     issued by foreign-client-ca
+
 Role certificates: for a holder's own subject and key, issued by the grantor, carrying the
 custom-site owner role (1.3.6.1.4.1.30517.6.1) or user role (.6.2) extension, not critical,
 whose value is an OCTET STRING of the site name:
@@ -136,6 +151,11 @@ _SPECIAL = {
     "expired-encryption": {"key_of": "encryption",
                            "validity": (datetime.datetime(2000, 1, 1),
                                         datetime.datetime(2001, 1, 1))},
+    "peer-expired": {"validity": (datetime.datetime(2000, 1, 1), datetime.datetime(2001, 1, 1))},
+    "peer-expired-v1": {"validity": (datetime.datetime(2000, 1, 1),
+                                     datetime.datetime(2001, 1, 1)),
+                        "client_version": 1},
+    "peer-future": {"validity": (datetime.datetime(2048, 1, 1), NOT_AFTER)},
 }
 CLIENT_CA_NAME = "Client Certificate Authority"
 
@@ -225,6 +245,15 @@ _ROLES = [
     ("unrecognised-relay-tls", "owner", 2048, 14,
      [(NameOID.COMMON_NAME, "ZEL Test Other Server"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
+] + [
+    (role, issuer, 2048, serial,
+     [(NameOID.COMMON_NAME, f"ZEL Test Peer {role}"), (NameOID.ORGANIZATION_NAME, ORGANIZATION)],
+     False)
+    for role, issuer, serial in [
+        ("peer", "client-ca", 301), ("peer-expired", "client-ca", 302),
+        ("peer-expired-v1", "client-ca", 303), ("peer-future", "client-ca", 304),
+        ("peer-revoked", "client-ca", 305), ("peer-withdrawn", "client-ca", 306),
+        ("peer-by-owner", "owner", 307), ("peer-foreign", "foreign-client-ca", 308)]
 ]
 # The TLS certificates a relay may present, with the roles of their chains after them.
 RELAY_TLS_CHAINS = {
@@ -232,6 +261,16 @@ RELAY_TLS_CHAINS = {
     "foreign-relay-tls": ("foreign-owner", "foreign-registrar"),
     "unrecognised-relay-tls": ("owner", "registrar"),
 }
+# The client certificates of peer agents, with their chains.
+PEER_CHAINS = {
+    role: ("client-ca", "owner", "registrar")
+    for role in ("peer", "peer-expired", "peer-expired-v1", "peer-future", "peer-revoked",
+                 "peer-withdrawn")
+}
+PEER_CHAINS["peer-by-owner"] = ("owner", "registrar")
+PEER_CHAINS["peer-foreign"] = ("foreign-client-ca", "foreign-owner", "foreign-registrar")
+# The client-certificate-version extension: an INTEGER.
+CLIENT_CERTIFICATE_VERSION = x509.ObjectIdentifier("1.3.6.1.4.1.30517.13")
 
 CUSTOM_SITE_OWNER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.1")
 CUSTOM_SITE_USER_ROLE = x509.ObjectIdentifier("1.3.6.1.4.1.30517.6.2")
@@ -262,7 +301,11 @@ _INDIRECT_CRLS = [
     ("crl-encryption-registrar", "registrar", ["registrar"], "encryption"),
     ("crl-encryption-operator", "operator-typed", ["operator-typed", "owner"], "encryption"),
     ("crl-encryption-other-owner", "other-owner", ["other-owner"], "encryption"),
+    ("crl-peer-withdrawn", "owner", ["owner"], "peer-withdrawn"),
+    ("crl-peer-unsupported", "owner", [], "peer-withdrawn"),
 ]
+# (name, issuer, the certificates it revokes): plain revocation lists of an issuer of its own.
+_DIRECT_CRLS = [("crl-peer-revoked", "client-ca", ["peer-revoked"])]
 
 # Four pairs of one site certificate issued twice; the second subject of each pair differs from
 # the first as its comment says.
@@ -357,16 +400,31 @@ def _indirect_crl(certificates, keys, issuer, supporting, withdrawn):
              .sign(keys[issuer], hashes.SHA256()))
     support = b"".join(certificates[role].public_bytes(serialization.Encoding.DER)
                        for role in supporting)
-    return (x509.CertificateRevocationListBuilder().issuer_name(certificates[issuer].subject)
-            .last_update(NOT_BEFORE).next_update(NOT_AFTER)
-            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
-                keys[issuer].public_key()), critical=False)
-            .add_extension(x509.UnrecognizedExtension(INDIRECT_REVOCATION,
-                                                      inner.tbs_certlist_bytes), critical=False)
-            .add_extension(x509.UnrecognizedExtension(
-                SUPPORTING_CERTIFICATES, b"\xa1" + _der_length(len(support)) + support),
-                critical=False)
-            .sign(keys[issuer], hashes.SHA256()))
+    builder = (x509.CertificateRevocationListBuilder().issuer_name(certificates[issuer].subject)
+               .last_update(NOT_BEFORE).next_update(NOT_AFTER)
+               .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
+                   keys[issuer].public_key()), critical=False)
+               .add_extension(x509.UnrecognizedExtension(INDIRECT_REVOCATION,
+                                                         inner.tbs_certlist_bytes),
+                              critical=False))
+    if supporting:
+        builder = builder.add_extension(x509.UnrecognizedExtension(
+            SUPPORTING_CERTIFICATES, b"\xa1" + _der_length(len(support)) + support),
+            critical=False)
+    return builder.sign(keys[issuer], hashes.SHA256())
+
+
+def _direct_crl(certificates, keys, issuer, revoked_roles):
+    """A plain revocation list of `issuer` listing the serial numbers of `revoked_roles`."""
+    builder = (x509.CertificateRevocationListBuilder().issuer_name(certificates[issuer].subject)
+               .last_update(NOT_BEFORE).next_update(NOT_AFTER)
+               .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
+                   keys[issuer].public_key()), critical=False))
+    for role in revoked_roles:
+        builder = builder.add_revoked_certificate(
+            x509.RevokedCertificateBuilder().serial_number(certificates[role].serial_number)
+            .revocation_date(NOT_BEFORE).build())
+    return builder.sign(keys[issuer], hashes.SHA256())
 
 
 def _pem(certificate):
@@ -394,6 +452,9 @@ def make_authority(target):
             if role in RELAY_TLS_CHAINS:
                 extra.append(x509.SubjectAlternativeName(
                     [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]))
+            if "client_version" in special:
+                extra.append(x509.UnrecognizedExtension(
+                    CLIENT_CERTIFICATE_VERSION, b"\x02\x01" + bytes([special["client_version"]])))
             certificate = _build(subject, issuer_name, issuer_key, key.public_key(), serial,
                                  is_ca, extra, special.get("digest", hashes.SHA256),
                                  special.get("validity", (NOT_BEFORE, NOT_AFTER)))
@@ -423,7 +484,12 @@ def make_authority(target):
             folders.write_file(os.path.join(folder, f"{name}.pem"),
                                crl.public_bytes(serialization.Encoding.PEM))
             crls[name] = {"file": f"{name}.pem", "issuer": issuer, "withdraws": withdrawn}
-        for relay, issuers in RELAY_TLS_CHAINS.items():
+        for name, issuer, revoked_roles in _DIRECT_CRLS:
+            crl = _direct_crl(certificates, keys, issuer, revoked_roles)
+            folders.write_file(os.path.join(folder, f"{name}.pem"),
+                               crl.public_bytes(serialization.Encoding.PEM))
+            crls[name] = {"file": f"{name}.pem", "issuer": issuer, "revokes": revoked_roles}
+        for relay, issuers in {**RELAY_TLS_CHAINS, **PEER_CHAINS}.items():
             chain = b"".join(_pem(certificates[r]) for r in (relay,) + issuers)
             folders.write_file(os.path.join(folder, f"{relay}-chain.pem"), chain)
             description[relay]["files"]["chain"] = f"{relay}-chain.pem"

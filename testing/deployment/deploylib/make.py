@@ -12,6 +12,12 @@ Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P pl
                                   against (root, registrar, owner, both client authorities)
   relay/encryption.pem, .key      with --encryption-certificate: the masthead's encryption
                                   certificate and the key that decrypts reports (not served)
+  peers/ROLE.pem, -chain.pem, .key
+                                  with --peer-serving: the test CA's peer agents (peer,
+                                  peer-expired, peer-expired-v1, peer-future, peer-revoked,
+                                  peer-withdrawn, peer-by-owner, peer-foreign), each certificate
+                                  alone, with its chain and its key; peers/ROLE-crl.pem the
+                                  revocation lists that name them (not served)
   sites/TAG/V/list                /sites/TAG/V/list          the signed file list of version V
   sites/TAG/V/fullsite            /sites/TAG/V/fullsite      the full archive of version V
   sites/TAG/V/diff/N              /sites/TAG/V/diff/N        difference archive from N to V
@@ -26,6 +32,7 @@ manifest.json:
   {"format": 1, "host", "port", "computer_id", "action_site": TAG, "masthead", "settings",
    "registration_url", "report_url", "tls": {"chain", "key"},
    "client_ca": {"certificate", "key", "trust"}, "encryption": {"certificate", "key"} or null,
+   "peers": {ROLE: {"certificate", "chain", "key"}} (empty without --peer-serving),
    "sites": {TAG: {"kind", "url", "path", "current": V,
                    "versions": {V: {"list", "fullsite", "fullsite_size", "files",
                                     "diffs": {N: {"url", "size"}}}}}},
@@ -172,6 +179,7 @@ class Builder:
         else:
             self.copy(self.authority.path(relay_tls, "chain"), tls["chain"])
         client_ca, encryption = self.relay_authorities()
+        peers = self.peers()
         sites = {site.tag: self.site(site) for site in self.sites}
         downloads = [self.download(text) for text in getattr(self.options, "download", [])]
         manifest = {
@@ -181,7 +189,7 @@ class Builder:
             "masthead": masthead, "settings": settings,
             "registration_url": self.base + REGISTRATION_PATH,
             "report_url": self.base + REPORT_PATH,
-            "tls": tls, "client_ca": client_ca, "encryption": encryption,
+            "tls": tls, "client_ca": client_ca, "encryption": encryption, "peers": peers,
             "sites": sites, "files": self.files, "downloads": downloads,
             "faults": [f.description() for f in self.faults],
         }
@@ -216,6 +224,22 @@ class Builder:
         self.copy(self.authority.path("encryption"), encryption["certificate"])
         self.copy(self.authority.path("encryption", "key"), encryption["key"])
         return client_ca, encryption
+
+    def peers(self):
+        """With --peer-serving, the peer agents' certificates, chains and keys, and the lists
+        that revoke them."""
+        if not getattr(self.options, "peer_serving", False):
+            return {}
+        peers = {}
+        for role in ca.PEER_CHAINS:
+            files = {"certificate": f"peers/{role}.pem", "chain": f"peers/{role}-chain.pem",
+                     "key": f"peers/{role}.key"}
+            for kind, relative in files.items():
+                self.copy(self.authority.path(role, kind), relative)
+            peers[role] = files
+        for name in ("crl-peer-revoked", "crl-peer-withdrawn", "crl-peer-unsupported"):
+            self.copy(self.authority.crl_path(name), f"peers/{name}.pem")
+        return peers
 
     def encryption_certificate(self):
         if not getattr(self.options, "encryption_certificate", False):
@@ -287,6 +311,8 @@ class Builder:
                   ("_ZELClient_EMsg_Detail", "10")]
         if self.options.debug_log:
             client.append(("_ZELClient_EMsg_File", self.options.debug_log))
+        if getattr(self.options, "peer_serving", False):
+            client.append(("_ZELClient_Vornhive_Enabled", "1"))
         # A setting given again replaces the earlier value in its place.
         for key, value in getattr(self.options, "setting", []):
             given = [k for k, _ in client]

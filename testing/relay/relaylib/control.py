@@ -8,6 +8,9 @@
   notify type=N [kind=ZEL10|ZEL11|ZEL13] [arg=N] [arg2=N] [text=T] [data=D] [seq=N] [port=P]
                                                 a datagram to 127.0.0.1:P (default: the
                                                 agent-udp-port setting); ok seq=N length=L
+    [via=udp|persistent]                        via=persistent: written on every open
+                                                persistent connection instead (persistent.py);
+                                                ok seq=N length=L connections=N
   fault match=M kind=K [count=N|always] [status=N] [ms=N] [bytes=N]   ok id=N (faults.py)
   faults                                        ok count=N, then one record per armed fault
   clear-faults                                  disarms every fault
@@ -122,6 +125,13 @@ class ControlServer:
 
     def command_notify(self, pairs):
         self._required(pairs, "type")
+        via = pairs.get("via", "udp")
+        if via == "persistent":
+            sequence, message = self.relay.notifier.make(pairs)
+            taken = self.relay.persistent.send(message)
+            return {"seq": sequence, "length": len(message), "connections": taken}, []
+        if via != "udp":
+            raise notify.NotifyError(f"via={via!r} is neither udp nor persistent")
         sequence, message = self.relay.notifier.send(
             pairs, int(self.relay.settings["agent-udp-port"] or 0))
         return {"seq": sequence, "length": len(message)}, []

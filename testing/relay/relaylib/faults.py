@@ -17,14 +17,17 @@ A fault matches "*" (any request), "RequestType=NAME" (the query's request type)
   chunked      the body is sent with "Transfer-Encoding: chunked" and no Content-Length
   big-body     the body is padded with blanks to bytes= bytes (default 1 MiB, 1048576)
   tamper       one byte in the middle of the body is changed; the length stays
-  bad-range    a served file is answered 206 from byte 0 whatever range was asked"""
+  bad-range    a served file is answered 206 from byte 0 whatever range was asked
+  persistent-close  no request takes it: each use closes the open persistent connections, or
+               the next one to open (persistent.py)"""
 
 import threading
 
 from . import deployment
 
 KINDS = ("status", "truncate", "delay-head", "trickle", "reset-accept", "reset-head",
-         "reset-body", "silence", "bad-length", "chunked", "big-body", "tamper", "bad-range")
+         "reset-body", "silence", "bad-length", "chunked", "big-body", "tamper", "bad-range",
+         "persistent-close")
 
 
 class FaultError(Exception):
@@ -79,6 +82,8 @@ class Faults:
         it counts as used."""
         with self._lock:
             for fault in self._armed:
+                if fault.kind == "persistent-close":
+                    continue
                 if (fault.kind == "reset-accept") != (request is None):
                     continue
                 if request is not None and not fault.matches(request):
@@ -97,6 +102,19 @@ class Faults:
     def for_request(self, request):
         """The first armed fault that matches the request, or None."""
         return self._take(request)
+
+    def take_persistent_close(self):
+        """Whether a persistent-close fault is armed; it counts as used."""
+        with self._lock:
+            for fault in self._armed:
+                if fault.kind != "persistent-close":
+                    continue
+                if fault.remaining is not None:
+                    fault.remaining -= 1
+                    if fault.remaining == 0:
+                        self._armed.remove(fault)
+                return True
+        return False
 
     def clear(self):
         with self._lock:

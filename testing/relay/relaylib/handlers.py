@@ -139,6 +139,8 @@ class Handlers:
         if path in clientcerts.UPDATES:
             return clientcerts.update(request, snapshot, self.settings,
                                       self.registered_id(snapshot), clientcerts.UPDATES[path])
+        if path == b"/" and request.header("x-zel-persistent-header") == "1":
+            return self.persistent(request)
         if path == b"/" and request.header("x-zel-client-certificate-refreshed-notification"):
             return http.Reply(body=b"Notice received\r\n")
         if path == MIRROR:
@@ -259,6 +261,17 @@ class Handlers:
                 headers.append((name, s[key]))
         marker = s["marker"]
         return http.Reply(headers=headers, body=(marker + "\r\n").encode("utf-8", "surrogateescape") if marker else b"")
+
+    def persistent(self, request):
+        """The request that opens a persistent connection: over TLS only; the connection stays
+        open after the answer (persistent.py)."""
+        if not request.tls:
+            return http.Reply(403, body=b"A persistent connection needs TLS\r\n")
+        frequency = self.settings["persistent-heartbeat"] or "0"
+        reply = http.Reply(headers=[("x-tarnel-ridezevi-status", "1"),
+                                    ("x-tarnel-persistent-hb-frequency", frequency)])
+        reply.persistent = (request.header("x-tarnel-ridezevi-computerid") or "", int(frequency))
+        return reply
 
     def commands(self):
         reply = http.Reply(headers=[("x-tarnel-ridezevi-status", self.settings["poll-status"])])

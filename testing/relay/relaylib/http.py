@@ -56,6 +56,8 @@ class Request:
         # The TLS client certificate (DER) when one was sent; what the handler adds to the
         # request's log record; the plain text of a report the relay opened.
         self.peer_certificate = None
+        # Whether the request came over TLS (set by the server).
+        self.tls = False
         self.annotations = {}
         self.plain = None
 
@@ -174,6 +176,8 @@ class Reply:
     def __init__(self, status=200, headers=(), body=b""):
         self.status, self.headers, self.body = status, list(headers), body
         self.raw_lines = []
+        # (computer id, heartbeat seconds) of an answer after which the connection stays open.
+        self.persistent = None
 
     def head(self, date, length_header=True, extra=()):
         lines = [f"HTTP/1.0 {self.status} {REASONS.get(self.status, 'Status')}", f"Date: {date}"]
@@ -181,5 +185,5 @@ class Reply:
         lines += list(extra)
         if length_header:
             lines.append(f"Content-Length: {len(self.body)}")
-        lines.append("Connection: close")
+        lines.append("Connection: Keep-Alive" if self.persistent else "Connection: close")
         return ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8", "surrogateescape")

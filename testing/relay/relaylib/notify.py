@@ -43,11 +43,18 @@ class Notifier:
         self._sequence = 0
 
     def send(self, pairs, default_port):
-        """Sends the datagram the control pairs describe and returns its sequence number."""
-        kind = pairs.get("kind", "ZEL10")
+        """Sends the datagram the control pairs describe; returns its sequence number and bytes."""
         port = _number(pairs, "port", default_port)
         if not 1 <= port <= 65535:
             raise NotifyError(f"port={port} is not a port")
+        sequence, message = self.make(pairs)
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+            sender.sendto(message, ("127.0.0.1", port))
+        return sequence, message
+
+    def make(self, pairs):
+        """The message the control pairs describe, with its sequence number."""
+        kind = pairs.get("kind", "ZEL10")
         command = _number(pairs, "type")
         with self._lock:
             if "seq" in pairs:
@@ -59,6 +66,4 @@ class Notifier:
                            _number(pairs, "arg2", 0),
                            pairs.get("text", "").encode("utf-8", "surrogateescape"),
                            pairs.get("data", "").encode("utf-8", "surrogateescape"))
-        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
-            sender.sendto(message, ("127.0.0.1", port))
         return sequence, message

@@ -19,7 +19,8 @@ import threading
 import time
 import traceback
 
-from . import control, deployment, faults, handlers, http, metadata, notify, state, wire
+from . import (control, deployment, faults, handlers, http, metadata, notify, persistent, state,
+               wire)
 
 READ_TIMEOUT = 15.0
 SILENCE_LIMIT = 60.0
@@ -84,6 +85,7 @@ class Relay:
         self.queries = state.Queries()
         self.faults = faults.Faults()
         self.notifier = notify.Notifier()
+        self.persistent = persistent.Connections(self)
         self.log = state.Log(log_path)
         self.uploads = state.Uploads(log_path + ".uploads")
         self.metadata = metadata.Metadata()
@@ -222,6 +224,7 @@ class Relay:
             connection.close()
             raise
         if isinstance(connection, ssl.SSLSocket):
+            request.tls = True
             request.peer_certificate = connection.getpeercert(binary_form=True)
         record.update(raw_head=request.raw_head.decode("latin-1"), method=request.method,
                       target=request.target, path=request.path.decode("latin-1"),
@@ -294,7 +297,15 @@ class Relay:
         except OSError:
             connection.close()
             raise
+        if reply.persistent and not kind:
+            return lambda: self._hold(connection, *reply.persistent)
         return lambda: _finish(connection)
+
+    def _hold(self, connection, computer_id, frequency):
+        """Keeps a persistent connection open; its end is logged as a record of its own."""
+        how = self.persistent.hold(connection, computer_id, frequency)
+        self.log.add({"event": "persistent-closed", "tls": True, "error": how,
+                      "path": "/", "method": "GET"})
 
     def _silence(self, connection, limit):
         """Sends nothing until the client closes, the relay stops or `limit` seconds pass; then

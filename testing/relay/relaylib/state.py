@@ -26,6 +26,8 @@ DEFAULTS = {
     "authenticating": "false",  # x-tarnel-authenticating
     "forcerefresh": "",         # x-zel-command-forcerefresh of the registration reply
     "persistent": "",           # x-zel-persistent-connection of the registration reply
+    "persistent-heartbeat": "30",  # seconds between heartbeats on a persistent connection, and
+                                   # its x-tarnel-persistent-hb-frequency; 0: no heartbeats
     "relay-chain": "",          # x-tarnel-ridezevi-relay-chain of the registration reply
     "adapter-info": "",         # x-zel-wakeonlan-adapterinfo of the registration reply
     "relay-id": "1",            # x-tarnel-ridezevi-getcomputerid-result
@@ -59,7 +61,7 @@ DEFAULTS = {
 }
 ANNOUNCED = ("fullsite", "diff", "local")
 NUMBERS = {"computer-id", "agent-udp-port", "upload-rate", "upload-limit", "fullsite-size",
-           "client-start-days", "client-validity-days"}
+           "client-start-days", "client-validity-days", "persistent-heartbeat"}
 ANSWERS = ("both", "one", "other-id")
 
 

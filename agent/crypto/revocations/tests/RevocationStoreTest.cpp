@@ -7,9 +7,11 @@
 #include "agent/crypto/revocations/ComputerIndirectRevocation.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/crls/CRLFiles.h"
 #include "agent/crypto/crls/tests/CRLTestSupport.h"
 #include "agent/crypto/extensions/ProductExtensions.h"
 #include "agent/crypto/stores/CertificateStores.h"
+#include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
@@ -242,16 +244,36 @@ TEST_F(RevocationStoreTest, AThrowingPolicyIsSkippedAndALaterEntryStillRevokes) 
     EXPECT_FALSE(store.IsIndirectlyRevoked(Issued("operator", 42).Get(), throwingFirst));
 }
 
-// Until the peer-admission policy answers, a computer is never revoked indirectly, even when the
-// process-wide store holds an indirect revocation of it that a trusting policy would believe.
-TEST_F(RevocationStoreTest, NoComputerIsIndirectlyRevokedYet) {
+// A peer's certificate is revoked indirectly only through a list that its own supporting
+// certificates show to be issued under the trust store, and never through an unsupported one or
+// when the store does not hold the issuer's chain.
+TEST_F(RevocationStoreTest, AComputerIsRevokedOnlyByASupportedListUnderTheTrustStore) {
     X509RevocationStore& store = X509RevocationStore::The();
-    AutoX509 revoked = Issued("operator", 41);
-    AutoX509_CRL_INFO carried = IndirectlyRevoking("operator", 41);
-    store.Add(CRLBuilder("owner").With(Carrying(carried.Get())).Build().Get(), issuers.Get());
-    ASSERT_TRUE(store.IsIndirectlyRevoked(revoked.Get(), TrustingPolicy()));
+    store.Clear();
+    const AutoX509 peer = CAcertificate("peer-withdrawn");
+    const AutoX509 other = CAcertificate("peer");
     AutoX509_STORE trusted = NewX509_STORE();
-    EXPECT_FALSE(IsComputerIndirectlyRevoked(revoked.Get(), trusted.Get()));
+    for (const char* role : {"root", "registrar", "owner"})
+        AddToX509_STOREIfNecessary(trusted.Get(), CAcertificate(role).Get());
+    SetVerifyCallback(trusted.Get(), &IgnoreTimeErrorsWhenVerifying);
+    AutoX509_STORE foreign = NewX509_STORE();
+    AddToX509_STOREIfNecessary(foreign.Get(), CAcertificate("foreign-root").Get());
+
+    auto offer = [&](const char* name) {
+        const AutoX509_CRL crl = ReadCRLFile(At(Testing::TestCAFile(name, ".pem")));
+        store.Add(crl.Get(), issuers.Get());
+    };
+    // Both lists are the owner's and equally new, so the store holds one at a time.
+    offer("crl-peer-unsupported");
+    ASSERT_TRUE(store.IsIndirectlyRevoked(peer.Get(), TrustingPolicy()));
+    EXPECT_FALSE(IsComputerIndirectlyRevoked(peer.Get(), trusted.Get()));
+    store.Clear();
+
+    offer("crl-peer-withdrawn");
+    ASSERT_TRUE(store.IsIndirectlyRevoked(peer.Get(), TrustingPolicy()));
+    EXPECT_TRUE(IsComputerIndirectlyRevoked(peer.Get(), trusted.Get()));
+    EXPECT_FALSE(IsComputerIndirectlyRevoked(other.Get(), trusted.Get()));
+    EXPECT_FALSE(IsComputerIndirectlyRevoked(peer.Get(), foreign.Get()));
     store.Clear();
 }
 

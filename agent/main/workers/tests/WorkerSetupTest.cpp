@@ -316,7 +316,7 @@ TEST_F(WorkerSetupTest, TheAgentsOwnWorkersTakeTheSetUp) {
     QuickWorkerSleep sleep;
     auto fast = FastEvaluationManager::Init(nullptr, "", true, sleep);
     auto http = ClientHttpServerManager::Init(false, true, sleep);
-    HttpServerManagerWorker httpWorker(*http);
+    HttpServerManagerWorker httpWorker(*http, [] { return FileLocation(); });
     OwnWorkerServices own;
     own.fastManager = fast.get();
     own.httpWorker = &httpWorker;

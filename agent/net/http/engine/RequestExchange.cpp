@@ -93,6 +93,10 @@ public:
         std::lock_guard guard(link_->lock);
         if (link_->handler) link_->handler->AddSocketAddress(headers, socket);
     }
+    void KeepTlsSession(std::unique_ptr<TlsConnection>& session) override {
+        std::lock_guard guard(link_->lock);
+        if (link_->handler) link_->handler->KeepTlsSession(session);
+    }
 
 private:
     std::shared_ptr<CallerLink> link_;
@@ -362,6 +366,10 @@ void commonHttpRequestThread(void* argument) {
     } catch (...) {
         // Whatever escaped the exchange ends it, not the process.
         worker->result = RequestThreadException;
+    }
+    if (worker->tls && worker->result == 0 && worker->status == 200) {
+        std::unique_ptr<TlsConnection> session = std::move(worker->tls);
+        worker->linkedHandler.KeepTlsSession(session);
     }
     worker->tls.reset();
     {

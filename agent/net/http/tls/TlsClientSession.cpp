@@ -278,6 +278,10 @@ int TlsClientSession::Read(char* buffer, int size) {
     return ended ? 0 : -1;
 }
 
+int TlsClientSession::Pending() const {
+    return ssl_ ? TlsLibrary::Pending(ssl_) : 0;
+}
+
 int TlsClientSession::Write(const char* data, int length) {
     const int count = TlsLibrary::Write(ssl_, data, length);
     if (count > 0) return count;

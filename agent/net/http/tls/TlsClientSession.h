@@ -92,6 +92,7 @@ public:
     // message is a -1, since what it ended may not be all the peer sent.
     int Read(char* buffer, int size) override;
     int Write(const char* data, int length) override;
+    int Pending() const override;
     TlsFailedStep FailedStep() const noexcept { return failedStep_; }
     // The library's SSL_get_error result for the failed handshake.
     int HandshakeError() const noexcept { return handshakeError_; }

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -56,10 +60,39 @@ public:
     std::uint16_t port;
 };
 
+// The connection's TLS session as a double: each byte it gives is the socket's byte less one, so
+// that what the socket carries is not what a reader of the session sees; the bytes still in the
+// socket count as pending in the session.
+class ShiftedSession : public TlsConnection {
+public:
+    ShiftedSession(int fd, bool& ended) : fd_(fd), ended_(ended) {}
+    ~ShiftedSession() override { ended_ = true; }
+    int Read(char* buffer, int size) override {
+        const ssize_t count = recv(fd_, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        if (count <= 0) return count == 0 ? 0 : -1;
+        for (ssize_t i = 0; i < count; ++i)
+            buffer[i] = static_cast<char>(buffer[i] - 1);
+        return static_cast<int>(count);
+    }
+    int Write(const char*, int) override { return -1; }
+    int Pending() const override {
+        int waiting = 0;
+        return ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
+    }
+
+private:
+    int fd_;
+    bool& ended_;
+};
+
 class FakeConnector : public PersistentConnector {
 public:
-    FakeConnector(int& calls, int& result, std::uint16_t port)
-        : calls_(calls), result_(result), port_(port) {}
+    FakeConnector(int& calls, int& result, std::uint16_t port, bool* sessionEnded = nullptr)
+        : calls_(calls), result_(result), port_(port), sessionEnded_(sessionEnded) {}
+    std::unique_ptr<TlsConnection> TakeSession() override {
+        if (sessionEnded_ == nullptr || fd_ == -1) return {};
+        return std::make_unique<ShiftedSession>(fd_, *sessionEnded_);
+    }
     int Connect(const PersistentConnectionData&, int* httpStatus,
                 const SharingPtr<SocketUnified>& socket, std::uint32_t& heartbeat) override {
         ++calls_;
@@ -69,6 +102,7 @@ public:
         }
         const SocketIPAddressNode node(TryUTextToIPAddress(U8("127.0.0.1")), port_, true);
         if (!socket->ConnectSocket(node)) return -1;
+        fd_ = socket->Descriptor();
         *httpStatus = 200;
         heartbeat = 30;
         return 0;
@@ -78,12 +112,16 @@ private:
     int& calls_;
     int& result_;
     std::uint16_t port_;
+    bool* sessionEnded_;
+    int fd_ = -1;
 };
 
 struct World {
-    World()
+    // With `session`, the connector hands a TLS session double over with the connection.
+    explicit World(bool session = false)
         : manager([this] { return now; },
-                  std::make_unique<FakeConnector>(calls, result, listener.port)) {}
+                  std::make_unique<FakeConnector>(calls, result, listener.port,
+                                                  session ? &sessionEnded : nullptr)) {}
     void Configure(const std::string& address, bool registered = true, int retries = 4) {
         PersistentConnectionSettings settings;
         settings.data.enabled = true;
@@ -109,6 +147,7 @@ struct World {
     int calls = 0;
     int result = 0;
     int credentialCalls = 0;
+    bool sessionEnded = false;
     std::vector<int> sockets{7};
     RecordingIOMan ioMan;
     PersistentConnectionManager manager;
@@ -299,6 +338,75 @@ TEST(PersistentConnectionManager, ResetKeepsTheListenerOnlyWhenItIsAlone) {
     EXPECT_EQ(world.manager.CopyPersistentUDPListener(), pair[0]);
     EXPECT_FALSE(world.manager.IsUDPListening());
     close(pair[0]);
+}
+
+// The relay's end of an open connection.
+int AcceptRelayEnd(const LoopbackListener& listener) {
+    return accept(listener.fd, nullptr, nullptr);
+}
+
+void WaitReadable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    poll(&entry, 1, 2000);
+}
+
+TEST(PersistentConnectionManager, TheStreamIsReadThroughTheSessionTheConnectLeft) {
+    World world(true);
+    world.Configure("127.0.0.1:52311");
+    world.OpenNow();
+    ASSERT_TRUE(world.manager.IsOpen());
+    const int relayEnd = AcceptRelayEnd(world.listener);
+    ASSERT_NE(relayEnd, -1);
+    const int fd = world.sockets.back();
+
+    // More than one block: what the session holds beyond the first is read in the same call,
+    // since the socket no longer signals it.
+    const std::string sent(700, 'B');
+    ASSERT_EQ(send(relayEnd, sent.data(), sent.size(), 0), 700);
+    for (int i = 0; i < 100; ++i) {
+        int waiting = 0;
+        ioctl(fd, FIONREAD, &waiting);
+        if (waiting == 700) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(world.manager.ReadPersistentConnection(fd, bytes), 700);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(700, 'A'));
+
+    // The session's end of the stream is the connection's end.
+    close(relayEnd);
+    WaitReadable(fd);
+    bytes.clear();
+    EXPECT_EQ(world.manager.ReadPersistentConnection(fd, bytes), 0);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(world.sessionEnded);
+    world.manager.ClosePersistentConnection(world.sockets, PersistentConnectionManager::Reopening);
+    EXPECT_TRUE(world.sessionEnded);
+    EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+}
+
+TEST(PersistentConnectionManager, WithoutASessionTheStreamIsReadPlainly) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.OpenNow();
+    const int relayEnd = AcceptRelayEnd(world.listener);
+    ASSERT_NE(relayEnd, -1);
+    const int fd = world.sockets.back();
+    std::vector<std::uint8_t> bytes;
+    // Nothing there yet.
+    ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+    EXPECT_EQ(world.manager.ReadPersistentConnection(fd, bytes), -1);
+    ASSERT_EQ(send(relayEnd, "ZEL", 3, 0), 3);
+    WaitReadable(fd);
+    EXPECT_EQ(world.manager.ReadPersistentConnection(fd, bytes), 3);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ZEL");
+    // A reset ends the stream as a close does; it is not "nothing yet", which would leave a
+    // readable descriptor the listener polls for ever.
+    const linger abort{1, 0};
+    setsockopt(relayEnd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(relayEnd);
+    WaitReadable(fd);
+    EXPECT_EQ(world.manager.ReadPersistentConnection(fd, bytes), 0);
 }
 
 TEST(PersistentHeaderHandler, RequestLines) {

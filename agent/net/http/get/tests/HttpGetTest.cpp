@@ -4,6 +4,7 @@
 // stalls.
 #include "agent/net/http/get/HttpGet.h"
 
+#include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/stores/CertificateStores.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
@@ -423,7 +424,12 @@ TEST(HttpGetTest, ASecondProxyChallengeFails) {
 
 class HttpGetRelayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { relay = std::make_unique<Testing::LoopbackRelay>(); }
+    static void SetUpTestSuite() {
+        // The relay's certificate is checked against the revocation store, which wants the crypto
+        // library marked initialised, as the agent's start-up does before its first connection.
+        CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+        relay = std::make_unique<Testing::LoopbackRelay>();
+    }
     static void TearDownTestSuite() { relay.reset(); }
     void SetUp() override { ResetHttpsTrustSettings(); }
 

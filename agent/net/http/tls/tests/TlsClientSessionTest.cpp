@@ -3,6 +3,7 @@
 // failed handshake, the per-request download bundle, the crypto-binding check and the callbacks.
 #include "agent/net/http/tls/TlsClientSession.h"
 
+#include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
@@ -63,7 +64,12 @@ private:
 
 class TlsClientSessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { relay = std::make_unique<Testing::LoopbackRelay>(); }
+    static void SetUpTestSuite() {
+        // The relay's certificate is checked against the revocation store, which wants the crypto
+        // library marked initialised, as the agent's start-up does before its first connection.
+        CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+        relay = std::make_unique<Testing::LoopbackRelay>();
+    }
     static void TearDownTestSuite() { relay.reset(); }
     void SetUp() override { ResetHttpsTrustSettings(); }
     void TearDown() override { ResetHttpsTrustSettings(); }

@@ -1,0 +1,236 @@
+// The agent serving its peer cache end to end: the real program registers with the loopback
+// relay (which issues its client certificate), then its HTTPS server on the listen port answers
+// peer agents presenting the test CA's certificates: a seeded cache file whole and in a range,
+// the answers to malformed and refused requests, and the lines of the debug log. With the
+// option off nothing listens.
+#include "agent/client/tests/ProgramFixture.h"
+
+#include "testing/PeerClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ProgramTesting;
+
+class ZELClientPeerServingTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options = ZELClientProgramTest::RelayOptions();
+        if (peerServing) options.makeArguments.push_back("--peer-serving");
+        return options;
+    }
+    void AuthenticatingRelay() {
+        relay->Set("version", "8.5.595.0");
+        relay->Set("authenticating", "true");
+    }
+    // A file of the peer cache under its hash name, before the agent starts.
+    std::string SeedCacheFile(const std::string& content) {
+        const fs::path cache = fs::path(varOpt.Path()) / "ZELClient/__ZELData/__Global/__PeerCache";
+        fs::create_directories(cache);
+        const std::string name = "sha256_" + Testing::Sha256Hex(content);
+        std::ofstream(cache / name, std::ios::binary) << content;
+        return name;
+    }
+    // Waits until a peer with a valid certificate completes a handshake on the listen port.
+    bool WaitForListener(std::chrono::seconds timeout) {
+        return WaitUntil(
+            [&] {
+                try {
+                    Testing::PeerClientOptions options;
+                    options.role = "peer";
+                    options.timeout = std::chrono::milliseconds(2000);
+                    return Testing::PeerClient(relay->AgentUdpPort(), options).Connected();
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            timeout);
+    }
+    Testing::PeerResponse As(const std::string& role, const std::string& path) {
+        Testing::PeerClientOptions options;
+        options.role = role;
+        Testing::PeerClient client(relay->AgentUdpPort(), options);
+        return client.Get(path);
+    }
+
+    bool peerServing = true;
+};
+
+std::string Content() {
+    std::string content;
+    for (int i = 0; i < 5000; ++i)
+        content += "line " + std::to_string(i) + " of the cached file\n";
+    return content;
+}
+
+TEST_P(ZELClientPeerServingTest, TheListenPortServesThePeerCache) {
+    ApplySettings();
+    AuthenticatingRelay();
+    const std::string content = Content();
+    const std::string name = SeedCacheFile(content);
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForListener(120s)) << LogTail() << DebugLog().substr(0, 4000);
+
+    Testing::PeerClientOptions options;
+    options.role = "peer";
+    Testing::PeerClient peer(relay->AgentUdpPort(), options);
+    ASSERT_TRUE(peer.Connected());
+    const Testing::PeerResponse whole = peer.Get("/" + name);
+    EXPECT_EQ(whole.statusLine, "HTTP/1.1 200 OK") << whole.head;
+    for (const char* header : {"Date", "Content-Length", "Last-Modified"})
+        EXPECT_TRUE(whole.HasHeader(header)) << header << "\n" << whole.head;
+    EXPECT_EQ(whole.Header("Strict-Transport-Security"), "max-age=31536000; includeSubDomains");
+    EXPECT_FALSE(whole.HasHeader("Content-Type")) << whole.head;
+    EXPECT_EQ(whole.sha256, Testing::Sha256Hex(content));
+
+    // The same connection, kept alive.
+    const Testing::PeerResponse range = peer.Get("/" + name, {"Range: bytes=10-19"});
+    EXPECT_EQ(range.statusLine, "HTTP/1.1 206 Partial Content") << range.head;
+    EXPECT_EQ(range.body, content.substr(10, 10));
+
+    struct Case {
+        const char* method;
+        std::string path;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"GET", "/", "HTTP/1.1 404 Not Found"},
+        {"GET", "/x%2F" + name, "HTTP/1.1 400 Bad Request"},
+        {"GET", "/../" + name, "HTTP/1.1 400 Bad Request"},
+        {"POST", "/" + name, "HTTP/1.1 405 Method Not Allowed"},
+        {"HEAD", "/" + name, "HTTP/1.1 501 Not Implemented"},
+        {"GET", "/" + std::string(32769, 'a'), "HTTP/1.1 414 Request-URI Too Long"},
+    };
+    for (const Case& c : cases) {
+        Testing::PeerClient client(relay->AgentUdpPort(), options);
+        const std::vector<std::string> headers = std::string(c.method) == "POST"
+                                                     ? std::vector<std::string>{"Content-Length: 0"}
+                                                     : std::vector<std::string>{};
+        EXPECT_EQ(client.Request(c.method, c.path, headers).statusLine, c.status)
+            << c.method << " " << c.path.substr(0, 60);
+    }
+    for (const char* role : {"", "peer-foreign"})
+        EXPECT_EQ(As(role, "/" + name).statusLine, "HTTP/1.1 403 Forbidden") << role;
+
+    // The server's lines reach the debug log through the main thread.
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil([&] { return DebugLog().find(line) != std::string::npos; }, 120s);
+    };
+    EXPECT_TRUE(logged("/" + name + " - 127.0.0.1"));
+    EXPECT_TRUE(logged("Closing HTTP connection on 127.0.0.1"));
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+TEST_P(ZELClientPeerServingTest, TheThrottleAndTheDownloadLimitHold) {
+    ApplySettings({{"_ZELClient_HTTPServer_ThrottleKBPS", "64"}});
+    AuthenticatingRelay();
+    const std::string content(256 * 1024, 'z');
+    const std::string name = SeedCacheFile(content);
+    const std::string large = SeedCacheFile(std::string(4 * 1024 * 1024, 'y'));
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+
+    Testing::PeerClientOptions options;
+    options.role = "peer";
+    options.sourceAddress = "127.0.0.2";
+    options.timeout = std::chrono::milliseconds(60000);
+    {
+        Testing::PeerClient peer(relay->AgentUdpPort(), options);
+        const auto start = std::chrono::steady_clock::now();
+        const Testing::PeerResponse response = peer.Get("/" + name);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK");
+        EXPECT_EQ(response.sha256, Testing::Sha256Hex(content));
+        EXPECT_GE(took, std::chrono::milliseconds(3500));
+    }
+
+    // Five downloads that do not read hold every transfer the agent allows.
+    std::vector<std::unique_ptr<Testing::PeerClient>> holders;
+    for (int i = 0; i < 5; ++i) {
+        holders.push_back(std::make_unique<Testing::PeerClient>(relay->AgentUdpPort(), options));
+        ASSERT_TRUE(holders.back()->Send("GET /" + large + " HTTP/1.1\r\nHost: peer\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(1s);
+    Testing::PeerClient sixth(relay->AgentUdpPort(), options);
+    EXPECT_EQ(sixth.Get("/" + name).statusLine, "HTTP/1.1 503 Service Unavailable");
+    holders.clear();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The action site carries the owner's list that withdraws one peer's certificate.
+class ZELClientPeerRevocationTest : public ZELClientPeerServingTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options = ZELClientPeerServingTest::RelayOptions();
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Readme.txt",
+               "text": "A test deployment.\r\n"}, {"name": "peer_crl.dat",
+               "crl": "crl-peer-withdrawn"}]}]}])";
+        options.makeArguments.push_back("--content");
+        options.makeArguments.push_back(work.WriteFile("content.json", content));
+        return options;
+    }
+};
+
+TEST_P(ZELClientPeerRevocationTest, APeerTheDeploymentWithdrewIsRefused) {
+    ApplySettings();
+    AuthenticatingRelay();
+    const std::string name = SeedCacheFile("cached bytes");
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return As("peer-withdrawn", "/" + name).statusLine == "HTTP/1.1 403 Forbidden"; },
+        120s))
+        << LogTail();
+    EXPECT_EQ(As("peer", "/" + name).statusLine, "HTTP/1.1 200 OK");
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+class ZELClientPeerServingOffTest : public ZELClientPeerServingTest {
+protected:
+    void SetUp() override {
+        peerServing = false;
+        ZELClientPeerServingTest::SetUp();
+    }
+};
+
+TEST_P(ZELClientPeerServingOffTest, NothingListensWithTheOptionOff) {
+    ApplySettings();
+    AuthenticatingRelay();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    EXPECT_FALSE(WaitForListener(5s));
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerServingTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerRevocationTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerServingOffTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace

@@ -1,0 +1,112 @@
+// HTTPServer: the agent's small HTTPS server. It owns the listening sockets, the connections
+// still reading a request, the pool of connections writing a response and the requests in
+// progress between the two. Run is a single-threaded poll loop on the owner's thread: each pass
+// accepts, pumps the writing pool and the reading connections, dispatches complete requests and
+// returns finished keep-alive connections to reading; it returns once the stop event is set.
+//
+// Dispatch offers each request to subclasses through four hooks (the agent's ClientHttpServer
+// overrides AllowRequest), logs it, and serves it as a file under the document root.
+#pragma once
+
+#include "agent/settings/process/UnixEvent.h"
+#include "agent/webserver/config/HTTPServerConfiguration.h"
+#include "agent/webserver/config/HTTPServerLogger.h"
+#include "agent/webserver/core/HTTPPlugInRegistry.h"
+#include "agent/webserver/core/ThreadGroup.h"
+#include "agent/webserver/net/ServerSocket.h"
+#include "agent/webserver/net/SocketSet.h"
+#include "agent/webserver/protocol/HTTPRequestParameters.h"
+#include "agent/webserver/protocol/ReadingHTTPConnection.h"
+#include "agent/webserver/protocol/WritingHTTPConnectionPool.h"
+#include "foundation/core/exceptions/NonDumpableDebuggableException.h"
+#include "foundation/core/time/TimeMark.h"
+
+#include <functional>
+#include <list>
+#include <memory>
+
+struct ssl_ctx_st;
+
+// No listening socket could be opened (or binding was stopped).
+class HTTPServerInitalizationError : public NonDumpableDebuggableException {};
+
+enum RequestAllowedErrorCode { RequestNotSecure = 0, RequestForbidden = 1, RequestAllowed = 2 };
+
+class HTTPServer {
+public:
+    // The readiness wait of a pass; the default is SocketSet::Select.
+    using SelectCall = std::function<void(SocketSet& sockets, TimeInterval timeout)>;
+
+    // Opens the configured listening sockets (retrying every 30 s until the stop event is set)
+    // unless `sockets` is given, and makes the TLS context the configuration asks for (the
+    // agent's asks for none: its owner calls SetSSLContext). Throws
+    // HTTPServerInitalizationError without a listening socket.
+    HTTPServer(const HTTPServerConfiguration& configuration, const HTTPPlugInRegistry& plugIns,
+               UnixPlatform::Event& stopEvent, const ServerSockets* sockets = nullptr);
+    HTTPServer(const HTTPServer&) = delete;
+    HTTPServer& operator=(const HTTPServer&) = delete;
+    // Sets the stop event, waits for plug-in threads, then frees sockets, requests, pool and
+    // connections, in that order.
+    virtual ~HTTPServer();
+
+    // Connections accepted afterwards share it; earlier ones keep theirs.
+    void SetSSLContext(std::shared_ptr<ssl_ctx_st> context);
+    // The loop, until the stop event is set. A run of more than 301 SocketBusyError failures in
+    // a row, and any other failure of a pass, leaves with the exception.
+    void Run();
+
+    // Reading connections plus requests in progress.
+    unsigned long TotalConnectionCount() const;
+    void CloseWritingConnections();
+    void LogTLSCiphers();
+
+    // Test seams: the pass's readiness wait and the waits on the stop event.
+    void SetSelectCall(SelectCall select) { m_select = std::move(select); }
+    void SetStopWait(StopWait wait) { m_wait = std::move(wait); }
+
+    bool Stopping() const { return m_stopping; }
+    const WritingHTTPConnectionPool& WritingPool() const { return m_writingPool; }
+
+protected:
+    virtual void OnNewRequest(const std::shared_ptr<HTTPRequestParameters>& request);
+    virtual void OnPumpingSockets();
+    // `plugIn` is the plug-in found for the path, or null.
+    virtual RequestAllowedErrorCode
+    AllowRequest(const std::shared_ptr<HTTPRequestParameters>& request, HTTPPlugIn* plugIn);
+    // True takes the request over entirely; the server then does nothing more with it.
+    virtual bool ProcessExternalRequest(const std::shared_ptr<HTTPRequestParameters>& request,
+                                        const bool& stopping,
+                                        const HTTPServerConfiguration& configuration);
+
+    void ProcessRequest(const std::shared_ptr<HTTPRequestParameters>& request);
+    void ProcessFileRequest(const std::shared_ptr<HTTPRequestParameters>& request);
+
+    void AddSocketsForSelect(SocketSet& sockets);
+    void PumpSockets(SocketSet& sockets);
+    void PumpReadingConnections(SocketSet& sockets, const TimeMark& now);
+    void PumpReadingConnection(ReadingHTTPConnection& connection, const TimeMark& now,
+                               bool readable);
+    void PumpWritingConnections(SocketSet& sockets, const TimeMark& now);
+
+    const HTTPServerConfiguration& m_configuration;
+    HTTPServerLogger& m_logger;
+    const HTTPPlugInRegistry& m_plugInRegistry;
+    UnixPlatform::Event& m_stopEvent;
+    bool m_stopping = false;
+    std::shared_ptr<ssl_ctx_st> m_sslContext;
+    std::list<std::unique_ptr<ReadingHTTPConnection>> m_readingConnections;
+    WritingHTTPConnectionPool m_writingPool;
+    std::list<std::shared_ptr<HTTPRequestParameters>> m_requestsInProgress;
+    ServerSockets m_ownSockets;
+    const ServerSockets* m_sockets = nullptr;
+    ThreadGroup m_threadGroup;
+
+private:
+    void MakeConfiguredContext();
+    void Accept(const ServerSocket& listener, const TimeMark& now);
+    void RecycleFinishedRequests(const TimeMark& now);
+    bool WaitForStop(TimeInterval interval) const;
+
+    SelectCall m_select;
+    StopWait m_wait;
+};

@@ -1,0 +1,279 @@
+// The server under load on the loopback, bounded in time: a thousand keep-alive TLS connections
+// at once fetching small, medium and large files and ranges, beside slow readers and slowloris
+// senders. Every response must come whole and byte-exact and none may be lost; slow readers
+// finish; slowloris senders are closed at the read time-out; and when they hold every
+// connection the server allows, a new client is served once that time-out has closed them.
+#include "agent/webserver/core/HTTPServer.h"
+
+#include "agent/webserver/config/TLSServerContext.h"
+#include "agent/webserver/config/tests/RecordingLogger.h"
+#include "agent/webserver/net/tests/NetTestSupport.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/PeerClient.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Step = Testing::TlsTestClient::Step;
+
+std::string Pattern(std::size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7919) % 61);
+    return bytes;
+}
+
+struct Expected {
+    std::string path;
+    std::string range;
+    std::string body;
+};
+
+// One client connection, driven without blocking.
+struct Connection {
+    enum class Kind { Fetcher, SlowReader, Slowloris } kind;
+    std::unique_ptr<Testing::TlsTestClient> tls;
+    int fd = -1;
+    bool handshaken = false;
+    bool failed = false;
+    bool done = false;
+    std::vector<const Expected*> requests;
+    std::size_t next = 0;
+    bool sent = false;
+    std::string received;
+    std::size_t answered = 0;
+    std::size_t exact = 0;
+    Clock::time_point lastTrickle{};
+    std::size_t trickled = 0;
+    Clock::time_point startedSending{};
+    Clock::time_point closedAt{};
+};
+
+const std::string cSlowRequest = "GET /medium HTTP/1.1\r\nHost: peer\r\nX-Pad: slowloris\r\n\r\n";
+
+// Takes one whole response off the front of `received`; false while it is incomplete.
+bool TakeResponse(std::string& received, std::string& body) {
+    const std::size_t head = received.find("\r\n\r\n");
+    if (head == std::string::npos) return false;
+    const std::size_t at = received.find("Content-Length: ");
+    if (at == std::string::npos || at > head) return false;
+    const std::size_t length = std::stoul(received.substr(at + 16));
+    if (received.size() < head + 4 + length) return false;
+    body = received.substr(head + 4, length);
+    received.erase(0, head + 4 + length);
+    return true;
+}
+
+void Pump(Connection& c, Clock::time_point now) {
+    if (c.done || c.failed) return;
+    if (!c.handshaken) {
+        const Step step = c.tls->Handshake();
+        if (step == Step::Failed) c.failed = true;
+        if (step != Step::Done) return;
+        c.handshaken = true;
+        c.startedSending = now;
+    }
+    if (c.kind == Connection::Kind::Slowloris) {
+        if (now - c.lastTrickle >= std::chrono::seconds(1) && c.trickled < cSlowRequest.size()) {
+            if (c.tls->Write(cSlowRequest.substr(c.trickled, 1))) ++c.trickled;
+            c.lastTrickle = now;
+        }
+        std::string ignored;
+        c.tls->Read(ignored);
+        if (c.tls->Ended()) {
+            c.done = true;
+            c.closedAt = now;
+        }
+        return;
+    }
+    if (!c.sent && c.next < c.requests.size()) {
+        const Expected& e = *c.requests[c.next];
+        std::string request = "GET " + e.path + " HTTP/1.1\r\nHost: peer\r\n";
+        if (!e.range.empty()) request += "Range: " + e.range + "\r\n";
+        c.sent = c.tls->Write(request + "\r\n");
+    }
+    // A slow reader takes at most 1 KiB per pass and rests between passes.
+    if (c.kind == Connection::Kind::SlowReader &&
+        now - c.lastTrickle < std::chrono::milliseconds(50))
+        return;
+    c.lastTrickle = now;
+    const int rounds = c.kind == Connection::Kind::SlowReader ? 1 : 64;
+    for (int i = 0; i < rounds && c.tls->Read(c.received); ++i) {
+    }
+    std::string body;
+    while (c.sent && TakeResponse(c.received, body)) {
+        ++c.answered;
+        if (body == c.requests[c.next]->body) ++c.exact;
+        ++c.next;
+        c.sent = false;
+    }
+    if (c.next == c.requests.size()) c.done = true;
+    if (c.tls->Ended() && !c.done) c.failed = true;
+}
+
+class HTTPServerLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MarkCryptoInitialised();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_cur < 2600) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur;
+        configuration.SetDefaults();
+        configuration.port = 0;
+        configuration.documentRoot = FileLocation(StdToUTF8Ref(root.Path()));
+        // Long enough for a thousand handshakes on the server's one thread (under the
+        // sanitizers), short enough to keep the slowloris part brief.
+        configuration.readTimeout = TimeInterval::Second() * readTimeoutSeconds;
+        files = {{"/small", "", Pattern(1024, 'a')},
+                 {"/medium", "", Pattern(64 * 1024, 'b')},
+                 {"/large", "", Pattern(1024 * 1024, 'c')},
+                 {"/large", "bytes=1000-8999", ""}};
+        files[3].body = files[2].body.substr(1000, 8000);
+        root.WriteFile("small", files[0].body);
+        root.WriteFile("medium", files[1].body);
+        root.WriteFile("large", files[2].body);
+    }
+    void TearDown() override {
+        UnixPlatform::SetEvent(stop);
+        if (runner.joinable()) runner.join();
+    }
+    void Start() {
+        sockets.push_back(
+            std::make_unique<ServerSocket>(IPAddressUnified(127, 0, 0, 1), configuration));
+        port = LocalPort(sockets.back()->Descriptor());
+        server = std::make_unique<HTTPServer>(configuration, plugIns, stop, &sockets);
+        server->SetSSLContext(MakeSharedSslContext(
+            TestLocation(Testing::TestCAFile("relay-tls-chain", ".pem")),
+            TestLocation(Testing::TestCAFile("relay-tls", ".key")), true, false));
+        runner = std::thread([this] { server->Run(); });
+    }
+    std::unique_ptr<Connection> Open(Connection::Kind kind) {
+        auto c = std::make_unique<Connection>();
+        c->kind = kind;
+        c->fd = ConnectTo(port);
+        Testing::TlsTestClientOptions options;
+        options.minimumVersion = options.maximumVersion = 0x0303;
+        c->tls = std::make_unique<Testing::TlsTestClient>(c->fd, options);
+        return c;
+    }
+    // Pumps until every connection is done or failed, or the deadline passes.
+    void Drive(std::vector<std::unique_ptr<Connection>>& connections, std::chrono::seconds limit) {
+        const auto end = Clock::now() + limit;
+        std::vector<pollfd> entries;
+        for (;;) {
+            const auto now = Clock::now();
+            bool open = false;
+            entries.clear();
+            for (auto& c : connections) {
+                Pump(*c, now);
+                if (!c->done && !c->failed) {
+                    open = true;
+                    entries.push_back({c->fd, POLLIN, 0});
+                }
+            }
+            if (!open || now > end) return;
+            ::poll(entries.data(), entries.size(), 5);
+        }
+    }
+
+    static constexpr int readTimeoutSeconds = 20;
+
+    RecordingLogger logger;
+    HTTPServerConfiguration configuration;
+    Testing::TemporaryFolder root;
+    std::vector<Expected> files;
+    HTTPPlugInRegistry plugIns;
+    UnixPlatform::Event stop;
+    ServerSockets sockets;
+    std::uint16_t port = 0;
+    std::unique_ptr<HTTPServer> server;
+    std::thread runner;
+};
+
+TEST_F(HTTPServerLoadTest, AThousandConnectionsBesideSlowPeersAllComeWhole) {
+    Start();
+    std::vector<std::unique_ptr<Connection>> connections;
+    for (int i = 0; i < 1000; ++i) {
+        connections.push_back(Open(Connection::Kind::Fetcher));
+        // Two requests each on the kept-alive connection, the files in turn.
+        connections.back()->requests = {&files[std::size_t(i) % 4], &files[std::size_t(i + 1) % 4]};
+    }
+    for (int i = 0; i < 50; ++i) {
+        connections.push_back(Open(Connection::Kind::SlowReader));
+        connections.back()->requests = {&files[1]};
+    }
+    for (int i = 0; i < 50; ++i)
+        connections.push_back(Open(Connection::Kind::Slowloris));
+    Drive(connections, std::chrono::seconds(240));
+
+    std::size_t fetched = 0, exact = 0, slowDone = 0, closedInTime = 0, failed = 0;
+    for (const auto& c : connections) {
+        if (c->failed) ++failed;
+        switch (c->kind) {
+        case Connection::Kind::Fetcher:
+            fetched += c->answered;
+            exact += c->exact;
+            break;
+        case Connection::Kind::SlowReader:
+            slowDone += c->done && c->exact == 1;
+            break;
+        case Connection::Kind::Slowloris:
+            // Closed at the read time-out after its first byte, give or take a pass.
+            closedInTime += c->done && c->closedAt - c->startedSending <
+                                           std::chrono::seconds(readTimeoutSeconds + 5);
+            break;
+        }
+    }
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(fetched, 2000u);
+    EXPECT_EQ(exact, 2000u);
+    EXPECT_EQ(slowDone, 50u);
+    EXPECT_EQ(closedInTime, 50u);
+}
+
+TEST_F(HTTPServerLoadTest, ANewClientIsServedOnceSlowlorisSendersAreClosed) {
+    configuration.maxConnections = 20;
+    Start();
+    std::vector<std::unique_ptr<Connection>> holders;
+    for (int i = 0; i < 20; ++i)
+        holders.push_back(Open(Connection::Kind::Slowloris));
+    // Until every holder has its connection accepted and is sending.
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+        std::size_t sending = 0;
+        for (auto& c : holders) {
+            Pump(*c, Clock::now());
+            sending += c->handshaken;
+        }
+        if (sending == holders.size()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto start = Clock::now();
+    std::vector<std::unique_ptr<Connection>> all;
+    for (auto& c : holders)
+        all.push_back(std::move(c));
+    all.push_back(Open(Connection::Kind::Fetcher));
+    Connection& newcomer = *all.back();
+    newcomer.requests = {&files[0]};
+    Drive(all, std::chrono::seconds(60));
+    EXPECT_TRUE(newcomer.done);
+    EXPECT_EQ(newcomer.exact, 1u);
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(readTimeoutSeconds - 2))
+        << "served beyond the limit";
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+// The server loop and dispatch on the loopback: requests over plain connections and over TLS,
+// back-to-back requests on one connection, the connection limit, a peer that leaves, a run of
+// busy sockets, and the answers dispatch chooses, with the connection log.
+#include "agent/webserver/core/HTTPServer.h"
+
+#include "agent/net/relayio/SocketErrors.h"
+#include "agent/webserver/config/TLSServerContext.h"
+#include "agent/webserver/config/tests/RecordingLogger.h"
+#include "agent/webserver/net/tests/NetTestSupport.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for `fd` to become readable, at most `milliseconds`.
+bool Readable(int fd, int milliseconds) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, milliseconds) > 0;
+}
+
+// One whole response (head and Content-Length body) from a blocking socket, or what came until
+// the deadline or the end of the connection.
+std::string ReadResponse(int fd, int milliseconds = 5000) {
+    std::string bytes;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const std::size_t head = bytes.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            const std::size_t length = bytes.find("Content-Length: ");
+            const std::size_t body =
+                length == std::string::npos ? 0 : std::stoul(bytes.substr(length + 16));
+            if (bytes.size() >= head + 4 + body) return bytes;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0 || !Readable(fd, int(left))) return bytes;
+        char chunk[65536];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return bytes;
+        bytes.append(chunk, std::size_t(got));
+    }
+}
+
+std::string StatusLine(const std::string& response) {
+    return response.substr(0, response.find("\r\n"));
+}
+
+void Send(int fd, const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+// A server whose admission answer the test chooses.
+class TestServer : public HTTPServer {
+public:
+    using HTTPServer::HTTPServer;
+    RequestAllowedErrorCode admission = RequestAllowed;
+
+protected:
+    RequestAllowedErrorCode AllowRequest(const std::shared_ptr<HTTPRequestParameters>&,
+                                         HTTPPlugIn*) override {
+        return admission;
+    }
+};
+
+class HTTPServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MarkCryptoInitialised();
+        configuration.SetDefaults();
+        configuration.port = 0;
+        configuration.documentRoot = FileLocation(StdToUTF8Ref(root.Path()));
+        root.WriteFile("Content1.txt", "0123456789");
+        std::filesystem::create_directory(root.Path() + "/log");
+    }
+    void TearDown() override { Stop(); }
+
+    void Make() {
+        sockets.push_back(
+            std::make_unique<ServerSocket>(IPAddressUnified(127, 0, 0, 1), configuration));
+        port = LocalPort(sockets.back()->Descriptor());
+        server = std::make_unique<TestServer>(configuration, plugIns, stop, &sockets);
+    }
+    void Start() {
+        if (!server) Make();
+        runner = std::thread([this] {
+            try {
+                server->Run();
+            } catch (...) {
+                failed = true;
+            }
+        });
+    }
+    void Stop() {
+        UnixPlatform::SetEvent(stop);
+        if (runner.joinable()) runner.join();
+    }
+    int Connect() {
+        const int fd = ConnectTo(port);
+        clients.emplace_back(fd);
+        return fd;
+    }
+    std::string Ask(const std::string& request) {
+        const int fd = Connect();
+        Send(fd, request);
+        return ReadResponse(fd);
+    }
+
+    struct Client {
+        explicit Client(int fd) : fd(fd) {}
+        Client(Client&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+        ~Client() {
+            if (fd >= 0) ::close(fd);
+        }
+        int fd;
+    };
+
+    RecordingLogger logger;
+    HTTPServerConfiguration configuration;
+    Testing::TemporaryFolder root;
+    HTTPPlugInRegistry plugIns;
+    UnixPlatform::Event stop;
+    ServerSockets sockets;
+    std::uint16_t port = 0;
+    std::unique_ptr<TestServer> server;
+    std::thread runner;
+    std::atomic<bool> failed{false};
+    std::vector<Client> clients;
+};
+
+TEST_F(HTTPServerTest, DispatchChoosesTheAnswer) {
+    struct Case {
+        const char* request;
+        RequestAllowedErrorCode admission;
+        bool serveFiles;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n", RequestAllowed, true,
+         "HTTP/1.1 200 OK"},
+        {"GET * HTTP/1.1\r\nHost: peer\r\n\r\n", RequestAllowed, true, "HTTP/1.1 404 Not Found"},
+        {"POST /Content1.txt HTTP/1.1\r\nHost: peer\r\nContent-Length: 0\r\n\r\n", RequestAllowed,
+         true, "HTTP/1.1 405 Method Not Allowed"},
+        {"GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n", RequestAllowed, false,
+         "HTTP/1.1 501 Not Implemented"},
+        {"POST /Content1.txt HTTP/1.1\r\nHost: peer\r\nContent-Length: 0\r\n\r\n", RequestAllowed,
+         false, "HTTP/1.1 501 Not Implemented"},
+        {"GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n", RequestForbidden, true,
+         "HTTP/1.1 403 Forbidden"},
+        {"GET /Content1.txt HTTP/1.1\r\nHost: peer:52311\r\n\r\n", RequestNotSecure, true,
+         "HTTP/1.1 301 Moved Permanently"},
+        {"GET /Content1.txt HTTP/1.1\r\nHost: peer\r\nUser-Agent: Tarnel 10.0.7.0\r\n\r\n",
+         RequestNotSecure, true, "HTTP/1.1 301 Moved Permanently"},
+        {"GET /Content1.txt HTTP/1.1\r\nHost: peer\r\nUser-Agent: Tarnel 9.5.10.79\r\n\r\n",
+         RequestNotSecure, true, "HTTP/1.1 403 Forbidden"},
+    };
+    Make();
+    Start();
+    for (const Case& c : cases) {
+        server->admission = c.admission;
+        configuration.serveFiles = c.serveFiles;
+        EXPECT_EQ(StatusLine(Ask(c.request)), c.status) << c.request;
+    }
+    Stop();
+    EXPECT_FALSE(failed);
+}
+
+TEST_F(HTTPServerTest, RedirectNamesTheHttpsURL) {
+    server = nullptr;
+    Make();
+    server->admission = RequestNotSecure;
+    Start();
+    const std::string response = Ask("GET /Content1.txt?a=1 HTTP/1.1\r\nHost: peer:52311\r\n\r\n");
+    EXPECT_NE(response.find("\r\nLocation: https://peer:52311/Content1.txt?a=1\r\n"),
+              std::string::npos)
+        << response;
+}
+
+TEST_F(HTTPServerTest, RequestsAreLoggedBeforeAdmissionButNotTheStarTarget) {
+    configuration.connectionLogFolder = FileLocation(StdToUTF8Ref(root.Path() + "/log"));
+    Make();
+    server->admission = RequestForbidden;
+    Start();
+    EXPECT_EQ(StatusLine(Ask("GET * HTTP/1.1\r\nHost: peer\r\n\r\n")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(Ask("GET /x?password=p HTTP/1.1\r\nHost: peer\r\n\r\n")),
+              "HTTP/1.1 403 Forbidden");
+    Stop();
+    std::string lines;
+    for (const auto& entry : std::filesystem::directory_iterator(root.Path() + "/log")) {
+        std::ifstream in(entry.path());
+        lines += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(lines.find(" -- 127.0.0.1 GET /x?password=XXXXX\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("*"), std::string::npos) << lines;
+    const auto debugs = logger.Debugs();
+    EXPECT_NE(std::find(debugs.begin(), debugs.end(), "/x?password=XXXXX - 127.0.0.1"),
+              debugs.end());
+}
+
+TEST_F(HTTPServerTest, BackToBackRequestsAreBothAnswered) {
+    Start();
+    const int fd = Connect();
+    Send(fd, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\nGET /missing HTTP/1.1\r\nHost: "
+             "peer\r\n\r\n");
+    const std::string first = ReadResponse(fd);
+    EXPECT_EQ(StatusLine(first), "HTTP/1.1 200 OK");
+    EXPECT_EQ(first.substr(first.size() - 10), "0123456789");
+    EXPECT_EQ(StatusLine(ReadResponse(fd)), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(HTTPServerTest, AMalformedRequestIsAnsweredAndTheConnectionClosed) {
+    configuration.maxRequestLineLength = 100;
+    Start();
+    const int fd = Connect();
+    Send(fd, "GET /" + std::string(200, 'a') +
+                 " HTTP/1.1\r\nHost: peer\r\n\r\nGET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    const std::string response = ReadResponse(fd);
+    EXPECT_EQ(StatusLine(response), "HTTP/1.1 414 Request-URI Too Long");
+    // Nothing more is read from this connection: it ends after the error page.
+    char byte;
+    ASSERT_TRUE(Readable(fd, 5000));
+    EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
+}
+
+TEST_F(HTTPServerTest, AtTheConnectionLimitNothingIsAcceptedUntilOneGoes) {
+    configuration.maxConnections = 1;
+    Start();
+    const int holder = Connect();
+    Send(holder, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int waiting = Connect();
+    Send(waiting, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    EXPECT_FALSE(Readable(waiting, 500)) << "served beyond the limit";
+    ::shutdown(holder, SHUT_WR);
+    EXPECT_EQ(StatusLine(ReadResponse(waiting)), "HTTP/1.1 200 OK");
+}
+
+TEST_F(HTTPServerTest, APeerThatLeavesIsLoggedAndDropped) {
+    Start();
+    const int fd = Connect();
+    Send(fd, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::shutdown(fd, SHUT_WR);
+    const std::string line = "Connection closed by remote host -- 127.0.0.1";
+    for (int i = 0; i < 500; ++i) {
+        const auto debugs = logger.Debugs();
+        if (std::find(debugs.begin(), debugs.end(), line) != debugs.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto debugs = logger.Debugs();
+    EXPECT_NE(std::find(debugs.begin(), debugs.end(), line), debugs.end());
+    // The server goes on serving.
+    EXPECT_EQ(StatusLine(Ask("GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+}
+
+TEST_F(HTTPServerTest, BusySocketsEndRunOnlyAfterThirtySeconds) {
+    Make();
+    int selects = 0;
+    int succeedAt = -1;
+    server->SetStopWait([](const UnixPlatform::Event& event, TimeInterval) {
+        return UnixPlatform::WaitForSingleEvent(event, TimeInterval(0));
+    });
+    server->SetSelectCall([&](SocketSet& set, TimeInterval) {
+        if (++selects == succeedAt) {
+            set.Select(TimeInterval(0));
+            return;
+        }
+        throw SocketBusyError();
+    });
+    EXPECT_THROW(server->Run(), SocketBusyError);
+    EXPECT_EQ(selects, 302);
+    EXPECT_TRUE(server->Stopping());
+    EXPECT_EQ(logger.Criticals(),
+              std::vector<std::string>{"SocketBusyError persisted for 30 seconds, exiting."});
+    const auto debugs = logger.Debugs();
+    EXPECT_EQ(std::count(debugs.begin(), debugs.end(),
+                         "SocketBusyError encountered, retrying for up to 30 seconds."),
+              1);
+
+    // A pass that gets through starts the count again.
+    logger.Clear();
+    selects = 0;
+    succeedAt = 301;
+    EXPECT_THROW(server->Run(), SocketBusyError);
+    EXPECT_EQ(selects, 301 + 302);
+}
+
+// Over TLS: two requests sealed in one record. The first read takes the first request and part
+// of the second; the rest waits decrypted inside the TLS object, where poll cannot see it.
+TEST_F(HTTPServerTest, TwoRequestsInOneRecordAreBothAnsweredAtOnce) {
+    Make();
+    server->SetSSLContext(
+        MakeSharedSslContext(TestLocation(Testing::TestCAFile("relay-tls-chain", ".pem")),
+                             TestLocation(Testing::TestCAFile("relay-tls", ".key")), true, false));
+    Start();
+    Testing::TlsTestClientOptions options;
+    options.minimumVersion = options.maximumVersion = 0x0303;
+    const int fd = ConnectTo(port);
+    Testing::TlsTestClient client(fd, options);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    Testing::TlsTestClient::Step step;
+    while ((step = client.Handshake()) == Testing::TlsTestClient::Step::Waiting &&
+           Clock::now() < end)
+        Readable(fd, 10);
+    ASSERT_EQ(step, Testing::TlsTestClient::Step::Done);
+
+    auto request = [](const char* path) {
+        std::string text = std::string("GET ") + path + " HTTP/1.1\r\nHost: peer\r\nX-Pad: ";
+        text += std::string(800 - text.size() - 4, 'p') + "\r\n\r\n";
+        return text;
+    };
+    const std::string both = request("/Content1.txt") + request("/missing");
+    ASSERT_EQ(both.size(), 1600u);
+    ASSERT_TRUE(client.SendRaw(client.SealRecord(both)));
+
+    std::string received;
+    const auto answered = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < answered &&
+           received.find("HTTP/1.1 404 Not Found") == std::string::npos) {
+        Readable(fd, 10);
+        client.Read(received);
+    }
+    EXPECT_NE(received.find("HTTP/1.1 200 OK"), std::string::npos);
+    EXPECT_NE(received.find("HTTP/1.1 404 Not Found"), std::string::npos)
+        << "the second request waited";
+}
+
+} // namespace
