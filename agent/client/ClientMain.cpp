@@ -7,6 +7,8 @@
 // be loaded. Anything raised before that stretch or after it reaches ClientMain, which records
 // reason 27.
 #include "agent/client/ClientMain.h"
+#include "agent/client/AgentClientAPIServices.h"
+#include "agent/client/AgentPageRelevanceServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/AgentUIStartup.h"
 #include "agent/client/ClientStartupSeams.h"
@@ -509,8 +511,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // Step 34. The user-interface manager's thread follows the sessions and reads the relay's
     // notifications from here on.
+    InstallAgentPageRelevanceServices();
     UIInit(actionSiteFolder, true, true, run.busyTracker, AgentUIStartupServices());
-    ClientAPIManager::The();
+    ClientAPIManager::The().Start(AgentClientAPIServicesInstance());
     ClientCpuBudget::The().Balance();
 
     // Step 35.

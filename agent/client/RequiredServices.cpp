@@ -23,6 +23,8 @@
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/ui/UIMain.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
+#include "agent/ui/compliance/ClientAPIManager.h"
+#include "agent/ui/pages/PageRelevanceServices.h"
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <utility>
@@ -70,6 +72,8 @@ AgentServiceCheck CheckAgentServices() {
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},
         {"user-interface manager", GetIOMan() != nullptr},
+        {"page relevance services", PageRelevanceServicesInstalled()},
+        {"compliance manager services", ClientAPIManager::The().Thread() != nullptr},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"running action services", RunningActionServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},

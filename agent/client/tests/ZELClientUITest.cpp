@@ -146,4 +146,25 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUITest, ::testing::Values("C.UTF-8", 
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
+// The user interface's start: the program announces itself and receives, first, the
+// initialisation info carrying the translation file of the UI support folder; its answer (a log
+// line of its own) reaches the agent log through the channel.
+TEST_P(ZELClientUITest, ANewUserInterfaceGetsItsSupportFilesAndIsHeard) {
+    const fs::path support = varOpt.Child("ZELClient/__ZELData/__UISupport");
+    fs::create_directories(support);
+    std::ofstream(support / "_brand.xlat", std::ios::binary) << "Hello=Bonjour\n";
+    ApplySettings({{"_ZELClient_ActionManager_UIArg", "answer:/var/opt/ZELClient/ui.txt"},
+                   {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    ASSERT_TRUE(WaitForLog("Scripted user interface initialised", 120s)) << LogTail();
+    const std::string transcript = ReadFile(varOpt.Child("ZELClient/ui.txt"));
+    const std::size_t first = transcript.find("\n----\n");
+    ASSERT_NE(first, std::string::npos) << transcript;
+    const std::string initialisation = transcript.substr(0, first);
+    EXPECT_NE(initialisation.find("<InitializationInfo>"), std::string::npos) << initialisation;
+    EXPECT_NE(initialisation.find("_brand.xlat"), std::string::npos) << initialisation;
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 } // namespace

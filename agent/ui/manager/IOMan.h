@@ -163,6 +163,9 @@ public:
     static UStringRef<UTF8> GetRestartCmdString(std::uint32_t commandType);
     // The shown part of an action state text: after the first ":" and one blank; "" without one.
     static std::string DisplayedActionState(const std::string& text);
+    // The status a progress message carries: the shown part of the state text (none for an
+    // empty text) and the download counts when one is known.
+    static UIActionStatus StatusOf(const UIActionProgressData& progress);
 
 private:
     void Run();
@@ -172,7 +175,20 @@ private:
     // Sessions and channels (IOManSessions.cpp).
     void RefreshIOChannels(Instant now);
     void InitializeNewIOChannels();
+    // A new channel gets its support files and everything on show; a killed or disabled one
+    // only fixes the deadlines of the requests meant for it (IOManInitialize.cpp).
     void InitializeIOChannel(IOChannel& channel);
+    void SendEverythingOnShow(IOChannel& channel);
+    void FixDeadline(UIActionData& action);
+    void ResendCurrentMessages(IOChannel& channel);
+    // The messages of the programs (IOManInput.cpp); never throws.
+    void Process_Input_Message(const UIMessage& message, Instant now);
+    // False: the rest of the document is not handled.
+    bool HandleActionTaken(const XMLElement& element, IOChannel* channel);
+    void HandleHistoryRange(const XMLElement& element, IOChannel& channel, Instant now);
+    void SendActionProgressState(std::uint64_t id, IOChannel& channel);
+    void SetChildUIActive(bool child);
+    void AlertClient();
     void TryToStartChannel(IOChannel& channel, const SessionInfo& session);
     void PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo& session);
     void LogKillEvent(IOChannel& channel);
@@ -195,6 +211,9 @@ private:
     void RemoveProgress(std::uint64_t id);
     void UpdateActionStateInOfferList(std::uint64_t id, const std::string& state);
     void GetOfferInfo(std::uint64_t id, const std::string& user, bool& newForUser, bool& hidden);
+    static OfferNotification MakeOfferNotification(const UIOfferData& offer, bool newForUser,
+                                                   bool hidden);
+    static ActionRequest MakeActionRequest(const UIActionData& action, const TimeObject& deadline);
     void WriteOfferPage(std::uint64_t id, const std::string& page);
     bool IsDeadlineCandidate(const UIActionData& action) const;
     void FindEarliestDeadline();

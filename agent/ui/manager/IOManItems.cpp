@@ -9,6 +9,7 @@
 #include "agent/net/listener/ITListener.h"
 #include "agent/ui/UIListenConfig.h"
 #include "agent/ui/UISettingData.h"
+#include "agent/ui/manager/IOManDetail.h"
 #include "agent/ui/manager/UIFileNames.h"
 #include "agent/ui/messages/UIDocuments.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-constexpr std::uint32_t cRestartCommand = 28;
-constexpr std::uint32_t cShutdownCommand = 29;
-constexpr std::uint8_t cConstraintShown = 217;
-constexpr std::uint8_t cConstraintNotShown = 4;
+using namespace IOManDetail;
 
 const Instant cNoDeadline(std::numeric_limits<std::int64_t>::max());
 
@@ -45,10 +43,6 @@ const T& As(const UIData& item) {
 
 NullOr<UIText> TextOrNone(const std::string& text) {
     if (text.empty()) return {};
-    return UIText(StdToUTF8Ref(text));
-}
-
-UIText Text(const std::string& text) {
     return UIText(StdToUTF8Ref(text));
 }
 
@@ -325,25 +319,45 @@ void IOMan::ProcessOffer(std::unique_ptr<UIData>& item) {
         bool newForUser = false;
         bool hidden = false;
         GetOfferInfo(offer->offerId, UTF8ToStd(channel->UserName()), newForUser, hidden);
-        OfferNotification notice;
-        notice.id = offer->offerId;
-        notice.title = Text(offer->title);
-        notice.category = Text(offer->category);
-        notice.subactionIds = Text(offer->subActionIds);
-        notice.metaData = Text(offer->metaData);
-        notice.correlationTag = Text(offer->correlationTag);
-        notice.actionStateString = Text(offer->actionState);
-        notice.announce = newForUser && offer->announce;
-        notice.hidden = hidden;
-        notice.isGroup = offer->isGroup;
-        notice.relevant = offer->relevant;
-        notice.beenAccepted = offer->beenAccepted;
-        notice.subactionCount = offer->subActionCount;
-        notice.postActionBehavior = UIText(GetRestartCmdString(offer->postActionCommand));
-        notice.actionIssueDate = offer->issueDate;
+        const OfferNotification notice = MakeOfferNotification(*offer, newForUser, hidden);
         SendToSingleIOChannel(ConvertToXML(notice), channel.Get());
     }
     offers_.push_back(std::move(offer));
+}
+
+OfferNotification IOMan::MakeOfferNotification(const UIOfferData& offer, bool newForUser,
+                                               bool hidden) {
+    OfferNotification notice;
+    notice.id = offer.offerId;
+    notice.title = Text(offer.title);
+    notice.category = Text(offer.category);
+    notice.subactionIds = Text(offer.subActionIds);
+    notice.metaData = Text(offer.metaData);
+    notice.correlationTag = Text(offer.correlationTag);
+    notice.actionStateString = Text(offer.actionState);
+    notice.announce = newForUser && offer.announce;
+    notice.hidden = hidden;
+    notice.isGroup = offer.isGroup;
+    notice.relevant = offer.relevant;
+    notice.beenAccepted = offer.beenAccepted;
+    notice.subactionCount = offer.subActionCount;
+    notice.postActionBehavior = UIText(GetRestartCmdString(offer.postActionCommand));
+    notice.actionIssueDate = offer.issueDate;
+    return notice;
+}
+
+ActionRequest IOMan::MakeActionRequest(const UIActionData& action, const TimeObject& deadline) {
+    const std::uint32_t command = action.includedPostActionCommand != 0
+                                      ? action.includedPostActionCommand
+                                      : action.postActionCommand;
+    return ActionRequest(
+        action.actionId, NullOr<TimeObject>(deadline), StdToUTF8Ref(action.title),
+        StdToUTF8Ref(action.description), action.cancellable, command == cShutdownCommand,
+        command == cRestartCommand, action.includedPostActionCommand != 0,
+        action.postActionCommand != 0 ? action.run : action.deadlineWord != 0, action.requestSave,
+        action.useCannedStrings, TextOrNone(action.preActionMessage),
+        action.preview ? NullOr<UIText>(Text(action.previewText)) : NullOr<UIText>(),
+        TextOrNone(action.sourceActionTitle), NullOr<UIText>(Text(action.metaData)));
 }
 
 void IOMan::GetOfferInfo(std::uint64_t id, const std::string& user, bool& newForUser,
@@ -400,17 +414,7 @@ void IOMan::LocalUIDataeAction(std::unique_ptr<UIActionData> action) {
                                       TimeZone::Local());
     if (Instant(deadline) < earliestDeadline_) earliestDeadline_ = Instant(deadline);
 
-    const std::uint32_t command = action->includedPostActionCommand != 0
-                                      ? action->includedPostActionCommand
-                                      : action->postActionCommand;
-    const ActionRequest request(
-        action->actionId, NullOr<TimeObject>(deadline), StdToUTF8Ref(action->title),
-        StdToUTF8Ref(action->description), action->cancellable, command == cShutdownCommand,
-        command == cRestartCommand, action->includedPostActionCommand != 0,
-        action->postActionCommand != 0 ? action->run : action->deadlineWord != 0,
-        action->requestSave, action->useCannedStrings, TextOrNone(action->preActionMessage),
-        action->preview ? NullOr<UIText>(Text(action->previewText)) : NullOr<UIText>(),
-        TextOrNone(action->sourceActionTitle), NullOr<UIText>(Text(action->metaData)));
+    const ActionRequest request = MakeActionRequest(*action, deadline);
     bool anyDisabled = false;
     const bool sent = SendToIOChannels(ConvertToXML(request), group, remote, anyDisabled);
 
@@ -446,11 +450,7 @@ void IOMan::ProcessMessage(const UIMessageData& item) {
                                                      item.remoteConsoles, environment_.clock()));
 }
 
-namespace {
-
-// The status a progress message carries: the shown part of the state text (none for an empty
-// text; a leading ":" is dropped with the label) and the download counts when one is known.
-UIActionStatus StatusOf(const UIActionProgressData& progress) {
+UIActionStatus IOMan::StatusOf(const UIActionProgressData& progress) {
     UIActionStatus status;
     if (!progress.result.empty())
         status.actionStateString = IOMan::DisplayedActionState(progress.result);
@@ -460,8 +460,6 @@ UIActionStatus StatusOf(const UIActionProgressData& progress) {
     }
     return status;
 }
-
-} // namespace
 
 void IOMan::ProcessProgress(std::unique_ptr<UIData>& item) {
     std::unique_ptr<UIActionProgressData> incoming = Take<UIActionProgressData>(item);

@@ -41,11 +41,11 @@ bool Due(Instant now, Instant since, TimeInterval period) {
     return now < since || !(now - since < period);
 }
 
+} // namespace
+
 void ClosePipeMessage(IOChannel& channel) {
     channel.OutgoingQueue().WriteMessage(UIMessage(channel.Id(), CopiedUString<UTF8>()));
 }
-
-} // namespace
 
 IOChannel* IOMan::FindIOChannel(std::uint32_t sessionId) const {
     for (const IOChannelRef& channel : channels_)
@@ -261,26 +261,11 @@ void IOMan::InitializeNewIOChannels() {
     }
 }
 
-void IOMan::InitializeIOChannel(IOChannel& channel) {
-    channel.SetInitialized();
-}
-
-void IOMan::Process_IThread_To_IOMan(Instant /*now*/) {
+void IOMan::Process_IThread_To_IOMan(Instant now) {
     UIMessageList messages;
     incoming_.ReadMessages(messages);
     for (const UIMessage& message : messages) {
         if (environment_.onIncoming) environment_.onIncoming(message);
-        IOChannel* channel = FindIOChannel(message.id);
-        if (channel == nullptr) continue;
-        try {
-            const std::unique_ptr<XMLElement> root = SimpleXML::ParseXMLToTree(message.text.Ref());
-            ReadUIMessages<UIToClientMessage>(*root, [&](const UIToClientMessage& m) {
-                if (std::holds_alternative<ReadyForData>(m) &&
-                    channel->GetInitializationState() == 0)
-                    channel->SetReadyForData();
-            });
-        } catch (...) {
-            // A message that cannot be read ends its own handling only.
-        }
+        Process_Input_Message(message, now);
     }
 }

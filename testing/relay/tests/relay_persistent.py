@@ -40,6 +40,10 @@ class PersistentTest(support.RelayCase):
             pending += piece
         return pending[:size], pending[size:]
 
+    def ends(self):
+        """The relay's log records of persistent connections that ended, in order."""
+        return [r for r in self.relay.log.records() if r["event"] == "persistent-closed"]
+
     def wait_open(self, count):
         deadline = time.monotonic() + 10
         while self.relay.persistent.count() != count and time.monotonic() < deadline:
@@ -47,6 +51,8 @@ class PersistentTest(support.RelayCase):
         self.assertEqual(self.relay.persistent.count(), count)
 
     def test_the_answer_keeps_the_connection_open_and_carries_heartbeats_and_notices(self):
+        # The relay runs for the whole class: ends that earlier tests logged are not this one's.
+        ended_before = self.ends()
         stream, head, pending = self.open()
         with stream:
             self.assertEqual(head.status, 200)
@@ -75,11 +81,10 @@ class PersistentTest(support.RelayCase):
         # The agent's close ends it, and the end is logged.
         self.wait_open(0)
         deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and not any(
-                r["event"] == "persistent-closed" for r in self.relay.log.records()):
+        while time.monotonic() < deadline and len(self.ends()) == len(ended_before):
             time.sleep(0.02)
-        ends = [r for r in self.relay.log.records() if r["event"] == "persistent-closed"]
-        self.assertEqual(ends[-1]["error"], "closed by the agent")
+        self.assertEqual([r["error"] for r in self.ends()[len(ended_before):]],
+                         ["closed by the agent"])
 
     def test_the_persistent_close_fault_ends_an_open_connection(self):
         stream, head, pending = self.open()

@@ -11,6 +11,10 @@
 //   play:FILE  writes the bytes of FILE as they are and ends
 //   writeto:FILE   writes the description that "record" sends (with its process ID) to FILE,
 //              then sends ReadyForData and echoes
+//   answer:FILE    sends ReadyForData, then appends every document it reads to FILE (each
+//              followed by a line "----"); it answers the initialisation info with a log line
+//              ("UILogMessage" "Scripted user interface initialised") and accepts every offer
+//              announced to it ("ActionTaken" with its ID)
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -19,6 +23,8 @@
 // reader and writer as the agent's.
 #include "agent/ui/messages/UIDocuments.h"
 #include "agent/ui/messages/UIFrames.h"
+#include "agent/ui/messages/UIToClientMessages.h"
+#include "foundation/formats/xml/SAXParser.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -95,6 +101,44 @@ void SendReady() {
     }
 }
 
+// The IDs of the offers announced in `document`.
+std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
+    std::vector<std::uint64_t> ids;
+    try {
+        const std::unique_ptr<XMLElement> root =
+            SimpleXML::ParseXMLToTree(EncodingCast<UStringRef<UTF8>>(document));
+        for (const XMLElement& child : root->Children())
+            if (child.GetName() == U8("OfferAvailable") && child.HasChildElement(U8("ID")))
+                ids.push_back(std::stoull(
+                    std::string(reinterpret_cast<const char*>(
+                                    child.GetChildElement(U8("ID")).GetValue().begin()),
+                                child.GetChildElement(U8("ID")).GetValue().SizeInUnits())));
+    } catch (...) {
+    }
+    return ids;
+}
+
+[[noreturn]] void Answer(const std::string& path) {
+    for (;;) {
+        std::string document;
+        const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
+        if (outcome.fault == UIFrameOutcome::endInLength && outcome.error == 0) Probe();
+        if (outcome) ::_exit(7);
+        std::ofstream(path, std::ios::binary | std::ios::app) << document << "\n----\n";
+        if (document.find("<InitializationInfo>") != std::string::npos) {
+            UILogMessage log;
+            log.message = CopiedUString<UTF8>(U8("Scripted user interface initialised"));
+            Send(ConvertToXML(log).Ref());
+        }
+        for (const std::uint64_t id : AnnouncedOffers(document)) {
+            ActionTaken taken;
+            taken.id = id;
+            taken.isOffer = true;
+            Send(ConvertToXML(taken).Ref());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,5 +185,6 @@ int main(int argc, char** argv) {
         if (std::rename(temporary.c_str(), path.c_str()) != 0) return 9;
     }
     SendReady();
+    if (mode.rfind("answer:", 0) == 0) Answer(mode.substr(7));
     Echo();
 }

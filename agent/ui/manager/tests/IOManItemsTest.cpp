@@ -62,11 +62,13 @@ protected:
         }));
     }
 
-    // The echoed messages other than the markers.
+    // The echoed messages other than the markers and the channel's start-up message.
     std::vector<std::string> Sent() {
         std::vector<std::string> names;
         for (const std::string& name : Echoed())
-            if (name != "StartingDownload" && name != "ReadyForData") names.push_back(name);
+            if (name != "StartingDownload" && name != "ReadyForData" &&
+                name != "InitializationInfo")
+                names.push_back(name);
         return names;
     }
 
