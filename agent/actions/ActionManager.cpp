@@ -4,6 +4,7 @@
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionQueries.h"
 #include "agent/control/log/AgentLog.h"
@@ -31,6 +32,8 @@
 namespace {
 
 constexpr StringOptionId cSelfServiceAppOption = 32;
+// How long StartBlockActionTimer holds actions back.
+const TimeInterval cBlockActionInterval = TimeInterval::Second() * 60;
 
 // Hands `item` to the user-interface manager, which sends it to every user-interface process.
 template <class Item, class Value>
@@ -65,6 +68,9 @@ public:
         return ActionManager::The().GetActionOfInterestIndex(index);
     }
     Site* GetActionSite() override { return ActionManager::The().GetActionSite(); }
+    std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n) override {
+        return ActionManager::The().FindSubActionAdviceListIndex(groupIndex, n);
+    }
     void UpdatePerActionInstantiationState(std::uint64_t id, std::uint16_t count,
                                            std::uint16_t activeCount, const Instant& time,
                                            std::uint16_t line, std::string_view results) override {
@@ -248,6 +254,21 @@ void ActionManager::SetActionRunningTray(bool tray) {
 
 void ActionManager::SetActionRunningTopmost(bool topmost) {
     SendToUI<UIActionRunningTopmost>(topmost);
+}
+
+void ActionManager::SetScanForHighPriorityActions() {
+    relevantActions.Position() = relevantActions.Begin();
+    relevantActions.SavedPosition() = relevantActions.Begin();
+    scanningHighPriority = true;
+}
+
+void ActionManager::StartBlockActionTimer() {
+    blockAction = true;
+    blockActionTimer = Instant::Now() + cBlockActionInterval;
+}
+
+RelevantActionItem* ActionManager::FindRelevantActionInSet(std::uint64_t actionId) {
+    return FindRelevantLeafOrLeader(relevantActions, actionId);
 }
 
 void InstallActionManagerServices() {

@@ -1,16 +1,18 @@
-// ActionManager: the agent's action manager, reached through ActionManager::The(). This first
-// form holds what the rest of the agent asks of it before actions run: the master action site,
-// the evaluation context of action commands, the power history and the settings that reach the
-// power history and the user-interface processes, the completion-dialog settings and the action
-// history, which it opens and purges at start-up. No action is ever active: every question about
-// the running action answers "none", the questions about an action's post-action command, issue
-// date and group members answer "none" too, and the action work does nothing.
+// ActionManager: the agent's action manager, reached through ActionManager::The(). It holds the
+// master action site, the evaluation context of action commands, the power history and the
+// settings that reach the power history and the user-interface processes, the completion-dialog
+// settings and the action history, which it opens and purges at start-up; the relevant-action
+// list with its scan, gather and block state; the restart command, issue date and group members
+// of an action; how a multi-action group moves on as its sub-actions end; and the completion
+// message of an action. No action runs yet: every question about the running action answers
+// "none" and the action work does nothing.
 //
 // The operations that later action work fills in are virtual, so that a test can put its own
 // manager in place (Install) and see which of them the driver calls. Main thread only.
 #pragma once
 
 #include "agent/actions/context/EvaluationContext.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/ui/messages/UIModeWords.h"
@@ -18,17 +20,20 @@
 #include "foundation/core/time/TimeInterval.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 struct ActionData;
+struct InspectorActionData;
 class ActionHistoryIO;
 class AuthenticationHandler;
 class ClientBusyTracker;
 class ClientMeasureLogger;
 class FileLocation;
 class MessageLocation;
+class NotationReference;
 class PowerHistory;
 class Site;
 
@@ -61,16 +66,24 @@ public:
     virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) const { return false; }
 
     // Scan and gather requests.
-    virtual void SetScanForHighPriorityActions() {}
-    virtual void GatherAfterAction() {}
+    // The next walk of the relevant actions starts from the first and takes only high-priority
+    // actions.
+    virtual void SetScanForHighPriorityActions();
+    // A gather brought content that conflicts with the running action: gather again once it
+    // has ended.
+    virtual void GatherAfterAction() { gatherAfterAction = true; }
 
     // The running action and its completion.
     virtual void StopActiveAction(bool /*uninitializing*/) {}
     virtual void ProcessActionCompletion(bool /*completed*/, std::uint64_t /*actionId*/,
                                          std::uint32_t /*adviceIndex*/, Site* /*site*/) {}
-    virtual void UpdateActionState(std::uint32_t /*adviceIndex*/, bool /*relevant*/,
-                                   bool /*thirdFlag*/, bool /*secondFlag*/, bool /*fifth*/,
-                                   bool /*sixth*/) {}
+    // Records the outcome of the action or sub-action at `adviceIndex`: for a group member the
+    // group moves on to its next sub-action (it did not fail, or `advanceAnyway`), or it ends
+    // retriable or aborted (228, with its completion message) unless `leaveGroup`; with
+    // `setFailedFlag` the message's failed flag follows `failed`; with `resample` the action
+    // analyses of the message and of its group are sampled again.
+    virtual void UpdateActionState(std::uint32_t adviceIndex, bool failed, bool advanceAnyway,
+                                   bool setFailedFlag, bool resample, bool leaveGroup);
     // An action's content message was deleted from `site`.
     virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
 
@@ -109,33 +122,44 @@ public:
     // The open action history, or null.
     ActionHistoryIO* GetActionHistory() const { return actionHistory.get(); }
 
-    // The restart or shutdown command type that the action includes (0: none). With `given` 0
-    // the type is returned; otherwise its delay goes to `hasDelay` and `delayOut` and 0 comes back.
-    virtual std::uint32_t IncludedRestartCommand(std::uint32_t /*given*/,
-                                                 const ActionData& /*action*/,
-                                                 std::uint32_t /*delaySeconds*/, bool& /*hasDelay*/,
-                                                 std::uint32_t& /*delayOut*/) const {
-        return 0;
-    }
+    // The restart or shutdown command type that the action's "post-action-shutdown" line asks
+    // for (0: none). With `given` 0 the type is returned and nothing is written; otherwise the
+    // line's delay goes to `hasDelay` and `delayOut` (the given values when it has none) and 0
+    // comes back.
+    virtual std::uint32_t IncludedRestartCommand(std::uint32_t given, const ActionData& action,
+                                                 std::uint32_t delaySeconds, bool& hasDelay,
+                                                 std::uint32_t& delayOut) const;
     // The instant of the action's "action issue date" parameter and `valid` set; without it the
     // zero instant, `valid` as it was.
-    virtual Instant GetActionIssueDate(const ActionData& /*action*/, bool& /*valid*/) const {
-        return Instant();
-    }
+    virtual Instant GetActionIssueDate(const ActionData& action, bool& valid) const;
     // Of the group leader at `groupIndex`: the number of members, their ids in decimal joined by
     // ",", the first member's included restart command type and, when `issueDate` is given, the
-    // first member's issue date found.
-    virtual void GetSubActionIds(std::uint32_t /*groupIndex*/, std::uint32_t& count,
-                                 std::string& ids, std::uint32_t& restartType,
-                                 Instant* /*issueDate*/) const {
-        count = 0;
-        ids.clear();
-        restartType = 0;
-    }
+    // first member's issue date found. Members whose headers cannot be read are counted and named
+    // but give neither.
+    virtual void GetSubActionIds(std::uint32_t groupIndex, std::uint32_t& count, std::string& ids,
+                                 std::uint32_t& restartType, Instant* issueDate) const;
+
+    // ---- Action log, group state and messages: defined in agent/actions/manager/ ----
+    // Shows the completion message of the action's relevant-action item to console users, or
+    // takes it off when the item has no completion title or text; nothing while completion
+    // dialogs are suppressed (ActionMessages.cpp).
+    virtual void SendCompletionMessage(std::uint64_t actionId);
+    // The relevant-action item of a leaf or group leader with that id; null when none is.
+    RelevantActionItem* FindRelevantActionInSet(std::uint64_t actionId);
+    // Blocks taking actions for cBlockActionInterval from now.
+    void StartBlockActionTimer();
+    bool ActionsBlocked(Instant now) const { return blockAction && now < blockActionTimer; }
+    bool ScanningHighPriority() const { return scanningHighPriority; }
+    bool GatherAfterActionRequested() const { return gatherAfterAction; }
+    void ClearGatherAfterAction() { gatherAfterAction = false; }
+    // Reads the headers of the action part of the message at `index` into `data` (only the first
+    // "activate-when" is evaluated); false when the message is no action or cannot be read.
+    virtual bool ReadActionHeaders(std::uint32_t index, ActionData& data) const;
+    // ---- end of the action log, group state and messages block ----
 
     // Pending creations and deletions of actions since the count was last reset.
-    virtual std::uint32_t CreateDeleteCount() const { return 0; }
-    virtual void ResetCreateDeleteCount() {}
+    virtual std::uint32_t CreateDeleteCount() const { return createDeleteCount; }
+    virtual void ResetCreateDeleteCount() { createDeleteCount = 0; }
 
     // The advice indices [first, end) were removed; later indices move down by its length. The
     // relevant actions in the range leave the list (each user-interface process is told to drop
@@ -207,6 +231,25 @@ public:
     void SetCanDisplayOffers(bool can) { canDisplayOffers = can; }
     bool CanDisplayOffers() const { return canDisplayOffers; }
 
+    // ---- Downloads, action files and inspector data: defined in agent/actions/manager/ ----
+    // Puts the action in the download-pending list (ActionDownloads.cpp) unless it is there:
+    // it waits `retry` before it asks again, unless the relay's pings let it through first.
+    virtual void AddToDownloadPendingList(std::uint64_t actionId, const TimeInterval& retry,
+                                          const std::list<RelevantDownloadItem>& items,
+                                          DownloadManager::Status status);
+    // The action data that inspectors read (ActionInspectorData.cpp): the running action, the
+    // action being evaluated, any action by id. False when there is none.
+    virtual bool GetActiveActionData(InspectorActionData* data);
+    virtual bool GetCurrentActionData(InspectorActionData* data);
+    virtual bool GetActionDataById(std::uint64_t id, InspectorActionData* data, void (*progress)());
+    // The advice index of sub-action number `n` (from 0) of the group led by `groupIndex`; the
+    // advice-list count when there is none. Entries outside the leader's byte range end the walk.
+    std::uint32_t FindSubActionAdviceListIndex(std::uint32_t groupIndex, std::uint16_t n);
+    // Fills `data` from the action's notation at advice index `index`.
+    void CopyInspectorActionData(InspectorActionData& data, NotationReference& notation,
+                                 std::uint32_t index);
+    // ---- end of agent/actions/manager/ block ----
+
 private:
     RelevantActionList relevantActions;
     Site* actionSite = nullptr;
@@ -216,6 +259,11 @@ private:
     bool suppressCompletionDialog = false;
     std::uint32_t completionDialogTimeoutSeconds = 0;
     bool canDisplayOffers = true;
+    bool scanningHighPriority = true;
+    bool gatherAfterAction = false;
+    bool blockAction = false;
+    Instant blockActionTimer;
+    std::uint32_t createDeleteCount = 0;
     bool nonTimerTrigger = false;
 };
 

@@ -11,10 +11,10 @@
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/SignedActionFile.h"
 #include "agent/actions/inspection/ActionTarnelServices.h"
+#include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/actions/relayqueries/RelayQuestions.h"
 #include "agent/actions/running/AgentRunningActionServices.h"
-#include "agent/actions/script/ActionLogServices.h"
 #include "agent/clientauth/ClientCertificateAuthentication.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
@@ -764,8 +764,8 @@ void InstallControlServices() {
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
-    // Echo lines name their commands' keywords.
-    static ActionLogServices logServices;
+    // Echo lines name their commands' keywords and their actions' ids.
+    static ActionManagerLogServices logServices;
     Log::SetServices(&logServices);
     RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
     // The debug lines of the layers below the log (site loads and gathers, the content timers,

@@ -17,12 +17,18 @@ struct ActionData {
     std::uint64_t bodyEnd = 0;
     // The script's content type.
     MIMEType contentType{MIMEType::unrecognisedMajor};
+    // The evaluation's verdict: up to 200 an action constraint, above 200 a system constraint;
+    // and whether the action may not run now.
+    std::uint8_t constraintCode = 0;
+    bool constrained = false;
     // How many "activate-when" fields were evaluated (at most 200), and whether one held.
     std::uint8_t activateWhenCount = 0;
     bool activated = false;
     // "site-context" and "dravin-context" (the decimal id of the content the action came from).
     std::string siteContext;
     std::string contentContext;
+    // The folder name of the action's site (from "site-context"), where its downloads are kept.
+    std::string siteName;
     // "trivial-action" is 1.
     bool trivial = false;
     // "action-parameter" fields, in the order given.
@@ -55,4 +61,9 @@ struct ActionData {
     std::uint32_t postActionUIShutdownPostponeSeconds = 0;
     // "offer-announce" is 1 (from the group headers).
     bool offerAnnounce = false;
+    // The three user-interface flags of the action, and whether its text gave them.
+    bool uiFlagsGiven = false;
+    bool uiFlag1 = false;
+    bool uiFlag2 = false;
+    bool uiFlag3 = false;
 };

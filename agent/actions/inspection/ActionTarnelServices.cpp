@@ -1,6 +1,8 @@
-// The agent's inspector context over the banned prefetch plug-ins and the pending restarts.
+// The agent's inspector context over the banned prefetch plug-ins, the pending restarts and the
+// action manager's action data.
 #include "agent/actions/inspection/ActionTarnelServices.h"
 
+#include "agent/actions/ActionManager.h"
 #include "agent/actions/PluginBlackList.h"
 #include "agent/actions/restarts/PendingRestarts.h"
 
@@ -8,6 +10,19 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+bool ActionTarnelServices::GetCurrentActionData(InspectorActionData& data) {
+    return ActionManager::The().GetActiveActionData(&data);
+}
+
+bool ActionTarnelServices::GetEvaluatedActionData(InspectorActionData& data) {
+    return ActionManager::The().GetCurrentActionData(&data);
+}
+
+bool ActionTarnelServices::GetActionDataById(std::uint64_t id, InspectorActionData& data,
+                                             void (*progress)()) {
+    return ActionManager::The().GetActionDataById(id, &data, progress);
+}
 
 void ActionTarnelServices::GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) {
     ::GetBlackListedPlugins(plugins);

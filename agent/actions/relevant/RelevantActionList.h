@@ -84,6 +84,7 @@ public:
     const Items& Entries() const { return items_; }
     Items::iterator& Position() { return position_; }
     Items::iterator& SavedPosition() { return savedPosition_; }
+    Items::iterator Begin() { return items_.begin(); }
 
 private:
     bool Stopped() const { return stop_ && stop_(); }

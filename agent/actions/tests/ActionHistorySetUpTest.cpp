@@ -239,13 +239,14 @@ TEST_P(ActionHistorySetUpTest, PreCachedDownloadsOfActionsNoLongerRelevantAreDel
     }
 }
 
-TEST(ActionManagerOffers, PostActionCommandsIssueDatesAndGroupsAnswerNone) {
+TEST(ActionManagerOffers,
+     PostActionCommandsAndIssueDatesComeFromTheActionAndAnUnknownGroupHasNone) {
     const ActionManager manager;
     ActionData action;
     action.postActionShutdown = "restart";
     bool hasDelay = false;
     std::uint32_t delay = 7;
-    EXPECT_EQ(manager.IncludedRestartCommand(0, action, 0, hasDelay, delay), 0u);
+    EXPECT_EQ(manager.IncludedRestartCommand(0, action, 0, hasDelay, delay), 28u);
     EXPECT_FALSE(hasDelay);
     EXPECT_EQ(delay, 7u);
     bool valid = false;

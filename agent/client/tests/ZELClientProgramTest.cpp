@@ -937,4 +937,64 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAgentStateTest, ::testing::Values("C.
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
+// A content file that holds actions comes signed around its digest: the agent gathers it and
+// evaluates its messages as those of any content file, also when the file was changed after
+// signing (the list describes the changed file; only the action's own check refuses it).
+class ZELClientSignedActionFileTest : public ZELClientAgentStateTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)"
+            R"({"id": 41, "subject": "Plain", "relevance": "true"},)"
+            R"({"id": 42, "subject": "Never", "relevance": "false"},)"
+            R"({"id": 43, "subject": "Act", "relevance": "true", "action": {"script": "x"}}]}]}]}])";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content)};
+        for (const std::string& argument : ExtraArguments())
+            options.makeArguments.push_back(argument);
+        return options;
+    }
+    virtual std::vector<std::string> ExtraArguments() { return {}; }
+
+    void ExpectTheMessagesEvaluated() {
+        ApplySettings();
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        const std::string actions =
+            relay->DeploymentFolder() + "/sites/actionsite/1/files/Actions.zqv";
+        EXPECT_EQ(
+            ReadFile(actions).rfind("MIME-Version: 1.0\r\nContent-Type: multipart/signed;", 0), 0u);
+        EXPECT_TRUE(WaitUntil([&] { return LatestRelevant().count(41) == 1; }, 240s))
+            << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+        EXPECT_EQ(LatestRelevant().count(42), 0u);
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+};
+
+TEST_P(ZELClientSignedActionFileTest, TheSignedFileIsGatheredAndEvaluated) {
+    ExpectTheMessagesEvaluated();
+}
+
+class ZELClientTamperedActionFileTest : public ZELClientSignedActionFileTest {
+protected:
+    std::vector<std::string> ExtraArguments() override {
+        return {"--fault", "tampered-action@actionsite/1"};
+    }
+};
+
+TEST_P(ZELClientTamperedActionFileTest, TheTamperedFileIsStillGathered) {
+    ExpectTheMessagesEvaluated();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientSignedActionFileTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientTamperedActionFileTest, ::testing::Values("C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("CUTF8");
+                         });
+
 } // namespace

@@ -192,7 +192,7 @@ std::string AgentLogServices::HostName() {
 bool AgentLogServices::CommandName(int, std::string&) {
     return false;
 }
-void AgentLogServices::ActionIds(std::uint32_t index, std::uint32_t& action, std::uint32_t& group,
+void AgentLogServices::ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,
                                  bool& inGroup) {
     action = index;
     group = 0;
@@ -408,7 +408,7 @@ void Log::LogEcho(std::string_view prefix, std::string_view command, std::uint32
     line += name + " ";
     if (state != 1) line += Text(command) + " ";
     if (index != cNoAction) {
-        std::uint32_t action = 0, group = 0;
+        std::uint64_t action = 0, group = 0;
         bool inGroup = false;
         services->ActionIds(index, action, group, inGroup);
         line += inGroup

@@ -49,7 +49,7 @@ public:
     virtual const LogSiteView* ActionSite() { return nullptr; }
     // The message ids of the running action `index`: its own and, for a sub-action of a group,
     // the group leader's (`inGroup` true).
-    virtual void ActionIds(std::uint32_t index, std::uint32_t& action, std::uint32_t& group,
+    virtual void ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,
                            bool& inGroup);
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/io/cryptoseam/AutoX509.h"
 #include "foundation/text/strings/CopiedUString.h"
 
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ public:
 
     // The running action's data; false when no action is active.
     virtual bool GetCurrentActionData(InspectorActionData&) { return false; }
+    // The data of the action whose relevance is being evaluated (also while its companion
+    // analysis is), and of any action by id; false when there is none. `progress` (may be null)
+    // is called now and then during a long search.
+    virtual bool GetEvaluatedActionData(InspectorActionData&) { return false; }
+    virtual bool GetActionDataById(std::uint64_t /*id*/, InspectorActionData&,
+                                   void (* /*progress*/)()) {
+        return false;
+    }
     // The content message whose retrieved properties are being evaluated; false when none.
     virtual bool GetCurrentAnalysisProperties(InspectorDravinData*) { return false; }
     // The process table's answer whether a trickle program runs.

@@ -44,6 +44,8 @@ enum class IOChannelStatusCode : std::uint32_t {
     documentNotWritten = 35,
     // The user-interface program does not match the agent's version.
     versionMismatch = 37,
+    // The system has no user interface to start.
+    noUserInterface = 38,
 };
 
 struct IOChannelStatus {

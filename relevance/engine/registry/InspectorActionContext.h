@@ -9,14 +9,60 @@
 #include "relevance/engine/registry/InspectorContext.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 
-#include <cstdint>
+#include "foundation/core/time/Instant.h"
 
-// The current action's data that inspectors read.
+#include <cstdint>
+#include <string>
+
+// The data of one action that inspectors read, filled from the action's stored state and from
+// the running action.
 struct InspectorActionData {
+    // The leading content-object part: the site of the action's message, as the caller set it.
+    const void* site = nullptr;
+    // The message is relevant (for some group leaders: cleared).
+    bool pending = false;
+    std::uint64_t id = 0;
+    std::uint32_t index = 0;
+    std::uint32_t headerSize = 0;
+    const char* headerBuffer = nullptr;
+    bool headersUnavailable = false;
+    // The zero instant is "never".
+    Instant dateTrue;
+    Instant dateFalse;
+    bool groupMember = false;
+    bool groupLeader = false;
+    bool offer = false;
+    bool pendingRestart = false;
+    bool pendingLogin = false;
+    bool constrained = false;
+    bool offerAccepted = false;
+    std::uint8_t statusCode = 0;
+    std::uint8_t persistentConstraint = 0;
+    std::uint16_t firstActiveCount = 0;
+    std::uint16_t activeCount = 0;
+    std::uint16_t activeLineNumber = 0;
+    Instant activeStartTime;
+    std::uint16_t lastActiveLineNumber = 0;
+    Instant lastActiveTime;
+    Instant lastChangeTime;
+    bool waitingForDownload = false;
+    // The group's current sub-action (the leader's own id when none; 0 outside a group leader).
+    std::uint64_t subActionId = 0;
+    // Zero-based; 0xFFFFFFFF when none.
+    std::uint32_t subActionNumber = 0xFFFFFFFF;
+    bool active = false;
+    // The content object from which the running action originates.
+    std::uint64_t originId = 0;
+    std::int32_t exitCode = 0;
+    bool exitCodeValid = false;
     // Set while the running action substitutes relevance into text that one of its commands
-    // writes to a file, so that such text is made in the local character set; 0 otherwise and
+    // appends to a file, so that such text is made in the local character set; 0 otherwise and
     // when no action is active.
     std::uint8_t localEncoding = 0;
+    // Group leaders only.
+    bool groupFailed = false;
+    // Looks up a parameter of the running action.
+    bool (*parameterLookup)(const std::string& name, std::string& value) = nullptr;
 };
 
 // There is no current inspector context, or it is not an action context.

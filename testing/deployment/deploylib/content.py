@@ -28,7 +28,9 @@ lists all its files. A FILE has a "name" (one path component) and one of:
               instead of a body: a multipart/related body of the text/plain description and
               the action part; its own "headers" are the group headers. "group": [messages]
               makes a multipart/digest leader whose parts are its sub-action messages.
-Every version of the action site also holds "ActionSiteEpoch.txt" (the deployment's epoch date),
+A content file that holds an action part is signed (multipart/signed around the digest) by the
+signer of its version's file list, unless that list is unsigned. Every version of the action site
+also holds "ActionSiteEpoch.txt" (the deployment's epoch date),
 unless the content gives one. With `--offer` the action site's last version also holds
 "ZELOffer.zqv", one self-service offer (see offer_file)."""
 
@@ -366,6 +368,20 @@ def offer_file():
                f'multipart/related; type="{ACTION_PART_TYPE}"; boundary="{boundary}"')]
     message = mime.entity(fields, mime.multipart_body([part], boundary) + mime.CRLF)
     return message_file_of_entities([message])
+
+
+def holds_actions(data):
+    """Whether the content file holds an action part."""
+    return isinstance(data, bytes) and ACTION_PART_TYPE.encode("ascii") in data
+
+
+def first_script_letter(document):
+    """The offset of the first letter of the first action script in the document."""
+    at = document.index(SCRIPT_TYPE.encode("ascii"))
+    at = document.index(mime.CRLF + mime.CRLF, at) + 4
+    while not document[at:at + 1].isalpha():
+        at += 1
+    return at
 
 
 def message_file_of_entities(messages):

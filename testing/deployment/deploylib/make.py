@@ -85,6 +85,9 @@ VERSION_FAULTS = {
     "dotdot-name": 'the list gains an entry named "../Outside.txt"',
     "absolute-name": 'the list gains an entry named "/abs/Outside.txt"',
     "subfolder-name": 'the list gains an entry named "sub/Outside.txt"',
+    "tampered-action": "a script byte of each content file holding actions is changed after "
+                       "signing (its length kept; the list and archives hold the changed file)",
+    "foreign-action": "the content files holding actions are signed by the foreign owner",
 }
 FAULT_ENTRY_NAMES = {"archive-dotdot": b"x/../../etc/f", "archive-nul": b"evil\x00name.txt"}
 # Entries the list gains whose names are not plain file names; "{file}" is the fault's file.
@@ -335,6 +338,7 @@ class Builder:
         return description
 
     def version(self, site, number, files, modified):
+        files = {name: self.action_file(site, number, data) for name, data in files.items()}
         prefix = f"sites/{site.tag}/{number}"
         files_path = f"/{prefix}/files/"
         extra = [(name, dates.version_date(number), b"not a site file" + mime.CRLF)
@@ -375,6 +379,22 @@ class Builder:
                    f"/{prefix}/list")
         return {"list": f"{prefix}/list", "fullsite": f"/{prefix}/fullsite",
                 "fullsite_size": len(full), "files": files_path, "diffs": diffs}
+
+    def action_file(self, site, number, data):
+        """A content file holding actions, signed by the signer of the version's list (unsigned
+        when the list is); other files as they stand."""
+        if not content.holds_actions(data):
+            return data
+        signing = site.signer_of(number)
+        role, extra = content.signer_role(signing.signer), signing.extra
+        if self.fault("foreign-action", site.tag, number):
+            role, extra = "foreign-owner", []
+        if role is None:
+            return data
+        signed = mime.signed_message(data, mime.Signer.of(self.authority, role, extra))
+        if self.fault("tampered-action", site.tag, number):
+            signed = mime.alter(signed, content.first_script_letter(signed))
+        return signed
 
     def break_entries(self, site, number, names, entries):
         """Applies the SIZE and HASHINFO faults to the first file's entry."""

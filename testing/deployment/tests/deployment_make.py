@@ -285,8 +285,14 @@ class OfferTest(DeploymentCase):
         _, first = list_entries(read(self.path("sites/actionsite/1/list")))
         self.assertNotIn("ZELOffer.zqv", [urllib.parse.unquote(e["UTF8NAME"]) for e in first])
 
-        digest_fields, digest = support.parse_entity(self.site_file("actionsite", 2,
-                                                                    "ZELOffer.zqv"))
+        signed = self.site_file("actionsite", 2, "ZELOffer.zqv")
+        self.assertTrue(signed.startswith(b"MIME-Version: 1.0\r\nContent-Type: multipart/signed;"))
+        self.assertEqual(verify(self.path("sites/actionsite/2/files/ZELOffer.zqv"),
+                                self.root).returncode, 0)
+        # Files without actions stay as they were.
+        self.assertTrue(self.site_file("actionsite", 2, "ZELTest.zqv").startswith(
+            b"Content-Type: multipart/digest;"))
+        digest_fields, digest = support.parse_entity(support.split_signed(signed)[0])
         messages = support.parts(digest, support.field(digest_fields, "content-type"))
         self.assertEqual(len(messages), 1)
         fields, body = support.parse_entity(messages[0][2:])
@@ -352,6 +358,32 @@ class FaultsTest(support.Folder):
                 self.assertIn(subject, certificates)
                 if fault == "operator-masthead":
                     self.assertEqual(certificates.count(b"subject="), 3)
+
+    def test_action_faults_break_only_the_action_files_signature(self):
+        root = os.path.join(support.ca_folder(), "root.pem")
+        plain, _ = self.make("--offer")
+        genuine = read(os.path.join(plain, "sites/actionsite/2/files/ZELOffer.zqv"))
+        for fault in ("tampered-action", "foreign-action"):
+            with self.subTest(fault=fault):
+                out, manifest = self.make("--offer", "--fault", fault)
+                self.assertEqual(manifest["faults"][0]["kind"], fault)
+                path = os.path.join(out, "sites/actionsite/2/files/ZELOffer.zqv")
+                data = read(path)
+                self.assertNotEqual(verify(path, root).returncode, 0)
+                if fault == "tampered-action":
+                    self.assertEqual(len(data), len(genuine))
+                # The list describes the file as served, so that only its own signature fails.
+                _, entries = list_entries(read(os.path.join(out, "sites/actionsite/2/list")))
+                entry = next(e for e in entries
+                             if urllib.parse.unquote(e["UTF8NAME"]) == "ZELOffer.zqv")
+                self.assertEqual(entry["HASHINFO"], "sha256," + hashlib.sha256(data).hexdigest())
+                self.assertEqual(int(entry["SIZE"]), len(data))
+                self.assertEqual(verify(os.path.join(out, "sites/actionsite/2/list"),
+                                        root).returncode, 0)
+        tampered, _ = self.make("--offer", "--fault", "tampered-action")
+        script = support.split_signed(read(os.path.join(
+            tampered, "sites/actionsite/2/files/ZELOffer.zqv")))[0]
+        self.assertIn(b"// a self-service offer", script)
 
     def test_the_masthead_signed_through_the_secure_license_registrar(self):
         root = os.path.join(support.ca_folder(), "root.pem")
@@ -518,8 +550,11 @@ class ContentTest(support.Folder):
         with open(path, "w", encoding="utf-8") as stream:
             json.dump(sites, stream)
         out = support.make_deployment(self.folder, "--content", path, port=PORT)
-        fields, body = support.parse_entity(read(os.path.join(
-            out, "sites/actionsite/1/files/Actions.zqv")))
+        signed = read(os.path.join(out, "sites/actionsite/1/files/Actions.zqv"))
+        # A content file holding actions is signed around its digest.
+        self.assertEqual(verify(os.path.join(out, "sites/actionsite/1/files/Actions.zqv"),
+                                os.path.join(support.ca_folder(), "root.pem")).returncode, 0)
+        fields, body = support.parse_entity(support.split_signed(signed)[0])
         digest_type = support.field(fields, "content-type")
         messages = [support.parse_entity(m[2:]) for m in
                     support.parts(body.rstrip(b"\r\n"), digest_type)]

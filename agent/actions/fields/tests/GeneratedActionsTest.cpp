@@ -61,10 +61,10 @@ protected:
     void SetUp() override {
         text = ReadWhole(path);
         ASSERT_FALSE(text.empty());
-        // The file is a digest of messages, each after its delimiter line and an empty line.
-        const std::string boundary = text.substr(text.find("boundary=\"") + 10,
-                                                 text.find('"', text.find("boundary=\"") + 10) -
-                                                     text.find("boundary=\"") - 10);
+        // The file is a digest of messages (signed around it), each after its delimiter line and
+        // an empty line.
+        const std::size_t field = text.find("boundary=\"", text.find("multipart/digest")) + 10;
+        const std::string boundary = text.substr(field, text.find('"', field) - field);
         const std::string delimiter = "\r\n--" + boundary;
         for (std::size_t at = text.find(delimiter); at != std::string::npos;) {
             const std::size_t next = text.find(delimiter, at + delimiter.size());

@@ -2,11 +2,13 @@
 // agent's action subsystems and registration keep them.
 #include "agent/actions/inspection/ActionTarnelServices.h"
 
+#include "agent/actions/ActionManager.h"
 #include "agent/actions/PluginBlackList.h"
 #include "agent/actions/restarts/PendingRestarts.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,38 @@ TEST_P(AgentClientServices, TheClientListsThePlugInsBannedInThisRun) {
     AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("gone"))), U8("slowfetch"));
     AddToBlackList(FileLocation(StdToUTF8Ref(folder.Child("missing"))), U8("stuck"));
     EXPECT_EQ(RelevanceAnswer("banned prefetch plugins of client", &context), "slowfetch; stuck");
+}
+
+// The inspector context's three action lookups reach the action manager that is installed.
+TEST_P(AgentClientServices, TheActionLookupsAskTheActionManager) {
+    struct Answering : ActionManager {
+        bool GetActiveActionData(InspectorActionData* data) override {
+            data->id = 1;
+            return true;
+        }
+        bool GetCurrentActionData(InspectorActionData* data) override {
+            data->id = 2;
+            return true;
+        }
+        bool GetActionDataById(std::uint64_t id, InspectorActionData* data,
+                               void (*progress)()) override {
+            data->id = id + (progress != nullptr ? 100 : 0);
+            return id != 0;
+        }
+    } manager;
+    ActionManager::Install(&manager);
+    InspectorActionData data;
+    TarnelServices& services = TarnelServices::Current();
+    EXPECT_TRUE(services.GetCurrentActionData(data));
+    EXPECT_EQ(data.id, 1u);
+    EXPECT_TRUE(services.GetEvaluatedActionData(data));
+    EXPECT_EQ(data.id, 2u);
+    EXPECT_TRUE(services.GetActionDataById(7, data, [] {}));
+    EXPECT_EQ(data.id, 107u);
+    EXPECT_FALSE(services.GetActionDataById(0, data, nullptr));
+    ActionManager::Install(nullptr);
+    // The agent's own manager: no action runs.
+    EXPECT_FALSE(services.GetCurrentActionData(data));
 }
 
 // The restarts that actions declared, as relevance asks of them: a name in any case, the names in
