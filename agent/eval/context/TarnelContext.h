@@ -102,6 +102,10 @@ public:
 
     // The running action's data; false when no action is active.
     bool GetCurrentActionData(InspectorActionData& data) const override;
+    // The action being evaluated, and any action by id.
+    bool GetEvaluatedActionData(InspectorActionData& data) const override;
+    bool GetActionDataById(std::uint64_t id, InspectorActionData& data,
+                           void (*check)()) const override;
     // The agent's deployment and registration state.
     void GetDeploymentData(InspectorDeploymentData* data) const override;
 };
