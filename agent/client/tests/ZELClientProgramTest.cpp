@@ -835,9 +835,9 @@ TEST_P(ZELClientAgentStateTest, TheReportEncryptionIsWhatTheSenderLastRecorded) 
 
 // The action site's messages ask what the running agent knows of its deployment: its computer
 // id, the server it registered through, the relay's version and whether it authenticates, the
-// selected relay, the masthead's parameters and the action lock, which the deployment's
-// "__LockState" setting sets. The relay answers as version 8.5.594.0, which does not
-// authenticate clients.
+// selected relay, the masthead's parameters, the action lock, which the deployment's
+// "__LockState" setting sets, and the status of an action that is never relevant. The relay answers
+// as version 8.5.594.0, which does not authenticate clients.
 class ZELClientDeploymentStateTest : public ZELClientAgentStateTest {
 protected:
     static constexpr int unlocked = 11;
@@ -857,6 +857,7 @@ protected:
                 {10, "version of registration server = version \"8.5.594.0\""},
                 {12, "tls cipher list of client license = \"HIGH:!ADH:!AECDH:!kDH:!kECDH:!kRSA:"
                      "!PSK:!SRP:!SHA1\""},
+                {13, "status of action 30 = \"Not Relevant\""},
                 lockState == "true" ? Phrase{locked, "locked of action lock state"}
                                     : Phrase{unlocked, "not locked of action lock state"}};
     }
@@ -875,6 +876,9 @@ protected:
                             "{\"id\": " + std::to_string(phrase.id) +
                             ", \"subject\": \"Deployment " + std::to_string(phrase.id) +
                             "\", \"relevance\": \"" + Escaped(phrase.relevance) + "\"}";
+        // An action that is never relevant, asked for by its id.
+        messages += R"(, {"id": 30, "subject": "Never", "relevance": "false", "action": )"
+                    R"({"script": "x"}})";
         const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
                                     R"({"name": "Deployment.zqv", "messages": [)" +
                                     messages + "]}]}]}]";
