@@ -1,6 +1,8 @@
 // The action inspectors over an action interface of the test's own: the three ways to an action,
 // the codes and the properties that apply only to some actions, the status words, the string
 // form, parameters, and results of "action" held until its run counts change.
+#include "agent/sites/content/DravinReader.h"
+#include "relevance/engine/contexts/InspectorDravinContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/InspectorContext.h"
 #include "relevance/tests/RelevanceAnswers.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,8 +29,29 @@ bool FindParameter(const std::string& name, std::string& value) {
     return true;
 }
 
-class ActionContext : public InspectorContext, public InspectorActionContext {
+// The header block of the content message at index 3.
+const std::string headerBlock = "Subject: One\r\nX-Note: a\r\nx-note: b\r\n";
+
+bool HeaderSize(InspectorDravinData* data) {
+    if (data->index != 3) return false;
+    data->headerSize = static_cast<std::uint32_t>(headerBlock.size());
+    return true;
+}
+
+bool HeaderData(InspectorDravinData* data) {
+    std::copy(headerBlock.begin(), headerBlock.end(), data->headerBuffer);
+    return true;
+}
+
+class ActionContext : public InspectorContext,
+                      public InspectorActionContext,
+                      public InspectorDravinContext {
 public:
+    ActionContext() {
+        GetDravinHeaderSize = &HeaderSize;
+        GetDravinHeaderData = &HeaderData;
+        GetDravinHeader = &DRGetDravinHeader;
+    }
     bool GetCurrentActionData(InspectorActionData& data) const override {
         if (!hasRunning) return false;
         data = running;
@@ -198,6 +222,17 @@ TEST_P(ActionAnswers, Parameters) {
     EXPECT_EQ(Answer("parameter \"name\" of action"), "value\xC3\xA9");
     context.hasEvaluated = false;
     EXPECT_EQ(Answer("exists parameter \"name\""), "False");
+}
+
+TEST_P(ActionAnswers, TheHeadersOfTheActionsMessage) {
+    context.evaluated.index = 3;
+    EXPECT_EQ(Answer("names of headers of action"), "Subject; X-Note; x-note");
+    EXPECT_EQ(Answer("values of headers \"x-note\" of action"), "a; b");
+    context.evaluated.index = 4;
+    EXPECT_EQ(Answer("number of headers of action"), "0");
+    context.GetDravinHeader = nullptr;
+    context.evaluated.index = 3;
+    EXPECT_EQ(Answer("names of headers of action"), "evaluate: InspectorDravinContextError");
 }
 
 TEST_P(ActionAnswers, AValueIsASnapshot) {
