@@ -3,8 +3,11 @@
 // form, parameters, and results of "action" held until its run counts change.
 #include "agent/sites/content/DravinReader.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
+#include "relevance/engine/fingerprint/Fingerprinter.h"
+#include "relevance/engine/fingerprint/GlobalDependency.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/InspectorContext.h"
+#include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/tests/RelevanceAnswers.h"
 #include "relevance/types/core/tests/VocabularyChecks.h"
 #include "testing/ScopedLocale.h"
@@ -83,6 +86,23 @@ public:
 
 // A context with the action interface whose operations it does not offer.
 class BareActionContext : public InspectorContext, public InspectorActionContext {};
+
+// The state of the "CurrentAction" dependency as the engine reads it when it checks a
+// fingerprint.
+std::uint32_t CurrentActionState(const InspectorContext* context) {
+    const InspectorContextMaintainer maintainer(context);
+    for (std::uint32_t n = 0; n < GlobalDependencyCount(); ++n) {
+        const GlobalDependencyEntry entry = LookupGlobalDependency(n);
+        if (std::string(reinterpret_cast<const char*>(entry.name.begin()), entry.name.Size()) !=
+            "CurrentAction")
+            continue;
+        Fingerprinter fingerprinter;
+        entry.fingerprint(fingerprinter);
+        return fingerprinter.Sum();
+    }
+    ADD_FAILURE() << "no CurrentAction dependency";
+    return 0;
+}
 
 class ActionAnswers : public testing::TestWithParam<const char*> {
 protected:
@@ -233,6 +253,24 @@ TEST_P(ActionAnswers, TheHeadersOfTheActionsMessage) {
     context.GetDravinHeader = nullptr;
     context.evaluated.index = 3;
     EXPECT_EQ(Answer("names of headers of action"), "evaluate: InspectorDravinContextError");
+}
+
+TEST_P(ActionAnswers, ResultsOfActionHoldUntilItsCountsChange) {
+    context.evaluated.activeCount = 1;
+    const std::uint32_t first = CurrentActionState(&context);
+    context.evaluated.id = 99;
+    context.evaluated.lastActiveLineNumber = 4;
+    EXPECT_EQ(CurrentActionState(&context), first);
+    context.evaluated.activeCount = 2;
+    EXPECT_NE(CurrentActionState(&context), first);
+    const std::uint32_t second = CurrentActionState(&context);
+    context.evaluated.firstActiveCount = 1;
+    EXPECT_NE(CurrentActionState(&context), second);
+    // No current action reads as both counts 0.
+    context.evaluated = InspectorActionData();
+    const std::uint32_t zero = CurrentActionState(&context);
+    context.hasEvaluated = false;
+    EXPECT_EQ(CurrentActionState(&context), zero);
 }
 
 TEST_P(ActionAnswers, AValueIsASnapshot) {
