@@ -1,8 +1,11 @@
 // The action inspectors over an action interface of the test's own: the three ways to an action,
 // the codes and the properties that apply only to some actions, the status words, the string
 // form, parameters, and results of "action" held until its run counts change.
+#include "agent/sites/SiteMap.h"
 #include "agent/sites/content/DravinReader.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
+#include "relevance/engine/contexts/InspectorSiteContext.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -46,11 +50,51 @@ bool HeaderData(InspectorDravinData* data) {
     return true;
 }
 
+const SiteMap& TheSite() {
+    static const SiteMap site(FileLocation(StdToUTF8Ref("/nonexistent/site-a")), U8("site-a"),
+                              U8("http://relay-a/cgi-bin/site-a"),
+                              SiteType(true, 0, U8(""), U8(""), false), 1, Instant(0), Instant(0),
+                              static_cast<ScheduleOption>(0), 1, ManyVersion{1}, 60, 60);
+    return site;
+}
+
+const SiteMap* CurrentSiteMap() {
+    return &TheSite();
+}
+
+// The content list: (id, relevant offer) at indexes 0 to 4, of the one site.
+struct Entry {
+    std::uint64_t id;
+    bool relevantOffer;
+};
+const Entry entries[] = {{21, false}, {22, true}, {23, false}, {24, true}, {25, false}};
+bool evaluatingRelevance = false;
+
+bool Evaluating() {
+    return evaluatingRelevance;
+}
+
+bool FindMessage(const SiteMap* site, InspectorDravinData* data, bool relevantOnly,
+                 bool offersOnly) {
+    if (site != &TheSite() || !relevantOnly || !offersOnly) return false;
+    for (std::uint32_t i = data->index; i < std::size(entries); ++i) {
+        if (!entries[i].relevantOffer) continue;
+        data->index = i;
+        data->id = entries[i].id;
+        return true;
+    }
+    return false;
+}
+
 class ActionContext : public InspectorContext,
                       public InspectorActionContext,
-                      public InspectorDravinContext {
+                      public InspectorDravinContext,
+                      public InspectorSiteContext {
 public:
     ActionContext() {
+        GetCurrentSite = &CurrentSiteMap;
+        GetDravinProperties = &FindMessage;
+        GetEvaluatingDravinRelevance = &Evaluating;
         GetDravinHeaderSize = &HeaderSize;
         GetDravinHeaderData = &HeaderData;
         GetDravinHeader = &DRGetDravinHeader;
@@ -70,6 +114,12 @@ public:
                            void (*check)()) const override {
         ++byIdCalls;
         if (check == nullptr) return false;
+        if (id >= 21 && id <= 25) {
+            data = InspectorActionData();
+            data.id = id;
+            data.offer = true;
+            return true;
+        }
         if (id != byId.id) return false;
         data = byId;
         return true;
@@ -271,6 +321,16 @@ TEST_P(ActionAnswers, ResultsOfActionHoldUntilItsCountsChange) {
     const std::uint32_t zero = CurrentActionState(&context);
     context.hasEvaluated = false;
     EXPECT_EQ(CurrentActionState(&context), zero);
+}
+
+TEST_P(ActionAnswers, TheRelevantOffersOfASite) {
+    evaluatingRelevance = false;
+    EXPECT_EQ(Answer("ids of relevant offer actions of current site"), "22; 24");
+    EXPECT_EQ(Answer("offers of relevant offer actions of current site"), "True; True");
+    evaluatingRelevance = true;
+    EXPECT_EQ(Answer("ids of relevant offer actions of current site"),
+              "evaluate: CannotEvaluateNow");
+    evaluatingRelevance = false;
 }
 
 TEST_P(ActionAnswers, AValueIsASnapshot) {
