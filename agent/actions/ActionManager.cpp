@@ -4,16 +4,19 @@
 #include "agent/actions/ActionManager.h"
 
 #include "agent/actions/MainThreadActionHistoryLogger.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionQueries.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
+#include "agent/sites/Site.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
@@ -128,6 +131,7 @@ void ActionManager::OpenActionHistory(const FileLocation& location, Instant serv
 void ActionManager::RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) {
     relevantActions.RemoveAdviceIndices(first, end, [](const RelevantActionItem& item) {
         WriteToIOMan(std::make_unique<UIRemoveAllData>(item.actionId));
+        VornhiveDownloadCache::The().DeleteActionFromCache(item.actionId);
     });
     OfferManagerServices::Current().RemoveAdviceIndices(first, end);
 }
@@ -277,8 +281,15 @@ void InstallActionManagerServices() {
 }
 
 void ActionManager::LocationRelevant(const MessageLocation& location, bool relevant) {
-    if (!relevant && location.File().Owner().IsActionSite() &&
-        PendingList::RemoveFromList(location.DravinID()))
-        ActionDebugMessage(location.DravinID(), "removed from pending list (no longer relevant)");
+    if (!relevant && location.File().Owner().IsActionSite()) {
+        if (PendingList::RemoveFromList(location.DravinID()))
+            ActionDebugMessage(location.DravinID(),
+                               "removed from pending list (no longer relevant)");
+        VornhiveDownloadCache::The().DeleteActionFromCache(location.DravinID());
+    }
     ReportManager::The().SetReportPending();
+}
+
+void ActionManager::NotifyDeletionAction(std::uint64_t messageId, Site& site) {
+    ClientDownloadManager::The().Cancel(messageId, UTF8ToStd(site.Name()));
 }

@@ -84,8 +84,9 @@ public:
     // analyses of the message and of its group are sampled again.
     virtual void UpdateActionState(std::uint32_t adviceIndex, bool failed, bool advanceAnyway,
                                    bool setFailedFlag, bool resample, bool leaveGroup);
-    // An action's content message was deleted from `site`.
-    virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
+    // An action's content message was deleted from `site`: its download job, in the job folder
+    // named after the site, is cancelled.
+    virtual void NotifyDeletionAction(std::uint64_t messageId, Site& site);
 
     // Downloads of pending actions, kept in the pending download list: the actions whose
     // question found no free job slot are asked again at once; an action leaves the list; the

@@ -11,6 +11,7 @@
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/Site.h"
@@ -124,7 +125,9 @@ DownloadManager::Status AgentConstraintServices::JobStatus(std::uint64_t actionI
                                                        countBeforeRecovery, nonTimerTrigger_);
 }
 
-void AgentConstraintServices::UpdatePeerDownloadStatus(std::uint64_t) {}
+void AgentConstraintServices::UpdatePeerDownloadStatus(std::uint64_t actionId) {
+    VornhiveDownloadCache::The().PeerUpdateDownloadStatus(actionId);
+}
 
 std::uint32_t AgentConstraintServices::ActionStateFlags(const NotationReference& notation) {
     return notation->GetActionState().m_actionFlags;

@@ -29,7 +29,7 @@ public:
     bool DownloadsAvailable(std::uint64_t actionId,
                             const std::list<RelevantDownloadItem>& downloads) override;
     DownloadManager::Status JobStatus(std::uint64_t actionId, const std::string& site) override;
-    // This agent shares no downloads with peers yet: there is nothing to update.
+    // The peer download cache re-announces the files the action downloads itself.
     void UpdatePeerDownloadStatus(std::uint64_t actionId) override;
     std::uint32_t ActionStateFlags(const NotationReference& notation) override;
     std::string SizeLimitMBText() override;

@@ -3,6 +3,7 @@
 #include "agent/actions/relevant/AgentDownloadAvailability.h"
 
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
 
 namespace {
@@ -16,12 +17,12 @@ bool AgentDownloadAvailability::JobOpen() {
     return ClientDownloadManager::The().JobOpen();
 }
 
-bool AgentDownloadAvailability::NeedsPeerProcessing(std::uint64_t) {
-    return false;
+bool AgentDownloadAvailability::NeedsPeerProcessing(std::uint64_t actionId) {
+    return VornhiveDownloadCache::The().NeedsPeerProcessing(actionId);
 }
 
-bool AgentDownloadAvailability::IsPeerRemoveList(std::uint64_t) {
-    return false;
+bool AgentDownloadAvailability::IsPeerRemoveList(std::uint64_t actionId) {
+    return VornhiveDownloadCache::The().IsPeerRemoveList(actionId);
 }
 
 bool AgentDownloadAvailability::AllDownloadsAvailable(

@@ -15,7 +15,7 @@ public:
         : configuration_(configuration) {}
 
     bool JobOpen() override;
-    // This agent shares no downloads with peers yet: no action needs peer processing.
+    // The peer download cache's answers.
     bool NeedsPeerProcessing(std::uint64_t actionId) override;
     bool IsPeerRemoveList(std::uint64_t actionId) override;
     bool AllDownloadsAvailable(std::uint64_t actionId,

@@ -6,6 +6,7 @@
 
 #include "agent/actions/tests/RecordingActionManager.h"
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/content/MessageFile.h"
@@ -14,6 +15,7 @@
 
 #include "agent/actions/context/tests/RecordingEvaluationContext.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
@@ -23,6 +25,7 @@
 #include "agent/ui/UISettingData.h"
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -330,6 +333,41 @@ TEST_F(OwnManager, TheAdviceListFillsAndEmptiesTheRelevantActionList) {
     EXPECT_TRUE(list.Entries().empty());
 }
 
+TEST_F(OwnManager, RemovingAdviceIndicesErasesTheRemovedActionsFromThePeerCache) {
+    VornhiveDownloadCache cache;
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    cache.ConfigurePeerCache(settings);
+    VornhiveDownloadCache::Install(&cache);
+    InstallActionManagerServices();
+    OwnerOfKind owner(true);
+    MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
+    std::vector<std::unique_ptr<MessageLocation>> locations;
+    for (const std::uint32_t index : {10u, 20u}) {
+        locations.push_back(std::make_unique<MessageLocation>(
+            file, 0, MessageLocation::Range{0, 10}, 0, InspectionFingerprint::Opaque(), index));
+        ActionManagerServices::Current().AddRelevantAction(*locations.back(), index, false);
+    }
+    RelevantActionList& list = ActionManager::The().RelevantActions();
+    ASSERT_EQ(list.Entries().size(), 2u);
+    std::map<std::uint32_t, std::uint64_t> ids;
+    for (const RelevantActionItem& item : list.Entries())
+        ids[item.index] = item.actionId;
+    // Distinct ids so that the kept action is told apart from the removed one.
+    ASSERT_NE(ids[10], ids[20]);
+    for (const std::uint32_t index : {10u, 20u}) {
+        cache.AddVornhiveAction(ids[index]);
+        cache.SetActionJobStatus(ids[index], JobPeerDownload);
+    }
+    ASSERT_EQ(cache.GetActionJobStatus(ids[10]), JobPeerDownload);
+
+    ActionManagerServices::Current().RemoveAdviceIndices(10, 15);
+    EXPECT_EQ(cache.GetActionJobStatus(ids[10]), JobUnknown);
+    EXPECT_EQ(cache.GetActionJobStatus(ids[20]), JobPeerDownload);
+    ActionManagerServices::Current().ClearRelevantActionList();
+    VornhiveDownloadCache::Install(nullptr);
+}
+
 // The action site as the sites layer loads it from the site database.
 class ActionManagerSiteTest : public SubscriptionFixture {
 protected:
@@ -372,6 +410,31 @@ TEST_P(ActionManagerSiteTest, HoldsTheActionSiteTheSitesLayerLoaded) {
     manager.SetActionSite(nullptr);
     EXPECT_EQ(manager.GetActionSite(), nullptr);
     EXPECT_FALSE(manager.IsActionSite(loaded));
+}
+
+TEST_P(ActionManagerSiteTest, ADeletedActionLosesItsDownloadJobFolderUnderItsSite) {
+    const FileLocation mastheadFile = SignedMasthead();
+    Masthead masthead;
+    ASSERT_TRUE(ParseMasthead(mastheadFile, masthead, false));
+    Site* site = AddSite(masthead).GetSite(false);
+    ASSERT_NE(site, nullptr);
+    ASSERT_EQ(Text(site->Name()), "actionsite");
+
+    const std::string data = PathOf(StoragePath::GetDataLocation());
+    const FileLocation keptDataLoc = DownloadManager::GetDataLoc();
+    const FileLocation keptStorage = ClientDownloadManager::The().GetStoragePath();
+    DownloadManager::SetDataLoc(StoragePath::GetDataLocation());
+    ClientDownloadManager::The().SetStoragePath(FileLocation(StdToUTF8Ref(data + "/__Download")));
+    std::filesystem::create_directories(data + "/__Download/actionsite/41");
+    std::filesystem::create_directories(data + "/__Download/actionsite/42");
+
+    ActionManager::The().NotifyDeletionAction(41, *site);
+    EXPECT_FALSE(std::filesystem::exists(data + "/__Download/actionsite/41"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/__Download/actionsite/42"));
+
+    // Until now no other test had set them.
+    if (!keptStorage.IsEmpty()) ClientDownloadManager::The().SetStoragePath(keptStorage);
+    if (!keptDataLoc.IsEmpty()) DownloadManager::SetDataLoc(keptDataLoc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ActionManagerSiteTest, testing::Values("C", "C.UTF-8"));

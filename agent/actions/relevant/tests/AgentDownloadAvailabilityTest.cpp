@@ -1,11 +1,12 @@
 // The agent's answers to the pending list's availability questions: downloads named by their hash
 // are not available until the relay's itemized question is asked, without asking anything; the
-// checking interval is the setting's default; no action needs peer processing. Through the
+// checking interval is the setting's default; the peer questions go to the peer cache. Through the
 // pending list's own question, an action whose downloads are not available waits in the list for
 // the setting's interval.
 #include "agent/actions/relevant/AgentDownloadAvailability.h"
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,29 @@ TEST_F(AgentDownloadAvailabilityTest, HashedDownloadsAreNotAvailableYet) {
     DownloadManager::Status status = DownloadManager::ReadyForRequest;
     EXPECT_FALSE(services.AllDownloadsAvailable(7, Hashed(), status));
     EXPECT_EQ(status, DownloadManager::ReadyForRequest);
+    // The agent's own peer cache shares nothing until it is configured: no peer processing,
+    // and the action's pending entries may go.
     EXPECT_FALSE(services.NeedsPeerProcessing(7));
+    EXPECT_TRUE(services.IsPeerRemoveList(7));
+}
+
+TEST_F(AgentDownloadAvailabilityTest, ThePeerQuestionsAreAnsweredByTheInstalledPeerCache) {
+    VornhiveDownloadCache cache;
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    cache.ConfigurePeerCache(settings);
+    VornhiveDownloadCache::Install(&cache);
+    for (const std::uint64_t id : {7u, 8u})
+        cache.AddVornhiveAction(id);
+    cache.SetActionJobStatus(7, JobProcessing);
+    cache.SetActionJobStatus(8, JobPeerDownload);
+    EXPECT_TRUE(services.NeedsPeerProcessing(7));
     EXPECT_FALSE(services.IsPeerRemoveList(7));
+    EXPECT_TRUE(services.NeedsPeerProcessing(8));
+    EXPECT_TRUE(services.IsPeerRemoveList(8));
+    // An action the cache does not know still needs its peer phase.
+    EXPECT_TRUE(services.NeedsPeerProcessing(9));
+    VornhiveDownloadCache::Install(nullptr);
 }
 
 TEST_F(AgentDownloadAvailabilityTest, AnActionWaitsForTheCheckingInterval) {
