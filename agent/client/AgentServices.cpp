@@ -80,8 +80,10 @@
 #include "agent/sites/masthead/EncryptionCertificate.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
+#include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URLInfo.h"
+#include "relevance/engine/contexts/InspectorDeploymentContext.h"
 
 #include "files/storage/StoragePath.h"
 #include <algorithm>
@@ -781,6 +783,21 @@ void InstallTranscodingServices() {
     SetClientTranscoder(&transcoder);
 }
 
+namespace {
+
+// The inspector context's services of the whole agent: the deployment record gains the TLS
+// cipher list, which the HTTPS layer above registration keeps.
+class ClientTarnelServices : public ActionTarnelServices {
+public:
+    void GetDeploymentData(InspectorDeploymentData* data) override {
+        ActionTarnelServices::GetDeploymentData(data);
+        if (data != nullptr)
+            data->tlsCipherList = UTF8ToStd(TLSCipherList::gTLSCipherList.GetCipherList().Ref());
+    }
+};
+
+} // namespace
+
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory) {
     // The agent's one inspector context: the advice list's readers evaluate in it, its timing
     // port paces evaluation and the agent's CPU budget, and the evaluation modes configure it.
@@ -790,7 +807,9 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
 
     AgentEvaluationServices& evaluation = InstallAgentEvaluationServices();
     InstallAgentInspectorContext(evaluation);
-    InstallActionTarnelServices();
+    // The action subsystems' services with the HTTPS layer's cipher list.
+    static ClientTarnelServices services;
+    TarnelServices::Install(&services);
     evaluation.SetCpuBudget(&ClientCpuBudget::The());
     SetProcessTableCpuBudget(&ClientCpuBudget::The());
 

@@ -231,7 +231,7 @@ bool InitialisationServices::RefreshFipsMode(const FileLocation& masthead) {
 }
 
 void InitialisationServices::TransferToRegistration(const Masthead& masthead) {
-    RegistrationManager::The().TransferActionSiteMastheadInformation(masthead.siteSerialNumber);
+    RegistrationManager::The().TransferActionSiteMastheadInformation(masthead, ActionMasthead());
 }
 
 void InitialisationServices::PauseWorkersForNewSettings() {

@@ -186,6 +186,7 @@ void RegistrationManager::DoClientAuth(std::uint64_t computerId, AuthenticationH
     OptionsManager& options = OptionsManager::The();
     ClientAuthentication& authentication = ClientAuthentication::The();
     RegistrationServices& services = Registration();
+    RegistrationState().relayUsingAuthentication = IsAuthenticationCompatible();
     if (IsAuthenticationCompatible()) {
         std::uint64_t id = computerId;
         URL base;

@@ -24,6 +24,7 @@ class AuthenticationHandler;
 class ClientMeasureLogger;
 class ControlManager;
 class FileLocation;
+class Masthead;
 class OptionsManager;
 
 // The agent's version as it registers.
@@ -72,6 +73,8 @@ private:
     std::string computerName_;
 };
 
+struct InspectorDeploymentData;
+
 class RegistrationManager {
 public:
     // The singleton, built on the first call: fixes the start date and the first registration
@@ -96,6 +99,9 @@ public:
     bool UseOldId(bool selectionOpen);
     // Takes the deployment serial number from the action-site masthead.
     void TransferActionSiteMastheadInformation(std::uint32_t siteSerialNumber);
+    // Takes the serial number and the deployment's parameters from the loaded action-site
+    // masthead, with its encryption certificate read from the masthead file `file`.
+    void TransferActionSiteMastheadInformation(const Masthead& masthead, const FileLocation& file);
     // The client-authentication step after a successful registration.
     void DoClientAuth(std::uint64_t computerId, AuthenticationHandler& handler, bool idChanged);
     bool ShouldRefreshCertificate(AuthenticationHandler& handler);
@@ -105,6 +111,10 @@ public:
     // The apparent server date: the last answer's date (or the start date) plus the monotonic
     // time since.
     Instant GetApparentServerDate() const;
+    // Fills the deployment record of the agent's inspector context: the registration and relay
+    // state, the computer id and the action-site masthead's parameters. Never fails; the
+    // download server name stays empty.
+    void GetDeploymentData(InspectorDeploymentData* data) const;
     void SaveLastKnownClockShift(const Instant& serverDate);
     // Applies the answer's "date:"; `expected` is the apparent date before the answer.
     void CorrectTime(RIDezeviHeaderHandler& handler, bool setSystemClock, Instant& expected);

@@ -2,6 +2,8 @@
 // invalidation flag, the deployment serial number and the last versions.
 #pragma once
 
+#include "foundation/formats/hashing/InspectorCertificateData.h"
+
 #include "foundation/core/time/Instant.h"
 
 #include <cstddef>
@@ -17,6 +19,19 @@ struct RegistrationModuleState {
     std::uint32_t deploymentSerialNumber = 0;
     std::string serverVersionString;
     std::string relayVersionString;
+    // Whether the last registration found the server and the relay both able to authenticate
+    // clients; false before any.
+    bool relayUsingAuthentication = false;
+    // The action-site masthead's parameters as the agent last loaded it: its FIPS requirement,
+    // organisation, e-mail address (HTML entities kept), common name and gather URL, and its
+    // report encryption certificate when that loaded.
+    bool fipsRequired = false;
+    std::string organization;
+    std::string emailAddress;
+    std::string commonName;
+    std::string gatherURLPath;
+    bool hasEncryptionCertificate = false;
+    InspectorCertificateData encryptionCertificate;
 };
 
 RegistrationModuleState& RegistrationState();

@@ -2,6 +2,7 @@
 #include "agent/registration/RegistrationTarnelServices.h"
 
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationManager.h"
 
 bool RegistrationTarnelServices::IsAuthenticating() {
     return ClientAuthentication::The().ClientUsingAuthentication();
@@ -13,6 +14,10 @@ bool RegistrationTarnelServices::HasCertificate() {
 
 AutoX509 RegistrationTarnelServices::AuthenticationCertificate() {
     return ClientAuthentication::The().GetAuthenticationCertificate();
+}
+
+void RegistrationTarnelServices::GetDeploymentData(InspectorDeploymentData* data) {
+    RegistrationManager::The().GetDeploymentData(data);
 }
 
 void InstallRegistrationTarnelServices() {

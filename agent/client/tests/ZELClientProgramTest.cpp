@@ -831,6 +831,111 @@ TEST_P(ZELClientAgentStateTest, TheReportEncryptionIsWhatTheSenderLastRecorded) 
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 }
 
+// ---- The deployment and the relay in relevance ----
+
+// The action site's messages ask what the running agent knows of its deployment: its computer
+// id, the server it registered through, the relay's version and whether it authenticates, the
+// selected relay, the masthead's parameters, the action lock, which the deployment's
+// "__LockState" setting sets, and the status of an action that is never relevant. The relay answers
+// as version 8.5.594.0, which does not authenticate clients.
+class ZELClientDeploymentStateTest : public ZELClientAgentStateTest {
+protected:
+    static constexpr int unlocked = 11;
+    static constexpr int locked = 22;
+
+    std::vector<Phrase> Holding() const {
+        return {{1, "computer id = 12345"},
+                {2, "name of registration server = (\"127.0.0.1:\" & port number of selected "
+                    "server as string)"},
+                {3, "version of current relay = version \"8.5.594.0\""},
+                {4, "not authenticating of current relay"},
+                {5, "exists selected server"},
+                {6, "organization of client license = \"ZEL Test Organization\""},
+                {7, "effective signature hash algorithm of client license = \"sha256\""},
+                {8, "exists apparent registration server time"},
+                {9, "exists last relay select time"},
+                {10, "version of registration server = version \"8.5.594.0\""},
+                {12, "tls cipher list of client license = \"HIGH:!ADH:!AECDH:!kDH:!kECDH:!kRSA:"
+                     "!PSK:!SRP:!SHA1\""},
+                {13, "status of action 30 = \"Not Relevant\""},
+                lockState == "true" ? Phrase{locked, "locked of action lock state"}
+                                    : Phrase{unlocked, "not locked of action lock state"}};
+    }
+    std::vector<Phrase> NotHolding() const {
+        return {{20, "computer id = 0"},
+                {21, "authenticating of current relay"},
+                lockState == "true" ? Phrase{unlocked, "not locked of action lock state"}
+                                    : Phrase{locked, "locked of action lock state"}};
+    }
+
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        std::string messages;
+        for (const std::vector<Phrase>& phrases : {Holding(), NotHolding()})
+            for (const Phrase& phrase : phrases)
+                messages += std::string(messages.empty() ? "" : ", ") +
+                            "{\"id\": " + std::to_string(phrase.id) +
+                            ", \"subject\": \"Deployment " + std::to_string(phrase.id) +
+                            "\", \"relevance\": \"" + Escaped(phrase.relevance) + "\"}";
+        // An action that is never relevant, asked for by its id.
+        messages += R"(, {"id": 30, "subject": "Never", "relevance": "false", "action": )"
+                    R"({"script": "x"}})";
+        const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
+                                    R"({"name": "Deployment.zqv", "messages": [)" +
+                                    messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content), "--setting",
+                                 "__LockState=" + lockState};
+        return options;
+    }
+
+    static std::string Escaped(const std::string& text) {
+        std::string escaped;
+        for (const char c : text) {
+            if (c == '"') escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    }
+
+    void ExpectTheDeploymentPhrases() {
+        ApplySettings();
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        std::set<int> expected;
+        for (const Phrase& phrase : Holding())
+            expected.insert(phrase.id);
+        EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
+            << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+
+    std::string lockState = "false";
+};
+
+TEST_P(ZELClientDeploymentStateTest, TheRunningAgentKnowsItsDeploymentAndRelay) {
+    ExpectTheDeploymentPhrases();
+}
+
+class ZELClientLockedDeploymentTest : public ZELClientDeploymentStateTest {
+protected:
+    ZELClientLockedDeploymentTest() { lockState = "true"; }
+};
+
+TEST_P(ZELClientLockedDeploymentTest, ALockStateOfTrueLocksTheAgent) {
+    ExpectTheDeploymentPhrases();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeploymentStateTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientLockedDeploymentTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAgentStateTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";

@@ -1,7 +1,11 @@
-// The action lock's texts: the client setting that holds the lock and the values that lock it
-// without end and unlock it (any other value is the time the lock ends).
+// The action lock's words (ActionVocabulary.h) as byte views, for the readers and writers of the
+// options and the action scripts that handle their texts as std::string_view.
 #pragma once
 
-constexpr const char* cActionLockSettingName = "__LockState";
-constexpr const char* cActionLockIndefiniteValue = "true";
-constexpr const char* cActionLockUnlockedValue = "false";
+#include "relevance/inspectors/actions/ActionVocabulary.h"
+
+#include <string_view>
+
+inline std::string_view LockWord(const UStringRef<UTF8>& word) {
+    return std::string_view(reinterpret_cast<const char*>(word.begin()), word.SizeInUnits());
+}

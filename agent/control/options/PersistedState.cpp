@@ -35,16 +35,12 @@ namespace {
 constexpr std::int64_t cMicrosecondsPerSecond = 1000000;
 constexpr StringOptionId cActionLockOption = 25;
 constexpr std::size_t cLongestActionLockValue = 63;
-constexpr const char* cActionLockOnString = "on";
-constexpr const char* cActionLockOffString = "off";
-constexpr const char* cActionLockNobodyString = "nobody";
-constexpr const char* cActionLockClientString = "client";
-constexpr const char* cActionLockConsoleString = "console";
 constexpr Instant cLockedIndefinitely = Instant(0);
 constexpr Instant cUnlocked = Instant(1);
 
-bool SameWithoutCase(std::string_view a, const char* b) {
-    return a.size() == std::char_traits<char>::length(b) && strncasecmp(a.data(), b, a.size()) == 0;
+bool SameWithoutCase(std::string_view a, const UStringRef<UTF8>& word) {
+    const std::string_view b = LockWord(word);
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 Instant SecondsSince1970(std::uint64_t seconds) {
@@ -444,9 +440,9 @@ void OptionsManager::SetActionLockController(std::string_view controller) {
         m_actionLockController = Console;
     else {
         m_actionLockController = Nobody;
-        text = cActionLockNobodyString;
+        text = LockWord(cActionLockNobodyString);
     }
-    global.SetString("ActionLockController", text);
+    global.SetString(LockWord(cActionLockControllerValueName), text);
 }
 
 void OptionsManager::SetActionLockOmitSite(std::string_view site) {
@@ -461,14 +457,14 @@ bool OptionsManager::GetActionLockOmitSite(std::string_view site) const {
 bool OptionsManager::SetActionLockExpireDate(const Instant& expire, const Instant& effective) {
     std::string text;
     if (expire == cLockedIndefinitely)
-        text = cActionLockIndefiniteValue;
+        text = LockWord(cActionLockIndefiniteValue);
     else if (expire == cUnlocked)
-        text = cActionLockUnlockedValue;
+        text = LockWord(cActionLockUnlockedValue);
     else {
         const auto utc = TimeToText(expire, TimeZone());
         text = utc.CString();
     }
-    return values.SetClientSetting(cActionLockSettingName, text, effective);
+    return values.SetClientSetting(LockWord(cActionLockSettingName), text, effective);
 }
 
 bool OptionsManager::GetActionLockExpireDate(Instant& out) {
@@ -505,9 +501,9 @@ void OptionsManager::SetActionLockInitial(const Instant& now) {
 void OptionsManager::TransferOldActionLock() {
     Instant existing;
     if (GetActionLockExpireDate(existing)) return;
-    const auto expire = global.GetUInt64("ActionLockExpire");
+    const auto expire = global.GetUInt64(LockWord(cActionLockExpireValueName));
     if (!expire) return;
-    const auto effective = global.GetUInt64("ActionLockEffective");
+    const auto effective = global.GetUInt64(LockWord(cActionLockEffectiveValueName));
     SetActionLockExpireDate(Instant(static_cast<std::int64_t>(*expire)),
                             Instant(static_cast<std::int64_t>(effective.value_or(0))));
 }

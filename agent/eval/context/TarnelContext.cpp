@@ -187,6 +187,19 @@ bool TarnelContext::GetCurrentActionData(InspectorActionData& data) const {
     return TarnelServices::Current().GetCurrentActionData(data);
 }
 
+bool TarnelContext::GetEvaluatedActionData(InspectorActionData& data) const {
+    return TarnelServices::Current().GetEvaluatedActionData(data);
+}
+
+bool TarnelContext::GetActionDataById(std::uint64_t id, InspectorActionData& data,
+                                      void (*check)()) const {
+    return TarnelServices::Current().GetActionDataById(id, data, check);
+}
+
+void TarnelContext::GetDeploymentData(InspectorDeploymentData* data) const {
+    if (data != nullptr) TarnelServices::Current().GetDeploymentData(data);
+}
+
 void YieldTimeSliceLocal(const InspectorContext* context) {
     const TimingInspectorInterrupterPort* port = TimingPortOf(context);
     if (port == nullptr) return;

@@ -4,7 +4,8 @@
 // being evaluated, the yield and trickle callbacks, the system data, the relay selected, the
 // content messages, the pending restarts, client authentication, the registered wake-on-LAN
 // adapter, the power history, the upload status, the evaluation manager's statistics,
-// transcoding, character sets, the banned plug-ins and the cloud instance data. Each forwards to
+// transcoding, character sets, the banned plug-ins, the cloud instance data and the deployment
+// and registration state. Each forwards to
 // the process-wide service that owns the state; what lies above the evaluation layer is reached
 // through TarnelServices.
 //
@@ -23,6 +24,7 @@
 #include "relevance/engine/contexts/AuthenticationContext.h"
 #include "relevance/engine/contexts/InspectorAnalysisContext.h"
 #include "relevance/engine/contexts/InspectorCharacterSetContext.h"
+#include "relevance/engine/contexts/InspectorDeploymentContext.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
 #include "relevance/engine/contexts/InspectorEvaluationManagerContext.h"
 #include "relevance/engine/contexts/InspectorPluginBlackListContext.h"
@@ -83,7 +85,8 @@ class TarnelContext : private TarnelTimingPortHolder,
                       public ClientTranscodeContext,
                       public InspectorCharacterSetContext,
                       public InspectorPluginBlackListContext,
-                      public ClientCloudContext {
+                      public ClientCloudContext,
+                      public InspectorDeploymentContext {
 public:
     // `helper` (the agent's control manager) sleeps, tells of stop requests and raises what
     // must end an evaluation; it must outlive the context. The context becomes the one the
@@ -99,6 +102,12 @@ public:
 
     // The running action's data; false when no action is active.
     bool GetCurrentActionData(InspectorActionData& data) const override;
+    // The action being evaluated, and any action by id.
+    bool GetEvaluatedActionData(InspectorActionData& data) const override;
+    bool GetActionDataById(std::uint64_t id, InspectorActionData& data,
+                           void (*check)()) const override;
+    // The agent's deployment and registration state.
+    void GetDeploymentData(InspectorDeploymentData* data) const override;
 };
 
 // The yield callbacks of the agent's context, reached through YieldTimeSlice() and Trickle():

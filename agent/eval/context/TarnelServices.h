@@ -20,6 +20,7 @@
 #include <vector>
 
 struct InspectorActionData;
+struct InspectorDeploymentData;
 struct InspectorDravinData;
 struct InspectorSystemData;
 
@@ -65,6 +66,9 @@ public:
 
     // Replaces `plugins` with the prefetch plug-ins banned in this run.
     virtual void GetBlackListedPlugins(std::list<CopiedUString<UTF8>>& plugins) { plugins.clear(); }
+
+    // The deployment and registration state; the record stays as it came when nothing is known.
+    virtual void GetDeploymentData(InspectorDeploymentData*) {}
 
     // The driver's system data for inspectors: fills `data` and answers true; false for null.
     virtual bool GetInspectorSystemData(InspectorSystemData*) { return false; }

@@ -4,6 +4,7 @@
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "relevance/engine/contexts/InspectorDeploymentContext.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +269,42 @@ TEST_F(RegistrationManagerTest, RenewalFollowsTheActionSiteMasthead) {
     EXPECT_EQ(authentication.calls.size(), 1u);
     EXPECT_TRUE(services.debug.empty());
     std::filesystem::remove(ActionMastheadFile());
+}
+
+// The deployment record the inspectors read: nothing of a server before a registration; after
+// one, the versions, the server the agent registered through (without the "/" the relay control
+// server keeps) and whether both server and relay authenticate clients.
+TEST_F(RegistrationManagerTest, TheDeploymentRecordFollowsTheRegistration) {
+    InspectorDeploymentData before;
+    manager.GetDeploymentData(&before);
+    EXPECT_EQ(before.registrationServerVersion, "");
+    EXPECT_EQ(before.relayVersion, "");
+    EXPECT_FALSE(before.relayUsingAuthentication);
+    EXPECT_EQ(before.computerId, 0u);
+    EXPECT_EQ(before.lastRelaySelectTime, 0);
+    EXPECT_NE(before.apparentServerDate, 0);
+    EXPECT_EQ(before.signatureHashAlgorithms, (std::vector<std::string>{"sha256", "sha1"}));
+    EXPECT_EQ(before.effectiveSignatureHashAlgorithm, "sha256");
+
+    ASSERT_TRUE(Register().registered);
+    InspectorDeploymentData older;
+    manager.GetDeploymentData(&older);
+    EXPECT_EQ(older.registrationServerVersion, "8.5.594.0");
+    EXPECT_FALSE(older.relayUsingAuthentication);
+
+    AuthenticationCompatibleRelay();
+    ASSERT_TRUE(Register().registered);
+    InspectorDeploymentData after;
+    manager.GetDeploymentData(&after);
+    EXPECT_EQ(after.registrationServerVersion, "8.5.595.0");
+    EXPECT_EQ(after.relayVersion, "8.5.595.0");
+    EXPECT_TRUE(after.relayUsingAuthentication);
+    EXPECT_EQ(options().RelayControlServer().back(), '/');
+    EXPECT_EQ(after.registrationServerName, "127.0.0.1:" + std::to_string(relay_->Port()));
+    EXPECT_EQ(after.downloadServerName, "");
+    options().SetComputerId(777);
+    manager.GetDeploymentData(&after);
+    EXPECT_EQ(after.computerId, 777u);
 }
 
 } // namespace

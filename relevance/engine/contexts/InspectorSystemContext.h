@@ -3,6 +3,8 @@
 // optional operation.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
+
 #include <cstdint>
 
 struct InspectorSystemData {
@@ -18,3 +20,6 @@ public:
     // Fills `data` and answers true; answers false for a null record.
     bool (*GetInspectorSystemData)(InspectorSystemData* data) = nullptr;
 };
+
+// The host's context has the system interface but not its operation.
+class InspectorSystemContextError : public DebuggableException {};

@@ -91,6 +91,16 @@ public:
     virtual bool GetCurrentActionData(InspectorActionData&) const {
         throw InspectorActionContextError();
     }
+    // The action whose relevance, script or properties are being evaluated now (relevance's
+    // "action"), kept apart from the running one above.
+    virtual bool GetEvaluatedActionData(InspectorActionData&) const {
+        throw InspectorActionContextError();
+    }
+    // Any action by its content id; `check` (may be null) is called now and then during a long
+    // search so that it can be interrupted.
+    virtual bool GetActionDataById(std::uint64_t, InspectorActionData&, void (*)()) const {
+        throw InspectorActionContextError();
+    }
 };
 
 // The calling thread's current context as an action context; throws NoInspectorContext when

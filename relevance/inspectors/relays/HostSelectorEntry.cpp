@@ -68,7 +68,10 @@ Buffer& operator<<(Buffer& out, const HostInfo& info) {
         throw DataTooSmall();
     PutBigEndian(out, info.hostName.size(), 4);
     out << ConstData(info.hostName.data(), info.hostName.size());
-    const std::int64_t seconds = info.validUntil.Microseconds() / 1000000;
+    // The form has 32 bits of seconds: a time outside them is held at the nearer end, so that
+    // the default smallest instant does not come back as a date in 2040.
+    const std::int64_t seconds =
+        std::clamp<std::int64_t>(info.validUntil.Microseconds() / 1000000, 0, 0xFFFFFFFFll);
     PutBigEndian(out, static_cast<std::uint32_t>(seconds), 4);
     PutAddress(out, info.address);
     PutBigEndian(out, info.port, 2);
@@ -99,8 +102,10 @@ ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info) {
     in.Skip(length);
     const auto seconds = static_cast<std::int64_t>(GetBigEndian(in, 4));
     read.validUntil = Instant::Jan_1_1970_GMT() + TimeInterval::Second() * seconds;
-    read.address = GetAddress(in);
-    read.port = static_cast<std::uint16_t>(GetBigEndian(in, 2));
+    IPPortAddress where;
+    in >> where;
+    read.address = where.address;
+    read.port = where.port;
     read.priority = static_cast<std::uint16_t>(GetBigEndian(in, 2));
     read.weight = static_cast<std::uint16_t>(GetBigEndian(in, 2));
     info = read;
@@ -120,6 +125,21 @@ ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry) {
         if (i < HostSelectorEntry::gatewaySlots) entry.gateways[i] = gateway;
     }
     return in;
+}
+
+ConstBuffer& operator>>(ConstBuffer& in, IPPortAddress& address) {
+    IPPortAddress read;
+    read.address = GetAddress(in);
+    read.port = static_cast<std::uint16_t>(GetBigEndian(in, 2));
+    address = read;
+    return in;
+}
+
+void ClearDistanceInformation(std::vector<HostSelectorEntry>& candidates) {
+    for (HostSelectorEntry& entry : candidates) {
+        entry.distanceLow = 0;
+        entry.distanceHigh = 255;
+    }
 }
 
 void EraseAddresses(std::vector<HostSelectorEntry>& candidates,

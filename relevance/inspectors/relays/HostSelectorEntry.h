@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+// An address with its port, as the records' form holds them one after the other.
+struct IPPortAddress {
+    IPAddressUnified address{0, 0, 0, 0};
+    std::uint16_t port = 0;
+};
+
 struct HostInfo {
     // UTF-8.
     std::string hostName;
@@ -56,6 +62,8 @@ Buffer& operator<<(Buffer& out, const HostSelectorEntry& entry);
 // the defaults and what was read before. Gateways beyond the 20 slots are read and dropped.
 ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info);
 ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry);
+// The 26 bytes of the address and zone index, then the port.
+ConstBuffer& operator>>(ConstBuffer& in, IPPortAddress& address);
 
 // Removes, keeping the order of the rest, every candidate whose address equals one of
 // `addresses` (the agent's own).
@@ -68,3 +76,5 @@ void SetDistanceBySubnet(HostSelectorEntry& entry, const IPAddressUnified& gatew
                          const IPAddressUnified& mask);
 void SetDistanceBySubnet(std::vector<HostSelectorEntry>& candidates,
                          const IPAddressUnified& gateway, const IPAddressUnified& mask);
+// Forgets what distance measurement learnt: every candidate at distance low 0, high 255.
+void ClearDistanceInformation(std::vector<HostSelectorEntry>& candidates);

@@ -25,12 +25,13 @@ bool ActionShellCommand::SetActionLockString(std::string_view value,
     bool older = false;
     bool written = false;
     try {
-        written = AgentSettings().Set("Client", cActionLockSettingName, value, date, older);
+        written =
+            AgentSettings().Set("Client", LockWord(cActionLockSettingName), value, date, older);
     } catch (...) {
-        SetOptionChanged(StdToUTF8Ref(cActionLockSettingName));
+        SetOptionChanged(cActionLockSettingName);
         throw;
     }
-    SetOptionChanged(StdToUTF8Ref(cActionLockSettingName));
+    SetOptionChanged(cActionLockSettingName);
     return written || older;
 }
 
@@ -77,9 +78,9 @@ bool ActionShellCommand::SetActionLockCommand(std::string_view value) {
 }
 
 bool ActionShellCommand::ActionLockIndefiniteCommand() {
-    return SetActionLockCommand(cActionLockIndefiniteValue);
+    return SetActionLockCommand(LockWord(cActionLockIndefiniteValue));
 }
 
 bool ActionShellCommand::ActionUnlockCommand() {
-    return SetActionLockCommand(cActionLockUnlockedValue);
+    return SetActionLockCommand(LockWord(cActionLockUnlockedValue));
 }

@@ -19,16 +19,18 @@ DatedSettingWriter& ActionShellCommand::AgentSettings() {
 
 bool ActionShellCommand::SettingCommand() {
     ArgParser arguments = argParser;
-    return context.SettingCommand(commandArgument, arguments, cActionLockSettingName,
-                                  cActionLockIndefiniteValue, cActionLockUnlockedValue, adviceIndex,
-                                  commandType, loggingState, sourceEncoding);
+    return context.SettingCommand(commandArgument, arguments, LockWord(cActionLockSettingName),
+                                  LockWord(cActionLockIndefiniteValue),
+                                  LockWord(cActionLockUnlockedValue), adviceIndex, commandType,
+                                  loggingState, sourceEncoding);
 }
 
 bool ActionShellCommand::SettingDeleteCommand() {
     ArgParser arguments = argParser;
-    return context.SettingDeleteCommand(commandArgument, arguments, cActionLockSettingName,
-                                        cActionLockIndefiniteValue, cActionLockUnlockedValue,
-                                        adviceIndex, commandType, loggingState, sourceEncoding);
+    return context.SettingDeleteCommand(
+        commandArgument, arguments, LockWord(cActionLockSettingName),
+        LockWord(cActionLockIndefiniteValue), LockWord(cActionLockUnlockedValue), adviceIndex,
+        commandType, loggingState, sourceEncoding);
 }
 
 bool ActionShellCommand::AdministratorAddCommand() {

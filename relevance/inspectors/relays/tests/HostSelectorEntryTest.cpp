@@ -193,3 +193,62 @@ TEST(RelayCandidateListTest, SubnetPresetsTheDistance) {
 }
 
 } // namespace
+
+namespace {
+
+// What a validity reads back as, in seconds since 1970, after the record went through its form.
+std::int64_t ValidityAfterRoundTrip(const Instant& validUntil) {
+    HostSelectorEntry entry = SampleEntry(0, 0);
+    entry.validUntil = validUntil;
+    const std::vector<std::uint8_t> bytes = Write(entry);
+    ConstBuffer in(ConstData(bytes.data(), bytes.size()));
+    HostSelectorEntry read;
+    in >> read;
+    return (read.validUntil - Instant::Jan_1_1970_GMT()).Microseconds() / 1000000;
+}
+
+// The form holds 32 bits of seconds: a validity outside them is held at the nearer end rather
+// than cut to its low bits, which turned the smallest instant into a date in 2040.
+TEST(HostSelectorEntryTest, AValidityOutside32BitsIsHeldAtTheNearerEnd) {
+    const Instant epoch = Instant::Jan_1_1970_GMT();
+    const struct {
+        Instant validUntil;
+        std::int64_t seconds;
+    } cases[] = {
+        {Instant::First(), 0},
+        {epoch - TimeInterval::Second() * 5, 0},
+        {epoch, 0},
+        {epoch + TimeInterval::Second() * 1700000000, 1700000000},
+        {epoch + TimeInterval::Second() * 0xFFFFFFFFll, 0xFFFFFFFFll},
+        {epoch + TimeInterval::Second() * 0x100000005ll, 0xFFFFFFFFll},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValidityAfterRoundTrip(c.validUntil), c.seconds) << c.seconds;
+}
+
+TEST(RelayCandidateListTest, ClearDistanceInformationResetsEveryCandidate) {
+    std::vector<HostSelectorEntry> candidates = {SampleEntry(3, 3), SampleEntry(255, 0)};
+    candidates[1].distanceHigh = 0;
+    ClearDistanceInformation(candidates);
+    for (const HostSelectorEntry& entry : candidates) {
+        EXPECT_EQ(entry.distanceLow, 0);
+        EXPECT_EQ(entry.distanceHigh, 255);
+        EXPECT_TRUE(entry.GatewayAddresses().empty());
+    }
+    EXPECT_EQ(candidates[0].competitionSize, 0x01020304u);
+}
+
+TEST(HostSelectorEntryTest, TheAddressAndPortReadAsOne) {
+    const std::vector<std::uint8_t> bytes = Write(SampleEntry(0, 0));
+    // The name's length and bytes and the validity come before the address.
+    ConstBuffer in(ConstData(bytes.data() + 4 + 9 + 4, bytes.size() - 17));
+    IPPortAddress read;
+    in >> read;
+    EXPECT_EQ(read.address, IPAddressUnified(10, 1, 2, 3));
+    EXPECT_EQ(read.port, 52311);
+    EXPECT_EQ(in.Size(), bytes.size() - 17 - 28);
+    ConstBuffer shortData(ConstData(bytes.data() + 17, 27));
+    EXPECT_THROW(shortData >> read, ConstDataTooSmall);
+}
+
+} // namespace

@@ -334,7 +334,8 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
 }
 
 // The client is ovk's own program; ovk's context has no character-set interface, so the local
-// set falls back to the process's own and the report set has no context.
+// set falls back to the process's own and the report set has no context; nor has the computer
+// id, which only the agent's deployment context answers.
 TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
     WriteQuestions("q.txt", "Q: brand of client\n"
                             "Q: build target of client\n"
@@ -343,7 +344,9 @@ TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
                             "Q: report character set of client\n"
                             "Q: exists registration address of client\n"
                             "Q: names of modules\n"
-                            "Q: number of default web browsers\n");
+                            "Q: number of default web browsers\n"
+                            "Q: computer id\n"
+                            "Q: exists registration server\n");
     const std::string expected = "Q: brand of client\nA: Tarnel\n\n"
                                  "Q: build target of client\nA: Solaris 11 Sparc\n\n"
                                  "Q: name of client\nA: ovk\n\n"
@@ -352,7 +355,9 @@ TEST_F(OvkProgramTest, TheClientAnswersInEveryLocale) {
                                  "Q: exists registration address of client\n"
                                  "E: No inspector context.\n\n"
                                  "Q: names of modules\nA: HostApplication\n\n"
-                                 "Q: number of default web browsers\nA: 0\n\n";
+                                 "Q: number of default web browsers\nA: 0\n\n"
+                                 "Q: computer id\nE: No inspector context.\n\n"
+                                 "Q: exists registration server\nA: True\n\n";
     for (const LocaleCase& locale : cLocales) {
         SCOPED_TRACE(locale.name);
         std::string answers = expected;
