@@ -210,6 +210,8 @@ TEST_P(ZELClientAuthenticationTest, TheRelayIssuesACertificateThatLaterRequestsA
 
     // A restart loads the credentials without another exchange.
     const std::size_t exchanges = RequestsFor("key-exchange");
+    // The running agent stops first: its last lines would land after the new run's start.
+    agent.reset();
     agent = StartAgain();
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -290,6 +292,8 @@ TEST_P(ZELClientAuthenticationTest, AMastheadOfAnotherValidityHasTheCertificateU
     const std::string backup = etcOpt.Child("ZELClient/actionsite.azqm.bak1024");
 
     relay->Set("client-validity-days", "30");
+    // The running agent stops first: its last lines would land after the new run's start.
+    agent.reset();
     agent = StartAgain();
     ASSERT_TRUE(WaitUntil(
         [&] {

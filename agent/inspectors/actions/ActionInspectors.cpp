@@ -146,17 +146,8 @@ public:
         return NextNamed(name, Of{}, data);
     }
     dravin_header NextNamed(const inspector_string& name, Of, const action&) {
-        const auto next = DravinSlot(DravinContext().GetDravinHeader);
-        const ConstData wanted(name.Text().begin(), name.Text().end());
-        for (;;) {
-            ConstData field;
-            ConstData value;
-            ConstData rest = cursor;
-            if (cursor.Size() == 0 || !next(cursor, field, value, rest)) throw NoSuchObject();
-            cursor = rest;
-            if (wanted.Size() == 0 || Ascii::EqualIgnoringCase(field, wanted))
-                return dravin_header(field, value);
-        }
+        return NextDravinHeader(DravinSlot(DravinContext().GetDravinHeader), cursor,
+                                ConstData(name.Text().begin(), name.Text().end()));
     }
 
 private:

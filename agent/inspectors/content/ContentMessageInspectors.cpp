@@ -99,21 +99,9 @@ public:
         cursor = ConstData(buffer.data(), buffer.data() + buffer.size());
         return NextNamed(name, Of{}, message);
     }
-    // The context names a field as written only when it is asked for any field, so the fields
-    // are taken one by one and the wanted name is compared here, ignoring ASCII case.
     dravin_header NextNamed(const inspector_string& name, Of, const dravin&) {
-        const InspectorDravinContext& context = DravinContext();
-        const auto next = Slot(context.GetDravinHeader);
-        const ConstData wanted(name.Text().begin(), name.Text().end());
-        for (;;) {
-            ConstData field;
-            ConstData value;
-            ConstData rest = cursor;
-            if (cursor.Size() == 0 || !next(cursor, field, value, rest)) throw NoSuchObject();
-            cursor = rest;
-            if (wanted.Size() == 0 || Ascii::EqualIgnoringCase(field, wanted))
-                return dravin_header(field, value);
-        }
+        return NextDravinHeader(Slot(DravinContext().GetDravinHeader), cursor,
+                                ConstData(name.Text().begin(), name.Text().end()));
     }
 
 private:

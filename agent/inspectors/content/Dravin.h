@@ -4,8 +4,10 @@
 // iteration lives.
 #pragma once
 
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
+#include "relevance/engine/registry/NoSuchObject.h"
 
 class dravin : public InspectorDravinData {
 public:
@@ -24,3 +26,21 @@ public:
     ConstData name;
     ConstData value;
 };
+
+// The next field of the header block at `cursor`, which it is advanced past, read by the
+// context's field reader `next`: the first whose name is `wanted`, ignoring ASCII case, or any
+// field when `wanted` is empty; NoSuchObject when none is left. The context names a field as
+// written only when it is asked for any field, so the fields are taken one by one and the wanted
+// name is compared here.
+template <typename Next>
+dravin_header NextDravinHeader(Next next, ConstData& cursor, ConstData wanted) {
+    for (;;) {
+        ConstData field;
+        ConstData value;
+        ConstData rest = cursor;
+        if (cursor.Size() == 0 || !next(cursor, field, value, rest)) throw NoSuchObject();
+        cursor = rest;
+        if (wanted.Size() == 0 || Ascii::EqualIgnoringCase(field, wanted))
+            return dravin_header(field, value);
+    }
+}
