@@ -44,19 +44,6 @@ const InspectorActionContext& ActionContext() {
     return *context;
 }
 
-const InspectorDravinContext& DravinContext() {
-    const auto* context =
-        dynamic_cast<const InspectorDravinContext*>(Get_Generic_Inspector_Context());
-    if (context == nullptr) throw NoInspectorContext();
-    return *context;
-}
-
-template <class F>
-F DravinSlot(F slot) {
-    if (slot == nullptr) throw InspectorDravinContextError();
-    return slot;
-}
-
 void CheckForInspectorInterruption() {
     Check_For_Inspector_Interruption();
 }
@@ -133,28 +120,21 @@ public:
     dravin_header Next(Of, const action& data) { return NextNamed(Empty(), Of{}, data); }
 
     dravin_header FirstNamed(const inspector_string& name, Of, const action& data) {
-        const InspectorDravinContext& context = DravinContext();
         InspectorDravinData record;
         record.relevant = data.pending;
         record.id = data.id;
         record.index = data.index;
-        if (!DravinSlot(context.GetDravinHeaderSize)(&record)) throw NoSuchObject();
-        buffer.assign(record.headerSize, 0);
-        record.headerBuffer = buffer.data();
-        if (!DravinSlot(context.GetDravinHeaderData)(&record)) throw NoSuchObject();
-        cursor = ConstData(buffer.data(), buffer.data() + buffer.size());
+        walk.Start(record);
         return NextNamed(name, Of{}, data);
     }
     dravin_header NextNamed(const inspector_string& name, Of, const action&) {
-        return NextDravinHeader(DravinSlot(DravinContext().GetDravinHeader), cursor,
-                                ConstData(name.Text().begin(), name.Text().end()));
+        return walk.Next(ConstData(name.Text().begin(), name.Text().end()));
     }
 
 private:
     static inspector_string Empty() { return inspector_string(); }
 
-    std::vector<std::uint8_t> buffer;
-    ConstData cursor;
+    DravinHeaderWalk walk;
 };
 
 integer Number(std::int64_t value) {

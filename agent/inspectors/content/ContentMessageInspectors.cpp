@@ -20,25 +20,11 @@
 
 namespace {
 
-const InspectorDravinContext& DravinContext() {
-    const auto* context =
-        dynamic_cast<const InspectorDravinContext*>(Get_Generic_Inspector_Context());
-    if (context == nullptr) throw NoInspectorContext();
-    return *context;
-}
-
-// The slot, checked: an empty one is the context's error.
-template <class F>
-F Slot(F slot) {
-    if (slot == nullptr) throw InspectorDravinContextError();
-    return slot;
-}
-
 dravin CurrentAnalysis() {
     const InspectorDravinContext& context = DravinContext();
     dravin record;
-    if (!Slot(context.GetCurrentAnalysisProperties)(&record)) throw NoSuchObject();
-    record.evaluating = Slot(context.GetEvaluatingDravinRelevance)();
+    if (!DravinSlot(context.GetCurrentAnalysisProperties)(&record)) throw NoSuchObject();
+    record.evaluating = DravinSlot(context.GetEvaluatingDravinRelevance)();
     return record;
 }
 
@@ -56,12 +42,12 @@ private:
     }
     dravin Next(const site& owner, bool relevantOnly) {
         const InspectorDravinContext& context = DravinContext();
-        const bool evaluating = Slot(context.GetEvaluatingDravinRelevance)();
+        const bool evaluating = DravinSlot(context.GetEvaluatingDravinRelevance)();
         if (relevantOnly && evaluating) throw CannotEvaluateNow();
         dravin record;
         record.evaluating = evaluating;
         record.index = index;
-        if (!Slot(context.GetDravinProperties)(&owner.Entry(), &record, relevantOnly, false))
+        if (!DravinSlot(context.GetDravinProperties)(&owner.Entry(), &record, relevantOnly, false))
             throw NoSuchObject();
         index = record.index + 1;
         return record;
@@ -89,26 +75,17 @@ public:
     dravin_header Next(Of, const dravin& message) { return NextNamed(Empty(), Of{}, message); }
 
     dravin_header FirstNamed(const inspector_string& name, Of, const dravin& message) {
-        const InspectorDravinContext& context = DravinContext();
-        // The context writes the size and the buffer into a copy; the value stays as it was.
-        InspectorDravinData record = message;
-        if (!Slot(context.GetDravinHeaderSize)(&record)) throw NoSuchObject();
-        buffer.assign(record.headerSize, 0);
-        record.headerBuffer = buffer.data();
-        if (!Slot(context.GetDravinHeaderData)(&record)) throw NoSuchObject();
-        cursor = ConstData(buffer.data(), buffer.data() + buffer.size());
+        walk.Start(message);
         return NextNamed(name, Of{}, message);
     }
     dravin_header NextNamed(const inspector_string& name, Of, const dravin&) {
-        return NextDravinHeader(Slot(DravinContext().GetDravinHeader), cursor,
-                                ConstData(name.Text().begin(), name.Text().end()));
+        return walk.Next(ConstData(name.Text().begin(), name.Text().end()));
     }
 
 private:
     static inspector_string Empty() { return inspector_string(); }
 
-    std::vector<std::uint8_t> buffer;
-    ConstData cursor;
+    DravinHeaderWalk walk;
 };
 
 inspector_string HeaderName(Of, const dravin_header& field) {
