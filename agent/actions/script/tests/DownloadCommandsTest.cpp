@@ -84,7 +84,9 @@ TEST_F(DownloadCommandsTest, ArgumentsAndURLs) {
     EXPECT_FALSE(fs::exists(site.Child("__Download")));
     // The site folder's parent is the shared temporary folder: an "x" another program left there
     // says nothing about this test.
-    if (!outsideBefore) EXPECT_FALSE(fs::exists(outside));
+    if (!outsideBefore) {
+        EXPECT_FALSE(fs::exists(outside));
+    }
 }
 
 TEST_F(DownloadCommandsTest, PrefetchConfirmsTheCollectedFile) {
