@@ -11,6 +11,7 @@
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "relevance/engine/registry/InspectorContext.h"
 #include "relevance/tests/RelevanceAnswers.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -176,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(Locales, DownloadFolderAnswers, testing::Values("C.UTF-
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+TEST(DownloadFolderVocabulary, PhrasesAndFingerprints) {
+    using namespace corevocabulary;
+    const FingerprintFunction unknown = nullptr;
+    ExpectProperties({
+        {"", "download folder", "download folders", "", "folder", unknown},
+        {"", "download path", "download paths", "string", "string", unknown},
+        {"", "download file", "download files", "string", "file", unknown},
+        {"encoding", "download folder", "download folders", "", "folder", unknown},
+        {"encoding", "download file", "download files", "string", "file", unknown},
+    });
+}
 
 } // namespace
 } // namespace downloads

@@ -15,6 +15,7 @@
 #include "relevance/engine/contexts/InspectorStorageContext.h"
 #include "relevance/engine/registry/InspectorContext.h"
 #include "relevance/tests/RelevanceAnswers.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,31 @@ INSTANTIATE_TEST_SUITE_P(Locales, GroupAnswers, testing::Values("C.UTF-8", "C"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+TEST(GroupVocabulary, PhrasesTypesAndFingerprints) {
+    using namespace corevocabulary;
+    const FingerprintFunction unknown = nullptr;
+    const FingerprintFunction pure = &DependsOnlyOnParameters;
+    ExpectProperties({
+        {"site", "group", "groups", "integer", "site group", pure},
+        {"site group", "member", "members", "", "boolean", pure},
+        {"site group", "id", "ids", "", "integer", pure},
+        {"manual group", "setting", "settings", "", "setting", unknown},
+        {"manual group", "member", "members", "", "boolean", unknown},
+        {"client", "manual group", "manual groups", "string", "manual group", unknown},
+        {"client", "manual group", "manual groups", "", "manual group", unknown},
+        {"server based group", "setting", "settings", "", "setting", unknown},
+        {"server based group", "member", "members", "", "boolean", unknown},
+        {"client", "server based group", "server based groups", "string", "server based group",
+         unknown},
+        {"client", "server based group", "server based groups", "", "server based group",
+         unknown},
+    });
+    ExpectCasts({{"manual group", "string", "string", pure},
+                 {"server based group", "string", "string", pure}});
+    EXPECT_EQ(RelevanceType("group 1 of site \"x\" = group 1 of site \"x\""),
+              "bind: OperationNotDefined");
+}
 
 } // namespace
 } // namespace groups

@@ -5,6 +5,7 @@
 #include "relevance/engine/contexts/InspectorDeploymentContext.h"
 #include "relevance/engine/registry/InspectorContext.h"
 #include "relevance/tests/RelevanceAnswers.h"
+#include "relevance/types/core/tests/VocabularyChecks.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Locales, RootServerAnswers, testing::Values("C.UTF-8", 
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+TEST(RootServerVocabulary, PhrasesAndFingerprints) {
+    using namespace corevocabulary;
+    const FingerprintFunction unknown = nullptr;
+    ExpectProperties({
+        {"", "root server", "root servers", "", "root server", unknown},
+        {"root server", "host name", "host names", "", "string", unknown},
+        {"root server", "id", "ids", "", "integer", unknown},
+    });
+}
 
 } // namespace
 } // namespace rootserver
