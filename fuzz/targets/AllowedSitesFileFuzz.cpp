@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Require(value->Enabled());
     const bool all = parsed->count(URL(U8("ALL"))) != 0;
-    for (const URL& url : {URL(U8("http://relay-a:52311/cgi-bin/actionsite")), URL(U8("ALL")),
-                           URL(U8("NONE"))}) {
+    for (const URL& url :
+         {URL(U8("http://relay-a:52311/cgi-bin/actionsite")), URL(U8("ALL")), URL(U8("NONE"))}) {
         const bool listed = parsed->count(url) != 0;
         Require(value->Allows(url, false) == (all || listed));
         Require(value->Allows(url, true) == (!all && listed));

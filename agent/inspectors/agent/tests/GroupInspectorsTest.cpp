@@ -223,8 +223,7 @@ TEST(GroupVocabulary, PhrasesTypesAndFingerprints) {
         {"server based group", "member", "members", "", "boolean", unknown},
         {"client", "server based group", "server based groups", "string", "server based group",
          unknown},
-        {"client", "server based group", "server based groups", "", "server based group",
-         unknown},
+        {"client", "server based group", "server based groups", "", "server based group", unknown},
     });
     ExpectCasts({{"manual group", "string", "string", pure},
                  {"server based group", "string", "string", pure}});
