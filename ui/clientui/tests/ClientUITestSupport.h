@@ -8,7 +8,6 @@
 #include "foundation/core/time/TimeZone.h"
 #include "ui/clientui/UIClock.h"
 
-#include <clocale>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,24 +70,6 @@ inline ActionRequest MakeAction(const ActionFields& fields) {
     if (fields.preview) action.preview = UIText(EncodingCast<UStringRef<UTF8>>(*fields.preview));
     return action;
 }
-
-// Sets the whole locale for the scope and puts the one before back.
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) {
-        const char* before = std::setlocale(LC_ALL, nullptr);
-        saved_ = before != nullptr ? before : "C";
-        set_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleScope() { std::setlocale(LC_ALL, saved_.c_str()); }
-    LocaleScope(const LocaleScope&) = delete;
-    LocaleScope& operator=(const LocaleScope&) = delete;
-    bool Set() const { return set_; }
-
-private:
-    std::string saved_;
-    bool set_ = false;
-};
 
 // The two locales every text path runs under: a service's (no LANG) and a UTF-8 one.
 inline constexpr const char* cTextLocales[] = {"C", "C.UTF-8"};

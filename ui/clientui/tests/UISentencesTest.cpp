@@ -1,6 +1,7 @@
 // The sentences about actions and the text of the time left, against a clock that stands still.
 #include "ui/clientui/UISentences.h"
 
+#include "testing/ScopedLocale.h"
 #include "ui/clientui/UITexts.h"
 #include "ui/clientui/UnixPlatformString.h"
 #include "ui/clientui/tests/ClientUITestSupport.h"
@@ -180,8 +181,8 @@ TEST(UITextsTest, FixedTextsGoThroughTheActiveTranslationInEitherLocale) {
     const FormatOverrideScope scope(set, GlobalFormatOverrideContext());
     for (const char* locale : cTextLocales) {
         SCOPED_TRACE(locale);
-        const LocaleScope in(locale);
-        ASSERT_TRUE(in.Set());
+        const Testing::ScopedLocale in(locale);
+        ASSERT_TRUE(in.Active());
         const bool utf8 = std::string(locale) == "C.UTF-8";
         EXPECT_EQ(Left(Minutes(1)), "Jetzt");
         EXPECT_EQ(ControlLiteral("Take Action"), "Take Action");
@@ -200,8 +201,8 @@ TEST(UITextsTest, FixedTextsGoThroughTheActiveTranslationInEitherLocale) {
 TEST(UITextsTest, TextTheLocalEncodingCannotHoldBecomesTheInvalidStringText) {
     for (const char* locale : cTextLocales) {
         SCOPED_TRACE(locale);
-        const LocaleScope in(locale);
-        ASSERT_TRUE(in.Set());
+        const Testing::ScopedLocale in(locale);
+        ASSERT_TRUE(in.Active());
         const std::string converted = UnixPlatform::MakePlatformString(U8("Caf\xc3\xa9"));
         EXPECT_EQ(converted, std::string(locale) == "C" ? "<Invalid String>" : "Caf\xc3\xa9");
         EXPECT_EQ(UnixPlatform::MakePlatformString(U8("T1")), "T1");
