@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UIMessageQueue readQ;
     UIMessageQueue writeQ;
     UICommandQueue commands;
-    ClientUIProgram program(readQ, writeQ, commands, [] { return cNow; }, [] {});
+    ClientUIProgram program(
+        readQ, writeQ, commands, [] { return cNow; }, [] {});
     InitializationInfo info;
     info.baseDirectory = FileLocation(EncodingCast<UStringRef<UTF8>>(BaseFolder()));
     program.ProcessInitializationInfo(info);
