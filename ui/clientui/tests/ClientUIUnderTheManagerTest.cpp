@@ -59,7 +59,9 @@ TEST_F(ClientUIUnderTheManagerTest, AnOfferedActionIsShownTakenAndHandedToTheAct
     EXPECT_EQ(answered->actionId, 12u);
     EXPECT_TRUE(answered->firstOutcome);
     EXPECT_FALSE(answered->answer);
-    EXPECT_EQ(WindowCalls(), "ShowActionRequest\nTake 12 T1\n");
+    const std::string calls = WindowCalls();
+    EXPECT_NE(calls.find("\nShowActionRequest\nTake 12 T1\n"), std::string::npos) << calls;
+    EXPECT_EQ(calls.rfind("Initialized ", 0), 0u) << calls;
     // The program announced itself and answered from the action request dialog.
     const std::vector<std::string> names = Echoed();
     EXPECT_NE(std::find(names.begin(), names.end(), "ReadyForData"), names.end());

@@ -1,11 +1,13 @@
 // A user-interface program without X for the tests that run it under the agent's user-interface
 // manager: the program's logic on its standard input and output, driven by a timer of 200 ms, with
 // a user who takes every action as soon as the action request dialog shows it. Its argument, when
-// given, names a file to which it appends one line per window call. It ends with status 0 when
-// the agent closes the pipe.
+// given, names a file to which it appends a line once it is initialised (with its process ID and
+// its base directory) and one line per window call. It ends with status 0 when the agent closes the
+// pipe.
 #include "ui/clientui/ClientUIProgram.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -51,6 +53,11 @@ public:
     void ShowQuietModeDialog(Instant, Instant) override { Note("ShowQuietMode"); }
     void RemoveQuietModeDialog() override {}
 
+    void Note(const std::string& line) {
+        if (log_.empty()) return;
+        std::ofstream(log_, std::ios::app) << line << "\n";
+    }
+
 private:
     void TakeWhatIsShown() {
         for (const ActionRequest& action : program_.Actions()) {
@@ -60,11 +67,6 @@ private:
             program_.CommandQueue().QueueCommand(UICommandType::TakeAction, action.id);
         }
     }
-    void Note(const std::string& line) {
-        if (log_.empty()) return;
-        std::ofstream(log_, std::ios::app) << line << "\n";
-    }
-
     ClientUIProgram& program_;
     std::string log_;
     bool shown_ = false;
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
     program.StartPipe(0, 1);
     if (!program.WaitForInit()) return 0;
     ScriptedUser user(program, argc > 1 ? argv[1] : "");
+    user.Note("Initialized " + std::to_string(::getpid()) + " " +
+              std::string(program.BaseDirectory().LibPath().begin()));
     program.SetWindows(user.Windows());
     while (!program.PipeKilled()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
