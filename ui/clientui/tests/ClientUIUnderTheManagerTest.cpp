@@ -79,6 +79,20 @@ TEST_F(ClientUIUnderTheManagerTest, AnOfferedActionIsShownTakenAndHandedToTheAct
     }));
 }
 
+TEST_F(ClientUIUnderTheManagerTest, QuietModeStartsAndEndsInTheProgram) {
+    StartScriptedProgram();
+    Post(std::make_unique<UIStartQuietModeData>(now, now + TimeInterval::Minute() * 60));
+    ASSERT_TRUE(WaitFor([&] {
+        manager->Pass(now);
+        return WindowCalls().find("QuietMode on\n") != std::string::npos;
+    })) << WindowCalls();
+    Post(std::make_unique<UIEndQuietModeData>());
+    ASSERT_TRUE(WaitFor([&] {
+        manager->Pass(now);
+        return WindowCalls().find("QuietMode off\n") != std::string::npos;
+    })) << WindowCalls();
+}
+
 TEST_F(ClientUIUnderTheManagerTest, TheProgramEndsWhenTheManagerClosesItsChannel) {
     StartScriptedProgram();
     IOChannel* channel = manager->FindIOChannel(7);

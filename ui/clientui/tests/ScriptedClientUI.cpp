@@ -87,9 +87,13 @@ int main(int argc, char** argv) {
     user.Note("Initialized " + std::to_string(::getpid()) + " " +
               std::string(program.BaseDirectory().LibPath().begin()));
     program.SetWindows(user.Windows());
+    bool quiet = false;
     while (!program.PipeKilled()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         program.TimerTick();
+        if (program.InQuietMode() == quiet) continue;
+        quiet = program.InQuietMode();
+        user.Note(quiet ? "QuietMode on" : "QuietMode off");
     }
     return 0;
 }
