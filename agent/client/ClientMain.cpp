@@ -16,11 +16,13 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/client/AgentA2ATrust.h"
 #include "agent/client/AgentInitialisation.h"
 #include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/FastQueryClientServices.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopSteps.h"
 #include "agent/client/RequiredServices.h"
 #include "agent/client/ServiceLoop.h"
@@ -227,6 +229,13 @@ A2AServer& TheA2AServer() {
             if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
         });
         made.SetAgentLog([](const std::string& text) { Log::MakeEntry(text); });
+        // The companion is checked against the action masthead's signers and answered with the
+        // agent's own chain and key from its key storage.
+        static AgentA2ATrustSource trustMaterial(
+            [] { return InitialisationServices::Current().ActionMasthead(); },
+            [] { return OptionsManager::The().KeyStorageLocation(); });
+        static A2ACertificateTrust trust(trustMaterial);
+        made.SetTrust(&trust);
         return made;
     }();
     return server;

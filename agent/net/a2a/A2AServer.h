@@ -51,6 +51,9 @@ public:
     void SetResponseTimeoutSeconds(std::uint32_t seconds) {
         setup.responseTimeoutSeconds = seconds;
     }
+    // The handshake's trust checks (the agent's masthead and key storage); before Start. The
+    // server does not own it. Without one every handshake fails.
+    void SetTrust(A2ATrust* trust) { setup.trust = trust; }
     // Logs "A2AServer::Start()." and starts the connection thread; true.
     virtual bool Start();
     // Tells the connection thread to end and waits for it.

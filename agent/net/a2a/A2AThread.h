@@ -67,7 +67,7 @@ struct A2AHandshakeRequest {
 };
 
 // The trust the handshake checks the companion against: the deployment's anchors and the agent's
-// own key, which live above this layer. The agent installs none yet, so every handshake fails.
+// own key, which live above this layer and are installed by the agent (A2AServer::SetTrust).
 class A2ATrust {
 public:
     virtual ~A2ATrust() = default;

@@ -1,9 +1,9 @@
 // The connection thread and the server over a working endpoint: a socket pair whose far end
-// plays the companion. The handshake (with a trust double, since the agent installs none), the
-// session that counts only once acknowledged, notices sealed with the session key and numbered
-// after the handshake's answer, a passthrough whose answer is awaited while later messages wait,
-// the quarantine cache, an unawaited answer dropped, a wrong sequence number and an uncollected
-// answer each dropping the companion.
+// plays the companion. The handshake (with a trust double; the agent's own is tested in
+// agent/client), the session that counts only once acknowledged, notices sealed with the session
+// key and numbered after the handshake's answer, a passthrough whose answer is awaited while later
+// messages wait, the quarantine cache, an unawaited answer dropped, a wrong sequence number and an
+// uncollected answer each dropping the companion.
 #include "agent/net/a2a/A2AServer.h"
 
 #include "agent/crypto/envelopes/symmetric/SymmetricCipher.h"
