@@ -40,6 +40,7 @@
 #include "agent/crypto/envelopes/roles/Roles.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/crypto/requests/ClientCertificateVersion.h"
+#include "agent/eval/context/ClientA2AContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/ProcessTable.h"
@@ -50,6 +51,7 @@
 #include "agent/main/upload/UploadManager.h"
 #include "agent/main/workers/HttpServerManagerWorker.h"
 #include "agent/main/workers/WorkerSetup.h"
+#include "agent/net/a2a/A2AInspectorView.h"
 #include "agent/net/a2a/A2AServer.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/persistent/PersistentConnectionManager.h"
@@ -236,6 +238,9 @@ A2AServer& TheA2AServer() {
             [] { return OptionsManager::The().KeyStorageLocation(); });
         static A2ACertificateTrust trust(trustMaterial);
         made.SetTrust(&trust);
+        // The inspectors read the companion's session through the agent's context.
+        static A2AInspectorView view(made);
+        ClientA2AContext::Install(&view);
         return made;
     }();
     return server;
