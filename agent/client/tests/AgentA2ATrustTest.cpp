@@ -199,6 +199,12 @@ TEST_F(AgentA2ATrustTest, ACompanionCheckedAgainstAnythingElseGetsNoSession) {
          "A2AThread: Certificate verification failed"},
         {"no masthead", [](AgentA2ATrustTest& t) { std::filesystem::remove(t.masthead); }, good,
          "A2AThread: Certificate verification failed"},
+        {"a masthead cut short",
+         [](AgentA2ATrustTest& t) {
+             std::filesystem::resize_file(t.masthead, std::filesystem::file_size(t.masthead) / 2);
+         },
+         good, "A2AThread: Certificate verification failed"},
+
         {"no client certificate in the key storage",
          [](AgentA2ATrustTest& t) {
              std::filesystem::remove(t.keyStorage + "/" +
