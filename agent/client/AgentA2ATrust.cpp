@@ -81,19 +81,28 @@ AutoX509_STORE Prepare4096RootedTrustedCerts(const FileLocation& masthead,
     }
 }
 
-AgentA2ATrustSource::AgentA2ATrustSource(std::function<FileLocation()> masthead,
-                                         std::function<FileLocation()> keyStorage)
-    : masthead_(std::move(masthead)), keyStorage_(std::move(keyStorage)) {}
+void AgentA2ATrustSource::SetLocations(const FileLocation& masthead,
+                                       const FileLocation& keyStorage) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    masthead_ = masthead;
+    keyStorage_ = keyStorage;
+    located_ = true;
+}
 
 const A2ATrustMaterial& AgentA2ATrustSource::Reload(const A2ATrustLog& log) {
     const std::lock_guard<std::mutex> hold(lock_);
     if (root_.Get() == nullptr) root_ = Tarnel4096Certificate();
     material_.root = root_.Get();
+    // Without its locations nothing is read (an empty location would name the current folder).
+    if (!located_) {
+        if (log) log("A2AThread: Failed to set up trusted certificate store");
+        return material_;
+    }
     try {
-        const FileLocation folder = keyStorage_();
+        const FileLocation& folder = keyStorage_;
         std::string chain = material_.certChain;
         AutoX509_STORE store = Prepare4096RootedTrustedCerts(
-            masthead_(), folder.Child(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE),
+            masthead_, folder.Child(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE),
             folder.Child(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE), chain, log);
         store_ = std::move(store);
         material_.store = store_.Get();
@@ -104,7 +113,7 @@ const A2ATrustMaterial& AgentA2ATrustSource::Reload(const A2ATrustLog& log) {
     }
     try {
         privateKey_ =
-            ReadSecurePrivateKey(keyStorage_().Child(cRESERVED_CLIENT_KEYSTORAGE_KEY), true);
+            ReadSecurePrivateKey(keyStorage_.Child(cRESERVED_CLIENT_KEYSTORAGE_KEY), true);
         material_.privateKey = privateKey_.Get();
     } catch (const std::exception&) {
         Crypto().ERR_clear_error();

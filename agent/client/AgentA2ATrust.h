@@ -29,17 +29,18 @@ AutoX509_STORE Prepare4096RootedTrustedCerts(const FileLocation& masthead,
 
 class AgentA2ATrustSource : public A2ATrustMaterialSource {
 public:
-    // Where the action masthead and the key storage folder are, asked at every reload.
-    AgentA2ATrustSource(std::function<FileLocation()> masthead,
-                        std::function<FileLocation()> keyStorage);
+    // Where the action masthead and the key storage folder are; set on the main thread before
+    // the connection thread starts. Until then nothing is trusted.
+    void SetLocations(const FileLocation& masthead, const FileLocation& keyStorage);
     // Rebuilds the store, then reads the private key; a step that fails keeps what it had
     // before and the reload stops there, with its reason logged.
     const A2ATrustMaterial& Reload(const A2ATrustLog& log) override;
 
 private:
-    std::function<FileLocation()> masthead_;
-    std::function<FileLocation()> keyStorage_;
     std::mutex lock_;
+    FileLocation masthead_;
+    FileLocation keyStorage_;
+    bool located_ = false;
     AutoX509_STORE store_;
     AutoEVP_PKEY privateKey_;
     AutoX509 root_;

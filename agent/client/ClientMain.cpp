@@ -223,6 +223,13 @@ struct RunObjects {
     ~RunObjects() { DeleteWorkers(); }
 };
 
+// Where the companion handshake's trust comes from; its locations are set before the server
+// starts.
+AgentA2ATrustSource& TheA2ATrustMaterial() {
+    static AgentA2ATrustSource material;
+    return material;
+}
+
 // The A2A server of the process, told to stop when a run ends. Its connection thread's lines go
 // to the debug log through the user-interface manager's queue.
 A2AServer& TheA2AServer() {
@@ -233,10 +240,7 @@ A2AServer& TheA2AServer() {
         made.SetAgentLog([](const std::string& text) { Log::MakeEntry(text); });
         // The companion is checked against the action masthead's signers and answered with the
         // agent's own chain and key from its key storage.
-        static AgentA2ATrustSource trustMaterial(
-            [] { return InitialisationServices::Current().ActionMasthead(); },
-            [] { return OptionsManager::The().KeyStorageLocation(); });
-        static A2ACertificateTrust trust(trustMaterial);
+        static A2ACertificateTrust trust(TheA2ATrustMaterial());
         made.SetTrust(&trust);
         // The inspectors read the companion's session through the agent's context.
         static A2AInspectorView view(made);
@@ -560,6 +564,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     Log::MakeEntry("Starting Service Loop.");
     TheA2AServer().SetResponseTimeoutSeconds(
         static_cast<std::uint32_t>(options.GetA2ATimeoutIntervalSeconds()));
+    TheA2ATrustMaterial().SetLocations(InitialisationServices::Current().ActionMasthead(),
+                                       options.KeyStorageLocation());
     TheA2AServer().Start();
 
     // Step 37.

@@ -99,6 +99,8 @@ class AgentA2ATrustTest : public ::testing::Test {
 public:
     void SetUp() override {
         CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+        source.SetLocations(FileLocation(StdToUTF8Ref(masthead)),
+                            FileLocation(StdToUTF8Ref(keyStorage)));
         std::filesystem::create_directories(keyStorage);
         WriteMasthead("owner", "registrar");
         const AutoEVP_PKEY agentKey = KeyOf("peer");
@@ -137,8 +139,7 @@ public:
     Testing::TemporaryFolder folder;
     std::string masthead = folder.Child("actionsite.azqm");
     std::string keyStorage = folder.Child("KeyStorage");
-    AgentA2ATrustSource source{[this] { return FileLocation(StdToUTF8Ref(masthead)); },
-                               [this] { return FileLocation(StdToUTF8Ref(keyStorage)); }};
+    AgentA2ATrustSource source;
     A2ACertificateTrust trust{source};
     RecordingEndpoint endpoint;
     std::string lines;
@@ -233,7 +234,7 @@ TEST_F(AgentA2ATrustTest, ACompanionCheckedAgainstAnythingElseGetsNoSession) {
 }
 
 // The key is read at every handshake; once read, it stays when the file goes away, and an agent
-// that never had one answers unsigned.
+// that never had one answers unsigned. A source whose locations were never set trusts nothing.
 TEST_F(AgentA2ATrustTest, TheAgentsKeyStaysOnceReadAndItsAbsenceAnswersUnsigned) {
     const std::vector<std::uint8_t> request =
         HandshakeRequest("companion-product", {"companion-product"});
@@ -246,8 +247,23 @@ TEST_F(AgentA2ATrustTest, TheAgentsKeyStaysOnceReadAndItsAbsenceAnswersUnsigned)
         << lines;
     EXPECT_NE(lines.find("A2AThread: response successfully signed"), std::string::npos) << lines;
 
-    AgentA2ATrustSource fresh([this] { return FileLocation(StdToUTF8Ref(masthead)); },
-                              [this] { return FileLocation(StdToUTF8Ref(keyStorage)); });
+    // Before its locations are set a source trusts nothing and reads nothing.
+    AgentA2ATrustSource unset;
+    A2ACertificateTrust unsetTrust(unset);
+    lines.clear();
+    A2AThread::Setup unsetSetup;
+    unsetSetup.endpoint = &endpoint;
+    unsetSetup.trust = &unsetTrust;
+    A2AThread unsetThread([this](const std::string& line) { lines += line + "\n"; }, unsetSetup);
+    EXPECT_EQ(unsetThread.ReadHandler(request.data(), request.size()), -1);
+    EXPECT_NE(lines.find("A2AThread: Failed to set up trusted certificate store"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("A2AThread: no cert store"), std::string::npos) << lines;
+
+    AgentA2ATrustSource fresh;
+    fresh.SetLocations(FileLocation(StdToUTF8Ref(masthead)),
+                       FileLocation(StdToUTF8Ref(keyStorage)));
     A2ACertificateTrust freshTrust(fresh);
     A2AThread::Setup setup;
     setup.endpoint = &endpoint;
