@@ -12,6 +12,7 @@
 #include "agent/sites/advice/DravinRelevance.h"
 
 #include <cctype>
+#include <fstream>
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST_F(ActionCompletionTest, TheActionAndItsOriginAreEvaluatedAgainAndAFailureIs
     EXPECT_EQ(evaluator.evaluated, std::vector<std::uint64_t>{42})
         << "the action in its own site; its origin is not known here";
     EXPECT_TRUE(ReportManager::The().IsReportPending());
+    EXPECT_TRUE(OptionsManager::The().GetActiveActionFailedState());
 }
 
 TEST_F(ActionCompletionTest, AnActionMissingAfterTheAgentsRestartEndsQuietly) {
@@ -147,6 +149,37 @@ TEST_F(ActionCompletionTest, AnActionMissingAfterTheAgentsRestartEndsQuietly) {
     EXPECT_EQ(OptionsManager::The().GetActiveActionId(), 0u) << "cleared all the same";
     EXPECT_EQ(Count(AgentLog(), "ending"), 0u);
     EXPECT_EQ(manager.CreateDeleteCount(), 0u);
+}
+
+// The action that ran while the agent restarted is found again by its id, its origin by its
+// header fields, and its outcome taken from what the options store kept of it.
+TEST_F(ActionCompletionTest, AnActionEndedByTheAgentsRestartIsCompletedFromTheOptionsStore) {
+    const std::string message =
+        "Subject: Action\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n"
+        "site-context: http://relay:52311/cgi-bin/actionsite\r\ndravin-context: 41\r\n"
+        "content-type: application/x-sh\r\n\r\nclient restart\r\n--b1--\r\n";
+    std::ofstream(UTF8ToStd(file->Location().GetDisplayPath()), std::ios::binary) << message;
+    Add(cLeaf, 41);
+    const std::uint32_t leaf =
+        Add(cLeaf, 42, 0, MessageLocation::Range{0, static_cast<std::uint32_t>(message.size())});
+    OptionsManager& options = OptionsManager::The();
+    options.SetActiveActionId(42, 233);
+    options.SetActiveActionComplete(true);
+    options.SetActiveActionLastWaitExitCode(7, true);
+
+    manager.ProcessActionCompletion(true, 42, 0, nullptr);
+
+    EXPECT_EQ(Count(AgentLog(), "ActionLogMessage: (action:42) ending action (client restarted)"),
+              1u)
+        << AgentLog();
+    EXPECT_EQ(evaluator.evaluated, (std::vector<std::uint64_t>{41, 42}))
+        << "the content it came from, then the action";
+    EXPECT_EQ(StateOf(leaf).m_exitCode, 7);
+    EXPECT_NE(StateOf(leaf).m_actionFlags & ActionState::exitCodeValid, 0u);
+    EXPECT_FALSE(options.GetActiveActionFailedState()) << "it had run to its end";
+    EXPECT_EQ(options.GetActiveActionId(), 0u);
+    EXPECT_EQ(manager.CreateDeleteCount(), 1u);
 }
 
 struct StartUpCase {
