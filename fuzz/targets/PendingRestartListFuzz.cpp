@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary bytes as the text of the pending-restart list file. Reading it raises
-// nothing and gives no more names than the text has "<Name>" tags; the names it gives, written
-// as a list again, read back the same.
+// nothing and gives at most one name for every two tags (each name has a start and an end tag);
+// the names it gives, written as a list again, read back the same.
 #include "agent/actions/restarts/PendingRestarts.h"
 #include "fuzz/targets/FuzzSupport.h"
 
@@ -12,10 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> names = PendingRestartNamesOf(text);
     std::size_t tags = 0;
-    for (std::size_t at = text.find("<Name"); at != std::string_view::npos;
-         at = text.find("<Name", at + 1))
-        ++tags;
-    Fuzz::Require(names.size() <= tags);
+    for (const char c : text)
+        if (c == '<') ++tags;
+    Fuzz::Require(names.size() <= tags / 2);
     Fuzz::Require(PendingRestartNamesOf(PendingRestartListText(names)) == names);
     return 0;
 }
