@@ -6,6 +6,7 @@
 #include "ui/clientui/tests/ClientUITestSupport.h"
 
 #include "agent/ui/messages/InitializationInfo.h"
+#include "testing/Fixtures.h"
 #include "testing/SourceTree.h"
 
 #include <gmock/gmock.h>
@@ -49,7 +50,9 @@ protected:
     std::string StartWithOneAction() {
         session_->Launch(locale_);
         EXPECT_THAT(session_->AwaitDocument("ReadyForData"), HasSubstr("ReadyForData"));
-        session_->Agent().Send(Info(session_->BaseFolder()));
+        InitializationInfo info = Info(session_->BaseFolder());
+        info.supportFiles.emplace_back(U8("hello"), FileName(U8("Content1.txt")), FileName());
+        session_->Agent().Send(info);
         session_->Agent().Send(MakeAction({}));
         const std::string window = session_->AwaitDialog();
         EXPECT_FALSE(window.empty()) << session_->Errors();
@@ -122,6 +125,8 @@ TEST_P(XZELClientUIProgram, TheDialogShowsTheActionAndItsTakeButtonAnswers) {
     // buttons, the snooze caption, list and button.
     ASSERT_EQ(tree.children.size(), 11u);
     EXPECT_EQ(desktop.Screenshot("offered"), "1280x1024");
+    // The support files of the initialisation are in the base directory.
+    EXPECT_EQ(Testing::ReadWholeFile(session_->BaseFolder() + "/Content1.txt"), "hello");
 
     const Testing::Box description = tree.children[1];
     const Testing::Box list = tree.children[3];
