@@ -54,8 +54,13 @@ ClientUIProgramSession::~ClientUIProgramSession() {
     }
 }
 
-void ClientUIProgramSession::Launch(const std::string& locale, const std::string& display) {
-    std::vector<std::string> environment = server_->ClientEnvironment(locale);
+void ClientUIProgramSession::Launch(const Start& start) {
+    const std::string& display = start.display;
+    std::vector<std::string> environment = server_->ClientEnvironment(start.locale);
+    // Local times in the lines read the same in the test.
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("TZ="); });
+    environment.push_back("TZ=UTC");
+    if (start.recordLists) environment.push_back("CLIENTUI_LIST_RECORD=" + ListRecord());
     if (!display.empty()) {
         std::erase_if(environment,
                       [](const std::string& entry) { return entry.starts_with("DISPLAY="); });
@@ -66,7 +71,8 @@ void ClientUIProgramSession::Launch(const std::string& locale, const std::string
     // The toolkit's own leaks at exit are not the program's.
     environment.push_back(std::string("LSAN_OPTIONS=suppressions=") +
                           Testing::SourcePath(CLIENTUI_LEAK_SUPPRESSIONS));
-    const std::string program = Testing::BuildPath(XZELCLIENTUI_PROGRAM);
+    const std::string program = Testing::BuildPath(
+        start.recordLists ? XZELCLIENTUI_LISTRECORD_PROGRAM : XZELCLIENTUI_PROGRAM);
     const std::string errors = artefacts_ + "/program.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -26,8 +26,20 @@ public:
     explicit ClientUIProgramSession(const std::string& artefacts);
     ~ClientUIProgramSession();
 
-    // Starts the program in `locale`; `display` replaces the server's display when not empty.
-    void Launch(const std::string& locale, const std::string& display = "");
+    // How to start the program.
+    struct Start {
+        std::string locale = "C.UTF-8";
+        // Replaces the server's display when not empty.
+        std::string display;
+        // The test build that records its list changes, to ListRecord().
+        bool recordLists = false;
+    };
+    void Launch(const Start& start);
+    void Launch(const std::string& locale, const std::string& display = "") {
+        Launch(Start{locale, display, false});
+    }
+    // The record of the list changes of the recording build.
+    std::string ListRecord() const { return artefacts_ + "/lists.txt"; }
 
     FakeAgent& Agent() { return *agent_; }
     const Testing::XDesktop& Desktop() const { return *desktop_; }

@@ -150,6 +150,44 @@ TEST_P(XZELClientUIProgram, TheDialogShowsTheActionAndItsTakeButtonAnswers) {
     EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
 }
 
+TEST_P(XZELClientUIProgram, ListsOneLinePerTitledActionWithItsDeadline) {
+    ClientUIProgramSession::Start start;
+    start.locale = locale_;
+    start.recordLists = true;
+    session_->Launch(start);
+    session_->Agent().Send(Info(session_->BaseFolder()));
+    const Instant deadline(1'900'000'000'000'000); // 2030-03-17 17:46:40 UTC
+    ActionFields first;
+    first.deadline = deadline;
+    ActionFields second;
+    second.id = 2;
+    second.title = "T2";
+    ActionFields untitled;
+    untitled.id = 3;
+    untitled.title = "";
+    session_->Agent().Send(MakeAction(first));
+    session_->Agent().Send(MakeAction(second));
+    session_->Agent().Send(MakeAction(untitled));
+    const std::string window = session_->AwaitDialog();
+    ASSERT_FALSE(window.empty()) << session_->Errors();
+    // The record's last change of the pending list (the viewport "viewport" holds it).
+    const auto lastPendingList = [&] {
+        const std::string record = "\n" + Testing::ReadWholeFile(session_->ListRecord());
+        const std::size_t at = record.rfind("\nviewport\n");
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = record.find("\n\n", at + 1);
+        return record.substr(at + 1, end == std::string::npos ? end : end + 2 - (at + 1));
+    };
+    const auto deadlineLine = [] {
+        return std::string("viewport\nT1  --  Sun, 17 Mar 2030 17:46:40\nT2\n\n");
+    };
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (lastPendingList() != deadlineLine() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(lastPendingList(), deadlineLine());
+    EXPECT_EQ(session_->Desktop().Screenshot("listed"), "1280x1024");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, XZELClientUIProgram, ::testing::Values("C", "C.UTF-8"),
                          [](const auto& info) {
                              return std::string(info.param) == "C" ? "C" : "UTF8";
