@@ -150,6 +150,32 @@ TEST_P(XZELClientUIProgram, TheDialogShowsTheActionAndItsTakeButtonAnswers) {
     EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
 }
 
+TEST_P(XZELClientUIProgram, InQuietModeAClickOnTakeSendsNothing) {
+    const std::string window = StartWithOneAction();
+    ASSERT_FALSE(window.empty());
+    QuietModeStart quiet;
+    quiet.startTime = TimeObject(Instant::Now() - Minutes(5), TimeZone());
+    quiet.endTime = TimeObject(Instant::Now() + Minutes(55), TimeZone());
+    session_->Agent().Send(quiet);
+    // Handled at the next tick.
+    std::this_thread::sleep_for(2500ms);
+    const Testing::XDesktop& desktop = session_->Desktop();
+    const Testing::WindowTree tree = desktop.Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    desktop.Click(tree.children[3], 30, 8);
+    desktop.ClickCentre(tree.children[5]);
+    desktop.ClickCentre(tree.children[4]);
+    EXPECT_TRUE(session_->Agent().Quiet(3000));
+    EXPECT_EQ(desktop.Screenshot("quiet"), "1280x1024");
+
+    // Quiet mode over, the same clicks take the action.
+    session_->Agent().Send(QuietModeEnd{});
+    std::this_thread::sleep_for(2500ms);
+    desktop.Click(tree.children[3], 30, 8);
+    desktop.ClickCentre(tree.children[5]);
+    EXPECT_THAT(session_->AwaitDocument("<ActionTaken>"), HasSubstr("<ID>1</ID>"));
+}
+
 TEST_P(XZELClientUIProgram, ListsOneLinePerTitledActionWithItsDeadline) {
     ClientUIProgramSession::Start start;
     start.locale = locale_;
