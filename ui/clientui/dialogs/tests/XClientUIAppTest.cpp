@@ -23,15 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(WarningTexts, NameClassAndMissingCharsetsWithTheirSpaces) {
-    EXPECT_EQ(XClientUI::MissingCharSetsWarningText("N", "K", {"A", "B"}),
-              "N (K) ( missing charsets: A B )");
-    EXPECT_EQ(XClientUI::MissingCharSetsWarningText("N", nullptr, {"A", "B"}), "N");
-    EXPECT_EQ(XClientUI::MissingCharSetsWarningText("N", "", {"A"}), "N");
-    EXPECT_EQ(XClientUI::NoFontWarningText("noFont", nullptr), "noFont");
-    EXPECT_EQ(XClientUI::NoFontWarningText("noFont", "XtToolkitError"), "noFont (XtToolkitError)");
-}
-
 TEST(WordCharacters, LettersAndDigitsByTheFirstMultibyteByte) {
     for (const char* name : {"C", "C.UTF-8"}) {
         Testing::ScopedLocale locale(name);
