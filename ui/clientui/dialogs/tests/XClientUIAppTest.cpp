@@ -1,17 +1,18 @@
 // The program's ends and handlers on a real display: a protocol error ends it with 255 after the
 // pause, a lost connection with 0; the warning reports' texts; the hidden window and its show
 // request; the timer's order; the centring arithmetic; and the program's word characters.
-#include "ui/clientui/dialogs/XClientUIApp.h"
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "testing/ScopedLocale.h"
 #include "ui/clientui/dialogs/WidgetHelpers.h"
+#include "ui/clientui/dialogs/XClientUIApp.h"
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
 #include "ui/clientui/dialogs/tests/XDisplayFixture.h"
 
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
