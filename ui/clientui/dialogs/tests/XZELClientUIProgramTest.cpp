@@ -104,6 +104,34 @@ TEST_P(XZELClientUIProgram, AProtocolErrorEndsWith255AfterThePause) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
 }
 
+TEST_P(XZELClientUIProgram, TheCloseRequestEndsWith0OnlyWhereAResourceBindsIt) {
+    // Unbound, the close request does nothing.
+    const std::string window = StartWithOneAction();
+    ASSERT_FALSE(window.empty());
+    const std::string tool = Testing::BuildPath(CLIENTUI_DESTROY_WINDOW);
+    EXPECT_EQ(session_->Desktop().Run({tool, "close", window}).status, 0);
+    EXPECT_FALSE(session_->WaitForEnd(3s));
+}
+
+TEST_P(XZELClientUIProgram, TheCloseRequestEndsTheProgramWhenAResourceBindsSystemMenuClose) {
+    ClientUIProgramSession::Start start;
+    start.locale = locale_;
+    // The toolkit's options reach it: the binding comes from outside, as an X resource.
+    start.arguments = {"-xrm", "*translations: #override <Message>WM_PROTOCOLS: SystemMenuClose()"};
+    session_->Launch(start);
+    session_->Agent().Send(Info(session_->BaseFolder()));
+    session_->Agent().Send(MakeAction({}));
+    const std::string window = session_->AwaitDialog();
+    ASSERT_FALSE(window.empty()) << session_->Errors();
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(session_->Desktop()
+                  .Run({Testing::BuildPath(CLIENTUI_DESTROY_WINDOW), "close", window})
+                  .status,
+              0);
+    EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, 2s);
+}
+
 TEST_P(XZELClientUIProgram, EndsWith0WhenTheServerGoes) {
     ASSERT_FALSE(StartWithOneAction().empty());
     session_->StopServer();
