@@ -11,6 +11,7 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/settings/options/OptionCache.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -20,7 +21,26 @@ constexpr BooleanOptionId cRetryHashMismatchOption = 46;
 // _ZELClient_Download_SizeLimitMB.
 constexpr NumericOptionId cSizeLimitMBOption = 56;
 
+ActionDownloadServices*& InstalledDownloadServices() {
+    static ActionDownloadServices* installed = nullptr;
+    return installed;
+}
+
 } // namespace
+
+ActionDownloadServices& ActionDownloadServices::Current() {
+    if (InstalledDownloadServices() == nullptr)
+        throw std::logic_error("no action download services are installed");
+    return *InstalledDownloadServices();
+}
+
+void ActionDownloadServices::Install(ActionDownloadServices* services) {
+    InstalledDownloadServices() = services;
+}
+
+bool ActionDownloadServices::IsInstalled() {
+    return InstalledDownloadServices() != nullptr;
+}
 
 void ActionManager::AddToDownloadPendingList(std::uint64_t actionId, const TimeInterval& retry,
                                              const std::list<RelevantDownloadItem>& items,

@@ -23,9 +23,48 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+DownloadPhaseServices*& InstalledPhaseServices() {
+    static DownloadPhaseServices* installed = nullptr;
+    return installed;
+}
+
+DistributionServices*& InstalledDistributionServices() {
+    static DistributionServices* installed = nullptr;
+    return installed;
+}
+
+} // namespace
+
+DownloadPhaseServices& DownloadPhaseServices::Current() {
+    if (InstalledPhaseServices() == nullptr)
+        throw std::logic_error("no download phase services are installed");
+    return *InstalledPhaseServices();
+}
+
+void DownloadPhaseServices::Install(DownloadPhaseServices* services) {
+    InstalledPhaseServices() = services;
+}
+
+bool DownloadPhaseServices::IsInstalled() {
+    return InstalledPhaseServices() != nullptr;
+}
+
+DistributionServices& DistributionServices::Current() {
+    if (InstalledDistributionServices() == nullptr)
+        throw std::logic_error("no distribution services are installed");
+    return *InstalledDistributionServices();
+}
+
+void DistributionServices::Install(DistributionServices* services) {
+    InstalledDistributionServices() = services;
+}
 
 std::uint64_t DistributionDelaySeconds(std::uint32_t periodMinutes, std::uint32_t random) {
     constexpr std::uint64_t cRandomRange = 4294967295u;
