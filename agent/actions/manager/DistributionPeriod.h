@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,11 @@ struct DistributionContext {
     bool offerAwaitingAcceptance = false;
     // _ZELClient_Download_RetryHashMismatch.
     bool retryHashMismatch = true;
+    // What a job request carries: the hash mode (0 normal, 1 an accepted offer, 2 fast hash
+    // verification), whether this is the pre-cache stage, and the sub-actions already pre-cached.
+    std::int32_t hashMode = 0;
+    bool prefetch = false;
+    std::list<std::uint64_t> preCachedIds;
 };
 
 // The temporal distribution of an action and, without a period, whether its downloads let it go
@@ -123,8 +129,11 @@ public:
                                   DownloadManager::Status status) = 0;
     // Hands the current download settings to the job thread.
     virtual void ApplyJobSettings() = 0;
-    // Requests the action's job; any failure while it is prepared or asked is a DownloadJobFailed.
-    virtual DownloadManager::Status RequestJob(ActionData& data) = 0;
+    // Requests the action's job with the download settings and disk budget of the moment; any
+    // failure while it is prepared or asked is a DownloadJobFailed.
+    virtual DownloadManager::Status RequestJob(ActionData& data, std::int32_t hashMode,
+                                               bool prefetch,
+                                               const std::list<std::uint64_t>& preCachedIds) = 0;
     // Tells the user interface that the action's downloads start.
     virtual void AnnounceDownload(std::uint64_t actionId) = 0;
     virtual void DebugMessage(std::uint64_t actionId, std::string_view text) = 0;
