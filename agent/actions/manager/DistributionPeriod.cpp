@@ -595,6 +595,8 @@ bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& locatio
         Constrain(data, cNoSiteCode);
         return false;
     }
+    // The download phase names the action's job folder by the site's folder name.
+    if (data.siteName.empty()) data.siteName = UTF8ToStd(data.site->Name());
     if (!ConstDataToUint64(ConstData(std::string_view(data.contentContext)), data.originId)) {
         PendingList::RemoveFromList(actionId);
         Constrain(data, cBadOriginCode);

@@ -235,7 +235,9 @@ TEST_F(ActionPrefetchWorld, TheScriptIsReadAndCheckedWithItsOriginPublished) {
     std::uint64_t originDuringCheck = 0;
     services.onPrime = [&] { originDuringCheck = OriginDravinID::Current(); };
     const std::uint64_t before = OriginDravinID::Current();
+    data.siteName.clear();
     EXPECT_TRUE(Prefetch(item));
+    EXPECT_EQ(data.siteName, "actionsite");
     EXPECT_EQ(data.script, ManagerTesting::cPrefetchScript);
     EXPECT_EQ(data.originId, 31u);
     EXPECT_EQ(originDuringCheck, 31u);
