@@ -347,6 +347,37 @@ TEST_F(GroupPrefetchWorld, AWalkStopsAtASubActionThatWaitsAndResumesThere) {
     EXPECT_TRUE(Walk(next));
 }
 
+TEST_F(GroupPrefetchWorld, APreCachePassNotesTheSubActionsItHandedOnAndLogsRemovedFiles) {
+    services.available = true;
+    phase.requested = DownloadManager::Available;
+    const std::string folder =
+        UTF8ToStd(StoragePath::GetGlobalLocation().PathRef()) + "/__Download/actionsite/21";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/removed") << "Content1.txt\n";
+    group->groupPrefetchResumePoint = 1;
+    std::uint32_t next = 0;
+    ActionData shared;
+    // Started in the middle, a pass that may go on when the disk is limited still answers true.
+    EXPECT_TRUE(
+        ProcessGroupDownloadPrefetch(leader, next, List()[leader], group, shared, 0, true, true));
+    // Only the sub-action with downloads was handed on.
+    EXPECT_EQ(group->preCachedSubActionIds, std::list<std::uint64_t>{22});
+    EXPECT_EQ(phase.requestPrefetch, true);
+    // Registered with the peer cache as copies, the pre-cached files staying in place.
+    EXPECT_NE(
+        std::find(downloads.calls.begin(), downloads.calls.end(), "add-list:actionsite:22:1:1"),
+        downloads.calls.end());
+    EXPECT_NE(AgentLog().find("(group:20,action21) Removed pre-cached files due to setting."),
+              std::string::npos)
+        << AgentLog();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/removed"));
+    // A second pass notes each sub-action once.
+    group->groupPrefetchResumePoint = 1;
+    EXPECT_TRUE(
+        ProcessGroupDownloadPrefetch(leader, next, List()[leader], group, shared, 0, true, true));
+    EXPECT_EQ(group->preCachedSubActionIds, std::list<std::uint64_t>{22});
+}
+
 TEST_F(GroupPrefetchWorld, SubActionsThatAreNotRelevantAreSkipped) {
     List()[leader + 2].PatchFlags(List()[leader + 2].Flags() & ~MessageFlag::relevant);
     std::uint32_t next = 0;
