@@ -286,6 +286,23 @@ TEST_F(ActionPrefetchWorld, TheAgentTransformIsLookedUpOnceAndAMissingEntryFails
     EXPECT_EQ(GetAgentTransform(*item, List()[index]).Type(), STDFileTransform::plain);
 }
 
+TEST_F(ActionPrefetchWorld, TheAgentTransformIsTheContentFilesEntryInItsSiteFileList) {
+    const std::string list =
+        UTF8ToStd(StoragePath::SiteFileList(file->Location().Parent()).PathRef());
+    std::ofstream(list, std::ios::binary)
+        << "Content-Type: multipart/x-directory2; boundary=\"ENTRY\"\n\n"
+           "--ENTRY\n\nURL: http://relay/other\nNAME: other\nTYPE: FILE\n"
+           "MODIFIED: Tue, 01 Jan 2002 00:00:00 +0000\n\n"
+           "--ENTRY\n\nURL: http://relay/actions\nNAME: actions\nTYPE: FILE\n"
+           "MODIFIED: Tue, 01 Jan 2002 00:00:00 +0000\nagent-sha1: "
+        << ManagerTesting::cContentSha1 << "\nagent-size: 9\nagent-transform: AAE=\n\n--ENTRY--\n";
+    EXPECT_EQ(GetAgentTransform(*item, List()[index]).Type(), STDFileTransform::compressed);
+    EXPECT_TRUE(item->agentTransformLoaded);
+    // Looked up once: a list that changes later is not read again for the item.
+    std::ofstream(list, std::ios::binary) << "not a file list";
+    EXPECT_EQ(GetAgentTransform(*item, List()[index]).Type(), STDFileTransform::compressed);
+}
+
 // ---- The prefetch of a group's sub-actions ----
 
 // One action message whose action part is a script with the site and origin given.
