@@ -4,11 +4,15 @@
 // activation and its parameters.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "foundation/formats/mime/MIMEType.h"
 
 #include <cstdint>
 #include <string>
+
+class Site;
 
 struct ActionData {
     // The offset of the script from the start of the action part.
@@ -73,4 +77,13 @@ struct ActionData {
     std::string scriptText;
     bool needsUserPrompt = false;
     std::string groupFilter;
+    // What the download checks fill in: the origin text as a number, the site found from the
+    // site text (not owned; null when none), the script as UTF-8, its downloads with the settings
+    // they are fetched with, and the bytes still to download as last computed.
+    std::uint64_t originId = 0;
+    Site* site = nullptr;
+    std::string script;
+    DownloadList downloadList;
+    DownloadConfiguration downloadConfiguration;
+    std::uint64_t actualDownloadSize = 0;
 };
