@@ -13,7 +13,7 @@ RelevantActionItem::RelevantActionItem(const RelevantActionItem& other)
       downloadsUnparsed(other.downloadsUnparsed), downloadFlag2(other.downloadFlag2),
       downloadFlag3(other.downloadFlag3), downloadFlag4(other.downloadFlag4),
       downloads(other.downloads), ids(other.ids), downloadValue(other.downloadValue),
-      workValue2(other.workValue2) {}
+      workValue2(other.workValue2), groupPrefetchDone(other.groupPrefetchDone) {}
 
 namespace {
 

@@ -53,6 +53,8 @@ struct RelevantActionItem {
     std::list<std::uint64_t> ids;
     std::uint32_t downloadValue = 0;
     std::uint32_t workValue2 = 0;
+    // The downloads of the group's sub-actions were prefetched once under the disk limits.
+    bool groupPrefetchDone = false;
 };
 
 class RelevantActionList {
