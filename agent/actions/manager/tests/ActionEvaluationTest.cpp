@@ -4,21 +4,27 @@
 // it ends with; the verdict put back when an exception passes.
 #include "agent/actions/manager/ActionEvaluation.h"
 
+#include "agent/actions/context/tests/RecordingEvaluationContext.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
+#include "agent/actions/running/RunningActionServices.h"
+#include "agent/actions/script/ActionParameterTable.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "agent/sites/notation/Notation.h"
+#include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
 
 #include <gmock/gmock.h>
@@ -822,5 +828,164 @@ TEST_P(GroupEvaluationTest, TheAgentWideLockHoldsAGroupUntilNoMemberIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GroupEvaluationTest, ::testing::Values("C", "C.UTF-8"));
+
+// The running action's world: its state changes and the agent's record of it are not looked at.
+struct QuietRunningServices : RunningActionServices {
+    void ActionStarted(std::uint32_t) override {}
+    void ActionLine(std::uint32_t, std::uint16_t) override {}
+    void MarkFailed(std::uint32_t) override {}
+    void ActionEnded(std::uint32_t, std::uint8_t) override {}
+    void SetActiveAction(std::uint64_t, std::uint8_t) override {}
+    void OffersChanged() override {}
+    bool StopRequested() override { return false; }
+    void BalanceCpu() override {}
+    void SiteLogEntry(const Site*, std::string_view) override {}
+    void DebugMessage(std::string_view) override {}
+    FileLocation SiteFolder(const Site*) override { return {}; }
+    const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
+    Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
+};
+
+struct StopSignal : AdviceControlServices {
+    bool GetStopRequest() override { return stop; }
+    bool stop = false;
+};
+
+class RunningActionTest : public ManagerWorld {
+protected:
+    void SetUp() override {
+        ManagerWorld::SetUp();
+        RunningActionServices::Install(&running);
+        ActionManager::Install(&manager);
+        AdviceControlServices::Install(&control);
+        manager.SetEvalContext(std::make_unique<RecordingEvaluationContext>());
+        OptionsManager::The().SetActiveActionId(0, 0);
+    }
+    void TearDown() override {
+        manager.SetActiveAction(nullptr);
+        manager.SetCurrentParameterTable(nullptr);
+        AdviceControlServices::Install(nullptr);
+        ActionManager::Install(nullptr);
+        RunningActionServices::Install(nullptr);
+        ManagerWorld::TearDown();
+    }
+    // Runs the action at `index` (a run that failed before it started, which is enough here).
+    ActiveAction& Run(std::uint32_t index, std::int32_t exitCode) {
+        auto action = std::make_unique<ActiveAction>(List()[index].DravinID(), index, 1, 0);
+        action->exitCode = exitCode;
+        action->exitCodeValid = true;
+        ActiveAction& made = *action;
+        manager.SetActiveAction(std::move(action));
+        return made;
+    }
+    const std::vector<std::string>& ContextCalls() {
+        return static_cast<RecordingEvaluationContext*>(manager.GetEvalContext())->calls;
+    }
+
+    QuietRunningServices running;
+    StopSignal control;
+};
+
+TEST_F(RunningActionTest, StoppingTheRunningActionAbortsItOrPersistsItForTheNextStart) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    const std::uint32_t leader = AddGroup(7, {9});
+    const std::uint32_t member = groups.subActions[leader][0];
+    OptionsManager& options = OptionsManager::The();
+
+    manager.StopActiveAction(false);
+    EXPECT_TRUE(AgentLog().find("ending") == std::string::npos) << "nothing runs: nothing ends";
+
+    options.SetActiveActionId(8, 0);
+    Run(leaf, 3);
+    manager.StopActiveAction(false);
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(options.GetActiveActionId(), 0u);
+    Run(member, 3);
+    manager.StopActiveAction(false);
+    const std::string log = AgentLog();
+    EXPECT_NE(log.find("ActionLogMessage: (action:8) ending action (aborted)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ActionLogMessage: (group:7,action9) ending sub action (aborted)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(ContextCalls().empty() || std::find(ContextCalls().begin(), ContextCalls().end(),
+                                                    "SaveChangedSites") == ContextCalls().end());
+
+    // At the agent's shut-down the action stays recorded as ended by it.
+    Run(leaf, 17);
+    manager.StopActiveAction(true);
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(options.GetActiveActionId(), 8u);
+    EXPECT_EQ(options.GetActiveActionFailureReason(), 233u);
+    EXPECT_TRUE(options.GetActiveActionFailedState());
+    EXPECT_EQ(options.GetActiveActionLastWaitExitCode(), 17);
+    EXPECT_TRUE(options.GetActiveActionLastWaitExitCodeValid());
+    EXPECT_THAT(ContextCalls(), ::testing::Contains("SaveChangedSites"));
+}
+
+TEST_F(RunningActionTest, TheInspectorDataOfTheRunningActionCarriesItsOwnFields) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    Add(cLeaf, 10);
+    InspectorActionData data;
+    EXPECT_FALSE(manager.GetActiveActionData(&data));
+
+    Run(leaf, -4);
+    std::uint32_t index = 99;
+    EXPECT_TRUE(manager.GetActionOfInterestIndex(index));
+    EXPECT_EQ(index, leaf);
+    ASSERT_TRUE(manager.GetActiveActionData(&data));
+    EXPECT_TRUE(data.active);
+    EXPECT_EQ(data.id, 8u);
+    EXPECT_EQ(data.exitCode, -4);
+    EXPECT_TRUE(data.exitCodeValid);
+    EXPECT_EQ(data.localEncoding, 0u);
+    EXPECT_EQ(data.parameterLookup, &ActionParameterFind);
+
+    InspectorActionData byId;
+    ASSERT_TRUE(manager.GetActionDataById(8, &byId, nullptr));
+    EXPECT_TRUE(byId.active);
+    EXPECT_EQ(byId.exitCode, -4);
+    InspectorActionData other;
+    ASSERT_TRUE(manager.GetActionDataById(10, &other, nullptr));
+    EXPECT_FALSE(other.active);
+    EXPECT_EQ(other.exitCode, 0);
+}
+
+TEST_F(RunningActionTest, TheParameterLookupReadsTheRunningActionElseTheOneBeingPrepared) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    std::string value = "unchanged";
+    EXPECT_FALSE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "unchanged");
+
+    ActionParameterTable prepared;
+    ASSERT_EQ(prepared.Add("\"name\"=\"prepared\"", false), ActionParameterTable::added);
+    manager.SetCurrentParameterTable(&prepared);
+    EXPECT_TRUE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "prepared");
+    EXPECT_FALSE(ActionParameterFind("other", value));
+    // A running action without parameters leaves the lookup to the prepared table.
+    Run(leaf, 0);
+    EXPECT_TRUE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "prepared");
+}
+
+TEST_F(RunningActionTest, AnActionIsFoundThroughTheRelevantListOrTheAdviceList) {
+    Add(cLeaf, 8);
+    const std::uint32_t quiet = Add(cLeaf & ~MessageFlag::relevant, 10);
+    const std::uint32_t listed = Add(cLeaf, 12);
+    Listed(listed);
+    std::uint32_t index = 0;
+    EXPECT_EQ(&SearchAdviceList(8, index), &List()[1]);
+    EXPECT_EQ(index, 1u);
+    EXPECT_THROW(SearchAdviceList(99, index), NoSuchAction);
+    EXPECT_EQ(&FindActionLocation(12, true, index), &List()[listed]);
+    EXPECT_EQ(index, listed);
+    EXPECT_EQ(&FindActionLocation(10, false, index), &List()[quiet]);
+    EXPECT_THROW(FindActionLocation(10, true, index), RelevantActionNotFound);
+    EXPECT_THROW(FindActionLocation(99, false, index), NoSuchAction);
+    // A stop request ends the search as if nothing was there.
+    control.stop = true;
+    EXPECT_THROW(SearchAdviceList(8, index), NoSuchAction);
+}
 
 } // namespace ActionEvaluationTesting
