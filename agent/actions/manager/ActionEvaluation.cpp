@@ -2,6 +2,7 @@
 #include "agent/actions/manager/ActionEvaluation.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/fields/ActionFieldReceiver.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
@@ -20,6 +21,7 @@
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ActionContent.h"
@@ -44,28 +46,41 @@
 
 namespace {
 
-// Until the download side is connected the evaluation has nothing to hand its downloads to.
-class NoDownloadSide final : public EvaluationDownloadServices {
+// The agent's own download side: the distribution and download check, the prefetch of actions
+// and groups, the agent transform of the content file and the peer-sharing cache.
+class AgentDownloadSide final : public EvaluationDownloadServices {
 public:
-    bool ProcessDistributionPeriodAndDownloads(std::uint32_t, ActionData&, NotationReference&,
-                                               const ActionLogID&, RelevantActionItem*, bool,
-                                               bool) override {
-        return true;
+    bool ProcessDistributionPeriodAndDownloads(std::uint32_t period, ActionData& data,
+                                               NotationReference& notation, const ActionLogID& id,
+                                               RelevantActionItem* item, bool prefetch,
+                                               bool continueWhenDiskLimited) override {
+        return ::ProcessDistributionPeriodAndDownloads(period, data, notation, id, item, prefetch,
+                                                       continueWhenDiskLimited);
     }
-    bool ProcessDownloadPrefetch(std::uint32_t, const MessageLocation&, ActionData&,
-                                 RelevantActionItem*, Range<std::uint64_t>&, std::uint32_t, bool,
-                                 bool) override {
-        return true;
+    bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& location,
+                                 ActionData& data, RelevantActionItem* item,
+                                 Range<std::uint64_t>& body, std::uint32_t period, bool prefetch,
+                                 bool continueWhenDiskLimited) override {
+        return ::ProcessDownloadPrefetch(index, location, data, item, body, period, prefetch,
+                                         continueWhenDiskLimited);
     }
-    bool ProcessGroupDownloadPrefetch(std::uint32_t, std::uint32_t&, const MessageLocation&,
-                                      RelevantActionItem*, ActionData&, std::uint32_t, bool,
-                                      bool) override {
-        return true;
+    bool ProcessGroupDownloadPrefetch(std::uint32_t groupIndex, std::uint32_t& subIndexOut,
+                                      const MessageLocation& leader, RelevantActionItem* item,
+                                      ActionData& data, std::uint32_t period, bool prefetch,
+                                      bool continueWhenDiskLimited) override {
+        return ::ProcessGroupDownloadPrefetch(groupIndex, subIndexOut, leader, item, data, period,
+                                              prefetch, continueWhenDiskLimited);
     }
-    void DecryptSecureParameters(RelevantActionItem&, const MessageLocation&,
-                                 ActionParameterTable&) override {}
-    bool IsPeerClientActive() override { return false; }
-    void AddListToPeerCache(const std::string&, std::uint64_t, const ActionData&) override {}
+    void DecryptSecureParameters(RelevantActionItem& item, const MessageLocation& location,
+                                 ActionParameterTable& table) override {
+        table.DecryptSecureActionParameters(GetAgentTransform(item, location));
+    }
+    bool IsPeerClientActive() override { return VornhiveDownloadCache::The().IsPeerClientActive(); }
+    void AddListToPeerCache(const std::string& siteName, std::uint64_t actionId,
+                            const ActionData& data) override {
+        ClientDownloadManager::The().AddListToVornhiveCache(siteName, actionId, data.downloadList,
+                                                            ClientDownloadManager::CopySource);
+    }
 };
 
 EvaluationDownloadServices* installedDownloads = nullptr;
@@ -73,7 +88,7 @@ EvaluationDownloadServices* installedDownloads = nullptr;
 } // namespace
 
 EvaluationDownloadServices& EvaluationDownloads() {
-    static NoDownloadSide own;
+    static AgentDownloadSide own;
     return installedDownloads != nullptr ? *installedDownloads : own;
 }
 
