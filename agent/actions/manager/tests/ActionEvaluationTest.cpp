@@ -314,6 +314,52 @@ TEST_P(ActionEvaluationTest, AnActionThatMayGoOnEndsWithTheDistributionStepAndIt
     EXPECT_TRUE(PendingList::InList(8)) << "the download step decides about the pending list";
 }
 
+// The clock and draws of the distribution step, fixed.
+struct FixedDistribution : DistributionServices {
+    Instant ApparentServerDate() override { return Instant(1709632800000000LL); }
+    std::uint32_t Random32() override { return 0; }
+    bool OfferModeV3() override { return false; }
+};
+
+// The download manager's side of the download phase: an action without downloads reaches none.
+struct UntouchedPhase : DownloadPhaseServices {
+    void ClearFailure(std::uint64_t, const std::string&) override { ADD_FAILURE(); }
+    void Cancel(std::uint64_t, const std::string&) override { ADD_FAILURE(); }
+    void AddToPendingList(std::uint64_t, const TimeInterval&, DownloadManager::Status) override {
+        ADD_FAILURE();
+    }
+    void ApplyJobSettings() override { ADD_FAILURE(); }
+    DownloadManager::Status RequestJob(ActionData&, std::int32_t, bool,
+                                       const std::list<std::uint64_t>&) override {
+        ADD_FAILURE();
+        return DownloadManager::Failed;
+    }
+    void AnnounceDownload(std::uint64_t) override { ADD_FAILURE(); }
+    void DebugMessage(std::uint64_t, std::string_view) override {}
+};
+
+TEST_P(ActionEvaluationTest, TheAgentsOwnDownloadSideLetsAnActionWithoutDownloadsGoOn) {
+    InstallEvaluationDownloads(nullptr);
+    FixedDistribution distribution;
+    UntouchedPhase phase;
+    DistributionServices::Install(&distribution);
+    DownloadPhaseServices::Install(&phase);
+    struct Uninstall {
+        ~Uninstall() {
+            DistributionServices::Install(nullptr);
+            DownloadPhaseServices::Install(nullptr);
+        }
+    } uninstall;
+    ActionText action;
+    action.partHeaders += "action-distribution-period: 0\r\n";
+    Write(action);
+    ActionData data;
+    EXPECT_TRUE(Evaluate(data));
+    EXPECT_FALSE(data.constrained);
+    EXPECT_EQ(data.script, "wait /bin/true");
+    EXPECT_EQ(data.downloadList.GetCount(), 0u);
+}
+
 TEST_P(ActionEvaluationTest, AnActionThatIsNoLongerRelevantOrNoActionIsNotJudged) {
     ActionText irrelevant;
     irrelevant.relevance = "false";
