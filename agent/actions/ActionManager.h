@@ -4,8 +4,8 @@
 // settings and the action history, which it opens and purges at start-up; the relevant-action
 // list with its scan, gather and block state; the restart command, issue date and group members
 // of an action; how a multi-action group moves on as its sub-actions end; and the completion
-// message of an action. No action runs yet: every question about the running action answers
-// "none" and the action work does nothing.
+// message of an action; the running action, which it stops when asked or when its entry leaves the
+// advice list.
 //
 // The operations that later action work fills in are virtual, so that a test can put its own
 // manager in place (Install) and see which of them the driver calls. Main thread only.
@@ -178,9 +178,10 @@ public:
     virtual std::uint32_t CreateDeleteCount() const { return createDeleteCount; }
     virtual void ResetCreateDeleteCount() { createDeleteCount = 0; }
 
-    // The advice indices [first, end) were removed; later indices move down by its length. The
-    // relevant actions in the range leave the list (each user-interface process is told to drop
-    // their data); the offer manager withdraws the offers in the range and moves the others.
+    // The advice indices [first, end) are being removed; later indices move down by its length.
+    // A running action in the range stops (StopActiveAction(false)). The relevant actions in the
+    // range leave the list (each user-interface process is told to drop their data); the offer
+    // manager withdraws the offers in the range and moves the others.
     virtual void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end);
     // The relevant-action list, which the advice list fills as actions become relevant.
     virtual void AddRelevantAction(MessageLocation& location, std::uint32_t index, bool reset);

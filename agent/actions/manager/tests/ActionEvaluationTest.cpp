@@ -969,6 +969,21 @@ TEST_F(RunningActionTest, StoppingTheRunningActionAbortsItOrPersistsItForTheNext
     EXPECT_THAT(ContextCalls(), ::testing::Contains("SaveChangedSites"));
 }
 
+TEST_F(RunningActionTest, RemovedIndicesStopTheRunningActionOrMoveItDown) {
+    Add(cLeaf, 8);
+    const std::uint32_t behind = Add(cLeaf, 10);
+    ActiveAction& moved = Run(behind, 0);
+    manager.RemoveAdviceIndices(1, 2);
+    ASSERT_TRUE(manager.IsActiveAction());
+    EXPECT_EQ(moved.adviceIndex, behind - 1);
+
+    Run(1, 0);
+    manager.RemoveAdviceIndices(1, 2);
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_NE(AgentLog().find("ActionLogMessage: (action:8) ending action (aborted)"),
+              std::string::npos);
+}
+
 TEST_F(RunningActionTest, TheInspectorDataOfTheRunningActionCarriesItsOwnFields) {
     const std::uint32_t leaf = Add(cLeaf, 8);
     Add(cLeaf, 10);
