@@ -23,7 +23,6 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
-#include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/Message.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
@@ -610,7 +609,7 @@ bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& locatio
         converted = ClientZqvToUTF8(bytes, script, "ProcessDownloadPrefetch");
     } catch (...) {
         const MessageFileError error = MessageFileError::FromCurrentException(file);
-        ContentLog::MakeEntry("MFE: Turning ... into MessageFileError in ProcessDownloadPrefetch");
+        Log::MakeEntry("MFE: Turning ... into MessageFileError in ProcessDownloadPrefetch");
         throw error;
     }
     if (!converted) {
