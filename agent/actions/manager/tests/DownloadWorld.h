@@ -141,7 +141,7 @@ protected:
         ClientDownloadManager::Install(&downloads);
         downloads.SetStoragePath(StoragePath::GetGlobalLocation().Child(U8("__Download")));
         OptionsManager::The().SetMirrorDownloadUrl(
-            URLPath(U8("http://relay.example:52311/bfmirror/downloads")));
+            URLPath(U8("http://relay.example:52311/mirror/downloads")));
         index = Add(cLeaf, 8);
         item = &Listed(index);
         data.site = site;
