@@ -360,6 +360,26 @@ TEST_P(ActionEvaluationTest, TheAgentsOwnDownloadSideLetsAnActionWithoutDownload
     EXPECT_EQ(data.downloadList.GetCount(), 0u);
 }
 
+TEST_P(ActionEvaluationTest, SecureParametersAreDecryptedForAListedActionOnly) {
+    ActionText plain;
+    plain.partHeaders += "action-parameter: \"name\" = \"value\"\r\n";
+    Write(plain);
+    ActionData open;
+    EXPECT_TRUE(Evaluate(open));
+    EXPECT_TRUE(downloads.decrypted.empty());
+
+    ActionText secret;
+    secret.partHeaders += "action-parameter: \"name\" = secure \"c2VjcmV0\"\r\n";
+    Write(secret);
+    ActionData listed;
+    EXPECT_TRUE(Evaluate(listed));
+    EXPECT_THAT(downloads.decrypted, ::testing::ElementsAre(8u));
+    ActionData unlisted;
+    EXPECT_TRUE(
+        EvaluateActionState(1, List()[1], nullptr, unlisted, false, nullptr, false, false, true));
+    EXPECT_EQ(downloads.decrypted.size(), 1u);
+}
+
 TEST_P(ActionEvaluationTest, AnActionThatIsNoLongerRelevantOrNoActionIsNotJudged) {
     ActionText irrelevant;
     irrelevant.relevance = "false";
