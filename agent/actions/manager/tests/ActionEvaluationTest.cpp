@@ -151,13 +151,16 @@ struct ActionText {
     std::string partHeaders = std::string("content-type: application/x-sh\r\nsite-context: ") +
                               cActionSite + "\r\ndravin-context: 12\r\n";
     std::string body = "wait /bin/true\r\n";
+    // Parts before the action part.
+    std::string description;
 };
 
 std::string FileWith(const ActionText& action) {
     return "Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\nContent-Type: " +
            action.messageType +
            "; boundary=\"b1\"\r\nX-Dravin-Id: 8\r\nX-Relevant-When: " + action.relevance +
-           "\r\n\r\n--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n" +
+           "\r\n\r\n" + action.description +
+           "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n" +
            action.partHeaders + "\r\n" + action.body + "--b1--\r\n--d--\r\n";
 }
 
@@ -423,6 +426,18 @@ TEST_P(ActionEvaluationTest, AFailedActivationIsRecordedWithItsRelevanceAndOrigi
     Write(holds);
     ActionData held;
     EXPECT_TRUE(Evaluate(held));
+}
+
+TEST_P(ActionEvaluationTest, TheDescriptionIsReadForAnActionWithAUserInterface) {
+    for (const bool withUI : {true, false}) {
+        ActionText action;
+        action.description = "--b1\r\nContent-Type: text/html\r\n\r\n<p>Patch</p>\r\n";
+        if (withUI) action.partHeaders += "action-ui-1: 1,1,1\r\n";
+        Write(action);
+        ActionData data;
+        EXPECT_TRUE(Evaluate(data));
+        EXPECT_EQ(data.description, withUI ? "<p>Patch</p>" : "") << withUI;
+    }
 }
 
 TEST_P(ActionEvaluationTest, UserInterfaceFlagsThatDoNotParseRefuseWithoutACode) {
