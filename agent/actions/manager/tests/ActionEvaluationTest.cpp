@@ -829,6 +829,64 @@ TEST_P(GroupEvaluationTest, AnEmptyMemberIsPassedOverAndAWaitingMemberHoldsTheGr
     EXPECT_EQ(StateOf(1).m_activeLineNumber, 2u);
 }
 
+TEST_P(GroupEvaluationTest, AMemberWithoutASiteRunsInTheActionSiteAndOneWithoutAnOriginFails) {
+    MemberText nowhere;
+    nowhere.partHeaders =
+        "content-type: application/x-sh\r\nsite-context: http://relay:52311/cgi-bin/gone\r\n"
+        "dravin-context: 12\r\n";
+    WriteGroup({nowhere});
+    ActionGroupHeaderSet headers = Headers();
+    ActionData refused;
+    EXPECT_FALSE(EvaluateGroup(refused, headers).answer);
+    EXPECT_EQ(refused.constraintCode, 202u);
+    EXPECT_FALSE(PendingList::InList(31));
+    EXPECT_EQ(StateOf(2).m_statusCode, 202u) << "the group waits at the member with its verdict";
+
+    manager.SetActionSite(site);
+    WriteGroup({nowhere});
+    ActionData adopted;
+    EXPECT_TRUE(EvaluateGroup(adopted, headers).answer);
+    EXPECT_EQ(adopted.site, site);
+    EXPECT_EQ(adopted.siteName, "actionsite");
+    manager.SetActionSite(nullptr);
+
+    MemberText noOrigin;
+    noOrigin.partHeaders = std::string("content-type: application/x-sh\r\nsite-context: ") +
+                           cActionSite + "\r\ndravin-context: 12a\r\n";
+    WriteGroup({noOrigin});
+    ActionData failed;
+    EXPECT_THROW(EvaluateGroup(failed, headers), ActionSyntaxError);
+    EXPECT_FALSE(PendingList::InList(31));
+}
+
+TEST_P(GroupEvaluationTest, AMemberWaitingForARestartHoldsTheGroupAndALoginOnlyAtTheStart) {
+    const struct {
+        std::uint16_t flags;
+        bool started;
+        std::uint8_t code; // 0: runs
+    } cases[] = {
+        {ActionState::pendingRestart, false, 211},
+        {ActionState::pendingRestart, true, 211},
+        {ActionState::pendingLogin, false, 212},
+        {ActionState::pendingLogin, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << (c.started ? " started" : " first run"));
+        WriteGroup({MemberText{}});
+        StateOf(2).m_actionFlags |= c.flags;
+        if (c.started) {
+            StateOf(1).SetGroupActive();
+            StateOf(1).m_activeLineNumber = 1;
+        }
+        ActionGroupHeaderSet headers = Headers();
+        ActionData data;
+        const Outcome out = EvaluateGroup(data, headers);
+        EXPECT_EQ(out.answer, c.code == 0);
+        EXPECT_EQ(data.constraintCode, c.code);
+        EXPECT_EQ(PendingList::InList(31), c.code == 0);
+    }
+}
+
 TEST_P(GroupEvaluationTest, ALeaderWaitingForARestartOrLoginIsHeldBeforeItsConstraints) {
     for (const auto& [flag, code] :
          {std::pair<std::uint16_t, std::uint8_t>{ActionState::pendingRestart, 211},
@@ -888,7 +946,7 @@ TEST_P(GroupEvaluationTest, TheAgentWideLockHoldsAGroupUntilNoMemberIsLeft) {
 
     // A started group (its constraints were met when it started) at a member that exists.
     headers.lockingExempt = "0";
-    StateOf(1).m_lastActiveLineNumber = 1;
+    StateOf(1).SetGroupActive();
     StateOf(1).m_activeLineNumber = 2;
     ActionData held;
     Outcome out = EvaluateGroup(held, headers);
