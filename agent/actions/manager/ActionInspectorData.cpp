@@ -127,12 +127,12 @@ bool ActionManager::GetActionOfInterestIndex(std::uint32_t& index) const {
 }
 
 bool ActionManager::IsActionOriginSite(const Site* site) const {
-    return activeAction && activeAction->GetActionSite() == site;
+    return activeAction && site != nullptr && activeAction->GetStartedSite() == site;
 }
 
 bool ActionManager::AnyActionSiteIsOriginSite() const {
     if (!activeAction) return false;
-    const Site* site = activeAction->GetActionSite();
+    const Site* site = activeAction->GetStartedSite();
     return site != nullptr && site->m_siteType.IsActionSite();
 }
 

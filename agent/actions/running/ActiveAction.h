@@ -103,6 +103,8 @@ public:
     const ActionParameterTable* Parameters() const { return parameters.get(); }
     // The site of the message file of the advice-list entry of the action.
     Site* GetActionSite() const;
+    // The site the action was started from (null: none).
+    Site* GetStartedSite() const { return site; }
 
     // True for the commands that remove the site's folders ("unsubscribe"): the action leaves
     // the site folder before them.

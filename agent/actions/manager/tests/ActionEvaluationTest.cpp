@@ -980,9 +980,10 @@ struct QuietRunningServices : RunningActionServices {
     void BalanceCpu() override {}
     void SiteLogEntry(const Site*, std::string_view) override {}
     void DebugMessage(std::string_view) override {}
-    FileLocation SiteFolder(const Site*) override { return {}; }
+    FileLocation SiteFolder(const Site*) override { return folder; }
     const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
     Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
+    FileLocation folder;
 };
 
 struct StopSignal : AdviceControlServices {
@@ -994,6 +995,7 @@ class RunningActionTest : public ManagerWorld {
 protected:
     void SetUp() override {
         ManagerWorld::SetUp();
+        running.folder = FileLocation(StdToUTF8Ref(storage.Path()));
         RunningActionServices::Install(&running);
         ActionManager::Install(&manager);
         AdviceControlServices::Install(&control);
@@ -1023,6 +1025,8 @@ protected:
 
     QuietRunningServices running;
     StopSignal control;
+    DownloadConfiguration configuration;
+    DownloadList downloadList;
 };
 
 TEST_F(RunningActionTest, StoppingTheRunningActionAbortsItOrPersistsItForTheNextStart) {
@@ -1121,6 +1125,31 @@ TEST_F(RunningActionTest, TheParameterLookupReadsTheRunningActionElseTheOneBeing
     Run(leaf, 0);
     EXPECT_TRUE(ActionParameterFind("name", value));
     EXPECT_EQ(value, "prepared");
+}
+
+TEST_F(RunningActionTest, AScriptRunningFromItsSiteAnswersForItsSiteOriginAndParameters) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    auto parameters = std::make_unique<ActionParameterTable>();
+    ASSERT_EQ(parameters->Add("\"name\"=\"running\"", false), ActionParameterTable::added);
+    ActionParameterTable prepared;
+    ASSERT_EQ(prepared.Add("\"name\"=\"prepared\"", false), ActionParameterTable::added);
+    manager.SetCurrentParameterTable(&prepared);
+    const MIMEType shell(
+        MIMEType::Lookup(MIMEMajorType::application, ConstData("x-dravin-windows-shell")));
+    manager.SetActiveAction(std::make_unique<ActiveAction>(
+        8, leaf, "wait /bin/true", shell, site, 44, parameters.release(), configuration, 0, false,
+        0, false, downloadList, manager.GetEvalContext()));
+
+    EXPECT_TRUE(manager.IsActionOriginSite(site));
+    EXPECT_FALSE(manager.IsActionOriginSite(nullptr));
+    EXPECT_TRUE(manager.AnyActionSiteIsOriginSite());
+    std::string value;
+    EXPECT_TRUE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "running");
+    InspectorActionData data;
+    ASSERT_TRUE(manager.GetActiveActionData(&data));
+    EXPECT_EQ(data.originId, 44u);
+    EXPECT_EQ(data.localEncoding, 0u);
 }
 
 TEST_F(RunningActionTest, AnActionIsFoundThroughTheRelevantListOrTheAdviceList) {
