@@ -125,6 +125,8 @@ TEST_F(DownloadStatusWorld, TheSignatureIsCheckedOnceForTheItem) {
               std::string::npos);
     // The script was read with the action's own parameter table.
     EXPECT_EQ(services.primedWith, &data.parameters);
+    // The table lives with the action data: afterwards the context no longer reaches it.
+    EXPECT_EQ(services.slots.parameters, nullptr);
 }
 
 TEST_F(DownloadStatusWorld, AnEmptyDownloadPathBlocksTheDownloadsWith209AndStillAnswersTrue) {

@@ -85,6 +85,18 @@ TEST_F(DistributionCheckWorld, APeriodDrawsTheDelayOnceTheFilesAreOnTheRelayThen
     EXPECT_EQ(StateOf(index).m_largestDownloadSize, 3u);
 }
 
+TEST_F(DistributionCheckWorld, ABusyJobSlotListsTheActionWithTheDownloadsItStillNeeds) {
+    services.available = true;
+    phase.requested = DownloadManager::NoJobSlot;
+    EXPECT_FALSE(Check(0));
+    EXPECT_EQ(data.constraintCode, 209u);
+    EXPECT_EQ(phase.calls.back(), "pending:8:3600:0");
+    EXPECT_EQ(phase.pendingItems, 1u);
+    // The cached condition watches the busy job.
+    EXPECT_TRUE(item->constraint.useRecordedStatus);
+    EXPECT_EQ(item->constraint.lastDownloadStatus, DownloadManager::NoJobSlot);
+}
+
 TEST_F(DistributionCheckWorld, ADrawOfZeroStillWaitsOneMoreEvaluation) {
     distribution.random = 0;
     data.script = "wait true\n";

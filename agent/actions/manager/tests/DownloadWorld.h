@@ -69,13 +69,16 @@ struct RecordingPhase : DownloadPhaseServices {
         calls.push_back("cancel:" + std::to_string(id) + ":" + site);
     }
     void AddToPendingList(std::uint64_t id, const TimeInterval& retry,
+                          const std::list<RelevantDownloadItem>& items,
                           DownloadManager::Status status) override {
+        pendingItems = items.size();
         calls.push_back("pending:" + std::to_string(id) + ":" +
                         std::to_string(retry.Microseconds() / 1'000'000) + ":" +
                         std::to_string(status));
     }
     void ApplyJobSettings() override { calls.emplace_back("settings"); }
-    DownloadManager::Status RequestJob(ActionData&, std::int32_t hashMode, bool prefetch,
+    DownloadManager::Status RequestJob(std::uint64_t, ActionData&, std::int32_t hashMode,
+                                       bool prefetch,
                                        const std::list<std::uint64_t>& preCachedIds) override {
         calls.emplace_back("request");
         requestHashMode = hashMode;
@@ -91,6 +94,7 @@ struct RecordingPhase : DownloadPhaseServices {
         calls.push_back("debug:" + std::to_string(id) + ":" + std::string(text));
     }
     std::vector<std::string> calls;
+    std::size_t pendingItems = 0;
     std::int32_t requestHashMode = -1;
     bool requestPrefetch = false;
     std::list<std::uint64_t> requestPreCached;
@@ -99,9 +103,12 @@ struct RecordingPhase : DownloadPhaseServices {
 };
 
 struct RecordingDownloadServices : ActionDownloadServices {
-    void PrimeEvaluationContext(ActionParameterTable* parameters, Site*) override {
-        primedWith = parameters;
-        if (onPrime) onPrime();
+    ContextSlots PrimeEvaluationContext(ActionParameterTable* parameters, Site* site) override {
+        const ContextSlots previous = slots;
+        slots = {parameters, site};
+        if (parameters != nullptr) primedWith = parameters;
+        if (onPrime && parameters != nullptr) onPrime();
+        return previous;
     }
     bool VerifyActionSignature(std::uint32_t index) override {
         verified.push_back(index);
@@ -118,6 +125,7 @@ struct RecordingDownloadServices : ActionDownloadServices {
     }
 
     ActionParameterTable* primedWith = nullptr;
+    ContextSlots slots;
     std::function<void()> onPrime;
     std::vector<std::uint32_t> verified;
     std::vector<std::uint64_t> asked;
@@ -141,7 +149,7 @@ protected:
         ClientDownloadManager::Install(&downloads);
         downloads.SetStoragePath(StoragePath::GetGlobalLocation().Child(U8("__Download")));
         OptionsManager::The().SetMirrorDownloadUrl(
-            URLPath(U8("http://relay.example:52311/mirror/downloads")));
+            URLPath(U8("http://relay.example:52311/downloads")));
         index = Add(cLeaf, 8);
         item = &Listed(index);
         data.site = site;
