@@ -328,11 +328,13 @@ struct FixedDistribution : DistributionServices {
 struct UntouchedPhase : DownloadPhaseServices {
     void ClearFailure(std::uint64_t, const std::string&) override { ADD_FAILURE(); }
     void Cancel(std::uint64_t, const std::string&) override { ADD_FAILURE(); }
-    void AddToPendingList(std::uint64_t, const TimeInterval&, DownloadManager::Status) override {
+    void AddToPendingList(std::uint64_t, const TimeInterval&,
+                          const std::list<RelevantDownloadItem>&,
+                          DownloadManager::Status) override {
         ADD_FAILURE();
     }
     void ApplyJobSettings() override { ADD_FAILURE(); }
-    DownloadManager::Status RequestJob(ActionData&, std::int32_t, bool,
+    DownloadManager::Status RequestJob(std::uint64_t, ActionData&, std::int32_t, bool,
                                        const std::list<std::uint64_t>&) override {
         ADD_FAILURE();
         return DownloadManager::Failed;
