@@ -35,6 +35,21 @@ struct ActionData {
     std::string siteName;
     // "trivial-action" is 1.
     bool trivial = false;
+    // What the evaluation of the action adds: the title and description of the message, the
+    // relevance text of the "activate-when" that did not hold, the distribution period, the user
+    // requirement, whether the user must be asked first, and the texts of an offer and of its
+    // prompt.
+    std::string title;
+    std::string description;
+    std::string failedActivateWhen;
+    std::uint32_t distributionPeriod = 0;
+    bool noUserRequired = false;
+    bool userRequired = false;
+    bool needsPrompt = false;
+    std::string actionUIMessageTitle;
+    std::string actionUIMessageText;
+    std::string offerUICategory;
+    std::string offerUIHTML;
     // "action-parameter" fields, in the order given.
     ActionParameterTable parameters;
 
