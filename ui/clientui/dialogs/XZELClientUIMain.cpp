@@ -5,6 +5,7 @@
 #include "agent/ui/messages/UIToClientMessages.h"
 #include "ui/clientui/ClientUIProgram.h"
 #include "ui/clientui/dialogs/PendingWindows.h"
+#include "ui/clientui/dialogs/XActionDetailsDialogs.h"
 #include "ui/clientui/dialogs/XActionRequestDialog.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
@@ -18,8 +19,9 @@ int main(int argc, char** argv) {
     if (!program.WaitForInit()) XClientUI::ExitCleanup(0);
 
     XActionRequestDialog actionRequest(program.Actions(), uiCommandQ, program.Clock());
+    XActionDetailsDialogs actionDetails(program.Actions(), uiCommandQ);
     PendingWindows pending;
-    program.SetWindows(ClientUIWindows{actionRequest, pending, pending, pending});
+    program.SetWindows(ClientUIWindows{actionRequest, actionDetails, pending, pending});
     XClientUI::SetClientReporter([&program](int code, const std::string& text, bool wait) {
         const ClientUIErrorMessage message(static_cast<std::uint32_t>(code),
                                            EncodingCast<UStringRef<UTF8>>(text));
