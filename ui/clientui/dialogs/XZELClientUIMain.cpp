@@ -9,6 +9,7 @@
 #include "ui/clientui/dialogs/XActionRequestDialog.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
+#include "ui/clientui/dialogs/XMessageDialogs.h"
 
 int main(int argc, char** argv) {
     UIMessageQueue readQ;
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
 
     XActionRequestDialog actionRequest(program.Actions(), uiCommandQ, program.Clock());
     XActionDetailsDialogs actionDetails(program.Actions(), uiCommandQ);
+    XMessageDialogs messages(program.Clock());
     PendingWindows pending;
-    program.SetWindows(ClientUIWindows{actionRequest, actionDetails, pending, pending});
+    program.SetWindows(ClientUIWindows{actionRequest, actionDetails, messages, pending});
     XClientUI::SetClientReporter([&program](int code, const std::string& text, bool wait) {
         const ClientUIErrorMessage message(static_cast<std::uint32_t>(code),
                                            EncodingCast<UStringRef<UTF8>>(text));
