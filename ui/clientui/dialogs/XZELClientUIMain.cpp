@@ -4,12 +4,12 @@
 // closes the pipe.
 #include "agent/ui/messages/UIToClientMessages.h"
 #include "ui/clientui/ClientUIProgram.h"
-#include "ui/clientui/dialogs/PendingWindows.h"
 #include "ui/clientui/dialogs/XActionDetailsDialogs.h"
 #include "ui/clientui/dialogs/XActionRequestDialog.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
 #include "ui/clientui/dialogs/XMessageDialogs.h"
+#include "ui/clientui/dialogs/XQuietModeDialog.h"
 
 int main(int argc, char** argv) {
     UIMessageQueue readQ;
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     XActionRequestDialog actionRequest(program.Actions(), uiCommandQ, program.Clock());
     XActionDetailsDialogs actionDetails(program.Actions(), uiCommandQ);
     XMessageDialogs messages(program.Clock());
-    PendingWindows pending;
-    program.SetWindows(ClientUIWindows{actionRequest, actionDetails, messages, pending});
+    XQuietModeDialog quietMode(uiCommandQ);
+    program.SetWindows(ClientUIWindows{actionRequest, actionDetails, messages, quietMode});
     XClientUI::SetClientReporter([&program](int code, const std::string& text, bool wait) {
         const ClientUIErrorMessage message(static_cast<std::uint32_t>(code),
                                            EncodingCast<UStringRef<UTF8>>(text));
