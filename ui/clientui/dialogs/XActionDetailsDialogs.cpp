@@ -43,7 +43,7 @@ void XActionDetailsDialogs::ShowActionDetailsDialog(std::uint64_t actionID) {
     try {
         CreateActionDetailsDialog(actionID);
     } catch (...) {
-        XClientUI::ReportToClient(2, "ActionDetailsDialog", true);
+        XClientUI::ReportToClient(ClientUIErrorMessage(2, U8("ActionDetailsDialog")), true);
         XClientUI::ExitCleanup(0);
     }
 }
@@ -59,7 +59,7 @@ void XActionDetailsDialogs::ShowConfirmationRequestDialog(std::uint64_t actionID
     try {
         CreateConfirmationRequestDialog(actionID);
     } catch (...) {
-        XClientUI::ReportToClient(2, "ConfirmationDialog", true);
+        XClientUI::ReportToClient(ClientUIErrorMessage(2, U8("ConfirmationDialog")), true);
         XClientUI::ExitCleanup(0);
     }
 }

@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
     XMessageDialogs messages(program.Clock());
     XQuietModeDialog quietMode(uiCommandQ);
     program.SetWindows(ClientUIWindows{actionRequest, actionDetails, messages, quietMode});
-    XClientUI::SetClientReporter([&program](int code, const std::string& text, bool wait) {
-        const ClientUIErrorMessage message(static_cast<std::uint32_t>(code),
-                                           EncodingCast<UStringRef<UTF8>>(text));
+    XClientUI::SetClientReporter([&program](const ClientUIErrorMessage& message, bool wait) {
         if (wait)
             program.SendErrorToClient(message);
         else

@@ -17,10 +17,6 @@ using namespace ClientUITesting;
 
 namespace {
 
-UStringRef<UTF8> U8(const char* text) {
-    return EncodingCast<UStringRef<UTF8>>(text);
-}
-
 const std::vector<ActionRequest> cOffered = {
     MakeAction({.id = 1,
                 .title = "T1",
@@ -61,8 +57,8 @@ MessageRequest Message(bool completion, const char* title, const char* text) {
     MessageRequest request;
     request.id = 3;
     request.isCompletionMessage = completion;
-    request.title = U8(title);
-    request.message = U8(text);
+    request.title = EncodingCast<UStringRef<UTF8>>(title);
+    request.message = EncodingCast<UStringRef<UTF8>>(text);
     return request;
 }
 

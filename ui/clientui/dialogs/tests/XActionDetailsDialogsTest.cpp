@@ -1,6 +1,9 @@
 // The preview and confirmation windows on a real display: their texts, their buttons' commands
 // and places, at most one of each, the message field's width that only grows, and a window never
 // showing the text of an action that is no longer offered.
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "ui/clientui/dialogs/XActionDetailsDialogs.h"
 
 #include "foundation/text/format/FormatOverrideContext.h"
@@ -11,8 +14,6 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>

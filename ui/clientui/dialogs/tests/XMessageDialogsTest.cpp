@@ -1,6 +1,9 @@
 // The message windows on a real display: one per ID, their texts and button, updates in place,
 // the ways they go (button, withdrawal, time-out), and the request to stay on top as a client
 // that watches the root window receives it.
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "ui/clientui/dialogs/XMessageDialogs.h"
 
 #include "ui/clientui/dialogs/tests/XDisplayFixture.h"
@@ -9,8 +12,6 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xlib.h>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>

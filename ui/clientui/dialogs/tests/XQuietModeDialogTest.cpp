@@ -1,6 +1,9 @@
 // The quiet-mode notice on a real display: its texts with the period as local times of day (also
 // across midnight), at most one with the times of the first, the button centred under the
 // explanation, and OK closing it and queueing the close command.
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "ui/clientui/dialogs/XQuietModeDialog.h"
 
 #include "testing/ScopedEnvironment.h"
@@ -10,8 +13,6 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
-
-#include <gtest/gtest.h>
 
 #include <ctime>
 #include <optional>

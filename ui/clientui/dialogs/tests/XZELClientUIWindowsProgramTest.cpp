@@ -3,6 +3,10 @@
 // button, on top when asked), and the quiet-mode notice. The program runs on a fake agent's pipes
 // and the test's own Xvfb; xdotool clicks, xclip reads texts back, a client of the test's own
 // reads map states and watches the root window. Each step leaves a screenshot.
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "ui/clientui/dialogs/tests/ClientUIProgramSession.h"
 #include "ui/clientui/tests/ClientUITestSupport.h"
 
@@ -11,9 +15,6 @@
 #include "testing/SourceTree.h"
 
 #include <X11/Xlib.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
