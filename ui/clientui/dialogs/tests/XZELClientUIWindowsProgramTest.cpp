@@ -295,6 +295,13 @@ TEST_P(XZELClientUIWindows, MessagesShowAsWindowsOnTopWhenAskedAndPersistentOnes
     withdrawn.id = 8;
     session_->Agent().Send(withdrawn);
     EXPECT_TRUE(AwaitGone("Installing T2"));
+
+    // A message with a time-out closes by itself on a later tick.
+    MessageRequest brief = UserMessage(10, "Brief", "Gone soon.", false);
+    brief.timeout = Seconds(2);
+    session_->Agent().Send(brief);
+    ASSERT_FALSE(AwaitWindow("Brief").empty()) << session_->Errors();
+    EXPECT_TRUE(AwaitGone("Brief"));
 }
 
 TEST_P(XZELClientUIWindows, TheQuietModeNoticeDisablesTheDialogUntilItsOk) {
