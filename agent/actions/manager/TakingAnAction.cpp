@@ -7,6 +7,7 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/ActionGroupReader.h"
+#include "agent/actions/manager/ActionCycle.h"
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/DistributionPeriod.h"
@@ -111,6 +112,7 @@ std::unique_ptr<ActiveAction> ActionManager::ReleaseActiveAction() {
 
 void ActionManager::SetRestartOnlyState(bool on) {
     restartOnlyState = on;
+    if (ActionCycleServices::IsInstalled()) ActionCycleServices::Current().SetBypassSleep(on);
 }
 
 bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool restartRePrompt,
