@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class Site;
+
 struct ActionData {
     // The offset of the script from the start of the action part.
     std::uint64_t bodyBegin = 0;
@@ -31,6 +33,27 @@ struct ActionData {
     std::string siteName;
     // "trivial-action" is 1.
     bool trivial = false;
+    // What the evaluation of the action adds: the origin text as a number, the site found from
+    // the site text (null: none), the script in UTF-8, the title and description of the message,
+    // the relevance text of the "activate-when" that did not hold, the distribution period, the
+    // user requirement, whether the user must be asked first, and the texts of an offer and of
+    // its prompt.
+    std::uint64_t originId = 0;
+    Site* site = nullptr;
+    std::string script;
+    std::string title;
+    std::string description;
+    std::string failedActivateWhen;
+    std::uint32_t distributionPeriod = 0;
+    bool noUserRequired = false;
+    bool userRequired = false;
+    bool needsPrompt = false;
+    std::string actionUIMessageTitle;
+    std::string actionUIMessageText;
+    std::string offerUICategory;
+    std::string offerUIHTML;
+    // Bytes still to download, as last computed.
+    std::uint64_t actualDownloadSize = 0;
     // "action-parameter" fields, in the order given.
     ActionParameterTable parameters;
 
