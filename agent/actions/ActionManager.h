@@ -108,6 +108,8 @@ public:
     // Whether the relay announced a download some pending action waits for.
     bool HasReceivedDownloadPing() const;
     bool NonTimerTriggered() const { return nonTimerTrigger; }
+    // The next download request has taken the trigger.
+    void ClearNonTimerTrigger() { nonTimerTrigger = false; }
     // The status of the action's last availability question (ReadyForRequest: none).
     DownloadManager::Status DownloadStatus(std::uint64_t actionId) const;
     // At start-up: the pre-cache folders in "__Download" of the global folder lose every entry,

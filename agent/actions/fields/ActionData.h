@@ -4,6 +4,8 @@
 // activation and its parameters.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "foundation/formats/mime/MIMEType.h"
 
@@ -90,10 +92,11 @@ struct ActionData {
     bool uiFlag2 = false;
     bool uiFlag3 = false;
 
-    // What the evaluation leaves for taking the action: the script text (UTF-8), whether a
-    // console user must confirm the action before it runs, and the action group filter the user
-    // must satisfy first (empty: none).
-    std::string scriptText;
-    bool needsUserPrompt = false;
+    // What the download checks fill in: the action's downloads with the settings they are
+    // fetched with.
+    DownloadList downloadList;
+    DownloadConfiguration downloadConfiguration;
+
+    // The action group filter the user must satisfy before the action runs (empty: none).
     std::string groupFilter;
 };

@@ -318,7 +318,7 @@ void ActionManager::HandleOfferAnswer(const UIOfferData& answer) {
     // Only an offer can be accepted as one.
     if (!location.HasFlag(MessageFlag::offer)) return;
     item->checked = false;
-    item->workFlag1 = answer.taken;
+    item->userInitiated = answer.taken;
     if (answer.taken) {
         DebugMessage("Offer accepted by user");
         {
@@ -437,7 +437,7 @@ void ActionManager::ReadUserAnswers() {
             ActionState& state = notation.Set()->GetActionState();
             if (!Failed(state) || state.m_statusCode != 6) break;
             listed->checked = false;
-            listed->workFlag1 = true;
+            listed->userInitiated = true;
             state.m_actionFlags |= cCycleRetryRequested;
             break;
         }

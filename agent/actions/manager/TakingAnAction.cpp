@@ -253,7 +253,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         }
 
         const bool consoleUser = services.ConsoleUserPresent();
-        const bool prompt = !userAccepted && data.needsUserPrompt;
+        const bool prompt = !userAccepted && data.needsPrompt;
         if (prompt || (restartPhase && consoleUser)) {
             if (item == nullptr || !item->flag3) {
                 if (!services.ActionFileSignatureValid(location)) return signatureFailed("UI");
@@ -269,7 +269,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             request->preActionMessage = data.actionUIConfirmationMessage;
             request->requestSave = data.actionUIRequestSave != 0;
             request->remoteConsoles = data.actionUIRemoteConsoles != 0;
-            request->previewText = groupLeader ? "*** Group Action ***" : data.scriptText;
+            request->previewText = groupLeader ? "*** Group Action ***" : data.script;
             request->postActionCommand = restartType;
             request->defaultDeadlineDelay =
                 restartRePrompt ? 0
@@ -364,7 +364,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         RunningActionRequest request;
         request.actionId = runningId;
         request.adviceIndex = runningIndex;
-        request.script = data.scriptText;
+        request.script = data.script;
         request.scriptType = data.contentType;
         request.site = site;
         request.originId = actionId;

@@ -372,8 +372,12 @@ struct RecordingPhase : DownloadPhaseServices {
                         std::to_string(status));
     }
     void ApplyJobSettings() override { calls.emplace_back("settings"); }
-    DownloadManager::Status RequestJob(ActionData&) override {
+    DownloadManager::Status RequestJob(ActionData&, std::int32_t hashMode, bool prefetch,
+                                       const std::list<std::uint64_t>& preCachedIds) override {
         calls.emplace_back("request");
+        requestHashMode = hashMode;
+        requestPrefetch = prefetch;
+        requestPreCached = preCachedIds;
         if (requestThrows) throw std::runtime_error("no configuration");
         return requested;
     }
@@ -384,6 +388,9 @@ struct RecordingPhase : DownloadPhaseServices {
         calls.push_back("debug:" + std::to_string(id) + ":" + std::string(text));
     }
     std::vector<std::string> calls;
+    std::int32_t requestHashMode = -1;
+    bool requestPrefetch = false;
+    std::list<std::uint64_t> requestPreCached;
     DownloadManager::Status requested = DownloadManager::Downloading;
     bool requestThrows = false;
 };

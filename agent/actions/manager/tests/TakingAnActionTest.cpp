@@ -119,7 +119,7 @@ TEST_F(TakingAnActionTest, AFailedSignatureCheckRunsNothingAndEndsTheAction) {
         services.signatureValid = false;
         services.consoleUser = c.consoleUser;
         services.evaluate = [&](TakeEvaluation& evaluation) {
-            evaluation.data.needsUserPrompt = c.needsPrompt;
+            evaluation.data.needsPrompt = c.needsPrompt;
             return true;
         };
         StateOf(action).m_activeLineNumber = 5;
@@ -139,8 +139,8 @@ TEST_F(TakingAnActionTest, AFailedSignatureCheckRunsNothingAndEndsTheAction) {
 
 TEST_F(TakingAnActionTest, AnAcceptedActionStartsAsTheRunningAction) {
     services.evaluate = [](TakeEvaluation& evaluation) {
-        evaluation.data.scriptText = "folder create /var/opt/ZELTest";
-        evaluation.data.needsUserPrompt = true;
+        evaluation.data.script = "folder create /var/opt/ZELTest";
+        evaluation.data.needsPrompt = true;
         evaluation.data.constrained = false;
         evaluation.data.constraintCode = 0;
         return true;
@@ -163,7 +163,7 @@ TEST_F(TakingAnActionTest, AnAcceptedActionStartsAsTheRunningAction) {
 TEST_F(TakingAnActionTest, AnUnacceptedActionThatNeedsTheUserIsPromptedNotStarted) {
     services.consoleUser = true;
     services.evaluate = [](TakeEvaluation& evaluation) {
-        evaluation.data.needsUserPrompt = true;
+        evaluation.data.needsPrompt = true;
         evaluation.data.actionUIName = "Action One";
         return true;
     };
