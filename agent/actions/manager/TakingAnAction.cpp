@@ -228,8 +228,11 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         if (!go) {
             if (groupLeader && outcome.complete && outcome.firstRun) {
                 dropItem = true;
-            } else if (!groupLeader && site != nullptr && services.IsLockedSite(*site)) {
+            } else if (groupLeader && !outcome.complete && site != nullptr &&
+                       services.IsLockedSite(*site)) {
+                // A group waits on a locked site: it is held for the lock, not for its members.
                 MarkTakeFailed(verdict, cTakeSiteLocked);
+                if (item != nullptr) item->constraint.Reset();
             }
             writeVerdict(verdict);
             return finish(false);
@@ -366,8 +369,8 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         request.adviceIndex = runningIndex;
         request.script = data.script;
         request.scriptType = data.contentType;
-        request.site = site;
-        request.originId = actionId;
+        request.site = data.site != nullptr ? data.site : site;
+        request.originId = data.originId;
         auto parameters = std::make_unique<ActionParameterTable>(std::move(data.parameters));
         currentParameterTable = parameters.get();
         request.parameters = parameters.release();
@@ -375,6 +378,8 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         request.restartHasDelay = postHasDelay;
         request.restartDelay = postDelay;
         request.evaluationContext = GetEvalContext();
+        request.downloadConfiguration = data.downloadConfiguration;
+        request.downloadList = data.downloadList;
         activeAction = services.StartAction(request);
         started = activeAction != nullptr;
         if (started) {

@@ -86,7 +86,7 @@ protected:
         TakeActionServices::Install(&take);
         ActionCycleServices::Install(&cycle);
         RunningActionServices::Install(&running);
-        ClearPendingRestarts();
+        ResetPendingRestarts();
         UIDataList drained;
         GetIOManToUIMainQueue().ReadMessages(drained);
         action = Add(cLeaf | MessageFlag::beenRelevant | MessageFlag::beenReceived, 42);
@@ -94,7 +94,7 @@ protected:
     }
     void TearDown() override {
         manager.ReleaseActiveAction();
-        ClearPendingRestarts();
+        ReleasePendingRestarts();
         RunningActionServices::Install(nullptr);
         ActionCycleServices::Install(nullptr);
         TakeActionServices::Install(nullptr);
@@ -160,7 +160,7 @@ TEST_F(ActionCycleTest, AnInvalidRestartCommandLeavesTheRestartOnlyState) {
 
 TEST_F(ActionCycleTest, TheRestartOnlyStateEndsWithoutAPendingRestartOrAValidAction) {
     EnterRestartOnly(cRestart, false);
-    ClearPendingRestarts();
+    ResetPendingRestarts();
     Pass();
     EXPECT_FALSE(manager.InRestartOnlyState());
     EXPECT_NE(AgentLog().find("Exiting restart only state; no restart pending"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/TakingAnAction.h"
+#include "agent/actions/restarts/tests/PendingRestartStorage.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/ui/UIData.h"
@@ -77,5 +78,21 @@ struct QuietRunningServices : RunningActionServices {
     const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
     Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
 };
+
+// No restart pending, on the test's first boot; the storage folder stays the fixture's own.
+inline void ResetPendingRestarts() {
+    // The option store is the first one installed in the process, whichever test installed it.
+    Testing::PendingRestartStorage& storage = Testing::PendingRestartStorage::The();
+    OptionsManager::The().SetBootTime("");
+    storage.boot = 365 * 86400;
+    UnixPlatform::SetBootTimeSource([] { return Testing::PendingRestartStorage::The().boot; });
+    ClearPendingRestarts();
+}
+
+inline void ReleasePendingRestarts() {
+    ClearPendingRestarts();
+    OptionsManager::The().SetBootTime("");
+    UnixPlatform::SetBootTimeSource(nullptr);
+}
 
 } // namespace ManagerTesting

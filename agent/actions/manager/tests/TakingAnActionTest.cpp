@@ -28,13 +28,13 @@ protected:
         ManagerWorld::SetUp();
         TakeActionServices::Install(&services);
         RunningActionServices::Install(&running);
-        ClearPendingRestarts();
+        ResetPendingRestarts();
         action = Add(cLeaf, 42);
         Listed(action);
     }
     void TearDown() override {
         manager.ReleaseActiveAction();
-        ClearPendingRestarts();
+        ReleasePendingRestarts();
         RunningActionServices::Install(nullptr);
         TakeActionServices::Install(nullptr);
         ManagerWorld::TearDown();
@@ -62,7 +62,7 @@ protected:
 TEST_F(TakingAnActionTest, TheRestartPhaseWithoutAConsoleUserEntersTheRestartOnlyStateUnasked) {
     for (const std::uint8_t type : {cRestartCommand, cShutdownCommand}) {
         SCOPED_TRACE(int(type));
-        ClearPendingRestarts();
+        ResetPendingRestarts();
         manager.SetRestartOnlyState(false);
         EXPECT_TRUE(Take(type, false, true));
         EXPECT_TRUE(manager.InRestartOnlyState());
@@ -282,18 +282,26 @@ TEST_F(TakingAnActionTest, AFailedMoveOfTheDownloadsCancelsThemAndFailsAsADownlo
     EXPECT_NE(AgentLog().find("Cannot empty _Download directory"), std::string::npos);
 }
 
-TEST_F(TakingAnActionTest, ARefusedActionKeepsTheEvaluationsVerdictAndALockedSiteSays245) {
+TEST_F(TakingAnActionTest, ARefusedActionKeepsTheEvaluationsVerdictAndAGroupOnALockedSiteWaits) {
     services.evaluate = [](TakeEvaluation& evaluation) {
         evaluation.data.constrained = true;
         evaluation.data.constraintCode = 7;
         return false;
     };
-    EXPECT_FALSE(Take());
-    EXPECT_TRUE(Failed(7));
     services.lockedSite = true;
     EXPECT_FALSE(Take());
-    EXPECT_TRUE(Failed(245));
+    EXPECT_TRUE(Failed(7));
     EXPECT_EQ(services.signatureChecks, 0);
+
+    // A group is never evaluated on a locked site; it waits there with 245.
+    const std::uint32_t group = AddGroup(50, {51, 52});
+    RelevantActionItem& item = Listed(group, 2);
+    bool drop = false;
+    EXPECT_FALSE(manager.TakeAction(group, false, false, false, 0, 0, &item, drop, false, busy));
+    EXPECT_FALSE(drop);
+    EXPECT_EQ(StateOf(group).m_statusCode, 245);
+    EXPECT_NE(StateOf(group).m_actionFlags & ActionState::constrained, 0);
+    EXPECT_EQ(services.evaluations, 1);
 }
 
 TEST_F(TakingAnActionTest, APendingOfferGoesToTheUserAndLeavesTheStateAsItWas) {
