@@ -65,13 +65,20 @@ public:
     ActiveAction* GetActiveAction() const { return activeAction.get(); }
     // Hands the running action over to the caller; none runs afterwards.
     std::unique_ptr<ActiveAction> ReleaseActiveAction();
-    virtual bool IsActionOriginSite(const Site* /*site*/) const { return false; }
-    virtual bool AnyActionSiteIsOriginSite() const { return false; }
+    // Puts `action` in place as the running action (null: none runs); the one before ends.
+    void SetActiveAction(std::unique_ptr<ActiveAction> action);
+    // An action runs and it was started from `site`; an action runs from a site of actions.
+    virtual bool IsActionOriginSite(const Site* site) const;
+    virtual bool AnyActionSiteIsOriginSite() const;
     // The action, or the group it belongs to, is active (no action runs yet: never).
     virtual bool ActionOrParentIsActive(std::uint64_t /*actionId*/) const { return false; }
     // When an action runs: its advice index into `index`, true. Otherwise false and `index` as
     // it was.
-    virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) const { return false; }
+    virtual bool GetActionOfInterestIndex(std::uint32_t& index) const;
+    // The parameter table of the action being prepared (null: none), which the parameter lookup
+    // of the action inspectors reads when no running action has one.
+    void SetCurrentParameterTable(ActionParameterTable* table) { currentParameterTable = table; }
+    ActionParameterTable* GetCurrentParameterTable() const { return currentParameterTable; }
 
     // Scan and gather requests.
     // The next walk of the relevant actions starts from the first and takes only high-priority
@@ -82,7 +89,11 @@ public:
     virtual void GatherAfterAction() { gatherAfterAction = true; }
 
     // The running action and its completion.
-    virtual void StopActiveAction(bool /*uninitializing*/) {}
+    // Ends the running action (nothing when none runs): at the agent's shut-down
+    // (`shuttingDown`) its state is persisted as ended by the shut-down (reason 233, failed, its
+    // exit code) so that the next start completes it; otherwise the persisted running action is
+    // cleared and the action log says it was aborted (ActionInspectorData.cpp).
+    virtual void StopActiveAction(bool shuttingDown);
     virtual void ProcessActionCompletion(bool /*completed*/, std::uint64_t /*actionId*/,
                                          std::uint32_t /*adviceIndex*/, Site* /*site*/) {}
     // Records the outcome of the action or sub-action at `adviceIndex`: for a group member the

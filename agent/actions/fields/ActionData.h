@@ -35,14 +35,10 @@ struct ActionData {
     std::string siteName;
     // "trivial-action" is 1.
     bool trivial = false;
-    // What the evaluation of the action adds: the origin text as a number, the site found from
-    // the site text (null: none), the script in UTF-8, the title and description of the message,
-    // the relevance text of the "activate-when" that did not hold, the distribution period, the
-    // user requirement, whether the user must be asked first, and the texts of an offer and of
-    // its prompt.
-    std::uint64_t originId = 0;
-    Site* site = nullptr;
-    std::string script;
+    // What the evaluation of the action adds: the title and description of the message, the
+    // relevance text of the "activate-when" that did not hold, the distribution period, the user
+    // requirement, whether the user must be asked first, and the texts of an offer and of its
+    // prompt.
     std::string title;
     std::string description;
     std::string failedActivateWhen;
@@ -54,8 +50,6 @@ struct ActionData {
     std::string actionUIMessageText;
     std::string offerUICategory;
     std::string offerUIHTML;
-    // Bytes still to download, as last computed.
-    std::uint64_t actualDownloadSize = 0;
     // "action-parameter" fields, in the order given.
     ActionParameterTable parameters;
 

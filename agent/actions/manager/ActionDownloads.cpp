@@ -29,7 +29,6 @@
 #include "foundation/formats/mime/MIMEType.h"
 #include "foundation/text/versions/WinVersion.h"
 
-
 #include <stdexcept>
 #include <string>
 
@@ -94,7 +93,6 @@ bool CheckSignatureForDownloads(const ActionLogID& id, RelevantActionItem& item)
     item.signatureVerified = true;
     return true;
 }
-
 
 ActionDownloadServices*& InstalledDownloadServices() {
     static ActionDownloadServices* installed = nullptr;
@@ -211,10 +209,9 @@ bool ActionDownloadStatus(const ActionLogID& id, ActionData& data, RelevantActio
     try {
         std::uint32_t countBeforeRecovery = 0;
         // A ping or a forced retry lets a job that waits for its retry time be asked at once.
-        status = downloads.ClientDownloadStatus(id.actionId, siteName, data.downloadList,
-                                                retryMinutes, mismatch,
-                                                ActionManager::The().NonTimerTriggered(),
-                                                hashMode, countBeforeRecovery);
+        status = downloads.ClientDownloadStatus(
+            id.actionId, siteName, data.downloadList, retryMinutes, mismatch,
+            ActionManager::The().NonTimerTriggered(), hashMode, countBeforeRecovery);
         data.downloadConfiguration.downloadDirectEnabled = options.GetDownloadDirect();
         data.downloadConfiguration.directDomainList = options.GetDownloadDirectDomainlist();
         data.downloadConfiguration.recoveryLimit = countBeforeRecovery;
@@ -249,8 +246,7 @@ bool ActionDownloadStatus(const ActionLogID& id, ActionData& data, RelevantActio
         }
         if (data.downloadList.HasDynamicDownload() && !services.DynamicDownloadsCompatible())
             return BlockDownloads(data, *item);
-        if (services.DownloadsAvailable(id.actionId, data.downloadConfiguration,
-                                        item->downloads)) {
+        if (services.DownloadsAvailable(id.actionId, data.downloadConfiguration, item->downloads)) {
             data.actualDownloadSize = size;
             available = true;
         } else if (PendingList::GetStatus(id.actionId) == DownloadManager::RelayNoSpace) {

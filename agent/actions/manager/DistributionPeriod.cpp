@@ -4,46 +4,46 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/fields/ActionFieldReceiver.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionDownloads.h"
+#include "agent/actions/manager/ActionFileParsing.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
-#include "agent/actions/fields/ActionFieldReceiver.h"
-#include "agent/actions/manager/ActionFileParsing.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/reports/ReportManager.h"
+#include "agent/settings/options/OptionCache.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/Message.h"
 #include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/NotationCache.h"
 #include "agent/sites/filelist/ReadSTDFileList.h"
 #include "agent/sites/filelist/STDFileList.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
-#include "agent/sites/versions/SiteVersionNumbers.h"
-#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
-#include "foundation/formats/mime/MIMEType.h"
-#include "foundation/formats/url/URL.h"
-#include "foundation/io/fileutil/ReadFile.h"
-#include "agent/net/peers/VornhiveDownloadCache.h"
-#include "agent/reports/ReportManager.h"
-#include "agent/settings/options/OptionCache.h"
-#include "agent/sites/content/NotationCache.h"
 #include "agent/sites/notation/MessageFlags.h"
-#include "agent/sites/advice/ContentAdviceList.h"
-#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/notation/Notation.h"
+#include "agent/sites/versions/SiteVersionNumbers.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
+#include "foundation/core/exceptions/RequiredValueWouldOverflow.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/core/time/TimeZone.h"
+#include "foundation/formats/mime/MIMEType.h"
+#include "foundation/formats/url/URL.h"
 #include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/timetext/TimeToText.h"
 
 #include <algorithm>
@@ -308,8 +308,8 @@ bool SubmitJob(const DistributionContext& context, ActionData& data, const Downl
                DownloadPhaseServices& services) {
     DownloadManager::Status status = DownloadManager::Failed;
     try {
-        status = services.RequestJob(data, context.hashMode, context.prefetch,
-                                     context.preCachedIds);
+        status =
+            services.RequestJob(data, context.hashMode, context.prefetch, context.preCachedIds);
     } catch (const std::exception&) {
         throw DownloadJobFailed();
     }
@@ -462,8 +462,8 @@ bool ProcessDistributionPeriodAndDownloads(std::uint32_t distributionPeriod, Act
                                            bool continueWhenDiskLimited) {
     TestConstraint* const c = item != nullptr ? &item->constraint : nullptr;
     // A wait for room on the relay is looked at afresh: the script is checked again.
-    if (c != nullptr && !c->activateWhen && c->lastDownloadStatus == DownloadManager::RelayNoSpace &&
-        c->reason != cNoSpaceCode) {
+    if (c != nullptr && !c->activateWhen &&
+        c->lastDownloadStatus == DownloadManager::RelayNoSpace && c->reason != cNoSpaceCode) {
         item->syntaxCheckPending = true;
         ReportManager::The().SetReportPending();
     }
@@ -474,8 +474,8 @@ bool ProcessDistributionPeriodAndDownloads(std::uint32_t distributionPeriod, Act
     } else if (!prefetch && !continueWhenDiskLimited &&
                options.GetValueBoolean(cPrefetchFastHashOption)) {
         hashMode = 2;
-        Log::MakeEntry(
-            "The CPU usage will be increased because _ZELClient_Download_FastHashVerify is enabled");
+        Log::MakeEntry("The CPU usage will be increased because _ZELClient_Download_FastHashVerify "
+                       "is enabled");
     }
 
     DistributionServices& world = DistributionServices::Current();
@@ -492,8 +492,8 @@ bool ProcessDistributionPeriodAndDownloads(std::uint32_t distributionPeriod, Act
     context.prefetch = prefetch;
     if (item != nullptr) {
         context.preCachedIds = item->preCachedSubActionIds;
-        context.offerAwaitingAcceptance =
-            world.OfferModeV3() && MessageIsOffer(item->index) && !MessageOfferAccepted(item->index);
+        context.offerAwaitingAcceptance = world.OfferModeV3() && MessageIsOffer(item->index) &&
+                                          !MessageOfferAccepted(item->index);
     }
     std::uint32_t retryMinutes = 0;
     context.check = [&] {
@@ -577,10 +577,10 @@ const STDFileTransform& GetAgentTransform(RelevantActionItem& item,
     return item.agentTransform;
 }
 
-bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& location,
-                             ActionData& data, RelevantActionItem* item,
-                             Range<std::uint64_t>& body, std::uint32_t distributionPeriod,
-                             bool prefetch, bool continueWhenDiskLimited) {
+bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& location, ActionData& data,
+                             RelevantActionItem* item, Range<std::uint64_t>& body,
+                             std::uint32_t distributionPeriod, bool prefetch,
+                             bool continueWhenDiskLimited) {
     if (!IsScriptType(data.contentType)) return true;
     const std::uint64_t actionId = location.DravinID();
     if (data.site == nullptr) {
@@ -628,8 +628,8 @@ bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& locatio
 
 bool ProcessGroupDownloadPrefetch(std::uint32_t groupIndex, std::uint32_t& subIndexOut,
                                   const MessageLocation& leader, RelevantActionItem* item,
-                                  ActionData& data, std::uint32_t distributionPeriod,
-                                  bool prefetch, bool continueWhenDiskLimited) {
+                                  ActionData& data, std::uint32_t distributionPeriod, bool prefetch,
+                                  bool continueWhenDiskLimited) {
     ContentAdviceList& list = ManagerAdviceList();
     ActionManagerServices& actions = ActionManagerServices::Current();
     // Without an item there is nowhere to keep a resume point: every walk starts at the first.
@@ -658,9 +658,8 @@ bool ProcessGroupDownloadPrefetch(std::uint32_t groupIndex, std::uint32_t& subIn
         data.bodyEnd = sub.bodyEnd;
         data.contentType = sub.contentType;
         data.parameters = sub.parameters;
-        data.site = data.siteContext.empty()
-                        ? nullptr
-                        : Site::FindSite(URL(StdToUTF8Ref(data.siteContext)));
+        data.site = data.siteContext.empty() ? nullptr
+                                             : Site::FindSite(URL(StdToUTF8Ref(data.siteContext)));
         data.siteName = data.site != nullptr ? UTF8ToStd(data.site->Name()) : std::string();
         data.constrained = false;
         data.constraintCode = 0;
@@ -672,9 +671,8 @@ bool ProcessGroupDownloadPrefetch(std::uint32_t groupIndex, std::uint32_t& subIn
             subCode = notation->GetActionState().m_statusCode;
         }
 
-        const bool result = ProcessDownloadPrefetch(i, entry, data, item, script,
-                                                    distributionPeriod, prefetch,
-                                                    continueWhenDiskLimited);
+        const bool result = ProcessDownloadPrefetch(
+            i, entry, data, item, script, distributionPeriod, prefetch, continueWhenDiskLimited);
         if (result) {
             Constrain(data, cDependencyCode);
             if (continueWhenDiskLimited && item != nullptr &&

@@ -186,10 +186,10 @@ bool ProcessDistributionPeriodAndDownloads(std::uint32_t distributionPeriod, Act
 // download check in the evaluation context of its site. A script of another type passes at once;
 // no site gives 202, an origin text that is not a number 201, bytes that do not transcode 237. A
 // content file that cannot be read raises MessageFileError.
-bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& location,
-                             ActionData& data, RelevantActionItem* item,
-                             Range<std::uint64_t>& body, std::uint32_t distributionPeriod,
-                             bool prefetch, bool continueWhenDiskLimited);
+bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& location, ActionData& data,
+                             RelevantActionItem* item, Range<std::uint64_t>& body,
+                             std::uint32_t distributionPeriod, bool prefetch,
+                             bool continueWhenDiskLimited);
 
 // The download prefetch of each relevant sub-action of the group at `groupIndex`, from the item's
 // resume point on, reusing `data` for each; `subIndexOut` is one past the advice index of the last
@@ -197,8 +197,8 @@ bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& locatio
 // next time), and once after a walk that started in the middle reaches the end.
 bool ProcessGroupDownloadPrefetch(std::uint32_t groupIndex, std::uint32_t& subIndexOut,
                                   const MessageLocation& leader, RelevantActionItem* item,
-                                  ActionData& data, std::uint32_t distributionPeriod,
-                                  bool prefetch, bool continueWhenDiskLimited);
+                                  ActionData& data, std::uint32_t distributionPeriod, bool prefetch,
+                                  bool continueWhenDiskLimited);
 
 // The file transform of the action's content file, decrypted with the agent's key from the site's
 // file list; looked up once per item. Raises ActionParameterDecryptionFailure.

@@ -14,7 +14,8 @@ RelevantActionItem::RelevantActionItem(const RelevantActionItem& other)
       blockMark(other.blockMark), signatureVerified(other.signatureVerified),
       downloads(other.downloads), preCachedSubActionIds(other.preCachedSubActionIds),
       groupPrefetchResumePoint(other.groupPrefetchResumePoint), workValue2(other.workValue2),
-      agentTransform(other.agentTransform), agentTransformLoaded(other.agentTransformLoaded) {}
+      agentTransform(other.agentTransform), agentTransformLoaded(other.agentTransformLoaded),
+      groupPrefetchDone(other.groupPrefetchDone) {}
 
 namespace {
 

@@ -65,6 +65,8 @@ struct RelevantActionItem {
     // The decrypted transform of the action's content file, looked up at most once.
     STDFileTransform agentTransform;
     bool agentTransformLoaded = false;
+    // The downloads of the group's sub-actions were prefetched once under the disk limits.
+    bool groupPrefetchDone = false;
 };
 
 class RelevantActionList {

@@ -4,24 +4,32 @@
 // it ends with; the verdict put back when an exception passes.
 #include "agent/actions/manager/ActionEvaluation.h"
 
+#include "agent/actions/context/tests/RecordingEvaluationContext.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
+#include "agent/actions/running/RunningActionServices.h"
+#include "agent/actions/script/ActionParameterTable.h"
+#include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
 #include "agent/sites/notation/Notation.h"
+#include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -542,5 +550,442 @@ TEST_P(ActionEvaluationTest, ThePrefetchPassAndThePeerCacheReachTheDownloadSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ActionEvaluationTest, ::testing::Values("C", "C.UTF-8"));
+
+// One sub-action of a group: the headers of its action part and its body.
+struct MemberText {
+    std::string partHeaders = std::string("content-type: application/x-sh\r\nsite-context: ") +
+                              cActionSite + "\r\ndravin-context: 12\r\n";
+    std::string body = "wait /bin/true\r\n";
+};
+
+MemberText FailingActivation(const std::string& siteText) {
+    MemberText member;
+    member.partHeaders = "content-type: application/x-sh\r\nsite-context: " + siteText +
+                         "\r\ndravin-context: 40\r\nactivate-when: false\r\n";
+    return member;
+}
+
+class GroupEvaluationTest : public ActionEvaluationTest {
+protected:
+    // Writes a group (id 30) of the members (ids 31, 32, ...) as the content file and lists the
+    // group as relevant; the members wait for downloads. Returns the leader's index (1).
+    std::uint32_t WriteGroup(const std::vector<MemberText>& members) {
+        std::string text = "Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n"
+                           "Content-Type: multipart/digest; boundary=\"g\"\r\n"
+                           "X-Action-Component-Type: Group Header\r\nX-Dravin-Id: 30\r\n"
+                           "X-Relevant-When: true\r\n\r\n";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            text += "--g\r\nContent-Type: multipart/related; boundary=\"b1\"\r\nX-Dravin-Id: " +
+                    std::to_string(31 + i) +
+                    "\r\nX-Relevant-When: true\r\n\r\n--b1\r\nContent-Type: "
+                    "application/x-tarnel-ridezevi-action\r\n\r\n" +
+                    members[i].partHeaders + "\r\n" + members[i].body + "--b1--\r\n";
+        text += "--g--\r\n--d--\r\n";
+        std::ofstream(UTF8ToStd(file->Location().GetDisplayPath()), std::ios::binary) << text;
+        manager.RelevantActions().ClearRelevantActionList();
+        groups.subActions.clear();
+        if (List().Count() != 0) ContentAdviceList::ReleaseAll();
+        EXPECT_TRUE(RereadThroughMerge(List(), *file, true));
+        EXPECT_EQ(List().Count(), 2 + members.size());
+        List()[0].SetRelevant(true, 0, 0);
+        List()[1].SetRelevant(true, 1, 0);
+        for (std::uint32_t i = 0; i < members.size(); ++i) {
+            groups.subActions[1].push_back(2 + i);
+            List()[2 + i].SetRelevant(true, 2 + i, 0);
+            PendingList::Add(31 + i, Instant(), TimeInterval(), {RelevantDownloadItem{}},
+                             DownloadManager::NoJobSlot);
+        }
+        item = &Listed(1);
+        return 1;
+    }
+
+    struct Outcome {
+        bool answer = false;
+        std::uint16_t number = 0;
+        bool complete = false;
+        bool firstRun = false;
+        std::uint32_t subIndex = 0;
+        std::uint64_t subId = 0;
+        std::string title;
+    };
+    Outcome EvaluateGroup(ActionData& data, ActionGroupHeaderSet& headers,
+                          bool restartPhase = false, bool offerPending = false) {
+        Outcome out;
+        out.answer = EvaluateMultiActionState(1, List()[1], headers, data, restartPhase, out.number,
+                                              out.complete, out.firstRun, out.subIndex, out.subId,
+                                              item, offerPending, false, true, out.title);
+        return out;
+    }
+    static ActionGroupHeaderSet Headers() {
+        ActionGroupHeaderSet headers;
+        headers.actionActivationConstraint = "true";
+        headers.actionDistributionPeriod = 15;
+        headers.postActionShutdown = "restart 60";
+        headers.actionUIMessageTitle = "Group title";
+        return headers;
+    }
+};
+
+TEST_P(GroupEvaluationTest, SubActionsAllFailingTheirActivationRefuseTheGroupWithCode1) {
+    // The collected sub-actions go to the item unless there are too many sites to watch.
+    for (const std::size_t sites : {1u, 11u}) {
+        SCOPED_TRACE(sites);
+        std::vector<MemberText> members;
+        for (std::size_t i = 0; i < std::max<std::size_t>(sites, 2); ++i)
+            members.push_back(FailingActivation(
+                sites == 1 ? cActionSite : "http://relay:52311/cgi-bin/s" + std::to_string(i)));
+        WriteGroup(members);
+        ActionGroupHeaderSet headers = Headers();
+        ActionData data;
+        const Outcome out = EvaluateGroup(data, headers);
+        EXPECT_FALSE(out.answer);
+        EXPECT_TRUE(out.firstRun);
+        EXPECT_FALSE(out.complete);
+        EXPECT_TRUE(data.constrained);
+        EXPECT_EQ(data.constraintCode, 1u);
+        for (std::uint32_t i = 0; i < members.size(); ++i) {
+            const ActionState& state = StateOf(2 + i);
+            EXPECT_NE(state.m_actionFlags & ActionState::constrained, 0u);
+            EXPECT_EQ(state.m_statusCode, 1u);
+        }
+        EXPECT_TRUE(downloads.distributions.empty());
+        if (sites == 1) {
+            EXPECT_TRUE(item->constraint.isSet);
+            EXPECT_EQ(item->constraint.reason, 1u);
+            EXPECT_EQ(item->constraint.actionId, 30u);
+            ASSERT_NE(item->constraint.groupConstraint, nullptr);
+            const GroupActivationConstraint& watched = *item->constraint.groupConstraint;
+            ASSERT_EQ(watched.Count(), 2u);
+            EXPECT_EQ(watched.GetSubActionOffset(0), 1u);
+            EXPECT_EQ(watched.GetSubActionOffset(1), 2u);
+            EXPECT_EQ(watched.GetDravinContext(0), 40u);
+            EXPECT_EQ(watched.GetRelevanceExpression(0), "false");
+            EXPECT_EQ(watched.GetSiteContext(0), cActionSite);
+        } else {
+            EXPECT_FALSE(item->constraint.isSet);
+            EXPECT_EQ(item->constraint.groupConstraint, nullptr);
+        }
+    }
+}
+
+TEST_P(GroupEvaluationTest, ASubActionOfAnAllowedTypeRunsAndAnyOtherTypeIsASyntaxError) {
+    const struct {
+        const char* type;
+        bool runs;
+    } cases[] = {
+        {"application/x-sh", true},
+        {"application/octet-stream", true},
+        {"application/x-Dravin-Windows-Shell", true},
+        {"text/plain", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MemberText member;
+        member.partHeaders = std::string("content-type: ") + c.type +
+                             "\r\nsite-context: " + cActionSite + "\r\ndravin-context: 12\r\n";
+        WriteGroup({member});
+        downloads.distributions.clear();
+        ActionGroupHeaderSet headers = Headers();
+        ActionData data;
+        if (!c.runs) {
+            try {
+                EvaluateGroup(data, headers);
+                ADD_FAILURE() << "no syntax error";
+            } catch (const ActionSyntaxError& error) {
+                EXPECT_STREQ(error.what(), "Non-specific syntax error.");
+            }
+            EXPECT_TRUE(data.constrained);
+            EXPECT_EQ(data.constraintCode, 205u);
+            EXPECT_TRUE(downloads.distributions.empty());
+            continue;
+        }
+        const Outcome out = EvaluateGroup(data, headers);
+        EXPECT_TRUE(out.answer);
+        EXPECT_EQ(out.number, 0u);
+        EXPECT_EQ(out.subIndex, 2u);
+        EXPECT_EQ(out.subId, 31u);
+        EXPECT_EQ(data.script, "wait /bin/true");
+        EXPECT_EQ(data.originId, 12u);
+        EXPECT_EQ(data.siteName, "actionsite");
+        EXPECT_EQ(data.postActionShutdown, "restart 60");
+        EXPECT_EQ(data.actionUIMessageTitle, "Group title");
+        EXPECT_TRUE(data.noUserRequired);
+        EXPECT_EQ(StateOf(1).m_activeLineNumber, 1u);
+        ASSERT_EQ(downloads.distributions.size(), 1u);
+        // The first run carries the group's distribution period, with the member's origin.
+        EXPECT_EQ(downloads.distributions[0].period, 15u);
+        EXPECT_EQ(downloads.distributions[0].actionId, 31u);
+        EXPECT_EQ(downloads.distributions[0].origin, 12u);
+    }
+}
+
+TEST_P(GroupEvaluationTest, AnEmptyMemberIsPassedOverAndAWaitingMemberHoldsTheGroup) {
+    MemberText empty;
+    empty.body.clear();
+    WriteGroup({empty, MemberText{}});
+    ActionGroupHeaderSet headers = Headers();
+    ActionData data;
+    Outcome out = EvaluateGroup(data, headers);
+    EXPECT_TRUE(out.answer);
+    EXPECT_EQ(out.number, 1u);
+    EXPECT_EQ(out.subId, 32u);
+    EXPECT_FALSE(PendingList::InList(31));
+    EXPECT_EQ(StateOf(1).m_activeLineNumber, 2u);
+
+    // The download step holds the member: its verdict goes to its state, the group waits there.
+    downloads.answer = false;
+    downloads.fail = [](ActionData& held) {
+        held.constrained = true;
+        held.constraintCode = 208;
+    };
+    ActionData waiting;
+    out = EvaluateGroup(waiting, headers);
+    EXPECT_FALSE(out.answer);
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.number, 1u);
+    EXPECT_EQ(StateOf(3).m_statusCode, 208u);
+    EXPECT_NE(StateOf(3).m_actionFlags & ActionState::constrained, 0u);
+    EXPECT_EQ(StateOf(1).m_activeLineNumber, 2u);
+}
+
+TEST_P(GroupEvaluationTest, ALeaderWaitingForARestartOrLoginIsHeldBeforeItsConstraints) {
+    for (const auto& [flag, code] :
+         {std::pair<std::uint16_t, std::uint8_t>{ActionState::pendingRestart, 211},
+          {ActionState::pendingLogin, 212}}) {
+        storedActionFlags = static_cast<std::uint16_t>(ActionState::constrained | flag);
+        WriteGroup({MemberText{}});
+        ActionGroupHeaderSet headers = Headers();
+        headers.actionActivationConstraint = "not a relevance ((";
+        ActionData data;
+        EXPECT_FALSE(EvaluateGroup(data, headers).answer);
+        EXPECT_EQ(data.constraintCode, code);
+        EXPECT_TRUE(data.constrained);
+        EXPECT_EQ(item->constraint.reason, code);
+        EXPECT_EQ(item->constraint.actionId, 30u);
+    }
+    // The group's constraints are tested with the leader's site as the subject.
+    storedActionFlags = ActionState::constrained;
+    WriteGroup({MemberText{}});
+    ActionGroupHeaderSet headers = Headers();
+    headers.actionActivationConstraint = "false";
+    ActionData data;
+    EXPECT_FALSE(EvaluateGroup(data, headers).answer);
+    EXPECT_EQ(data.constraintCode, 1u);
+    EXPECT_TRUE(item->constraint.activateWhen);
+    EXPECT_EQ(item->constraint.subject, cActionSite);
+}
+
+TEST_P(GroupEvaluationTest, TheRestartPhaseAndAPendingOfferAnswerWithoutASubAction) {
+    WriteGroup({MemberText{}});
+    ActionGroupHeaderSet headers = Headers();
+    headers.actionActivationConstraint = "false";
+    headers.actionActiveUserRequirement = "RequireUser";
+    ActionData restart;
+    EXPECT_TRUE(EvaluateGroup(restart, headers, true).answer);
+    EXPECT_EQ(restart.postActionShutdown, "restart 60");
+    EXPECT_TRUE(restart.userRequired);
+    EXPECT_FALSE(restart.noUserRequired);
+
+    headers.offerAnnounce = 1;
+    headers.actionUI1 = "1,1,0";
+    ActionData offer;
+    EXPECT_TRUE(EvaluateGroup(offer, headers, false, true).answer);
+    EXPECT_TRUE(offer.constrained);
+    EXPECT_EQ(offer.constraintCode, 0u);
+    EXPECT_TRUE(offer.offerAnnounce);
+    EXPECT_TRUE(offer.uiFlag2);
+    EXPECT_FALSE(offer.uiFlag3);
+    EXPECT_TRUE(downloads.distributions.empty());
+}
+
+TEST_P(GroupEvaluationTest, TheAgentWideLockHoldsAGroupUntilNoMemberIsLeft) {
+    SetActionLock(true);
+    WriteGroup({MemberText{}, MemberText{}});
+    ActionGroupHeaderSet headers = Headers();
+    ActionData free;
+    EXPECT_TRUE(EvaluateGroup(free, headers).answer) << "no locking-exempt: not held";
+
+    // A started group (its constraints were met when it started) at a member that exists.
+    headers.lockingExempt = "0";
+    StateOf(1).m_lastActiveLineNumber = 1;
+    StateOf(1).m_activeLineNumber = 2;
+    ActionData held;
+    Outcome out = EvaluateGroup(held, headers);
+    EXPECT_FALSE(out.answer);
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(held.constraintCode, 203u);
+    EXPECT_TRUE(held.constrained);
+    EXPECT_EQ(item->constraint.reason, 203u);
+    EXPECT_EQ(item->constraint.actionId, 30u);
+    // No member left: the group is complete.
+    StateOf(1).m_activeLineNumber = 3;
+    ActionData past;
+    out = EvaluateGroup(past, headers);
+    EXPECT_FALSE(out.answer);
+    EXPECT_TRUE(out.complete);
+    EXPECT_FALSE(past.constrained);
+    EXPECT_TRUE(downloads.distributions.size() == 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GroupEvaluationTest, ::testing::Values("C", "C.UTF-8"));
+
+// The running action's world: its state changes and the agent's record of it are not looked at.
+struct QuietRunningServices : RunningActionServices {
+    void ActionStarted(std::uint32_t) override {}
+    void ActionLine(std::uint32_t, std::uint16_t) override {}
+    void MarkFailed(std::uint32_t) override {}
+    void ActionEnded(std::uint32_t, std::uint8_t) override {}
+    void SetActiveAction(std::uint64_t, std::uint8_t) override {}
+    void OffersChanged() override {}
+    bool StopRequested() override { return false; }
+    void BalanceCpu() override {}
+    void SiteLogEntry(const Site*, std::string_view) override {}
+    void DebugMessage(std::string_view) override {}
+    FileLocation SiteFolder(const Site*) override { return {}; }
+    const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
+    Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
+};
+
+struct StopSignal : AdviceControlServices {
+    bool GetStopRequest() override { return stop; }
+    bool stop = false;
+};
+
+class RunningActionTest : public ManagerWorld {
+protected:
+    void SetUp() override {
+        ManagerWorld::SetUp();
+        RunningActionServices::Install(&running);
+        ActionManager::Install(&manager);
+        AdviceControlServices::Install(&control);
+        manager.SetEvalContext(std::make_unique<RecordingEvaluationContext>());
+        OptionsManager::The().SetActiveActionId(0, 0);
+    }
+    void TearDown() override {
+        manager.SetActiveAction(nullptr);
+        manager.SetCurrentParameterTable(nullptr);
+        AdviceControlServices::Install(nullptr);
+        ActionManager::Install(nullptr);
+        RunningActionServices::Install(nullptr);
+        ManagerWorld::TearDown();
+    }
+    // Runs the action at `index` (a run that failed before it started, which is enough here).
+    ActiveAction& Run(std::uint32_t index, std::int32_t exitCode) {
+        auto action = std::make_unique<ActiveAction>(List()[index].DravinID(), index, 1, 0);
+        action->exitCode = exitCode;
+        action->exitCodeValid = true;
+        ActiveAction& made = *action;
+        manager.SetActiveAction(std::move(action));
+        return made;
+    }
+    const std::vector<std::string>& ContextCalls() {
+        return static_cast<RecordingEvaluationContext*>(manager.GetEvalContext())->calls;
+    }
+
+    QuietRunningServices running;
+    StopSignal control;
+};
+
+TEST_F(RunningActionTest, StoppingTheRunningActionAbortsItOrPersistsItForTheNextStart) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    const std::uint32_t leader = AddGroup(7, {9});
+    const std::uint32_t member = groups.subActions[leader][0];
+    OptionsManager& options = OptionsManager::The();
+
+    manager.StopActiveAction(false);
+    EXPECT_TRUE(AgentLog().find("ending") == std::string::npos) << "nothing runs: nothing ends";
+
+    options.SetActiveActionId(8, 0);
+    Run(leaf, 3);
+    manager.StopActiveAction(false);
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(options.GetActiveActionId(), 0u);
+    Run(member, 3);
+    manager.StopActiveAction(false);
+    const std::string log = AgentLog();
+    EXPECT_NE(log.find("ActionLogMessage: (action:8) ending action (aborted)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ActionLogMessage: (group:7,action9) ending sub action (aborted)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(ContextCalls().empty() || std::find(ContextCalls().begin(), ContextCalls().end(),
+                                                    "SaveChangedSites") == ContextCalls().end());
+
+    // At the agent's shut-down the action stays recorded as ended by it.
+    Run(leaf, 17);
+    manager.StopActiveAction(true);
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(options.GetActiveActionId(), 8u);
+    EXPECT_EQ(options.GetActiveActionFailureReason(), 233u);
+    EXPECT_TRUE(options.GetActiveActionFailedState());
+    EXPECT_EQ(options.GetActiveActionLastWaitExitCode(), 17);
+    EXPECT_TRUE(options.GetActiveActionLastWaitExitCodeValid());
+    EXPECT_THAT(ContextCalls(), ::testing::Contains("SaveChangedSites"));
+}
+
+TEST_F(RunningActionTest, TheInspectorDataOfTheRunningActionCarriesItsOwnFields) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    Add(cLeaf, 10);
+    InspectorActionData data;
+    EXPECT_FALSE(manager.GetActiveActionData(&data));
+
+    Run(leaf, -4);
+    std::uint32_t index = 99;
+    EXPECT_TRUE(manager.GetActionOfInterestIndex(index));
+    EXPECT_EQ(index, leaf);
+    ASSERT_TRUE(manager.GetActiveActionData(&data));
+    EXPECT_TRUE(data.active);
+    EXPECT_EQ(data.id, 8u);
+    EXPECT_EQ(data.exitCode, -4);
+    EXPECT_TRUE(data.exitCodeValid);
+    EXPECT_EQ(data.localEncoding, 0u);
+    EXPECT_EQ(data.parameterLookup, &ActionParameterFind);
+
+    InspectorActionData byId;
+    ASSERT_TRUE(manager.GetActionDataById(8, &byId, nullptr));
+    EXPECT_TRUE(byId.active);
+    EXPECT_EQ(byId.exitCode, -4);
+    InspectorActionData other;
+    ASSERT_TRUE(manager.GetActionDataById(10, &other, nullptr));
+    EXPECT_FALSE(other.active);
+    EXPECT_EQ(other.exitCode, 0);
+}
+
+TEST_F(RunningActionTest, TheParameterLookupReadsTheRunningActionElseTheOneBeingPrepared) {
+    const std::uint32_t leaf = Add(cLeaf, 8);
+    std::string value = "unchanged";
+    EXPECT_FALSE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "unchanged");
+
+    ActionParameterTable prepared;
+    ASSERT_EQ(prepared.Add("\"name\"=\"prepared\"", false), ActionParameterTable::added);
+    manager.SetCurrentParameterTable(&prepared);
+    EXPECT_TRUE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "prepared");
+    EXPECT_FALSE(ActionParameterFind("other", value));
+    // A running action without parameters leaves the lookup to the prepared table.
+    Run(leaf, 0);
+    EXPECT_TRUE(ActionParameterFind("name", value));
+    EXPECT_EQ(value, "prepared");
+}
+
+TEST_F(RunningActionTest, AnActionIsFoundThroughTheRelevantListOrTheAdviceList) {
+    Add(cLeaf, 8);
+    const std::uint32_t quiet = Add(cLeaf & ~MessageFlag::relevant, 10);
+    const std::uint32_t listed = Add(cLeaf, 12);
+    Listed(listed);
+    std::uint32_t index = 0;
+    EXPECT_EQ(&SearchAdviceList(8, index), &List()[1]);
+    EXPECT_EQ(index, 1u);
+    EXPECT_THROW(SearchAdviceList(99, index), NoSuchAction);
+    EXPECT_EQ(&FindActionLocation(12, true, index), &List()[listed]);
+    EXPECT_EQ(index, listed);
+    EXPECT_EQ(&FindActionLocation(10, false, index), &List()[quiet]);
+    EXPECT_THROW(FindActionLocation(10, true, index), RelevantActionNotFound);
+    EXPECT_THROW(FindActionLocation(99, false, index), NoSuchAction);
+    // A stop request ends the search as if nothing was there.
+    control.stop = true;
+    EXPECT_THROW(SearchAdviceList(8, index), NoSuchAction);
+}
 
 } // namespace ActionEvaluationTesting
