@@ -86,10 +86,15 @@ struct ActionData {
     bool uiFlag2 = false;
     bool uiFlag3 = false;
 
-    // What the download checks fill in: the action's downloads with the settings they are
-    // fetched with.
+    // What the download checks fill in: the origin text as a number, the site found from the
+    // site text (not owned; null when none), the script as UTF-8, its downloads with the settings
+    // they are fetched with, and the bytes still to download as last computed.
+    std::uint64_t originId = 0;
+    Site* site = nullptr;
+    std::string script;
     DownloadList downloadList;
     DownloadConfiguration downloadConfiguration;
+    std::uint64_t actualDownloadSize = 0;
 
     // The action group filter the user must satisfy before the action runs (empty: none).
     std::string groupFilter;

@@ -18,6 +18,7 @@
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/control/log/EMsg.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -30,6 +31,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -82,6 +84,12 @@ void MarkTakeFailed(TakeVerdict& verdict, std::uint8_t code) {
 // Thrown inside TakeAction for a malformed action; mapped like a syntax error.
 ActionSyntaxError MalformedAction() {
     return ActionSyntaxError(0);
+}
+
+std::string ExceptionText(const std::exception& failure) {
+    if (const auto* own = dynamic_cast<const DebuggableException*>(&failure))
+        return std::string(typeid(*own).name()) + " " + UTF8ToStd(own->uwhat());
+    return std::string(typeid(failure).name()) + " " + failure.what();
 }
 
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
@@ -431,6 +439,11 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             status = cTakeMalformed;
             line = static_cast<std::uint16_t>(error.LineNumber() < 0 ? 0 : error.LineNumber());
             text = error.what();
+        } catch (const std::exception& other) {
+            LogActionMessage(logId, "Unspecified action exception");
+            DebugMessage("TakeAction: ", ExceptionText(other));
+            currentParameterTable = nullptr;
+            throw;
         } catch (...) {
             LogActionMessage(logId, "Unspecified action exception");
             currentParameterTable = nullptr;

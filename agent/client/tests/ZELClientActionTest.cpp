@@ -6,6 +6,7 @@
 
 namespace {
 
+using namespace ProgramTesting;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -41,7 +42,8 @@ protected:
             R"({"id": 101, "subject": "Missing", "relevance": "true",)"
             R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}}]}]}]}])";
         Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--content", work.WriteFile("content.json", content)};
+        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                                 work.WriteFile("content.json", content)};
         for (const std::string& argument : ExtraArguments())
             options.makeArguments.push_back(argument);
         return options;
