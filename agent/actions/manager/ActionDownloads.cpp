@@ -143,7 +143,16 @@ void BuildDownloadListFromAction(DownloadList& list, std::string_view script,
     const std::string siteName = UTF8ToStd(site->Name());
     const FileLocation folder = ActionDownloadFolder(siteName, actionId);
     ActionManager& manager = ActionManager::The();
-    ActionDownloadServices::Current().PrimeEvaluationContext(parameters, manager.GetActionSite());
+    ActionDownloadServices& services = ActionDownloadServices::Current();
+    // The context holds the parameters only while the script is read: the table goes with the
+    // caller's action data, and relevance evaluated later must not reach it.
+    const ActionDownloadServices::ContextSlots previous =
+        services.PrimeEvaluationContext(parameters, manager.GetActionSite());
+    struct Restore {
+        ActionDownloadServices& services;
+        ActionDownloadServices::ContextSlots slots;
+        ~Restore() { services.PrimeEvaluationContext(slots.parameters, slots.site); }
+    } restore{services, previous};
     ClientMirrorDownloadActionParser parser;
     parser.parameterTable = parameters;
     parser.evaluationContext = manager.GetEvalContext();

@@ -64,8 +64,13 @@ public:
     static void Install(ActionDownloadServices* services);
     static bool IsInstalled();
 
-    // Points the action manager's evaluation context at `parameters` and `site` (not owned).
-    virtual void PrimeEvaluationContext(ActionParameterTable* parameters, Site* site) = 0;
+    // Points the action manager's evaluation context at `parameters` and `site` (not owned);
+    // answers what it pointed at before, which the caller puts back.
+    struct ContextSlots {
+        ActionParameterTable* parameters = nullptr;
+        Site* site = nullptr;
+    };
+    virtual ContextSlots PrimeEvaluationContext(ActionParameterTable* parameters, Site* site) = 0;
     // Checks the signature of the content file of the message at `index` for its downloads;
     // false or the crypto layer's error when it fails.
     virtual bool VerifyActionSignature(std::uint32_t index) = 0;

@@ -23,7 +23,6 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
-#include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/Message.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
@@ -90,6 +89,10 @@ DistributionServices& DistributionServices::Current() {
 
 void DistributionServices::Install(DistributionServices* services) {
     InstalledDistributionServices() = services;
+}
+
+bool DistributionServices::IsInstalled() {
+    return InstalledDistributionServices() != nullptr;
 }
 
 std::uint64_t DistributionDelaySeconds(std::uint32_t periodMinutes, std::uint32_t random) {
@@ -308,8 +311,8 @@ bool SubmitJob(const DistributionContext& context, ActionData& data, const Downl
                DownloadPhaseServices& services) {
     DownloadManager::Status status = DownloadManager::Failed;
     try {
-        status =
-            services.RequestJob(data, context.hashMode, context.prefetch, context.preCachedIds);
+        status = services.RequestJob(context.id.actionId, data, context.hashMode, context.prefetch,
+                                     context.preCachedIds);
     } catch (const std::exception&) {
         throw DownloadJobFailed();
     }
@@ -330,12 +333,12 @@ bool SubmitJob(const DistributionContext& context, ActionData& data, const Downl
     case DownloadManager::NoJobSlot:
         LogActionMessage(context.id,
                          "Busy after ProcessJobRequest -  add to pending list for 1 hour");
-        services.AddToPendingList(id, TimeInterval(60 * cMinute), status);
+        services.AddToPendingList(id, TimeInterval(60 * cMinute), context.itemDownloads, status);
         return WaitForDownloads(context, status, data);
     default:
         LogActionMessage(context.id,
                          "Error after ProcessJobRequest -  add to pending list for 1 minute");
-        services.AddToPendingList(id, TimeInterval(cMinute), status);
+        services.AddToPendingList(id, TimeInterval(cMinute), context.itemDownloads, status);
         return WaitForDownloads(context, status, data);
     }
 }
@@ -413,7 +416,8 @@ bool ProcessDownloadPhase(const DistributionContext& context, const DownloadChec
     switch (result.status) {
     case DownloadManager::NoJobSlot:
         LogActionMessage(context.id, "Busy - retry in an hour");
-        services.AddToPendingList(id, TimeInterval(60 * cMinute), result.status);
+        services.AddToPendingList(id, TimeInterval(60 * cMinute), context.itemDownloads,
+                                  result.status);
         return WaitForDownloads(context, result.status, data);
     case DownloadManager::NotInitialized:
         LogActionMessage(context.id, "ConfigurationError - failing action");
@@ -423,14 +427,16 @@ bool ProcessDownloadPhase(const DistributionContext& context, const DownloadChec
         return true;
     case DownloadManager::Downloading:
         services.DebugMessage(id, "JobInProgress - add to pending list");
-        services.AddToPendingList(id, TimeInterval(60 * cMinute), result.status);
+        services.AddToPendingList(id, TimeInterval(60 * cMinute), context.itemDownloads,
+                                  result.status);
         return WaitForDownloads(context, result.status, data);
     case DownloadManager::ReadyForRequest:
         return SubmitJob(context, data, downloads, services);
     case DownloadManager::WaitingToRetry:
         services.DebugMessage(id, "JobWaitingForRetry - add to pending list eta + 10");
-        services.AddToPendingList(
-            id, TimeInterval(std::int64_t{retryMinutes} * cMinute + 10'000'000), result.status);
+        services.AddToPendingList(id,
+                                  TimeInterval(std::int64_t{retryMinutes} * cMinute + 10'000'000),
+                                  context.itemDownloads, result.status);
         return WaitForDownloads(context, result.status, data);
     default:
         return WaitForDownloads(context, result.status, data);
@@ -502,6 +508,7 @@ bool ProcessDistributionPeriodAndDownloads(std::uint32_t distributionPeriod, Act
                                              answer.status, retryMinutes, hashMode, prefetch);
         // The check may have read the script for the first time.
         context.itemHasDownloads = item != nullptr && item->hasDownloads;
+        if (item != nullptr) context.itemDownloads = item->downloads;
         return answer;
     };
 
@@ -610,7 +617,7 @@ bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& locatio
         converted = ClientZqvToUTF8(bytes, script, "ProcessDownloadPrefetch");
     } catch (...) {
         const MessageFileError error = MessageFileError::FromCurrentException(file);
-        ContentLog::MakeEntry("MFE: Turning ... into MessageFileError in ProcessDownloadPrefetch");
+        Log::MakeEntry("MFE: Turning ... into MessageFileError in ProcessDownloadPrefetch");
         throw error;
     }
     if (!converted) {

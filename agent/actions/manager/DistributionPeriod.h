@@ -2,6 +2,7 @@
 // of it before it may run, so that not every agent starts it at once.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "foundation/core/time/Instant.h"
@@ -86,6 +87,8 @@ struct DistributionContext {
     std::int32_t hashMode = 0;
     bool prefetch = false;
     std::list<std::uint64_t> preCachedIds;
+    // The item's downloads still to fetch, as the check left them.
+    std::list<RelevantDownloadItem> itemDownloads;
 };
 
 // The temporal distribution of an action and, without a period, whether its downloads let it go
@@ -125,14 +128,16 @@ public:
 
     virtual void ClearFailure(std::uint64_t actionId, const std::string& siteName) = 0;
     virtual void Cancel(std::uint64_t actionId, const std::string& siteName) = 0;
+    // The action waits in the download-pending list for `items`, its downloads still to fetch.
     virtual void AddToPendingList(std::uint64_t actionId, const TimeInterval& retry,
+                                  const std::list<RelevantDownloadItem>& items,
                                   DownloadManager::Status status) = 0;
     // Hands the current download settings to the job thread.
     virtual void ApplyJobSettings() = 0;
     // Requests the action's job with the download settings and disk budget of the moment; any
     // failure while it is prepared or asked is a DownloadJobFailed.
-    virtual DownloadManager::Status RequestJob(ActionData& data, std::int32_t hashMode,
-                                               bool prefetch,
+    virtual DownloadManager::Status RequestJob(std::uint64_t actionId, ActionData& data,
+                                               std::int32_t hashMode, bool prefetch,
                                                const std::list<std::uint64_t>& preCachedIds) = 0;
     // Tells the user interface that the action's downloads start.
     virtual void AnnounceDownload(std::uint64_t actionId) = 0;
@@ -163,6 +168,7 @@ public:
     static DistributionServices& Current();
     // Null: none. The caller keeps them alive.
     static void Install(DistributionServices* services);
+    static bool IsInstalled();
 
     virtual Instant ApparentServerDate() = 0;
     virtual std::uint32_t Random32() = 0;

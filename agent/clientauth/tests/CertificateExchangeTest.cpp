@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -225,7 +226,9 @@ TEST_F(CertificateExchangeTest, AnUpdateKeepsTheLegacyCopiesAndTheKey) {
 }
 
 // Another process that reads the credentials while updates replace them sees, at every read,
-// a whole certificate and a whole key, never a file being written.
+// a whole certificate and a whole key, never a file being written. The reader is a shell: the
+// test process has threads by now, so its forked child may only exec (a malloc there could wait
+// for ever on a lock some other thread held at the fork).
 TEST_F(CertificateExchangeTest, AReaderSeesWholeCredentialsWhileUpdatesReplaceThem) {
     std::uint64_t id = relayId;
     ASSERT_TRUE(Enrol(id)) << message;
@@ -233,24 +236,25 @@ TEST_F(CertificateExchangeTest, AReaderSeesWholeCredentialsWhileUpdatesReplaceTh
     const std::string authority = Stored(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE);
     const std::string key = Stored(cRESERVED_CLIENT_KEYSTORAGE_KEY);
     const std::string stop = services.keyStorage + "/../reader-stop";
+    const char* const script =
+        "whole() { t=$(cat \"$1\"); case \"$t\" in \"-----BEGIN $2-----\"*\"-----END $2-----\"*) "
+        "return 0;; esac; return 1; }\n"
+        "torn=0; reads=0\n"
+        "while [ ! -e \"$1\" ] || [ $reads -eq 0 ]; do\n"
+        "  reads=$((reads + 1))\n"
+        "  whole \"$2\" CERTIFICATE || torn=$((torn + 1))\n"
+        "  whole \"$3\" CERTIFICATE || torn=$((torn + 1))\n"
+        "  whole \"$4\" 'PRIVATE KEY' || torn=$((torn + 1))\n"
+        "done\n"
+        "[ $torn -eq 0 ]\n";
+    const std::vector<const char*> arguments = {
+        "/bin/sh",         "-c",        script, "reader", stop.c_str(), certificate.c_str(),
+        authority.c_str(), key.c_str(), nullptr};
     const pid_t reader = ::fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
-        const auto whole = [](const std::string& text, const std::string& kind) {
-            return text.rfind("-----BEGIN " + kind + "-----", 0) == 0 &&
-                   text.find("-----END " + kind + "-----") != std::string::npos;
-        };
-        int torn = 0, reads = 0;
-        while (::access(stop.c_str(), F_OK) != 0 || reads == 0) {
-            ++reads;
-            for (const auto& [file, kind] :
-                 {std::pair{certificate, "CERTIFICATE"}, std::pair{authority, "CERTIFICATE"},
-                  std::pair{key, "PRIVATE KEY"}}) {
-                const std::string text = ReadAll(file);
-                if (!whole(text, kind)) ++torn;
-            }
-        }
-        ::_exit(torn > 0 ? 1 : 0);
+        ::execv("/bin/sh", const_cast<char* const*>(arguments.data()));
+        ::_exit(127);
     }
     for (int round = 0; round < 6; ++round) {
         relay.Set("client-validity-days", std::to_string(100 + round));

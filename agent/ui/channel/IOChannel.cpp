@@ -169,17 +169,30 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     }
     if (launch.code != IOChannelStatusCode::started) return Status(launch.code, launch.error);
 
+    // Each thread gets its own copy of its end, taken before either runs: a thread that ends the
+    // channel at once closes the channel's descriptors, whose numbers may then be reused.
+    int error = 0;
+    const int readerOwn = ::fcntl(launch.readDescriptor, F_DUPFD_CLOEXEC, 0);
+    if (readerOwn < 0) error = errno;
+    const int writerOwn = readerOwn < 0 ? -1 : ::fcntl(launch.writeDescriptor, F_DUPFD_CLOEXEC, 0);
+    if (readerOwn >= 0 && writerOwn < 0) error = errno;
     {
         const AccessLocker locker(stateLock_);
         readDescriptor_ = launch.readDescriptor;
         writeDescriptor_ = launch.writeDescriptor;
         ++generation_;
     }
-    int error = 0;
-    if (!StartThread(readerThread_, &UIReadThreadFunction, launch.readDescriptor, error))
-        return Status(IOChannelStatusCode::readerThreadFailed, error);
-    if (!StartThread(writerThread_, &UIWriteThreadFunction, launch.writeDescriptor, error))
+    if (readerOwn < 0) return Status(IOChannelStatusCode::readerThreadFailed, error);
+    if (writerOwn < 0) {
+        ::close(readerOwn);
         return Status(IOChannelStatusCode::writerThreadFailed, error);
+    }
+    if (!StartThread(readerThread_, &UIReadThreadFunction, readerOwn)) {
+        ::close(writerOwn);
+        return Status(IOChannelStatusCode::readerThreadFailed);
+    }
+    if (!StartThread(writerThread_, &UIWriteThreadFunction, writerOwn))
+        return Status(IOChannelStatusCode::writerThreadFailed);
 
     const AccessLocker locker(stateLock_);
     remoteSession_ = false;
@@ -187,13 +200,7 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     return IOChannelStatus{IOChannelStatusCode::started, 0, tries_, failedBeforeLaunch_};
 }
 
-bool IOChannel::StartThread(PortableThread*& thread, void (*function)(void*), int descriptor,
-                            int& error) {
-    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) {
-        error = errno;
-        return false;
-    }
+bool IOChannel::StartThread(PortableThread*& thread, void (*function)(void*), int own) {
     unsigned generation = 0;
     {
         const AccessLocker locker(stateLock_);

@@ -125,10 +125,10 @@ private:
     bool Serving(unsigned generation) const;
     // Kill, for the threads of `generation` only.
     void KillFrom(unsigned generation, const IOChannelStatus& status);
-    // Starts one thread of the current generation on a duplicate of `descriptor`; false when it
-    // cannot be made or started (the thread pointer stays null; `error` the error number of a
-    // failed duplicate, else left alone).
-    bool StartThread(PortableThread*& thread, void (*function)(void*), int descriptor, int& error);
+    // Starts one thread of the current generation on `own`, a descriptor the thread closes when
+    // it ends; false when the thread cannot be made or started (the pointer stays null, `own` is
+    // closed).
+    bool StartThread(PortableThread*& thread, void (*function)(void*), int own);
     void ReadMessageFromPipe(int descriptor, UIMessage& message);
     void WriteMessageToPipe(int descriptor, const UIMessage& message);
     // True when the message was a report of the program's state and has been taken.

@@ -1,14 +1,14 @@
 // The download status of an action: scripts without downloads are ready at once, a listed action
-// keeps waiting, the file's signature is checked once, missing download paths and dynamic
-// block the downloads, the size limit, and the job's status
-// over the real download manager in the action's download folder (files in place, on the relay,
-// failed, mismatched).
+// keeps waiting, the file's signature is checked once, a missing download path blocks the
+// downloads, the size limit, and the job's status over the real download manager in the action's
+// download folder (files in place, on the relay, failed, mismatched).
 #include "agent/actions/manager/ActionDownloads.h"
 
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/downloads/tests/RecordingDownloadManager.h"
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/ActionLog.h"
+#include "agent/actions/manager/tests/DownloadWorld.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
@@ -34,102 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes "abc", their SHA-1 and a script that prefetches them.
-constexpr const char* cContent = "abc";
-constexpr const char* cContentSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
-const std::string cPrefetchScript = std::string("prefetch Content1.txt sha1:") + cContentSha1 +
-                                    " 3 http://files.example/Content1.txt\n";
-constexpr NumericOptionId cSizeLimitMB = 56;
-constexpr BooleanOptionId cRetryMismatchOption = 46;
-
-void SetSizeLimitMB(std::uint32_t limit) {
-    ASSERT_TRUE(OptionCache::The().SetValueNumeric(cSizeLimitMB, limit));
-}
-
-struct RecordingDownloadServices : ActionDownloadServices {
-    void PrimeEvaluationContext(ActionParameterTable* parameters, Site*) override {
-        primedWith = parameters;
-    }
-    bool VerifyActionSignature(std::uint32_t index) override {
-        verified.push_back(index);
-        if (signatureThrows) throw std::runtime_error("bad signature");
-        return signatureGood;
-    }
-    bool IsPreferredRelay() override { return preferredRelay; }
-    bool DynamicDownloadsCompatible() override { return dynamicCompatible; }
-    bool DownloadsAvailable(std::uint64_t actionId, DownloadConfiguration&,
-                            const std::list<RelevantDownloadItem>& items) override {
-        asked.push_back(actionId);
-        askedItems = items.size();
-        return available;
-    }
-
-    ActionParameterTable* primedWith = nullptr;
-    std::vector<std::uint32_t> verified;
-    std::vector<std::uint64_t> asked;
-    std::size_t askedItems = 0;
-    bool signatureGood = true;
-    bool signatureThrows = false;
-    bool preferredRelay = false;
-    bool dynamicCompatible = true;
-    bool available = false;
-};
-
-class DownloadStatusWorld : public ManagerTesting::ManagerWorld {
-protected:
-    void SetUp() override {
-        ManagerWorld::SetUp();
-        static FakeOptionValues options;
-        OptionsManager::InstallOptionValues(options);
-        ActionDownloadServices::Install(&services);
-        ClientDownloadManager::Install(&downloads);
-        downloads.SetStoragePath(StoragePath::GetGlobalLocation().Child(U8("__Download")));
-        OptionsManager::The().SetMirrorDownloadUrl(
-            URLPath(U8("http://relay.example:52311/bfmirror/downloads")));
-        index = Add(ManagerTesting::cLeaf, 8);
-        item = &Listed(index);
-        data.site = site;
-        data.siteName = "actionsite";
-        data.siteContext = UTF8ToStd(site->SiteLocatorText());
-        data.contentType =
-            MIMEType::Lookup(MIMEMajorType::application, ConstData("x-dravin-windows-shell"));
-        data.script = cPrefetchScript;
-    }
-    void TearDown() override {
-        PendingList::RemoveFromList(8);
-        OptionsManager::The().SetMirrorDownloadUrl(URLPath());
-        SetSizeLimitMB(4294967295u);
-        OptionCache::The().SetValueBoolean(cRetryMismatchOption, true);
-        ReportManager::ResetForTest();
-        ClientDownloadManager::Install(nullptr);
-        ActionDownloadServices::Install(nullptr);
-        ManagerWorld::TearDown();
-    }
-
-    bool Status() {
-        return ActionDownloadStatus({8, 0}, data, item, ready, available, status, retryMinutes, 0,
-                                    false);
-    }
-    std::string JobFolder() const {
-        return UTF8ToStd(StoragePath::GetGlobalLocation().PathRef()) + "/__Download/actionsite/8";
-    }
-    // The job ended: its file, and its success marker unless `marker` is false.
-    void JobDone(const std::string& content, bool marker = true) {
-        fs::create_directories(JobFolder());
-        std::ofstream(JobFolder() + "/1", std::ios::binary) << content;
-        if (marker) std::ofstream(JobFolder() + "/0", std::ios::binary) << "A";
-    }
-
-    RecordingDownloadServices services;
-    RecordingDownloadManager downloads;
-    std::uint32_t index = 0;
-    RelevantActionItem* item = nullptr;
-    ActionData data;
-    bool ready = false;
-    bool available = true;
-    DownloadManager::Status status = DownloadManager::Available;
-    std::uint32_t retryMinutes = 0;
-};
+using DownloadStatusWorld = ManagerTesting::DownloadWorld;
+using namespace ManagerTesting;
 
 TEST_F(DownloadStatusWorld, AnActionWithoutDownloadsIsReadyAndItsSignatureIsNotChecked) {
     data.script = "// nothing to fetch\nwait true\n";
@@ -219,6 +125,8 @@ TEST_F(DownloadStatusWorld, TheSignatureIsCheckedOnceForTheItem) {
               std::string::npos);
     // The script was read with the action's own parameter table.
     EXPECT_EQ(services.primedWith, &data.parameters);
+    // The table lives with the action data: afterwards the context no longer reaches it.
+    EXPECT_EQ(services.slots.parameters, nullptr);
 }
 
 TEST_F(DownloadStatusWorld, AnEmptyDownloadPathBlocksTheDownloadsWith209AndStillAnswersTrue) {

@@ -71,6 +71,8 @@ TEST_F(DownloadCommandsTest, ArgumentsAndURLs) {
         {"prefetch Content1.txt sha1:00 size:1 file:///etc/hostname",
          "Can't download local file 'file:///etc/hostname'"},
     };
+    const std::string outside = site.Path() + "/../x";
+    const bool outsideBefore = fs::exists(outside);
     for (const Case& c : cases) {
         log.lines.clear();
         EXPECT_FALSE(Run(c.line)) << c.line;
@@ -80,8 +82,11 @@ TEST_F(DownloadCommandsTest, ArgumentsAndURLs) {
             << c.line;
     }
     EXPECT_FALSE(fs::exists(site.Child("__Download")));
-    EXPECT_FALSE(fs::exists(site.Path() + "/.."
-                                          "/x"));
+    // The site folder's parent is the shared temporary folder: an "x" another program left there
+    // says nothing about this test.
+    if (!outsideBefore) {
+        EXPECT_FALSE(fs::exists(outside));
+    }
 }
 
 TEST_F(DownloadCommandsTest, PrefetchConfirmsTheCollectedFile) {
