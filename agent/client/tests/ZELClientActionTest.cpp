@@ -76,8 +76,7 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     if (HasFatalFailure()) return;
 
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 240s)) << LogTail();
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s))
-        << LogTail();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s)) << LogTail();
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:101) starting action", 240s)) << LogTail();
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
