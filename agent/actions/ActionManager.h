@@ -63,6 +63,8 @@ public:
     // Questions about the running action.
     virtual bool IsActiveAction() const { return activeAction != nullptr; }
     ActiveAction* GetActiveAction() const { return activeAction.get(); }
+    // Puts `action` in place as the running action (tests of its completion).
+    void SetActiveActionForTesting(std::unique_ptr<ActiveAction> action);
     // Hands the running action over to the caller; none runs afterwards.
     std::unique_ptr<ActiveAction> ReleaseActiveAction();
     // Puts `action` in place as the running action (null: none runs); the one before ends.
@@ -94,8 +96,12 @@ public:
     // exit code) so that the next start completes it; otherwise the persisted running action is
     // cleared and the action log says it was aborted (ActionInspectorData.cpp).
     virtual void StopActiveAction(bool shuttingDown);
-    virtual void ProcessActionCompletion(bool /*completed*/, std::uint64_t /*actionId*/,
-                                         std::uint32_t /*adviceIndex*/, Site* /*site*/) {}
+    // Records how the running action ended (ActionCompletion.cpp) and releases it; with
+    // `clientRestarted`, the action at `actionId` that was running when the agent restarted,
+    // from what the options store kept of it. Its state, relevance, report and completion
+    // message follow.
+    virtual void ProcessActionCompletion(bool clientRestarted, std::uint64_t actionId,
+                                         std::uint32_t adviceIndex, Site* site);
     // Records the outcome of the action or sub-action at `adviceIndex`: for a group member the
     // group moves on to its next sub-action (it did not fail, or `advanceAnyway`), or it ends
     // retriable or aborted (228, with its completion message) unless `leaveGroup`; with
@@ -129,7 +135,12 @@ public:
     virtual void PurgeNonRelevantPreCacheDownloads();
 
     // The start-up's recovery of restarts, logins and the action history.
-    virtual void InitPendingRestart() {}
+    // Without a restart still to come, the actions lose their requires-restart flag and the
+    // failure of waiting for a restart (220); the restart-pending pair 0x1000 and 0x2000 goes in
+    // any case (ActionCompletion.cpp).
+    virtual void InitPendingRestart();
+    // Writes back the notation of the group leader of the sub-action at `index`.
+    void MarkGroupLeaderAsChanged(std::uint32_t index);
     virtual void UpdatePendingLogin() {}
     // An action asked for a login before it counts as complete; nothing more is done on this
     // platform.

@@ -26,6 +26,7 @@
 #include "agent/ui/UIMain.h"
 
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -253,18 +254,19 @@ void ActionManager::AdvanceRunningAction(TimeInterval budget, ClientBusyTracker&
     activeAction->DoWork(budget);
     if (!activeAction->completed && !activeAction->ActionIsComplete()) return;
     ActionCycleServices& services = ActionCycleServices::Current();
-    std::unique_ptr<ActiveAction> ended = std::move(activeAction);
-    const std::uint64_t id = ended->actionId;
-    const std::uint32_t index = ended->adviceIndex;
+    const ActiveAction& ended = *activeAction;
+    const std::uint64_t id = ended.actionId;
+    const std::uint32_t index = ended.adviceIndex;
     ActionDebugMessage(id, "DoWork: Action completed.");
-    unixUseDelay = ended->restartHasDelay;
-    unixSecondsDelay = static_cast<std::uint32_t>(ended->restartDelay);
-    const ActionShellParser::CommandType restartType = ended->restartType;
-    const bool skipRestart = ended->skipRestart;
-    Site* const site = ended->GetActionSite();
+    unixUseDelay = ended.restartHasDelay;
+    unixSecondsDelay = static_cast<std::uint32_t>(ended.restartDelay);
+    const ActionShellParser::CommandType restartType = ended.restartType;
+    const bool skipRestart = ended.skipRestart;
+    Site* const site = ended.GetActionSite();
     busy.SetRunningAction(0, 0, 0);
-    ended.reset();
+    // The completion reads the running action's outcome and releases it.
     ProcessActionCompletion(false, id, index, site);
+    activeAction.reset();
 
     ContentAdviceList& list = ManagerAdviceList();
     if ((restartType == cCycleRestartCommand || restartType == cCycleShutdownCommand) &&
@@ -549,9 +551,14 @@ void ActionManager::WalkRelevantActions(std::uint64_t priorityId, TimeInterval b
                     type = (state.m_actionFlags & cCycleRestart) != 0 ? cCycleRestartCommand
                                                                       : cCycleShutdownCommand;
                 bool drop = false;
-                if (TakeAction(adviceListIndex, restartPending ? false : accepted, false, false, 0,
-                               type, &*current, drop, false, busy))
+                try {
+                    if (TakeAction(adviceListIndex, restartPending ? false : accepted, false, false,
+                                   0, type, &*current, drop, false, busy))
+                        return;
+                } catch (...) {
+                    // TakeAction has ended the action as it could; this pass ends here.
                     return;
+                }
                 if (drop) {
                     clearMark(location);
                     RemoveFromRelevantActionList(current);

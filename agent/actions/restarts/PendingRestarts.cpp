@@ -127,22 +127,17 @@ const std::string& GetPendingRestartName(std::size_t index) {
     return State().names.at(index);
 }
 
-void SavePendingRestartList() {
+std::string PendingRestartListText(const std::vector<std::string>& names) {
     UStringBuilder<UTF8> text;
     XMLWriter writer(text, XMLFormatStyle(XMLFormatStyle::Indented));
     writer.BeginDocument(XMLWriter::WithUTF8Encoding).BeginElement(cPendingRestartListTag);
-    for (const std::string& name : State().names)
+    for (const std::string& name : names)
         writer.BeginElement(cPendingRestartName).WriteString(StdToUTF8Ref(name)).EndElement();
     writer.EndDocument(XMLWriter::NoFinalLineBreak);
-    UnixPlatform::FileReplacement replacement(State().file);
-    const std::string document = UTF8ToStd(text.Ref());
-    UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData(document.data(), document.size());
-    replacement.Commit();
+    return UTF8ToStd(text.Ref());
 }
 
-void LoadPendingRestartList() {
-    const std::string text = ReadListFile();
-    if (text.empty()) return;
+std::vector<std::string> PendingRestartNamesOf(std::string_view text) {
     NameCollector collector;
     SimpleXML::SAXParser parser(collector);
     try {
@@ -150,7 +145,20 @@ void LoadPendingRestartList() {
     } catch (const std::exception&) {
         // A damaged list keeps the names it held before the damage.
     }
-    for (std::string& name : collector.names)
+    return std::move(collector.names);
+}
+
+void SavePendingRestartList() {
+    const std::string document = PendingRestartListText(State().names);
+    UnixPlatform::FileReplacement replacement(State().file);
+    UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData(document.data(), document.size());
+    replacement.Commit();
+}
+
+void LoadPendingRestartList() {
+    const std::string text = ReadListFile();
+    if (text.empty()) return;
+    for (std::string& name : PendingRestartNamesOf(text))
         State().names.push_back(std::move(name));
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The list file's name in the global data folder.
 inline constexpr const char* cPendingRestartListFile = "__PendingRestartList";
@@ -36,6 +37,12 @@ const std::string& GetPendingRestartName(std::size_t index);
 void SavePendingRestartList();
 // Appends the names of the list file to the list.
 void LoadPendingRestartList();
+
+// The text of a list file holding `names`, in order.
+std::string PendingRestartListText(const std::vector<std::string>& names);
+// The names a list file's text holds: the text of each "Name" element right below the root, taken
+// at its end tag, so that a damaged text gives the names before the damage and never throws.
+std::vector<std::string> PendingRestartNamesOf(std::string_view text);
 
 // Forgets the names held in memory and the first call, as a fresh process would start; the mark
 // and the file stay (tests).

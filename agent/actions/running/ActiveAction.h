@@ -101,6 +101,9 @@ public:
     std::uint64_t GetOriginDravinId() const { return originId; }
     // The action's parameters (null: none).
     const ActionParameterTable* Parameters() const { return parameters.get(); }
+    // The site of the content that issued the action, whose folder it runs in.
+    Site* GetOriginSite() const { return site; }
+    const DownloadList& GetDownloadList() const { return downloadList; }
     // The site of the message file of the advice-list entry of the action.
     Site* GetActionSite() const;
 

@@ -4,6 +4,7 @@
 // actions to TakeAction.
 #include "agent/actions/manager/ActionCycle.h"
 #include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/manager/tests/TakeDoubles.h"
 #include "agent/actions/restarts/PendingRestarts.h"
@@ -350,6 +351,17 @@ TEST_F(ActionCycleTest, TheWalkHandsARelevantActionToTakeActionAndStopsWhenOneSt
     StateOf(action).m_statusCode = 222;
     Pass();
     EXPECT_EQ(take.evaluations, 1);
+}
+
+TEST_F(ActionCycleTest, AFailureWhileTakingEndsThePassAndTheNextOneCompletesTheAction) {
+    take.evaluate = [](TakeEvaluation&) -> bool { throw DownloadJobFailed(); };
+    Pass();
+    EXPECT_NO_THROW(Pass());
+    ASSERT_TRUE(manager.IsActiveAction());
+    EXPECT_EQ(manager.GetActiveAction()->failureReason, 213);
+    Pass();
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(cycle.completed, 1);
 }
 
 TEST_F(ActionCycleTest, AnActionNoLongerRelevantLeavesTheList) {

@@ -1,6 +1,6 @@
 // What the pending restarts need of a test process: a storage folder with its global data folder
-// (set again by each reset, since some fixtures forget the storage bases) and an option store for
-// the boot-time mark, fixed at its first use, and a boot time that the test chooses.
+// (set by each reset unless the test set one: some fixtures forget the storage bases) and an option
+// store for the boot-time mark, fixed at its first use, and a boot time that the test chooses.
 #pragma once
 
 #include "agent/actions/restarts/PendingRestarts.h"
@@ -34,8 +34,11 @@ struct PendingRestartStorage {
     }
     // No mark, no list file, the first boot, a fresh process's memory.
     static void Reset() {
-        StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(The().folder.Path())));
+        if (!StorageSet())
+            StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(The().folder.Path())));
         The().options.global.values.clear();
+        // The options manager may be bound to another test's store: no mark there either.
+        OptionsManager::The().SetBootTime("");
         ::unlink(ListFile().c_str());
         The().boot = 365 * 86400;
         UnixPlatform::SetBootTimeSource([] { return The().boot; });
@@ -48,6 +51,14 @@ struct PendingRestartStorage {
     }
 
 private:
+    static bool StorageSet() {
+        try {
+            StoragePath::GetStorageLocation();
+            return true;
+        } catch (const UnsetStorageLocation&) {
+            return false;
+        }
+    }
     PendingRestartStorage() {
         ::mkdir((folder.Path() + "/__ZELData").c_str(), 0700);
         ::mkdir((folder.Path() + "/__ZELData/__Global").c_str(), 0700);
