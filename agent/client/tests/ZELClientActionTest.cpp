@@ -89,6 +89,8 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
               std::string::npos)
         << LogTail();
     EXPECT_NE(log.find("Command succeeded (Exit Code=3)"), std::string::npos) << LogTail();
+    EXPECT_NE(log.find("ActionLogMessage: (action:100) ending action"), std::string::npos)
+        << LogTail();
     EXPECT_NE(ReadFile(varOpt.Child("ZELClient/zelclient.config")).find("ZELTestSetting"),
               std::string::npos);
     // Once "done.txt" is there, action 100 is not relevant: it ran once.
