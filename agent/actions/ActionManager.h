@@ -39,6 +39,8 @@ class MessageLocation;
 class NotationReference;
 class PowerHistory;
 class Site;
+class UIActionData;
+class UIOfferData;
 
 class ActionManager {
 public:
@@ -204,6 +206,7 @@ public:
     std::uint64_t RestartActionId() const { return restartActionID; }
     ActionShellParser::CommandType RestartCommandType() const { return restartCmdType; }
     bool RestartForced() const { return restartForce; }
+    bool RestartStaged() const { return stagedRestartOnlyState; }
     // ---- end of the taking block ----
 
     // Pending creations and deletions of actions since the count was last reset.
@@ -232,10 +235,15 @@ public:
     virtual void LocationRelevant(const MessageLocation& location, bool relevant);
 
     // One pass of action work for up to `budget`; `actionId` is a finished download's action or
-    // one the compliance interface asked about (0: none).
-    virtual void DoWork(std::uint64_t /*actionId*/, TimeInterval /*budget*/,
-                        ClientMeasureLogger& /*logger*/, AuthenticationHandler& /*handler*/,
-                        ClientBusyTracker& /*busy*/) {}
+    // one the compliance interface asked about (0: none). In the restart-only state it only
+    // drives the restart; while an action runs it advances and completes it; otherwise it takes
+    // the users' answers and walks the relevant actions (ActionCycle.cpp).
+    virtual void DoWork(std::uint64_t actionId, TimeInterval budget, ClientMeasureLogger& logger,
+                        AuthenticationHandler& handler, ClientBusyTracker& busy);
+    // Before a report is built: a walk from the start of the list (nothing in the restart-only
+    // state); the walk's position is kept.
+    virtual void PrepareForReport(ClientMeasureLogger& logger, AuthenticationHandler& handler,
+                                  ClientBusyTracker& busy);
 
     // The context in which action commands reach the agent, owned by the manager; the start-up
     // installs it once (null until then).
@@ -301,6 +309,23 @@ public:
     // ---- end of agent/actions/manager/ block ----
 
 private:
+    void DriveRestart(ClientMeasureLogger& logger, AuthenticationHandler& handler,
+                      ClientBusyTracker& busy);
+    void AdvanceRunningAction(TimeInterval budget, ClientBusyTracker& busy);
+    void ReadUserAnswers();
+    void HandleOfferAnswer(const UIOfferData& answer);
+    void HandleActionAnswer(const UIActionData& answer);
+    void WalkRelevantActions(std::uint64_t priorityId, TimeInterval budget,
+                             ClientBusyTracker& busy);
+    // Finds the relevant action `id`, clears its awaiting-user mark (with `clearWaiting`, while
+    // its message is relevant) and sets its user-accepted mark; without a listed item a restart
+    // answer (`commandType` not 0) still finds the message by id. Null when nothing is found.
+    MessageLocation* FindActionAndAdjustRelevantActionItem(std::uint64_t id, bool clearWaiting,
+                                                           bool accepted, std::uint32_t commandType,
+                                                           std::uint32_t& index,
+                                                           RelevantActionItem*& item);
+    void RemoveFromRelevantActionList(RelevantActionList::Items::iterator at);
+
     RelevantActionList relevantActions;
     Site* actionSite = nullptr;
     std::unique_ptr<ActionHistoryIO> actionHistory;
@@ -323,6 +348,11 @@ private:
     ActionShellParser::CommandType restartCmdType = 0;
     bool restartForce = false;
     Instant lastRestartAttempt;
+    std::uint32_t adviceListIndex = 0;
+    bool unixUseDelay = false;
+    std::uint32_t unixSecondsDelay = 0;
+    bool firstRestartOnlyPass = true;
+    std::uint32_t forcedAttemptCount = 0;
     // While an action is taken: its parameter table, which the running action then owns.
     ActionParameterTable* currentParameterTable = nullptr;
 };

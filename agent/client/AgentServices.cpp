@@ -827,6 +827,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     OfferManagerServices::Install(&VUPOfferManager::The());
     static AgentRunningActionServices runningAction;
     RunningActionServices::Install(&runningAction);
+    InstallActionTakingServices();
     FollowOfferModeSetting();
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());

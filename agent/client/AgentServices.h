@@ -35,6 +35,8 @@ void InstallTranscodingServices();
 // manager's mode set from its setting), the notation store, the site gather hooks and the
 // subscription services.
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory);
+// The services of taking actions and of the action manager's pass of the service loop.
+void InstallActionTakingServices();
 // The self-service offer manager follows "_ZELClient_ActionManager_VUPv3Enable": its version-3
 // mode is switched when the setting differs from it (at start-up and at each settings refresh).
 void FollowOfferModeSetting();

@@ -2,8 +2,10 @@
 #include "agent/client/RequiredServices.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/manager/ActionCycle.h"
 #include "agent/actions/manager/ActionDownloads.h"
 #include "agent/actions/manager/DistributionPeriod.h"
+#include "agent/actions/manager/TakingAnAction.h"
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
@@ -84,6 +86,8 @@ AgentServiceCheck CheckAgentServices() {
         {"compliance manager services", ClientAPIManager::The().Thread() != nullptr},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"running action services", RunningActionServices::IsInstalled()},
+        {"action taking services", TakeActionServices::IsInstalled()},
+        {"action cycle services", ActionCycleServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
         {"HTTPS server logger", HTTPServerLogger::s_logger != nullptr},
         {"companion agent context", ClientA2AContext::IsInstalled()},

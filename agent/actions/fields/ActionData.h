@@ -86,12 +86,6 @@ struct ActionData {
     bool uiFlag2 = false;
     bool uiFlag3 = false;
 
-    // What the evaluation leaves for taking the action: the script text (UTF-8), whether a
-    // console user must confirm the action before it runs, and the action group filter the user
-    // must satisfy first (empty: none).
-    std::string scriptText;
-    bool needsUserPrompt = false;
-    std::string groupFilter;
     // What the download checks fill in: the origin text as a number, the site found from the
     // site text (not owned; null when none), the script as UTF-8, its downloads with the settings
     // they are fetched with, and the bytes still to download as last computed.
@@ -101,4 +95,7 @@ struct ActionData {
     DownloadList downloadList;
     DownloadConfiguration downloadConfiguration;
     std::uint64_t actualDownloadSize = 0;
+
+    // The action group filter the user must satisfy before the action runs (empty: none).
+    std::string groupFilter;
 };

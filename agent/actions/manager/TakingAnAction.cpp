@@ -7,6 +7,7 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/ActionGroupReader.h"
+#include "agent/actions/manager/ActionCycle.h"
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/DistributionPeriod.h"
@@ -17,6 +18,7 @@
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/control/log/EMsg.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -29,6 +31,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -83,6 +86,12 @@ ActionSyntaxError MalformedAction() {
     return ActionSyntaxError(0);
 }
 
+std::string ExceptionText(const std::exception& failure) {
+    if (const auto* own = dynamic_cast<const DebuggableException*>(&failure))
+        return std::string(typeid(*own).name()) + " " + UTF8ToStd(own->uwhat());
+    return std::string(typeid(failure).name()) + " " + failure.what();
+}
+
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
     const Instant at = Instant(static_cast<std::int64_t>(satisfiedAt));
     const TimeInterval difference = now > at ? now - at : at - now;
@@ -111,6 +120,7 @@ std::unique_ptr<ActiveAction> ActionManager::ReleaseActiveAction() {
 
 void ActionManager::SetRestartOnlyState(bool on) {
     restartOnlyState = on;
+    if (ActionCycleServices::IsInstalled()) ActionCycleServices::Current().SetBypassSleep(on);
 }
 
 bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool restartRePrompt,
@@ -226,8 +236,11 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         if (!go) {
             if (groupLeader && outcome.complete && outcome.firstRun) {
                 dropItem = true;
-            } else if (!groupLeader && site != nullptr && services.IsLockedSite(*site)) {
+            } else if (groupLeader && !outcome.complete && site != nullptr &&
+                       services.IsLockedSite(*site)) {
+                // A group waits on a locked site: it is held for the lock, not for its members.
                 MarkTakeFailed(verdict, cTakeSiteLocked);
+                if (item != nullptr) item->constraint.Reset();
             }
             writeVerdict(verdict);
             return finish(false);
@@ -251,7 +264,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         }
 
         const bool consoleUser = services.ConsoleUserPresent();
-        const bool prompt = !userAccepted && data.needsUserPrompt;
+        const bool prompt = !userAccepted && data.needsPrompt;
         if (prompt || (restartPhase && consoleUser)) {
             if (item == nullptr || !item->flag3) {
                 if (!services.ActionFileSignatureValid(location)) return signatureFailed("UI");
@@ -267,7 +280,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             request->preActionMessage = data.actionUIConfirmationMessage;
             request->requestSave = data.actionUIRequestSave != 0;
             request->remoteConsoles = data.actionUIRemoteConsoles != 0;
-            request->previewText = groupLeader ? "*** Group Action ***" : data.scriptText;
+            request->previewText = groupLeader ? "*** Group Action ***" : data.script;
             request->postActionCommand = restartType;
             request->defaultDeadlineDelay =
                 restartRePrompt ? 0
@@ -362,10 +375,10 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         RunningActionRequest request;
         request.actionId = runningId;
         request.adviceIndex = runningIndex;
-        request.script = data.scriptText;
+        request.script = data.script;
         request.scriptType = data.contentType;
-        request.site = site;
-        request.originId = actionId;
+        request.site = data.site != nullptr ? data.site : site;
+        request.originId = data.originId;
         auto parameters = std::make_unique<ActionParameterTable>(std::move(data.parameters));
         currentParameterTable = parameters.get();
         request.parameters = parameters.release();
@@ -373,6 +386,8 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         request.restartHasDelay = postHasDelay;
         request.restartDelay = postDelay;
         request.evaluationContext = GetEvalContext();
+        request.downloadConfiguration = data.downloadConfiguration;
+        request.downloadList = data.downloadList;
         activeAction = services.StartAction(request);
         started = activeAction != nullptr;
         if (started) {
@@ -424,6 +439,11 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             status = cTakeMalformed;
             line = static_cast<std::uint16_t>(error.LineNumber() < 0 ? 0 : error.LineNumber());
             text = error.what();
+        } catch (const std::exception& other) {
+            LogActionMessage(logId, "Unspecified action exception");
+            DebugMessage("TakeAction: ", ExceptionText(other));
+            currentParameterTable = nullptr;
+            throw;
         } catch (...) {
             LogActionMessage(logId, "Unspecified action exception");
             currentParameterTable = nullptr;

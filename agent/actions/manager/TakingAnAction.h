@@ -5,6 +5,8 @@
 // double in its place. Main thread only.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/script/ActionShellParser.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/formats/mime/MIMEType.h"
@@ -66,6 +68,8 @@ struct RunningActionRequest {
     bool restartHasDelay = false;
     unsigned long restartDelay = 0;
     EvaluationContext* evaluationContext = nullptr;
+    DownloadConfiguration downloadConfiguration;
+    DownloadList downloadList;
 };
 
 class TakeActionServices {

@@ -99,6 +99,9 @@ public:
     Items::iterator& Position() { return position_; }
     Items::iterator& SavedPosition() { return savedPosition_; }
     Items::iterator Begin() { return items_.begin(); }
+    Items::iterator End() { return items_.end(); }
+    // Removes the entry at `at`; the next one comes back.
+    Items::iterator Erase(Items::iterator at) { return items_.erase(at); }
 
 private:
     bool Stopped() const { return stop_ && stop_(); }

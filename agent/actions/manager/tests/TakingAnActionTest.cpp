@@ -5,6 +5,7 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/actions/manager/tests/TakeDoubles.h"
 #include "agent/actions/restarts/PendingRestarts.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/running/RunningActionServices.h"
@@ -21,81 +22,19 @@ using namespace ManagerTesting;
 constexpr std::uint8_t cRestartCommand = 28;
 constexpr std::uint8_t cShutdownCommand = 29;
 
-// Records what TakeAction asks of the world; the evaluation is a function the test sets.
-struct RecordingTakeServices : TakeActionServices {
-    bool EvaluateAction(TakeEvaluation& evaluation) override {
-        ++evaluations;
-        return evaluate ? evaluate(evaluation) : true;
-    }
-    bool EvaluateGroup(TakeEvaluation&, GroupOutcome&) override { return false; }
-    bool ActionFileSignatureValid(const MessageLocation&) override {
-        ++signatureChecks;
-        return signatureValid;
-    }
-    bool ConsoleUserPresent() override { return consoleUser; }
-    bool IsLockedSite(const Site&) override { return lockedSite; }
-    bool EmptyDownloadFolder(const Site&) override { return emptyFolder; }
-    bool MoveDownloads(std::uint64_t, const Site&) override { return moveDownloads; }
-    void CancelDownloads(std::uint64_t id, const Site&) override { cancelled.push_back(id); }
-    void EnsureDownloadFolder(const Site&) override {}
-    void SendToUI(std::unique_ptr<UIData> item) override { sent.push_back(std::move(item)); }
-    Instant Now() override { return now; }
-    std::unique_ptr<ActiveAction> StartAction(RunningActionRequest& request) override {
-        started.push_back(request.actionId);
-        script = request.script;
-        delete request.parameters;
-        return std::make_unique<ActiveAction>(request.actionId, request.adviceIndex, 0, 0);
-    }
-    void GoNormal() override {}
-    void ProcessingAction() override { ++processing; }
-    void SaveChangedSites() override {}
-
-    std::function<bool(TakeEvaluation&)> evaluate;
-    int evaluations = 0;
-    int signatureChecks = 0;
-    bool signatureValid = true;
-    bool consoleUser = false;
-    bool lockedSite = false;
-    bool emptyFolder = true;
-    bool moveDownloads = true;
-    Instant now = Instant(1700000000LL * 1000000);
-    std::vector<std::uint64_t> cancelled;
-    std::vector<std::unique_ptr<UIData>> sent;
-    std::vector<std::uint64_t> started;
-    std::string script;
-    int processing = 0;
-};
-
-// The running action's view of the world, doing nothing.
-struct QuietRunningServices : RunningActionServices {
-    void ActionStarted(std::uint32_t) override {}
-    void ActionLine(std::uint32_t, std::uint16_t) override {}
-    void MarkFailed(std::uint32_t) override {}
-    void ActionEnded(std::uint32_t, std::uint8_t) override {}
-    void SetActiveAction(std::uint64_t, std::uint8_t) override {}
-    void OffersChanged() override {}
-    bool StopRequested() override { return false; }
-    void BalanceCpu() override {}
-    void SiteLogEntry(const Site*, std::string_view) override {}
-    void DebugMessage(std::string_view) override {}
-    FileLocation SiteFolder(const Site*) override { return FileLocation(); }
-    const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
-    Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
-};
-
 class TakingAnActionTest : public ManagerWorld {
 protected:
     void SetUp() override {
         ManagerWorld::SetUp();
         TakeActionServices::Install(&services);
         RunningActionServices::Install(&running);
-        ClearPendingRestarts();
+        ResetPendingRestarts();
         action = Add(cLeaf, 42);
         Listed(action);
     }
     void TearDown() override {
         manager.ReleaseActiveAction();
-        ClearPendingRestarts();
+        ReleasePendingRestarts();
         RunningActionServices::Install(nullptr);
         TakeActionServices::Install(nullptr);
         ManagerWorld::TearDown();
@@ -123,7 +62,7 @@ protected:
 TEST_F(TakingAnActionTest, TheRestartPhaseWithoutAConsoleUserEntersTheRestartOnlyStateUnasked) {
     for (const std::uint8_t type : {cRestartCommand, cShutdownCommand}) {
         SCOPED_TRACE(int(type));
-        ClearPendingRestarts();
+        ResetPendingRestarts();
         manager.SetRestartOnlyState(false);
         EXPECT_TRUE(Take(type, false, true));
         EXPECT_TRUE(manager.InRestartOnlyState());
@@ -180,7 +119,7 @@ TEST_F(TakingAnActionTest, AFailedSignatureCheckRunsNothingAndEndsTheAction) {
         services.signatureValid = false;
         services.consoleUser = c.consoleUser;
         services.evaluate = [&](TakeEvaluation& evaluation) {
-            evaluation.data.needsUserPrompt = c.needsPrompt;
+            evaluation.data.needsPrompt = c.needsPrompt;
             return true;
         };
         StateOf(action).m_activeLineNumber = 5;
@@ -200,8 +139,8 @@ TEST_F(TakingAnActionTest, AFailedSignatureCheckRunsNothingAndEndsTheAction) {
 
 TEST_F(TakingAnActionTest, AnAcceptedActionStartsAsTheRunningAction) {
     services.evaluate = [](TakeEvaluation& evaluation) {
-        evaluation.data.scriptText = "folder create /var/opt/ZELTest";
-        evaluation.data.needsUserPrompt = true;
+        evaluation.data.script = "folder create /var/opt/ZELTest";
+        evaluation.data.needsPrompt = true;
         evaluation.data.constrained = false;
         evaluation.data.constraintCode = 0;
         return true;
@@ -224,7 +163,7 @@ TEST_F(TakingAnActionTest, AnAcceptedActionStartsAsTheRunningAction) {
 TEST_F(TakingAnActionTest, AnUnacceptedActionThatNeedsTheUserIsPromptedNotStarted) {
     services.consoleUser = true;
     services.evaluate = [](TakeEvaluation& evaluation) {
-        evaluation.data.needsUserPrompt = true;
+        evaluation.data.needsPrompt = true;
         evaluation.data.actionUIName = "Action One";
         return true;
     };
@@ -343,18 +282,26 @@ TEST_F(TakingAnActionTest, AFailedMoveOfTheDownloadsCancelsThemAndFailsAsADownlo
     EXPECT_NE(AgentLog().find("Cannot empty _Download directory"), std::string::npos);
 }
 
-TEST_F(TakingAnActionTest, ARefusedActionKeepsTheEvaluationsVerdictAndALockedSiteSays245) {
+TEST_F(TakingAnActionTest, ARefusedActionKeepsTheEvaluationsVerdictAndAGroupOnALockedSiteWaits) {
     services.evaluate = [](TakeEvaluation& evaluation) {
         evaluation.data.constrained = true;
         evaluation.data.constraintCode = 7;
         return false;
     };
-    EXPECT_FALSE(Take());
-    EXPECT_TRUE(Failed(7));
     services.lockedSite = true;
     EXPECT_FALSE(Take());
-    EXPECT_TRUE(Failed(245));
+    EXPECT_TRUE(Failed(7));
     EXPECT_EQ(services.signatureChecks, 0);
+
+    // A group is never evaluated on a locked site; it waits there with 245.
+    const std::uint32_t group = AddGroup(50, {51, 52});
+    RelevantActionItem& item = Listed(group, 2);
+    bool drop = false;
+    EXPECT_FALSE(manager.TakeAction(group, false, false, false, 0, 0, &item, drop, false, busy));
+    EXPECT_FALSE(drop);
+    EXPECT_EQ(StateOf(group).m_statusCode, 245);
+    EXPECT_NE(StateOf(group).m_actionFlags & ActionState::constrained, 0);
+    EXPECT_EQ(services.evaluations, 1);
 }
 
 TEST_F(TakingAnActionTest, APendingOfferGoesToTheUserAndLeavesTheStateAsItWas) {

@@ -1,0 +1,395 @@
+// The action manager's pass of the service loop over doubles of its services: the restart-only
+// state and the shutdown program's command line, the users' answers taken off the user-interface
+// manager's queue (and which answer counts for which action), and the walk that hands relevant
+// actions to TakeAction.
+#include "agent/actions/manager/ActionCycle.h"
+#include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/actions/manager/DistributionPeriod.h"
+#include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/actions/manager/tests/TakeDoubles.h"
+#include "agent/actions/restarts/PendingRestarts.h"
+#include "agent/control/ClientBusyTracker.h"
+#include "agent/ui/UIMain.h"
+
+#include <optional>
+
+namespace {
+
+using namespace ManagerTesting;
+
+constexpr std::uint32_t cRestart = 28;
+constexpr std::uint32_t cShutdown = 29;
+
+struct NoConstraints : ConstraintServices {
+    std::optional<bool> Evaluate(const std::string&, const std::string&, std::uint64_t,
+                                 std::uint32_t) override {
+        return std::nullopt;
+    }
+    bool SiteFound(const std::string&) override { return false; }
+    std::optional<bool> SiteByNameIsActionSite(const std::string&) override { return std::nullopt; }
+    bool LocalLogin() override { return false; }
+    bool RemoteLogin() override { return false; }
+    std::optional<bool> ActionLocked(const std::string&) override { return std::nullopt; }
+    bool MirrorDownloadUrlConfigured() override { return false; }
+    Instant ApparentServerDate() override { return Instant(); }
+    bool DownloadsAvailable(std::uint64_t, const std::list<RelevantDownloadItem>&) override {
+        return true;
+    }
+    DownloadManager::Status JobStatus(std::uint64_t, const std::string&) override {
+        return DownloadManager::Status{};
+    }
+    void UpdatePeerDownloadStatus(std::uint64_t) override {}
+    std::uint32_t ActionStateFlags(const NotationReference&) override { return 0; }
+    std::string SizeLimitMBText() override { return ""; }
+    bool IsPreferredRelay() override { return false; }
+    bool AnyLockedSites() override { return false; }
+    std::optional<bool> SiteLocked(const std::string&) override { return std::nullopt; }
+};
+
+struct RecordingCycleServices : ActionCycleServices {
+    Instant Now() override { return now; }
+    bool ConsoleUserPresent() override { return consoleUser; }
+    bool StopRequested() override { return false; }
+    std::uint32_t RestartTimeoutMinutes() override { return restartTimeout; }
+    void SetRestartAttempted() override { ++attemptsRecorded; }
+    void SaveChangedSites() override {}
+    void SetBypassSleep(bool bypass) override { bypassSleep = bypass; }
+    bool SkipFinalRestartReport() override { return true; }
+    void SendReportNow(ClientMeasureLogger&, AuthenticationHandler&, ClientBusyTracker&) override {
+        ++reportsSent;
+    }
+    void ClearUIRestartCommand() override {}
+    void RunShutdown(const ShutdownRequest& request) override { shutdowns.push_back(request); }
+    bool RetryHashMismatch() override { return false; }
+    ConstraintServices& Constraints() override { return constraints; }
+    void OfferAccepted(MessageLocation&, std::uint32_t index) override {
+        acceptedOffers.push_back(index);
+    }
+    void ActionCompleted() override { ++completed; }
+    bool HandOnUIItem(UIData&) override { return false; }
+
+    Instant now = Instant(1700000000LL * 1000000);
+    bool consoleUser = false;
+    std::uint32_t restartTimeout = 3;
+    int attemptsRecorded = 0;
+    bool bypassSleep = false;
+    int reportsSent = 0;
+    std::vector<ShutdownRequest> shutdowns;
+    NoConstraints constraints;
+    std::vector<std::uint32_t> acceptedOffers;
+    int completed = 0;
+};
+
+class ActionCycleTest : public ManagerWorld {
+protected:
+    void SetUp() override {
+        ManagerWorld::SetUp();
+        TakeActionServices::Install(&take);
+        ActionCycleServices::Install(&cycle);
+        RunningActionServices::Install(&running);
+        ResetPendingRestarts();
+        UIDataList drained;
+        GetIOManToUIMainQueue().ReadMessages(drained);
+        action = Add(cLeaf | MessageFlag::beenRelevant | MessageFlag::beenReceived, 42);
+        Listed(action);
+    }
+    void TearDown() override {
+        manager.ReleaseActiveAction();
+        ReleasePendingRestarts();
+        RunningActionServices::Install(nullptr);
+        ActionCycleServices::Install(nullptr);
+        TakeActionServices::Install(nullptr);
+        ManagerWorld::TearDown();
+    }
+    void Pass(std::uint64_t priority = 0) {
+        manager.DoWork(priority, TimeInterval::Second(), *logger, *handler, busy);
+    }
+    // The user interface hands `item` back to the main thread.
+    static void Answer(std::unique_ptr<UIData> item) { GetIOManToUIMainQueue().WriteMessage(item); }
+    // Action 42 waits for the restart `type`, without a console user to ask.
+    void EnterRestartOnly(std::uint32_t type, bool forced) {
+        bool drop = false;
+        ASSERT_TRUE(
+            manager.TakeAction(action, false, false, forced, 0, type, nullptr, drop, false, busy));
+        ASSERT_TRUE(manager.InRestartOnlyState());
+    }
+    RelevantActionItem& Item(std::uint32_t index, std::uint64_t id) {
+        return manager.RelevantActions().FindRelevantActionInSet(index, id);
+    }
+
+    RecordingTakeServices take;
+    RecordingCycleServices cycle;
+    QuietRunningServices running;
+    ClientBusyTracker busy;
+    // Never touched by the restart-only steps the doubles drive.
+    ClientMeasureLogger* logger = reinterpret_cast<ClientMeasureLogger*>(&busy);
+    AuthenticationHandler* handler = reinterpret_cast<AuthenticationHandler*>(&busy);
+    std::uint32_t action = 0;
+};
+
+TEST(ShutdownCommandLine, TheDelayIsAtLeastSixtySecondsAndTheTextIsQuoted) {
+    struct Case {
+        bool shutdown;
+        bool useDelay;
+        std::uint32_t delay;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{false, false, 0, "/usr/sbin/shutdown -y -g60 -i 6 \"T\""},
+             Case{false, true, 45, "/usr/sbin/shutdown -y -g60 -i 6 \"T\""},
+             Case{false, true, 60, "/usr/sbin/shutdown -y -g60 -i 6 \"T\""},
+             Case{false, true, 120, "/usr/sbin/shutdown -y -g120 -i 6 \"T\""},
+             Case{false, false, 120, "/usr/sbin/shutdown -y -g60 -i 6 \"T\""},
+             Case{true, true, 300, "/usr/sbin/shutdown -y -g300 -i 5 \"T\""},
+         }) {
+        const ShutdownRequest request = MakeShutdownRequest(c.shutdown, c.useDelay, c.delay, "T");
+        EXPECT_EQ(request.commandLine, c.line);
+        EXPECT_EQ(request.restart, !c.shutdown);
+    }
+}
+
+TEST_F(ActionCycleTest, AnInvalidRestartCommandLeavesTheRestartOnlyState) {
+    EnterRestartOnly(27, false);
+    Pass();
+    EXPECT_FALSE(manager.InRestartOnlyState());
+    EXPECT_FALSE(cycle.bypassSleep);
+    EXPECT_FALSE(busy.IsActionBusy());
+    EXPECT_TRUE(cycle.shutdowns.empty());
+    EXPECT_NE(AgentLog().find("Exiting restart only state; invalid command: 27 from ActionID 42"),
+              std::string::npos);
+}
+
+TEST_F(ActionCycleTest, TheRestartOnlyStateEndsWithoutAPendingRestartOrAValidAction) {
+    EnterRestartOnly(cRestart, false);
+    ResetPendingRestarts();
+    Pass();
+    EXPECT_FALSE(manager.InRestartOnlyState());
+    EXPECT_NE(AgentLog().find("Exiting restart only state; no restart pending"), std::string::npos);
+
+    // The action was never relevant.
+    const std::uint32_t other = Add(cLeaf | MessageFlag::beenReceived, 43);
+    Listed(other);
+    bool drop = false;
+    ASSERT_TRUE(
+        manager.TakeAction(other, false, false, false, 0, cRestart, nullptr, drop, false, busy));
+    Pass();
+    EXPECT_FALSE(manager.InRestartOnlyState());
+    EXPECT_NE(AgentLog().find("Exiting restart only state; invalid ActionID: 43"),
+              std::string::npos);
+    EXPECT_TRUE(cycle.shutdowns.empty());
+}
+
+TEST_F(ActionCycleTest, ARestartByAnActionRunsTheShutdownProgramOnceAndAgainAfterNinetySeconds) {
+    EnterRestartOnly(cRestart, false);
+    EXPECT_TRUE(cycle.bypassSleep);
+    Pass();
+    ASSERT_EQ(cycle.shutdowns.size(), 1u);
+    EXPECT_EQ(cycle.shutdowns[0].commandLine,
+              "/usr/sbin/shutdown -y -g60 -i 6 \"Tarnel Restart from ActionID 42\"");
+    EXPECT_TRUE(busy.IsActionBusy());
+    EXPECT_EQ(cycle.attemptsRecorded, 1);
+    EXPECT_NE(AgentLog().find("Tarnel Restart from ActionID 42"), std::string::npos);
+
+    cycle.now = cycle.now + TimeInterval::Second() * 90;
+    Pass();
+    EXPECT_EQ(cycle.shutdowns.size(), 1u);
+    cycle.now = cycle.now + TimeInterval::Second();
+    Pass();
+    EXPECT_EQ(cycle.shutdowns.size(), 2u);
+    EXPECT_TRUE(manager.InRestartOnlyState());
+}
+
+TEST_F(ActionCycleTest, AConsoleUserIsAskedAgainWhenAnUnforcedRestartDidNotHappen) {
+    EnterRestartOnly(cRestart, false);
+    Pass();
+    ASSERT_EQ(cycle.shutdowns.size(), 1u);
+    cycle.consoleUser = true;
+    take.consoleUser = true;
+    cycle.now = cycle.now + TimeInterval::Second() * 100;
+    Pass();
+    EXPECT_EQ(cycle.shutdowns.size(), 1u);
+    EXPECT_FALSE(manager.InRestartOnlyState());
+    ASSERT_EQ(take.sent.size(), 1u);
+    const auto* prompt = dynamic_cast<const UIActionData*>(take.sent[0].get());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->actionId, 42u);
+    EXPECT_EQ(prompt->postActionCommand, cRestart);
+    // A repeated restart prompt offers no postponement.
+    EXPECT_EQ(prompt->defaultDeadlineDelay, 0u);
+}
+
+TEST_F(ActionCycleTest, AForcedRestartGivesUpAtTheFourthDueAttemptWithTimeOutThree) {
+    cycle.consoleUser = true;
+    EnterRestartOnly(cShutdown, true);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        Pass();
+        ASSERT_EQ(cycle.shutdowns.size(), static_cast<std::size_t>(attempt));
+        EXPECT_FALSE(cycle.shutdowns.back().restart);
+        EXPECT_NE(cycle.shutdowns.back().text.find(
+                      "Tarnel Shutdown (Force count:" + std::to_string(attempt) + ")"),
+                  std::string::npos);
+        cycle.now = cycle.now + TimeInterval::Second() * 91;
+    }
+    Pass();
+    EXPECT_EQ(cycle.shutdowns.size(), 3u);
+    EXPECT_FALSE(manager.InRestartOnlyState());
+}
+
+TEST_F(ActionCycleTest, AnOfferAcceptanceCountsOnlyForAnOffer) {
+    const std::uint32_t offer =
+        Add(cLeaf | MessageFlag::beenRelevant | MessageFlag::beenReceived | MessageFlag::offer, 43);
+    Listed(offer);
+    Item(offer, 43).checked = true;
+    Item(action, 42).checked = true;
+    take.evaluate = [](TakeEvaluation&) { return false; };
+
+    // A forged acceptance names the ordinary action 42.
+    auto forged = std::make_unique<UIOfferData>();
+    forged->offerId = 42;
+    forged->taken = true;
+    Answer(std::move(forged));
+    auto real = std::make_unique<UIOfferData>();
+    real->offerId = 43;
+    real->taken = true;
+    Answer(std::move(real));
+    Pass();
+
+    EXPECT_EQ(cycle.acceptedOffers, std::vector<std::uint32_t>{offer});
+    EXPECT_EQ(StateOf(action).m_actionFlags & 0x0500, 0);
+    EXPECT_TRUE(Item(action, 42).checked);
+    EXPECT_EQ(StateOf(offer).m_actionFlags & 0x0500, 0x0500);
+    EXPECT_FALSE(Item(offer, 43).checked);
+    EXPECT_TRUE(List()[offer].HasFlag(MessageFlag::beenAccepted));
+}
+
+TEST_F(ActionCycleTest, APromptAnswerCountsOnlyForAnActionAwaitingTheUser) {
+    take.evaluate = [](TakeEvaluation&) { return false; };
+    const auto answerOk = [](std::uint64_t id) {
+        auto ok = std::make_unique<UIActionData>();
+        ok->actionId = id;
+        ok->firstOutcome = true;
+        Answer(std::move(ok));
+    };
+    answerOk(42);
+    Pass();
+    EXPECT_EQ(StateOf(action).m_actionFlags & 0x0600, 0);
+
+    Item(action, 42).checked = true;
+    answerOk(42);
+    Pass();
+    EXPECT_EQ(StateOf(action).m_actionFlags & 0x0600, 0x0600);
+    EXPECT_FALSE(Item(action, 42).checked);
+}
+
+TEST_F(ActionCycleTest, ARestartAnswerCountsOnlyWhileItsActionWaitsForTheRestart) {
+    take.evaluate = [](TakeEvaluation&) { return false; };
+    const auto agree = [](std::uint32_t command) {
+        auto ok = std::make_unique<UIActionData>();
+        ok->actionId = 42;
+        ok->postActionCommand = command;
+        ok->firstOutcome = true;
+        Answer(std::move(ok));
+    };
+    agree(cRestart);
+    Pass();
+    EXPECT_FALSE(manager.RestartStaged());
+    EXPECT_FALSE(manager.InRestartOnlyState());
+
+    // The action now waits for its restart: the user agrees, and the next walk enters the
+    // restart-only state.
+    StateOf(action).m_actionFlags |= 0x1000 | 0x2000 | ActionState::constrained;
+    StateOf(action).m_statusCode = 220;
+    take.consoleUser = true;
+    agree(cRestart);
+    Pass();
+    EXPECT_TRUE(manager.InRestartOnlyState());
+    EXPECT_EQ(manager.RestartActionId(), 42u);
+    EXPECT_EQ(manager.RestartCommandType(), cRestart);
+    EXPECT_TRUE(IsAnyRestartPending());
+}
+
+TEST_F(ActionCycleTest, ACancelledPromptFailsTheActionAndADeclinedRestartClearsIt) {
+    take.evaluate = [](TakeEvaluation&) { return false; };
+    Item(action, 42).checked = true;
+    auto cancel = std::make_unique<UIActionData>();
+    cancel->actionId = 42;
+    cancel->answer = true;
+    Answer(std::move(cancel));
+    Pass();
+    EXPECT_EQ(StateOf(action).m_statusCode, 219);
+    EXPECT_NE(StateOf(action).m_actionFlags & ActionState::constrained, 0);
+
+    StateOf(action).m_actionFlags |= 0x1000 | 0x2000;
+    StateOf(action).m_statusCode = 220;
+    auto decline = std::make_unique<UIActionData>();
+    decline->actionId = 42;
+    decline->postActionCommand = cRestart;
+    decline->answer = true;
+    Answer(std::move(decline));
+    Pass();
+    EXPECT_EQ(StateOf(action).m_statusCode, 221);
+    EXPECT_EQ(StateOf(action).m_actionFlags & 0x3000, 0);
+}
+
+TEST_F(ActionCycleTest, TheWalkHandsARelevantActionToTakeActionAndStopsWhenOneStarts) {
+    take.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        return true;
+    };
+    Pass();
+    // The first walk takes only high-priority actions.
+    EXPECT_EQ(take.evaluations, 0);
+    Pass();
+    EXPECT_EQ(take.evaluations, 1);
+    EXPECT_EQ(take.started, std::vector<std::uint64_t>{42});
+    EXPECT_TRUE(manager.IsActiveAction());
+
+    // An action that failed with a final status is not evaluated again.
+    manager.ReleaseActiveAction();
+    StateOf(action).m_actionFlags |= ActionState::constrained;
+    StateOf(action).m_statusCode = 222;
+    Pass();
+    EXPECT_EQ(take.evaluations, 1);
+}
+
+TEST_F(ActionCycleTest, AFailureWhileTakingEndsThePassAndTheNextOneCompletesTheAction) {
+    take.evaluate = [](TakeEvaluation&) -> bool { throw DownloadJobFailed(); };
+    Pass();
+    EXPECT_NO_THROW(Pass());
+    ASSERT_TRUE(manager.IsActiveAction());
+    EXPECT_EQ(manager.GetActiveAction()->failureReason, 213);
+    Pass();
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(cycle.completed, 1);
+}
+
+TEST_F(ActionCycleTest, AnActionNoLongerRelevantLeavesTheList) {
+    List()[action].PatchFlags(List()[action].Flags() & ~MessageFlag::relevant);
+    Pass();
+    EXPECT_EQ(manager.FindRelevantActionInSet(42), nullptr);
+    EXPECT_EQ(take.evaluations, 0);
+}
+
+TEST_F(ActionCycleTest, AnEndedActionIsCompletedAndItsRestartRequestStartsTheRestartPhase) {
+    take.evaluate = [](TakeEvaluation&) { return true; };
+    Pass();
+    Pass();
+    ASSERT_TRUE(manager.IsActiveAction());
+    ActiveAction& running = *manager.GetActiveAction();
+    running.completed = true;
+    running.restartType = cRestart;
+    running.restartHasDelay = true;
+    running.restartDelay = 120;
+    Pass();
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(cycle.completed, 1);
+    EXPECT_EQ(busy.RunningActionId(), 0u);
+    EXPECT_TRUE(manager.InRestartOnlyState());
+    EXPECT_NE(StateOf(action).m_actionFlags & 0x3000, 0);
+    Pass();
+    ASSERT_EQ(cycle.shutdowns.size(), 1u);
+    EXPECT_EQ(cycle.shutdowns[0].delaySeconds, 120u);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The running agent takes the actions of its action site and runs them, against the loopback
+// relay and in private /var/opt, /etc/opt and /opt folders: an action script that makes a
+// folder, writes, copies, runs and moves files and sets a client setting; an action whose
+// program is missing; and an action file changed after signing, which nothing runs.
+#include "agent/client/tests/ProgramFixture.h"
+
+namespace {
+
+using namespace ProgramTesting;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Action 100 works in /var/opt/ZELTest until "done.txt" is there; action 101 runs a program that
+// is not there.
+constexpr const char* cActionScript =
+    "folder create /var/opt/ZELTest\n"
+    "createfile until END_OF_SCRIPT\n"
+    "echo ran > /var/opt/ZELTest/ran.txt\n"
+    "exit 3\n"
+    "END_OF_SCRIPT\n"
+    "copy __createfile /var/opt/ZELTest/run.sh\n"
+    "override wait\n"
+    "completion=job\n"
+    "wait /bin/sh /var/opt/ZELTest/run.sh\n"
+    "appendfile first line\n"
+    "appendfile second line\n"
+    "move __appendfile /var/opt/ZELTest/done.txt\n"
+    "setting \"ZELTestSetting\"=\"on\" on \"Sat, 19 Dec 2026 10:00:00 +0000\" for client\n";
+
+class ZELClientActionTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)"
+            R"({"id": 1, "subject": "Origin", "relevance": "true"},)"
+            R"({"id": 100, "subject": "Work", "origin": 1,)"
+            R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
+            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
+            R"( "action": {"script": ")" +
+            Escaped(cActionScript) +
+            R"("}},)"
+            R"({"id": 101, "subject": "Missing", "relevance": "true",)"
+            R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}}]}]}]}])";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                                 work.WriteFile("content.json", content)};
+        for (const std::string& argument : ExtraArguments())
+            options.makeArguments.push_back(argument);
+        return options;
+    }
+    virtual std::vector<std::string> ExtraArguments() { return {}; }
+
+    // `text` as a JSON string's content.
+    static std::string Escaped(const std::string& text) {
+        std::string escaped;
+        for (const char c : text) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            if (c == '\n') {
+                escaped += "\\n";
+                continue;
+            }
+            escaped += c;
+        }
+        return escaped;
+    }
+
+    std::string TestFolder(const std::string& name) const {
+        return varOpt.Child("ZELTest/" + name);
+    }
+};
+
+TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 240s)) << LogTail();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s)) << LogTail();
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:101) starting action", 240s)) << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    EXPECT_EQ(ReadFile(TestFolder("done.txt")), "first line\nsecond line\n");
+    EXPECT_EQ(ReadFile(TestFolder("ran.txt")), "ran\n");
+    EXPECT_EQ(ReadFile(TestFolder("run.sh")), "echo ran > /var/opt/ZELTest/ran.txt\nexit 3\n");
+    const std::string log = Log();
+    EXPECT_NE(log.find("ActionLogMessage: (action:100) Action signature verified for Execution"),
+              std::string::npos)
+        << LogTail();
+    EXPECT_NE(log.find("Command succeeded (Exit Code=3)"), std::string::npos) << LogTail();
+    EXPECT_NE(log.find("ActionLogMessage: (action:100) ending action"), std::string::npos)
+        << LogTail();
+    EXPECT_NE(ReadFile(varOpt.Child("ZELClient/zelclient.config")).find("ZELTestSetting"),
+              std::string::npos);
+    // Once "done.txt" is there, action 100 is not relevant: it ran once.
+    EXPECT_EQ(LogCount("ActionLogMessage: (action:100) starting action"), 1u) << LogTail();
+}
+
+// The content file was changed after it was signed: the agent gathers it, but no action of it
+// passes the signature check, so nothing runs.
+class ZELClientTamperedActionTest : public ZELClientActionTest {
+protected:
+    std::vector<std::string> ExtraArguments() override {
+        return {"--fault", "tampered-action@actionsite/1"};
+    }
+};
+
+TEST_P(ZELClientTamperedActionTest, NothingOfATamperedActionFileRuns) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) action failed signature verification "
+                           "for Execution",
+                           240s))
+        << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_FALSE(fs::exists(TestFolder(""))) << LogTail();
+    EXPECT_EQ(Log().find("starting action"), std::string::npos) << LogTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientActionTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientTamperedActionTest, ::testing::Values("C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("CUTF8");
+                         });
+
+} // namespace
