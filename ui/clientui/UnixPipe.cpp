@@ -5,6 +5,7 @@
 #include "agent/ui/messages/UIFrames.h"
 #include "foundation/threads/PortableThread.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +35,7 @@ UnixPipe::UnixPipe(UIMessageQueue& incoming, UIMessageQueue& outgoing)
     : incoming_(incoming), outgoing_(outgoing) {}
 
 UnixPipe::~UnixPipe() {
+    ClosePipe(writerDescriptor_);
     ClosePipe(writeDescriptor_);
     ClosePipe(readDescriptor_);
 }
@@ -49,7 +51,18 @@ bool UnixPipe::Start(int readDescriptor, int writeDescriptor) {
         writeDescriptor_ = writeDescriptor;
     }
     if (!StartThread(readerThread_, &PipeReadThreadFunction, true)) return false;
-    return StartThread(writerThread_, &PipeWriteThreadFunction, false);
+    // The writer writes to a copy of its own, closed when it ends: Kill may close the pipe's
+    // descriptor while a frame is on its way, and the number may be reused at once.
+    const int own = ::fcntl(writeDescriptor, F_DUPFD_CLOEXEC, 1);
+    if (own < 0) return false;
+    {
+        const AccessLocker locker(stateLock_);
+        writerDescriptor_ = own;
+    }
+    if (StartThread(writerThread_, &PipeWriteThreadFunction, false)) return true;
+    const AccessLocker locker(stateLock_);
+    ClosePipe(writerDescriptor_);
+    return false;
 }
 
 bool UnixPipe::StartThread(PortableThread*& thread, void (*function)(void*), bool isReader) {
@@ -125,7 +138,7 @@ void UnixPipe::WriteMessageToPipe(const UIMessage& message) {
     int descriptor = 0;
     {
         const AccessLocker locker(stateLock_);
-        descriptor = writeDescriptor_;
+        descriptor = writerDescriptor_;
     }
     if (descriptor == 0 || WriteUIFrame(descriptor, message.text.Ref()))
         throw UnixPipeWriteMessageError();
@@ -146,23 +159,24 @@ void UnixPipe::ServiceReadLoop() {
 
 void UnixPipe::ServiceWriteLoop() {
     try {
-        while (Serving(writerThread_)) {
+        bool ended = false;
+        while (!ended && Serving(writerThread_)) {
             UIMessageList batch;
             outgoing_.ReadMessages(batch);
             for (const UIMessage& message : batch) {
                 // An empty message is the program's request to end the channel.
-                if (message.text.IsEmpty()) {
-                    Kill();
-                    return;
-                }
+                ended = message.text.IsEmpty();
+                if (ended) break;
                 WriteMessageToPipe(message);
             }
-            Sleep(cWriterPauseMilliseconds);
+            if (!ended) Sleep(cWriterPauseMilliseconds);
         }
     } catch (...) {
         // A failed write: what was left of the batch is dropped with the channel.
     }
     Kill();
+    const AccessLocker locker(stateLock_);
+    ClosePipe(writerDescriptor_);
 }
 
 void PipeReadThreadFunction(void* argument) {

@@ -70,6 +70,8 @@ private:
     PortableThread* writerThread_ = nullptr;
     int readDescriptor_ = 0;
     int writeDescriptor_ = 0;
+    // The writer thread's own copy of the writing descriptor.
+    int writerDescriptor_ = 0;
     UIMessageQueue& incoming_;
     UIMessageQueue& outgoing_;
     mutable AccessLock stateLock_;

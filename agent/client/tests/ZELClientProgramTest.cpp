@@ -941,6 +941,103 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAgentStateTest, ::testing::Values("C.
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
+// ---- Group membership, restricted sites, the root server and the download folder ----
+
+// The deployment sets a manual and a server-based group; message 12 of the action site is a
+// group of that site, relevant everywhere; the relay names the root server. Without an
+// allowed-sites file nothing is restricted; with one in the storage folder that names the action
+// site, the restriction is enabled and the site is still gathered (the start-up reads only the
+// file beside the program).
+class ZELClientMembershipTest : public ZELClientDeploymentStateTest {
+protected:
+    static constexpr int restricted = 20;
+
+    std::vector<Phrase> Holding() const {
+        // The group comes first: a message evaluated before it would see the group's relevance of
+        // the previous cycle.
+        std::vector<Phrase> phrases = {
+            {12, "true"},
+            {1, "member of manual group \"Lab\" of client"},
+            {2, "member of server based group \"Srv\" of client"},
+            {3, "member of group 12 of site \"actionsite\" and id of group 12 of site "
+                "\"actionsite\" = 12"},
+            {5, "host name of root server = \"root-a.example\""},
+            {6, "id of root server = 7"},
+            {7, "not exists download folder"}};
+        phrases.push_back(allowedSites ? Phrase{restricted, "enabled of restricted site and "
+                                                            "allowed of site \"actionsite\""}
+                                       : Phrase{4, "not enabled of restricted site"});
+        return phrases;
+    }
+    std::vector<Phrase> NotHolding() const {
+        return {{21, "exists manual group \"Srv\" of client"},
+                {22, "exists group 13 of site \"actionsite\""},
+                allowedSites ? Phrase{4, "not enabled of restricted site"}
+                             : Phrase{restricted, "enabled of restricted site"}};
+    }
+
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        std::string messages;
+        for (const std::vector<Phrase>& phrases : {Holding(), NotHolding()})
+            for (const Phrase& phrase : phrases)
+                messages += std::string(messages.empty() ? "" : ", ") +
+                            "{\"id\": " + std::to_string(phrase.id) +
+                            ", \"subject\": \"Membership " + std::to_string(phrase.id) +
+                            "\", \"relevance\": \"" + Escaped(phrase.relevance) + "\"}";
+        const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
+                                    R"({"name": "Membership.zqv", "messages": [)" +
+                                    messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content),
+                                 "--setting", "__Group_0_Lab=True",
+                                 "--setting", "__Group_1_Srv=True"};
+        return options;
+    }
+
+    void ExpectTheMembershipPhrases() {
+        relay->Set("server", "7;root-a.example/extra");
+        // A client reset would remove the group settings: the agent holds the relay's id.
+        ApplySettings({}, HeldComputerId());
+        if (allowedSites)
+            std::ofstream(varOpt.Child("ZELClient/AllowedSites.json"))
+                << R"({"AllowedSites": [")" << relay->Url("/sites/actionsite") << R"("]})";
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        std::set<int> expected;
+        for (const Phrase& phrase : Holding())
+            expected.insert(phrase.id);
+        EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
+            << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+
+    bool allowedSites = false;
+};
+
+TEST_P(ZELClientMembershipTest, TheRunningAgentKnowsItsGroupsRootServerAndRestriction) {
+    ExpectTheMembershipPhrases();
+}
+
+class ZELClientAllowedSitesTest : public ZELClientMembershipTest {
+protected:
+    ZELClientAllowedSitesTest() { allowedSites = true; }
+};
+
+TEST_P(ZELClientAllowedSitesTest, AnAllowedSitesFileInTheStorageFolderEnablesTheRestriction) {
+    ExpectTheMembershipPhrases();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientMembershipTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAllowedSitesTest, ::testing::Values("C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 // A content file that holds actions comes signed around its digest: the agent gathers it and
 // evaluates its messages as those of any content file, also when the file was changed after
 // signing (the list describes the changed file; only the action's own check refuses it).

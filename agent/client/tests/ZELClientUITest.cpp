@@ -3,20 +3,17 @@
 // under the platform root the agent is given. The agent starts the user-interface program (a
 // stand-in that writes down how it was started) from its own folder, for that user, with its
 // argument, only the locale and X environment, and a working folder of its own; the agent's stop
-// ends it.
-#include "agent/client/tests/ProgramFixture.h"
-#include "platform/root/UnixPlatformRoot.h"
+// ends it. The real program comes up on an X server of the test's own.
+#include "agent/client/tests/ZELClientUIFixture.h"
+#include "testing/XDesktop.h"
+#include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <paths.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utmpx.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,75 +23,6 @@ using namespace ProgramTesting;
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string CurrentUser() {
-    const passwd* user = ::getpwuid(::geteuid());
-    return user != nullptr ? user->pw_name : "";
-}
-
-std::vector<std::string> Lines(const std::string& record, const std::string& kind) {
-    std::vector<std::string> lines;
-    std::istringstream in(record);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(kind + ":", 0) == 0) lines.push_back(line.substr(kind.size() + 1));
-    return lines;
-}
-
-// Whether the process is gone (or only waits to be reaped).
-bool Ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-class ZELClientUITest : public ZELClientProgramTest {
-protected:
-    void SetUp() override {
-        ZELClientProgramTest::SetUp();
-        if (IsSkipped()) return;
-        // The user-interface program beside the agent.
-        fs::copy_file(Testing::BuildPath(UI_CHANNEL_FAKE_PROGRAM),
-                      fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI");
-        // The machine's console session.
-        platform = work.Child("platform");
-        fs::create_directories(fs::path(platform) / "var/run");
-        fs::create_directories(fs::path(platform) / "tmp/.X11-unix");
-        std::ofstream(fs::path(platform) / "tmp/.X11-unix/X0");
-        session = std::make_unique<Testing::ChildProcess>(
-            std::vector<std::string>{"/bin/sleep", "600"},
-            std::vector<std::string>{"DISPLAY=:5", "XAUTHORITY=/tmp/xauth-session",
-                                     "HOME=/nowhere"},
-            work.Child("session.txt"));
-        WriteLoginRecord(session->Pid());
-    }
-
-    void WriteLoginRecord(pid_t pid) {
-        const std::string path = platform + _PATH_UTMPX;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        utmpx record;
-        std::memset(&record, 0, sizeof record);
-        record.ut_type = USER_PROCESS;
-        record.ut_pid = pid;
-        std::strncpy(record.ut_user, CurrentUser().c_str(), sizeof record.ut_user);
-        std::strncpy(record.ut_line, ":0", sizeof record.ut_line);
-        std::strncpy(record.ut_id, ":0", sizeof record.ut_id);
-        record.ut_tv.tv_sec = static_cast<decltype(record.ut_tv.tv_sec)>(::time(nullptr));
-        ASSERT_EQ(std::fwrite(&record, sizeof record, 1, file), 1u);
-        std::fclose(file);
-    }
-
-    std::vector<std::string> AgentEnvironment() const {
-        std::vector<std::string> environment = Environment();
-        environment.push_back(std::string(UnixPlatform::platformRootVariable) + "=" + platform);
-        return environment;
-    }
-
-    std::string platform;
-    std::unique_ptr<Testing::ChildProcess> session;
-};
 
 TEST_P(ZELClientUITest, TheConsoleSessionGetsItsUserInterfaceUntilTheAgentStops) {
     ApplySettings({{"_ZELClient_ActionManager_UIArg", "writeto:/var/opt/ZELClient/ui.txt"},
@@ -139,6 +67,56 @@ TEST_P(ZELClientUITest, TheConsoleSessionGetsItsUserInterfaceUntilTheAgentStops)
     // The stop closed its pipes: it ends by itself.
     EXPECT_TRUE(WaitUntil([&] { return Ended(program); }, 30s));
     if (!Ended(program)) ::kill(program, SIGKILL);
+}
+
+// The real user-interface program on an X server of the test's own, named by the console
+// session: the agent starts it, it announces itself, takes the initialisation (its support file
+// lands in its working folder), sets up X and makes the hidden window the launcher looks for;
+// the agent's stop closes its pipes and it ends by itself.
+TEST_P(ZELClientUITest, TheUserInterfaceProgramComesUpOnTheSessionsDisplay) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string xFolder = work.Child("x");
+    fs::create_directories(xFolder);
+    Testing::XvfbServer server(xFolder);
+    const Testing::XDesktop desktop(server, xFolder);
+    fs::copy_file(Testing::BuildPath(XZELCLIENTUI_PROGRAM),
+                  fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI",
+                  fs::copy_options::overwrite_existing);
+    session = std::make_unique<Testing::ChildProcess>(
+        std::vector<std::string>{"/bin/sleep", "600"},
+        std::vector<std::string>{"DISPLAY=" + server.Display(), "XAUTHORITY=" + server.Authority(),
+                                 "HOME=/nowhere"},
+        work.Child("session-x.txt"));
+    WriteLoginRecord(session->Pid());
+    const fs::path support = varOpt.Child("ZELClient/__ZELData/__UISupport");
+    fs::create_directories(support);
+    std::ofstream(support / "_brand.xlat", std::ios::binary) << "Hello=Bonjour\n";
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+
+    Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    std::vector<std::string> hidden;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            hidden = desktop.Search({"--classname", "^ZELClientUIHiddenWindow$"});
+            return !hidden.empty();
+        },
+        120s))
+        << LogTail() << ReadFile(output);
+    EXPECT_EQ(hidden.size(), 1u);
+    const std::string folder = varOpt.Child("ZELClient/ui/ClientUI/." +
+                                            std::to_string(session->Pid()) + "_" + CurrentUser());
+    EXPECT_EQ(ReadFile(folder + "/_brand.xlat"), "Hello=Bonjour\n");
+    EXPECT_EQ(desktop.Screenshot("session"), "1024x768");
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    // Its pipes closed, the program ends and its window goes with it.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return desktop.Search({"--classname", "^ZELClientUIHiddenWindow$"}).empty();
+        },
+        60s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUITest, ::testing::Values("C.UTF-8", "C"),

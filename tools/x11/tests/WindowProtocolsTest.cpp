@@ -1,10 +1,11 @@
 // The close request against a real server: only WM_PROTOCOLS carrying WM_DELETE_WINDOW counts,
 // and a display on which the atoms were never made has sent none.
-#include "tools/x11/WindowProtocols.h"
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "testing/TemporaryFolder.h"
 #include "testing/XvfbServer.h"
-
-#include <gtest/gtest.h>
+#include "tools/x11/WindowProtocols.h"
 
 #include <cstdlib>
 #include <memory>

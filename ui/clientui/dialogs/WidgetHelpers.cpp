@@ -2,14 +2,11 @@
 #include "ui/clientui/dialogs/WidgetHelpers.h"
 
 #include "ui/clientui/ActionRequestDialogModel.h"
+#include "ui/clientui/XawHelpers.h"
 
 #include <X11/StringDefs.h>
 #include <X11/Xaw/List.h>
 #include <X11/Xaw/Scrollbar.h>
-
-#include <cctype>
-#include <climits>
-#include <cstdlib>
 
 namespace XClientUI {
 
@@ -56,8 +53,5 @@ void ScrollSelectedItemIntoView(Widget viewport, Widget list) {
 } // namespace XClientUI
 
 extern "C" int _Xaw_iswalnum(wchar_t character) {
-    char bytes[MB_LEN_MAX];
-    if (std::wctomb(bytes, character) < 1) return 0;
-    const int first = static_cast<unsigned char>(bytes[0]);
-    return std::isupper(first) || std::islower(first) || std::isdigit(first);
+    return IsWordCharacter(character);
 }

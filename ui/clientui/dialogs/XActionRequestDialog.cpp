@@ -125,7 +125,7 @@ void XActionRequestDialog::CreateActionRequestDialog() {
         labels_ = MakeActionRequestDialogLabels();
         CreateWidgets();
     } catch (...) {
-        XClientUI::ReportToClient(2, "ActionRequestDialog", true);
+        XClientUI::ReportToClient(ClientUIErrorMessage(2, U8("ActionRequestDialog")), true);
         XClientUI::ExitCleanup(0);
     }
 }

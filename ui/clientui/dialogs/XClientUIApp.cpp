@@ -1,8 +1,8 @@
 // The program-wide X state and the handlers that end the program.
 #include "ui/clientui/dialogs/XClientUIApp.h"
 
-#include "foundation/text/transcoding/LocalString.h"
 #include "tools/x11/WindowProtocols.h"
+#include "ui/clientui/UIWarningReports.h"
 
 #include <unistd.h>
 
@@ -23,18 +23,6 @@ XtErrorMsgHandler defaultWarningMsgHandler = nullptr;
 
 // The two-second pause lets the agent read what was sent last before the pipes close.
 constexpr unsigned cExitPauseSeconds = 2;
-
-std::string Named(const char* name, const char* typeClass) {
-    std::string text = name != nullptr ? name : "";
-    if (typeClass != nullptr && *typeClass != '\0') text += std::string(" (") + typeClass + ")";
-    return text;
-}
-
-void Report(int code, const std::string& local, bool wait) {
-    if (!reporter) return;
-    reporter(code, EncodingCast<std::string>(Convert<AutoUString<UTF8>, std::string>(local).Ref()),
-             wait);
-}
 
 } // namespace
 
@@ -104,26 +92,12 @@ void SetClientReporter(ClientReporter report) {
     reporter = std::move(report);
 }
 
-void ReportToClient(int code, const std::string& utf8, bool wait) {
-    if (reporter) reporter(code, utf8, wait);
+void ReportToClient(const ClientUIErrorMessage& message, bool wait) {
+    if (reporter) reporter(message, wait);
 }
 
 std::vector<std::string>& MissingCharSets() {
     return missingCharSets;
-}
-
-std::string MissingCharSetsWarningText(const char* name, const char* typeClass,
-                                       const std::vector<std::string>& charSets) {
-    std::string text = name != nullptr ? name : "";
-    if (typeClass == nullptr || *typeClass == '\0') return text;
-    text += std::string(" (") + typeClass + ") ( missing charsets:";
-    for (const std::string& charSet : charSets)
-        text += " " + charSet;
-    return text + " )";
-}
-
-std::string NoFontWarningText(const char* name, const char* typeClass) {
-    return Named(name, typeClass);
 }
 
 void OverrideWarningMsgHandler(XtAppContext context) {
@@ -133,9 +107,9 @@ void OverrideWarningMsgHandler(XtAppContext context) {
 void WarningMsgHandler(String name, String type, String typeClass, String defaultText,
                        String* parameters, Cardinal* count) {
     if (!missingCharSets.empty())
-        Report(1, MissingCharSetsWarningText(name, typeClass, missingCharSets), false);
+        ReportToClient(MissingCharSetWarning(name, typeClass, missingCharSets), false);
     if (name != nullptr && std::string(name) == "noFont") {
-        Report(1, NoFontWarningText(name, typeClass), true);
+        ReportToClient(NoFontError(name, typeClass), true);
         ExitCleanup(0);
     }
     if (defaultWarningMsgHandler != nullptr)

@@ -3,6 +3,8 @@
 // which Xlib and Xt end it.
 #pragma once
 
+#include "agent/ui/messages/UIToClientMessages.h"
+
 #include <X11/Intrinsic.h>
 
 #include <functional>
@@ -40,20 +42,14 @@ void Xt_ErrorHandler(String message);
 // Installs the two Xlib handlers; done before the display is opened.
 void InstallXErrorHandlers();
 
-// Where the warning handler's reports go: an error code and a UTF-8 text; `wait` asks for the
-// report to leave before the program goes on (the outgoing queue drained).
-using ClientReporter = std::function<void(int code, const std::string& text, bool wait)>;
+// Where the program's reports to the agent go; `wait` asks for the report to leave before the
+// program goes on (the outgoing queue drained).
+using ClientReporter = std::function<void(const ClientUIErrorMessage& message, bool wait)>;
 void SetClientReporter(ClientReporter reporter);
 // Sends a ClientUIErrorMessage through the reporter; nothing when none is set.
-void ReportToClient(int code, const std::string& utf8, bool wait);
+void ReportToClient(const ClientUIErrorMessage& message, bool wait);
 // The font sets that could not be loaded; while it is not empty, every Xt warning is reported.
 std::vector<std::string>& MissingCharSets();
-
-// The warning reports' texts, in the local 8-bit encoding: "N (K) ( missing charsets: A B )" and
-// "N (K)", the class and its parentheses left out when the warning has none.
-std::string MissingCharSetsWarningText(const char* name, const char* type,
-                                       const std::vector<std::string>& charSets);
-std::string NoFontWarningText(const char* name, const char* type);
 
 // Installs WarningMsgHandler, keeping the handler it replaces.
 void OverrideWarningMsgHandler(XtAppContext context);

@@ -2,12 +2,12 @@
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
 
 #include "tools/x11/XlibFontSets.h"
+#include "ui/clientui/XawHelpers.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 
-#include <cstring>
 #include <utility>
 
 namespace XClientUI {
@@ -55,7 +55,7 @@ void Run(const std::function<void()>& step) {
 
 bool IsShowRequest(const XEvent* event) {
     return event != nullptr && event->type == ClientMessage &&
-           std::memcmp(event->xclient.data.b, "open", 4) == 0;
+           IsShowActionRequestMessage(event->xclient.data.b, sizeof event->xclient.data.b);
 }
 
 Widget CreateHiddenWindow(Display* display, UICommandQueue& commands) {

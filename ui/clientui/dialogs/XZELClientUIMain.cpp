@@ -20,9 +20,7 @@ int main(int argc, char** argv) {
     XActionRequestDialog actionRequest(program.Actions(), uiCommandQ, program.Clock());
     PendingWindows pending;
     program.SetWindows(ClientUIWindows{actionRequest, pending, pending, pending});
-    XClientUI::SetClientReporter([&program](int code, const std::string& text, bool wait) {
-        const ClientUIErrorMessage message(static_cast<std::uint32_t>(code),
-                                           EncodingCast<UStringRef<UTF8>>(text));
+    XClientUI::SetClientReporter([&program](const ClientUIErrorMessage& message, bool wait) {
         if (wait)
             program.SendErrorToClient(message);
         else

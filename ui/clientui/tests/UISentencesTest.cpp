@@ -171,6 +171,21 @@ TEST(ActionSummaryTest, AnIDTheStoreLacksThrows) {
     EXPECT_THROW(ActionSummary({1, 2}, store, true, clock.Clock()), NoSuchActionRequestID);
 }
 
+TEST(ActionSummaryTest, TheSentencesKeepTheTranslationsOfTheirFirstUse) {
+    TestClock clock;
+    const ActionRequest save = MakeAction({.requestSave = true});
+    const std::string first = Str(ActionSummary(save, clock.Clock()));
+    const FormatOverrideSet set(
+        U8("You should save your work before taking this action.\tSave first.\n"
+           "{minutes} minutes\t{minutes} Minuten\n"),
+        U8(""));
+    const FormatOverrideScope scope(set, GlobalFormatOverrideContext());
+    EXPECT_EQ(Str(ActionSummary(save, clock.Clock())), first);
+    // The time texts are looked up at every use.
+    EXPECT_EQ(Str(ActionSummary(MakeAction({.deadline = cStart + Minutes(10)}), clock.Clock())),
+              "You must take this action within 10 Minuten.");
+}
+
 TEST(UITextsTest, FixedTextsGoThroughTheActiveTranslationInEitherLocale) {
     EXPECT_EQ(ControlLiteral("Snooze"), "Snooze");
     EXPECT_EQ(LocalizedStrings::ActionRequestTitle(), "Tarnel Action Requests");

@@ -4,12 +4,11 @@
 
 #include "agent/ui/messages/UIFrames.h"
 #include "foundation/threads/PortableThread.h"
+#include "ui/clientui/tests/FakeAgent.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,50 +20,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ClientUITesting::FakeAgent;
 
-// Two pipes: the agent writes into `toProgram`, reads from `fromProgram`.
-class AgentPipes {
-public:
-    AgentPipes() {
-        int a[2];
-        int b[2];
-        EXPECT_EQ(::pipe(a), 0);
-        EXPECT_EQ(::pipe(b), 0);
-        programRead = a[0];
-        agentWrite = a[1];
-        agentRead = b[0];
-        programWrite = b[1];
-    }
-    ~AgentPipes() {
-        for (int d : {agentWrite, agentRead})
-            if (d >= 0) ::close(d);
-    }
-    void CloseAgentWrite() {
-        ::close(agentWrite);
-        agentWrite = -1;
-    }
-    void WriteBytes(const std::string& bytes) const {
-        ASSERT_EQ(::write(agentWrite, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void WriteLength(std::uint32_t length) const {
-        std::string bytes(sizeof length, '\0');
-        std::memcpy(bytes.data(), &length, sizeof length);
-        WriteBytes(bytes);
-    }
-    // Whether the program's writing end shows end of data within a few seconds.
-    bool AgentSeesEndOfData() const {
-        pollfd waiting{agentRead, POLLIN, 0};
-        if (::poll(&waiting, 1, 5000) != 1) return false;
-        char byte = 0;
-        return ::read(agentRead, &byte, 1) == 0;
-    }
-
-    int programRead = -1;
-    int programWrite = -1;
-    int agentWrite = -1;
-    int agentRead = -1;
-};
+// The four length bytes of a frame.
+std::string Length(std::uint32_t length) {
+    std::string bytes(sizeof length, '\0');
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes;
+}
 
 // The program's queues and its pipe, held through one handle like the program's own.
 struct ProgramEnd {
@@ -100,15 +63,15 @@ UIMessage Message(const std::string& text) {
 }
 
 TEST(UnixPipeTest, FramesArriveInOrderAndEndOfInputKillsThePipeAndClosesItsOutput) {
-    AgentPipes agent;
+    FakeAgent agent;
     ProgramEnd program;
     ASSERT_TRUE(program.pipe->Start(agent.programRead, agent.programWrite));
 
-    agent.WriteLength(5);
-    agent.WriteBytes("<a/>x");
-    agent.WriteLength(0);
-    agent.WriteLength(3);
-    agent.WriteBytes("<b>");
+    agent.SendBytes(Length(5));
+    agent.SendBytes("<a/>x");
+    agent.SendBytes(Length(0));
+    agent.SendBytes(Length(3));
+    agent.SendBytes("<b>");
     std::vector<std::string> seen;
     ASSERT_TRUE(WaitFor([&] {
         for (auto& text : Taken(program.incoming))
@@ -119,21 +82,21 @@ TEST(UnixPipeTest, FramesArriveInOrderAndEndOfInputKillsThePipeAndClosesItsOutpu
     EXPECT_EQ(seen, (std::vector<std::string>{"<a/>x", "", "<b>"}));
     EXPECT_FALSE(program.pipe->Killed());
 
-    agent.CloseAgentWrite();
+    agent.CloseOutput();
     ASSERT_TRUE(WaitFor([&] { return program.pipe->Killed(); }));
-    EXPECT_TRUE(agent.AgentSeesEndOfData());
+    EXPECT_TRUE(agent.SeesEndOfData());
 }
 
 TEST(UnixPipeTest, TheLargestFrameIsReadAndOneByteMoreKillsWithoutReadingIt) {
-    AgentPipes agent;
+    FakeAgent agent;
     ProgramEnd program;
     ASSERT_TRUE(program.pipe->Start(agent.programRead, agent.programWrite));
 
     std::thread writer([&] {
-        agent.WriteLength(cMaxUIFrameLength);
-        agent.WriteBytes(std::string(cMaxUIFrameLength, 'x'));
-        agent.WriteLength(cMaxUIFrameLength + 1);
-        agent.WriteBytes("<never/>");
+        agent.SendBytes(Length(cMaxUIFrameLength));
+        agent.SendBytes(std::string(cMaxUIFrameLength, 'x'));
+        agent.SendBytes(Length(cMaxUIFrameLength + 1));
+        agent.SendBytes("<never/>");
     });
     std::vector<std::string> seen;
     ASSERT_TRUE(WaitFor([&] {
@@ -146,7 +109,7 @@ TEST(UnixPipeTest, TheLargestFrameIsReadAndOneByteMoreKillsWithoutReadingIt) {
         seen.push_back(text);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].size(), cMaxUIFrameLength);
-    EXPECT_TRUE(agent.AgentSeesEndOfData());
+    EXPECT_TRUE(agent.SeesEndOfData());
 }
 
 TEST(UnixPipeTest, AHalfFrameOrGarbageLengthEndsTheChannelAndQueuesNothing) {
@@ -154,10 +117,7 @@ TEST(UnixPipeTest, AHalfFrameOrGarbageLengthEndsTheChannelAndQueuesNothing) {
         const char* name;
         std::string bytes;
     };
-    std::string halfDocument(4, '\0');
-    const std::uint32_t ten = 10;
-    std::memcpy(halfDocument.data(), &ten, 4);
-    halfDocument += "<abc";
+    const std::string halfDocument = Length(10) + "<abc";
     const std::vector<Case> cases = {
         {"half a length", std::string("\x05\x00", 2)},
         {"half a document", halfDocument},
@@ -165,19 +125,19 @@ TEST(UnixPipeTest, AHalfFrameOrGarbageLengthEndsTheChannelAndQueuesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AgentPipes agent;
+        FakeAgent agent;
         ProgramEnd program;
         ASSERT_TRUE(program.pipe->Start(agent.programRead, agent.programWrite));
-        agent.WriteBytes(c.bytes);
-        agent.CloseAgentWrite();
+        agent.SendBytes(c.bytes);
+        agent.CloseOutput();
         ASSERT_TRUE(WaitFor([&] { return program.pipe->Killed(); }));
         EXPECT_TRUE(Taken(program.incoming).empty());
-        EXPECT_TRUE(agent.AgentSeesEndOfData());
+        EXPECT_TRUE(agent.SeesEndOfData());
     }
 }
 
 TEST(UnixPipeTest, OutgoingMessagesAreFramedAndAnEmptyOneKillsAndWritesNothing) {
-    AgentPipes agent;
+    FakeAgent agent;
     ProgramEnd program;
     program.outgoing.WriteMessage(Message("<first/>"));
     program.outgoing.WriteMessage(Message(""));
@@ -185,16 +145,14 @@ TEST(UnixPipeTest, OutgoingMessagesAreFramedAndAnEmptyOneKillsAndWritesNothing) 
     ASSERT_TRUE(program.pipe->Start(agent.programRead, agent.programWrite));
 
     ASSERT_TRUE(WaitFor([&] { return program.pipe->Killed(); }));
-    std::string document;
-    EXPECT_FALSE(ReadUIFrame(agent.agentRead, document));
-    EXPECT_EQ(document, "<first/>");
+    EXPECT_EQ(agent.NextDocument(), "<first/>");
     // Nothing after the first frame: the empty message wrote no frame, and the rest went with
     // the channel.
-    EXPECT_TRUE(agent.AgentSeesEndOfData());
+    EXPECT_TRUE(agent.SeesEndOfData());
 }
 
 TEST(UnixPipeTest, AWriterThatCannotStartFailsStartWhileFramesAreStillRead) {
-    AgentPipes agent;
+    FakeAgent agent;
     ProgramEnd program;
     UnixPipe::SetThreadStarterForTesting(
         [](PortableThread& thread, bool isReader) { return isReader && thread.Start(); });
@@ -202,8 +160,8 @@ TEST(UnixPipeTest, AWriterThatCannotStartFailsStartWhileFramesAreStillRead) {
     UnixPipe::SetThreadStarterForTesting(nullptr);
     EXPECT_FALSE(started);
 
-    agent.WriteLength(4);
-    agent.WriteBytes("<x/>");
+    agent.SendBytes(Length(4));
+    agent.SendBytes("<x/>");
     std::vector<std::string> seen;
     ASSERT_TRUE(WaitFor([&] {
         seen = Taken(program.incoming);
@@ -211,12 +169,12 @@ TEST(UnixPipeTest, AWriterThatCannotStartFailsStartWhileFramesAreStillRead) {
     }));
     EXPECT_EQ(seen, std::vector<std::string>{"<x/>"});
     EXPECT_FALSE(program.pipe->Killed());
-    agent.CloseAgentWrite();
+    agent.CloseOutput();
     ASSERT_TRUE(WaitFor([&] { return program.pipe->Killed(); }));
 }
 
 TEST(UnixPipeTest, AReaderThatCannotStartLeavesTheWriterUnstarted) {
-    AgentPipes agent;
+    FakeAgent agent;
     ProgramEnd program;
     int starts = 0;
     UnixPipe::SetThreadStarterForTesting([&](PortableThread&, bool) {
@@ -231,16 +189,16 @@ TEST(UnixPipeTest, AReaderThatCannotStartLeavesTheWriterUnstarted) {
 }
 
 TEST(UnixPipeTest, KillTwiceAndTheLastHandleDestroysThePipe) {
-    AgentPipes agent;
+    FakeAgent agent;
     ProgramEnd program;
     ASSERT_TRUE(program.pipe->Start(agent.programRead, agent.programWrite));
     EXPECT_EQ(program.pipe->GetRefCount(), 3u);
     program.pipe->Kill();
     program.pipe->Kill();
     EXPECT_TRUE(program.pipe->Killed());
-    EXPECT_TRUE(agent.AgentSeesEndOfData());
+    EXPECT_TRUE(agent.SeesEndOfData());
     // The writer leaves at its next turn; the reader when the agent's end closes.
-    agent.CloseAgentWrite();
+    agent.CloseOutput();
     ASSERT_TRUE(WaitFor([&] { return program.pipe->GetRefCount() == 1; }));
     // The reading descriptor is closed with the pipe object, by the last handle.
     program.pipe = UnixPipeRef();

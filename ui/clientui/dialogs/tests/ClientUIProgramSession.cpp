@@ -83,7 +83,8 @@ void ClientUIProgramSession::Launch(const Start& start) {
     // Nothing else of the test's: a copy of the agent's writing end would keep the program's
     // input open after the agent has closed it.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    const std::vector<std::string> arguments = {program};
+    std::vector<std::string> arguments = {program};
+    arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
     const int error =

@@ -33,10 +33,12 @@ public:
         std::string display;
         // The test build that records its list changes, to ListRecord().
         bool recordLists = false;
+        // The program's arguments after its name (the toolkit's options).
+        std::vector<std::string> arguments;
     };
     void Launch(const Start& start);
     void Launch(const std::string& locale, const std::string& display = "") {
-        Launch(Start{locale, display, false});
+        Launch(Start{locale, display, false, {}});
     }
     // The record of the list changes of the recording build.
     std::string ListRecord() const { return artefacts_ + "/lists.txt"; }

@@ -1,6 +1,9 @@
 // The action request dialog built on a real display: the shell and its place, the title line and
 // list lines, the three states and their controls, the snooze choice, disabling, the selection
 // following its position, and the commands the buttons queue.
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "ui/clientui/dialogs/XActionRequestDialog.h"
 
 #include "foundation/core/time/TimeObject.h"
@@ -13,8 +16,6 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/List.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>

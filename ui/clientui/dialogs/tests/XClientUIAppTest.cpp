@@ -1,17 +1,18 @@
 // The program's ends and handlers on a real display: a protocol error ends it with 255 after the
 // pause, a lost connection with 0; the warning reports' texts; the hidden window and its show
 // request; the timer's order; the centring arithmetic; and the program's word characters.
-#include "ui/clientui/dialogs/XClientUIApp.h"
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "testing/ScopedLocale.h"
 #include "ui/clientui/dialogs/WidgetHelpers.h"
+#include "ui/clientui/dialogs/XClientUIApp.h"
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
 #include "ui/clientui/dialogs/tests/XDisplayFixture.h"
 
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,15 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(WarningTexts, NameClassAndMissingCharsetsWithTheirSpaces) {
-    EXPECT_EQ(XClientUI::MissingCharSetsWarningText("N", "K", {"A", "B"}),
-              "N (K) ( missing charsets: A B )");
-    EXPECT_EQ(XClientUI::MissingCharSetsWarningText("N", nullptr, {"A", "B"}), "N");
-    EXPECT_EQ(XClientUI::MissingCharSetsWarningText("N", "", {"A"}), "N");
-    EXPECT_EQ(XClientUI::NoFontWarningText("noFont", nullptr), "noFont");
-    EXPECT_EQ(XClientUI::NoFontWarningText("noFont", "XtToolkitError"), "noFont (XtToolkitError)");
-}
 
 TEST(WordCharacters, LettersAndDigitsByTheFirstMultibyteByte) {
     for (const char* name : {"C", "C.UTF-8"}) {

@@ -2,13 +2,14 @@
 // program: the widgets of a test are real and their resources are read back with XtGetValues.
 #pragma once
 
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "testing/TemporaryFolder.h"
 #include "testing/XvfbServer.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 
 #include <X11/Intrinsic.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>

@@ -104,6 +104,34 @@ TEST_P(XZELClientUIProgram, AProtocolErrorEndsWith255AfterThePause) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
 }
 
+TEST_P(XZELClientUIProgram, TheCloseRequestEndsWith0OnlyWhereAResourceBindsIt) {
+    // Unbound, the close request does nothing.
+    const std::string window = StartWithOneAction();
+    ASSERT_FALSE(window.empty());
+    const std::string tool = Testing::BuildPath(CLIENTUI_DESTROY_WINDOW);
+    EXPECT_EQ(session_->Desktop().Run({tool, "close", window}).status, 0);
+    EXPECT_FALSE(session_->WaitForEnd(3s));
+}
+
+TEST_P(XZELClientUIProgram, TheCloseRequestEndsTheProgramWhenAResourceBindsSystemMenuClose) {
+    ClientUIProgramSession::Start start;
+    start.locale = locale_;
+    // The toolkit's options reach it: the binding comes from outside, as an X resource.
+    start.arguments = {"-xrm", "*translations: #override <Message>WM_PROTOCOLS: SystemMenuClose()"};
+    session_->Launch(start);
+    session_->Agent().Send(Info(session_->BaseFolder()));
+    session_->Agent().Send(MakeAction({}));
+    const std::string window = session_->AwaitDialog();
+    ASSERT_FALSE(window.empty()) << session_->Errors();
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(session_->Desktop()
+                  .Run({Testing::BuildPath(CLIENTUI_DESTROY_WINDOW), "close", window})
+                  .status,
+              0);
+    EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, 2s);
+}
+
 TEST_P(XZELClientUIProgram, EndsWith0WhenTheServerGoes) {
     ASSERT_FALSE(StartWithOneAction().empty());
     session_->StopServer();
@@ -148,6 +176,32 @@ TEST_P(XZELClientUIProgram, TheDialogShowsTheActionAndItsTakeButtonAnswers) {
 
     session_->Agent().CloseOutput();
     EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
+}
+
+TEST_P(XZELClientUIProgram, InQuietModeAClickOnTakeSendsNothing) {
+    const std::string window = StartWithOneAction();
+    ASSERT_FALSE(window.empty());
+    QuietModeStart quiet;
+    quiet.startTime = TimeObject(Instant::Now() - Minutes(5), TimeZone());
+    quiet.endTime = TimeObject(Instant::Now() + Minutes(55), TimeZone());
+    session_->Agent().Send(quiet);
+    // Handled at the next tick.
+    std::this_thread::sleep_for(2500ms);
+    const Testing::XDesktop& desktop = session_->Desktop();
+    const Testing::WindowTree tree = desktop.Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    desktop.Click(tree.children[3], 30, 8);
+    desktop.ClickCentre(tree.children[5]);
+    desktop.ClickCentre(tree.children[4]);
+    EXPECT_TRUE(session_->Agent().Quiet(3000));
+    EXPECT_EQ(desktop.Screenshot("quiet"), "1280x1024");
+
+    // Quiet mode over, the same clicks take the action.
+    session_->Agent().Send(QuietModeEnd{});
+    std::this_thread::sleep_for(2500ms);
+    desktop.Click(tree.children[3], 30, 8);
+    desktop.ClickCentre(tree.children[5]);
+    EXPECT_THAT(session_->AwaitDocument("<ActionTaken>"), HasSubstr("<ID>1</ID>"));
 }
 
 TEST_P(XZELClientUIProgram, ListsOneLinePerTitledActionWithItsDeadline) {
