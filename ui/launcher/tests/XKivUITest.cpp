@@ -182,6 +182,13 @@ TEST_P(XKivUITest, AWindowThatVanishesBeforeTheSendIsAProtocolError) {
         EXPECT_NE(one.window, target);
 }
 
+TEST_P(XKivUITest, ALostConnectionIsAnIOError) {
+    Decoy("ZELClientUIHiddenWindow", "XZELClientUI");
+    const Testing::ProgramRun run = Launch(XKIVUI_LOSTCONNECTION_PROGRAM);
+    EXPECT_EQ(ExitCode(run), 255);
+    EXPECT_EQ(run.errors, "XKivZELClientUI: XIOError\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, XKivUITest, ::testing::Values("C", "C.UTF-8"),
                          [](const auto& info) {
                              std::string name = info.param;
