@@ -1089,6 +1089,71 @@ TEST_P(ZELClientTamperedActionFileTest, TheTamperedFileIsStillGathered) {
     ExpectTheMessagesEvaluated();
 }
 
+// Version 2 of the action site drops two actions: 43 from a file it keeps, 44 with the file that
+// held it. The running agent's synchronisation tells the action manager and the reports of each:
+// the download job folder of each action and the results of each and of its action analysis go,
+// while those of the message that stays are kept. A result waits in its ".qtp" file until a report
+// carries it and then lies in its ".qid" file.
+class ZELClientDeletedActionTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string plain = R"({"id": 41, "subject": "Plain", "relevance": "true"})";
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
+            plain +
+            R"(, {"id": 43, "subject": "Act", "relevance": "true", "action": {"script": "x"}}]},)"
+            R"( {"name": "More.zqv", "messages": [{"id": 44, "subject": "More",)"
+            R"( "relevance": "true", "action": {"script": "y"}}]}]},)"
+            R"( {"files": [{"name": "Actions.zqv", "messages": [)" +
+            plain + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content), "--setting",
+                                 "_ZELClient_Comm_CommandPollIntervalSeconds=60"};
+        return options;
+    }
+};
+
+TEST_P(ZELClientDeletedActionTest, ASyncThatDropsAnActionCancelsItsJobAndDropsItsResults) {
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    const fs::path data = fs::path(SiteFolder("actionsite")) / "__Local";
+    ASSERT_TRUE(fs::is_directory(data)) << data;
+    const auto job = [&](std::uint64_t id) {
+        return fs::path(GlobalData("__Download/actionsite/" + std::to_string(id)));
+    };
+    const auto result = [&](std::uint64_t id, const char* extension) {
+        return data / ("__" + std::to_string(id) + extension);
+    };
+    for (const std::uint64_t id : {41u, 43u, 44u}) {
+        fs::create_directories(job(id));
+        std::ofstream(job(id) / "Content1.txt") << "payload";
+        for (const std::uint64_t which : {id, id | 0x80000000u})
+            std::ofstream(result(which, ".qtp")) << "1 state\n";
+    }
+    relay->SetSiteVersion("actionsite", 2);
+    relay->QueueCommand("x-zel-command-siteversion: " + relay->Url("/sites/actionsite") + " 2");
+    ASSERT_TRUE(WaitForLog("Successful Synchronization with site 'actionsite' (version 2)", 240s))
+        << LogTail();
+    for (const std::uint64_t id : {41u, 43u, 44u}) {
+        SCOPED_TRACE(id);
+        const bool kept = id == 41;
+        EXPECT_EQ(fs::exists(job(id)), kept);
+        for (const std::uint64_t which : {id, id | 0x80000000u})
+            EXPECT_EQ(fs::exists(result(which, ".qtp")) || fs::exists(result(which, ".qid")), kept)
+                << which;
+    }
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeletedActionTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientSignedActionFileTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
