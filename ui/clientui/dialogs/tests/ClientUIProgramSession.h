@@ -45,6 +45,7 @@ public:
 
     FakeAgent& Agent() { return *agent_; }
     const Testing::XDesktop& Desktop() const { return *desktop_; }
+    const Testing::XvfbServer& Server() const { return *server_; }
     const std::string& Artefacts() const { return artefacts_; }
     // A folder for the program's base directory.
     std::string BaseFolder() const { return artefacts_ + "/base"; }
