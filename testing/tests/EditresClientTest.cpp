@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/personality.h>
 
 #include <chrono>
 #include <fstream>
@@ -43,8 +44,13 @@ protected:
         const std::string why = Testing::XvfbServer::Unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
         server_.emplace(folder_.Path());
+        // The toolkit names a widget by the low half of its address, and finds none at or above
+        // 2^31 again: the subject starts without address randomisation.
+        const int before = personality(0xffffffff);
+        personality(before | ADDR_NO_RANDOMIZE);
         subject_.emplace(std::vector<std::string>{Testing::BuildPath(EDITRES_SUBJECT)},
                          server_->ClientEnvironment("C.UTF-8"), folder_.Path() + "/subject.out");
+        personality(before);
         window_ = AwaitWindow(folder_.Path() + "/subject.out");
         ASSERT_FALSE(window_.empty());
     }

@@ -48,8 +48,11 @@ protected:
     }
 
     // The program up with one action offered and its dialog found.
-    std::string StartWithOneAction() {
-        session_->Launch(locale_);
+    std::string StartWithOneAction(bool fixedAddresses = false) {
+        ClientUIProgramSession::Start start;
+        start.locale = locale_;
+        start.fixedAddresses = fixedAddresses;
+        session_->Launch(start);
         EXPECT_THAT(session_->AwaitDocument("ReadyForData"), HasSubstr("ReadyForData"));
         InitializationInfo info = Info(session_->BaseFolder());
         info.supportFiles.emplace_back(U8("hello"), FileName(U8("Content1.txt")), FileName());
@@ -266,7 +269,7 @@ const Testing::EditresWidget& ChildOfClass(const Testing::EditresTree& tree,
 }
 
 TEST_P(XZELClientUIProgram, TheDialogReadFromOutsideShowsItsControlsAndQuietModeDisablesThem) {
-    const std::string window = StartWithOneAction();
+    const std::string window = StartWithOneAction(true);
     ASSERT_FALSE(window.empty());
     Testing::EditresClient editres(session_->Server());
     const Testing::EditresTree tree = editres.Tree(window);
@@ -297,13 +300,21 @@ TEST_P(XZELClientUIProgram, TheDialogReadFromOutsideShowsItsControlsAndQuietMode
     const auto value = [&](const std::string& name, const char* resource) {
         return editres.Value(window, Testing::FindWidget(tree, "form." + name), resource);
     };
-    EXPECT_EQ(value("actionListLabel", "label"), "There is 1 pending action.");
-    EXPECT_EQ(value("takeActions", "label"), "Take Action");
+    EXPECT_EQ(value("actiontitle", "label"), "There is 1 pending action.");
+    EXPECT_EQ(value("actionListLabel", "label"), "Title  --  Deadline");
     EXPECT_EQ(editres.Value(window, list, "numberStrings"), "1");
-    for (const std::string& name : controls) {
-        if (name == "actionDetails") continue;
-        EXPECT_EQ(value(name, "sensitive"), "true") << name;
-    }
+    // Nothing selected yet: only what acts on every action answers.
+    EXPECT_EQ(value("takeActions", "label"), "Take Actions");
+    struct Control {
+        const char* name;
+        const char* sensitive;
+    };
+    const Control before[] = {{"takeAllActions", "true"},
+                              {"takeActions", "false"},
+                              {"cancelAction", "false"},
+                              {"snoozeButton", "true"}};
+    for (const Control& control : before)
+        EXPECT_EQ(value(control.name, "sensitive"), control.sensitive) << control.name;
     // No preview: the details button is there but not mapped.
     EXPECT_EQ(editres.Value(window, details, "mappedWhenManaged"), "false");
     EXPECT_FALSE(editres.Geometry(window, details).mapped);
