@@ -1,5 +1,6 @@
 // What the pending restarts need of a test process: a storage folder with its global data folder
-// (set by each reset unless the test set one: some fixtures forget the storage bases) and an option
+// (set by each reset unless the test set one: some fixtures forget the storage bases; the global
+// folder is made in either) and an option
 // store for the boot-time mark, fixed at its first use, and a boot time that the test chooses.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "testing/TemporaryFolder.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,8 @@ struct PendingRestartStorage {
     static void Reset() {
         if (!StorageSet())
             StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(The().folder.Path())));
+        // A test's own storage folder may lack the global data folder the list lives in.
+        std::filesystem::create_directories(UTF8ToStd(StoragePath::GetGlobalLocation().PathRef()));
         The().options.global.values.clear();
         // The options manager may be bound to another test's store: no mark there either.
         OptionsManager::The().SetBootTime("");
