@@ -15,10 +15,12 @@
 #include "testing/XvfbServer.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
