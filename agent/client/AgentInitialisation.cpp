@@ -11,6 +11,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/crypto/envelopes/policies/SignaturePolicies.h"
 #include "agent/crypto/envelopes/signed/SignedMessage.h"
+#include "agent/inspectors/sites/AllowedSite.h"
 #include "agent/main/commands/CommandMessages.h"
 #include "agent/settings/configfiles/ConfigObfuscator.h"
 #include "agent/settings/process/MemoryFullError.h"
@@ -336,36 +337,6 @@ void SetUpDownloadFolders() {
         StoragePath::DeleteIfEqualToOrBelowDataLocation(
             download.Child(cRESERVED_DIRECTORY_DEBUGDOWNLOAD));
     Services().SetUpDownloads(download);
-}
-
-// A site URL of the allowed-sites file holds a NUL byte.
-class NulInAllowedSite : public DebuggableException {};
-// The allowed-sites file is larger than any list of sites needs.
-class AllowedSitesFileTooLarge : public DebuggableException {};
-
-// A list of site URLs fits in far less; a larger file is refused before it is parsed.
-constexpr std::uint64_t cMaximumAllowedSitesFileSize = 1024 * 1024;
-
-// The URLs of "AllowedSites.json"'s "AllowedSites" array; InvalidJSON, JSONTypeMismatch,
-// NulInAllowedSite, AllowedSitesFileTooLarge or the file layer's errors when it cannot be read as
-// such.
-std::set<URL> ReadAllowedSites(const FileLocation& file) {
-    UnixPlatform::UnixFileInfo info;
-    info.Set(file);
-    if (info.Size() > cMaximumAllowedSitesFileSize) throw AllowedSitesFileTooLarge();
-    const SharingPtr<JSONValue> tree = ParseJSONToTree(file);
-    const JSONObject& object = JSONValueGet::Get<JSONObject>(tree);
-    std::set<URL> sites;
-    const auto member = object.find(U8("AllowedSites"));
-    if (member != object.end()) {
-        for (const SharingPtr<JSONValue>& element : JSONValueGet::Get<JSONArray>(member->second)) {
-            const UStringRef<UTF8> text = JSONValueGet::Get<JSONString>(element).Text();
-            if (std::find(text.begin(), text.end(), 0) != text.end()) throw NulInAllowedSite();
-            sites.insert(URL(text));
-        }
-    }
-    if (sites.empty()) sites.insert(URL(U8("NONE")));
-    return sites;
 }
 
 // The allowed-sites file: false after the stop request when it cannot be read.

@@ -278,6 +278,10 @@ public:
         ActionManager::The().StopActiveAction(userStop);
     }
     void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
+    void NotifyDeletionAction(std::uint64_t messageId, Site& site) override {
+        ActionManager::The().NotifyDeletionAction(messageId, site);
+        ReportManager::NotifyDeletionAction(messageId, AgentReports().SiteOf(site));
+    }
     // This computer's mailbox site, made from the action masthead.
     bool AddMailboxSiteFromMasthead() override {
         return ::AddMailboxSiteFromMasthead(InitialisationServices::Current().ActionMasthead(),

@@ -16,11 +16,13 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/client/AgentA2ATrust.h"
 #include "agent/client/AgentInitialisation.h"
 #include "agent/client/AgentLoopServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/FastQueryClientServices.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopSteps.h"
 #include "agent/client/RequiredServices.h"
 #include "agent/client/ServiceLoop.h"
@@ -38,6 +40,7 @@
 #include "agent/crypto/envelopes/roles/Roles.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/crypto/requests/ClientCertificateVersion.h"
+#include "agent/eval/context/ClientA2AContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/ProcessTable.h"
@@ -48,6 +51,7 @@
 #include "agent/main/upload/UploadManager.h"
 #include "agent/main/workers/HttpServerManagerWorker.h"
 #include "agent/main/workers/WorkerSetup.h"
+#include "agent/net/a2a/A2AInspectorView.h"
 #include "agent/net/a2a/A2AServer.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/persistent/PersistentConnectionManager.h"
@@ -219,6 +223,13 @@ struct RunObjects {
     ~RunObjects() { DeleteWorkers(); }
 };
 
+// Where the companion handshake's trust comes from; its locations are set before the server
+// starts.
+AgentA2ATrustSource& TheA2ATrustMaterial() {
+    static AgentA2ATrustSource material;
+    return material;
+}
+
 // The A2A server of the process, told to stop when a run ends. Its connection thread's lines go
 // to the debug log through the user-interface manager's queue.
 A2AServer& TheA2AServer() {
@@ -227,6 +238,13 @@ A2AServer& TheA2AServer() {
             if (IOManLog* log = GetIOManPtr()) log->ITListenerLog(StdToUTF8Ref(text), true);
         });
         made.SetAgentLog([](const std::string& text) { Log::MakeEntry(text); });
+        // The companion is checked against the action masthead's signers and answered with the
+        // agent's own chain and key from its key storage.
+        static A2ACertificateTrust trust(TheA2ATrustMaterial());
+        made.SetTrust(&trust);
+        // The inspectors read the companion's session through the agent's context.
+        static A2AInspectorView view(made);
+        ClientA2AContext::Install(&view);
         return made;
     }();
     return server;
@@ -546,6 +564,8 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     Log::MakeEntry("Starting Service Loop.");
     TheA2AServer().SetResponseTimeoutSeconds(
         static_cast<std::uint32_t>(options.GetA2ATimeoutIntervalSeconds()));
+    TheA2ATrustMaterial().SetLocations(InitialisationServices::Current().ActionMasthead(),
+                                       options.KeyStorageLocation());
     TheA2AServer().Start();
 
     // Step 37.

@@ -11,6 +11,7 @@
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/eval/context/ClientA2AContext.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/reports/ReportManagerServices.h"
@@ -80,6 +81,7 @@ AgentServiceCheck CheckAgentServices() {
         {"running action services", RunningActionServices::IsInstalled()},
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
         {"HTTPS server logger", HTTPServerLogger::s_logger != nullptr},
+        {"companion agent context", ClientA2AContext::IsInstalled()},
     };
     for (const auto& [name, present] : seams)
         if (!present) missing.emplace_back(name);

@@ -12,6 +12,7 @@
 #include "relevance/engine/contexts/InspectorDeploymentContext.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,10 +28,10 @@ std::string UrlAuthority(const URL& url) {
     }
 }
 
-// The server the agent registers through: the relay control server once a registration named
-// it, else the registration URL's authority; nothing from the first "/" on.
-std::string RegistrationServerName(OptionsManager& options) {
-    std::string name = options.RelayControlServer();
+// `recorded` when a registration recorded it, else the registration URL's authority; nothing from
+// the first "/" on.
+std::string RecordedOrRegistrationAuthority(OptionsManager& options, std::string recorded) {
+    std::string name = std::move(recorded);
     if (name.empty()) {
         URL url;
         try {
@@ -82,9 +83,14 @@ void RegistrationManager::GetDeploymentData(InspectorDeploymentData* data) const
     data->registrationServerVersion = options.GetRegistrationServerVersionString();
     data->relayVersion = options.GetRelayVersionString();
     data->relayUsingAuthentication = RegistrationState().relayUsingAuthentication;
-    data->registrationServerName = RegistrationServerName(options);
+    // The server the agent registers through: the relay control server once a registration named
+    // it.
+    data->registrationServerName =
+        RecordedOrRegistrationAuthority(options, options.RelayControlServer());
     data->downloadServerName.clear();
     data->computerId = options.ComputerId();
+    data->rootServerHostName = RecordedOrRegistrationAuthority(options, options.GetServerName());
+    data->rootServerId = options.GetServerId();
 
     const RegistrationModuleState& state = RegistrationState();
     data->fipsRequired = state.fipsRequired;

@@ -941,6 +941,103 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAgentStateTest, ::testing::Values("C.
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
+// ---- Group membership, restricted sites, the root server and the download folder ----
+
+// The deployment sets a manual and a server-based group; message 12 of the action site is a
+// group of that site, relevant everywhere; the relay names the root server. Without an
+// allowed-sites file nothing is restricted; with one in the storage folder that names the action
+// site, the restriction is enabled and the site is still gathered (the start-up reads only the
+// file beside the program).
+class ZELClientMembershipTest : public ZELClientDeploymentStateTest {
+protected:
+    static constexpr int restricted = 20;
+
+    std::vector<Phrase> Holding() const {
+        // The group comes first: a message evaluated before it would see the group's relevance of
+        // the previous cycle.
+        std::vector<Phrase> phrases = {
+            {12, "true"},
+            {1, "member of manual group \"Lab\" of client"},
+            {2, "member of server based group \"Srv\" of client"},
+            {3, "member of group 12 of site \"actionsite\" and id of group 12 of site "
+                "\"actionsite\" = 12"},
+            {5, "host name of root server = \"root-a.example\""},
+            {6, "id of root server = 7"},
+            {7, "not exists download folder"}};
+        phrases.push_back(allowedSites ? Phrase{restricted, "enabled of restricted site and "
+                                                            "allowed of site \"actionsite\""}
+                                       : Phrase{4, "not enabled of restricted site"});
+        return phrases;
+    }
+    std::vector<Phrase> NotHolding() const {
+        return {{21, "exists manual group \"Srv\" of client"},
+                {22, "exists group 13 of site \"actionsite\""},
+                allowedSites ? Phrase{4, "not enabled of restricted site"}
+                             : Phrase{restricted, "enabled of restricted site"}};
+    }
+
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        std::string messages;
+        for (const std::vector<Phrase>& phrases : {Holding(), NotHolding()})
+            for (const Phrase& phrase : phrases)
+                messages += std::string(messages.empty() ? "" : ", ") +
+                            "{\"id\": " + std::to_string(phrase.id) +
+                            ", \"subject\": \"Membership " + std::to_string(phrase.id) +
+                            "\", \"relevance\": \"" + Escaped(phrase.relevance) + "\"}";
+        const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
+                                    R"({"name": "Membership.zqv", "messages": [)" +
+                                    messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content),
+                                 "--setting", "__Group_0_Lab=True",
+                                 "--setting", "__Group_1_Srv=True"};
+        return options;
+    }
+
+    void ExpectTheMembershipPhrases() {
+        relay->Set("server", "7;root-a.example/extra");
+        // A client reset would remove the group settings: the agent holds the relay's id.
+        ApplySettings({}, HeldComputerId());
+        if (allowedSites)
+            std::ofstream(varOpt.Child("ZELClient/AllowedSites.json"))
+                << R"({"AllowedSites": [")" << relay->Url("/sites/actionsite") << R"("]})";
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        std::set<int> expected;
+        for (const Phrase& phrase : Holding())
+            expected.insert(phrase.id);
+        EXPECT_TRUE(WaitUntil([&] { return LatestRelevant() == expected; }, 240s))
+            << LogTail() << "\nrelevant:" << Ids(LatestRelevant());
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+
+    bool allowedSites = false;
+};
+
+TEST_P(ZELClientMembershipTest, TheRunningAgentKnowsItsGroupsRootServerAndRestriction) {
+    ExpectTheMembershipPhrases();
+}
+
+class ZELClientAllowedSitesTest : public ZELClientMembershipTest {
+protected:
+    ZELClientAllowedSitesTest() { allowedSites = true; }
+};
+
+TEST_P(ZELClientAllowedSitesTest, AnAllowedSitesFileInTheStorageFolderEnablesTheRestriction) {
+    ExpectTheMembershipPhrases();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientMembershipTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAllowedSitesTest, ::testing::Values("C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 // A content file that holds actions comes signed around its digest: the agent gathers it and
 // evaluates its messages as those of any content file, also when the file was changed after
 // signing (the list describes the changed file; only the action's own check refuses it).
@@ -991,6 +1088,71 @@ protected:
 TEST_P(ZELClientTamperedActionFileTest, TheTamperedFileIsStillGathered) {
     ExpectTheMessagesEvaluated();
 }
+
+// Version 2 of the action site drops two actions: 43 from a file it keeps, 44 with the file that
+// held it. The running agent's synchronisation tells the action manager and the reports of each:
+// the download job folder of each action and the results of each and of its action analysis go,
+// while those of the message that stays are kept. A result waits in its ".qtp" file until a report
+// carries it and then lies in its ".qid" file.
+class ZELClientDeletedActionTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string plain = R"({"id": 41, "subject": "Plain", "relevance": "true"})";
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
+            plain +
+            R"(, {"id": 43, "subject": "Act", "relevance": "true", "action": {"script": "x"}}]},)"
+            R"( {"name": "More.zqv", "messages": [{"id": 44, "subject": "More",)"
+            R"( "relevance": "true", "action": {"script": "y"}}]}]},)"
+            R"( {"files": [{"name": "Actions.zqv", "messages": [)" +
+            plain + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content), "--setting",
+                                 "_ZELClient_Comm_CommandPollIntervalSeconds=60"};
+        return options;
+    }
+};
+
+TEST_P(ZELClientDeletedActionTest, ASyncThatDropsAnActionCancelsItsJobAndDropsItsResults) {
+    relay->SetSiteVersion("actionsite", 1);
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    const fs::path data = fs::path(SiteFolder("actionsite")) / "__Local";
+    ASSERT_TRUE(fs::is_directory(data)) << data;
+    const auto job = [&](std::uint64_t id) {
+        return fs::path(GlobalData("__Download/actionsite/" + std::to_string(id)));
+    };
+    const auto result = [&](std::uint64_t id, const char* extension) {
+        return data / ("__" + std::to_string(id) + extension);
+    };
+    for (const std::uint64_t id : {41u, 43u, 44u}) {
+        fs::create_directories(job(id));
+        std::ofstream(job(id) / "Content1.txt") << "payload";
+        for (const std::uint64_t which : {id, id | 0x80000000u})
+            std::ofstream(result(which, ".qtp")) << "1 state\n";
+    }
+    relay->SetSiteVersion("actionsite", 2);
+    relay->QueueCommand("x-zel-command-siteversion: " + relay->Url("/sites/actionsite") + " 2");
+    ASSERT_TRUE(WaitForLog("Successful Synchronization with site 'actionsite' (version 2)", 240s))
+        << LogTail();
+    for (const std::uint64_t id : {41u, 43u, 44u}) {
+        SCOPED_TRACE(id);
+        const bool kept = id == 41;
+        EXPECT_EQ(fs::exists(job(id)), kept);
+        for (const std::uint64_t which : {id, id | 0x80000000u})
+            EXPECT_EQ(fs::exists(result(which, ".qtp")) || fs::exists(result(which, ".qid")), kept)
+                << which;
+    }
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeletedActionTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientSignedActionFileTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

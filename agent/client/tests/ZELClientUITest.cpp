@@ -4,19 +4,14 @@
 // stand-in that writes down how it was started) from its own folder, for that user, with its
 // argument, only the locale and X environment, and a working folder of its own; the agent's stop
 // ends it.
-#include "agent/client/tests/ProgramFixture.h"
-#include "platform/root/UnixPlatformRoot.h"
+#include "agent/client/tests/ZELClientUIFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <paths.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utmpx.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,75 +21,6 @@ using namespace ProgramTesting;
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string CurrentUser() {
-    const passwd* user = ::getpwuid(::geteuid());
-    return user != nullptr ? user->pw_name : "";
-}
-
-std::vector<std::string> Lines(const std::string& record, const std::string& kind) {
-    std::vector<std::string> lines;
-    std::istringstream in(record);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(kind + ":", 0) == 0) lines.push_back(line.substr(kind.size() + 1));
-    return lines;
-}
-
-// Whether the process is gone (or only waits to be reaped).
-bool Ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-class ZELClientUITest : public ZELClientProgramTest {
-protected:
-    void SetUp() override {
-        ZELClientProgramTest::SetUp();
-        if (IsSkipped()) return;
-        // The user-interface program beside the agent.
-        fs::copy_file(Testing::BuildPath(UI_CHANNEL_FAKE_PROGRAM),
-                      fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI");
-        // The machine's console session.
-        platform = work.Child("platform");
-        fs::create_directories(fs::path(platform) / "var/run");
-        fs::create_directories(fs::path(platform) / "tmp/.X11-unix");
-        std::ofstream(fs::path(platform) / "tmp/.X11-unix/X0");
-        session = std::make_unique<Testing::ChildProcess>(
-            std::vector<std::string>{"/bin/sleep", "600"},
-            std::vector<std::string>{"DISPLAY=:5", "XAUTHORITY=/tmp/xauth-session",
-                                     "HOME=/nowhere"},
-            work.Child("session.txt"));
-        WriteLoginRecord(session->Pid());
-    }
-
-    void WriteLoginRecord(pid_t pid) {
-        const std::string path = platform + _PATH_UTMPX;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        utmpx record;
-        std::memset(&record, 0, sizeof record);
-        record.ut_type = USER_PROCESS;
-        record.ut_pid = pid;
-        std::strncpy(record.ut_user, CurrentUser().c_str(), sizeof record.ut_user);
-        std::strncpy(record.ut_line, ":0", sizeof record.ut_line);
-        std::strncpy(record.ut_id, ":0", sizeof record.ut_id);
-        record.ut_tv.tv_sec = static_cast<decltype(record.ut_tv.tv_sec)>(::time(nullptr));
-        ASSERT_EQ(std::fwrite(&record, sizeof record, 1, file), 1u);
-        std::fclose(file);
-    }
-
-    std::vector<std::string> AgentEnvironment() const {
-        std::vector<std::string> environment = Environment();
-        environment.push_back(std::string(UnixPlatform::platformRootVariable) + "=" + platform);
-        return environment;
-    }
-
-    std::string platform;
-    std::unique_ptr<Testing::ChildProcess> session;
-};
 
 TEST_P(ZELClientUITest, TheConsoleSessionGetsItsUserInterfaceUntilTheAgentStops) {
     ApplySettings({{"_ZELClient_ActionManager_UIArg", "writeto:/var/opt/ZELClient/ui.txt"},

@@ -140,7 +140,10 @@ TransportStatus GatherServices::SyncSite(Site& site, const FileLocation& masthea
     const GatherConflictCheck check = [&manager](const STDFileList& list, Site& s, bool& flag) {
         return manager.CheckForActionConflict(list, s, flag);
     };
-    return gather.SyncSite(check, U8("Tarnel ZELClient"), {}, masthead, URLPath(gatherUrl),
+    GatherRemovedCallback removed;
+    if (site.m_siteType.IsActionSite())
+        removed = [this](std::uint64_t id, Site& owner) { NotifyDeletionAction(id, owner); };
+    return gather.SyncSite(check, U8("Tarnel ZELClient"), removed, masthead, URLPath(gatherUrl),
                            BrokenUrls(), auth);
 }
 

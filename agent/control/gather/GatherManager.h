@@ -64,6 +64,9 @@ public:
     virtual void StopActiveAction(bool /*userStop*/) {}
     // Asks the action manager to gather again once the running action ends.
     virtual void GatherAfterAction() {}
+    // A content message of an action site that a synchronisation deleted: the action manager
+    // drops what it holds of the action, then the reports drop its results.
+    virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
 
     // Reports, evaluation and properties.
     virtual void SetFullReportNeeded(bool) {}
@@ -104,7 +107,8 @@ public:
     // Whether transfers of this authentication run over TLS (the log shows "https:" then).
     virtual bool SecureTransfers(const AuthenticationHandler&) { return false; }
 
-    // One synchronisation of the site; by default Gather::SyncSite.
+    // One synchronisation of the site; by default Gather::SyncSite, which tells
+    // NotifyDeletionAction of each content message it deletes from an action site.
     virtual TransportStatus SyncSite(Site& site, const FileLocation& masthead, const URL& gatherUrl,
                                      AuthenticationHandler& auth);
 

@@ -4,16 +4,17 @@
 // being evaluated, the yield and trickle callbacks, the system data, the relay selected, the
 // content messages, the pending restarts, client authentication, the registered wake-on-LAN
 // adapter, the power history, the upload status, the evaluation manager's statistics,
-// transcoding, character sets, the banned plug-ins, the cloud instance data and the deployment
-// and registration state. Each forwards to
-// the process-wide service that owns the state; what lies above the evaluation layer is reached
-// through TarnelServices.
+// transcoding, character sets, the banned plug-ins, the companion agent, the cloud instance data
+// and the deployment and registration state. Each forwards to the process-wide service that owns
+// the state; what lies above the evaluation layer is reached through TarnelServices (the
+// companion agent through the view ClientA2AContext is given).
 //
 // As in the query tools' context, the port is held rather than inherited: EvalContext is itself an
 // InspectorInterrupter, and a second InspectorInterrupter base would make the engine's cross-cast
 // from the context to its interrupter ambiguous, so that evaluations would never be interrupted.
 #pragma once
 
+#include "agent/eval/context/ClientA2AContext.h"
 #include "agent/eval/context/ClientCloudContext.h"
 #include "agent/eval/context/ClientInspectorStatusContext.h"
 #include "agent/eval/context/EvalContext.h"
@@ -85,6 +86,7 @@ class TarnelContext : private TarnelTimingPortHolder,
                       public ClientTranscodeContext,
                       public InspectorCharacterSetContext,
                       public InspectorPluginBlackListContext,
+                      public ClientA2AContext,
                       public ClientCloudContext,
                       public InspectorDeploymentContext {
 public:

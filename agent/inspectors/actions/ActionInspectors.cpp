@@ -4,6 +4,7 @@
 // action"), by content id ("action <n>") and as the relevant offers of a site. Results that use
 // "action" hold until that action's run counts change.
 #include "agent/eval/questions/EvaluationRefusals.h"
+#include "agent/inspectors/actions/CurrentAction.h"
 #include "agent/inspectors/content/Dravin.h"
 #include "agent/inspectors/sites/Site.h"
 #include "foundation/core/bytes/Ascii.h"
@@ -306,3 +307,7 @@ const Prop status("status", "statuss", &Status_of, none);
 const Cast asStringCast("string", &AsString, none);
 
 } // namespace
+
+InspectorActionData CurrentActionData() {
+    return CurrentAction_of_world();
+}

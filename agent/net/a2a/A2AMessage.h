@@ -34,6 +34,10 @@ constexpr std::size_t clearSize = 20;
 constexpr std::size_t ivSize = 16;
 // The header and the payload's code and data length.
 constexpr std::size_t payloadHeadSize = 8;
+// A quarantine notice: its mode and entry count, then at most 768 entries of 20 bytes.
+constexpr std::size_t quarantineHeadSize = 8;
+constexpr std::size_t quarantineEntrySize = 20;
+constexpr std::uint32_t quarantineEntryLimit = 768;
 
 enum MessageId : std::uint32_t {
     ChangeNotice = 1,

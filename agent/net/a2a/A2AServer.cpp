@@ -179,6 +179,39 @@ ZELA2A_DLL_INTERFACE_VERSION A2AServer::GetEffectiveInterfaceVersionMax() {
     return IsSessionValid() ? thread->GetEffectiveInterfaceRange().maximum : 0;
 }
 
+bool A2AServer::ExistAgentInterfaceCap(std::string_view product, std::string_view capability,
+                                       std::string& value) {
+    return thread &&
+           thread->ExistAgentInterfaceCap(std::string(product), std::string(capability), value);
+}
+
+void A2AServer::StartAgentInterface(CompanionAgentInterfaceIterator& iterator) {
+    iterator.products = thread ? thread->AgentInterfaceProducts() : std::vector<std::string>();
+    iterator.at = 0;
+}
+
+void A2AServer::SetCapabilityStringsIterators(std::string_view product,
+                                              std::vector<std::string>& capabilities, bool& flag) {
+    if (thread && thread->AgentInterfaceCapabilities(std::string(product), capabilities))
+        flag = false;
+}
+
+bool A2AServer::IsCapabilityEnabled(unsigned bit) {
+    return IsSessionValid() && thread->IsCapabilityEnabled(bit);
+}
+
+int A2AServer::SendQuarantineNotice(const std::vector<std::uint8_t>& record) {
+    if (!IsSessionValid()) return StatusNoSession;
+    if (!thread->IsQuarantineEnabled()) return StatusNotEnabled;
+    if (record.size() < A2A::quarantineHeadSize) return StatusInvalidArgument;
+    std::uint32_t count = 0;
+    std::memcpy(&count, record.data() + 4, sizeof count);
+    if (count > A2A::quarantineEntryLimit ||
+        record.size() != A2A::quarantineHeadSize + count * A2A::quarantineEntrySize)
+        return StatusInvalidArgument;
+    return Queue(A2A::QuarantineNotice, record);
+}
+
 int A2AServer::GetQuarantineMode(const void* record) {
     if (record == nullptr) return -1;
     std::int32_t mode = 0;

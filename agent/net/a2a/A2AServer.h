@@ -7,6 +7,7 @@
 #pragma once
 
 #include "agent/net/a2a/A2AThread.h"
+#include "relevance/engine/contexts/CompanionAgentInspectorContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     void SetResponseTimeoutSeconds(std::uint32_t seconds) {
         setup.responseTimeoutSeconds = seconds;
     }
+    // The handshake's trust checks (the agent's masthead and key storage); before Start. The
+    // server does not own it. Without one every handshake fails.
+    void SetTrust(A2ATrust* trust) { setup.trust = trust; }
     // Logs "A2AServer::Start()." and starts the connection thread; true.
     virtual bool Start();
     // Tells the connection thread to end and waits for it.
@@ -101,6 +105,23 @@ public:
     virtual int SendEdrAgentReset() { return SendNotify(false, A2A::EdrAgentReset, {}); }
     // Whether `product` registered capabilities in the current session.
     virtual bool FoundMatchedSession(std::string_view product);
+    // The capability registry (false, empty or untouched without a thread).
+    bool ExistAgentInterface(std::string_view product) { return FoundMatchedSession(product); }
+    bool ExistAgentInterfaceCap(std::string_view product, std::string_view capability,
+                                std::string& value);
+    void StartAgentInterface(CompanionAgentInterfaceIterator& iterator);
+    static bool FinishedAgentInterface(const CompanionAgentInterfaceIterator& iterator) {
+        return iterator.at >= iterator.products.size();
+    }
+    void SetCapabilityStringsIterators(std::string_view product,
+                                       std::vector<std::string>& capabilities, bool& flag);
+    // A valid session whose capability mask has bit `bit` (below 32).
+    bool IsCapabilityEnabled(unsigned bit);
+    // A quarantine notice: `record` is the mode and the entry count (host order), then that many
+    // entries of 20 bytes, sent as it is. StatusNoSession, StatusNotEnabled without quarantine,
+    // StatusInvalidArgument for an empty record, more than 768 entries or a size that does not
+    // match the count.
+    int SendQuarantineNotice(const std::vector<std::uint8_t>& record);
     // The interface versions negotiated for the session.
     virtual ZELA2A_DLL_INTERFACE_VERSION GetEffectiveInterfaceVersionMin();
     virtual ZELA2A_DLL_INTERFACE_VERSION GetEffectiveInterfaceVersionMax();

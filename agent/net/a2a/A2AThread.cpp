@@ -416,6 +416,38 @@ bool A2AThread::FoundMatchedSession(const std::string& product) {
     return interfaces_.count(product) != 0;
 }
 
+bool A2AThread::ExistAgentInterfaceCap(const std::string& product, const std::string& capability,
+                                       std::string& value) {
+    const std::lock_guard<std::mutex> hold(responseLock_);
+    const auto entry = interfaces_.find(product);
+    if (entry == interfaces_.end()) return false;
+    const std::vector<std::string>& list = entry->second->capabilityList;
+    if (std::find(list.begin(), list.end(), capability) == list.end()) return false;
+    value.clear();
+    return true;
+}
+
+std::vector<std::string> A2AThread::AgentInterfaceProducts() {
+    const std::lock_guard<std::mutex> hold(responseLock_);
+    std::vector<std::string> products;
+    for (const auto& entry : interfaces_)
+        products.push_back(entry.first);
+    return products;
+}
+
+bool A2AThread::AgentInterfaceCapabilities(const std::string& product,
+                                           std::vector<std::string>& capabilities) {
+    const std::lock_guard<std::mutex> hold(responseLock_);
+    const auto entry = interfaces_.find(product);
+    if (entry == interfaces_.end()) return false;
+    capabilities = entry->second->capabilityList;
+    return true;
+}
+
+bool A2AThread::IsCapabilityEnabled(unsigned bit) const {
+    return bit < 32 && session_.active && ((session_.capabilityMask >> bit) & 1u) != 0;
+}
+
 int A2AThread::GetPassthroughResponse(int* result, std::string& text) {
     const std::lock_guard<std::mutex> hold(responseLock_);
     if (!ready_) return StatusNoResponse;
@@ -636,6 +668,16 @@ int A2AThread::PackageAndSend(A2AMessageBuffer& message) {
         if (payloadLength < sizeof type) return -1;
         std::memcpy(&type, message.Payload(), sizeof type);
         if (type < A2A::ComputerNameChange || type > A2A::EdrAgentReset) return -1;
+        break;
+    }
+    case A2A::QuarantineNotice: {
+        // The mode, the entry count, then exactly that many entries.
+        std::uint32_t count = 0;
+        if (payloadLength < A2A::quarantineHeadSize) return -1;
+        std::memcpy(&count, message.Payload() + 4, sizeof count);
+        if (count > A2A::quarantineEntryLimit ||
+            payloadLength != A2A::quarantineHeadSize + count * A2A::quarantineEntrySize)
+            return -1;
         break;
     }
     case A2A::Passthrough:

@@ -67,7 +67,7 @@ struct A2AHandshakeRequest {
 };
 
 // The trust the handshake checks the companion against: the deployment's anchors and the agent's
-// own key, which live above this layer. The agent installs none yet, so every handshake fails.
+// own key, which live above this layer and are installed by the agent (A2AServer::SetTrust).
 class A2ATrust {
 public:
     virtual ~A2ATrust() = default;
@@ -138,6 +138,16 @@ public:
     bool IsQuarantineEnabled() const;
     bool IsSyncRemediationEnabled() const;
     bool FoundMatchedSession(const std::string& product);
+    // The capability registry: whether `capability` (exact, lower case) is among the product's
+    // (then `value` becomes empty), the products in key order, and a copy of the product's
+    // capability list (false for an unknown product, `capabilities` untouched).
+    bool ExistAgentInterfaceCap(const std::string& product, const std::string& capability,
+                                std::string& value);
+    std::vector<std::string> AgentInterfaceProducts();
+    bool AgentInterfaceCapabilities(const std::string& product,
+                                    std::vector<std::string>& capabilities);
+    // The session is active and bit `bit` (below 32) of its capability mask is set.
+    bool IsCapabilityEnabled(unsigned bit) const;
 
     // The collectors of an awaited answer: StatusNoResponse (-1024) while none is ready,
     // StatusOtherResponse (-1028) for another id, StatusTimedOut (-1026), StatusOk (0).
@@ -170,8 +180,8 @@ public:
     int DecryptPayload(unsigned long length, void* in, unsigned long* outLength, void* out,
                        unsigned char* iv);
 
-    // Frames, encrypts and writes one queued message (notices 1 and 2 of a known type,
-    // passthroughs 11 and 12); 0, or -1.
+    // Frames, encrypts and writes one queued message (notices 1 and 2 of a known type, a
+    // quarantine notice 5 whose entries fill its payload, passthroughs 11 and 12); 0, or -1.
     int PackageAndSend(A2AMessageBuffer& message);
 
     // The checks of one received message: false when it is too short, does not decrypt, carries

@@ -307,4 +307,26 @@ TEST_F(RegistrationManagerTest, TheDeploymentRecordFollowsTheRegistration) {
     EXPECT_EQ(after.computerId, 777u);
 }
 
+TEST_F(RegistrationManagerTest, TheRootServerIsTheRecordedServerElseTheRegistrationAuthority) {
+    InspectorDeploymentData never;
+    manager.GetDeploymentData(&never);
+    EXPECT_EQ(never.rootServerHostName, "127.0.0.1:" + std::to_string(relay_->Port()));
+    EXPECT_EQ(never.rootServerId, 0u);
+
+    relay_->Set("server", "42;root-a.example:52311/path/more");
+    ASSERT_TRUE(Register().registered);
+    InspectorDeploymentData named;
+    manager.GetDeploymentData(&named);
+    EXPECT_EQ(named.rootServerHostName, "root-a.example:52311");
+    EXPECT_EQ(named.rootServerId, 42u);
+
+    // A registration that names no server: the registration URL's authority again.
+    relay_->Set("server", "43");
+    ASSERT_TRUE(Register().registered);
+    InspectorDeploymentData unnamed;
+    manager.GetDeploymentData(&unnamed);
+    EXPECT_EQ(unnamed.rootServerHostName, "127.0.0.1:" + std::to_string(relay_->Port()));
+    EXPECT_EQ(unnamed.rootServerId, 43u);
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 // clock as the host believes it, the last relay selection, the versions and name of the server
 // and relay the host registered with, its computer id, and the deployment's parameters from the
 // action-site masthead (organisation, encryption certificate, allowed hash algorithms) with the
-// host's TLS cipher list.
+// host's TLS cipher list; the deployment's root server.
 #pragma once
 
 #include "foundation/formats/hashing/InspectorCertificateData.h"
@@ -24,6 +24,10 @@ struct InspectorDeploymentData {
     std::string registrationServerName;
     std::string downloadServerName;
     std::uint64_t computerId = 0;
+    // The root server of the deployment: its host (and port when written), nothing from the
+    // first "/" on, empty when not known; its id, 0 when never recorded.
+    std::string rootServerHostName;
+    std::uint32_t rootServerId = 0;
 
     // The action-site masthead's parameters, as last loaded. Texts are UTF-8; the e-mail address
     // keeps its HTML entities.

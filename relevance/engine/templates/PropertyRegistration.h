@@ -143,8 +143,9 @@ using NumberedGlobalProperty = TypedProperty<R, NumberArgument>;
 
 // A property registration whose template is chosen by the getter's signature: of an object
 // (Of, object), by index of an object (index, Of, object), each returning the result or taking
-// an InspectorResult and returning bool; or of the world, by index (index) or without (no
-// arguments), returning the result. A getter of one plain argument is taken as by index of the
+// an InspectorResult and returning bool; or of the world, by index (index, returning the result
+// or taking an InspectorResult first and returning bool) or without (no arguments), returning
+// the result. A getter of one plain argument is taken as by index of the
 // world: for a getter of the object alone use Property.
 class Prop : public PropertyRegistrationObject {
 public:
@@ -171,6 +172,10 @@ public:
     Prop(const char* singular, const char* plural, R (*getter)(const I&),
          FingerprintFunction fingerprint = UnknownDependency)
         : Prop(singular, plural, IndexArgument<I>{}, Returns<R>{}, getter, fingerprint) {}
+    template <class R, class I>
+    Prop(const char* singular, const char* plural, bool (*getter)(InspectorResult<R>, const I&),
+         FingerprintFunction fingerprint = UnknownDependency)
+        : Prop(singular, plural, IndexArgument<I>{}, Handles<R>{}, getter, fingerprint) {}
     template <class R>
     Prop(const char* singular, const char* plural, R (*getter)(),
          FingerprintFunction fingerprint = UnknownDependency)

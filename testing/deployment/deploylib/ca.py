@@ -60,6 +60,9 @@ only:
                    product certificate on the local channel
   companion-client-id
                    "Client ID: 12345", issued by the owner: the companion's client-id certificate
+  companion-foreign-product
+                   "Client Product Certificate: Test", issued by foreign-owner: a companion that
+                   the deployment does not vouch for
 
 Peer agents' client certificates, each with its key and <role>-chain.pem (the certificate, then
 its issuers up to the registrar), for the tests of the agent's HTTPS server:
@@ -247,6 +250,9 @@ _ROLES = [
      [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], True),
     ("foreign-relay-tls", "foreign-owner", 2048, 13,
      [(NameOID.COMMON_NAME, "ServerSigningCertificate 127.0.0.1"),
+      (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], False),
+    ("companion-foreign-product", "foreign-owner", 2048, 14,
+     [(NameOID.COMMON_NAME, "Client Product Certificate: Test"),
       (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], False),
     ("unrecognised-relay-tls", "owner", 2048, 14,
      [(NameOID.COMMON_NAME, "ZEL Test Other Server"),

@@ -466,6 +466,86 @@ TEST(TarnelContextRowsTest, TheSystemRelayAndCloudRowsAsInspectorsReachThem) {
     EXPECT_FALSE(cloud.GetCloudDataRefresh());
 }
 
+// The companion-agent row: without a view no companion; with one, every answer is the view's.
+TEST(TarnelContextRowsTest, TheCompanionAgentRowAnswersThroughTheInstalledView) {
+    struct View : CompanionAgentInspectorContext {
+        bool IsAgentActive() const override { return true; }
+        bool IsQuarantineCapable() const override { return true; }
+        bool IsQuarantined() const override { return true; }
+        bool GetQuarantineState(std::string& text) const override {
+            text = "Tarnel";
+            return true;
+        }
+        int GetQuarantineLastExitCode() const override { return 3; }
+        bool ExistAgentInterface(const std::string& product) const override {
+            return product == "Test";
+        }
+        bool ExistAgentInterfaceCap(const std::string& product, const std::string& capability,
+                                    std::string& value) const override {
+            value.clear();
+            return product == "Test" && capability == "quarantine";
+        }
+        void StartAgentInterface(CompanionAgentInterfaceIterator& iterator) const override {
+            iterator.products = {"Test"};
+            iterator.at = 0;
+        }
+        bool FinishedAgentInterface(const CompanionAgentInterfaceIterator& it) const override {
+            return it.at >= it.products.size();
+        }
+        void SetCapabilityStringsIterators(const std::string&, std::vector<std::string>& list,
+                                           bool& flag) const override {
+            list = {"quarantine"};
+            flag = false;
+        }
+        std::uint32_t GetEffectiveInterfaceVersionMax() const override { return 2; }
+    } view;
+    StopHelper helper;
+    TarnelContext context(helper);
+    InspectorContextMaintainer current(&context);
+    const CompanionAgentInspectorContext& companion = CurrentAs<CompanionAgentInspectorContext>();
+
+    std::string text = "untouched", value = "untouched";
+    std::vector<std::string> list = {"untouched"};
+    bool flag = true;
+    CompanionAgentInterfaceIterator walk;
+    walk.products = {"stale"};
+    EXPECT_FALSE(companion.IsAgentActive());
+    EXPECT_FALSE(companion.IsQuarantineCapable());
+    EXPECT_FALSE(companion.IsQuarantined());
+    EXPECT_FALSE(companion.GetQuarantineState(text));
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(companion.GetQuarantineLastExitCode(), -1025);
+    EXPECT_FALSE(companion.ExistAgentInterface("Test"));
+    EXPECT_FALSE(companion.ExistAgentInterfaceCap("Test", "quarantine", value));
+    companion.StartAgentInterface(walk);
+    EXPECT_TRUE(companion.FinishedAgentInterface(walk));
+    companion.SetCapabilityStringsIterators("Test", list, flag);
+    EXPECT_EQ(list, std::vector<std::string>{"untouched"});
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(companion.GetEffectiveInterfaceVersionMax(), 0u);
+
+    ClientA2AContext::Install(&view);
+    EXPECT_TRUE(ClientA2AContext::IsInstalled());
+    EXPECT_TRUE(companion.IsAgentActive());
+    EXPECT_TRUE(companion.IsQuarantineCapable());
+    EXPECT_TRUE(companion.IsQuarantined());
+    EXPECT_TRUE(companion.GetQuarantineState(text));
+    EXPECT_EQ(text, "Tarnel");
+    EXPECT_EQ(companion.GetQuarantineLastExitCode(), 3);
+    EXPECT_TRUE(companion.ExistAgentInterface("Test"));
+    EXPECT_TRUE(companion.ExistAgentInterfaceCap("Test", "quarantine", value));
+    EXPECT_EQ(value, "");
+    companion.StartAgentInterface(walk);
+    ASSERT_FALSE(companion.FinishedAgentInterface(walk));
+    EXPECT_EQ(walk.Product(), "Test");
+    companion.SetCapabilityStringsIterators("Test", list, flag);
+    EXPECT_EQ(list, std::vector<std::string>{"quarantine"});
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(companion.GetEffectiveInterfaceVersionMax(), 2u);
+    ClientA2AContext::Install(nullptr);
+    EXPECT_FALSE(companion.IsAgentActive());
+}
+
 // Services that hand over a certificate made here, and count what they made.
 class CertificateServices : public TarnelServices {
 public:

@@ -251,6 +251,12 @@ TEST_P(ActionAnswers, StatusWords) {
         {false, false, false, false, false, 0, "Not Relevant"},
         {false, false, false, true, true, 1, "Failed"},
         {false, true, false, true, false, 1, "Executed"},
+        {true, true, true, true, true, 0, "Running"},
+        {false, true, false, true, true, 1, "Failed"},
+        {false, true, true, true, true, 0, "Waiting"},
+        {false, false, true, true, false, 1, "Executed"},
+        {false, false, false, false, true, 1, "Executed"},
+        {false, false, false, true, true, 0, "Not Relevant"},
     };
     for (const Case& c : cases) {
         context.evaluated.active = c.active;
@@ -260,6 +266,10 @@ TEST_P(ActionAnswers, StatusWords) {
         context.evaluated.groupFailed = c.failed;
         context.evaluated.firstActiveCount = static_cast<std::uint16_t>(c.runs);
         EXPECT_EQ(Answer("status of action"), c.word);
+        // The string form carries the same word.
+        EXPECT_NE(Answer("action as string").find(std::string(":s=") + c.word + ":"),
+                  std::string::npos)
+            << c.word;
     }
 }
 

@@ -54,6 +54,12 @@ FileLocation* SiteFolder(InspectorStorageContext::LocationMaker maker,
                          const UStringRef<UTF8>& name) {
     return maker(FileLocation(StdToUTF8Ref(host->dataFolder)), name);
 }
+// Neither the program's folder nor the storage folder holds a list of allowed sites.
+const FileLocation& DataFolder() {
+    static FileLocation location;
+    location = FileLocation(StdToUTF8Ref(host->dataFolder));
+    return location;
+}
 FileLocation* LocalFolder(InspectorStorageContext::LocationMaker maker,
                           const FileLocation& siteFolder) {
     return maker(siteFolder, U8("__Local"));
@@ -70,6 +76,8 @@ public:
         GetCustomSiteName = &CustomName;
         GetSiteAdviceLocation = &SiteFolder;
         GetSiteDataLocation = &LocalFolder;
+        GetExecutableLocation = &DataFolder;
+        GetStorageLocation = &DataFolder;
     }
 };
 

@@ -1,9 +1,10 @@
 // The connection thread and the server over a working endpoint: a socket pair whose far end
-// plays the companion. The handshake (with a trust double, since the agent installs none), the
-// session that counts only once acknowledged, notices sealed with the session key and numbered
-// after the handshake's answer, a passthrough whose answer is awaited while later messages wait,
-// the quarantine cache, an unawaited answer dropped, a wrong sequence number and an uncollected
-// answer each dropping the companion.
+// plays the companion. The handshake (with a trust double; the agent's own is tested in
+// agent/client), the session that counts only once acknowledged, notices sealed with the session
+// key and numbered after the handshake's answer, a passthrough whose answer is awaited while later
+// messages wait, the quarantine cache, an unawaited answer dropped, a wrong sequence number and an
+// uncollected answer each dropping the companion.
+#include "agent/net/a2a/A2AInspectorView.h"
 #include "agent/net/a2a/A2AServer.h"
 
 #include "agent/crypto/envelopes/symmetric/SymmetricCipher.h"
@@ -330,6 +331,111 @@ TEST(A2AThreadRun, AnUncollectedAnswerDropsTheCompanion) {
     EXPECT_EQ(run.server.Thread()->GetPassthroughResponse(&status, text),
               A2AServer::StatusTimedOut);
     EXPECT_TRUE(run.Eventually([&] { return !run.server.IsSessionValid(); }));
+}
+
+// What the inspectors read: nothing before a session is acknowledged; then the products with their
+// capabilities as registered ("x!Quarantine, Remediation" in lower case, compared exactly), the
+// version, and the quarantine mode the companion last reported, which the view never asks for.
+TEST(A2AThreadRun, TheInspectorViewReadsTheSessionItsCapabilitiesAndTheReportedMode) {
+    Running run;
+    const A2AInspectorView view(run.server);
+    std::vector<std::string> capabilities = {"untouched"};
+    bool flag = true;
+    std::string text = "untouched";
+    CompanionAgentInterfaceIterator walk;
+    view.StartAgentInterface(walk);
+    EXPECT_TRUE(view.FinishedAgentInterface(walk));
+    run.OpenSession();
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_FALSE(view.IsAgentActive());
+    EXPECT_EQ(view.GetEffectiveInterfaceVersionMax(), 0u);
+    ASSERT_TRUE(run.server.IsNewSession());
+    EXPECT_TRUE(view.IsAgentActive());
+    EXPECT_TRUE(view.IsQuarantineCapable());
+    EXPECT_EQ(view.GetEffectiveInterfaceVersionMax(), 2u);
+
+    EXPECT_TRUE(view.ExistAgentInterface("Test"));
+    EXPECT_FALSE(view.ExistAgentInterface("test"));
+    std::string value = "set";
+    EXPECT_TRUE(view.ExistAgentInterfaceCap("Test", "remediation", value));
+    EXPECT_EQ(value, "");
+    value = "set";
+    EXPECT_FALSE(view.ExistAgentInterfaceCap("Test", "Quarantine", value));
+    EXPECT_FALSE(view.ExistAgentInterfaceCap("Other", "quarantine", value));
+    EXPECT_EQ(value, "set");
+    view.StartAgentInterface(walk);
+    std::vector<std::string> products;
+    for (; !view.FinishedAgentInterface(walk); walk.Next())
+        products.push_back(walk.Product());
+    EXPECT_EQ(products, std::vector<std::string>{"Test"});
+    view.SetCapabilityStringsIterators("Other", capabilities, flag);
+    EXPECT_EQ(capabilities, std::vector<std::string>{"untouched"});
+    EXPECT_TRUE(flag);
+    view.SetCapabilityStringsIterators("Test", capabilities, flag);
+    EXPECT_EQ(capabilities, (std::vector<std::string>{"quarantine", "remediation"}));
+    EXPECT_FALSE(flag);
+    // The handshake's mask is 2: bit 1 only.
+    EXPECT_TRUE(run.server.IsCapabilityEnabled(1));
+    EXPECT_FALSE(run.server.IsCapabilityEnabled(2));
+    EXPECT_FALSE(run.server.IsCapabilityEnabled(40));
+
+    // No mode reported yet, and asking the view sends nothing.
+    EXPECT_FALSE(view.IsQuarantined());
+    EXPECT_FALSE(view.GetQuarantineState(text));
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(view.GetQuarantineLastExitCode(), A2AServer::StatusNoCachedState);
+    EXPECT_TRUE(run.companion.Read(300ms).empty());
+    struct Report {
+        const char* text;
+        bool quarantined;
+        const char* state;
+    };
+    std::uint32_t sequence = 2;
+    for (const Report& report : {Report{"quarantine mode tarnel", true, "Tarnel"},
+                                 Report{"Quarantine Mode ALL", false, "All"},
+                                 Report{"quarantine mode off", false, "Off"}}) {
+        SCOPED_TRACE(report.text);
+        run.companion.Send(12, sequence++, 7, report.text);
+        ASSERT_TRUE(run.Eventually([&] {
+            return view.GetQuarantineState(text) && text == report.state;
+        })) << text;
+        EXPECT_EQ(view.IsQuarantined(), report.quarantined);
+        EXPECT_EQ(view.GetQuarantineLastExitCode(), 7);
+    }
+}
+
+// A quarantine notice travels as it is, sealed like every message; a record that does not hold
+// what its count says is refused before anything is queued.
+TEST(A2AThreadRun, AQuarantineNoticeTravelsWholeAndAMalformedOneIsRefused) {
+    Running run;
+    const auto record = [](std::uint32_t mode, std::uint32_t count, std::size_t entries) {
+        std::vector<std::uint8_t> bytes;
+        Put(bytes, mode);
+        Put(bytes, count);
+        for (std::size_t i = 0; i < entries * 20; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i));
+        return bytes;
+    };
+    EXPECT_EQ(run.server.SendQuarantineNotice(record(1, 2, 2)), A2AServer::StatusNoSession);
+    run.OpenSession();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(run.server.IsNewSession());
+    for (const std::vector<std::uint8_t>& bad :
+         {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(7, 0), record(1, 2, 1),
+          record(1, 1, 2), record(1, 769, 769)}) {
+        SCOPED_TRACE(bad.size());
+        EXPECT_EQ(run.server.SendQuarantineNotice(bad), A2AServer::StatusInvalidArgument);
+    }
+    EXPECT_TRUE(run.companion.Read(300ms).empty());
+    for (const std::vector<std::uint8_t>& good : {record(2, 0, 0), record(1, 768, 768)}) {
+        SCOPED_TRACE(good.size());
+        ASSERT_EQ(run.server.SendQuarantineNotice(good), A2AServer::StatusOk);
+        const std::vector<std::uint8_t> notice = Companion::Open(run.companion.Read());
+        ASSERT_EQ(notice.size(), 12u + good.size());
+        EXPECT_EQ(WordAt(notice, 8), 5u);
+        EXPECT_EQ(std::vector<std::uint8_t>(notice.begin() + 12, notice.end()), good);
+    }
+    EXPECT_TRUE(run.server.IsSessionValid());
 }
 
 TEST(A2AThreadRun, AStopEndsTheThread) {

@@ -170,7 +170,10 @@ TEST(A2AThreadSend, OnlyKnownNoticesAndPassthroughsAreSent) {
         {A2A::ChangeNotice, Notice(6, ""), -1},
         {A2A::ChangeNotice, Notice(0, ""), -1},
         {A2A::ChangeNotice, {1, 0}, -1},
-        {A2A::QuarantineNotice, {1, 0, 0, 0, 0, 0, 0, 0}, -1},
+        // A quarantine notice goes when its entries fill it exactly.
+        {A2A::QuarantineNotice, {1, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {A2A::QuarantineNotice, {1, 0, 0, 0}, -1},
+        {A2A::QuarantineNotice, {1, 0, 0, 0, 1, 0, 0, 0}, -1},
         {A2A::SyncRemediationNotice, {1}, -1},
         {A2A::HandshakeResponse, {1}, -1},
         {A2A::Passthrough, {'q'}, 0},

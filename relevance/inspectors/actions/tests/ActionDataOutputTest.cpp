@@ -108,4 +108,91 @@ TEST(ActionDataOutputTest, StatusWords) {
     }
 }
 
+// One record per rule, each to its whole text: the keys that appear only when they apply show
+// where they stand among the others.
+TEST(ActionDataOutputTest, RecordsToTheirExactTexts) {
+    const auto pendingSeven = [] {
+        InspectorActionData data;
+        data.pending = true;
+        data.id = 7;
+        return data;
+    };
+    const auto constrained = [&](std::uint8_t code) {
+        InspectorActionData data = pendingSeven();
+        data.constrained = true;
+        data.statusCode = code;
+        return data;
+    };
+    const auto leader = [&](std::uint32_t ordinal) {
+        InspectorActionData data = pendingSeven();
+        data.groupLeader = true;
+        data.subActionId = 0xFFFFFFFF00000021ULL;
+        data.subActionNumber = ordinal;
+        data.firstActiveCount = 1;
+        return data;
+    };
+    InspectorActionData dated = pendingSeven();
+    dated.dateTrue = Instant(1500000999999);
+    dated.dateFalse = Instant(-2000001);
+    InspectorActionData exited = pendingSeven();
+    exited.pending = false;
+    exited.exitCode = -1;
+    exited.exitCodeValid = true;
+    InspectorActionData notExited = exited;
+    notExited.exitCodeValid = false;
+    InspectorActionData times = pendingSeven();
+    times.activeStartTime = Instant(999999);
+    times.lastActiveTime = Instant(1000000);
+    times.lastChangeTime = Instant(4294967295LL * 1000000 + 999999);
+
+    struct Case {
+        const char* what;
+        InspectorActionData data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"pending 7", pendingSeven(),
+         ":pending=1:id=7:constrained=0:fac=0:ac=0:al=0:lal=0:wfd=0:act=0:s=Not Executed:pr=0:"
+         "pl=0:"},
+        {"code 214", constrained(214),
+         ":pending=1:id=7:constrained=1:constraint=0:sysconstraint=14:df=1:fac=0:ac=0:al=0:lal=0:"
+         "wfd=0:act=0:s=Waiting:pr=0:pl=0:"},
+        {"code 150", constrained(150),
+         ":pending=1:id=7:constrained=1:constraint=150:fac=0:ac=0:al=0:lal=0:wfd=0:act=0:"
+         "s=Waiting:pr=0:pl=0:"},
+        {"code 200", constrained(200),
+         ":pending=1:id=7:constrained=1:constraint=200:fac=0:ac=0:al=0:lal=0:wfd=0:act=0:"
+         "s=Waiting:pr=0:pl=0:"},
+        {"code 201", constrained(201),
+         ":pending=1:id=7:constrained=1:constraint=0:sysconstraint=1:fac=0:ac=0:al=0:lal=0:"
+         "wfd=0:act=0:s=Waiting:pr=0:pl=0:"},
+        {"code 213", constrained(213),
+         ":pending=1:id=7:constrained=1:constraint=0:sysconstraint=13:df=0:fac=0:ac=0:al=0:"
+         "lal=0:wfd=0:act=0:s=Waiting:pr=0:pl=0:"},
+        {"code 216", constrained(216),
+         ":pending=1:id=7:constrained=1:constraint=0:sysconstraint=16:fac=0:ac=0:al=0:lal=0:"
+         "wfd=0:act=0:s=Waiting:pr=0:pl=0:"},
+        {"dates", dated,
+         ":pending=1:id=7:pt=1500000:ct=4294967294:constrained=0:fac=0:ac=0:al=0:lal=0:wfd=0:"
+         "act=0:s=Not Executed:pr=0:pl=0:"},
+        {"times", times,
+         ":pending=1:id=7:constrained=0:fac=0:ac=0:al=0:ast=0:lal=0:lat=1:lct=4294967295:wfd=0:"
+         "act=0:s=Not Executed:pr=0:pl=0:"},
+        {"leader without ordinal", leader(0xFFFFFFFF),
+         ":pending=1:id=7:constrained=0:fac=1:ac=0:al=0:lal=0:wfd=0:act=0:s=Executed:pr=0:pl=0:"
+         "aid=33:"},
+        {"leader with ordinal", leader(0),
+         ":pending=1:id=7:constrained=0:fac=1:ac=0:al=0:lal=0:wfd=0:act=0:s=Executed:pr=0:pl=0:"
+         "aid=33:sao=0:"},
+        {"exit code", exited,
+         ":pending=0:id=7:constrained=0:fac=0:ac=0:al=0:lal=0:wfd=0:act=0:s=Not Relevant:pr=0:"
+         "pl=0:ec=-1:"},
+        {"exit code not set", notExited,
+         ":pending=0:id=7:constrained=0:fac=0:ac=0:al=0:lal=0:wfd=0:act=0:s=Not Relevant:pr=0:"
+         "pl=0:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Out(c.data), c.text) << c.what;
+}
+
 } // namespace
