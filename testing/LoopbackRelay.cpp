@@ -188,6 +188,36 @@ RelayRequest ToRequest(const std::map<std::string, std::string>& record) {
     return request;
 }
 
+// "Name: value" lines, each ended by CR LF.
+RelayFields ToFields(const std::string& text) {
+    RelayFields fields;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        const std::size_t colon = line.find(": ");
+        fields.emplace_back(line.substr(0, colon),
+                            colon == std::string::npos ? std::string() : line.substr(colon + 2));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return fields;
+}
+
+std::vector<std::string> ToLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+std::optional<std::string> FieldOf(const RelayFields& fields, std::string_view name) {
+    for (const auto& [field, value] : fields)
+        if (field == name) return value;
+    return std::nullopt;
+}
+
 bool SameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -211,6 +241,21 @@ std::string RelayRequest::Body() const {
 
 std::string RelayRequest::Plain() const {
     return plainFile.empty() ? "" : ReadWholeFile(plainFile);
+}
+
+std::optional<std::string> RelayReportSection::Field(std::string_view name) const {
+    return FieldOf(fields, name);
+}
+
+std::optional<std::string> RelayReport::Field(std::string_view name) const {
+    return FieldOf(fields, name);
+}
+
+const RelayReportSection* RelayReport::Section(std::string_view name,
+                                               std::string_view value) const {
+    for (const RelayReportSection& section : sections)
+        if (section.Field(name) == value) return &section;
+    return nullptr;
 }
 
 std::string LoopbackRelay::CaFolder() {
@@ -397,6 +442,29 @@ std::vector<RelayRequest> LoopbackRelay::Requests() {
     for (std::size_t i = 1; i < reply.size(); ++i)
         requests.push_back(ToRequest(ParseRelayRecord(reply[i])));
     return requests;
+}
+
+std::vector<RelayReport> LoopbackRelay::Reports() {
+    const std::vector<std::string> reply = Control("reports");
+    std::vector<RelayReport> reports;
+    for (std::size_t i = 1; i < reply.size(); ++i) {
+        const std::map<std::string, std::string> record = ParseRelayRecord(reply[i]);
+        if (Text(record, "kind") == "report") {
+            RelayReport report;
+            report.number = Number(record, "number");
+            report.encrypted = Text(record, "encrypted") == "1";
+            report.isSigned = Text(record, "signed") == "1";
+            report.note = Text(record, "note");
+            report.fields = ToFields(Text(record, "fields"));
+            reports.push_back(std::move(report));
+        } else if (Text(record, "kind") == "section" && !reports.empty()) {
+            RelayReportSection section;
+            section.fields = ToFields(Text(record, "fields"));
+            section.lines = ToLines(Text(record, "lines"));
+            reports.back().sections.push_back(std::move(section));
+        }
+    }
+    return reports;
 }
 
 std::optional<RelayRequest>

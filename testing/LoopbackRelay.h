@@ -55,6 +55,32 @@ struct RelayRequest {
     std::string Plain() const;
 };
 
+// Header fields in order, as "Name: value" lines give them.
+using RelayFields = std::vector<std::pair<std::string, std::string>>;
+
+// One section of a report: its header fields and the lines after them.
+struct RelayReportSection {
+    RelayFields fields;
+    std::vector<std::string> lines;
+
+    // The value of the first field of that name (letter case kept).
+    std::optional<std::string> Field(std::string_view name) const;
+};
+
+// A report post as the relay read it: a plain one (a signed one by its first part) into its
+// header fields and sections; an encrypted one only noted, without either.
+struct RelayReport {
+    std::uint64_t number = 0; // the request's number in the log
+    bool encrypted = false, isSigned = false;
+    std::string note; // why it was not read ("encrypted, not opened", a damaged signed post)
+    RelayFields fields;
+    std::vector<RelayReportSection> sections;
+
+    std::optional<std::string> Field(std::string_view name) const;
+    // The first section whose field `name` has the value `value`; null when none has.
+    const RelayReportSection* Section(std::string_view name, std::string_view value) const;
+};
+
 // A control command the relay refused; the message is the relay's.
 class RelayControlError : public std::runtime_error {
 public:
@@ -117,6 +143,8 @@ public:
     void SetSiteVersion(const std::string& site, std::uint32_t version);
     // The log so far.
     std::vector<RelayRequest> Requests();
+    // The report posts so far, in the order they came.
+    std::vector<RelayReport> Reports();
     // The first logged record that `match` accepts, waiting at most `timeout` for it.
     std::optional<RelayRequest>
     WaitForRequest(const std::function<bool(const RelayRequest&)>& match,

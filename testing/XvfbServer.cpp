@@ -141,13 +141,13 @@ std::string XvfbServer::Unavailable() {
     return "";
 }
 
-XvfbServer::XvfbServer(const std::string& folder)
+XvfbServer::XvfbServer(const std::string& folder, ScreenSize size)
     : folder_(folder), clientAuthority_(folder + "/client.xauth") {
     const std::string cookie = MakeCookie();
     // The server loads every cookie of its file, whatever display the entry names.
     const std::string serverAuthority = folder_ + "/server.xauth";
     AddCookie(serverAuthority, ":0", cookie);
-    Start(serverAuthority);
+    Start(serverAuthority, size);
     try {
         AddCookie(clientAuthority_, display_, cookie);
         WaitUntilAnswering();
@@ -157,7 +157,8 @@ XvfbServer::XvfbServer(const std::string& folder)
     }
 }
 
-void XvfbServer::Start(const std::string& serverAuthority) {
+void XvfbServer::Start(const std::string& serverAuthority, ScreenSize size) {
+    if (size.width <= 0 || size.height <= 0) throw std::runtime_error("an empty screen size");
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string log = folder_ + "/xvfb.log";
@@ -169,9 +170,11 @@ void XvfbServer::Start(const std::string& serverAuthority) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
     // -noreset: the server would otherwise start afresh, refusing connections for a moment, each
     // time its last client leaves.
+    const std::string screen =
+        std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
     const std::vector<std::string> arguments = {
-        ZEL_XVFB_PROGRAM, "-displayfd",    "3",       "-nolisten", "tcp",        "-noreset",
-        "-auth",          serverAuthority, "-screen", "0",         "1024x768x24"};
+        ZEL_XVFB_PROGRAM, "-displayfd",    "3",       "-nolisten", "tcp", "-noreset",
+        "-auth",          serverAuthority, "-screen", "0",         screen};
     std::vector<char*> argv = Pointers(arguments);
     const std::vector<std::string> environment = CurrentEnvironment();
     std::vector<char*> envp = Pointers(environment);

@@ -30,14 +30,20 @@ ProgramRun RunCapturing(const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment,
                         std::chrono::milliseconds timeout);
 
+// The size of the server's one screen, in pixels.
+struct ScreenSize {
+    int width = 1024;
+    int height = 768;
+};
+
 class XvfbServer {
 public:
     // Why no server can be started here (a program that is not installed), or empty.
     static std::string Unavailable();
 
-    // Starts the server with one 1024x768 screen of depth 24; its authority files and its log go
-    // to `folder`, which must exist. Throws std::runtime_error when it does not answer in time.
-    explicit XvfbServer(const std::string& folder);
+    // Starts the server with one screen of `size` and depth 24; its authority files and its log
+    // go to `folder`, which must exist. Throws std::runtime_error when it does not answer in time.
+    explicit XvfbServer(const std::string& folder, ScreenSize size = {});
     // Stops the server and waits for its end.
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -54,7 +60,7 @@ public:
                    std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
 private:
-    void Start(const std::string& serverAuthority);
+    void Start(const std::string& serverAuthority, ScreenSize size);
     void WaitUntilAnswering() const;
     void Stop();
 

@@ -7,6 +7,7 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/relevant/PendingList.h"
+#include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/relevant/RelevantActionQueries.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"

@@ -15,6 +15,7 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/relevant/RelevantActionList.h"
+#include "agent/actions/script/ActionShellParser.h"
 #include "agent/ui/messages/UIModeWords.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
@@ -28,6 +29,8 @@
 struct ActionData;
 struct InspectorActionData;
 class ActionHistoryIO;
+class ActionParameterTable;
+class ActiveAction;
 class AuthenticationHandler;
 class ClientBusyTracker;
 class ClientMeasureLogger;
@@ -56,7 +59,12 @@ public:
     bool IsActionSite(const Site* site) const { return site != nullptr && site == actionSite; }
 
     // Questions about the running action.
-    virtual bool IsActiveAction() const { return false; }
+    virtual bool IsActiveAction() const { return activeAction != nullptr; }
+    ActiveAction* GetActiveAction() const { return activeAction.get(); }
+    // Puts `action` in place as the running action (tests of its completion).
+    void SetActiveActionForTesting(std::unique_ptr<ActiveAction> action);
+    // Hands the running action over to the caller; none runs afterwards.
+    std::unique_ptr<ActiveAction> ReleaseActiveAction();
     virtual bool IsActionOriginSite(const Site* /*site*/) const { return false; }
     virtual bool AnyActionSiteIsOriginSite() const { return false; }
     // The action, or the group it belongs to, is active (no action runs yet: never).
@@ -75,8 +83,12 @@ public:
 
     // The running action and its completion.
     virtual void StopActiveAction(bool /*uninitializing*/) {}
-    virtual void ProcessActionCompletion(bool /*completed*/, std::uint64_t /*actionId*/,
-                                         std::uint32_t /*adviceIndex*/, Site* /*site*/) {}
+    // Records how the running action ended (ActionCompletion.cpp) and releases it; with
+    // `clientRestarted`, the action at `actionId` that was running when the agent restarted,
+    // from what the options store kept of it. Its state, relevance, report and completion
+    // message follow.
+    virtual void ProcessActionCompletion(bool clientRestarted, std::uint64_t actionId,
+                                         std::uint32_t adviceIndex, Site* site);
     // Records the outcome of the action or sub-action at `adviceIndex`: for a group member the
     // group moves on to its next sub-action (it did not fail, or `advanceAnyway`), or it ends
     // retriable or aborted (228, with its completion message) unless `leaveGroup`; with
@@ -108,7 +120,12 @@ public:
     virtual void PurgeNonRelevantPreCacheDownloads();
 
     // The start-up's recovery of restarts, logins and the action history.
-    virtual void InitPendingRestart() {}
+    // Without a restart still to come, the actions lose their requires-restart flag and the
+    // failure of waiting for a restart (220); the restart-pending pair 0x1000 and 0x2000 goes in
+    // any case (ActionCompletion.cpp).
+    virtual void InitPendingRestart();
+    // Writes back the notation of the group leader of the sub-action at `index`.
+    void MarkGroupLeaderAsChanged(std::uint32_t index);
     virtual void UpdatePendingLogin() {}
     // An action asked for a login before it counts as complete; nothing more is done on this
     // platform.
@@ -157,6 +174,24 @@ public:
     // "activate-when" is evaluated); false when the message is no action or cannot be read.
     virtual bool ReadActionHeaders(std::uint32_t index, ActionData& data) const;
     // ---- end of the action log, group state and messages block ----
+
+    // ---- Taking an action: defined in agent/actions/manager/TakingAnAction.cpp ----
+    // Decides what happens now to the relevant action at `index`: nothing, an offer or a prompt
+    // to the console user, the restart phase (`restartType` 28 or 29) or its start as the
+    // running action. True when the cycle is to stop for this pass; `dropItem` is set when the
+    // caller is to remove `item` from the relevant-action list. Failures end in the action's
+    // state; a failure while starting becomes a running action that has already ended.
+    virtual bool TakeAction(std::uint32_t index, bool userAccepted, bool restartRePrompt,
+                            bool hasDelay, std::uint32_t delaySeconds,
+                            ActionShellParser::CommandType restartType, RelevantActionItem* item,
+                            bool& dropItem, bool restartFromCommand, ClientBusyTracker& busy);
+    // The restart-only state: the agent only drives the restart or shutdown it asked for.
+    void SetRestartOnlyState(bool on);
+    bool InRestartOnlyState() const { return restartOnlyState; }
+    std::uint64_t RestartActionId() const { return restartActionID; }
+    ActionShellParser::CommandType RestartCommandType() const { return restartCmdType; }
+    bool RestartForced() const { return restartForce; }
+    // ---- end of the taking block ----
 
     // Pending creations and deletions of actions since the count was last reset.
     virtual std::uint32_t CreateDeleteCount() const { return createDeleteCount; }
@@ -266,6 +301,16 @@ private:
     Instant blockActionTimer;
     std::uint32_t createDeleteCount = 0;
     bool nonTimerTrigger = false;
+
+    std::unique_ptr<ActiveAction> activeAction;
+    bool restartOnlyState = false;
+    bool stagedRestartOnlyState = false;
+    std::uint64_t restartActionID = 0;
+    ActionShellParser::CommandType restartCmdType = 0;
+    bool restartForce = false;
+    Instant lastRestartAttempt;
+    // While an action is taken: its parameter table, which the running action then owns.
+    ActionParameterTable* currentParameterTable = nullptr;
 };
 
 // Plugs ActionManager::The() into the advice list's seam (ActionManagerServices): relevant

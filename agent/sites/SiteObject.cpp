@@ -11,6 +11,7 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
 #include "files/names/ContentFileTypes.h"
+#include "files/storage/ActionFolderModes.h"
 #include "files/storage/ClientFileRetryLog.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/formats/url/PercentCoding.h"
@@ -165,7 +166,7 @@ Site::Site(const SiteType& type, const URL& locator, const UStringRef<UTF8>& nam
     m_next = *place;
     *place = this;
     try {
-        CreateSiteDirectories(m_siteType.IsMailboxSite() ? 0700 : 0777);
+        CreateSiteDirectories(m_siteType.IsMailboxSite() ? 0700 : cActionFolderMode);
         m_siteMap = &SiteMapHolder::SiteAdded(
             m_siteFolder, name, m_siteLocator.UText(), m_siteType, 0, m_statistics.startDate,
             m_statistics.lastDate, m_scheduleOption, m_currentVersion, m_currentManyVersion,
@@ -191,6 +192,11 @@ void Site::CreateSiteDirectories(std::uint32_t mode) {
     for (const FileLocation* folder :
          {&m_siteFolder, &m_dataFolder, &m_notationFolder, &m_gatherFolder, &m_downloadFolder})
         ForceDirectoryExistenceWithInfoWithRetry(*folder, creating);
+    if (m_siteType.IsMailboxSite()) return;
+    // Actions run what lies here, as root or as a "runas" user: only root writes it, also when
+    // the folders were there before.
+    RemoveGroupAndOtherWrite(m_siteFolder);
+    SetActionFolderMode(m_downloadFolder);
 }
 
 Site::~Site() {

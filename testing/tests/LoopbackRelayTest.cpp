@@ -242,6 +242,35 @@ TEST(LoopbackRelay, UploadsAndReportsAreKeptAsSent) {
     EXPECT_EQ(posted->bodySha256.size(), 64u);
 }
 
+// Reports come back in their parts: header fields, sections with their fields and lines; an
+// encrypted one is only noted.
+TEST(LoopbackRelay, ReportsComeBackInTheirFieldsAndSections) {
+    LoopbackRelay relay;
+    const std::string target = "/cgi-bin/vavoravozovu/PostResults.exe";
+    Post(relay.Port(), target,
+         "ResultsMessageVersion: 1.4\r\nComputerID: 7\r\n\r\n===\r\nSiteName: actionsite\r\n"
+         "SiteSubType: ActionResults\r\n\r\n=100\r\n:s=Executed\r\n===\r\nSiteName: "
+         "site-a\r\n\r\n=3\r\n===\r\n");
+    Post(relay.Port(), target, std::string("##SE001\0sealed", 14));
+    const std::vector<Testing::RelayReport> reports = relay.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const Testing::RelayReport& plain = reports[0];
+    EXPECT_FALSE(plain.encrypted);
+    EXPECT_EQ(plain.Field("ComputerID"), "7");
+    EXPECT_EQ(plain.Field("SiteName"), std::nullopt);
+    ASSERT_EQ(plain.sections.size(), 2u);
+    const Testing::RelayReportSection* results = plain.Section("SiteSubType", "ActionResults");
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Field("SiteName"), "actionsite");
+    EXPECT_EQ(results->lines, (std::vector<std::string>{"=100", ":s=Executed"}));
+    EXPECT_EQ(plain.Section("SiteName", "site-a")->lines, std::vector<std::string>{"=3"});
+    EXPECT_EQ(plain.Section("SiteName", "site-b"), nullptr);
+    EXPECT_TRUE(reports[1].encrypted);
+    EXPECT_EQ(reports[1].note, "encrypted, not opened");
+    EXPECT_TRUE(reports[1].sections.empty());
+    EXPECT_GT(reports[1].number, plain.number);
+}
+
 TEST(LoopbackRelay, ArmedFaultsReachARawClient) {
     LoopbackRelay relay;
     relay.ArmFault("RequestType=FetchCommands", "status", "1", {{"status", "503"}});

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,17 @@ TEST(XvfbServer, AnswersItsOwnClientsOnly) {
     const Testing::ProgramRun after =
         Testing::RunCapturing({ZEL_XDPYINFO_PROGRAM}, environment, std::chrono::seconds(60));
     EXPECT_NE(after.status, 0);
+}
+
+TEST(XvfbServer, HasTheScreenSizeItIsGiven) {
+    const std::string why = Testing::XvfbServer::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    Testing::TemporaryFolder folder;
+    Testing::XvfbServer server(folder.Path(), {1280, 1024});
+    const Testing::ProgramRun info = server.Run({ZEL_XDPYINFO_PROGRAM});
+    EXPECT_EQ(info.status, 0) << info.errors;
+    EXPECT_THAT(info.output, HasSubstr("dimensions:    1280x1024 pixels"));
+    EXPECT_THROW(Testing::XvfbServer(folder.Path(), {0, 1024}), std::runtime_error);
 }
 
 } // namespace

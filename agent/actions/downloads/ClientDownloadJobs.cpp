@@ -8,6 +8,7 @@
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
 #include "agent/actions/downloads/VerifyHash.h"
 #include "agent/settings/options/OptionCache.h"
+#include "files/storage/ActionFolderModes.h"
 #include "files/storage/ReservedNames.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -293,6 +294,8 @@ bool ClientDownloadManager::MoveFiles(std::uint64_t id, std::string_view siteFol
                                       const FileLocation& destination) {
     if (siteFolder.empty()) return false;
     ForceDirectoryExistenceWithRetry(destination);
+    // What the action runs from here is writable by the agent alone.
+    SetActionFolderMode(destination);
     const FileLocation jobFolder = JobFolder(id, siteFolder);
     FileLoop loop;
     loop.InspectorStart(Child(jobFolder, "named"), U8(""), true, true, true);
@@ -302,8 +305,11 @@ bool ClientDownloadManager::MoveFiles(std::uint64_t id, std::string_view siteFol
         if (item.Info().State() == UnixPlatform::UnixFileInfo::entry && S_ISREG(item.Info().Mode()))
             files.push_back(item.Location());
     }
-    for (const FileLocation& file : files)
-        ForceMoveFileWithRetry(file, destination.Child(file.Name().NameURef()));
+    for (const FileLocation& file : files) {
+        const FileLocation target = destination.Child(file.Name().NameURef());
+        ForceMoveFileWithRetry(file, target);
+        SetActionFileMode(target);
+    }
     StoragePath::DeleteIfEqualToOrBelowDataLocation(jobFolder);
     return true;
 }

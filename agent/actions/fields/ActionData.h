@@ -66,4 +66,11 @@ struct ActionData {
     bool uiFlag1 = false;
     bool uiFlag2 = false;
     bool uiFlag3 = false;
+
+    // What the evaluation leaves for taking the action: the script text (UTF-8), whether a
+    // console user must confirm the action before it runs, and the action group filter the user
+    // must satisfy first (empty: none).
+    std::string scriptText;
+    bool needsUserPrompt = false;
+    std::string groupFilter;
 };

@@ -99,6 +99,9 @@ public:
     // behind them the index moves down (and the command object is told).
     bool RemoveAdviceIndices(std::uint32_t first, std::uint32_t end);
     std::uint64_t GetOriginDravinId() const { return originId; }
+    // The site of the content that issued the action, whose folder it runs in.
+    Site* GetOriginSite() const { return site; }
+    const DownloadList& GetDownloadList() const { return downloadList; }
     // The site of the message file of the advice-list entry of the action.
     Site* GetActionSite() const;
 

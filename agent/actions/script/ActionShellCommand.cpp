@@ -72,10 +72,13 @@ void ActionShellCommand::ResetShellCommand() {
     SetGlobalOverrides();
 }
 
-bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute, unsigned long&, bool&,
-                                 bool, std::string& remainingScript, unsigned short& extraLines) {
+bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute,
+                                 unsigned long& restartDelay, bool& restartHasDelay,
+                                 bool skipRestart, std::string& remainingScript,
+                                 unsigned short& extraLines) {
     try {
-        return Dispatch(thread, reexecute, remainingScript, extraLines);
+        return Dispatch(thread, reexecute, restartDelay, restartHasDelay, skipRestart,
+                        remainingScript, extraLines);
     } catch (...) {
         context.ActionError("Execute catch: " + commandArgument);
         return false;
@@ -83,7 +86,9 @@ bool ActionShellCommand::Execute(PortableThread*& thread, bool& reexecute, unsig
 }
 
 bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
-                                  std::string& remainingScript, unsigned short& extraLines) {
+                                  unsigned long& restartDelay, bool& restartHasDelay,
+                                  bool skipRestart, std::string& remainingScript,
+                                  unsigned short& extraLines) {
     if (SucceedsWithoutWork(commandType)) return true;
     switch (commandType) {
     case 1:
@@ -110,12 +115,22 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
         return ReEvaluateCommand();
     case 25:
         return ContinueIfCommand();
+    case 28:
+        return RestartCommand(restartDelay, restartHasDelay, skipRestart);
+    case 29:
+        return ShutdownCommand(restartDelay, restartHasDelay, skipRestart);
     case 30:
         return ActionLockIndefiniteCommand();
     case 31:
         return ActionUnlockCommand();
     case 32:
         return ActionLockUntilCommand();
+    case 33:
+        return ActionRequiresRestartCommand();
+    case 34:
+        return ActionMayRequireRestartCommand();
+    case 35:
+        return ActionRequiresLoginCommand();
     case 36:
         return ActionParameterObtainCommand();
     case 37:

@@ -129,6 +129,20 @@ public:
     bool DownloadCommandCleanup();
     bool PrefetchCommand();
 
+    // "restart" and "shutdown": the changed sites saved, then, unless `skipRestart`, the optional
+    // first argument read as a delay in seconds into `restartDelay` (`restartHasDelay` tells
+    // whether one was given); anything else there fails with "Invalid Delay".
+    bool RestartCommand(unsigned long& restartDelay, bool& restartHasDelay, bool skipRestart);
+    bool ShutdownCommand(unsigned long& restartDelay, bool& restartHasDelay, bool skipRestart);
+    bool RestartShutdown(unsigned long& restartDelay, bool& restartHasDelay, bool skipRestart,
+                         bool restart);
+    // "action requires restart" marks the action's notation and the pending restart, named by the
+    // first argument or global; "action may require restart" does so only while a restart is
+    // pending already; "action requires login" only logs.
+    bool ActionRequiresRestartCommand();
+    bool ActionMayRequireRestartCommand();
+    bool ActionRequiresLoginCommand();
+
     // `text` in `fileEncoding` into `encoded`, the byte-order mark only where the file is
     // `starting` and the options ask for it; characters the encoding lacks become "?" with
     // `substitute`, else (as any conversion error) the answer is false.
@@ -241,7 +255,8 @@ public:
     FileLocation clientRestartProgram;
 
 private:
-    bool Dispatch(PortableThread*& thread, bool& reexecute, std::string& remainingScript,
+    bool Dispatch(PortableThread*& thread, bool& reexecute, unsigned long& restartDelay,
+                  bool& restartHasDelay, bool skipRestart, std::string& remainingScript,
                   unsigned short& extraLines);
     bool SetActionLockCommand(std::string_view value);
     bool AwaitQuarantine(bool& reexecute);

@@ -3,6 +3,7 @@
 // settings it keeps, a replacement installed for tests, and the advice list's seam that reaches
 // whichever manager is installed.
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/restarts/tests/PendingRestartStorage.h"
 
 #include "agent/actions/tests/RecordingActionManager.h"
 
@@ -188,7 +189,10 @@ TEST_F(OwnManager, TheActionWorkOfThisFormChangesNothing) {
     ActionManager& manager = ActionManager::The();
     ClientBusyTracker busy;
     manager.StopActiveAction(true);
+    // The start-up's restart clean-up reads the pending restarts' mark; no action is there.
+    Testing::PendingRestartStorage::Reset();
     manager.InitPendingRestart();
+    Testing::PendingRestartStorage::Release();
     manager.UpdatePendingLogin();
     manager.SetScanForHighPriorityActions();
     manager.GatherAfterAction();

@@ -3,8 +3,10 @@
 // under the platform root the agent is given. The agent starts the user-interface program (a
 // stand-in that writes down how it was started) from its own folder, for that user, with its
 // argument, only the locale and X environment, and a working folder of its own; the agent's stop
-// ends it.
+// ends it. The real program comes up on an X server of the test's own.
 #include "agent/client/tests/ZELClientUIFixture.h"
+#include "testing/XDesktop.h"
+#include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,56 @@ TEST_P(ZELClientUITest, TheConsoleSessionGetsItsUserInterfaceUntilTheAgentStops)
     // The stop closed its pipes: it ends by itself.
     EXPECT_TRUE(WaitUntil([&] { return Ended(program); }, 30s));
     if (!Ended(program)) ::kill(program, SIGKILL);
+}
+
+// The real user-interface program on an X server of the test's own, named by the console
+// session: the agent starts it, it announces itself, takes the initialisation (its support file
+// lands in its working folder), sets up X and makes the hidden window the launcher looks for;
+// the agent's stop closes its pipes and it ends by itself.
+TEST_P(ZELClientUITest, TheUserInterfaceProgramComesUpOnTheSessionsDisplay) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string xFolder = work.Child("x");
+    fs::create_directories(xFolder);
+    Testing::XvfbServer server(xFolder);
+    const Testing::XDesktop desktop(server, xFolder);
+    fs::copy_file(Testing::BuildPath(XZELCLIENTUI_PROGRAM),
+                  fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI",
+                  fs::copy_options::overwrite_existing);
+    session = std::make_unique<Testing::ChildProcess>(
+        std::vector<std::string>{"/bin/sleep", "600"},
+        std::vector<std::string>{"DISPLAY=" + server.Display(), "XAUTHORITY=" + server.Authority(),
+                                 "HOME=/nowhere"},
+        work.Child("session-x.txt"));
+    WriteLoginRecord(session->Pid());
+    const fs::path support = varOpt.Child("ZELClient/__ZELData/__UISupport");
+    fs::create_directories(support);
+    std::ofstream(support / "_brand.xlat", std::ios::binary) << "Hello=Bonjour\n";
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+
+    Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    std::vector<std::string> hidden;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            hidden = desktop.Search({"--classname", "^ZELClientUIHiddenWindow$"});
+            return !hidden.empty();
+        },
+        120s))
+        << LogTail() << ReadFile(output);
+    EXPECT_EQ(hidden.size(), 1u);
+    const std::string folder = varOpt.Child("ZELClient/ui/ClientUI/." +
+                                            std::to_string(session->Pid()) + "_" + CurrentUser());
+    EXPECT_EQ(ReadFile(folder + "/_brand.xlat"), "Hello=Bonjour\n");
+    EXPECT_EQ(desktop.Screenshot("session"), "1024x768");
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    // Its pipes closed, the program ends and its window goes with it.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return desktop.Search({"--classname", "^ZELClientUIHiddenWindow$"}).empty();
+        },
+        60s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUITest, ::testing::Values("C.UTF-8", "C"),

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -175,6 +176,27 @@ TEST_P(SiteObject, FoldersAndSiteMapEntry) {
     Site::DestroyAll();
     SiteMapHolder::ReleaseAll();
     EXPECT_FALSE(Create("plain")->m_newSiteFolder);
+}
+
+// What actions run from the site folder is written by root alone: under umask 0 the folders lose
+// group and other write, and a download folder that was there already, open to all, is closed.
+TEST_P(SiteObject, TheSiteAndItsDownloadFolderAreWritableByTheirOwnerOnly) {
+    ::umask(0);
+    const std::string folder = SiteFolder("plain");
+    std::filesystem::create_directories(folder + "/__Download");
+    ::chmod(folder.c_str(), 0777);
+    ::chmod((folder + "/__Download").c_str(), 0777);
+    ASSERT_NE(Create("plain"), nullptr);
+    EXPECT_EQ(Mode(folder), 0755u);
+    EXPECT_EQ(Mode(folder + "/__Download"), 0755u);
+    struct stat status {};
+    ASSERT_EQ(::stat((folder + "/__Download").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    for (const char* inside : {"/__Local", "/__Local/Tmp", "/__Local/Get"})
+        EXPECT_EQ(Mode(folder + inside) & 022, 0u) << inside;
+    ASSERT_NE(Create("mailboxsite_7", Mailbox()), nullptr);
+    EXPECT_EQ(Mode(SiteFolder("mailboxsite_7") + "/__Download"), 0700u)
+        << "a mailbox stays private";
 }
 
 TEST_P(SiteObject, StatusTextGoesToTheInstalledCallback) {

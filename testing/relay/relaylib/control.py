@@ -17,6 +17,9 @@
   site-version site=TAG version=V               the version the site's directory answers
   requests [from=N]                             ok count=N, then one record per logged request
   errors                                        ok count=N, then one record per relay error
+  reports                                       ok count=N, then for each report post a record
+                                                kind=report and one kind=section record per
+                                                section (reports.py)
   upload-path folder=F name=N                   ok path=... (where an upload is kept)
   metadata provider=aws|azure|google document=D   a cloud metadata document (metadata.py)
   metadata token=T                              the AWS metadata token
@@ -31,7 +34,7 @@ reply_head, fault, error, body_sha256, body_file, body_length, relay_error, tls_
 import socket
 import threading
 
-from . import faults, notify, state, wire
+from . import faults, notify, reports, state, wire
 
 RECORD_KEYS = ("number", "event", "peer", "tls", "method", "target", "path", "request_type",
                "raw_head", "headers", "status", "reply_head", "fault", "error", "body_sha256",
@@ -168,6 +171,10 @@ class ControlServer:
     def command_errors(self, pairs):
         errors = self.relay.log.errors()
         return {"count": len(errors)}, [wire.record({"message": e}) for e in errors]
+
+    def command_reports(self, pairs):
+        lines = reports.records(self.relay.log.records())
+        return {"count": len(lines)}, lines
 
     def command_upload_path(self, pairs):
         self._required(pairs, "folder", "name")

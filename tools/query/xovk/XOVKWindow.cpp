@@ -9,6 +9,7 @@
 #include "tools/query/xovk/XOVKStartUp.h"
 #include "tools/query/xovk/XOVKText.h"
 #include "tools/query/xovk/XlibFontSets.h"
+#include "tools/x11/WindowProtocols.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
@@ -201,13 +202,7 @@ void Eval_T(Widget widget, XEvent*, String*, Cardinal*) {
 }
 
 void SystemMenuClose(Widget widget, XEvent* event, String*, Cardinal*) {
-    Display* display = XtDisplay(widget);
-    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", True);
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", True);
-    if (event->type != ClientMessage || deleteWindow == None ||
-        event->xclient.message_type != protocols ||
-        static_cast<Atom>(event->xclient.data.l[0]) != deleteWindow)
-        return;
+    if (event == nullptr || !X11Windows::IsDeleteWindowMessage(XtDisplay(widget), *event)) return;
     EndProgram();
 }
 

@@ -4,6 +4,7 @@
 // reads, over real settings files and a site database in temporary folders, under the C and
 // C.UTF-8 locales.
 #include "agent/actions/context/ClientEvaluationContext.h"
+#include "agent/actions/restarts/tests/PendingRestartStorage.h"
 
 #include "agent/actions/context/tests/ClientContextFixture.h"
 #include "agent/actions/script/ActionParameterTable.h"
@@ -324,6 +325,8 @@ protected:
     void SetUp() override {
         ClientContextTest::SetUp();
         if (HasFatalFailure()) return;
+        // A pending restart is kept on disk, under a boot-time mark in the option store.
+        Testing::PendingRestartStorage::Reset();
         file = actionSite->AddMessageFile(
             FileLocation(StdToUTF8Ref(scratch.WriteFile("Content1.txt", "body"))));
         index = advice->StartFile(*file);
@@ -332,6 +335,10 @@ protected:
         message.id = 77;
         advice->AdviceStart(*file, index, index, message);
         advice->AdviceEnd(index, 4, MessageFlag::leaf);
+    }
+    void TearDown() override {
+        Testing::PendingRestartStorage::Release();
+        ClientContextTest::TearDown();
     }
     std::uint16_t Flags() {
         NotationReference notation((*advice)[index]);

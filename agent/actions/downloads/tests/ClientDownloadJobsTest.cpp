@@ -175,6 +175,25 @@ TEST_P(ClientDownloadJobsTest, TheNamedFilesMoveIntoTheActionsFolder) {
     EXPECT_FALSE(Exists(Job()));
 }
 
+// The files an action runs come out of the job readable by all and writable by their owner only,
+// into a folder that lost group and other write, whatever the umask or the job's own modes.
+TEST_P(ClientDownloadJobsTest, MovedFilesAreWritableByTheirOwnerOnly) {
+    const mode_t oldMask = ::umask(0);
+    fs::create_directories(Job("named"));
+    WriteFile(Job("named/Content1.txt"), "new");
+    ::chmod(Job("named/Content1.txt").c_str(), 0600);
+    const std::string action = folder.Child("action");
+    fs::create_directories(action);
+    ::chmod(action.c_str(), 0777);
+    EXPECT_TRUE(manager.MoveFiles(7, "site-a", Location(action)));
+    ::umask(oldMask);
+    struct stat status {};
+    ASSERT_EQ(::stat((action + "/Content1.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat(action.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ClientDownloadJobsTest, testing::Values("C.UTF-8", "C"));
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/PluginBlackList.h"
 #include "agent/actions/restarts/PendingRestarts.h"
+#include "agent/actions/restarts/tests/PendingRestartStorage.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -21,12 +22,12 @@ class AgentClientServices : public TarnelServicesFixture {
 protected:
     void InstallServices() override {
         ClearBlackListForTesting();
-        ClearPendingRestarts();
+        Testing::PendingRestartStorage::Reset();
         InstallActionTarnelServices();
     }
     void UninstallServices() override {
         ClearBlackListForTesting();
-        ClearPendingRestarts();
+        Testing::PendingRestartStorage::Release();
     }
 };
 

@@ -2,15 +2,17 @@
 // content files, an advice list of action entries (leaders, sub-actions and leaves) with
 // notations kept in memory, a stand-in for the advice list's manager seam that knows which
 // entries are a group's sub-actions, the agent log in the storage folder and the items queued for
-// the user-interface processes.
+// the user-interface processes; the pending restarts' mark and list in that storage.
 #pragma once
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/restarts/tests/PendingRestartStorage.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
@@ -89,13 +91,17 @@ protected:
         NotationFile::SetFactory(
             [this](MessageFile&) { return std::make_unique<MemoryNotations>(storedActionFlags); });
         ActionManagerServices::Install(&groups);
+        Testing::PendingRestartStorage::Reset();
         site = MakeSite("actionsite");
         file = AddFile(*site, "actions");
         SentToUI();
     }
     void TearDown() override {
         manager.RelevantActions().ClearRelevantActionList();
+        // A completion makes the pool over the list; it goes first.
+        AdvicePool::DestroyAll();
         ContentAdviceList::ReleaseAll();
+        Testing::PendingRestartStorage::Release();
         Site::DestroyAll();
         ActionManagerServices::Install(nullptr);
         NotationFile::SetFactory({});

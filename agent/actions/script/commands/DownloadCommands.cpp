@@ -12,6 +12,7 @@
 #include "agent/net/http/status/TransportStatus.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/sites/GatherURLs.h"
+#include "files/storage/ActionFolderModes.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -257,7 +258,16 @@ bool ActionShellCommand::DownloadCommandCleanup() {
     context.DebugMessage("checkpoint 4 (DownloadCommandCleanup)");
     context.DebugMessage("DownloadCommandCleanup: " + statusText +
                          " bytes: " + std::to_string(g_bytesDone));
+    bool protectedFile = true;
     if (status.GetSuccess()) {
+        // Root or a "runas" user may run the file: writable by the agent alone.
+        try {
+            SetActionFileMode(g_downloadSaveAt);
+        } catch (...) {
+            protectedFile = false;
+        }
+    }
+    if (status.GetSuccess() && protectedFile) {
         context.DownloadSuccess(statusText, url);
         context.DebugMessage("checkpoint 7 (DownloadCommandCleanup)");
         LogEchoSuccess(g_currentCmdLine);
@@ -275,8 +285,10 @@ bool ActionShellCommand::DownloadCommandCleanup() {
         LogEchoFailure("Canceled", g_currentCmdLine);
     } else {
         context.DebugMessage("checkpoint 10 (DownloadCommandCleanup)");
-        const std::string failure =
-            !g_downloadFailureText.empty() ? g_downloadFailureText : statusText;
+        const std::string failure = !protectedFile
+                                        ? UTF8ToStd(g_downloadSaveAt.GetDisplayPath().Ref())
+                                    : !g_downloadFailureText.empty() ? g_downloadFailureText
+                                                                     : statusText;
         LogEchoFailure("Can't download file '" + failure + "'", g_currentCmdLine);
     }
     context.DebugMessage("checkpoint 11 (DownloadCommandCleanup)");

@@ -2,6 +2,7 @@
 // file encoding; the flow commands "pause while", "continue if" and "exit"; and the site and
 // client commands that hand their work to the evaluation context.
 #include "agent/actions/script/ActionShellCommand.h"
+#include "files/storage/ActionFolderModes.h"
 
 #include "files/storage/ReservedNames.h"
 #include "foundation/core/bytes/Ascii.h"
@@ -54,8 +55,15 @@ bool AppendFileExists(const FileLocation& location) {
 
 void ActionShellCommand::AppendBytesToFile(const FileLocation& location, const std::string& bytes) {
     const auto path = location.LibPath();
-    const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, cActionFileMode);
     if (fd < 0) throw FileIOError(location, errno);
+    // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
+    try {
+        SetActionFileMode(fd, location);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);

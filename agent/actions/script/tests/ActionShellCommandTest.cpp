@@ -5,6 +5,7 @@
 #include "agent/actions/context/tests/RecordingEvaluationContext.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/process/UnixProcess.h"
 #include "agent/actions/script/ActionLogServices.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/log/AgentLog.h"
@@ -161,6 +162,8 @@ TEST_F(ActionShellCommandTest, CleanUpOfAQuarantineEndsThePause) {
                  "DebugMessage:Resuming relay select, registration, reporting, and gather after "
                  "quarantine."}));
     context.calls.clear();
+    // No wait ran here: forget the outcome an earlier test's wait left behind.
+    ClearCommandWaitOutcome();
     script = "wait /bin/true";
     ASSERT_TRUE(command.GetCommand(script));
     EXPECT_TRUE(command.CleanUp());

@@ -4,6 +4,9 @@
 #include "agent/actions/script/tests/CommandFixture.h"
 #include "testing/ScopedLocale.h"
 
+#include <fstream>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +119,23 @@ TEST_P(CreateFileCommandsTest, TheHandlerAndTheParserEndTheBodyAtTheSameLine) {
         parser.SkipCreateFile(view, count);
         EXPECT_EQ(remaining, std::string(view)) << body;
         EXPECT_EQ(extra, count) << body;
+    }
+}
+
+// What the action writes into its folder, root or a "runas" user may run: readable by all,
+// writable by its owner alone, whatever the umask and whatever the old file allowed.
+TEST_P(CreateFileCommandsTest, TheCreatedAndAppendedFilesAreWritableByTheirOwnerOnly) {
+    const mode_t oldMask = ::umask(0);
+    std::ofstream(Path("__createfile")) << "old";
+    ::chmod(Path("__createfile").c_str(), 0666);
+    EXPECT_TRUE(RunScript("createfile until END\nline\nEND\n"));
+    command.fileEncoding = IANANamedTextEncoding("UTF-8");
+    EXPECT_TRUE(Run("appendfile x"));
+    ::umask(oldMask);
+    for (const char* name : {"__createfile", "__appendfile"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(Path(name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, 0644u) << name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -173,6 +174,19 @@ TEST_F(DownloadFromRelayTest, DownloadNowLandsInTheDownloadFolder) {
     EXPECT_EQ(log.lines.back(), "Command succeeded|now " + url + "|5|17|0");
     EXPECT_TRUE(relay.WaitForRequest([&](const Testing::RelayRequest& r) { return r.path == path; },
                                      std::chrono::seconds(5)));
+}
+
+// A file fetched now lands readable by all and writable by the agent alone, whatever the umask.
+TEST_F(DownloadFromRelayTest, AFileFetchedNowIsWritableByTheAgentOnly) {
+    const std::string path = ServedPath();
+    ASSERT_FALSE(path.empty());
+    const mode_t oldMask = ::umask(0);
+    const bool fetched = Run("download now as Content1.bin " + relay.Url(path));
+    ::umask(oldMask);
+    ASSERT_TRUE(fetched) << (log.lines.empty() ? "" : log.lines.back());
+    struct stat status {};
+    ASSERT_EQ(::stat(Downloaded("Content1.bin").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
 TEST_F(DownloadFromRelayTest, BrokenTransfersLeaveNoPartialFile) {

@@ -7,59 +7,30 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <thread>
 
 namespace XovkTesting {
 namespace {
 
-const char* const cPrograms[][2] = {
-    {XDOTOOL_PROGRAM, "xdotool (package xdotool)"},
-    {XCLIP_PROGRAM, "xclip (package xclip)"},
-    {XWININFO_PROGRAM, "xwininfo (package x11-utils)"},
-    {IMPORT_PROGRAM, "import (package imagemagick)"},
-    {IDENTIFY_PROGRAM, "identify (package imagemagick)"},
-};
-
 // Variables of the query tools that the program must not inherit from the test's environment.
 const char* const cToolVariables[] = {
     "ZELClientActionMastheadPath=", "OVKDumpInspectorsFilePath=", "ZEL_LIBPATH=", "LSAN_OPTIONS="};
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-std::string Number(long value) {
-    return std::to_string(value);
-}
-
 } // namespace
 
 std::string XovkSession::Unavailable() {
-    std::string why = Testing::XvfbServer::Unavailable();
-    if (!why.empty()) return why;
-    for (const auto& [path, name] : cPrograms)
-        if (*path == '\0' || ::access(path, X_OK) != 0)
-            return std::string(name) + " is not installed";
-    return "";
+    return Testing::XDesktop::Unavailable();
 }
 
 XovkSession::XovkSession(const std::string& artefacts)
     : artefacts_(artefacts), root_(artefacts + "/folders"), varOpt_(root_ + "/var-opt"),
-      etcOpt_(root_ + "/etc-opt"), tmp_(root_ + "/tmp"), work_(root_ + "/work"),
-      server_(artefacts) {
+      etcOpt_(root_ + "/etc-opt"), tmp_(root_ + "/tmp"), work_(root_ + "/work"), server_(artefacts),
+      desktop_(server_, artefacts) {
     for (const std::string& folder : {varOpt_, etcOpt_, tmp_, work_, varOpt_ + "/ZELClient"})
         std::filesystem::create_directories(folder);
 }
@@ -97,7 +68,7 @@ bool XovkSession::Launch(const Start& start) {
     const auto deadline = std::chrono::steady_clock::now() + cPatience;
     std::vector<std::string> windows;
     while (windows.empty() && std::chrono::steady_clock::now() < deadline && Running()) {
-        windows = Lines(Run({XDOTOOL_PROGRAM, "search", "--onlyvisible", "--class", "ovk"}).output);
+        windows = desktop_.Search({"--onlyvisible", "--class", "ovk"});
         if (windows.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (windows.size() != 1) {
@@ -125,66 +96,9 @@ bool XovkSession::ReadLayout(const std::string& window) {
     return true;
 }
 
-WindowTree XovkSession::Tree(const std::string& window) const {
-    const std::string output = Run({XWININFO_PROGRAM, "-tree", "-id", window}).output;
-    // "     0x200031 (has no name): ()  200x20+81+4  +82+5": indentation, id, size, position
-    // in the parent, position on the screen.
-    static const std::regex line(
-        R"(^( +)(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
-    struct Entry {
-        std::size_t indent;
-        Box box;
-    };
-    std::vector<Entry> entries;
-    std::set<std::size_t> indents;
-    for (const std::string& text : Lines(output)) {
-        std::smatch match;
-        if (!std::regex_match(text, match, line)) continue;
-        Box box{std::stol(match[5]), std::stol(match[6]), std::stol(match[3]), std::stol(match[4])};
-        const auto indent = static_cast<std::size_t>(match[1].length());
-        entries.push_back({indent, box});
-        indents.insert(indent);
-    }
-    WindowTree tree;
-    tree.id = window;
-    if (indents.size() < 2) return tree;
-    const std::size_t first = *indents.begin();
-    const std::size_t second = *std::next(indents.begin());
-    for (const Entry& entry : entries) {
-        if (entry.indent == first) tree.box = entry.box;
-        if (entry.indent == second) tree.children.push_back(entry.box);
-    }
-    return tree;
-}
-
-void XovkSession::Move(const std::string& window, long x, long y) const {
-    Run({XDOTOOL_PROGRAM, "windowmove", "--sync", window, Number(x), Number(y)});
-}
-
 void XovkSession::MoveMainWindow(long x, long y) {
     Move(main_.id, x, y);
     ReadLayout(main_.id);
-}
-
-void XovkSession::PointAt(const Box& box) const {
-    Run({XDOTOOL_PROGRAM, "mousemove", "--sync", Number(box.x + box.width / 2),
-         Number(box.y + box.height / 2)});
-}
-
-void XovkSession::Click(const Box& box, long dx, long dy, int button) const {
-    Run({XDOTOOL_PROGRAM, "mousemove", "--sync", Number(box.x + dx), Number(box.y + dy), "click",
-         Number(button)});
-    lastClick_ = std::chrono::steady_clock::now();
-}
-
-void XovkSession::Key(const std::vector<std::string>& keys) const {
-    std::vector<std::string> arguments = {XDOTOOL_PROGRAM, "key", "--"};
-    arguments.insert(arguments.end(), keys.begin(), keys.end());
-    Run(arguments);
-}
-
-void XovkSession::Type(const std::string& text) const {
-    Run({XDOTOOL_PROGRAM, "type", "--delay", "20", "--", text});
 }
 
 void XovkSession::ToEndOfText() const {
@@ -199,26 +113,11 @@ void XovkSession::TypeFileName(const std::string& text) const {
 }
 
 std::string XovkSession::ReadSelection(const Box& box, long fromX, long toX, long toY) const {
-    // A click within half a second of the widget's last one, lying in its selection, selects a
-    // word, a line or all instead of a position.
-    const auto quiet = lastClick_ + std::chrono::milliseconds(600);
-    std::this_thread::sleep_until(quiet);
-    Click(box, fromX, 4);
-    Click(box, toX, toY, 3);
-    // The program owns the selection once it has handled the clicks: until then nobody may own
-    // it (xclip fails at once), or a widget that has lost it may leave the request unanswered
-    // (xclip waits; it is given a few seconds).
-    const auto deadline = std::chrono::steady_clock::now() + cPatience;
-    for (;;) {
-        const Testing::ProgramRun read =
-            Run({XCLIP_PROGRAM, "-o", "-selection", "primary"}, std::chrono::seconds(5));
-        if (read.status == 0) return read.output;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "no selection to read: " << read.errors;
-            return "";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    std::string why;
+    if (std::optional<std::string> text = desktop_.ReadSelection(box, fromX, 4, toX, toY, &why))
+        return *text;
+    ADD_FAILURE() << "no selection to read: " << why;
+    return "";
 }
 
 std::string XovkSession::ReadText() const {
@@ -240,21 +139,9 @@ void XovkSession::ReplaceText(const std::string& text) {
 }
 
 std::vector<std::string> XovkSession::MessageBoxes() const {
-    std::vector<std::string> boxes =
-        Lines(Run({XDOTOOL_PROGRAM, "search", "--onlyvisible", "--class", "ovk"}).output);
+    std::vector<std::string> boxes = desktop_.Search({"--onlyvisible", "--class", "ovk"});
     std::erase(boxes, main_.id);
     return boxes;
-}
-
-std::string XovkSession::Name(const std::string& window) const {
-    std::string name = Run({XDOTOOL_PROGRAM, "getwindowname", window}).output;
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    return name;
-}
-
-Testing::ProgramRun XovkSession::Run(const std::vector<std::string>& arguments,
-                                     std::chrono::milliseconds timeout) const {
-    return server_.Run(arguments, timeout);
 }
 
 std::optional<int> XovkSession::WaitForEnd() {
@@ -271,12 +158,6 @@ std::string XovkSession::Output() const {
     } catch (const std::exception&) {
         return "";
     }
-}
-
-std::string XovkSession::Screenshot(const std::string& name) const {
-    const std::string file = artefacts_ + "/" + name + ".png";
-    Run({IMPORT_PROGRAM, "-window", "root", file});
-    return Run({IDENTIFY_PROGRAM, "-format", "%wx%h", file}).output;
 }
 
 } // namespace XovkTesting

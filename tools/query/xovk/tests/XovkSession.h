@@ -1,12 +1,11 @@
 // Driving the built xovk under a test's own Xvfb, as a user would: the program runs in a private
-// namespace with test folders for /var/opt, /etc/opt and /tmp; the test moves the pointer,
-// clicks, types with xdotool and reads text back by selecting it with the mouse and asking
-// xclip for the selection. No window manager runs: keyboard input goes to the window under the
-// pointer.
+// namespace with test folders for /var/opt, /etc/opt and /tmp; the test acts on its window
+// through a Testing::XDesktop.
 #pragma once
 
 #include "testing/ChildProcess.h"
 #include "testing/SourceTree.h"
+#include "testing/XDesktop.h"
 #include "testing/XvfbServer.h"
 
 #include <chrono>
@@ -17,23 +16,10 @@
 namespace XovkTesting {
 
 // Bound on waiting for a state of the window; only a failing test comes near it.
-constexpr auto cPatience = std::chrono::seconds(120);
+constexpr auto cPatience = Testing::cXPatience;
 
-// A window's inside, in screen coordinates.
-struct Box {
-    long x = 0;
-    long y = 0;
-    long width = 0;
-    long height = 0;
-};
-
-// A window and the boxes of its children, two levels down (a shell's widget, and that widget's
-// children in the order xwininfo lists them).
-struct WindowTree {
-    std::string id;
-    Box box;
-    std::vector<Box> children;
-};
+using Testing::Box;
+using Testing::WindowTree;
 
 // How to start the program.
 struct Start {
@@ -75,18 +61,20 @@ public:
     Box Text() const { return text_; }
 
     // A window tree as xwininfo shows it.
-    WindowTree Tree(const std::string& window) const;
+    WindowTree Tree(const std::string& window) const { return desktop_.Tree(window); }
     // Moves a top-level window (there is no window manager to refuse).
-    void Move(const std::string& window, long x, long y) const;
+    void Move(const std::string& window, long x, long y) const { desktop_.Move(window, x, y); }
     // Moves the main window and finds its widgets again.
     void MoveMainWindow(long x, long y);
 
-    void PointAt(const Box& box) const;
-    void Click(const Box& box, long dx, long dy, int button = 1) const;
-    void ClickCentre(const Box& box) const { Click(box, box.width / 2, box.height / 2); }
+    void PointAt(const Box& box) const { desktop_.PointAt(box); }
+    void Click(const Box& box, long dx, long dy, int button = 1) const {
+        desktop_.Click(box, dx, dy, button);
+    }
+    void ClickCentre(const Box& box) const { desktop_.ClickCentre(box); }
     // Keys in xdotool's names ("ctrl+a", "Return").
-    void Key(const std::vector<std::string>& keys) const;
-    void Type(const std::string& text) const;
+    void Key(const std::vector<std::string>& keys) const { desktop_.Key(keys); }
+    void Type(const std::string& text) const { desktop_.Type(text); }
     // Puts the pointer in the text area and the insertion point at the end of the text's last
     // line.
     void ToEndOfText() const;
@@ -102,11 +90,13 @@ public:
     // The message boxes open now (top-level windows of the program other than its main window).
     std::vector<std::string> MessageBoxes() const;
     // The window's title.
-    std::string Name(const std::string& window) const;
+    std::string Name(const std::string& window) const { return desktop_.Name(window); }
     // Runs an X client of the session's display to its end; one still running after `timeout`
     // is killed.
     Testing::ProgramRun Run(const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds timeout = cPatience) const;
+                            std::chrono::milliseconds timeout = cPatience) const {
+        return desktop_.Run(arguments, timeout);
+    }
 
     // Waits for the program's end; its wait status, or none when it still runs after cPatience.
     std::optional<int> WaitForEnd();
@@ -117,7 +107,7 @@ public:
 
     // Takes a screenshot of the whole screen as `name`.png among the artefacts and returns its
     // size as identify reports it ("1024x768").
-    std::string Screenshot(const std::string& name) const;
+    std::string Screenshot(const std::string& name) const { return desktop_.Screenshot(name); }
 
 private:
     bool ReadLayout(const std::string& window);
@@ -129,13 +119,12 @@ private:
     std::string root_;
     std::string varOpt_, etcOpt_, tmp_, work_;
     Testing::XvfbServer server_;
+    Testing::XDesktop desktop_;
     std::optional<Testing::ChildProcess> program_;
     WindowTree main_;
     std::vector<Box> widgets_;
     Box text_;
     int files_ = 0;
-    // When the last click was made.
-    mutable std::chrono::steady_clock::time_point lastClick_;
 };
 
 } // namespace XovkTesting

@@ -1,0 +1,442 @@
+// Taking an action: ActionManager::TakeAction decides for one relevant action whether it is left
+// alone, offered, shown to the console user, held for the restart it asked for or started as the
+// running action, and turns every failure on the way into a final state of the action.
+#include "agent/actions/manager/TakingAnAction.h"
+
+#include "agent/actions/ActionManager.h"
+#include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/ActionGroupHeaderSet.h"
+#include "agent/actions/groups/ActionGroupReader.h"
+#include "agent/actions/manager/ActionInspectorData.h"
+#include "agent/actions/manager/ActionLog.h"
+#include "agent/actions/manager/DistributionPeriod.h"
+#include "agent/actions/manager/RestartLine.h"
+#include "agent/actions/relevant/PendingList.h"
+#include "agent/actions/restarts/PendingRestarts.h"
+#include "agent/actions/running/ActiveAction.h"
+#include "agent/actions/running/RunningActionServices.h"
+#include "agent/actions/script/ActionSyntaxError.h"
+#include "agent/control/ClientBusyTracker.h"
+#include "agent/reports/ReportManager.h"
+#include "agent/sites/Site.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/content/MessageFile.h"
+#include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/NotationCache.h"
+#include "agent/sites/notation/MessageFlags.h"
+#include "agent/sites/notation/Notation.h"
+#include "agent/ui/UIData.h"
+#include "foundation/core/textview/StdTextViews.h"
+
+#include <stdexcept>
+
+namespace {
+
+TakeActionServices*& InstalledServices() {
+    static TakeActionServices* services = nullptr;
+    return services;
+}
+
+// The action's state flags and codes that taking an action writes.
+constexpr std::uint16_t cTakeRestartPending = 0x1000;
+constexpr std::uint16_t cTakeRestartNotShutdown = 0x2000;
+constexpr std::uint16_t cTakeRetryRequested = 0x8000;
+constexpr std::uint16_t cTakeOfferAccepted = 0x100;
+constexpr std::uint8_t cTakeWaitingForRestart = 220;
+constexpr std::uint8_t cTakeSignatureFailed = 222;
+constexpr std::uint8_t cTakeMalformed = 226;
+constexpr std::uint8_t cTakeDownloadFolderFailed = 227;
+constexpr std::uint8_t cTakeSiteLocked = 245;
+constexpr std::uint8_t cTakeDownloadJobFailed = 213;
+constexpr std::uint8_t cTakeDownloadConfigurationError = 215;
+constexpr std::uint8_t cTakeHashMismatch = 236;
+constexpr std::uint8_t cTakePluginInterrupted = 240;
+
+// How long a satisfied action group filter lets the action start without asking again.
+const TimeInterval cTakeGroupFilterGrace = TimeInterval::Second() * (30 * 60);
+
+constexpr ActionShellParser::CommandType cTakeRestartCommand = 28;
+
+bool IsActionScriptType(const MIMEType& type) {
+    static const MIMEType script(MIMEType::Lookup(
+        MIMEMajorType::application, ConstData(std::string_view("x-dravin-windows-shell"))));
+    return type == script;
+}
+
+Site* SiteOfLocation(const MessageLocation& location) {
+    return dynamic_cast<Site*>(&location.File().Owner());
+}
+
+// The verdict that is written back at the end: the state's failed flag and code.
+struct TakeVerdict {
+    bool failed = false;
+    std::uint8_t code = 0;
+};
+
+void MarkTakeFailed(TakeVerdict& verdict, std::uint8_t code) {
+    verdict.failed = true;
+    verdict.code = code;
+}
+
+// Thrown inside TakeAction for a malformed action; mapped like a syntax error.
+ActionSyntaxError MalformedAction() {
+    return ActionSyntaxError(0);
+}
+
+bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
+    const Instant at = Instant(static_cast<std::int64_t>(satisfiedAt));
+    const TimeInterval difference = now > at ? now - at : at - now;
+    return difference < cTakeGroupFilterGrace;
+}
+
+} // namespace
+
+TakeActionServices& TakeActionServices::Current() {
+    TakeActionServices* services = InstalledServices();
+    if (services == nullptr) throw std::logic_error("no action-taking services installed");
+    return *services;
+}
+
+void TakeActionServices::Install(TakeActionServices* services) {
+    InstalledServices() = services;
+}
+
+bool TakeActionServices::IsInstalled() {
+    return InstalledServices() != nullptr;
+}
+
+std::unique_ptr<ActiveAction> ActionManager::ReleaseActiveAction() {
+    return std::move(activeAction);
+}
+
+void ActionManager::SetRestartOnlyState(bool on) {
+    restartOnlyState = on;
+}
+
+bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool restartRePrompt,
+                               bool hasDelay, std::uint32_t delaySeconds,
+                               ActionShellParser::CommandType restartType, RelevantActionItem* item,
+                               bool& dropItem, bool restartFromCommand, ClientBusyTracker& busy) {
+    dropItem = false;
+    TakeActionServices& services = TakeActionServices::Current();
+    ContentAdviceList& list = ManagerAdviceList();
+    MessageLocation& location = list[index];
+    const std::uint64_t actionId = location.DravinID();
+    const ActionLogID logId = ComputeActionIdentifier(index);
+    Site* const site = SiteOfLocation(location);
+    const bool restartPhase = restartType != 0;
+    const bool groupLeader = list.IsMultiActionGroupLeader(index);
+
+    ActionData data;
+    TakeVerdict verdict;
+    TakeVerdict onEntry;
+    {
+        NotationReference notation(location);
+        const ActionState& state = notation->GetActionState();
+        onEntry.failed = (state.m_actionFlags & ActionState::constrained) != 0;
+        onEntry.code = state.m_statusCode;
+    }
+    data.constrained = onEntry.failed;
+    data.constraintCode = onEntry.code;
+
+    std::uint32_t runningIndex = index;
+    std::uint64_t runningId = actionId;
+    bool started = false;
+    bool answer = false;
+    const auto finish = [&](bool result) {
+        currentParameterTable = nullptr;
+        return result;
+    };
+    const auto writeVerdict = [&](const TakeVerdict& want) {
+        NotationReference notation(location);
+        ActionState& state = notation.Set()->GetActionState();
+        const bool failedNow = (state.m_actionFlags & ActionState::constrained) != 0;
+        if (failedNow == want.failed && state.m_statusCode == want.code) return;
+        if (want.failed)
+            state.m_actionFlags |= ActionState::constrained;
+        else
+            state.m_actionFlags &= static_cast<std::uint16_t>(~ActionState::constrained);
+        state.m_statusCode = want.code;
+    };
+    const auto signatureFailed = [&](std::string_view purpose) {
+        ReportManager::The().SetReportPending();
+        MarkActionAnalysisForEvaluation(index, actionId);
+        LogActionMessage(logId, "action failed signature verification for " + std::string(purpose));
+        TakeVerdict failed;
+        MarkTakeFailed(failed, cTakeSignatureFailed);
+        writeVerdict(failed);
+        NotationReference notation(location);
+        notation.Set()->GetActionState().m_activeLineNumber = 0;
+        return finish(false);
+    };
+
+    try {
+        if (!location.HasFlag(MessageFlag::leaf) && !groupLeader) {
+            LogActionMessage(logId, "Badly formed action.");
+            throw MalformedAction();
+        }
+        if (groupLeader || location.HasFlag(MessageFlag::actionContent70)) {
+            RelevantActionItem& own =
+                item != nullptr && item->index == index
+                    ? *item
+                    : RelevantActions().FindRelevantActionInSet(index, actionId);
+            if (!own.headers) {
+                auto headers = std::make_unique<ActionGroupHeaderSet>();
+                ActionGroupHeaderSetMaker maker;
+                try {
+                    ReadActionGroup(location.File().Location(),
+                                    {location.GetRange().begin, location.GetRange().end},
+                                    maker(*headers));
+                } catch (const ActionGroupHeadersComplete&) {
+                    own.headers = std::move(headers);
+                } catch (...) {
+                    LogActionMessage(logId, "Failed reading action group headers.");
+                    LogActionMessage(logId, "Badly formed action headers.");
+                    throw MalformedAction();
+                }
+            }
+            if (item == nullptr) item = &own;
+        }
+
+        bool offerPending = false;
+        {
+            NotationReference notation(location);
+            offerPending = location.HasFlag(MessageFlag::offer) &&
+                           (notation->GetActionState().m_actionFlags & cTakeOfferAccepted) == 0;
+        }
+
+        TakeEvaluation evaluation{index,        location,     item ? item->headers.get() : nullptr,
+                                  data,         restartPhase, item,
+                                  offerPending, false,        false};
+        bool go = false;
+        GroupOutcome outcome;
+        if (groupLeader) {
+            go = site != nullptr && !services.IsLockedSite(*site) &&
+                 services.EvaluateGroup(evaluation, outcome);
+            if (go && outcome.runsSubAction) {
+                runningIndex = outcome.subIndex;
+                runningId = outcome.subId;
+            }
+        } else {
+            go = services.EvaluateAction(evaluation);
+        }
+        verdict.failed = data.constrained;
+        verdict.code = data.constraintCode;
+
+        if (!go) {
+            if (groupLeader && outcome.complete && outcome.firstRun) {
+                dropItem = true;
+            } else if (!groupLeader && site != nullptr && services.IsLockedSite(*site)) {
+                MarkTakeFailed(verdict, cTakeSiteLocked);
+            }
+            writeVerdict(verdict);
+            return finish(false);
+        }
+
+        if (offerPending) {
+            if (!OfferManagerServices::Current().VUPV3()) {
+                auto offer = std::make_unique<UIOfferData>();
+                offer->offerId = actionId;
+                offer->title = data.actionUIName;
+                offer->isGroup = groupLeader;
+                offer->relevant = location.HasFlag(MessageFlag::relevant);
+                offer->beenAccepted = location.HasFlag(MessageFlag::beenAccepted);
+                services.SendToUI(std::move(offer));
+                if (item != nullptr) item->checked = true;
+            }
+            writeVerdict(onEntry);
+            ReportManager::The().SetReportPending();
+            MarkActionAnalysisForEvaluation(index, actionId);
+            return finish(true);
+        }
+
+        const bool consoleUser = services.ConsoleUserPresent();
+        const bool prompt = !userAccepted && data.needsUserPrompt;
+        if (prompt || (restartPhase && consoleUser)) {
+            if (item == nullptr || !item->flag3) {
+                if (!services.ActionFileSignatureValid(location)) return signatureFailed("UI");
+                LogActionMessage(logId, "Action signature verified for UI");
+                if (item != nullptr) item->flag3 = true;
+            }
+            ReportManager::The().SetReportPending();
+            MarkActionAnalysisForEvaluation(index, actionId);
+            auto request = std::make_unique<UIActionData>();
+            request->actionId = actionId;
+            request->title = data.actionUIName;
+            request->description = data.actionUIShortDescription;
+            request->preActionMessage = data.actionUIConfirmationMessage;
+            request->requestSave = data.actionUIRequestSave != 0;
+            request->remoteConsoles = data.actionUIRemoteConsoles != 0;
+            request->previewText = groupLeader ? "*** Group Action ***" : data.scriptText;
+            request->postActionCommand = restartType;
+            request->defaultDeadlineDelay =
+                restartRePrompt ? 0
+                                : (restartFromCommand ? delaySeconds
+                                                      : data.postActionUIShutdownPostponeSeconds);
+            services.SendToUI(std::move(request));
+            if (item != nullptr) item->checked = true;
+            if (restartPhase) {
+                MarkTakeFailed(verdict, cTakeWaitingForRestart);
+                SetGlobalRestartPending();
+            }
+            writeVerdict(verdict);
+            return finish(true);
+        }
+
+        if (restartPhase) {
+            ReportManager::The().ForceReport();
+            MarkActionAnalysisForEvaluation(index, actionId);
+            restartActionID = actionId;
+            restartCmdType = restartType;
+            restartForce = hasDelay;
+            SetRestartOnlyState(true);
+            lastRestartAttempt = Instant();
+            MarkTakeFailed(verdict, cTakeWaitingForRestart);
+            writeVerdict(verdict);
+            {
+                NotationReference notation(location);
+                ActionState& state = notation.Set()->GetActionState();
+                state.m_actionFlags |= cTakeRestartPending;
+                if (restartType == cTakeRestartCommand)
+                    state.m_actionFlags |= cTakeRestartNotShutdown;
+                else
+                    state.m_actionFlags &= static_cast<std::uint16_t>(~cTakeRestartNotShutdown);
+                state.m_runAtTime = Instant();
+            }
+            SetGlobalRestartPending();
+            return finish(true);
+        }
+
+        if (!services.ActionFileSignatureValid(location)) return signatureFailed("Execution");
+        LogActionMessage(logId, "Action signature verified for Execution");
+        if (item != nullptr) item->flag3 = true;
+
+        if (item != nullptr && !data.groupFilter.empty() &&
+            (!item->workFlag2 || !WithinGroupFilterGrace(item->workValue, services.Now()))) {
+            item->checked = true;
+            item->workFlag2 = false;
+            auto request = std::make_unique<UIActionData>();
+            request->actionId = actionId;
+            request->title = data.actionUIName;
+            request->endUserGroup = data.groupFilter;
+            services.SendToUI(std::move(request));
+            writeVerdict(verdict);
+            return finish(false);
+        }
+
+        if (site != nullptr) {
+            if (IsActionScriptType(data.contentType)) {
+                if (!services.EmptyDownloadFolder(*site)) {
+                    LogActionMessage(logId, "Cannot empty _Download directory");
+                    MarkTakeFailed(verdict, cTakeDownloadFolderFailed);
+                    writeVerdict(verdict);
+                    return finish(false);
+                }
+                if (!services.MoveDownloads(runningId, *site)) {
+                    LogActionMessage(logId, "MoveFiles before running action failed");
+                    services.CancelDownloads(runningId, *site);
+                    throw DownloadJobFailed();
+                }
+            } else {
+                services.EnsureDownloadFolder(*site);
+            }
+        }
+
+        if (runningId == actionId) {
+            LogActionMessage(logId, "starting action");
+        } else {
+            LogActionMessage(logId, "starting group action");
+            LogActionMessage(ComputeActionIdentifier(runningIndex), "starting sub action");
+        }
+        {
+            NotationReference notation(location);
+            notation.Set()->GetActionState().m_actionFlags &=
+                static_cast<std::uint16_t>(~cTakeRetryRequested);
+        }
+
+        ActionShellParser::CommandType postType = 0;
+        std::uint32_t postDelay = 0;
+        bool postHasDelay = false;
+        GetRestartTypeAndDelay(data.postActionShutdown, postType, postDelay, postHasDelay);
+
+        RunningActionRequest request;
+        request.actionId = runningId;
+        request.adviceIndex = runningIndex;
+        request.script = data.scriptText;
+        request.scriptType = data.contentType;
+        request.site = site;
+        request.originId = actionId;
+        auto parameters = std::make_unique<ActionParameterTable>(std::move(data.parameters));
+        currentParameterTable = parameters.get();
+        request.parameters = parameters.release();
+        request.restartType = postType;
+        request.restartHasDelay = postHasDelay;
+        request.restartDelay = postDelay;
+        request.evaluationContext = GetEvalContext();
+        activeAction = services.StartAction(request);
+        started = activeAction != nullptr;
+        if (started) {
+            busy.SetRunningAction(runningId, 1, 1);
+            services.GoNormal();
+            services.SaveChangedSites();
+            if (consoleUser &&
+                (!data.actionUIProgressTitle.empty() || !data.actionUIProgressText.empty())) {
+                auto notice = std::make_unique<UIMessageData>();
+                notice->messageId = actionId;
+                notice->title = data.actionUIProgressTitle;
+                notice->message = data.actionUIProgressText;
+                services.SendToUI(std::move(notice));
+                if (item != nullptr)
+                    item->SetCompletionStrings(data.actionUIProgressTitle,
+                                               data.actionUIProgressText);
+            } else if (location.HasFlag(MessageFlag::offer) && item != nullptr) {
+                item->SetCompletionStrings(data.actionUIName, data.actionUIName);
+            }
+        }
+        writeVerdict(verdict);
+        answer = started;
+    } catch (const MessageFileError&) {
+        std::string line = "ActionManager::TakeAction Problematic file " +
+                           UTF8ToStd(location.File().Location().GetDisplayPath());
+        if (runningId != actionId) line += " dravin " + std::to_string(runningId);
+        RunningActionServices::Current().SiteLogEntry(site, line);
+        list.Problematic(location.File(), true);
+        return finish(false);
+    } catch (...) {
+        std::uint8_t status = 0;
+        std::uint16_t line = 0;
+        std::string text;
+        try {
+            throw;
+        } catch (const DownloadJobFailed&) {
+            status = cTakeDownloadJobFailed;
+            text = "DownloadJobFailed";
+        } catch (const DownloadJobHashMismatch&) {
+            status = cTakeHashMismatch;
+            text = "DownloadJobHashMismatch";
+        } catch (const DownloadConfigurationError&) {
+            status = cTakeDownloadConfigurationError;
+            text = "DownloadConfigurationError";
+        } catch (const PluginInterruptedError&) {
+            status = cTakePluginInterrupted;
+            text = "PluginInterruptedError";
+        } catch (const ActionSyntaxError& error) {
+            status = cTakeMalformed;
+            line = static_cast<std::uint16_t>(error.LineNumber() < 0 ? 0 : error.LineNumber());
+            text = error.what();
+        } catch (...) {
+            LogActionMessage(logId, "Unspecified action exception");
+            currentParameterTable = nullptr;
+            throw;
+        }
+        activeAction = std::make_unique<ActiveAction>(runningId, runningIndex, line, status);
+        LogActionMessage(logId, text);
+        currentParameterTable = nullptr;
+        throw;
+    }
+    if (answer) {
+        ++createDeleteCount;
+        services.ProcessingAction();
+    }
+    return finish(answer);
+}
