@@ -9,6 +9,7 @@
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/relevant/RelevantActionQueries.h"
+#include "agent/actions/running/ActiveAction.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/eval/history/ActionHistoryIO.h"
@@ -130,6 +131,8 @@ void ActionManager::OpenActionHistory(const FileLocation& location, Instant serv
 }
 
 void ActionManager::RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) {
+    // The running action's entry goes: the action stops; behind the range it moves down.
+    if (activeAction && activeAction->RemoveAdviceIndices(first, end)) StopActiveAction(false);
     relevantActions.RemoveAdviceIndices(first, end, [](const RelevantActionItem& item) {
         WriteToIOMan(std::make_unique<UIRemoveAllData>(item.actionId));
         VornhiveDownloadCache::The().DeleteActionFromCache(item.actionId);

@@ -4,8 +4,8 @@
 // settings and the action history, which it opens and purges at start-up; the relevant-action
 // list with its scan, gather and block state; the restart command, issue date and group members
 // of an action; how a multi-action group moves on as its sub-actions end; and the completion
-// message of an action. No action runs yet: every question about the running action answers
-// "none" and the action work does nothing.
+// message of an action; the running action, which it stops when asked or when its entry leaves the
+// advice list.
 //
 // The operations that later action work fills in are virtual, so that a test can put its own
 // manager in place (Install) and see which of them the driver calls. Main thread only.
@@ -65,13 +65,20 @@ public:
     void SetActiveActionForTesting(std::unique_ptr<ActiveAction> action);
     // Hands the running action over to the caller; none runs afterwards.
     std::unique_ptr<ActiveAction> ReleaseActiveAction();
-    virtual bool IsActionOriginSite(const Site* /*site*/) const { return false; }
-    virtual bool AnyActionSiteIsOriginSite() const { return false; }
+    // Puts `action` in place as the running action (null: none runs); the one before ends.
+    void SetActiveAction(std::unique_ptr<ActiveAction> action);
+    // An action runs and it was started from `site`; an action runs from a site of actions.
+    virtual bool IsActionOriginSite(const Site* site) const;
+    virtual bool AnyActionSiteIsOriginSite() const;
     // The action, or the group it belongs to, is active (no action runs yet: never).
     virtual bool ActionOrParentIsActive(std::uint64_t /*actionId*/) const { return false; }
     // When an action runs: its advice index into `index`, true. Otherwise false and `index` as
     // it was.
-    virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) const { return false; }
+    virtual bool GetActionOfInterestIndex(std::uint32_t& index) const;
+    // The parameter table of the action being prepared (null: none), which the parameter lookup
+    // of the action inspectors reads when no running action has one.
+    void SetCurrentParameterTable(ActionParameterTable* table) { currentParameterTable = table; }
+    ActionParameterTable* GetCurrentParameterTable() const { return currentParameterTable; }
 
     // Scan and gather requests.
     // The next walk of the relevant actions starts from the first and takes only high-priority
@@ -82,7 +89,11 @@ public:
     virtual void GatherAfterAction() { gatherAfterAction = true; }
 
     // The running action and its completion.
-    virtual void StopActiveAction(bool /*uninitializing*/) {}
+    // Ends the running action (nothing when none runs): at the agent's shut-down
+    // (`shuttingDown`) its state is persisted as ended by the shut-down (reason 233, failed, its
+    // exit code) so that the next start completes it; otherwise the persisted running action is
+    // cleared and the action log says it was aborted (ActionInspectorData.cpp).
+    virtual void StopActiveAction(bool shuttingDown);
     // Records how the running action ended (ActionCompletion.cpp) and releases it; with
     // `clientRestarted`, the action at `actionId` that was running when the agent restarted,
     // from what the options store kept of it. Its state, relevance, report and completion
@@ -112,6 +123,8 @@ public:
     // Whether the relay announced a download some pending action waits for.
     bool HasReceivedDownloadPing() const;
     bool NonTimerTriggered() const { return nonTimerTrigger; }
+    // The next download request has taken the trigger.
+    void ClearNonTimerTrigger() { nonTimerTrigger = false; }
     // The status of the action's last availability question (ReadyForRequest: none).
     DownloadManager::Status DownloadStatus(std::uint64_t actionId) const;
     // At start-up: the pre-cache folders in "__Download" of the global folder lose every entry,
@@ -197,9 +210,10 @@ public:
     virtual std::uint32_t CreateDeleteCount() const { return createDeleteCount; }
     virtual void ResetCreateDeleteCount() { createDeleteCount = 0; }
 
-    // The advice indices [first, end) were removed; later indices move down by its length. The
-    // relevant actions in the range leave the list (each user-interface process is told to drop
-    // their data); the offer manager withdraws the offers in the range and moves the others.
+    // The advice indices [first, end) are being removed; later indices move down by its length.
+    // A running action in the range stops (StopActiveAction(false)). The relevant actions in the
+    // range leave the list (each user-interface process is told to drop their data); the offer
+    // manager withdraws the offers in the range and moves the others.
     virtual void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end);
     // The relevant-action list, which the advice list fills as actions become relevant.
     virtual void AddRelevantAction(MessageLocation& location, std::uint32_t index, bool reset);

@@ -9,6 +9,7 @@
 #include "agent/client/ClientMain.h"
 #include "agent/client/AgentClientAPIServices.h"
 #include "agent/client/AgentDownloadEstimates.h"
+#include "agent/client/AgentDownloadPhaseServices.h"
 #include "agent/client/AgentPageRelevanceServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/AgentUIStartup.h"
@@ -532,6 +533,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // notifications from here on.
     InstallAgentPageRelevanceServices();
     InstallAgentDownloadEstimates();
+    InstallAgentDownloadPhaseServices();
     UIInit(actionSiteFolder, true, true, run.busyTracker, AgentUIStartupServices());
     ClientAPIManager::The().Start(AgentClientAPIServicesInstance());
     ClientCpuBudget::The().Balance();

@@ -2,6 +2,8 @@
 #include "agent/client/RequiredServices.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/actions/manager/ActionDownloads.h"
+#include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
@@ -76,6 +78,9 @@ AgentServiceCheck CheckAgentServices() {
         {"user-interface manager", GetIOMan() != nullptr},
         {"page relevance services", PageRelevanceServicesInstalled()},
         {"user-interface download estimates", IOManDownloadEstimatesInstalled()},
+        {"action download services", ActionDownloadServices::IsInstalled()},
+        {"distribution services", DistributionServices::IsInstalled()},
+        {"download phase services", DownloadPhaseServices::IsInstalled()},
         {"compliance manager services", ClientAPIManager::The().Thread() != nullptr},
         {"offer manager", OfferManagerServices::IsInstalled()},
         {"running action services", RunningActionServices::IsInstalled()},

@@ -4,11 +4,15 @@
 // activation and its parameters.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "foundation/formats/mime/MIMEType.h"
 
 #include <cstdint>
 #include <string>
+
+class Site;
 
 struct ActionData {
     // The offset of the script from the start of the action part.
@@ -31,6 +35,21 @@ struct ActionData {
     std::string siteName;
     // "trivial-action" is 1.
     bool trivial = false;
+    // What the evaluation of the action adds: the title and description of the message, the
+    // relevance text of the "activate-when" that did not hold, the distribution period, the user
+    // requirement, whether the user must be asked first, and the texts of an offer and of its
+    // prompt.
+    std::string title;
+    std::string description;
+    std::string failedActivateWhen;
+    std::uint32_t distributionPeriod = 0;
+    bool noUserRequired = false;
+    bool userRequired = false;
+    bool needsPrompt = false;
+    std::string actionUIMessageTitle;
+    std::string actionUIMessageText;
+    std::string offerUICategory;
+    std::string offerUIHTML;
     // "action-parameter" fields, in the order given.
     ActionParameterTable parameters;
 
@@ -73,4 +92,13 @@ struct ActionData {
     std::string scriptText;
     bool needsUserPrompt = false;
     std::string groupFilter;
+    // What the download checks fill in: the origin text as a number, the site found from the
+    // site text (not owned; null when none), the script as UTF-8, its downloads with the settings
+    // they are fetched with, and the bytes still to download as last computed.
+    std::uint64_t originId = 0;
+    Site* site = nullptr;
+    std::string script;
+    DownloadList downloadList;
+    DownloadConfiguration downloadConfiguration;
+    std::uint64_t actualDownloadSize = 0;
 };

@@ -183,7 +183,10 @@ void ActionFieldReceiver::TestActivateWhen() {
     const CurrentSite site(ConstData(std::string_view(target_.siteContext)));
     const GuardReset reset(guard_);
     guard_.Test();
-    if (guard_.IsRelevant()) target_.activated = true;
+    if (guard_.IsRelevant())
+        target_.activated = true;
+    else
+        target_.failedActivateWhen = activateWhen_;
 }
 
 void ActionFieldReceiver::AddParameter() {

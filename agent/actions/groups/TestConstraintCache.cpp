@@ -38,6 +38,12 @@ enum Reason : std::uint32_t {
 void GroupActivationConstraint::AddSubAction(std::uint64_t originId, std::uint32_t subActionOffset,
                                              const std::string& relevance,
                                              const std::string& siteContext) {
+    const bool knownSite =
+        std::find(siteContexts_.begin(), siteContexts_.end(), siteContext) != siteContexts_.end();
+    if (!knownSite && siteContexts_.size() >= cMaxSiteContexts) {
+        overflowed_ = true;
+        return;
+    }
     entries_.push_back({originId, subActionOffset, Pooled(siteContexts_, siteContext),
                         Pooled(relevances_, relevance)});
 }

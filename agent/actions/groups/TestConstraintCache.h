@@ -19,9 +19,13 @@
 class NotationReference;
 
 // The sub-actions whose relevance a waiting group watches. Relevance texts and site contexts are
-// each kept once.
+// each kept once; at most cMaxSiteContexts site contexts: a sub-action that would need another is
+// not kept, and the collection is marked overflowed (too many to watch).
 class GroupActivationConstraint {
 public:
+    static constexpr std::size_t cMaxSiteContexts = 10;
+
+    bool Overflowed() const { return overflowed_; }
     void AddSubAction(std::uint64_t originId, std::uint32_t subActionOffset,
                       const std::string& relevance, const std::string& siteContext);
     std::size_t Count() const { return entries_.size(); }
@@ -42,6 +46,7 @@ private:
     std::vector<std::string> relevances_;
     std::vector<std::string> siteContexts_;
     std::vector<SubActionActivationConstraint> entries_;
+    bool overflowed_ = false;
 };
 
 // What re-checking a recorded condition asks of the rest of the agent.

@@ -167,9 +167,9 @@ void CallParseAction(const MessageLocation& location, Range<std::uint64_t>& scri
     }
     if (item == nullptr) return;
     // The next download check reads the script afresh.
-    item->downloadsUnparsed = true;
-    item->downloadFlag2 = false;
-    item->downloadFlag3 = false;
+    item->syntaxCheckPending = true;
+    item->hasDownloads = false;
+    item->blockMark = false;
     item->downloads.clear();
 }
 

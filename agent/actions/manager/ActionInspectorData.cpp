@@ -8,6 +8,10 @@
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
+#include "agent/actions/script/ActionParameterTable.h"
+#include "agent/actions/script/ActionShellCommand.h"
+#include "agent/control/log/EMsg.h"
+#include "agent/control/options/OptionsManager.h"
 #include "agent/reports/ReportSelection.h"
 #include "agent/reports/analyses/ActionAnalyses.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -20,6 +24,7 @@
 #include "relevance/engine/registry/InspectorActionContext.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +33,10 @@ constexpr std::uint8_t cOfferShown = 229;
 constexpr std::uint8_t cOfferNotShown = 230;
 // Kept while a running group waits for its restart.
 constexpr std::uint8_t cWaitingForRestart = 220;
+// The reason persisted for an action that the agent's shut-down ended.
+constexpr std::uint8_t cEndedByShutdown = 233;
+// The command that restarts the agent itself.
+constexpr ActionShellParser::CommandType cClientRestartCommand = 0x52;
 constexpr std::uint16_t cOfferAccepted = 0x100;
 
 // The by-id lookup's memory of its last hit and its progress counter, for the process.
@@ -51,7 +60,111 @@ bool Inside(const MessageLocation::Range& outer, const MessageLocation::Range& i
     return in(inner.begin) && in(inner.end);
 }
 
+// The running action's own fields: its origin, its last wait exit code and whether its current
+// command is substituting text that an "appendfile" writes.
+void CopyRunningActionFields(const ActiveAction& action, InspectorActionData& data) {
+    data.originId = action.GetOriginDravinId();
+    data.exitCode = action.exitCode;
+    data.exitCodeValid = action.exitCodeValid;
+    data.localEncoding = action.command && action.command->appendSubstituting ? 1 : 0;
+}
+
 } // namespace
+
+bool ActionParameterFind(const std::string& name, std::string& value) {
+    const ActionManager& manager = ActionManager::The();
+    const ActionParameterTable* table = nullptr;
+    if (const ActiveAction* running = manager.GetActiveAction(); running != nullptr)
+        table = running->Parameters();
+    if (table == nullptr) table = manager.GetCurrentParameterTable();
+    if (table == nullptr) return false;
+    std::string_view found;
+    bool secure = false;
+    if (!table->Find(name, found, secure)) return false;
+    value.assign(found);
+    return true;
+}
+
+const MessageLocation& SearchAdviceList(std::uint64_t id, std::uint32_t& index) {
+    ContentAdviceList& list = ManagerAdviceList();
+    const std::uint32_t count = list.Count();
+    for (std::uint32_t at = 0; at < count; ++at) {
+        if (AdviceControlServices::Current().GetStopRequest()) break;
+        if (ActionCandidate(list, at) && list[at].DravinID() == id) {
+            index = at;
+            return list[at];
+        }
+    }
+    throw NoSuchAction();
+}
+
+const MessageLocation& FindActionLocation(std::uint64_t id, bool mustBeRelevant,
+                                          std::uint32_t& index) {
+    ContentAdviceList& list = ManagerAdviceList();
+    const RelevantActionItem* item = nullptr;
+    try {
+        item = ActionManager::The().FindRelevantActionInSet(id);
+    } catch (...) {
+        item = nullptr;
+    }
+    if (item != nullptr && item->index < list.Count())
+        index = item->index;
+    else
+        SearchAdviceList(id, index);
+    const MessageLocation& entry = list[index];
+    if (mustBeRelevant && !entry.HasFlag(MessageFlag::relevant)) throw RelevantActionNotFound();
+    return entry;
+}
+
+void ActionManager::SetActiveAction(std::unique_ptr<ActiveAction> action) {
+    activeAction = std::move(action);
+}
+
+bool ActionManager::GetActionOfInterestIndex(std::uint32_t& index) const {
+    if (!activeAction) return false;
+    index = activeAction->adviceIndex;
+    return true;
+}
+
+bool ActionManager::IsActionOriginSite(const Site* site) const {
+    return activeAction && site != nullptr && activeAction->GetStartedSite() == site;
+}
+
+bool ActionManager::AnyActionSiteIsOriginSite() const {
+    if (!activeAction) return false;
+    const Site* site = activeAction->GetStartedSite();
+    return site != nullptr && site->m_siteType.IsActionSite();
+}
+
+void ActionManager::StopActiveAction(bool shuttingDown) {
+    if (!activeAction) return;
+    // The running action ends whatever happens below.
+    const std::unique_ptr<ActiveAction> action = std::move(activeAction);
+    ActionDebugMessage(action->actionId, "StopActiveAction: deleting action.");
+    ContentAdviceList& list = ManagerAdviceList();
+    const bool listed = action->adviceIndex < list.Count();
+    if (!shuttingDown) {
+        OptionsManager::The().SetActiveActionId(0, 0);
+        if (listed) {
+            const bool member = list[action->adviceIndex].HasFlag(MessageFlag::multiActionGroup);
+            LogActionMessage(ComputeActionIdentifier(action->adviceIndex),
+                             member ? "ending sub action (aborted)" : "ending action (aborted)");
+        }
+        return;
+    }
+    try {
+        if (action->command && action->command->commandType == cClientRestartCommand)
+            action->state = ActiveAction::finished;
+        OptionsManager& options = OptionsManager::The();
+        options.SetActiveActionComplete(action->ActionIsComplete());
+        options.SetActiveActionId(action->actionId, cEndedByShutdown);
+        options.SetActiveActionFailedState(true);
+        options.SetActiveActionLastWaitExitCode(action->exitCode, action->exitCodeValid);
+        if (EvaluationContext* context = GetEvalContext()) context->SaveChangedSites();
+    } catch (...) {
+        // Shutting down goes on: the next start finds what was persisted so far.
+    }
+}
 
 bool MAGContainsAction(std::uint32_t groupIndex, std::uint64_t actionId) {
     ContentAdviceList& list = ManagerAdviceList();
@@ -210,16 +323,18 @@ void ActionManager::CopyInspectorActionData(InspectorActionData& data, NotationR
     data.exitCode = state.m_exitCode;
     data.exitCodeValid = (state.m_actionFlags & ActionState::exitCodeValid) != 0;
     data.localEncoding = 0;
+    data.parameterLookup = &ActionParameterFind;
 }
 
 bool ActionManager::GetActiveActionData(InspectorActionData* data) {
     std::uint32_t index = 0;
-    if (data == nullptr || !IsActiveAction() || !GetActionOfInterestIndex(index)) return false;
+    if (data == nullptr || !activeAction || !GetActionOfInterestIndex(index)) return false;
     ContentAdviceList& list = ManagerAdviceList();
     if (index >= list.Count()) return false;
     try {
         NotationReference notation(list[index]);
         CopyInspectorActionData(*data, notation, index);
+        CopyRunningActionFields(*activeAction, *data);
         data->active = true;
         return true;
     } catch (...) {
@@ -227,8 +342,9 @@ bool ActionManager::GetActiveActionData(InspectorActionData* data) {
     }
 }
 
-// The running action's own fields (its origin, exit code and command) are the running action's;
-// while actions do not run yet, an action counts as active only when it waits for its restart.
+// The entry being evaluated, or the action of the companion analysis being evaluated: the running
+// action's own fields when it is the running action, else the origin published for evaluations
+// (an action waiting for its restart counts as active).
 bool ActionManager::GetCurrentActionData(InspectorActionData* data) {
     if (data == nullptr) return false;
     ContentAdviceList& list = ManagerAdviceList();
@@ -242,10 +358,10 @@ bool ActionManager::GetCurrentActionData(InspectorActionData* data) {
         NotationReference notation(list[index]);
         CopyInspectorActionData(*data, notation, index);
         if (data->groupLeader) return true;
-        std::uint32_t running = 0;
-        data->active = IsActiveAction() && GetActionOfInterestIndex(running) &&
-                       list[running].DravinID() == data->id;
-        if (!data->active) {
+        data->active = activeAction != nullptr && activeAction->actionId == data->id;
+        if (data->active) {
+            CopyRunningActionFields(*activeAction, *data);
+        } else {
             data->originId = OriginDravinID::Current();
             data->active = data->constrained && data->statusCode == cWaitingForRestart;
         }
@@ -288,10 +404,10 @@ bool ActionManager::GetActionDataById(std::uint64_t id, InspectorActionData* dat
         NotationReference notation(list[found]);
         CopyInspectorActionData(*data, notation, found);
         if (data->groupLeader) return true;
-        std::uint32_t running = 0;
-        data->active =
-            IsActiveAction() && GetActionOfInterestIndex(running) && list[running].DravinID() == id;
-        if (!data->active) {
+        data->active = activeAction != nullptr && activeAction->actionId == id;
+        if (data->active) {
+            CopyRunningActionFields(*activeAction, *data);
+        } else {
             data->originId = 0;
             data->active = data->constrained && data->statusCode == cWaitingForRestart;
         }

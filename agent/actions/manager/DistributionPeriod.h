@@ -2,6 +2,7 @@
 // of it before it may run, so that not every agent starts it at once.
 #pragma once
 
+#include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "foundation/core/time/Instant.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -80,6 +82,13 @@ struct DistributionContext {
     bool offerAwaitingAcceptance = false;
     // _ZELClient_Download_RetryHashMismatch.
     bool retryHashMismatch = true;
+    // What a job request carries: the hash mode (0 normal, 1 an accepted offer, 2 fast hash
+    // verification), whether this is the pre-cache stage, and the sub-actions already pre-cached.
+    std::int32_t hashMode = 0;
+    bool prefetch = false;
+    std::list<std::uint64_t> preCachedIds;
+    // The item's downloads still to fetch, as the check left them.
+    std::list<RelevantDownloadItem> itemDownloads;
 };
 
 // The temporal distribution of an action and, without a period, whether its downloads let it go
@@ -110,14 +119,26 @@ class DownloadConfigurationError : public std::exception {};
 class DownloadPhaseServices {
 public:
     virtual ~DownloadPhaseServices() = default;
+
+    // The installed services; throws std::logic_error when none is.
+    static DownloadPhaseServices& Current();
+    // Null: none. The caller keeps them alive.
+    static void Install(DownloadPhaseServices* services);
+    static bool IsInstalled();
+
     virtual void ClearFailure(std::uint64_t actionId, const std::string& siteName) = 0;
     virtual void Cancel(std::uint64_t actionId, const std::string& siteName) = 0;
+    // The action waits in the download-pending list for `items`, its downloads still to fetch.
     virtual void AddToPendingList(std::uint64_t actionId, const TimeInterval& retry,
+                                  const std::list<RelevantDownloadItem>& items,
                                   DownloadManager::Status status) = 0;
     // Hands the current download settings to the job thread.
     virtual void ApplyJobSettings() = 0;
-    // Requests the action's job; any failure while it is prepared or asked is a DownloadJobFailed.
-    virtual DownloadManager::Status RequestJob(ActionData& data) = 0;
+    // Requests the action's job with the download settings and disk budget of the moment; any
+    // failure while it is prepared or asked is a DownloadJobFailed.
+    virtual DownloadManager::Status RequestJob(std::uint64_t actionId, ActionData& data,
+                                               std::int32_t hashMode, bool prefetch,
+                                               const std::list<std::uint64_t>& preCachedIds) = 0;
     // Tells the user interface that the action's downloads start.
     virtual void AnnounceDownload(std::uint64_t actionId) = 0;
     virtual void DebugMessage(std::uint64_t actionId, std::string_view text) = 0;
@@ -130,3 +151,62 @@ bool ProcessDownloadPhase(const DistributionContext& context, const DownloadChec
                           std::uint32_t retryMinutes, bool continueWhenDiskLimited,
                           ActionData& data, const DownloadList& downloads,
                           DownloadPhaseServices& services);
+
+class MessageLocation;
+class NotationReference;
+class STDFileTransform;
+template <class T>
+struct Range;
+
+// The clock and the draws of the distribution step; the agent installs its own (the apparent
+// server date, the secure random source).
+class DistributionServices {
+public:
+    virtual ~DistributionServices() = default;
+
+    // The installed services; throws std::logic_error when none is.
+    static DistributionServices& Current();
+    // Null: none. The caller keeps them alive.
+    static void Install(DistributionServices* services);
+    static bool IsInstalled();
+
+    virtual Instant ApparentServerDate() = 0;
+    virtual std::uint32_t Random32() = 0;
+    // The self-service offer manager is in its version-3 mode.
+    virtual bool OfferModeV3() = 0;
+};
+
+// The distribution and download check of the action of `data` whose notation `notation` holds:
+// true when its downloads are in place (or it has none) and its distribution delay has passed.
+// With a period (minutes) the first check that passes draws the delay; the action waits with 208
+// until then. Otherwise waits set their verdict in `data` and in the item's cached condition.
+// Raises DownloadJobHashMismatch, DownloadJobFailed or DownloadConfigurationError when the action
+// must fail for its downloads.
+bool ProcessDistributionPeriodAndDownloads(std::uint32_t distributionPeriod, ActionData& data,
+                                           NotationReference& notation, const ActionLogID& id,
+                                           RelevantActionItem* item, bool prefetch,
+                                           bool continueWhenDiskLimited);
+
+// Reads the script of the action at advice index `index` (at `body` in its content file, after
+// the part's body begin) as UTF-8, decrypts its secure parameters and runs the distribution and
+// download check in the evaluation context of its site. A script of another type passes at once;
+// no site gives 202, an origin text that is not a number 201, bytes that do not transcode 237. A
+// content file that cannot be read raises MessageFileError.
+bool ProcessDownloadPrefetch(std::uint32_t index, const MessageLocation& location, ActionData& data,
+                             RelevantActionItem* item, Range<std::uint64_t>& body,
+                             std::uint32_t distributionPeriod, bool prefetch,
+                             bool continueWhenDiskLimited);
+
+// The download prefetch of each relevant sub-action of the group at `groupIndex`, from the item's
+// resume point on, reusing `data` for each; `subIndexOut` is one past the advice index of the last
+// sub-action looked at. False at the first sub-action that may not go on (the walk resumes there
+// next time), and once after a walk that started in the middle reaches the end.
+bool ProcessGroupDownloadPrefetch(std::uint32_t groupIndex, std::uint32_t& subIndexOut,
+                                  const MessageLocation& leader, RelevantActionItem* item,
+                                  ActionData& data, std::uint32_t distributionPeriod, bool prefetch,
+                                  bool continueWhenDiskLimited);
+
+// The file transform of the action's content file, decrypted with the agent's key from the site's
+// file list; looked up once per item. Raises ActionParameterDecryptionFailure.
+const STDFileTransform& GetAgentTransform(RelevantActionItem& item,
+                                          const MessageLocation& location);

@@ -8,12 +8,14 @@ RelevantActionItem::RelevantActionItem(const RelevantActionItem& other)
     : index(other.index), actionId(other.actionId), checked(other.checked),
       runnable(other.runnable), flag3(other.flag3),
       headers(other.headers ? std::make_unique<ActionGroupHeaderSet>(*other.headers) : nullptr),
-      awaitingRegistration(other.awaitingRegistration), workFlag1(other.workFlag1),
+      awaitingRegistration(other.awaitingRegistration), userInitiated(other.userInitiated),
       workFlag2(other.workFlag2), workValue(other.workValue),
-      downloadsUnparsed(other.downloadsUnparsed), downloadFlag2(other.downloadFlag2),
-      downloadFlag3(other.downloadFlag3), downloadFlag4(other.downloadFlag4),
-      downloads(other.downloads), ids(other.ids), downloadValue(other.downloadValue),
-      workValue2(other.workValue2) {}
+      syntaxCheckPending(other.syntaxCheckPending), hasDownloads(other.hasDownloads),
+      blockMark(other.blockMark), signatureVerified(other.signatureVerified),
+      downloads(other.downloads), preCachedSubActionIds(other.preCachedSubActionIds),
+      groupPrefetchResumePoint(other.groupPrefetchResumePoint), workValue2(other.workValue2),
+      agentTransform(other.agentTransform), agentTransformLoaded(other.agentTransformLoaded),
+      groupPrefetchDone(other.groupPrefetchDone) {}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/TestConstraintCache.h"
+#include "agent/sites/filelist/transform/STDFileTransform.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,18 +42,31 @@ struct RelevantActionItem {
     TestConstraint constraint;
     std::string completionText;
     std::string completionText2;
+    // The action's downloads wait until the agent is registered (cleared when registration
+    // succeeds); the action was started on a user's request.
     bool awaitingRegistration = false;
-    bool workFlag1 = false;
+    bool userInitiated = false;
     bool workFlag2 = false;
     std::uint64_t workValue = 0;
-    bool downloadsUnparsed = true;
-    bool downloadFlag2 = false;
-    bool downloadFlag3 = false;
-    bool downloadFlag4 = false;
+    // The script is still to be syntax-checked for downloads; it has download or prefetch
+    // commands; it has a prefetch block.
+    bool syntaxCheckPending = true;
+    bool hasDownloads = false;
+    bool blockMark = false;
+    // The action file's signature has been checked for downloads (once for the item's life).
+    bool signatureVerified = false;
+    // The downloads still to be fetched.
     std::list<RelevantDownloadItem> downloads;
-    std::list<std::uint64_t> ids;
-    std::uint32_t downloadValue = 0;
+    // Sub-actions whose downloads a pre-cache pass handed to the download manager.
+    std::list<std::uint64_t> preCachedSubActionIds;
+    // The sub-action at which the next group prefetch starts (0: the first).
+    std::uint16_t groupPrefetchResumePoint = 0;
     std::uint32_t workValue2 = 0;
+    // The decrypted transform of the action's content file, looked up at most once.
+    STDFileTransform agentTransform;
+    bool agentTransformLoaded = false;
+    // The downloads of the group's sub-actions were prefetched once under the disk limits.
+    bool groupPrefetchDone = false;
 };
 
 class RelevantActionList {

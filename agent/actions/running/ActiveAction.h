@@ -102,8 +102,12 @@ public:
     // The site of the content that issued the action, whose folder it runs in.
     Site* GetOriginSite() const { return site; }
     const DownloadList& GetDownloadList() const { return downloadList; }
+    // The action's parameters (null: none).
+    const ActionParameterTable* Parameters() const { return parameters.get(); }
     // The site of the message file of the advice-list entry of the action.
     Site* GetActionSite() const;
+    // The site the action was started from (null: none).
+    Site* GetStartedSite() const { return site; }
 
     // True for the commands that remove the site's folders ("unsubscribe"): the action leaves
     // the site folder before them.

@@ -260,6 +260,18 @@ const FileLocation& OptionCache::GetValueFileLocation(FileLocationOptionId id, b
     return entry.value;
 }
 
+bool OptionCache::SetValueNumeric(NumericOptionId id, std::uint32_t value) {
+    CheckId(id, cNumericOptionCount);
+    const auto& row = numericOptionRows[id];
+    if (value < row.minimum || value > row.maximum) return false;
+    auto& entry = States().numeric[id];
+    std::lock_guard<std::mutex> locked(entry.lock);
+    entry.value = value;
+    entry.loaded = true;
+    SetSettingValueNumeric(View(row.name), value);
+    return true;
+}
+
 bool OptionCache::SetValueBoolean(BooleanOptionId id, bool value) {
     CheckId(id, cBooleanOptionCount);
     auto& entry = States().boolean[id];

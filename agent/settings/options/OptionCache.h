@@ -59,7 +59,9 @@ public:
     std::shared_ptr<const std::string> GetValueStringShared(StringOptionId id, bool& isSet);
     const FileLocation& GetValueFileLocation(FileLocationOptionId id, bool& isSet);
     // Setters store through the client settings store and answer true whatever it answers, but
-    // a text outside the entry's allowed values changes nothing and answers false.
+    // a text outside the entry's allowed values (a number outside its range) changes nothing and
+    // answers false.
+    bool SetValueNumeric(NumericOptionId id, std::uint32_t value);
     bool SetValueBoolean(BooleanOptionId id, bool value);
     bool SetValueString(StringOptionId id, const UStringRef<UTF8>& text);
     bool SetValueFileLocation(FileLocationOptionId id, const FileLocation& location);

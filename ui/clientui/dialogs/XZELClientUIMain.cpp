@@ -4,10 +4,12 @@
 // closes the pipe.
 #include "agent/ui/messages/UIToClientMessages.h"
 #include "ui/clientui/ClientUIProgram.h"
-#include "ui/clientui/dialogs/PendingWindows.h"
+#include "ui/clientui/dialogs/XActionDetailsDialogs.h"
 #include "ui/clientui/dialogs/XActionRequestDialog.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
+#include "ui/clientui/dialogs/XMessageDialogs.h"
+#include "ui/clientui/dialogs/XQuietModeDialog.h"
 
 int main(int argc, char** argv) {
     UIMessageQueue readQ;
@@ -18,8 +20,10 @@ int main(int argc, char** argv) {
     if (!program.WaitForInit()) XClientUI::ExitCleanup(0);
 
     XActionRequestDialog actionRequest(program.Actions(), uiCommandQ, program.Clock());
-    PendingWindows pending;
-    program.SetWindows(ClientUIWindows{actionRequest, pending, pending, pending});
+    XActionDetailsDialogs actionDetails(program.Actions(), uiCommandQ);
+    XMessageDialogs messages(program.Clock());
+    XQuietModeDialog quietMode(uiCommandQ);
+    program.SetWindows(ClientUIWindows{actionRequest, actionDetails, messages, quietMode});
     XClientUI::SetClientReporter([&program](const ClientUIErrorMessage& message, bool wait) {
         if (wait)
             program.SendErrorToClient(message);

@@ -230,13 +230,13 @@ TEST_F(ActionMessages, TwoScriptsOrNoneAreNoAction) {
 
 TEST_F(ActionMessages, CallParseActionSendsTheScriptToAFreshDownloadCheck) {
     RelevantActionItem item(0, 5);
-    item.downloadsUnparsed = false;
-    item.downloadFlag2 = item.downloadFlag3 = true;
+    item.syntaxCheckPending = false;
+    item.hasDownloads = item.blockMark = true;
     item.downloads.push_back(RelevantDownloadItem{});
     CallParseAction(Location("One action"), script, description, 5, &item, title);
-    EXPECT_TRUE(item.downloadsUnparsed);
-    EXPECT_FALSE(item.downloadFlag2);
-    EXPECT_FALSE(item.downloadFlag3);
+    EXPECT_TRUE(item.syntaxCheckPending);
+    EXPECT_FALSE(item.hasDownloads);
+    EXPECT_FALSE(item.blockMark);
     EXPECT_TRUE(item.downloads.empty());
     // Without an item only the ranges are found.
     CallParseAction(Location("One action"), script, description, 5, nullptr, title);

@@ -8,9 +8,11 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/ActionLog.h"
+#include "agent/actions/manager/tests/DownloadWorld.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/sites/notation/Notation.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -358,36 +360,6 @@ TEST_F(DistributeWorld, RemovedPreCachedFilesAreLoggedOnceForEachSubActionThatHa
 
 // ---- The download phase ----
 
-struct RecordingPhase : DownloadPhaseServices {
-    void ClearFailure(std::uint64_t id, const std::string& site) override {
-        calls.push_back("clear-failure:" + std::to_string(id) + ":" + site);
-    }
-    void Cancel(std::uint64_t id, const std::string& site) override {
-        calls.push_back("cancel:" + std::to_string(id) + ":" + site);
-    }
-    void AddToPendingList(std::uint64_t id, const TimeInterval& retry,
-                          DownloadManager::Status status) override {
-        calls.push_back("pending:" + std::to_string(id) + ":" +
-                        std::to_string(retry.Microseconds() / 1'000'000) + ":" +
-                        std::to_string(status));
-    }
-    void ApplyJobSettings() override { calls.emplace_back("settings"); }
-    DownloadManager::Status RequestJob(ActionData&) override {
-        calls.emplace_back("request");
-        if (requestThrows) throw std::runtime_error("no configuration");
-        return requested;
-    }
-    void AnnounceDownload(std::uint64_t id) override {
-        calls.push_back("announce:" + std::to_string(id));
-    }
-    void DebugMessage(std::uint64_t id, std::string_view text) override {
-        calls.push_back("debug:" + std::to_string(id) + ":" + std::string(text));
-    }
-    std::vector<std::string> calls;
-    DownloadManager::Status requested = DownloadManager::Downloading;
-    bool requestThrows = false;
-};
-
 struct PhaseCase {
     const char* name;
     DownloadManager::Status status;
@@ -408,7 +380,7 @@ TEST_P(DownloadPhaseTest, ActsOnTheJobsStatus) {
     Step step(DownloadCheck{true, false, c.available, c.status});
     step.context.retryHashMismatch = c.retryHashMismatch;
     step.data.siteName = "actionsite";
-    RecordingPhase services;
+    ManagerTesting::RecordingPhase services;
     const DownloadList none;
     EXPECT_EQ(ProcessDownloadPhase(step.context, step.answer, 3, c.continueWhenDiskLimited,
                                    step.data, none, services),
@@ -530,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DistributeWorld, TimedWaitsRecordTenMinutesInTheItem) {
     Step step(DownloadCheck{true, false, true, DownloadManager::DiskFreeExceeded});
-    RecordingPhase services;
+    ManagerTesting::RecordingPhase services;
     EXPECT_FALSE(
         ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services));
     EXPECT_EQ(step.constraint.reason, 232u);
@@ -556,7 +528,7 @@ TEST_F(DistributeWorld, JobsThatMustFailAreCancelledFirst) {
         Step step(DownloadCheck{true, false, true, f.status});
         step.context.retryHashMismatch = f.retryHashMismatch;
         step.data.siteName = "actionsite";
-        RecordingPhase services;
+        ManagerTesting::RecordingPhase services;
         try {
             ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services);
             ADD_FAILURE() << f.status;
@@ -582,7 +554,7 @@ TEST_F(DistributeWorld, ASubmittedJobInProgressListsItsFilesAndWaitsOffThePendin
     DownloadList downloads;
     downloads.AddOrdinal("http://files.example/one.bin", "10", "aa", "", true, false);
     downloads.AddOrdinal("http://files.example/two.bin", "20", "bb", "", false, false);
-    RecordingPhase services;
+    ManagerTesting::RecordingPhase services;
     EXPECT_FALSE(
         ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, downloads, services));
     EXPECT_EQ(step.data.constraintCode, 209u);
@@ -612,7 +584,7 @@ TEST_F(DistributeWorld, ASubmittedJobAnsweredOtherwiseIsRetriedAsItSays) {
                  "Error after ProcessJobRequest -  add to pending list for 1 minute",
                  "pending:8:60:7"}}) {
         Step step(DownloadCheck{true, false, true, DownloadManager::ReadyForRequest});
-        RecordingPhase services;
+        ManagerTesting::RecordingPhase services;
         services.requested = a.status;
         EXPECT_EQ(
             ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services),
@@ -626,10 +598,104 @@ TEST_F(DistributeWorld, ASubmittedJobAnsweredOtherwiseIsRetriedAsItSays) {
     }
     // A request that cannot be made fails the action.
     Step step(DownloadCheck{true, false, true, DownloadManager::ReadyForRequest});
-    RecordingPhase services;
+    ManagerTesting::RecordingPhase services;
     services.requestThrows = true;
     EXPECT_THROW(ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services),
                  DownloadJobFailed);
+}
+
+// ---- The peer cache's part in the download phase ----
+
+// A peer cache that shares action 8's downloads, installed for the test.
+class PeerPhaseWorld : public ManagerTesting::ManagerWorld {
+protected:
+    void SetUp() override {
+        ManagerWorld::SetUp();
+        Share(peers);
+    }
+    // Makes `cache` share action 8's downloads and installs it.
+    void Share(VornhiveDownloadCache& cache) {
+        PeerCacheSettings settings;
+        settings.enabled = true;
+        settings.retryLimit = 1;
+        settings.cacheFolder = peerFolder.Path();
+        cache.SetLogs([](std::string_view) {}, {});
+        cache.ConfigurePeerCache(settings);
+        cache.AddVornhiveAction(8);
+        VornhiveDownloadCache::Install(&cache);
+    }
+    void TearDown() override {
+        VornhiveDownloadCache::Install(nullptr);
+        PendingList::RemoveFromList(8);
+        ManagerWorld::TearDown();
+    }
+    bool Phase(DownloadManager::Status status, bool retryHashMismatch = true) {
+        Step step(DownloadCheck{true, false, true, status});
+        step.context.retryHashMismatch = retryHashMismatch;
+        step.data.siteName = "actionsite";
+        const bool answer =
+            ProcessDownloadPhase(step.context, step.answer, 1, false, step.data, {}, services);
+        code = step.data.constraintCode;
+        return answer;
+    }
+
+    Testing::TemporaryFolder peerFolder;
+    VornhiveDownloadCache peers;
+    ManagerTesting::RecordingPhase services;
+    std::uint8_t code = 0;
+};
+
+TEST_F(PeerPhaseWorld, NoRoomForAPeerActionMakesThisAgentPassive) {
+    struct Case {
+        DownloadManager::Status status;
+        std::uint8_t code;
+        const char* line;
+    };
+    for (const Case& c : {Case{DownloadManager::SizeLimitExceeded, 241,
+                               "JobSizeLimited in peer action - set this client as passive"},
+                          Case{DownloadManager::DiskLimitExceeded, 231,
+                               "JobDiskLimited in peer action - set this client as passive"},
+                          Case{DownloadManager::DiskFreeExceeded, 232,
+                               "JobDiskFreeLimited in peer action - set this client as passive"}}) {
+        VornhiveDownloadCache fresh;
+        Share(fresh);
+        ASSERT_TRUE(fresh.IsPeerClientActive());
+        EXPECT_FALSE(Phase(c.status)) << c.line;
+        EXPECT_EQ(code, c.code) << c.line;
+        EXPECT_FALSE(fresh.IsPeerClientActive()) << c.line;
+        EXPECT_EQ(fresh.GetActionJobStatus(8), JobBlocked) << c.line;
+        VornhiveDownloadCache::Install(&peers);
+        EXPECT_NE(AgentLog().find(std::string("(action:8) ") + c.line), std::string::npos)
+            << c.line;
+    }
+}
+
+TEST_F(PeerPhaseWorld, AMismatchInAPeerActionIsRetriedOnceThenFallsBackOnTheRelay) {
+    PendingList::Add(8, PendingList::Now(), TimeInterval(60'000'000), {RelevantDownloadItem{}},
+                     DownloadManager::Downloading);
+    // The cache allows one retry.
+    EXPECT_FALSE(Phase(DownloadManager::HashMismatch));
+    EXPECT_EQ(code, 236u);
+    EXPECT_TRUE(PendingList::InList(8));
+    services.calls.clear();
+    EXPECT_FALSE(Phase(DownloadManager::HashMismatch));
+    EXPECT_EQ(code, 209u);
+    EXPECT_FALSE(PendingList::InList(8));
+    EXPECT_EQ(services.calls, std::vector<std::string>{"clear-failure:8:actionsite"});
+    EXPECT_EQ(peers.GetActionJobStatus(8), JobGaveUp);
+    EXPECT_NE(AgentLog().find("(action:8) JobHashMismatch in peer action - fallback on relay"),
+              std::string::npos);
+    // Without retries of mismatches the fallback comes at once, and nothing throws.
+    peers.SetActionJobStatus(8, JobProcessing);
+    EXPECT_FALSE(Phase(DownloadManager::HashMismatch, false));
+    EXPECT_EQ(code, 209u);
+}
+
+TEST_F(PeerPhaseWorld, AFailedJobOfAPeerActionNoPeerOfferedIsCancelledAndFailsTheAction) {
+    EXPECT_THROW(Phase(DownloadManager::Failed), DownloadJobFailed);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"cancel:8:actionsite"});
+    // The cache has been told that the peers failed it.
+    EXPECT_EQ(peers.GetActionJobStatus(8), JobFailed);
 }
 
 } // namespace

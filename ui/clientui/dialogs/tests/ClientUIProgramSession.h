@@ -45,6 +45,8 @@ public:
 
     FakeAgent& Agent() { return *agent_; }
     const Testing::XDesktop& Desktop() const { return *desktop_; }
+    // The test's own server, for a test client of its own.
+    const Testing::XvfbServer& Server() const { return *server_; }
     const std::string& Artefacts() const { return artefacts_; }
     // A folder for the program's base directory.
     std::string BaseFolder() const { return artefacts_ + "/base"; }
