@@ -66,15 +66,7 @@ class ZELClientPrefetchTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string data = work.WriteFile("got.bin", FileBytes());
-        // Action 100 fetches the file; action 102, relevant once action 100 placed its copy,
-        // names the same file.
-        const std::string messages =
-            ActionMessage(100, CopyingScript(Hex(), "/var/opt/ZELTest/got.bin"),
-                          "not exists file \"/var/opt/ZELTest/got.bin\"") +
-            ", " +
-            ActionMessage(102, CopyingScript(Hex(), "/var/opt/ZELTest/again.bin"),
-                          "exists file \"/var/opt/ZELTest/got.bin\" and not exists file "
-                          "\"/var/opt/ZELTest/again.bin\"");
+        const std::string messages = Messages();
         const std::string content =
             R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
             R"("messages": [)" +
@@ -85,6 +77,16 @@ protected:
                                  "--download",  "100:1:" + data,
                                  "--download",  "102:1:" + data};
         return options;
+    }
+    virtual std::string Messages() const {
+        // Action 100 fetches the file; action 102, relevant once action 100 placed its copy,
+        // names the same file.
+        return ActionMessage(100, CopyingScript(Hex(), "/var/opt/ZELTest/got.bin"),
+                             "not exists file \"/var/opt/ZELTest/got.bin\"") +
+               ", " +
+               ActionMessage(102, CopyingScript(Hex(), "/var/opt/ZELTest/again.bin"),
+                             "exists file \"/var/opt/ZELTest/got.bin\" and not exists file "
+                             "\"/var/opt/ZELTest/again.bin\"");
     }
 
     static std::string Hex() { return Testing::Sha256Hex(FileBytes()); }
