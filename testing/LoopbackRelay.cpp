@@ -169,6 +169,7 @@ RelayRequest ToRequest(const std::map<std::string, std::string>& record) {
     request.bodySha256 = Text(record, "body_sha256");
     request.bodyFile = Text(record, "body_file");
     request.bodyLength = Number(record, "body_length");
+    request.pacedRate = Number(record, "paced_rate");
     request.tlsClientSubject = Text(record, "tls_client_subject");
     request.encrypted = Text(record, "encrypted") == "1";
     request.isSigned = Text(record, "signed") == "1";

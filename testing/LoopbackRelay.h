@@ -41,6 +41,7 @@ struct RelayRequest {
     std::string fault, error;
     std::string bodySha256, bodyFile; // the body's SHA-256 (hex) and the file holding a copy
     std::uint64_t bodyLength = 0;
+    std::uint64_t pacedRate = 0;  // the bytes a second a served file's body was paced at, or 0
     std::string tlsClientSubject; // the subject of the TLS client certificate, when one was sent
     // A report's body as the relay opened it: decrypted, checked ("verified" or "refused"), and
     // the file of its plain text; why it could not be opened.

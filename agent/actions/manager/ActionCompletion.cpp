@@ -17,6 +17,7 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/notation/Notation.h"
+#include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 
@@ -98,7 +99,9 @@ void ActionManager::ProcessActionCompletion(bool clientRestarted, std::uint64_t 
         exitCodeValid = activeAction->exitCodeValid;
         if (originSite != nullptr) {
             const DownloadList& downloads = activeAction->GetDownloadList();
-            const FileLocation& folder = activeAction->SiteContentFolder();
+            // The action's files lie in its site's download folder once they were moved there.
+            const FileLocation folder =
+                StoragePath::SiteDownloadLocation(activeAction->SiteContentFolder());
             for (std::uint32_t item = 0; item < downloads.GetCount(); ++item) {
                 const DownloadFileInfo& file = downloads.GetDownloadFileInfo(item);
                 if (!file.required) continue;

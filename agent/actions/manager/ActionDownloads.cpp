@@ -191,8 +191,17 @@ bool ActionDownloadStatus(const ActionLogID& id, ActionData& data, RelevantActio
     if (!CheckSignatureForDownloads(id, *item)) return false;
 
     bool parsed = false;
-    BuildDownloadListFromAction(data.downloadList, data.script, &data.parameters, data.site,
-                                id.actionId, item->hasDownloads, parsed, hashMode);
+    try {
+        BuildDownloadListFromAction(data.downloadList, data.script, &data.parameters, data.site,
+                                    id.actionId, item->hasDownloads, parsed, hashMode);
+    } catch (const DownloadHashMismatchErrorInfo& thrown) {
+        // Reading the script checks a finished job's files: a bad file is a failed download
+        // like one the status check finds, not a fault of the script. The job starts afresh.
+        StoragePath::DeleteIfEqualToOrBelowDataLocation(
+            ActionDownloadFolder(UTF8ToStd(data.site->Name()), id.actionId));
+        status = DownloadManager::HashMismatch;
+        return HandleHashMismatch(thrown, id);
+    }
     if (!item->hasDownloads) {
         ready = true;
         return true;

@@ -40,7 +40,8 @@ manifest.json:
    "downloads": [{"action", "ordinal", "size", "sha1", "sha256", "url", "hash_url"}],
    "faults": [{"kind", "site", "version", "file"}]}
 Download files (--download ID:ORDINAL:PATH) lie at tnmirror/downloads/ID/ORDINAL, served at
-/tnmirror/downloads/ID/ORDINAL and at /tnmirror/downloads/sha256/HEX (its SHA-256).
+/tnmirror/downloads/ID/ORDINAL and at /tnmirror/downloads/sha256/HEX (its SHA-256); with any,
+the masthead names /tnmirror/downloads as the site's download mirror.
 URL paths in "files" and "sites" are decoded (a file name as it stands); the relay serves those
 and nothing else. Relative file paths use "/" and stay inside the deployment folder."""
 
@@ -59,6 +60,7 @@ HOST = "127.0.0.1"
 CGI = "/cgi-bin/vavoravozovu/"
 REGISTRATION_PATH = CGI + "clientregister.exe"
 REPORT_PATH = CGI + "PostResults.exe"
+DOWNLOADS_PATH = "/tnmirror/downloads"
 OPERATOR = (ca.OPERATOR_SERIAL, "ZEL Test Operator", "Administrator", "zeloperator")
 REVOCATIONS_FILE = "Revocations.dat"
 
@@ -290,6 +292,9 @@ class Builder:
         ]
         if self.options.min_relay_level:
             fields.append(("x-zel-minimum-supported-relay-level", self.options.min_relay_level))
+        # An agent fetches action downloads only from a site that names its download mirror.
+        if getattr(self.options, "download", []):
+            fields.append(("x-zel-mirror-download-url", self.base + DOWNLOADS_PATH))
         for name in ("client_certificate_max_validity", "client_certificate_refresh_before"):
             value = getattr(self.options, name, None)
             if value:

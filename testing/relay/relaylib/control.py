@@ -39,7 +39,8 @@ from . import faults, notify, reports, state, wire
 RECORD_KEYS = ("number", "event", "peer", "tls", "method", "target", "path", "request_type",
                "raw_head", "headers", "status", "reply_head", "fault", "error", "body_sha256",
                "body_file", "body_length", "relay_error", "tls_client_subject", "encrypted",
-               "signed", "signature", "report_error", "plain_file", "plain_sha256")
+               "signed", "signature", "report_error", "plain_file", "plain_sha256",
+               "paced_rate")
 MAX_LINE = 1 << 20
 
 

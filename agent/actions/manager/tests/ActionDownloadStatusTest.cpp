@@ -210,12 +210,16 @@ TEST_F(DownloadStatusWorld, AFailedJobFailsTheStatus) {
     EXPECT_TRUE(services.asked.empty());
 }
 
-TEST_F(DownloadStatusWorld, AWrongFileInTheActionsFolderIsAMismatchForTheCallerAndIsDeleted) {
+// A finished job's file that reading the script finds wrong is a failed download, not a fault of
+// the script: the status says so, the job folder goes, and the retry setting (on) decides.
+TEST_F(DownloadStatusWorld, AWrongFileInTheActionsFolderIsAMismatchAndItsJobIsDeleted) {
     EXPECT_TRUE(Status());
     JobDone("xyz");
     item->syntaxCheckPending = true;
-    EXPECT_THROW(Status(), DownloadHashMismatchErrorInfo);
-    EXPECT_FALSE(fs::exists(JobFolder() + "/1"));
+    EXPECT_TRUE(Status());
+    EXPECT_EQ(status, DownloadManager::HashMismatch);
+    EXPECT_FALSE(ready);
+    EXPECT_FALSE(fs::exists(JobFolder()));
     // Asked again, the action waits for a new download.
     item->syntaxCheckPending = true;
     EXPECT_TRUE(Status());

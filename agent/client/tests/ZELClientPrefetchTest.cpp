@@ -1,0 +1,242 @@
+// Prefetch downloads in the running agent, against the loopback relay: an action's prefetch
+// block names a file the relay holds for the action; the agent asks whether the action's files
+// are there, fetches the file from the relay into the action's download folder, checks its
+// hash, keeps it in its download cache, and the script then uses it.
+#include "agent/client/tests/ProgramFixture.h"
+
+#include "testing/PeerClient.h"
+
+namespace {
+
+using namespace ProgramTesting;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::size_t cFileSize = 100000;
+
+// 100,000 bytes that do not repeat at any short period, so that a resumed transfer that starts
+// at the wrong offset shows.
+std::string FileBytes() {
+    std::string bytes(cFileSize, '\0');
+    std::uint32_t state = 2463534242u;
+    for (char& c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state & 0xff);
+    }
+    return bytes;
+}
+
+// `text` as a JSON string's content.
+std::string Escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') escaped += '\\';
+        if (c == '\n') {
+            escaped += "\\n";
+            continue;
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The script of an action that prefetches "got.bin" and copies it to `target`.
+std::string CopyingScript(const std::string& hex, const std::string& target) {
+    return "begin prefetch block\n"
+           "add prefetch item name=got.bin sha256=" +
+           hex + " size=" + std::to_string(cFileSize) +
+           " url=http://127.0.0.1/got.bin\n"
+           "end prefetch block\n"
+           "folder create /var/opt/ZELTest\n"
+           "copy __Download/got.bin " +
+           target + "\n";
+}
+
+// One action message of the action site, relevant while `relevance` holds.
+std::string ActionMessage(int id, const std::string& script, const std::string& relevance) {
+    return R"({"id": )" + std::to_string(id) + R"(, "subject": "Prefetch )" + std::to_string(id) +
+           R"(", "relevance": ")" + Escaped(relevance) + R"(",)" +
+           R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)" +
+           R"( "action": {"script": ")" + Escaped(script) + R"("}})";
+}
+
+class ZELClientPrefetchTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string data = work.WriteFile("got.bin", FileBytes());
+        const std::string messages = Messages();
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
+            R"("messages": [)" +
+            messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log",
+                                 "--content",   work.WriteFile("content.json", content),
+                                 "--download",  "100:1:" + data,
+                                 "--download",  "102:1:" + data};
+        return options;
+    }
+    virtual std::string Messages() const {
+        // Action 100 fetches the file; action 102, relevant once action 100 placed its copy,
+        // names the same file.
+        return ActionMessage(100, CopyingScript(Hex(), "/var/opt/ZELTest/got.bin"),
+                             "not exists file \"/var/opt/ZELTest/got.bin\"") +
+               ", " +
+               ActionMessage(102, CopyingScript(Hex(), "/var/opt/ZELTest/again.bin"),
+                             "exists file \"/var/opt/ZELTest/got.bin\" and not exists file "
+                             "\"/var/opt/ZELTest/again.bin\"");
+    }
+
+    static std::string Hex() { return Testing::Sha256Hex(FileBytes()); }
+
+    std::string TestFile(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
+    std::string CachedFile() const { return GlobalData("__Cache/Downloads/sha256_" + Hex()); }
+
+    // The settings of these runs: a resumed job is due at once.
+    void ApplyDownloadSettings(const std::vector<std::pair<std::string, std::string>>& more = {}) {
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"_ZELClient_Download_RetryMinutes", "0"}};
+        settings.insert(settings.end(), more.begin(), more.end());
+        ApplySettings(settings);
+    }
+
+    // The requests the relay logged for a path ending in `suffix`.
+    std::vector<Testing::RelayRequest> RequestsEndingIn(const std::string& suffix) const {
+        std::vector<Testing::RelayRequest> found;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.event == "request" && request.path.size() >= suffix.size() &&
+                request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) ==
+                    0)
+                found.push_back(request);
+        return found;
+    }
+
+    std::string Failure() const {
+        std::string requests;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            requests += request.event + " " + request.method + " " + request.path + " " +
+                        std::to_string(request.status) + " " + request.fault + " " +
+                        request.Header("Range").value_or("") + "\n";
+        const std::string debug = DebugLog();
+        return "relay:\n" + requests + "agent log:\n" + LogTail() + "debug log:\n" +
+               (debug.size() > 6000 ? debug.substr(debug.size() - 6000) : debug);
+    }
+
+    // Runs the agent until action 100 has ended, or `timeout` passed.
+    void RunUntilTheActionEnded(std::chrono::seconds timeout) {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", timeout))
+            << Failure();
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+        EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+            << Failure();
+    }
+    // The fetches of action 100's file, in the order the relay logged them.
+    std::vector<Testing::RelayRequest> FileRequests() const {
+        return RequestsEndingIn("/tnmirror/downloads/100/1");
+    }
+    std::string ActionJobFolder(std::uint64_t id) const {
+        return GlobalData("__Download/actionsite/" + std::to_string(id));
+    }
+};
+
+TEST_P(ZELClientPrefetchTest, APrefetchBlockDownloadsChecksAndCachesItsFile) {
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", 240s)) << Failure();
+    // Action 102 names the same file: it is placed from the cache.
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:102) ending action", 240s)) << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("again.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(ReadFile(CachedFile()) == FileBytes()) << Failure();
+    const std::vector<Testing::RelayRequest> available =
+        RequestsEndingIn("/tnmirror/downloads/100/0");
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_FALSE(available.empty()) << Failure();
+    ASSERT_EQ(fetched.size(), 1u) << Failure();
+    EXPECT_LT(available.front().number, fetched.front().number);
+    EXPECT_EQ(fetched.front().method, "GET");
+    EXPECT_EQ(fetched.front().Header("User-Agent").value_or(""), "Tarnel ZELClient 10.0.16.61");
+    EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
+    EXPECT_EQ(fetched.front().status, 200) << Failure();
+    // Nothing of action 102 and no fetch by hash went to the relay.
+    EXPECT_EQ(RequestsFor("/tnmirror/downloads/102/"), 0u) << Failure();
+    EXPECT_EQ(RequestsFor("/tnmirror/downloads/sha256/"), 0u) << Failure();
+}
+
+// The relay closes the connection after half the body: the next fetch resumes from what the
+// agent kept, and the file the action gets is whole.
+TEST_P(ZELClientPrefetchTest, ResumesAfterTheRelayCutsTheTransfer) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "truncate", "1");
+    ApplyDownloadSettings();
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_GE(fetched.size(), 2u) << Failure();
+    EXPECT_EQ(fetched.front().fault, "truncate") << Failure();
+    EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
+    const std::string range = fetched[1].Header("Range").value_or("");
+    ASSERT_EQ(range.rfind("bytes=", 0), 0u) << range;
+    ASSERT_EQ(range.back(), '-') << range;
+    const std::uint64_t from = std::stoull(range.substr(6, range.size() - 7));
+    EXPECT_EQ(from % 10000, 0u) << range;
+    EXPECT_LE(from, cFileSize / 2) << range;
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+}
+
+// Every fetch of the file comes back with one byte changed: the agent logs the hash of what it
+// got, drops the job and never runs the action.
+TEST_P(ZELClientPrefetchTest, RefusesAFileWhoseHashDoesNotMatch) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "tamper", "always");
+    std::string served = FileBytes();
+    served[served.size() / 2] = static_cast<char>(served[served.size() / 2] ^ 0xff);
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    const std::string mismatch =
+        "Download attempt failed due to hash mismatch. Calculated Hash for file 1:" +
+        Testing::Sha256Hex(served);
+    EXPECT_TRUE(WaitForLog(mismatch, 240s)) << Failure();
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(ActionJobFolder(100)); }, 60s)) << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos);
+
+    EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
+    EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
+    EXPECT_FALSE(FileRequests().empty()) << Failure();
+}
+
+// A download limit goes with the file request, and the relay paces the body at it.
+TEST_P(ZELClientPrefetchTest, HonoursTheThrottle) {
+    ApplyDownloadSettings({{"_ZELClient_Download_LimitBytesPerSecond", "50000"}});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 1u) << Failure();
+    EXPECT_EQ(fetched.front().Header("x-zel-download-bytespersecond").value_or(""), "50000");
+    EXPECT_EQ(fetched.front().pacedRate, 50000u) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPrefetchTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+} // namespace
