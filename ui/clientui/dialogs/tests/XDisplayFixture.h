@@ -30,10 +30,10 @@ protected:
         XClientUI::SetAppDisplay(context_, display_);
     }
 
-    void TearDown() override {
-        XClientUI::SetAppDisplay(nullptr, nullptr);
-        if (context_ != nullptr) XtDestroyApplicationContext(context_);
-    }
+    // The application context and its display stay open until the process ends: Xmu keeps the
+    // stipple of insensitive widgets cached by Screen pointer, and a later test's display opened
+    // at the address of a closed one would be handed the closed server's pixmap (BadPixmap).
+    void TearDown() override { XClientUI::SetAppDisplay(nullptr, nullptr); }
 
     // Handles every event the server has sent so far.
     void DispatchPending() {
