@@ -50,6 +50,7 @@ constexpr std::uint8_t cTakeSignatureFailed = 222;
 constexpr std::uint8_t cTakeMalformed = 226;
 constexpr std::uint8_t cTakeDownloadFolderFailed = 227;
 constexpr std::uint8_t cTakeSiteLocked = 245;
+constexpr std::uint8_t cTakeNoDistributingSite = 235;
 constexpr std::uint8_t cTakeDownloadJobFailed = 213;
 constexpr std::uint8_t cTakeDownloadConfigurationError = 215;
 constexpr std::uint8_t cTakeHashMismatch = 236;
@@ -90,6 +91,21 @@ std::string ExceptionText(const std::exception& failure) {
     if (const auto* own = dynamic_cast<const DebuggableException*>(&failure))
         return std::string(typeid(*own).name()) + " " + UTF8ToStd(own->uwhat());
     return std::string(typeid(failure).name()) + " " + failure.what();
+}
+
+// A mailbox site holds actions sent to this computer alone: they run only when their
+// "action-distributor" header names an action site the agent knows.
+bool DistributedByAnActionSite(const ActionManager& manager, std::uint32_t index,
+                               const RelevantActionItem* item) {
+    std::string distributor;
+    if (item != nullptr && item->headers) distributor = item->headers->actionDistributor;
+    if (distributor.empty()) {
+        ActionData headers;
+        if (manager.ReadActionHeaders(index, headers)) distributor = headers.actionDistributor;
+    }
+    if (distributor.empty()) return false;
+    const Site* named = Site::FindSiteWithName(StdToUTF8Ref(distributor));
+    return named != nullptr && named->IsActionSite();
 }
 
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
@@ -208,6 +224,26 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             if (item == nullptr) item = &own;
         }
 
+        if (site != nullptr && site->m_siteType.IsMailboxSite() &&
+            !DistributedByAnActionSite(*this, index, item)) {
+            if (item != nullptr) {
+                item->constraint.Reset();
+                item->constraint.reason = cTakeNoDistributingSite;
+                item->constraint.actionId = actionId;
+            }
+            RemoveFromDownloadPendingList(actionId);
+            verdict = onEntry;
+            MarkTakeFailed(verdict, cTakeNoDistributingSite);
+            writeVerdict(verdict);
+            return finish(false);
+        }
+
+        // The prefetch stage serves only actions that ask for it in their headers.
+        const PrefetchStageSettings stage = services.PrefetchStage();
+        const bool prefetch = stage.enabled && item != nullptr && item->headers &&
+                              item->headers->actionDownloadDuringPrecachestage != 0;
+        const bool continueWhenDiskLimited = prefetch && stage.continueWhenDiskLimited;
+
         bool offerPending = false;
         {
             NotationReference notation(location);
@@ -217,7 +253,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
 
         TakeEvaluation evaluation{index,        location,     item ? item->headers.get() : nullptr,
                                   data,         restartPhase, item,
-                                  offerPending, false,        false};
+                                  offerPending, prefetch,     continueWhenDiskLimited};
         bool go = false;
         GroupOutcome outcome;
         if (groupLeader) {
@@ -262,6 +298,9 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             MarkActionAnalysisForEvaluation(index, actionId);
             return finish(true);
         }
+
+        if (site != nullptr && data.downloadList.GetCount() != 0)
+            services.ShareDownloadsWithPeers(runningId, *site, data.downloadList);
 
         const bool consoleUser = services.ConsoleUserPresent();
         const bool prompt = !userAccepted && data.needsPrompt;
