@@ -19,6 +19,7 @@
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -106,6 +107,25 @@ bool DistributedByAnActionSite(const ActionManager& manager, std::uint32_t index
     if (distributor.empty()) return false;
     const Site* named = Site::FindSiteWithName(StdToUTF8Ref(distributor));
     return named != nullptr && named->IsActionSite();
+}
+
+// The action-history records of an action that starts: for a group whose sub-action runs, the
+// group's record first, then the running action's own. The history is a record for the users:
+// a failure to write it changes nothing for the action.
+void CreateActionHistoryEntry(ActionHistoryIO* history, const ActionData& data,
+                              std::uint64_t actionId, std::uint64_t runningId, bool group,
+                              const Instant& issued, bool offer, const std::string& subIds) {
+    if (history == nullptr) return;
+    try {
+        if (group && runningId != actionId)
+            history->CreatePerActionData(actionId, data.actionIssuerName, issued, data.actionUIName,
+                                         "", "", "", false, data.trivial, offer, true, subIds);
+        const char* typeName = data.contentType.Name();
+        history->CreatePerActionData(runningId, data.actionIssuerName, issued, data.actionUIName,
+                                     data.script, typeName != nullptr ? typeName : "", "", false,
+                                     data.trivial, offer, false, "");
+    } catch (...) {
+    }
 }
 
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
@@ -399,6 +419,38 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         } else {
             LogActionMessage(logId, "starting group action");
             LogActionMessage(ComputeActionIdentifier(runningIndex), "starting sub action");
+        }
+        if (!restartPhase) {
+            bool issuedValid = false;
+            const Instant issued = GetActionIssueDate(data, issuedValid);
+            const bool offer = location.HasFlag(MessageFlag::offer);
+            std::string subIds;
+            if (groupLeader) {
+                std::uint32_t count = 0;
+                std::uint32_t type = 0;
+                GetSubActionIds(index, count, subIds, type, nullptr);
+            }
+            CreateActionHistoryEntry(actionHistory.get(), data, actionId, runningId, groupLeader,
+                                     issued, offer, subIds);
+            std::uint16_t runs = 0;
+            {
+                NotationReference notation(location);
+                runs = notation->GetActionState().m_firstActiveCount;
+            }
+            if (runs == 0) {
+                // The user interface learns of an action the first time it runs.
+                services.SendToUI(
+                    std::make_unique<UIActionProgressData>(actionId, runs, 0, "", 0, 0, offer));
+                auto start =
+                    std::make_unique<UIActionStartActionProgressData>(actionId, runs, "", offer);
+                start->issuer = data.actionIssuerName;
+                start->issued = issued;
+                start->name = data.actionUIName;
+                start->subActionIds = subIds;
+                start->isGroup = groupLeader;
+                start->trivial = data.trivial;
+                services.SendToUI(std::move(start));
+            }
         }
         {
             NotationReference notation(location);

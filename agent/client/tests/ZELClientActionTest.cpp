@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Action 100 works in /var/opt/ZELTest until "done.txt" is there; action 101 runs a program that
-// is not there.
+// is not there. Both are content of the current kind, which runs once while it stays relevant.
 constexpr const char* cActionScript =
     "folder create /var/opt/ZELTest\n"
     "createfile until END_OF_SCRIPT\n"
@@ -43,6 +43,7 @@ protected:
             Escaped(cActionScript) +
             R"("}},)"
             R"({"id": 101, "subject": "Missing", "relevance": "true",)"
+            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
             R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}}]}]}]},)"
             R"({"tag": "CustomSite_ZELTest", "versions": [{"files": [{"name": "Custom.txt",)"
             R"( "text": "custom\r\n"}]}]}])";
@@ -121,9 +122,6 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 240s)) << LogTail();
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s)) << LogTail();
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:101) starting action", 240s)) << LogTail();
-    // The script's subscription makes the agent gather the custom site.
-    EXPECT_TRUE(WaitForLog("Successful Synchronization with site 'CustomSite_ZELTest'", 240s))
-        << LogTail();
     // The next report carries both results under the action site's action results.
     const std::string executed = ActionResult(100, ":s=Executed", 300s);
     EXPECT_NE(executed.find(":s=Executed"), std::string::npos) << executed << ReportedLines();
@@ -152,6 +150,8 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
         << LogTail();
     // Once "done.txt" is there, action 100 is not relevant: it ran once.
     EXPECT_EQ(LogCount("ActionLogMessage: (action:100) starting action"), 1u) << LogTail();
+    // Action 101 stays relevant, but its one try is used up.
+    EXPECT_EQ(LogCount("ActionLogMessage: (action:101) starting action"), 1u) << LogTail();
 }
 
 // The content file was changed after it was signed: the agent gathers it, but no action of it

@@ -13,6 +13,7 @@
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/eval/history/ActionHistoryIO.h"
 
 #include <functional>
 #include <stdexcept>
@@ -55,6 +56,12 @@ protected:
         return (state.m_actionFlags & ActionState::constrained) != 0 && state.m_statusCode == code;
     }
 
+    std::vector<std::uint32_t> SentTypes() const {
+        std::vector<std::uint32_t> types;
+        for (const auto& item : services.sent)
+            types.push_back(item->Type());
+        return types;
+    }
     // An action of the action-content kind whose header set is `headers`, as read before.
     std::uint32_t AddWithHeaders(std::uint64_t id, std::unique_ptr<ActionGroupHeaderSet> headers) {
         const std::uint32_t index = Add(cLeaf | MessageFlag::actionContent70, id);
@@ -161,7 +168,10 @@ TEST_F(TakingAnActionTest, AnAcceptedActionStartsAsTheRunningAction) {
     EXPECT_EQ(busy.RunningActionId(), 42u);
     EXPECT_EQ(manager.CreateDeleteCount(), 1u);
     EXPECT_EQ(services.processing, 1);
-    EXPECT_TRUE(services.sent.empty());
+    // Its first run: the user interface hears that it runs, and nothing else.
+    EXPECT_EQ(SentTypes(),
+              (std::vector<std::uint32_t>{UIActionProgressData::messageType,
+                                          UIActionStartActionProgressData::messageType}));
     EXPECT_FALSE(Failed(StateOf(action).m_statusCode));
     const std::string log = AgentLog();
     EXPECT_NE(log.find("ActionLogMessage: (action:42) Action signature verified for Execution"),
@@ -209,7 +219,8 @@ TEST_F(TakingAnActionTest, ASatisfiedGroupFilterLetsTheActionStartForThirtyMinut
         if (c.starts) {
             EXPECT_TRUE(stop);
             EXPECT_EQ(services.started.size(), 1u);
-            EXPECT_TRUE(services.sent.empty());
+            for (const std::uint32_t type : SentTypes())
+                EXPECT_NE(type, UIActionData::messageType);
         } else {
             EXPECT_FALSE(stop);
             EXPECT_TRUE(services.started.empty());
@@ -458,6 +469,46 @@ TEST_F(TakingAnActionTest, TheDownloadsOfAnActionThatGoesOnAreHandedToThePeerCac
     manager.ReleaseActiveAction();
     EXPECT_FALSE(Take(0, true));
     EXPECT_TRUE(services.shared.empty());
+}
+
+TEST_F(TakingAnActionTest, AStartIsRecordedInTheHistoryAndAFirstRunShownToTheUser) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    ASSERT_NE(manager.GetActionHistory(), nullptr);
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.script = "folder create /var/opt/ZELTest";
+        evaluation.data.actionUIName = "Work";
+        evaluation.data.actionIssuerName = "operator-a";
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        return true;
+    };
+    EXPECT_TRUE(Take(0, true));
+    ActionHistoryDetails details;
+    ASSERT_TRUE(manager.GetActionHistory()->ReadActionHistoryDetails(42, 1, details));
+    EXPECT_EQ(details.script, "folder create /var/opt/ZELTest");
+    ASSERT_EQ(services.sent.size(), 2u);
+    const auto* start =
+        dynamic_cast<const UIActionStartActionProgressData*>(services.sent[1].get());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->actionId, 42u);
+    EXPECT_EQ(start->name, "Work");
+    EXPECT_EQ(start->issuer, "operator-a");
+    EXPECT_FALSE(start->isGroup);
+
+    // A later run is recorded again, but the user interface knows the action already.
+    manager.ReleaseActiveAction();
+    services.sent.clear();
+    StateOf(action).m_firstActiveCount = 1;
+    EXPECT_TRUE(Take(0, true));
+    EXPECT_TRUE(services.sent.empty());
+
+    // In the restart phase nothing is recorded.
+    manager.ReleaseActiveAction();
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("Other.db"))), services.now,
+                              365);
+    Take(cRestartCommand);
+    EXPECT_FALSE(manager.GetActionHistory()->ReadActionHistoryDetails(42, 1, details));
 }
 
 } // namespace
