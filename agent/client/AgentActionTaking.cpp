@@ -42,6 +42,10 @@ namespace {
 // _ZELClient_ActionManager_SkipFinalRestartReport, _ZELClient_Download_RetryHashMismatch.
 constexpr BooleanOptionId cSkipFinalRestartReportOption = 44;
 constexpr BooleanOptionId cRetryHashMismatchOption = 46;
+// _ZELClient_Download_PreCacheStageEnabled,
+// _ZELClient_Download_PreCacheStageContinueWhenDiskLimited.
+constexpr BooleanOptionId cPreCacheStageEnabledOption = 18;
+constexpr BooleanOptionId cPreCacheStageContinueOption = 19;
 
 // The site as the options manager's locked-site rule sees it.
 class TakenSiteView final : public LockSiteView {
@@ -116,6 +120,15 @@ public:
         // Root runs what the folder holds: it stays writable by root alone.
         const std::string path = UTF8ToStd(DownloadFolderOf(site).GetDisplayPath());
         ::mkdir(path.c_str(), 0755);
+    }
+    PrefetchStageSettings PrefetchStage() override {
+        return {GetOptionValueBoolean(cPreCacheStageEnabledOption),
+                GetOptionValueBoolean(cPreCacheStageContinueOption)};
+    }
+    void ShareDownloadsWithPeers(std::uint64_t actionId, const Site& site,
+                                 const DownloadList& downloads) override {
+        ClientDownloadManager::The().AddListToVornhiveCache(
+            UTF8ToStd(site.Name()), actionId, downloads, ClientDownloadManager::CopySource);
     }
     void SendToUI(std::unique_ptr<UIData> item) override { WriteToIOMan(std::move(item)); }
     Instant Now() override { return Instant::Now(); }

@@ -19,6 +19,7 @@
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -51,6 +52,7 @@ constexpr std::uint8_t cTakeSignatureFailed = 222;
 constexpr std::uint8_t cTakeMalformed = 226;
 constexpr std::uint8_t cTakeDownloadFolderFailed = 227;
 constexpr std::uint8_t cTakeSiteLocked = 245;
+constexpr std::uint8_t cTakeNoDistributingSite = 235;
 constexpr std::uint8_t cTakeDownloadJobFailed = 213;
 constexpr std::uint8_t cTakeDownloadConfigurationError = 215;
 constexpr std::uint8_t cTakeHashMismatch = 236;
@@ -91,6 +93,40 @@ std::string ExceptionText(const std::exception& failure) {
     if (const auto* own = dynamic_cast<const DebuggableException*>(&failure))
         return std::string(typeid(*own).name()) + " " + UTF8ToStd(own->uwhat());
     return std::string(typeid(failure).name()) + " " + failure.what();
+}
+
+// A mailbox site holds actions sent to this computer alone: they run only when their
+// "action-distributor" header names an action site the agent knows.
+bool DistributedByAnActionSite(const ActionManager& manager, std::uint32_t index,
+                               const RelevantActionItem* item) {
+    std::string distributor;
+    if (item != nullptr && item->headers) distributor = item->headers->actionDistributor;
+    if (distributor.empty()) {
+        ActionData headers;
+        if (manager.ReadActionHeaders(index, headers)) distributor = headers.actionDistributor;
+    }
+    if (distributor.empty()) return false;
+    const Site* named = Site::FindSiteWithName(StdToUTF8Ref(distributor));
+    return named != nullptr && named->IsActionSite();
+}
+
+// The action-history records of an action that starts: for a group whose sub-action runs, the
+// group's record first, then the running action's own. The history is a record for the users:
+// a failure to write it changes nothing for the action.
+void CreateActionHistoryEntry(ActionHistoryIO* history, const ActionData& data,
+                              std::uint64_t actionId, std::uint64_t runningId, bool group,
+                              const Instant& issued, bool offer, const std::string& subIds) {
+    if (history == nullptr) return;
+    try {
+        if (group && runningId != actionId)
+            history->CreatePerActionData(actionId, data.actionIssuerName, issued, data.actionUIName,
+                                         "", "", "", false, data.trivial, offer, true, subIds);
+        const char* typeName = data.contentType.Name();
+        history->CreatePerActionData(runningId, data.actionIssuerName, issued, data.actionUIName,
+                                     data.script, typeName != nullptr ? typeName : "", "", false,
+                                     data.trivial, offer, false, "");
+    } catch (...) {
+    }
 }
 
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
@@ -209,6 +245,26 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             if (item == nullptr) item = &own;
         }
 
+        if (site != nullptr && site->m_siteType.IsMailboxSite() &&
+            !DistributedByAnActionSite(*this, index, item)) {
+            if (item != nullptr) {
+                item->constraint.Reset();
+                item->constraint.reason = cTakeNoDistributingSite;
+                item->constraint.actionId = actionId;
+            }
+            RemoveFromDownloadPendingList(actionId);
+            verdict = onEntry;
+            MarkTakeFailed(verdict, cTakeNoDistributingSite);
+            writeVerdict(verdict);
+            return finish(false);
+        }
+
+        // The prefetch stage serves only actions that ask for it in their headers.
+        const PrefetchStageSettings stage = services.PrefetchStage();
+        const bool prefetch = stage.enabled && item != nullptr && item->headers &&
+                              item->headers->actionDownloadDuringPrecachestage != 0;
+        const bool continueWhenDiskLimited = prefetch && stage.continueWhenDiskLimited;
+
         bool offerPending = false;
         {
             NotationReference notation(location);
@@ -218,7 +274,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
 
         TakeEvaluation evaluation{index,        location,     item ? item->headers.get() : nullptr,
                                   data,         restartPhase, item,
-                                  offerPending, false,        false};
+                                  offerPending, prefetch,     continueWhenDiskLimited};
         bool go = false;
         GroupOutcome outcome;
         if (groupLeader) {
@@ -263,6 +319,9 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             MarkActionAnalysisForEvaluation(index, actionId);
             return finish(true);
         }
+
+        if (site != nullptr && data.downloadList.GetCount() != 0)
+            services.ShareDownloadsWithPeers(runningId, *site, data.downloadList);
 
         const bool consoleUser = services.ConsoleUserPresent();
         const bool prompt = !userAccepted && data.needsPrompt;
@@ -361,6 +420,38 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
         } else {
             LogActionMessage(logId, "starting group action");
             LogActionMessage(ComputeActionIdentifier(runningIndex), "starting sub action");
+        }
+        if (!restartPhase) {
+            bool issuedValid = false;
+            const Instant issued = GetActionIssueDate(data, issuedValid);
+            const bool offer = location.HasFlag(MessageFlag::offer);
+            std::string subIds;
+            if (groupLeader) {
+                std::uint32_t count = 0;
+                std::uint32_t type = 0;
+                GetSubActionIds(index, count, subIds, type, nullptr);
+            }
+            CreateActionHistoryEntry(actionHistory.get(), data, actionId, runningId, groupLeader,
+                                     issued, offer, subIds);
+            std::uint16_t runs = 0;
+            {
+                NotationReference notation(location);
+                runs = notation->GetActionState().m_firstActiveCount;
+            }
+            if (runs == 0) {
+                // The user interface learns of an action the first time it runs.
+                services.SendToUI(
+                    std::make_unique<UIActionProgressData>(actionId, runs, 0, "", 0, 0, offer));
+                auto start =
+                    std::make_unique<UIActionStartActionProgressData>(actionId, runs, "", offer);
+                start->issuer = data.actionIssuerName;
+                start->issued = issued;
+                start->name = data.actionUIName;
+                start->subActionIds = subIds;
+                start->isGroup = groupLeader;
+                start->trivial = data.trivial;
+                services.SendToUI(std::move(start));
+            }
         }
         {
             NotationReference notation(location);

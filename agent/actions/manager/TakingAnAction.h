@@ -72,6 +72,13 @@ struct RunningActionRequest {
     DownloadList downloadList;
 };
 
+// The prefetch stage's settings: whether actions that ask for it fetch their downloads ahead,
+// and whether they go on when the stage's disk limit is reached.
+struct PrefetchStageSettings {
+    bool enabled = false;
+    bool continueWhenDiskLimited = false;
+};
+
 class TakeActionServices {
 public:
     virtual ~TakeActionServices() = default;
@@ -94,6 +101,10 @@ public:
     virtual void CancelDownloads(std::uint64_t actionId, const Site& site) = 0;
     // Makes the folder exist for content types other than the action language.
     virtual void EnsureDownloadFolder(const Site& site) = 0;
+    virtual PrefetchStageSettings PrefetchStage() = 0;
+    // Hands the action's downloads to the peer cache, copied from where they were fetched.
+    virtual void ShareDownloadsWithPeers(std::uint64_t actionId, const Site& site,
+                                         const DownloadList& downloads) = 0;
     // Queues `item` toward the user-interface processes.
     virtual void SendToUI(std::unique_ptr<UIData> item) = 0;
     virtual Instant Now() = 0;

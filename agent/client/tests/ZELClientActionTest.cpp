@@ -1,7 +1,8 @@
 // The running agent takes the actions of its action site and runs them, against the loopback
 // relay and in private /var/opt, /etc/opt and /opt folders: an action script that makes a
-// folder, writes, copies, runs and moves files and sets a client setting; an action whose
-// program is missing; and an action file changed after signing, which nothing runs.
+// folder, writes, copies, runs and moves files, sets a client setting and subscribes the agent
+// to a custom site; an action whose program is missing; and an action file changed after
+// signing, which nothing runs. The results of each reach the relay in the next report.
 #include "agent/client/tests/ProgramFixture.h"
 
 namespace {
@@ -11,7 +12,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Action 100 works in /var/opt/ZELTest until "done.txt" is there; action 101 runs a program that
-// is not there.
+// is not there. Both are content of the current kind, which runs once while it stays relevant.
 constexpr const char* cActionScript =
     "folder create /var/opt/ZELTest\n"
     "createfile until END_OF_SCRIPT\n"
@@ -25,7 +26,9 @@ constexpr const char* cActionScript =
     "appendfile first line\n"
     "appendfile second line\n"
     "move __appendfile /var/opt/ZELTest/done.txt\n"
-    "setting \"ZELTestSetting\"=\"on\" on \"Sat, 19 Dec 2026 10:00:00 +0000\" for client\n";
+    "setting \"ZELTestSetting\"=\"on\" on \"Sat, 19 Dec 2026 10:00:00 +0000\" for client\n"
+    "custom site subscribe zeltest as CustomSite_ZELTest on \"Sat, 19 Dec 2026 10:00:00 +0000\"\n"
+    "notify client ForceRefresh\n";
 
 class ZELClientActionTest : public ZELClientProgramTest {
 protected:
@@ -40,7 +43,10 @@ protected:
             Escaped(cActionScript) +
             R"("}},)"
             R"({"id": 101, "subject": "Missing", "relevance": "true",)"
-            R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}}]}]}]}])";
+            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
+            R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}}]}]}]},)"
+            R"({"tag": "CustomSite_ZELTest", "versions": [{"files": [{"name": "Custom.txt",)"
+            R"( "text": "custom\r\n"}]}]}])";
         Testing::LoopbackRelayOptions options;
         options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
                                  work.WriteFile("content.json", content)};
@@ -67,6 +73,44 @@ protected:
     std::string TestFolder(const std::string& name) const {
         return varOpt.Child("ZELTest/" + name);
     }
+
+    // The first result line of action `id` holding `status` that a report carried under the
+    // action site's action results, waiting (at most `timeout`) for it; else the last line of
+    // that action reported, or an empty text.
+    std::string ActionResult(std::uint64_t id, const std::string& status,
+                             std::chrono::seconds timeout) const {
+        const std::string tag = ":id=" + std::to_string(id) + ":";
+        std::string found;
+        WaitUntil(
+            [&] {
+                for (const Testing::RelayReport& report : relay->Reports())
+                    for (const Testing::RelayReportSection& section : report.sections) {
+                        if (section.Field("SiteName") != "actionsite" ||
+                            section.Field("SiteSubType") != "ActionResults")
+                            continue;
+                        for (const std::string& line : section.lines) {
+                            if (line.find(tag) == std::string::npos) continue;
+                            found = line;
+                            if (line.find(status) != std::string::npos) return true;
+                        }
+                    }
+                return false;
+            },
+            timeout);
+        return found;
+    }
+    std::string ReportedLines() const {
+        std::string text;
+        for (const Testing::RelayReport& report : relay->Reports())
+            for (const Testing::RelayReportSection& section : report.sections) {
+                text += "--\n";
+                for (const auto& [name, value] : section.fields)
+                    text += name + ": " + value + "\n";
+                for (const std::string& line : section.lines)
+                    text += line + "\n";
+            }
+        return text;
+    }
 };
 
 TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
@@ -78,6 +122,12 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 240s)) << LogTail();
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s)) << LogTail();
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:101) starting action", 240s)) << LogTail();
+    // The next report carries both results under the action site's action results.
+    const std::string executed = ActionResult(100, ":s=Executed", 300s);
+    EXPECT_NE(executed.find(":s=Executed"), std::string::npos) << executed << ReportedLines();
+    EXPECT_NE(executed.find(":ec=3:"), std::string::npos) << executed;
+    const std::string failed = ActionResult(101, ":s=Failed", 60s);
+    EXPECT_NE(failed.find(":s=Failed"), std::string::npos) << failed << ReportedLines();
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 
@@ -91,10 +141,17 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_NE(log.find("Command succeeded (Exit Code=3)"), std::string::npos) << LogTail();
     EXPECT_NE(log.find("ActionLogMessage: (action:100) ending action"), std::string::npos)
         << LogTail();
-    EXPECT_NE(ReadFile(varOpt.Child("ZELClient/zelclient.config")).find("ZELTestSetting"),
-              std::string::npos);
+    const std::string settings = ReadFile(varOpt.Child("ZELClient/zelclient.config"));
+    EXPECT_NE(settings.find("ZELTestSetting"), std::string::npos);
+    EXPECT_NE(log.find("Command succeeded custom site subscribe zeltest as CustomSite_ZELTest"),
+              std::string::npos)
+        << LogTail();
+    EXPECT_NE(log.find("Command succeeded notify client ForceRefresh"), std::string::npos)
+        << LogTail();
     // Once "done.txt" is there, action 100 is not relevant: it ran once.
     EXPECT_EQ(LogCount("ActionLogMessage: (action:100) starting action"), 1u) << LogTail();
+    // Action 101 stays relevant, but its one try is used up.
+    EXPECT_EQ(LogCount("ActionLogMessage: (action:101) starting action"), 1u) << LogTail();
 }
 
 // The content file was changed after it was signed: the agent gathers it, but no action of it
@@ -115,6 +172,9 @@ TEST_P(ZELClientTamperedActionTest, NothingOfATamperedActionFileRuns) {
                            "for Execution",
                            240s))
         << LogTail();
+    // The failure is reported as the action's result.
+    const std::string result = ActionResult(100, ":sysconstraint=22:", 300s);
+    EXPECT_NE(result.find(":sysconstraint=22:"), std::string::npos) << result << ReportedLines();
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
     EXPECT_FALSE(fs::exists(TestFolder(""))) << LogTail();

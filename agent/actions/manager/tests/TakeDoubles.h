@@ -34,6 +34,10 @@ struct RecordingTakeServices : TakeActionServices {
     bool MoveDownloads(std::uint64_t, const Site&) override { return moveDownloads; }
     void CancelDownloads(std::uint64_t id, const Site&) override { cancelled.push_back(id); }
     void EnsureDownloadFolder(const Site&) override {}
+    PrefetchStageSettings PrefetchStage() override { return prefetchStage; }
+    void ShareDownloadsWithPeers(std::uint64_t id, const Site&, const DownloadList& list) override {
+        shared.emplace_back(id, list.GetCount());
+    }
     void SendToUI(std::unique_ptr<UIData> item) override { sent.push_back(std::move(item)); }
     Instant Now() override { return now; }
     std::unique_ptr<ActiveAction> StartAction(RunningActionRequest& request) override {
@@ -55,6 +59,9 @@ struct RecordingTakeServices : TakeActionServices {
     bool emptyFolder = true;
     bool moveDownloads = true;
     Instant now = Instant(1700000000LL * 1000000);
+    PrefetchStageSettings prefetchStage;
+    // The action id and the number of downloads handed to the peer cache, per call.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> shared;
     std::vector<std::uint64_t> cancelled;
     std::vector<std::unique_ptr<UIData>> sent;
     std::vector<std::uint64_t> started;

@@ -1,8 +1,10 @@
 // Taking an action over a double of its services: the restart phase with and without a console
 // user, the signature check before a prompt and before the start, the action group filter's
-// grace, the start itself, and how failures while starting end the action.
+// grace, the start itself, how failures while starting end the action, the distributor check of
+// mailbox actions, the prefetch stage and the peer cache.
 #include "agent/actions/manager/TakingAnAction.h"
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/manager/tests/TakeDoubles.h"
@@ -11,6 +13,7 @@
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/eval/history/ActionHistoryIO.h"
 
 #include <functional>
 #include <stdexcept>
@@ -51,6 +54,19 @@ protected:
     bool Failed(std::uint8_t code) {
         const ActionState& state = StateOf(action);
         return (state.m_actionFlags & ActionState::constrained) != 0 && state.m_statusCode == code;
+    }
+
+    std::vector<std::uint32_t> SentTypes() const {
+        std::vector<std::uint32_t> types;
+        for (const auto& item : services.sent)
+            types.push_back(item->Type());
+        return types;
+    }
+    // An action of the action-content kind whose header set is `headers`, as read before.
+    std::uint32_t AddWithHeaders(std::uint64_t id, std::unique_ptr<ActionGroupHeaderSet> headers) {
+        const std::uint32_t index = Add(cLeaf | MessageFlag::actionContent70, id);
+        Listed(index).headers = std::move(headers);
+        return index;
     }
 
     RecordingTakeServices services;
@@ -152,7 +168,10 @@ TEST_F(TakingAnActionTest, AnAcceptedActionStartsAsTheRunningAction) {
     EXPECT_EQ(busy.RunningActionId(), 42u);
     EXPECT_EQ(manager.CreateDeleteCount(), 1u);
     EXPECT_EQ(services.processing, 1);
-    EXPECT_TRUE(services.sent.empty());
+    // Its first run: the user interface hears that it runs, and nothing else.
+    EXPECT_EQ(SentTypes(),
+              (std::vector<std::uint32_t>{UIActionProgressData::messageType,
+                                          UIActionStartActionProgressData::messageType}));
     EXPECT_FALSE(Failed(StateOf(action).m_statusCode));
     const std::string log = AgentLog();
     EXPECT_NE(log.find("ActionLogMessage: (action:42) Action signature verified for Execution"),
@@ -200,7 +219,8 @@ TEST_F(TakingAnActionTest, ASatisfiedGroupFilterLetsTheActionStartForThirtyMinut
         if (c.starts) {
             EXPECT_TRUE(stop);
             EXPECT_EQ(services.started.size(), 1u);
-            EXPECT_TRUE(services.sent.empty());
+            for (const std::uint32_t type : SentTypes())
+                EXPECT_NE(type, UIActionData::messageType);
         } else {
             EXPECT_FALSE(stop);
             EXPECT_TRUE(services.started.empty());
@@ -330,6 +350,165 @@ TEST_F(TakingAnActionTest, APendingOfferGoesToTheUserAndLeavesTheStateAsItWas) {
     EXPECT_TRUE(services.started.empty());
     EXPECT_EQ(StateOf(offer).m_statusCode, 3);
     EXPECT_NE(StateOf(offer).m_actionFlags & ActionState::constrained, 0);
+}
+
+std::unique_ptr<ActionGroupHeaderSet> Headers(const std::string& distributor,
+                                              std::uint32_t duringPrecache = 0) {
+    auto headers = std::make_unique<ActionGroupHeaderSet>();
+    headers->actionDistributor = distributor;
+    headers->actionDownloadDuringPrecachestage = duringPrecache;
+    return headers;
+}
+
+TEST_F(TakingAnActionTest, AMailboxActionRunsOnlyWhenItsDistributorIsAKnownActionSite) {
+    site->m_siteType = SiteType(false, 0, U8(""), U8(""), true);
+    MakeSite("distributor-a");
+    Site* operatorSite = MakeSite("operator-a");
+    operatorSite->m_siteType = SiteType(false, 1, U8("operator-a"), U8(""), false);
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        return true;
+    };
+    struct Case {
+        const char* distributor;
+        bool runs;
+    } const cases[] = {
+        {"distributor-a", true}, {"operator-a", false}, {"site-b", false}, {"", false}};
+    std::uint64_t id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distributor);
+        const std::uint32_t index = AddWithHeaders(++id, Headers(c.distributor));
+        const int evaluations = services.evaluations;
+        bool drop = false;
+        RelevantActionItem& item = manager.RelevantActions().FindRelevantActionInSet(index, id);
+        EXPECT_EQ(manager.TakeAction(index, true, false, false, 0, 0, &item, drop, false, busy),
+                  c.runs);
+        EXPECT_EQ(services.evaluations - evaluations, c.runs ? 1 : 0);
+        const ActionState& state = StateOf(index);
+        EXPECT_EQ(state.m_statusCode, c.runs ? 0 : 235);
+        EXPECT_EQ((state.m_actionFlags & ActionState::constrained) != 0, !c.runs);
+        if (!c.runs) {
+            EXPECT_EQ(item.constraint.reason, 235u);
+            EXPECT_EQ(item.constraint.actionId, id);
+        }
+        manager.ReleaseActiveAction();
+    }
+    // An action without readable headers names no distributor.
+    EXPECT_FALSE(Take(0, true));
+    EXPECT_TRUE(Failed(235));
+    ASSERT_EQ(services.started, std::vector<std::uint64_t>{61});
+}
+
+TEST_F(TakingAnActionTest, ThePrefetchStageServesOnlyActionsThatAskForItWhileItIsOn) {
+    struct Case {
+        bool enabled, continueWhenLimited;
+        std::uint32_t header;
+        bool prefetch, continues;
+    } const cases[] = {
+        {true, true, 1, true, true},
+        {true, false, 1, true, false},
+        {false, true, 1, false, false},
+        {true, true, 0, false, false},
+    };
+    std::uint64_t id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        services.prefetchStage = {c.enabled, c.continueWhenLimited};
+        const std::uint32_t index = AddWithHeaders(++id, Headers("", c.header));
+        bool seen = false, prefetch = false, continues = false;
+        services.evaluate = [&](TakeEvaluation& evaluation) {
+            seen = true;
+            prefetch = evaluation.prefetch;
+            continues = evaluation.continueWhenDiskLimited;
+            return false;
+        };
+        bool drop = false;
+        RelevantActionItem& item = manager.RelevantActions().FindRelevantActionInSet(index, id);
+        manager.TakeAction(index, true, false, false, 0, 0, &item, drop, false, busy);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(prefetch, c.prefetch);
+        EXPECT_EQ(continues, c.continues);
+    }
+    // An ordinary action has no header set to ask with.
+    services.prefetchStage = {true, true};
+    bool prefetch = true;
+    services.evaluate = [&](TakeEvaluation& evaluation) {
+        prefetch = evaluation.prefetch;
+        return false;
+    };
+    Take();
+    EXPECT_FALSE(prefetch);
+}
+
+TEST_F(TakingAnActionTest, TheDownloadsOfAnActionThatGoesOnAreHandedToThePeerCache) {
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        evaluation.data.downloadList.Add("http://relay-a/Content1.txt", "4",
+                                         "0123456789012345678901234567890123456789");
+        return true;
+    };
+    EXPECT_TRUE(Take(0, true));
+    EXPECT_EQ(services.shared, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{42, 1}}));
+
+    // Without downloads, or when the evaluation refuses, nothing is handed over.
+    manager.ReleaseActiveAction();
+    services.shared.clear();
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        return true;
+    };
+    EXPECT_TRUE(Take(0, true));
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.downloadList.Add("http://relay-a/Content1.txt", "4",
+                                         "0123456789012345678901234567890123456789");
+        return false;
+    };
+    manager.ReleaseActiveAction();
+    EXPECT_FALSE(Take(0, true));
+    EXPECT_TRUE(services.shared.empty());
+}
+
+TEST_F(TakingAnActionTest, AStartIsRecordedInTheHistoryAndAFirstRunShownToTheUser) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    ASSERT_NE(manager.GetActionHistory(), nullptr);
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.script = "folder create /var/opt/ZELTest";
+        evaluation.data.actionUIName = "Work";
+        evaluation.data.actionIssuerName = "operator-a";
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        return true;
+    };
+    EXPECT_TRUE(Take(0, true));
+    ActionHistoryDetails details;
+    ASSERT_TRUE(manager.GetActionHistory()->ReadActionHistoryDetails(42, 1, details));
+    EXPECT_EQ(details.script, "folder create /var/opt/ZELTest");
+    ASSERT_EQ(services.sent.size(), 2u);
+    const auto* start =
+        dynamic_cast<const UIActionStartActionProgressData*>(services.sent[1].get());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->actionId, 42u);
+    EXPECT_EQ(start->name, "Work");
+    EXPECT_EQ(start->issuer, "operator-a");
+    EXPECT_FALSE(start->isGroup);
+
+    // A later run is recorded again, but the user interface knows the action already.
+    manager.ReleaseActiveAction();
+    services.sent.clear();
+    StateOf(action).m_firstActiveCount = 1;
+    EXPECT_TRUE(Take(0, true));
+    EXPECT_TRUE(services.sent.empty());
+
+    // In the restart phase nothing is recorded.
+    manager.ReleaseActiveAction();
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("Other.db"))), services.now,
+                              365);
+    Take(cRestartCommand);
+    EXPECT_FALSE(manager.GetActionHistory()->ReadActionHistoryDetails(42, 1, details));
 }
 
 } // namespace
