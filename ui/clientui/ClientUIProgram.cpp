@@ -32,15 +32,6 @@ const XMLElement* FindChild(const XMLElement& root, const char* name) {
     return nullptr;
 }
 
-// A support file lands in the base directory only under a name of one path element.
-bool IsPlainName(const FileName& name) {
-    if (name.IsEmpty() || name.IsBinary()) return false;
-    const UStringRef<UTF8> text = name.NameURef();
-    const std::string_view view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
-    return view != "." && view != ".." && view.find('/') == std::string_view::npos &&
-           view.find('\0') == std::string_view::npos;
-}
-
 } // namespace
 
 ClientUIProgram::ClientUIProgram(UIMessageQueue& readQ, UIMessageQueue& writeQ,
@@ -203,6 +194,7 @@ void ClientUIProgram::ProcessInitializationInfo(const InitializationInfo& info) 
         ForceDeleteContents(baseDirectory_);
     }
     WriteSupportFiles(info);
+    translations_.LoadTranslationOverrides(baseDirectory_, info, international_);
     const InitialUISettings& settings = info.settings;
     if (settings.remindTime) postponedTo_ = Instant(*settings.remindTime);
     remindInterval_ = settings.remindInterval;
@@ -212,9 +204,14 @@ void ClientUIProgram::ProcessInitializationInfo(const InitializationInfo& info) 
     initialized_ = true;
 }
 
+void ClientUIProgram::DropTranslations() {
+    international_ = false;
+    translations_.Clear();
+}
+
 void ClientUIProgram::WriteSupportFiles(const InitializationInfo& info) {
     for (const FileTransfer& file : info.supportFiles) {
-        if (!IsPlainName(file.name)) continue;
+        if (!IsPlainSupportFileName(file.name)) continue;
         file.WriteToFile(baseDirectory_.Child(file.name.NameURef()));
     }
 }

@@ -19,6 +19,7 @@
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "ui/clientui/ClientUIWindows.h"
+#include "ui/clientui/Translations.h"
 #include "ui/clientui/UIClock.h"
 #include "ui/clientui/UICommandQueue.h"
 #include "ui/clientui/UnixPipe.h"
@@ -92,8 +93,12 @@ public:
     const UIClock& Clock() const { return clock_; }
     bool Initialized() const { return initialized_; }
     bool InQuietMode() const { return inQuietMode_; }
-    // Translations are active (never, until the program loads them).
+    // The locale is usable for translations; the initialisation's translation files for it are
+    // active.
     bool International() const { return international_; }
+    // The locale turned out unusable once the display was open: every text is the built-in one
+    // from now on.
+    void DropTranslations();
     Instant PostponedTo() const { return postponedTo_; }
     TimeInterval CurrentRemindInterval() const { return remindInterval_; }
     bool Snoozable() const { return snoozable_; }
@@ -131,6 +136,7 @@ private:
     bool initialized_ = false;
     bool inQuietMode_ = false;
     bool international_ = false;
+    TranslationOverrides translations_;
     std::vector<ActionRequest> actions_;
     Instant postponedTo_;
     TimeInterval remindInterval_;

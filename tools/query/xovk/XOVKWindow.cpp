@@ -8,8 +8,8 @@
 #include "foundation/io/fileio/FileWritingPath.h"
 #include "tools/query/xovk/XOVKStartUp.h"
 #include "tools/query/xovk/XOVKText.h"
-#include "tools/query/xovk/XlibFontSets.h"
 #include "tools/x11/WindowProtocols.h"
+#include "tools/x11/XlibFontSets.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
@@ -25,9 +25,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace XOVK {
 namespace {
+
+// The font report list of the font-set check, emptied at process exit.
+std::vector<std::string> missingCharSets;
 
 // The toolkit's state: the application context and the widgets of the window.
 XtAppContext app_context = nullptr;
@@ -288,7 +292,7 @@ void RunWindow(int argc, char** argv) {
     CreateWidgets(accelerators, translations);
 
     Display* display = XtDisplay(toplevel);
-    ConfigValidDefaultFontSet(display);
+    ConfigValidDefaultFontSet(display, missingCharSets);
     XtRealizeWidget(toplevel);
     XtOverrideTranslations(toplevel, translations);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);

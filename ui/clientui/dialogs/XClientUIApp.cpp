@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <utility>
 
@@ -16,6 +17,8 @@ Display* display = nullptr;
 XtAppContext appContext = nullptr;
 ClientReporter reporter;
 std::vector<std::string> missingCharSets;
+bool international = false;
+std::function<void()> dropTranslations;
 XtErrorMsgHandler defaultWarningMsgHandler = nullptr;
 
 // The two-second pause lets the agent read what was sent last before the pipes close.
@@ -37,7 +40,21 @@ void SetAppDisplay(XtAppContext context, Display* opened) {
 }
 
 bool International() {
-    return false;
+    return international;
+}
+
+void SetInternational(bool flag, std::function<void()> drop) {
+    international = flag;
+    dropTranslations = std::move(drop);
+}
+
+void CheckLocaleAfterDisplayOpened() {
+    if (!international) return;
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    const std::string locale = name != nullptr ? name : "";
+    if (!locale.empty() && locale != "C" && locale != "POSIX") return;
+    international = false;
+    if (dropTranslations) dropTranslations();
 }
 
 void ExitCleanup(int status) {

@@ -22,6 +22,12 @@ void SetAppDisplay(XtAppContext context, Display* display);
 // Whether the widgets get the Athena resource "international": the locale is neither "C" nor
 // "POSIX" and translations are active. False until translations come.
 bool International();
+// Given by the program once its initialisation has been handled: its flag, and how it drops its
+// translations should the locale turn out unusable once the display is open.
+void SetInternational(bool international, std::function<void()> dropTranslations = {});
+// After the display is open: a locale that now reads "", "C" or "POSIX" turns the flag off and
+// drops the translations.
+void CheckLocaleAfterDisplayOpened();
 
 // Destroys the application context if there is one, sleeps two seconds, then exits with
 // `status`. Every planned end of the program comes here.

@@ -1,6 +1,7 @@
 // The toolkit's set-up, the timer that re-registers itself each second, and the hidden window.
 #include "ui/clientui/dialogs/XClientUIMainLoop.h"
 
+#include "tools/x11/XlibFontSets.h"
 #include "ui/clientui/XawHelpers.h"
 #include "ui/clientui/dialogs/XClientUIApp.h"
 
@@ -87,6 +88,9 @@ void InitXApp(int& argc, char** argv, TimerSteps steps, UICommandQueue& commands
         XtOpenDisplay(context, nullptr, nullptr, "XZELClientUI", nullptr, 0, &argc, argv);
     if (display == nullptr) ExitCleanup(-1);
     SetAppDisplay(context, display);
+    CheckLocaleAfterDisplayOpened();
+    // The report stays in the list, where the warning reports find it.
+    ConfigValidDefaultFontSet(display, MissingCharSets(), FontSetCheckOptions{false, false});
     XtAppSetErrorHandler(context, Xt_ErrorHandler);
     XtAppAddActions(context, cProgramActions, XtNumber(cProgramActions));
     XtAppAddTimeOut(context, cTimerMilliseconds, TimerFunc, nullptr);

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
             program.SendWarningToClient(message);
     });
 
+    XClientUI::SetInternational(program.International(),
+                                [&program] { program.DropTranslations(); });
     XClientUI::TimerSteps steps;
     steps.pipeKilled = [&program] { return program.PipeKilled(); };
     steps.tick = [&program] { program.TimerTick(); };

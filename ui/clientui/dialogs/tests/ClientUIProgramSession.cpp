@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,8 +88,12 @@ void ClientUIProgramSession::Launch(const Start& start) {
     arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
+    // The personality is read when a program starts: set for the spawn only.
+    const int personalityBefore = personality(0xffffffff);
+    if (start.fixedAddresses) personality(personalityBefore | ADDR_NO_RANDOMIZE);
     const int error =
         posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (start.fixedAddresses) personality(personalityBefore);
     posix_spawn_file_actions_destroy(&actions);
     // The program holds its ends now; the agent's side keeps only its own.
     ::close(agent_->programRead);

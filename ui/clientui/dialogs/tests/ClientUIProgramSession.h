@@ -35,6 +35,9 @@ public:
         bool recordLists = false;
         // The program's arguments after its name (the toolkit's options).
         std::vector<std::string> arguments;
+        // Without address randomisation, for reading its widgets over editres: the toolkit names
+        // a widget by the low half of its address, and one at or above 2^31 is not found again.
+        bool fixedAddresses = false;
     };
     void Launch(const Start& start);
     void Launch(const std::string& locale, const std::string& display = "") {

@@ -6,6 +6,7 @@
 #include "ui/clientui/tests/ClientUITestSupport.h"
 
 #include "agent/ui/messages/InitializationInfo.h"
+#include "testing/EditresClient.h"
 #include "testing/Fixtures.h"
 #include "testing/SourceTree.h"
 
@@ -47,8 +48,11 @@ protected:
     }
 
     // The program up with one action offered and its dialog found.
-    std::string StartWithOneAction() {
-        session_->Launch(locale_);
+    std::string StartWithOneAction(bool fixedAddresses = false) {
+        ClientUIProgramSession::Start start;
+        start.locale = locale_;
+        start.fixedAddresses = fixedAddresses;
+        session_->Launch(start);
         EXPECT_THAT(session_->AwaitDocument("ReadyForData"), HasSubstr("ReadyForData"));
         InitializationInfo info = Info(session_->BaseFolder());
         info.supportFiles.emplace_back(U8("hello"), FileName(U8("Content1.txt")), FileName());
@@ -240,6 +244,92 @@ TEST_P(XZELClientUIProgram, ListsOneLinePerTitledActionWithItsDeadline) {
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(lastPendingList(), deadlineLine());
     EXPECT_EQ(session_->Desktop().Screenshot("listed"), "1280x1024");
+}
+
+// The toolkit names a widget to a resource editor by the low half of its address and takes the
+// high half from the tree's root; the sanitizers' allocator keeps blocks of each size in a region
+// of its own, so in a sanitized build only the shell itself can be read back.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool cWidgetsReadable = false;
+#else
+constexpr bool cWidgetsReadable = true;
+#endif
+
+// The one child of `parent` of class `className`.
+const Testing::EditresWidget& ChildOfClass(const Testing::EditresTree& tree,
+                                           const Testing::EditresWidget& parent,
+                                           const std::string& className) {
+    const Testing::EditresWidget* found = nullptr;
+    for (const Testing::EditresWidget& widget : tree.widgets)
+        if (widget.className == className && widget.path.size() == parent.path.size() + 1 &&
+            std::equal(parent.path.begin(), parent.path.end(), widget.path.begin()))
+            found = &widget;
+    if (found == nullptr) throw Testing::EditresError("no " + className + " in " + parent.name);
+    return *found;
+}
+
+TEST_P(XZELClientUIProgram, TheDialogReadFromOutsideShowsItsControlsAndQuietModeDisablesThem) {
+    const std::string window = StartWithOneAction(true);
+    ASSERT_FALSE(window.empty());
+    Testing::EditresClient editres(session_->Server());
+    const Testing::EditresTree tree = editres.Tree(window);
+    ASSERT_FALSE(tree.widgets.empty());
+    const Testing::EditresWidget& shell = tree.widgets.front();
+    EXPECT_EQ(shell.name, "XZELClientUI");
+    EXPECT_EQ(editres.Value(window, shell, "title"), "Tarnel Action Requests");
+    // Centred on the 1280x1024 screen as the program places a shell (a 300x200 one at 490, 412):
+    // its outer corner at half the room its inside leaves.
+    const Testing::EditresGeometry placed = editres.Geometry(window, shell);
+    EXPECT_TRUE(placed.mapped);
+    EXPECT_GT(placed.width, 100u);
+    EXPECT_GT(placed.height, 100u);
+    EXPECT_EQ(placed.x, (1280 - static_cast<int>(placed.width)) / 2);
+    EXPECT_EQ(placed.y, (1024 - static_cast<int>(placed.height)) / 2);
+
+    const std::vector<std::string> controls = {"takeAllActions", "takeActions", "cancelAction",
+                                               "actionDetails", "snoozeButton"};
+    for (const std::string& name : controls)
+        EXPECT_NO_THROW(Testing::FindWidget(tree, "form." + name)) << name;
+    const Testing::EditresWidget& details = Testing::FindWidget(tree, "form.actionDetails");
+    const Testing::EditresWidget& list =
+        ChildOfClass(tree, Testing::FindWidget(tree, "form.viewport"), "List");
+    const Testing::EditresWidget& snoozeList =
+        ChildOfClass(tree, Testing::FindWidget(tree, "form.snoozeViewport"), "List");
+    if (!cWidgetsReadable) return;
+
+    const auto value = [&](const std::string& name, const char* resource) {
+        return editres.Value(window, Testing::FindWidget(tree, "form." + name), resource);
+    };
+    EXPECT_EQ(value("actiontitle", "label"), "There is 1 pending action.");
+    EXPECT_EQ(value("actionListLabel", "label"), "Title  --  Deadline");
+    EXPECT_EQ(editres.Value(window, list, "numberStrings"), "1");
+    // Nothing selected yet: only what acts on every action answers.
+    EXPECT_EQ(value("takeActions", "label"), "Take Actions");
+    struct Control {
+        const char* name;
+        const char* sensitive;
+    };
+    const Control before[] = {{"takeAllActions", "true"},
+                              {"takeActions", "false"},
+                              {"cancelAction", "false"},
+                              {"snoozeButton", "true"}};
+    for (const Control& control : before)
+        EXPECT_EQ(value(control.name, "sensitive"), control.sensitive) << control.name;
+    // No preview: the details button is there but not mapped.
+    EXPECT_EQ(editres.Value(window, details, "mappedWhenManaged"), "false");
+    EXPECT_FALSE(editres.Geometry(window, details).mapped);
+    EXPECT_TRUE(editres.Geometry(window, Testing::FindWidget(tree, "form.takeActions")).mapped);
+
+    QuietModeStart quiet;
+    quiet.startTime = TimeObject(Instant::Now() - Minutes(5), TimeZone());
+    quiet.endTime = TimeObject(Instant::Now() + Minutes(55), TimeZone());
+    session_->Agent().Send(quiet);
+    // Handled at the next tick.
+    std::this_thread::sleep_for(2500ms);
+    for (const std::string& name : controls)
+        EXPECT_EQ(value(name, "sensitive"), "false") << name;
+    EXPECT_EQ(editres.Value(window, list, "sensitive"), "false");
+    EXPECT_EQ(editres.Value(window, snoozeList, "sensitive"), "false");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, XZELClientUIProgram, ::testing::Values("C", "C.UTF-8"),

@@ -1,9 +1,10 @@
-// ConfigValidDefaultFontSet: makes sure, before xovk's window is realised, that the toolkit's
-// default font set covers the character sets of the locale. It tries the font set the resources
-// name, then the toolkit's own default, then searches the 120-decipoint fonts of the display for
-// the one that leaves the fewest character sets uncovered, smallest first. A best fit is put into
-// the display's resource database as "XtDefaultFontSet"; character sets that no font covers are
-// reported on standard error. The window opens whatever the check finds.
+// ConfigValidDefaultFontSet: makes sure, before a program's windows are realised, that the
+// toolkit's default font set covers the character sets of the locale. It tries the font set the
+// resources name, then the toolkit's own default, then searches the 120-decipoint fonts of the
+// display for the one that leaves the fewest character sets uncovered, smallest first. A best fit
+// is put into the display's resource database as "XtDefaultFontSet"; character sets that no font
+// covers stay in the report list (and, for xovk, go to standard error). The windows open whatever
+// the check finds.
 //
 // The display's services come through FontSetServices, so that the decisions can be tested with
 // a table of font sets in place of a display.
@@ -39,8 +40,18 @@ public:
     virtual void PutDefaultFontSet(const std::string& baseFontNames) = 0;
 };
 
+// How the two programs differ in the check. The defaults are xovk's.
+struct FontSetCheckOptions {
+    // The best fit and what is still missing are also written to standard error; otherwise the
+    // report list alone keeps them.
+    bool reportOnStandardError = true;
+    // A resource that holds a font set already ends the check; otherwise a resource of any type
+    // but a String is passed over for the toolkit's default.
+    bool fontSetResourceEndsCheck = true;
+};
+
 // The check over `services`. `missingCharSets` (the font report list) is emptied first; what is
-// left in it at the end was reported on standard error: the label of each attempt that left the
-// fewest character sets uncovered, each followed by the names of those sets.
-void ConfigValidDefaultFontSet(FontSetServices& services,
-                               std::vector<std::string>& missingCharSets);
+// left in it at the end is the label of each attempt that left the fewest character sets
+// uncovered, each followed by the names of those sets.
+void ConfigValidDefaultFontSet(FontSetServices& services, std::vector<std::string>& missingCharSets,
+                               const FontSetCheckOptions& options = {});

@@ -1,5 +1,5 @@
 // The font-set services of an X display.
-#include "tools/query/xovk/XlibFontSets.h"
+#include "tools/x11/XlibFontSets.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -8,9 +8,6 @@
 #include <cstring>
 
 namespace {
-
-// The font report list, emptied at process exit.
-std::vector<std::string> missingCharSets;
 
 // The names of an Xlib string list, which is freed.
 std::vector<std::string> TakeNames(char** names, int count) {
@@ -66,7 +63,8 @@ void XlibFontSetServices::PutDefaultFontSet(const std::string& baseFontNames) {
     XrmPutStringResource(&database, "XtDefaultFontSet", baseFontNames.c_str());
 }
 
-void ConfigValidDefaultFontSet(Display* display) {
+void ConfigValidDefaultFontSet(Display* display, std::vector<std::string>& missingCharSets,
+                               const FontSetCheckOptions& options) {
     XlibFontSetServices services(display);
-    ConfigValidDefaultFontSet(services, missingCharSets);
+    ConfigValidDefaultFontSet(services, missingCharSets, options);
 }

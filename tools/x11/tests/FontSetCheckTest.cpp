@@ -1,6 +1,6 @@
 // The font-set check over a table of font sets in place of a display: which base font name lists
 // are tried, in which order, what is stored as the default font set, and what is reported.
-#include "tools/query/xovk/FontSetCheck.h"
+#include "tools/x11/FontSetCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,10 @@ struct Outcome {
     std::string message; // standard error
 };
 
-Outcome Check(TableFontSets& display) {
+Outcome Check(TableFontSets& display, const FontSetCheckOptions& options = {}) {
     std::vector<std::string> report = {"left over from an earlier check"};
     testing::internal::CaptureStderr();
-    ConfigValidDefaultFontSet(display, report);
+    ConfigValidDefaultFontSet(display, report, options);
     return {display.tried, display.stored, report, testing::internal::GetCapturedStderr()};
 }
 
@@ -199,6 +199,56 @@ TEST(FontSetCheck, WhatNoFontCoversIsReportedWithTheFewestMissingSets) {
         for (const std::string& entry : which.report)
             message += "'" + entry + "'\n";
         EXPECT_EQ(outcome.message, message);
+    }
+}
+
+// The user-interface program's check: the report stays in the list, and a resource that is a font
+// set already is passed over like any resource that is not a String.
+TEST(FontSetCheck, TheUserInterfaceProgramKeepsItsReportAndPassesOverAFontSetResource) {
+    const FontSetCheckOptions quiet{false, false};
+    const std::string one = "-f-one-medium-r-normal--13-120-75-75-c-70-*,*";
+    const std::string two = "-f-two-medium-r-normal--13-120-75-75-c-70-*,*";
+    struct Case {
+        const char* name;
+        FontSetServices::Resource resource;
+        std::map<std::string, FontSet> fontSets;
+        std::vector<std::string> tried;
+        std::vector<std::string> stored;
+        std::vector<std::string> report;
+    };
+    const Case cases[] = {
+        {"a complete default",
+         {FontSetServices::ResourceType::fontSet, ""},
+         {{cDefault, Made({})}},
+         {cDefault},
+         {},
+         {}},
+        {"a best fit",
+         {},
+         {{cDefault, Made({"D", "E"})}, {one, Made({"D"}, 20)}, {two, Made({"D"}, 12)}},
+         {cDefault, one, two},
+         {two},
+         {}},
+        {"nothing complete",
+         {FontSetServices::ResourceType::other, ""},
+         {{cDefault, NotMade({"D"})}},
+         {cDefault, one, two},
+         {},
+         {cDefaultLabel, "D"}},
+    };
+    for (const Case& which : cases) {
+        SCOPED_TRACE(which.name);
+        TableFontSets display;
+        display.resource = which.resource;
+        display.fontSets = which.fontSets;
+        display.fonts = {"-f-one-medium-r-normal--13-120-75-75-c-70-iso8859-1",
+                         "-f-two-medium-r-normal--13-120-75-75-c-70-iso8859-1",
+                         "-f-two-medium-r-normal--13-120-75-75-c-70-iso10646-1"};
+        const Outcome outcome = Check(display, quiet);
+        EXPECT_EQ(outcome.tried, which.tried);
+        EXPECT_EQ(outcome.stored, which.stored);
+        EXPECT_EQ(outcome.report, which.report);
+        EXPECT_EQ(outcome.message, "");
     }
 }
 

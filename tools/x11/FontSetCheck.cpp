@@ -1,6 +1,6 @@
 // The font-set check: the resource's font set, the toolkit's default, then a search of the
 // display's fonts for the best fit.
-#include "tools/query/xovk/FontSetCheck.h"
+#include "tools/x11/FontSetCheck.h"
 
 #include <climits>
 #include <cstddef>
@@ -83,12 +83,13 @@ std::string SearchBestFit(FontSetServices& services, FontReport& report) {
 
 } // namespace
 
-void ConfigValidDefaultFontSet(FontSetServices& services,
-                               std::vector<std::string>& missingCharSets) {
+void ConfigValidDefaultFontSet(FontSetServices& services, std::vector<std::string>& missingCharSets,
+                               const FontSetCheckOptions& options) {
     FontReport report(missingCharSets);
 
     const FontSetServices::Resource resource = services.DefaultFontSetResource();
-    if (resource.type == FontSetServices::ResourceType::fontSet) return;
+    if (resource.type == FontSetServices::ResourceType::fontSet && options.fontSetResourceEndsCheck)
+        return;
     if (resource.type == FontSetServices::ResourceType::string &&
         CoversEverything(services, report, resource.value, "Resource font type: ")) {
         report.Clear();
@@ -100,11 +101,11 @@ void ConfigValidDefaultFontSet(FontSetServices& services,
     }
 
     const std::string best = SearchBestFit(services, report);
-    if (!best.empty()) {
-        services.PutDefaultFontSet(best);
+    if (!best.empty()) services.PutDefaultFontSet(best);
+    if (!options.reportOnStandardError) return;
+    if (!best.empty())
         std::fprintf(stderr, "Missing charsets detected. Using best fit font '%s'.\n",
                      best.c_str());
-    }
     if (missingCharSets.empty()) return;
     std::fputs("Missing charsets detected, no font found. Required charsets:\n", stderr);
     for (const std::string& entry : missingCharSets)

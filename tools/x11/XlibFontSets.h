@@ -1,7 +1,7 @@
 // The font-set check on a real display: Xlib's font sets, font list and resource database.
 #pragma once
 
-#include "tools/query/xovk/FontSetCheck.h"
+#include "tools/x11/FontSetCheck.h"
 
 #include <X11/Xlib.h>
 
@@ -18,5 +18,6 @@ private:
     Display* display_;
 };
 
-// The check on `display`, with xovk's font report list (missingCharSets).
-void ConfigValidDefaultFontSet(Display* display);
+// The check on `display`, with the program's font report list.
+void ConfigValidDefaultFontSet(Display* display, std::vector<std::string>& missingCharSets,
+                               const FontSetCheckOptions& options = {});

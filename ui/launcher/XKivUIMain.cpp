@@ -1,0 +1,5 @@
+#include "ui/launcher/XKivUI.h"
+
+int main() {
+    return XKivUI::Main();
+}
