@@ -45,18 +45,23 @@ class ZELClientUIActionTest : public ZELClientUITest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)"
-            R"({"id": 100, "subject": "Asking",)"
-            R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
-            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-            R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
-            R"( ["action-ui-short-description", "D1"]],)"
-            R"( "action": {"script": ")" +
-            Escaped(cAskingScript) + R"("}}]}]}]}])";
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
+            Messages() + "]}]}]}]";
         Testing::LoopbackRelayOptions options;
         options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
                                  work.WriteFile("content.json", content)};
         return options;
+    }
+
+    // The action site's messages.
+    virtual std::string Messages() {
+        return R"({"id": 100, "subject": "Asking",)"
+               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
+               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
+               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
+               R"( ["action-ui-short-description", "D1"]],)"
+               R"( "action": {"script": ")" +
+               Escaped(cAskingScript) + R"("}})";
     }
 
     static std::string Escaped(const std::string& text) {
@@ -187,12 +192,15 @@ TEST_P(ZELClientUIActionTest, TheUserTakesTheOfferedActionAndItRunsAndIsReported
 }
 
 // A quiet period that begins once the action is offered: the program shows its notice, every
-// control of the dialog goes insensitive and a click on "Take Action" sends nothing.
+// control of the dialog goes insensitive and a click on "Take Action" sends nothing: once the
+// period is over and the agent reads its user interface again, nothing of that click arrives, and
+// the same click then takes the action.
 TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
     const std::string why = Testing::XDesktop::Unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     UseTheRealProgram();
-    // From the first whole minute at least a minute away, for an hour, in the agent's local time.
+    // From the first whole minute at least a minute away, for 75 seconds, in the agent's local
+    // time.
     const std::time_t begins = (std::time(nullptr) / 60 + 2) * 60;
     std::tm local{};
     ASSERT_NE(::localtime_r(&begins, &local), nullptr);
@@ -201,7 +209,7 @@ TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
     ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"},
                    {"_ZELClient_Resource_QuietEnable", "1"},
                    {"_ZELClient_Resource_QuietStartTime", start},
-                   {"_ZELClient_Resource_QuietSeconds", "3600"}});
+                   {"_ZELClient_Resource_QuietSeconds", "75"}});
     const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
     ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
     const std::string window = AwaitWindow();
@@ -229,15 +237,138 @@ TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
     ASSERT_EQ(tree.children.size(), 11u);
     desktop->Click(tree.children[3], 30, 8);
     desktop->ClickCentre(tree.children[5]);
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(1s);
     EXPECT_EQ(desktop->Screenshot("clicked"), "1024x768");
+
+    ASSERT_TRUE(WaitForLog("End quiet mode.", 240s)) << LogTail();
+    std::this_thread::sleep_for(10s);
     EXPECT_EQ(DebugLog().find("Action OK with user"), std::string::npos) << DebugLog();
     EXPECT_FALSE(fs::exists(DoneFile()));
     EXPECT_EQ(Log().find("ActionLogMessage: (action:100) starting action"), std::string::npos)
         << LogTail();
 
+    // The period over, the same clicks take it.
+    desktop->Click(tree.children[3], 30, 8);
+    desktop->ClickCentre(tree.children[5]);
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 180s)) << LogTail();
+    EXPECT_EQ(desktop->Screenshot("taken"), "1024x768");
+
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
+
+// Action 102 runs unasked for a while and tells the user: its running message while it runs, then
+// its completion (a running message with a title and a text, which the completion message
+// reuses). It waits for "go.txt", which the test writes once the user interface is up.
+constexpr const char* cTellingScript = "wait /bin/sleep 12\n"
+                                       "appendfile told\n"
+                                       "move __appendfile /var/opt/ZELTest2/done.txt\n";
+
+class ZELClientUIMessagesTest : public ZELClientUIActionTest {
+protected:
+    std::string Messages() override {
+        return R"({"id": 102, "subject": "Telling",)"
+               R"( "relevance": "exists file \"/var/opt/ZELTest2/go.txt\")"
+               R"( and not exists file \"/var/opt/ZELTest2/done.txt\"",)"
+               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
+               R"( ["action-ui-progress-title", "T2"],)"
+               R"( ["action-ui-progress-text", "Please%20wait%20while%20T2%20runs."]],)"
+               R"( "action": {"script": ")" +
+               Escaped(cTellingScript) + R"("}})";
+    }
+
+    // How many children of the window's form are mapped, as xwininfo tells.
+    std::size_t MappedFormChildren(const std::string& window) const {
+        const Testing::ProgramRun tree =
+            desktop->Run({"/usr/bin/xwininfo", "-children", "-id", window});
+        std::string form;
+        for (const std::string& line : Testing::NonEmptyLines(tree.output)) {
+            const std::size_t at = line.find("0x");
+            if (line.find("child") == std::string::npos && at != std::string::npos &&
+                line.find("Window id") == std::string::npos &&
+                line.find("Root window") == std::string::npos &&
+                line.find("Parent window") == std::string::npos) {
+                form = line.substr(at, line.find(' ', at) - at);
+                break;
+            }
+        }
+        if (form.empty()) return 0;
+        const Testing::ProgramRun children =
+            desktop->Run({"/usr/bin/xwininfo", "-children", "-id", form});
+        std::size_t mapped = 0;
+        bool listing = false;
+        for (const std::string& line : Testing::NonEmptyLines(children.output)) {
+            if (line.find("child") != std::string::npos) {
+                listing = true;
+                continue;
+            }
+            const std::size_t at = line.find("0x");
+            if (!listing || at == std::string::npos) continue;
+            const std::string child = line.substr(at, line.find(' ', at) - at);
+            if (desktop->Run({"/usr/bin/xwininfo", "-id", child}).output.find("IsViewable") !=
+                std::string::npos)
+                ++mapped;
+        }
+        return mapped;
+    }
+
+    void RunAndTell(bool persist) {
+        const std::string why = Testing::XDesktop::Unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        UseTheRealProgram();
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}};
+        if (persist) settings.emplace_back("_ZELClient_ActionManager_PersistRunningMessage", "1");
+        ApplySettings(settings);
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return !desktop->Search({"--classname", "^ZELClientUIHiddenWindow$"}).empty();
+            },
+            120s))
+            << LogTail();
+        fs::create_directories(varOpt.Child("ZELTest2"));
+        std::ofstream(varOpt.Child("ZELTest2/go.txt")) << "go\n";
+
+        // While it runs: a window of its own under its progress title.
+        const std::string running = AwaitWindow("T2");
+        ASSERT_FALSE(running.empty()) << LogTail() << ReadFile(output);
+        EXPECT_FALSE(fs::exists(varOpt.Child("ZELTest2/done.txt")));
+        EXPECT_EQ(desktop->Screenshot("running"), "1024x768");
+        // The text, and the OK button unless the running message persists.
+        EXPECT_EQ(MappedFormChildren(running), persist ? 1u : 2u);
+
+        const std::string done = AwaitWindow("Tarnel notification:");
+        ASSERT_FALSE(done.empty()) << LogTail();
+        EXPECT_TRUE(fs::exists(varOpt.Child("ZELTest2/done.txt")));
+        const Testing::WindowTree tree = desktop->Tree(done);
+        ASSERT_FALSE(tree.children.empty());
+        std::string complaint;
+        const Testing::Box text = tree.children[0];
+        const std::optional<std::string> said =
+            desktop->ReadSelection(text, 18, 4, text.width - 20, text.height - 10, &complaint);
+        ASSERT_TRUE(said) << complaint;
+        EXPECT_NE(said->find("Action \"T2\" has completed."), std::string::npos) << *said;
+        EXPECT_EQ(MappedFormChildren(done), 2u);
+        EXPECT_EQ(desktop->Screenshot("completed"), "1024x768");
+
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+};
+
+TEST_P(ZELClientUIMessagesTest, AnActionThatRunsTellsTheUserWhileItRunsAndWhenItIsDone) {
+    RunAndTell(false);
+}
+
+TEST_P(ZELClientUIMessagesTest, APersistentRunningMessageHasNoButton) {
+    RunAndTell(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIMessagesTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIActionTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
