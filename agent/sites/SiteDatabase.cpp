@@ -303,21 +303,3 @@ std::uint32_t Site::LoadCacheSizeSetting() {
 std::uint32_t Site::RestCacheSizeSetting() {
     return hooks.minCacheSize ? hooks.minCacheSize() : 500;
 }
-
-static Site::InterfaceHooks& InstalledInterfaceHooks() {
-    static Site::InterfaceHooks installed;
-    return installed;
-}
-
-void Site::SetInterfaceHooks(InterfaceHooks interfaceHooks) {
-    InstalledInterfaceHooks() = std::move(interfaceHooks);
-}
-
-void Site::SiteDataChanged() {
-    if (InstalledInterfaceHooks().siteDataChanged) InstalledInterfaceHooks().siteDataChanged();
-}
-
-void Site::SetStatusText() {
-    if (InstalledInterfaceHooks().siteStatus)
-        InstalledInterfaceHooks().siteStatus(*this, m_statistics);
-}

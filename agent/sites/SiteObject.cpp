@@ -418,3 +418,23 @@ void Site::ClearActionStateType() {
         }
     }
 }
+
+// The user interface's callbacks live with the site object, whose library holds the class's
+// virtual table: every user of a site links it.
+static Site::InterfaceHooks& InstalledInterfaceHooks() {
+    static Site::InterfaceHooks installed;
+    return installed;
+}
+
+void Site::SetInterfaceHooks(InterfaceHooks interfaceHooks) {
+    InstalledInterfaceHooks() = std::move(interfaceHooks);
+}
+
+void Site::SiteDataChanged() {
+    if (InstalledInterfaceHooks().siteDataChanged) InstalledInterfaceHooks().siteDataChanged();
+}
+
+void Site::SetStatusText() {
+    if (InstalledInterfaceHooks().siteStatus)
+        InstalledInterfaceHooks().siteStatus(*this, m_statistics);
+}

@@ -8,6 +8,7 @@
 #include "relevance/engine/fingerprint/InspectionFingerprint.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/tests/RelevanceAnswers.h"
+#include "testing/AddressSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +210,11 @@ std::string AnswerOnThread(const std::string& text, std::size_t stackSize) {
     return job.answer;
 }
 
-// The smallest stack the agent gives a thread of its own.
-constexpr std::size_t smallestThreadStack = 0x80000;
+// The smallest stack the agent gives a thread of its own. Under AddressSanitizer the unoptimised
+// frames carry the checks' spill slots and redzones (one binding step of a binary operator takes
+// 672 bytes there, for four locals of 8), so the sanitizer build gives the thread twice as much;
+// the release build's tests check the stack as it ships.
+constexpr std::size_t smallestThreadStack = ZEL_ADDRESS_SANITIZER ? 2 * 0x80000 : 0x80000;
 
 // The greatest depth of `form` that is not refused as too deeply nested.
 std::size_t DeepestAllowed(const NestingForm& form) {

@@ -16,6 +16,7 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"

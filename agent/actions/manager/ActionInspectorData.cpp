@@ -14,6 +14,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/reports/ReportSelection.h"
 #include "agent/reports/analyses/ActionAnalyses.h"
+#include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/MessageFile.h"

@@ -22,6 +22,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"

@@ -157,7 +157,8 @@ std::uint32_t ContentAdviceList::StartFile(MessageFile& file) {
 void ContentAdviceList::AdviceStart(MessageFile& file, std::uint32_t index,
                                     std::uint32_t parentIndex, const NewAdvice& advice) {
     // A file's entries are one run: its first entry starts it, every other follows its own.
-    const bool continuesRun = index > 0 && &(*this)[index - 1].File() == &file;
+    // Only an entry that exists is looked at: an index past the end is refused below.
+    const bool continuesRun = index > 0 && index <= m_count && &(*this)[index - 1].File() == &file;
     if (index != m_count || parentIndex > index || file.m_startIndex > index ||
         (!continuesRun && file.m_startIndex != index))
         throw AdviceListBadIndex();

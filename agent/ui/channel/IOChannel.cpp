@@ -187,17 +187,29 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
         ::close(readerOwn);
         return Status(IOChannelStatusCode::writerThreadFailed, error);
     }
+    {
+        // Started before the threads run: a program that ends at once is a started channel that
+        // died, whose death the manager reports, even when its reader ends the channel before
+        // this call returns.
+        const AccessLocker locker(stateLock_);
+        remoteSession_ = false;
+        started_ = true;
+    }
     if (!StartThread(readerThread_, &UIReadThreadFunction, readerOwn)) {
         ::close(writerOwn);
-        return Status(IOChannelStatusCode::readerThreadFailed);
+        return NotStarted(IOChannelStatusCode::readerThreadFailed);
     }
     if (!StartThread(writerThread_, &UIWriteThreadFunction, writerOwn))
-        return Status(IOChannelStatusCode::writerThreadFailed);
+        return NotStarted(IOChannelStatusCode::writerThreadFailed);
+    return Status(IOChannelStatusCode::started);
+}
 
-    const AccessLocker locker(stateLock_);
-    remoteSession_ = false;
-    started_ = true;
-    return IOChannelStatus{IOChannelStatusCode::started, 0, tries_, failedBeforeLaunch_};
+IOChannelStatus IOChannel::NotStarted(IOChannelStatusCode code) {
+    {
+        const AccessLocker locker(stateLock_);
+        started_ = false;
+    }
+    return Status(code);
 }
 
 bool IOChannel::StartThread(PortableThread*& thread, void (*function)(void*), int own) {

@@ -121,6 +121,8 @@ public:
 
 private:
     IOChannelStatus Status(IOChannelStatusCode code, int error = 0) const;
+    // A thread could not be started: the channel is not started after all.
+    IOChannelStatus NotStarted(IOChannelStatusCode code);
     // Whether the threads of `generation` still serve the channel.
     bool Serving(unsigned generation) const;
     // Kill, for the threads of `generation` only.

@@ -199,6 +199,11 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
                                          const IANANamedTextEncoding& fallbackEncoding,
                                          bool asAttachment) {
     FileLocation location = configuration.documentRoot;
+    // The lookup of each candidate only decides whether the name is tried again in the fallback
+    // encoding; with UTF-8 as the fallback there is no second try, so the name is not looked up
+    // here and the single lookup before the open answers for the whole path.
+    const bool secondDecoding =
+        !(NormalizeIANAEncoding(fallbackEncoding) == NormalizeIANAEncoding(GetUTF8Encoding()));
     try {
         for (URLPathLoop component(path, URLPathLoop::AtStart()); !component.Done(); ++component) {
             const URLEncodedData encoded = component.Current().Name();
@@ -210,12 +215,9 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
                 } catch (const IllegalFileName&) {
                 }
             }
-            if (candidate.IsEmpty() || !IsRegularFile(candidate)) {
-                if (!(NormalizeIANAEncoding(fallbackEncoding) ==
-                      NormalizeIANAEncoding(GetUTF8Encoding()))) {
-                    name = encoded.DecodedUTextWithEncoding(fallbackEncoding);
-                    candidate = MakeSafeSubLocation(location, name.Ref());
-                }
+            if (secondDecoding && (candidate.IsEmpty() || !IsRegularFile(candidate))) {
+                name = encoded.DecodedUTextWithEncoding(fallbackEncoding);
+                candidate = MakeSafeSubLocation(location, name.Ref());
             }
             if (IsForbiddenName(name.Ref())) {
                 SendResponse(request, ErrorHTTPResponse(HTTP::BadRequest));

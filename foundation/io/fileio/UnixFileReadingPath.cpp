@@ -96,6 +96,12 @@ std::uint64_t FileReadingPath::Length() const {
         lengthUnknown_ = true;
         return unknown;
     };
+    // A regular file's size is its length: one status call instead of three seeks. A size of 0
+    // is not taken on trust, since the kernel's generated files show 0 whatever they hold: the
+    // seeks below tell those from an empty file.
+    struct stat status {};
+    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        return static_cast<std::uint64_t>(status.st_size);
     const long long current = Seek64(descriptor, 0, SEEK_CUR);
     if (current == -1) return unknownOrThrow(errno);
     const long long end = Seek64(descriptor, 0, SEEK_END);

@@ -31,7 +31,10 @@ ICUResult::ICUResult(UErrorCode code, const char* context)
 
 const char* ICUResult::what() const noexcept {
     try {
-        message_ = MakeErrorMessage();
+        // Rebuilt only when the result changed since the last call, so that a text handed out
+        // before stays valid while the result is the same.
+        std::string text = MakeErrorMessage();
+        if (text != message_) message_ = std::move(text);
         return message_.c_str();
     } catch (...) {
         return DemangledTypeName(typeid(*this));

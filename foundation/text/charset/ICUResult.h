@@ -20,7 +20,7 @@ public:
     ICUResult& operator=(const ICUResult&) = default;
     ~ICUResult() override = default;
 
-    // The text of MakeErrorMessage(), valid until the next what() or the object's end. Never
+    // The text of MakeErrorMessage(), valid until the result changes or ends. Never
     // throws: when the message cannot be built, the dynamic class name is returned instead.
     const char* what() const noexcept override;
     UStringRef<UTF8> uwhat() const noexcept override;

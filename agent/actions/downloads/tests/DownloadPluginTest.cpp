@@ -262,9 +262,12 @@ TEST_F(PluginTest, TheCheckedProgramIsStartedByItsPathNotThroughPath) {
 }
 
 TEST_F(PluginTest, ACancelOrPauseIsNoticedAndTheRequestReachesThePlugin) {
-    for (const auto& [state, notice] :
+    for (const auto& [request, expectedNotice] :
          {std::pair{DownloadPluginBaseProcess::Cancel, "CancelAndExit\n"},
           std::pair{DownloadPluginBaseProcess::Pause, "PauseAndExit\n"}}) {
+        // Named copies: the requester's lambda captures them.
+        const auto state = request;
+        const std::string notice = expectedNotice;
         SCOPED_TRACE(notice);
         Descriptor("plugin_a", "fetch", Plugin("listen"));
         const ClientDownloadPluginManager manager = Manager();

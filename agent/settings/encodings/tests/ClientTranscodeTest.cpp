@@ -55,7 +55,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(locale.Use(GetParam()));
-        EXPECT_EQ(UnixPlatform::ActionMasthead().LibPath().begin(), MastheadPath());
+        // The path first: it sets the variable that ActionMasthead() reads.
+        const std::string& masthead = MastheadPath();
+        EXPECT_EQ(UnixPlatform::ActionMasthead().LibPath().begin(), masthead);
         std::filesystem::create_directories(std::filesystem::path(MastheadPath()).parent_path());
         std::filesystem::remove(MastheadPath());
         ClientTranscode::Reset();

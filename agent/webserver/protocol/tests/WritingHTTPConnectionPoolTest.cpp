@@ -143,12 +143,48 @@ TEST_P(WritingHTTPConnectionPoolTest, RequestPathsUnderTheDocumentRoot) {
         {"/%FF", "HTTP/1.1 404 Not Found"},
         {"/%FF/Content1.txt", "HTTP/1.1 400 Bad Request"},
         {"/Content1%2Etxt", "HTTP/1.1 200 OK"},
+        // A link counts as what it points to; one to nothing or to a folder is no file.
+        {"/link-to-file", "HTTP/1.1 200 OK"},
+        {"/link-to-folder", "HTTP/1.1 404 Not Found"},
+        {"/link-to-folder/Content1.txt", "HTTP/1.1 200 OK"},
+        {"/dangling-link", "HTTP/1.1 404 Not Found"},
+        {"/dangling-link/Content1.txt", "HTTP/1.1 404 Not Found"},
+        {"/Content1.txt/more", "HTTP/1.1 404 Not Found"},
+        {"/missing/Content1.txt", "HTTP/1.1 404 Not Found"},
     };
+    ASSERT_EQ(::symlink(root.Child("Content1.txt").c_str(), root.Child("link-to-file").c_str()), 0);
+    ASSERT_EQ(::symlink(root.Child("folder").c_str(), root.Child("link-to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink(root.Child("gone").c_str(), root.Child("dangling-link").c_str()), 0);
     for (const auto& c : cases)
         EXPECT_EQ(StatusLine(SendPath(c.path)), c.status) << c.path;
     EXPECT_EQ(
         SendPath("/folder/Content1.txt").substr(Head(SendPath("/folder/Content1.txt")).size()),
         "in the folder");
+}
+
+TEST_P(WritingHTTPConnectionPoolTest, ANameNotFoundAsUTF8IsTriedInTheFallbackEncoding) {
+    ASSERT_EQ(::mkdir(root.Child("caf\xc3\xa9").c_str(), 0755), 0);
+    root.WriteFile("caf\xc3\xa9.txt", "utf-8");
+    root.WriteFile("caf\xc3\xa9/Content1.txt", "inside");
+    const IANANamedTextEncoding latin1("ISO-8859-1");
+    const auto send = [&](const char* path) {
+        pool->SendFile(Request(), URLPath(StdToUTF8Ref(path)), latin1, false);
+        return Run().back();
+    };
+    EXPECT_EQ(StatusLine(SendPath("/caf%E9.txt")), "HTTP/1.1 404 Not Found"); // UTF-8 only
+    const std::string utf8 = send("/caf%C3%A9.txt");
+    EXPECT_EQ(StatusLine(utf8), "HTTP/1.1 200 OK");
+    EXPECT_EQ(utf8.substr(Head(utf8).size()), "utf-8");
+    // Not UTF-8: decoded as Latin-1 instead, which reaches the same name, as a file or a folder.
+    const std::string inside = send("/caf%E9/Content1.txt");
+    EXPECT_EQ(StatusLine(inside), "HTTP/1.1 200 OK");
+    EXPECT_EQ(inside.substr(Head(inside).size()), "inside");
+    const std::string latin = send("/caf%E9.txt");
+    EXPECT_EQ(StatusLine(latin), "HTTP/1.1 200 OK");
+    EXPECT_EQ(latin.substr(Head(latin).size()), "utf-8");
+    EXPECT_EQ(StatusLine(send("/folder/Content1.txt")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(StatusLine(send("/nothing%E9.txt")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(send("/..")), "HTTP/1.1 400 Bad Request");
 }
 
 TEST_P(WritingHTTPConnectionPoolTest, FilesThatCannotBeOpened) {

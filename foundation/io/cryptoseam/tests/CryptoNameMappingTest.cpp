@@ -4,6 +4,7 @@
 #include "foundation/io/cryptoseam/CryptoNameMapping.h"
 
 #include "foundation/io/cryptoseam/CryptoLibrary.h"
+#include "foundation/io/cryptoseam/CryptoTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST_F(CryptoNameMappingTest, CounterModeEncryptsTheStandardVector) {
 }
 
 TEST_F(CryptoNameMappingTest, UnavailableFunctionsAnswerTheirFailureValue) {
-    EXPECT_EQ(Bound<void* (*)()>("pqueue_new")(), nullptr);
+    EXPECT_EQ(Bound<pqueue (*)()>("pqueue_new")(), nullptr);
     EXPECT_EQ(Bound<const EVP_CIPHER* (*)()>("EVP_idea_cbc")(), nullptr);
     EXPECT_EQ(Bound<int (*)(const char*)>("RAND_egd")("/nonexistent/egd-pool"), -1);
     using ExData = void (*)();

@@ -170,6 +170,15 @@ TEST_F(FileReadingPathTest, LengthLeavesTheOffsetWhereItWas) {
     EXPECT_EQ(::lseek(file.Descriptor(), 0, SEEK_CUR), 42);
 }
 
+TEST_F(FileReadingPathTest, LengthFollowsTheFileAsItIsNowEmptyOrGrown) {
+    const std::string path = folder.WriteFile("grows", "");
+    FileReadingPath file(At(path), false);
+    EXPECT_EQ(file.Length(), 0u); // an empty file is sized, not taken for an unknown one
+    folder.WriteFile("grows", Pattern(300));
+    EXPECT_EQ(file.Length(), 300u);
+    EXPECT_EQ(::lseek(file.Descriptor(), 0, SEEK_CUR), 0);
+}
+
 TEST_F(FileReadingPathTest, AFileThatCannotBeSizedHasAnUnknownLengthForGood) {
     // The kernel's generated files refuse a seek to their end.
     FileReadingPath file(At("/proc/self/status"), false);

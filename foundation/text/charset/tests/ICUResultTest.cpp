@@ -23,6 +23,16 @@ TEST(ICUResultTest, MessageNamesCodeErrorNameAndFunction) {
               "UErrorCode=10 [U_INVALID_CHAR_FOUND] in ucnv_open");
 }
 
+TEST(ICUResultTest, TheTextStaysValidUntilTheResultChanges) {
+    ICUResult result(U_INVALID_CHAR_FOUND, "ucnv_open");
+    const char* first = result.what();
+    const UStringRef<UTF8> second = result.uwhat();
+    EXPECT_STREQ(first, "UErrorCode=10 [U_INVALID_CHAR_FOUND] in ucnv_open");
+    EXPECT_EQ(reinterpret_cast<const char*>(second.begin()), first);
+    result.SetContext("ucnv_close");
+    EXPECT_STREQ(result.what(), "UErrorCode=10 [U_INVALID_CHAR_FOUND] in ucnv_close");
+}
+
 TEST(ICUResultTest, MessageWithoutContextHasNoInPart) {
     EXPECT_STREQ(ICUResult(U_BUFFER_OVERFLOW_ERROR).what(),
                  "UErrorCode=15 [U_BUFFER_OVERFLOW_ERROR]");

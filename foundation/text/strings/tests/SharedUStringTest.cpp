@@ -2,6 +2,7 @@
 // copies destroyed on two threads at once free the shared block exactly once.
 #include "foundation/text/strings/SharedUString.h"
 #include "foundation/text/strings/tests/TextTestSupport.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/SelfAssignment.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEL_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -109,7 +110,7 @@ TEST(SharedUString, CopiesLeavingOnTwoThreadsAtOnceFreeTheTextOnce) {
     one.join();
     two.join();
     EXPECT_TRUE(intact[0] && intact[1]);
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEL_ADDRESS_SANITIZER
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
 }
