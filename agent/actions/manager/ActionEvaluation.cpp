@@ -159,6 +159,16 @@ void ReadActionFields(const MessageLocation& location, const Range<std::uint64_t
     ReadFile(location.File().Location(), fields, script.first, script.second);
 }
 
+// Parses the action's user-interface flags when it has any; the first asks the console user
+// before the action runs. False when they do not parse.
+bool ReadUserInterfaceFlags(const std::string& text, ActionData& data) {
+    data.needsPrompt = false;
+    if (text.empty()) return true;
+    if (!ParseActionUI(text, data)) return false;
+    data.needsPrompt = data.uiFlag1;
+    return true;
+}
+
 // Copies the group headers' user-interface, offer and post-action values.
 void CopyHeaderValues(const ActionGroupHeaderSet& headers, ActionData& data) {
     data.needsPrompt = false;
@@ -348,7 +358,7 @@ bool Evaluate(std::uint32_t index, MessageLocation& location, ActionGroupHeaderS
             allowed = LockedSiteAction(data.contentType, data.script);
         if (!allowed) return refuse(cLockedSiteCode, true);
     }
-    if (!uiText.empty() && !ParseActionUI(uiText, data)) return false;
+    if (!ReadUserInterfaceFlags(uiText, data)) return false;
 
     const NewEvaluationContext scope(data.site != nullptr ? data.site->SiteMapEntry() : nullptr,
                                      index, false);
@@ -757,7 +767,7 @@ bool EvaluateSubActionState(bool firstRun, std::uint32_t subIndex, std::uint32_t
         SetVerdict(data, cContentTypeCode);
         throw ActionSyntaxError(0);
     }
-    if (!data.actionUI1.empty() && !ParseActionUI(data.actionUI1, data)) return false;
+    if (!ReadUserInterfaceFlags(data.actionUI1, data)) return false;
 
     const NewEvaluationContext scope(data.site->SiteMapEntry(), subIndex, false);
     const OriginDravinID origin(data.originId);

@@ -442,6 +442,27 @@ TEST_P(ActionEvaluationTest, TheDescriptionIsReadForAnActionWithAUserInterface) 
     }
 }
 
+// The first user-interface flag asks the console user before the action runs; without it, or
+// without the header, the action runs unasked.
+TEST_P(ActionEvaluationTest, TheFirstUserInterfaceFlagAsksTheUserFirst) {
+    const struct {
+        const char* header;
+        bool prompt;
+    } cases[] = {{"action-ui-1: 1,0,0\r\n", true},
+                 {"action-ui-1:  1 , 1,1\r\n", true},
+                 {"action-ui-1: 0,1,1\r\n", false},
+                 {"", false}};
+    for (const auto& c : cases) {
+        ActionText action;
+        action.partHeaders += c.header;
+        Write(action);
+        ActionData data;
+        data.needsPrompt = !c.prompt;
+        EXPECT_TRUE(Evaluate(data)) << c.header;
+        EXPECT_EQ(data.needsPrompt, c.prompt) << c.header;
+    }
+}
+
 TEST_P(ActionEvaluationTest, UserInterfaceFlagsThatDoNotParseRefuseWithoutACode) {
     ActionText action;
     action.partHeaders += "action-ui-1: 1,x,1\r\n";

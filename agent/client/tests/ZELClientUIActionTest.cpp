@@ -1,0 +1,378 @@
+// An action that asks the console user, end to end: the running agent offers it to the real
+// XZELClientUI on the test's own X server, the user selects it and clicks "Take Action", the
+// answer reaches the action manager, the action runs and the next report carries its result. In a
+// quiet period the dialog takes nothing. Each step leaves a screenshot among the dialog tests'
+// artefacts.
+#include "agent/client/tests/ZELClientUIFixture.h"
+#include "testing/EditresClient.h"
+#include "testing/LoopbackRelay.h"
+#include "testing/XDesktop.h"
+#include "testing/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/personality.h>
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ProgramTesting;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The toolkit names a widget to a resource editor by the low half of its address; the sanitizers'
+// allocator keeps blocks of each size in a region of its own, so in a sanitized build only the
+// shell itself can be read back.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool cWidgetsReadable = false;
+#else
+constexpr bool cWidgetsReadable = true;
+#endif
+
+// Action 100 asks the user first (its first user-interface flag) and, once taken, leaves
+// "done.txt" behind, which ends its relevance.
+constexpr const char* cAskingScript = "folder create /var/opt/ZELTest\n"
+                                      "appendfile taken\n"
+                                      "move __appendfile /var/opt/ZELTest/done.txt\n";
+
+class ZELClientUIActionTest : public ZELClientUITest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
+            Messages() + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                                 work.WriteFile("content.json", content)};
+        return options;
+    }
+
+    // The action site's messages.
+    virtual std::string Messages() {
+        return R"({"id": 100, "subject": "Asking",)"
+               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
+               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
+               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
+               R"( ["action-ui-short-description", "D1"]],)"
+               R"( "action": {"script": ")" +
+               Escaped(cAskingScript) + R"("}})";
+    }
+
+    static std::string Escaped(const std::string& text) {
+        std::string escaped;
+        for (const char c : text) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            if (c == '\n') {
+                escaped += "\\n";
+                continue;
+            }
+            escaped += c;
+        }
+        return escaped;
+    }
+
+    // The real program as the agent's user interface, on a server whose display the console
+    // session names.
+    void UseTheRealProgram() {
+        const std::string xFolder = work.Child("x");
+        fs::create_directories(xFolder);
+        server.emplace(xFolder);
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        const std::string artefacts = Testing::BuildPath(CLIENTUI_ARTEFACTS) + "/agent-" + name;
+        fs::remove_all(artefacts);
+        fs::create_directories(artefacts);
+        desktop.emplace(*server, artefacts);
+        fs::copy_file(Testing::BuildPath(XZELCLIENTUI_PROGRAM),
+                      fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI",
+                      fs::copy_options::overwrite_existing);
+        session = std::make_unique<Testing::ChildProcess>(
+            std::vector<std::string>{"/bin/sleep", "600"},
+            std::vector<std::string>{"DISPLAY=" + server->Display(),
+                                     "XAUTHORITY=" + server->Authority(), "HOME=/nowhere"},
+            work.Child("session-x.txt"));
+        WriteLoginRecord(session->Pid());
+    }
+
+    // The agent, and the programs it starts, without address randomisation: the editres client
+    // finds the program's widgets again by their addresses.
+    std::unique_ptr<Testing::ChildProcess> StartAgent() {
+        const int before = ::personality(0xffffffff);
+        ::personality(static_cast<unsigned long>(before) | ADDR_NO_RANDOMIZE);
+        auto agent = std::make_unique<Testing::ChildProcess>(Command({"-noservice"}),
+                                                             AgentEnvironment(), output);
+        ::personality(static_cast<unsigned long>(before));
+        return agent;
+    }
+
+    // The first mapped window named `name` once it is there; empty when it does not come.
+    std::string AwaitWindow(const std::string& name = "Tarnel Action Requests") const {
+        std::string window;
+        WaitUntil(
+            [&] {
+                const std::vector<std::string> found =
+                    desktop->Search({"--onlyvisible", "--name", "^" + name + "$"});
+                if (!found.empty()) window = found.front();
+                return !window.empty();
+            },
+            180s);
+        return window;
+    }
+
+    // Whether a report section line the relay received holds `text`.
+    bool Reported(const std::string& text) const {
+        for (const Testing::RelayReport& report : relay->Reports())
+            for (const Testing::RelayReportSection& section : report.sections)
+                for (const std::string& line : section.lines)
+                    if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string DoneFile() const { return varOpt.Child("ZELTest/done.txt"); }
+
+    std::optional<Testing::XvfbServer> server;
+    std::optional<Testing::XDesktop> desktop;
+};
+
+TEST_P(ZELClientUIActionTest, TheUserTakesTheOfferedActionAndItRunsAndIsReported) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) Action signature verified for UI", 60s))
+        << LogTail();
+    // Asked, not yet run.
+    EXPECT_FALSE(fs::exists(DoneFile()));
+    const Testing::WindowTree tree = desktop->Tree(window);
+    // Title, description, caption, list, four buttons, the snooze caption, list and button.
+    ASSERT_EQ(tree.children.size(), 11u);
+    EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+
+    const Testing::Box description = tree.children[1];
+    desktop->Click(tree.children[3], 30, 8);
+    std::this_thread::sleep_for(300ms);
+    std::string complaint;
+    const std::optional<std::string> text = desktop->ReadSelection(
+        description, 18, 4, description.width - 20, description.height - 10, &complaint);
+    ASSERT_TRUE(text) << complaint;
+    EXPECT_EQ(text->rfind("D1", 0), 0u) << *text;
+    EXPECT_EQ(desktop->Screenshot("selected"), "1024x768");
+    Testing::EditresClient editres(*server);
+    const Testing::EditresTree widgets = editres.Tree(window);
+    ASSERT_FALSE(widgets.widgets.empty());
+    EXPECT_EQ(editres.Value(window, widgets.widgets.front(), "title"), "Tarnel Action Requests");
+    if (cWidgetsReadable) {
+        const auto value = [&](const std::string& name, const char* resource) {
+            return editres.Value(window, Testing::FindWidget(widgets, "form." + name), resource);
+        };
+        EXPECT_EQ(value("actiontitle", "label"), "T1");
+        EXPECT_EQ(value("takeActions", "sensitive"), "true");
+    }
+
+    desktop->ClickCentre(tree.children[5]);
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 180s)) << LogTail();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(DoneFile()); }, 180s)) << LogTail();
+    EXPECT_EQ(desktop->Screenshot("taken"), "1024x768");
+    EXPECT_TRUE(WaitUntil([&] { return Reported(":s=Executed"); }, 240s)) << LogTail();
+    EXPECT_EQ(ReadFile(DoneFile()), "taken\n");
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// A quiet period that begins once the action is offered: the program shows its notice, every
+// control of the dialog goes insensitive and a click on "Take Action" sends nothing: once the
+// period is over and the agent reads its user interface again, nothing of that click arrives, and
+// the same click then takes the action.
+TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    // From the first whole minute at least a minute away, for 75 seconds, in the agent's local
+    // time.
+    const std::time_t begins = (std::time(nullptr) / 60 + 2) * 60;
+    std::tm local{};
+    ASSERT_NE(::localtime_r(&begins, &local), nullptr);
+    char start[8];
+    std::snprintf(start, sizeof start, "%02d:%02d", local.tm_hour, local.tm_min);
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"},
+                   {"_ZELClient_Resource_QuietEnable", "1"},
+                   {"_ZELClient_Resource_QuietStartTime", start},
+                   {"_ZELClient_Resource_QuietSeconds", "75"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+
+    ASSERT_TRUE(WaitForLog("Start quiet mode.", 240s)) << LogTail();
+    const std::string notice = AwaitWindow("Not Currently Available");
+    EXPECT_FALSE(notice.empty()) << LogTail();
+    // The program handles the period at its next tick.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(desktop->Screenshot("quiet"), "1024x768");
+    if (cWidgetsReadable) {
+        Testing::EditresClient editres(*server);
+        const Testing::EditresTree widgets = editres.Tree(window);
+        for (const char* name :
+             {"takeAllActions", "takeActions", "cancelAction", "actionDetails", "snoozeButton"})
+            EXPECT_EQ(editres.Value(window,
+                                    Testing::FindWidget(widgets, std::string("form.") + name),
+                                    "sensitive"),
+                      "false")
+                << name;
+    }
+    const Testing::WindowTree tree = desktop->Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    desktop->Click(tree.children[3], 30, 8);
+    desktop->ClickCentre(tree.children[5]);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(desktop->Screenshot("clicked"), "1024x768");
+
+    ASSERT_TRUE(WaitForLog("End quiet mode.", 240s)) << LogTail();
+    std::this_thread::sleep_for(10s);
+    EXPECT_EQ(DebugLog().find("Action OK with user"), std::string::npos) << DebugLog();
+    EXPECT_FALSE(fs::exists(DoneFile()));
+    EXPECT_EQ(Log().find("ActionLogMessage: (action:100) starting action"), std::string::npos)
+        << LogTail();
+
+    // The period over, the same clicks take it.
+    desktop->Click(tree.children[3], 30, 8);
+    desktop->ClickCentre(tree.children[5]);
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 180s)) << LogTail();
+    EXPECT_EQ(desktop->Screenshot("taken"), "1024x768");
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// Action 102 runs unasked for a while and tells the user: its running message while it runs, then
+// its completion (a running message with a title and a text, which the completion message
+// reuses). It waits for "go.txt", which the test writes once the user interface is up.
+constexpr const char* cTellingScript = "wait /bin/sleep 12\n"
+                                       "appendfile told\n"
+                                       "move __appendfile /var/opt/ZELTest2/done.txt\n";
+
+class ZELClientUIMessagesTest : public ZELClientUIActionTest {
+protected:
+    std::string Messages() override {
+        return R"({"id": 102, "subject": "Telling",)"
+               R"( "relevance": "exists file \"/var/opt/ZELTest2/go.txt\")"
+               R"( and not exists file \"/var/opt/ZELTest2/done.txt\"",)"
+               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
+               R"( ["action-ui-progress-title", "T2"],)"
+               R"( ["action-ui-progress-text", "Please%20wait%20while%20T2%20runs."]],)"
+               R"( "action": {"script": ")" +
+               Escaped(cTellingScript) + R"("}})";
+    }
+
+    // How many children of the window's form are mapped, as xwininfo tells.
+    std::size_t MappedFormChildren(const std::string& window) const {
+        const Testing::ProgramRun tree =
+            desktop->Run({"/usr/bin/xwininfo", "-children", "-id", window});
+        std::string form;
+        for (const std::string& line : Testing::NonEmptyLines(tree.output)) {
+            const std::size_t at = line.find("0x");
+            if (line.find("child") == std::string::npos && at != std::string::npos &&
+                line.find("Window id") == std::string::npos &&
+                line.find("Root window") == std::string::npos &&
+                line.find("Parent window") == std::string::npos) {
+                form = line.substr(at, line.find(' ', at) - at);
+                break;
+            }
+        }
+        if (form.empty()) return 0;
+        const Testing::ProgramRun children =
+            desktop->Run({"/usr/bin/xwininfo", "-children", "-id", form});
+        std::size_t mapped = 0;
+        bool listing = false;
+        for (const std::string& line : Testing::NonEmptyLines(children.output)) {
+            if (line.find("child") != std::string::npos) {
+                listing = true;
+                continue;
+            }
+            const std::size_t at = line.find("0x");
+            if (!listing || at == std::string::npos) continue;
+            const std::string child = line.substr(at, line.find(' ', at) - at);
+            if (desktop->Run({"/usr/bin/xwininfo", "-id", child}).output.find("IsViewable") !=
+                std::string::npos)
+                ++mapped;
+        }
+        return mapped;
+    }
+
+    void RunAndTell(bool persist) {
+        const std::string why = Testing::XDesktop::Unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        UseTheRealProgram();
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}};
+        if (persist) settings.emplace_back("_ZELClient_ActionManager_PersistRunningMessage", "1");
+        ApplySettings(settings);
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return !desktop->Search({"--classname", "^ZELClientUIHiddenWindow$"}).empty();
+            },
+            120s))
+            << LogTail();
+        fs::create_directories(varOpt.Child("ZELTest2"));
+        std::ofstream(varOpt.Child("ZELTest2/go.txt")) << "go\n";
+
+        // While it runs: a window of its own under its progress title.
+        const std::string running = AwaitWindow("T2");
+        ASSERT_FALSE(running.empty()) << LogTail() << ReadFile(output);
+        EXPECT_FALSE(fs::exists(varOpt.Child("ZELTest2/done.txt")));
+        EXPECT_EQ(desktop->Screenshot("running"), "1024x768");
+        // The text, and the OK button unless the running message persists.
+        EXPECT_EQ(MappedFormChildren(running), persist ? 1u : 2u);
+
+        const std::string done = AwaitWindow("Tarnel notification:");
+        ASSERT_FALSE(done.empty()) << LogTail();
+        EXPECT_TRUE(fs::exists(varOpt.Child("ZELTest2/done.txt")));
+        const Testing::WindowTree tree = desktop->Tree(done);
+        ASSERT_FALSE(tree.children.empty());
+        std::string complaint;
+        const Testing::Box text = tree.children[0];
+        const std::optional<std::string> said =
+            desktop->ReadSelection(text, 18, 4, text.width - 20, text.height - 10, &complaint);
+        ASSERT_TRUE(said) << complaint;
+        EXPECT_NE(said->find("Action \"T2\" has completed."), std::string::npos) << *said;
+        EXPECT_EQ(MappedFormChildren(done), 2u);
+        EXPECT_EQ(desktop->Screenshot("completed"), "1024x768");
+
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+};
+
+TEST_P(ZELClientUIMessagesTest, AnActionThatRunsTellsTheUserWhileItRunsAndWhenItIsDone) {
+    RunAndTell(false);
+}
+
+TEST_P(ZELClientUIMessagesTest, APersistentRunningMessageHasNoButton) {
+    RunAndTell(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIMessagesTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIActionTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+} // namespace
