@@ -12,6 +12,7 @@
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/actions/manager/tests/WordGuard.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/running/RunningActionServices.h"
@@ -36,36 +37,6 @@
 namespace ActionEvaluationTesting {
 
 using namespace ManagerTesting;
-
-// A guard whose clauses are the words "true" and "false".
-class TrueFalseGuard : public ContentGuard {
-public:
-    void Start() override { clauses.emplace_back(); }
-    void Receive(ConstData bytes) override {
-        clauses.back().append(reinterpret_cast<const char*>(bytes.Start()), bytes.Size());
-    }
-    void ReceiveEnd() override {}
-    void Reset() override { clauses.clear(); }
-    void TestFingerprinted() override { result = Evaluate(); }
-    void Test(const GuardResult&) override { result = Evaluate(); }
-    const GuardResult& Result() const override { return result; }
-
-private:
-    GuardResult Evaluate() const {
-        GuardResult evaluated{true, false, InspectionFingerprint::Opaque()};
-        for (const std::string& clause : clauses)
-            evaluated.relevant = evaluated.relevant && clause == "true";
-        return evaluated;
-    }
-    std::vector<std::string> clauses;
-    GuardResult result;
-};
-
-struct TrueFalseServices : BackgroundServices {
-    std::unique_ptr<ContentGuard> MakeGuard(InspectorContext*) override {
-        return std::make_unique<TrueFalseGuard>();
-    }
-};
 
 // The download side, recording what reaches it.
 struct RecordingDownloads : EvaluationDownloadServices {
@@ -218,7 +189,7 @@ protected:
                                    prefetch, true);
     }
 
-    TrueFalseServices services;
+    WordServices services;
     RecordingDownloads downloads;
     RelevantActionItem* item = nullptr;
     Site* otherSite = nullptr;

@@ -7,6 +7,7 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/actions/manager/tests/WordGuard.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/script/ActionSyntaxError.h"
@@ -20,36 +21,6 @@
 namespace {
 
 using namespace ManagerTesting;
-
-// A guard whose clauses are the words "true" and "false".
-class WordGuard : public ContentGuard {
-public:
-    void Start() override { clauses.emplace_back(); }
-    void Receive(ConstData bytes) override {
-        clauses.back().append(reinterpret_cast<const char*>(bytes.Start()), bytes.Size());
-    }
-    void ReceiveEnd() override {}
-    void Reset() override { clauses.clear(); }
-    void TestFingerprinted() override { result = Evaluate(); }
-    void Test(const GuardResult&) override { result = Evaluate(); }
-    const GuardResult& Result() const override { return result; }
-
-private:
-    GuardResult Evaluate() const {
-        GuardResult evaluated{true, false, InspectionFingerprint::Opaque()};
-        for (const std::string& clause : clauses)
-            evaluated.relevant = evaluated.relevant && clause == "true";
-        return evaluated;
-    }
-    std::vector<std::string> clauses;
-    GuardResult result;
-};
-
-struct WordServices : BackgroundServices {
-    std::unique_ptr<ContentGuard> MakeGuard(InspectorContext*) override {
-        return std::make_unique<WordGuard>();
-    }
-};
 
 std::string Member(std::uint64_t id, const std::string& type, const std::string& headers) {
     return "--g\r\nContent-Type: " + type +
