@@ -3,6 +3,7 @@
 // folder, writes, copies, runs and moves files, sets a client setting and subscribes the agent
 // to a custom site; an action whose program is missing; and an action file changed after
 // signing, which nothing runs. The results of each reach the relay in the next report.
+#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
             R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
             R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
             R"( "action": {"script": ")" +
-            Escaped(cActionScript) +
+            Testing::JsonEscaped(cActionScript) +
             R"("}},)"
             R"({"id": 101, "subject": "Missing", "relevance": "true",)"
             R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
@@ -55,20 +56,6 @@ protected:
         return options;
     }
     virtual std::vector<std::string> ExtraArguments() { return {}; }
-
-    // `text` as a JSON string's content.
-    static std::string Escaped(const std::string& text) {
-        std::string escaped;
-        for (const char c : text) {
-            if (c == '"' || c == '\\') escaped += '\\';
-            if (c == '\n') {
-                escaped += "\\n";
-                continue;
-            }
-            escaped += c;
-        }
-        return escaped;
-    }
 
     std::string TestFolder(const std::string& name) const {
         return varOpt.Child("ZELTest/" + name);

@@ -2,6 +2,7 @@
 // block names a file the relay holds for the action; the agent asks whether the action's files
 // are there, fetches the file from the relay into the action's download folder, checks its
 // hash, keeps it in its download cache, and the script then uses it.
+#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/PeerClient.h"
@@ -28,20 +29,6 @@ std::string FileBytes() {
     return bytes;
 }
 
-// `text` as a JSON string's content.
-std::string Escaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        if (c == '\n') {
-            escaped += "\\n";
-            continue;
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
 // The script of an action that prefetches "got.bin" and copies it to `target`.
 std::string CopyingScript(const std::string& hex, const std::string& target) {
     return "begin prefetch block\n"
@@ -57,9 +44,9 @@ std::string CopyingScript(const std::string& hex, const std::string& target) {
 // One action message of the action site, relevant while `relevance` holds.
 std::string ActionMessage(int id, const std::string& script, const std::string& relevance) {
     return R"({"id": )" + std::to_string(id) + R"(, "subject": "Prefetch )" + std::to_string(id) +
-           R"(", "relevance": ")" + Escaped(relevance) + R"(",)" +
+           R"(", "relevance": ")" + Testing::JsonEscaped(relevance) + R"(",)" +
            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)" +
-           R"( "action": {"script": ")" + Escaped(script) + R"("}})";
+           R"( "action": {"script": ")" + Testing::JsonEscaped(script) + R"("}})";
 }
 
 class ZELClientPrefetchTest : public ZELClientProgramTest {

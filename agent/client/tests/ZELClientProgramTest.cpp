@@ -5,6 +5,7 @@
 // damaged one backed up and replaced); a self-service offer of the action site reaching the offer
 // manager; a command taken by the periodic command poll; the agent under hostile content and relay
 // faults; and the agent's own state as the relevance of its content answers it.
+#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
@@ -735,16 +736,11 @@ protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         std::string messages;
         for (const std::vector<Phrase>& phrases : {Holding(), NotHolding(), Encryption()})
-            for (const Phrase& phrase : phrases) {
-                std::string relevance;
-                for (const char c : phrase.relevance) {
-                    if (c == '"') relevance += '\\';
-                    relevance += c;
-                }
+            for (const Phrase& phrase : phrases)
                 messages += std::string(messages.empty() ? "" : ", ") +
                             "{\"id\": " + std::to_string(phrase.id) + ", \"subject\": \"State " +
-                            std::to_string(phrase.id) + "\", \"relevance\": \"" + relevance + "\"}";
-            }
+                            std::to_string(phrase.id) + "\", \"relevance\": \"" +
+                            Testing::JsonEscaped(phrase.relevance) + "\"}";
         const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
                                     R"({"name": "AgentState.zqv", "messages": [)" +
                                     messages + "]}]}]}]";
@@ -875,7 +871,8 @@ protected:
                 messages += std::string(messages.empty() ? "" : ", ") +
                             "{\"id\": " + std::to_string(phrase.id) +
                             ", \"subject\": \"Deployment " + std::to_string(phrase.id) +
-                            "\", \"relevance\": \"" + Escaped(phrase.relevance) + "\"}";
+                            "\", \"relevance\": \"" + Testing::JsonEscaped(phrase.relevance) +
+                            "\"}";
         // An action that is never relevant, asked for by its id.
         messages += R"(, {"id": 30, "subject": "Never", "relevance": "false", "action": )"
                     R"({"script": "x"}})";
@@ -886,15 +883,6 @@ protected:
         options.makeArguments = {"--content", work.WriteFile("content.json", content), "--setting",
                                  "__LockState=" + lockState};
         return options;
-    }
-
-    static std::string Escaped(const std::string& text) {
-        std::string escaped;
-        for (const char c : text) {
-            if (c == '"') escaped += '\\';
-            escaped += c;
-        }
-        return escaped;
     }
 
     void ExpectTheDeploymentPhrases() {
@@ -983,7 +971,8 @@ protected:
                 messages += std::string(messages.empty() ? "" : ", ") +
                             "{\"id\": " + std::to_string(phrase.id) +
                             ", \"subject\": \"Membership " + std::to_string(phrase.id) +
-                            "\", \"relevance\": \"" + Escaped(phrase.relevance) + "\"}";
+                            "\", \"relevance\": \"" + Testing::JsonEscaped(phrase.relevance) +
+                            "\"}";
         const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [)"
                                     R"({"name": "Membership.zqv", "messages": [)" +
                                     messages + "]}]}]}]";

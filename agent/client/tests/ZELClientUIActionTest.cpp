@@ -3,6 +3,7 @@
 // answer reaches the action manager, the action runs and the next report carries its result. In a
 // quiet period the dialog takes nothing. Each step leaves a screenshot among the dialog tests'
 // artefacts.
+#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
 #include "testing/EditresClient.h"
 #include "testing/LoopbackRelay.h"
@@ -61,20 +62,7 @@ protected:
                R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
                R"( ["action-ui-short-description", "D1"]],)"
                R"( "action": {"script": ")" +
-               Escaped(cAskingScript) + R"("}})";
-    }
-
-    static std::string Escaped(const std::string& text) {
-        std::string escaped;
-        for (const char c : text) {
-            if (c == '"' || c == '\\') escaped += '\\';
-            if (c == '\n') {
-                escaped += "\\n";
-                continue;
-            }
-            escaped += c;
-        }
-        return escaped;
+               Testing::JsonEscaped(cAskingScript) + R"("}})";
     }
 
     // The real program as the agent's user interface, on a server whose display the console
@@ -273,7 +261,7 @@ protected:
                R"( ["action-ui-progress-title", "T2"],)"
                R"( ["action-ui-progress-text", "Please%20wait%20while%20T2%20runs."]],)"
                R"( "action": {"script": ")" +
-               Escaped(cTellingScript) + R"("}})";
+               Testing::JsonEscaped(cTellingScript) + R"("}})";
     }
 
     // How many children of the window's form are mapped, as xwininfo tells.
