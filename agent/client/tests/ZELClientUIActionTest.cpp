@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,9 +66,9 @@ protected:
                Testing::JsonEscaped(cAskingScript) + R"("}})";
     }
 
-    // The real program as the agent's user interface, on a server whose display the console
-    // session names.
-    void UseTheRealProgram() {
+    // The real program (or another build of it) as the agent's user interface, on a server whose
+    // display the console session names.
+    void UseTheRealProgram(const char* program = XZELCLIENTUI_PROGRAM) {
         const std::string xFolder = work.Child("x");
         fs::create_directories(xFolder);
         server.emplace(xFolder);
@@ -78,7 +79,7 @@ protected:
         fs::remove_all(artefacts);
         fs::create_directories(artefacts);
         desktop.emplace(*server, artefacts);
-        fs::copy_file(Testing::BuildPath(XZELCLIENTUI_PROGRAM),
+        fs::copy_file(Testing::BuildPath(program),
                       fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI",
                       fs::copy_options::overwrite_existing);
         session = std::make_unique<Testing::ChildProcess>(
@@ -244,6 +245,122 @@ TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The asking action with a day to go before its deadline (the delay the agent gives an offer
+// without a deadline of its own), so that the user may put it off.
+class ZELClientUISnoozeTest : public ZELClientUIActionTest {
+protected:
+    std::string Messages() override {
+        return R"({"id": 100, "subject": "Asking",)"
+               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
+               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
+               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
+               R"( ["action-ui-short-description", "D1"],)"
+               R"( ["post-action-ui-shutdown-postpone-seconds", "86400"]],)"
+               R"( "action": {"script": ")" +
+               Testing::JsonEscaped(cAskingScript) + R"("}})";
+    }
+};
+
+// A translation in the agent's UI support folder reaches the real dialog: its one line turns the
+// snooze button's "Snooze" into "Later" (the field between the two tabs is not read). The button
+// snoozes: the dialog goes and stays away; the launcher, run as the user would, brings it back at
+// the program's next tick, and running it again leaves that one dialog.
+TEST_P(ZELClientUISnoozeTest, TheBrandTranslationRenamesSnoozeAndTheLauncherBringsTheDialogBack) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    const fs::path support = varOpt.Child("ZELClient/__ZELData/__UISupport");
+    fs::create_directories(support);
+    std::ofstream(support / "_brand.xlat", std::ios::binary) << "Snooze\tx\tLater\n";
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+
+    const Testing::WindowTree tree = desktop->Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    // The buttons are as wide as their labels in a font of one width for every character: "Take
+    // All Actions" and "Action Details" give a character's width and what a button adds to its
+    // label, so the snooze button's width tells the length of its label.
+    const long takeAll = tree.children[4].width;
+    const long details = tree.children[7].width;
+    const long character = (takeAll - details) / 2;
+    ASSERT_GT(character, 0) << takeAll << " " << details;
+    const long padding = details - 14 * character;
+    EXPECT_EQ(tree.children[10].width, 5 * character + padding)
+        << "the snooze button is " << tree.children[10].width << " wide, \"Snooze\" would be "
+        << 6 * character + padding;
+    if (cWidgetsReadable) {
+        Testing::EditresClient editres(*server);
+        const Testing::EditresTree widgets = editres.Tree(window);
+        EXPECT_EQ(editres.Value(window, Testing::FindWidget(widgets, "form.snoozeButton"), "label"),
+                  "Later");
+        EXPECT_EQ(editres.Value(window, Testing::FindWidget(widgets, "form.snoozeLabel"), "label"),
+                  "Click Snooze to be reminded again:");
+    }
+
+    const auto visible = [&] {
+        return desktop->Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"});
+    };
+    desktop->ClickCentre(tree.children[10]);
+    EXPECT_TRUE(WaitUntil([&] { return visible().empty(); }, 60s));
+    // Past the program's next ticks, the snooze holds.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(visible().empty());
+    EXPECT_EQ(desktop->Screenshot("snoozed"), "1024x768");
+
+    Testing::ProgramRun launched = desktop->Run({Testing::BuildPath(XKIVUI_PROGRAM)});
+    EXPECT_EQ(Testing::DescribeWaitStatus(launched.status), "exit status 0") << launched.errors;
+    EXPECT_EQ(launched.errors, "");
+    const std::string again = AwaitWindow();
+    ASSERT_FALSE(again.empty()) << LogTail();
+    EXPECT_EQ(desktop->Screenshot("shown-again"), "1024x768");
+    launched = desktop->Run({Testing::BuildPath(XKIVUI_PROGRAM)});
+    EXPECT_EQ(Testing::DescribeWaitStatus(launched.status), "exit status 0") << launched.errors;
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(visible(), std::vector<std::string>{again});
+    // The action was only put off: nothing ran.
+    EXPECT_FALSE(fs::exists(DoneFile()));
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The program built for a display without a usable font, started by the agent for the asking
+// action: the toolkit's warning reaches the agent log first with the character sets the
+// program's check found missing, then as "noFont" alone; the program ends without a dialog and
+// the agent goes on.
+TEST_P(ZELClientUIActionTest, WithoutAUsableFontTheAgentLogsTheFontReports) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram(XZELCLIENTUI_NOFONTS_PROGRAM);
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string reported = "UI FontError -- noFont (XtToolkitError) ( missing charsets: "
+                                 "Default Xt font type: -*-*-*-R-*-*-*-120-*-*-*-*,* ISO8859-1";
+    const std::string noFont = "UI FontError -- noFont (XtToolkitError)\n";
+    ASSERT_TRUE(WaitForLog(noFont, 240s)) << LogTail();
+    const std::string log = Log();
+    const std::size_t first = log.find(reported);
+    ASSERT_NE(first, std::string::npos) << LogTail();
+    EXPECT_LT(first, log.find(noFont)) << LogTail();
+    // The C locale needs one character set; the UTF-8 one ends with the universal set.
+    const std::string line = log.substr(first, log.find('\n', first) - first);
+    if (GetParam() == std::string("C")) {
+        EXPECT_EQ(line, reported + " )");
+    } else {
+        EXPECT_NE(line.find(" ISO8859-2 ", reported.size()), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 13), " ISO10646-1 )") << line;
+    }
+    EXPECT_TRUE(desktop->Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"}).empty());
+    EXPECT_EQ(desktop->Screenshot("no-font"), "1024x768");
+    EXPECT_FALSE(fs::exists(DoneFile()));
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 // Action 102 runs unasked for a while and tells the user: its running message while it runs, then
 // its completion (a running message with a title and a text, which the completion message
 // reuses). It waits for "go.txt", which the test writes once the user interface is up.
@@ -354,6 +471,11 @@ TEST_P(ZELClientUIMessagesTest, APersistentRunningMessageHasNoButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIMessagesTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUISnoozeTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

@@ -73,7 +73,9 @@ void ClientUIProgramSession::Launch(const Start& start) {
     environment.push_back(std::string("LSAN_OPTIONS=suppressions=") +
                           Testing::SourcePath(CLIENTUI_LEAK_SUPPRESSIONS));
     const std::string program = Testing::BuildPath(
-        start.recordLists ? XZELCLIENTUI_LISTRECORD_PROGRAM : XZELCLIENTUI_PROGRAM);
+        !start.program.empty()
+            ? start.program.c_str()
+            : (start.recordLists ? XZELCLIENTUI_LISTRECORD_PROGRAM : XZELCLIENTUI_PROGRAM));
     const std::string errors = artefacts_ + "/program.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -332,6 +332,53 @@ TEST_P(XZELClientUIProgram, TheDialogReadFromOutsideShowsItsControlsAndQuietMode
     EXPECT_EQ(editres.Value(window, snoozeList, "sensitive"), "false");
 }
 
+// The text of the first `element` in `document`; empty when there is none.
+std::string ElementText(const std::string& document, const std::string& element) {
+    const std::size_t start = document.find("<" + element + ">");
+    if (start == std::string::npos) return "";
+    const std::size_t from = start + element.size() + 2;
+    const std::size_t end = document.find("</" + element + ">", from);
+    return end == std::string::npos ? "" : document.substr(from, end - from);
+}
+
+// On a display without a font the program can use, the font-set check keeps what the toolkit's
+// default lacks, so the toolkit's warning that no font loads is first reported with the missing
+// character sets, then as "noFont" alone, once the agent has it the program ends with 0, before
+// any dialog shows.
+TEST_P(XZELClientUIProgram, WithoutAUsableFontTheAgentIsToldAndTheProgramEndsWith0) {
+    ClientUIProgramSession::Start start;
+    start.locale = locale_;
+    start.program = XZELCLIENTUI_NOFONTS_PROGRAM;
+    session_->Launch(start);
+    ASSERT_THAT(session_->AwaitDocument("ReadyForData"), HasSubstr("ReadyForData"));
+    // The locale's own character sets, as the agent asks by default.
+    InitializationInfo info = Info(session_->BaseFolder());
+    info.settings.useLocale = true;
+    session_->Agent().Send(info);
+    session_->Agent().Send(MakeAction({}));
+
+    const std::string warning = session_->AwaitDocument("ClientUIErrorMessage");
+    EXPECT_EQ(ElementText(warning, "ErrorCode"), "1") << warning;
+    const std::string text = ElementText(warning, "DebugString");
+    const std::string report = "noFont (XtToolkitError) ( missing charsets: Default Xt font type: "
+                               "-*-*-*-R-*-*-*-120-*-*-*-*,* ISO8859-1";
+    if (locale_ == "C") {
+        // The C locale needs one character set.
+        EXPECT_EQ(text, report + " )");
+    } else {
+        // Every set of the UTF-8 locale, ending with the universal one.
+        EXPECT_EQ(text.rfind(report + " ISO8859-1 ISO8859-2 ", 0), 0u) << text;
+        EXPECT_THAT(text, ::testing::EndsWith(" ISO10646-1 )"));
+    }
+    const std::string noFont = session_->AwaitDocument("ClientUIErrorMessage");
+    EXPECT_EQ(ElementText(noFont, "ErrorCode"), "1") << noFont;
+    EXPECT_EQ(ElementText(noFont, "DebugString"), "noFont (XtToolkitError)") << noFont;
+    EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
+    EXPECT_TRUE(session_->Desktop()
+                    .Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"})
+                    .empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, XZELClientUIProgram, ::testing::Values("C", "C.UTF-8"),
                          [](const auto& info) {
                              return std::string(info.param) == "C" ? "C" : "UTF8";
