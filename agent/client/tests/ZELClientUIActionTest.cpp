@@ -68,10 +68,11 @@ protected:
 
     // The real program (or another build of it) as the agent's user interface, on a server whose
     // display the console session names.
-    void UseTheRealProgram(const char* program = XZELCLIENTUI_PROGRAM) {
+    void UseTheRealProgram(const char* program = XZELCLIENTUI_PROGRAM,
+                           const std::string& fontPath = "") {
         const std::string xFolder = work.Child("x");
         fs::create_directories(xFolder);
-        server.emplace(xFolder);
+        server.emplace(xFolder, Testing::ScreenSize{}, fontPath);
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '-';
@@ -357,6 +358,41 @@ TEST_P(ZELClientUIActionTest, WithoutAUsableFontTheAgentLogsTheFontReports) {
     EXPECT_TRUE(desktop->Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"}).empty());
     EXPECT_EQ(desktop->Screenshot("no-font"), "1024x768");
     EXPECT_FALSE(fs::exists(DoneFile()));
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// On a server with only its built-in fixed font, the build of the program whose own font search
+// lists nothing keeps what the toolkit's default font set lacks: the toolkit's warning about those
+// sets reaches the agent log with them, and the dialog shows all the same. The built-in font
+// covers the C locale, where nothing is reported.
+TEST_P(ZELClientUIActionTest, WhileCharacterSetsAreMissingTheAgentLogsTheWarningsWithThem) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fonts = work.Child("fonts");
+    fs::create_directories(fonts);
+    std::ofstream(fonts + "/fonts.dir") << "0\n";
+    UseTheRealProgram(XZELCLIENTUI_NOFONTLIST_PROGRAM, fonts);
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    ASSERT_FALSE(AwaitWindow().empty()) << LogTail() << ReadFile(output);
+    EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+    const std::string reported = "UI FontError -- missingCharsetList (XtToolkitError) ( missing "
+                                 "charsets: Default Xt font type: -*-*-*-R-*-*-*-120-*-*-*-*,* "
+                                 "ISO8859-2 ";
+    if (GetParam() == std::string("C")) {
+        // The agent reads the program's messages within a second or two.
+        std::this_thread::sleep_for(3s);
+        EXPECT_EQ(Log().find("UI FontError"), std::string::npos) << LogTail();
+    } else {
+        ASSERT_TRUE(WaitForLog(reported, 60s)) << LogTail();
+        const std::string log = Log();
+        const std::size_t at = log.find(reported);
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.size() - 13), " ISO10646-1 )") << line;
+        EXPECT_EQ(log.find("UI FontError -- noFont"), std::string::npos) << LogTail();
+    }
 
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }

@@ -36,13 +36,14 @@ std::string ClientUIProgramSession::Unavailable() {
     return Testing::XDesktop::Unavailable();
 }
 
-ClientUIProgramSession::ClientUIProgramSession(const std::string& artefacts)
+ClientUIProgramSession::ClientUIProgramSession(const std::string& artefacts,
+                                               const std::string& fontPath)
     : artefacts_(artefacts) {
     std::error_code ignored;
     std::filesystem::remove_all(artefacts_, ignored);
     std::filesystem::create_directories(artefacts_);
     std::filesystem::create_directories(BaseFolder());
-    server_.emplace(artefacts_, Testing::ScreenSize{1280, 1024});
+    server_.emplace(artefacts_, Testing::ScreenSize{1280, 1024}, fontPath);
     desktop_.emplace(*server_, artefacts_);
     agent_.emplace();
 }

@@ -21,9 +21,10 @@ public:
     // Why the session cannot run here, or empty.
     static std::string Unavailable();
 
-    // Starts Xvfb; the artefacts (the program's error output, Xvfb's log, screenshots) go to
-    // `artefacts`, which is made afresh.
-    explicit ClientUIProgramSession(const std::string& artefacts);
+    // Starts Xvfb, with `fontPath` in place of its font folders when not empty; the artefacts
+    // (the program's error output, Xvfb's log, screenshots) go to `artefacts`, which is made
+    // afresh.
+    explicit ClientUIProgramSession(const std::string& artefacts, const std::string& fontPath = "");
     ~ClientUIProgramSession();
 
     // How to start the program.
