@@ -397,6 +397,53 @@ TEST_P(ZELClientUIActionTest, WhileCharacterSetsAreMissingTheAgentLogsTheWarning
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The asking action under a title and a description beyond ASCII.
+class ZELClientUIAccentTest : public ZELClientUIActionTest {
+protected:
+    std::string Messages() override {
+        return R"({"id": 100, "subject": "Asking",)"
+               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
+               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
+               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "Caf\u00e9"],)"
+               R"( ["action-ui-short-description", "D\u00e9"]],)"
+               R"( "action": {"script": ")" +
+               Testing::JsonEscaped(cAskingScript) + R"("}})";
+    }
+};
+
+// The agent passes the program its own locale. Under C the action's texts cannot be shown in the
+// local encoding: the dialog shows the fallback text in their place and the user still takes
+// the action; under C.UTF-8 they show as they are.
+TEST_P(ZELClientUIAccentTest, TextsTheLocaleCannotShowLeaveTheDialogUsable) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    const Testing::WindowTree tree = desktop->Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    desktop->Click(tree.children[3], 30, 8);
+    std::this_thread::sleep_for(300ms);
+    const Testing::Box description = tree.children[1];
+    std::string complaint;
+    const std::optional<std::string> text = desktop->ReadSelection(
+        description, 18, 4, description.width - 20, description.height - 10, &complaint);
+    ASSERT_TRUE(text) << complaint;
+    const bool c = GetParam() == std::string("C");
+    EXPECT_EQ(text->rfind(c ? "<Invalid String>" : "D\xc3\xa9", 0), 0u) << *text;
+    EXPECT_EQ(desktop->Screenshot("selected"), "1024x768");
+    EXPECT_EQ(Log().find("TranscodeError"), std::string::npos) << LogTail();
+
+    desktop->ClickCentre(tree.children[5]);
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 180s)) << LogTail();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(DoneFile()); }, 180s)) << LogTail();
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 // Action 102 runs unasked for a while and tells the user: its running message while it runs, then
 // its completion (a running message with a title and a text, which the completion message
 // reuses). It waits for "go.txt", which the test writes once the user interface is up.
@@ -507,6 +554,11 @@ TEST_P(ZELClientUIMessagesTest, APersistentRunningMessageHasNoButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIMessagesTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIAccentTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
