@@ -56,14 +56,19 @@ protected:
     }
 
     // The action site's messages.
-    virtual std::string Messages() {
+    virtual std::string Messages() { return AskingAction("T1", "D1"); }
+
+    // Action 100 under its name and description (JSON texts), with more headers after them
+    // (each a JSON pair, each preceded by a comma).
+    static std::string AskingAction(const std::string& name, const std::string& description,
+                                    const std::string& moreHeaders = "") {
         return R"({"id": 100, "subject": "Asking",)"
                R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
                R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
-               R"( ["action-ui-short-description", "D1"]],)"
-               R"( "action": {"script": ")" +
-               Testing::JsonEscaped(cAskingScript) + R"("}})";
+               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", ")" +
+               name + R"("], ["action-ui-short-description", ")" + description + R"("])" +
+               moreHeaders + R"(], "action": {"script": ")" + Testing::JsonEscaped(cAskingScript) +
+               R"("}})";
     }
 
     // The real program (or another build of it) as the agent's user interface, on a server whose
@@ -251,14 +256,8 @@ TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
 class ZELClientUISnoozeTest : public ZELClientUIActionTest {
 protected:
     std::string Messages() override {
-        return R"({"id": 100, "subject": "Asking",)"
-               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
-               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
-               R"( ["action-ui-short-description", "D1"],)"
-               R"( ["post-action-ui-shutdown-postpone-seconds", "86400"]],)"
-               R"( "action": {"script": ")" +
-               Testing::JsonEscaped(cAskingScript) + R"("}})";
+        return AskingAction("T1", "D1",
+                            R"(, ["post-action-ui-shutdown-postpone-seconds", "86400"])");
     }
 };
 
@@ -400,15 +399,7 @@ TEST_P(ZELClientUIActionTest, WhileCharacterSetsAreMissingTheAgentLogsTheWarning
 // The asking action under a title and a description beyond ASCII.
 class ZELClientUIAccentTest : public ZELClientUIActionTest {
 protected:
-    std::string Messages() override {
-        return R"({"id": 100, "subject": "Asking",)"
-               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
-               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "Caf\u00e9"],)"
-               R"( ["action-ui-short-description", "D\u00e9"]],)"
-               R"( "action": {"script": ")" +
-               Testing::JsonEscaped(cAskingScript) + R"("}})";
-    }
+    std::string Messages() override { return AskingAction("Caf\\u00e9", "D\\u00e9"); }
 };
 
 // The agent passes the program its own locale. Under C the action's texts cannot be shown in the
