@@ -2,6 +2,7 @@
 // the options.
 #include "agent/actions/relevant/AgentDownloadAvailability.h"
 
+#include "agent/actions/relaydownloads/ItemizedDownloadsAvailable.h"
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
@@ -33,10 +34,13 @@ bool AgentDownloadAvailability::AllDownloadsAvailable(
     return ::DownloadsAvailable(actionId, configuration_, downloads, status);
 }
 
-bool AgentDownloadAvailability::ItemizedDownloadsAvailable(std::uint64_t,
-                                                           const std::list<RelevantDownloadItem>&,
-                                                           DownloadManager::Status&) {
-    return false;
+bool AgentDownloadAvailability::ItemizedDownloadsAvailable(
+    std::uint64_t actionId, const std::list<RelevantDownloadItem>& downloads,
+    DownloadManager::Status& status) {
+    // The check narrows its list to the files the relay lacks; the pending list keeps the
+    // action's whole list and asks again for all of them.
+    std::list<RelevantDownloadItem> asked = downloads;
+    return ::ItemizedDownloadsAvailable(actionId, configuration_, asked, status);
 }
 
 TimeInterval AgentDownloadAvailability::CheckAvailabilityInterval() {

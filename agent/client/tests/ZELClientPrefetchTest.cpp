@@ -221,6 +221,81 @@ TEST_P(ZELClientPrefetchTest, HonoursTheThrottle) {
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
 }
 
+// The script of an action whose one item is worked out by relevance: its hash, size and source
+// come from expressions, so the agent asks the relay for it by its hash.
+std::string DynamicCopyingScript(const std::string& hex, const std::string& target) {
+    return "begin prefetch block\n"
+           "add prefetch item name=got.bin sha256={\"" +
+           hex + "\"} size={" + std::to_string(cFileSize) +
+           "} url={\"http://127.0.0.1/got.bin\"}\n"
+           "end prefetch block\n"
+           "folder create /var/opt/ZELTest\n"
+           "copy __Download/got.bin " +
+           target + "\n";
+}
+
+// Action 104 names its file by relevance alone; the relay holds it under its hash.
+class ZELClientFileByFileTest : public ZELClientPrefetchTest {
+protected:
+    std::string Messages() const override {
+        return ActionMessage(104, DynamicCopyingScript(Hex(), "/var/opt/ZELTest/got.bin"),
+                             "not exists file \"/var/opt/ZELTest/got.bin\"");
+    }
+    std::vector<Testing::RelayRequest> HashRequests() const {
+        return RequestsEndingIn("/tnmirror/downloads/sha256/" + Hex());
+    }
+    std::vector<Testing::RelayRequest> DownloadRequests() const {
+        return RequestsEndingIn("/DownloadRequest");
+    }
+    // Runs the agent until action 104 has ended, or `timeout` passed.
+    void RunUntilActionEnded(std::chrono::seconds timeout) {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:104) ending action", timeout))
+            << Failure();
+        const int status = agent.Stop(60s);
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+        EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+            << Failure();
+    }
+};
+
+// The relay is asked for the item by a download request that names it by its hash, then the
+// agent fetches it from the relay's folder of files by hash, and the script uses it.
+TEST_P(ZELClientFileByFileTest, AnItemAddedByRelevanceIsAskedForFileByFile) {
+    ApplyDownloadSettings();
+    RunUntilActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> asked = DownloadRequests();
+    ASSERT_FALSE(asked.empty()) << Failure();
+    EXPECT_EQ(asked.front().method, "POST");
+    EXPECT_EQ(asked.front().status, 200) << Failure();
+    EXPECT_EQ(asked.front().Body(),
+              "0\naid=104,index=null,sha1=null,size=100000,url=http%3a%2f%2f127.0.0.1%2fgot.bin,"
+              "sha256=" +
+                  Hex() + "\n")
+        << Failure();
+    const std::vector<Testing::RelayRequest> fetched = HashRequests();
+    ASSERT_EQ(fetched.size(), 1u) << Failure();
+    EXPECT_LT(asked.front().number, fetched.front().number);
+    EXPECT_EQ(fetched.front().method, "GET");
+    EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
+    EXPECT_EQ(fetched.front().status, 200) << Failure();
+    EXPECT_NE(Log().find("ItemizedDownloadsAvailable: true (action id 104)"), std::string::npos)
+        << Failure();
+    // Nothing was asked by the action's ordinals.
+    EXPECT_EQ(RequestsFor("/tnmirror/downloads/104/"), 0u) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(ReadFile(CachedFile()) == FileBytes()) << Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFileByFileTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPrefetchTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
