@@ -4,6 +4,7 @@
 // hash, keeps it in its download cache, and the script then uses it.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "agent/client/tests/ReportedActions.h"
 
 #include "testing/PeerClient.h"
 
@@ -127,6 +128,23 @@ protected:
     std::vector<Testing::RelayRequest> FileRequests() const {
         return RequestsEndingIn("/tnmirror/downloads/100/1");
     }
+    // The offset a resumed fetch asks from: a whole number of the agent's 10,000-byte blocks, at
+    // or below the half of the file a cut transfer delivered.
+    static std::uint64_t ResumedOffset(const Testing::RelayRequest& request) {
+        const std::string range = request.Header("Range").value_or("");
+        EXPECT_EQ(range.rfind("bytes=", 0), 0u) << range;
+        EXPECT_TRUE(!range.empty() && range.back() == '-') << range;
+        if (range.size() < 8) return 0;
+        const std::uint64_t from = std::stoull(range.substr(6, range.size() - 7));
+        EXPECT_EQ(from % 10000, 0u) << range;
+        EXPECT_LE(from, cFileSize / 2) << range;
+        return from;
+    }
+    // The jobs' own debug file: why a job is tried again or failed.
+    static std::pair<std::string, std::string> JobDebugSetting() {
+        return {"_ZELClient_JobThread_DebugOutPath", "/var/opt/ZELClient/jobs.log"};
+    }
+    std::string JobDebug() const { return ReadFile(varOpt.Child("ZELClient/jobs.log")); }
     std::string ActionJobFolder(std::uint64_t id) const {
         return GlobalData("__Download/actionsite/" + std::to_string(id));
     }
@@ -174,13 +192,66 @@ TEST_P(ZELClientPrefetchTest, ResumesAfterTheRelayCutsTheTransfer) {
     ASSERT_GE(fetched.size(), 2u) << Failure();
     EXPECT_EQ(fetched.front().fault, "truncate") << Failure();
     EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
-    const std::string range = fetched[1].Header("Range").value_or("");
-    ASSERT_EQ(range.rfind("bytes=", 0), 0u) << range;
-    ASSERT_EQ(range.back(), '-') << range;
-    const std::uint64_t from = std::stoull(range.substr(6, range.size() - 7));
-    EXPECT_EQ(from % 10000, 0u) << range;
-    EXPECT_LE(from, cFileSize / 2) << range;
+    ResumedOffset(fetched[1]);
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+}
+
+// The relay resets the connection after half the body: the job is tried again, resumes from
+// what it kept, and says why in the job's debug file.
+TEST_P(ZELClientPrefetchTest, ResumesAfterTheRelayResetsTheConnectionMidBody) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "reset-body", "1");
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 2u) << Failure();
+    EXPECT_EQ(fetched.front().fault, "reset-body") << Failure();
+    const std::uint64_t from = ResumedOffset(fetched[1]);
+    EXPECT_GT(from, 0u) << Failure();
+    EXPECT_EQ(fetched[1].status, 206) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): "), std::string::npos) << JobDebug();
+}
+
+// A busy relay (503) is asked again later; the file comes whole from the start.
+TEST_P(ZELClientPrefetchTest, TriesABusyRelayAgain) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "status", "1", {{"status", "503"}});
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 2u) << Failure();
+    EXPECT_EQ(fetched.front().status, 503) << Failure();
+    EXPECT_EQ(fetched[1].Header("Range").value_or(""), "bytes=0-") << Failure();
+    EXPECT_EQ(fetched[1].status, 200) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableServerBusy"),
+              std::string::npos)
+        << JobDebug();
+}
+
+// A resumed fetch answered from byte 0 is refused, not appended: the next try resumes again and
+// the file comes out whole.
+TEST_P(ZELClientPrefetchTest, RefusesARangeAnswerThatStartsElsewhere) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "truncate", "1");
+    relay->ArmFault("/tnmirror/downloads/100/1", "bad-range", "1");
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 3u) << Failure();
+    EXPECT_EQ(fetched[0].fault, "truncate") << Failure();
+    EXPECT_EQ(fetched[1].fault, "bad-range") << Failure();
+    const std::uint64_t from = ResumedOffset(fetched[1]);
+    EXPECT_GT(from, 0u) << Failure();
+    EXPECT_EQ(ResumedOffset(fetched[2]), from) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableBadRangeSpecifier"),
+              std::string::npos)
+        << JobDebug();
 }
 
 // Every fetch of the file comes back with one byte changed: the agent logs the hash of what it
@@ -206,6 +277,64 @@ TEST_P(ZELClientPrefetchTest, RefusesAFileWhoseHashDoesNotMatch) {
     EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
     EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
     EXPECT_FALSE(FileRequests().empty()) << Failure();
+}
+
+// A relay that stays busy uses up the job's retries: the job fails, the action ends without
+// running, and the report names the failed download as what holds it.
+TEST_P(ZELClientPrefetchTest, FailsTheActionOnceTheRetriesAreUsedUp) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "status", "always", {{"status", "503"}});
+    ApplyDownloadSettings({JobDebugSetting(), {"_ZELClient_Download_RetryLimit", "2"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(
+        WaitForLog("ActionLogMessage: (action:100) JobFailed - cancel and fail action", 240s))
+        << Failure() << JobDebug();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 100,
+                                                   ":sysconstraint=13:df=0:", found);
+            return found;
+        },
+        120s))
+        << Testing::ReportedSectionsText(relay->Reports()) << Failure() << JobDebug();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos);
+
+    // The failed job is the action's system constraint, with the kind of download failure.
+    EXPECT_NE(result.find(":constrained=1:"), std::string::npos) << result;
+    EXPECT_NE(Log().find("ActionLogMessage: (action:100) DownloadJobFailed"), std::string::npos)
+        << Failure();
+    EXPECT_NE(JobDebug().find("Failing (action 100) after 2 retries."), std::string::npos)
+        << JobDebug();
+    // The first try and one per retry; nothing ran.
+    EXPECT_EQ(FileRequests().size(), 3u) << Failure();
+    EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
+    EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
+}
+
+// The agent stops while the relay holds back the file's answer: the transfer is cut short and
+// the agent ends as a stop asks.
+TEST_P(ZELClientPrefetchTest, StopsWhileAFileIsBeingFetched) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "silence", "always", {{"ms", "120000"}});
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) Submitting download request", 240s))
+        << Failure();
+    std::this_thread::sleep_for(2s);
+    // The stop waits less than the relay holds its answer back.
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << Failure();
+    EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
 }
 
 // A download limit goes with the file request, and the relay paces the body at it.

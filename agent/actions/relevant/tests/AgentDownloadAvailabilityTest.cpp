@@ -62,8 +62,7 @@ TEST_F(AgentDownloadAvailabilityTest, HashedDownloadsAreAskedForItemByItem) {
     services.answerStatus = DownloadManager::RelayNoSpace;
     EXPECT_FALSE(services.AllDownloadsAvailable(9, Hashed(), status));
     EXPECT_EQ(status, DownloadManager::RelayNoSpace);
-    const std::vector<std::pair<std::uint64_t, std::size_t>> expected = {
-        {7, 2}, {8, 1}, {9, 1}};
+    const std::vector<std::pair<std::uint64_t, std::size_t>> expected = {{7, 2}, {8, 1}, {9, 1}};
     EXPECT_EQ(services.asked, expected);
     // The agent's own peer cache shares nothing until it is configured: no peer processing,
     // and the action's pending entries may go.
