@@ -376,26 +376,28 @@ protected:
     std::vector<Testing::RelayRequest> DownloadRequests() const {
         return RequestsEndingIn("/DownloadRequest");
     }
-    // Runs the agent until action 104 has ended, or `timeout` passed.
-    void RunUntilActionEnded(std::chrono::seconds timeout) {
-        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-        ExpectARunningAgent();
-        if (HasFatalFailure()) return;
-        EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:104) ending action", timeout))
-            << Failure();
-        const int status = agent.Stop(60s);
-        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
-        EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
-            << Failure();
-    }
 };
 
 // The relay is asked for the item by a download request that names it by its hash, then the
-// agent fetches it from the relay's folder of files by hash, and the script uses it.
+// agent fetches it from the relay's folder of files by hash, the script uses it and the report
+// carries the action's result.
 TEST_P(ZELClientFileByFileTest, AnItemAddedByRelevanceIsAskedForFileByFile) {
     ApplyDownloadSettings();
-    RunUntilActionEnded(300s);
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
     if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:104) ending action", 240s)) << Failure();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 104, ":s=Executed", found);
+            return found;
+        },
+        180s))
+        << Testing::ReportedSectionsText(relay->Reports());
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 
     const std::vector<Testing::RelayRequest> asked = DownloadRequests();
     ASSERT_FALSE(asked.empty()) << Failure();
@@ -410,6 +412,7 @@ TEST_P(ZELClientFileByFileTest, AnItemAddedByRelevanceIsAskedForFileByFile) {
     ASSERT_EQ(fetched.size(), 1u) << Failure();
     EXPECT_LT(asked.front().number, fetched.front().number);
     EXPECT_EQ(fetched.front().method, "GET");
+    EXPECT_EQ(fetched.front().Header("User-Agent").value_or(""), "Tarnel ZELClient 10.0.16.61");
     EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
     EXPECT_EQ(fetched.front().status, 200) << Failure();
     EXPECT_NE(Log().find("ItemizedDownloadsAvailable: true (action id 104)"), std::string::npos)
@@ -418,6 +421,57 @@ TEST_P(ZELClientFileByFileTest, AnItemAddedByRelevanceIsAskedForFileByFile) {
     EXPECT_EQ(RequestsFor("/tnmirror/downloads/104/"), 0u) << Failure();
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
     EXPECT_TRUE(ReadFile(CachedFile()) == FileBytes()) << Failure();
+    EXPECT_NE(result.find(":s=Executed"), std::string::npos)
+        << result << Testing::ReportedSectionsText(relay->Reports());
+}
+
+// The relay does not hold the file yet: the action waits, the relay is asked again once the
+// checking interval has passed, and the file is fetched when the relay has it.
+TEST_P(ZELClientFileByFileTest, AFileTheRelayLacksIsAskedForAgainLater) {
+    relay->Set("download-request-body",
+               "0;aid=null,index=null,sha256=" + Hex() + ",state=NotAvailable");
+    ApplyDownloadSettings({{"_ZELClient_Download_CheckAvailabilitySeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104)", 240s)) << Failure();
+    relay->Set("download-request-body", "");
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:104) ending action", 300s)) << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    const std::vector<Testing::RelayRequest> asked = DownloadRequests();
+    ASSERT_GE(asked.size(), 2u) << Failure();
+    EXPECT_EQ(asked.front().Body(), asked.back().Body()) << Failure();
+    const std::vector<Testing::RelayRequest> fetched = HashRequests();
+    ASSERT_EQ(fetched.size(), 1u) << Failure();
+    // Nothing was fetched while the relay said it lacked the file.
+    EXPECT_LT(asked[asked.size() - 2].number, fetched.front().number);
+    EXPECT_LT(asked.back().number, fetched.front().number);
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+}
+
+// A relay without room for more active downloads: the agent says so and waits.
+TEST_P(ZELClientFileByFileTest, ARelayWithoutRoomKeepsTheActionWaiting) {
+    relay->Set("download-request-body",
+               "0;aid=null,index=null,sha256=" + Hex() + ",state=ActiveDownloadsNoSpace");
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104); no space in the "
+                           "relay active downloads folder",
+                           240s))
+        << Failure();
+    EXPECT_TRUE(WaitForLog(
+        "ActionLogMessage: (action:104) ActiveDownloadsNoSpace - try again in 10 minutes", 120s))
+        << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos);
+
+    EXPECT_TRUE(HashRequests().empty()) << Failure();
+    EXPECT_EQ(Log().find("(action:104) starting action"), std::string::npos) << Failure();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFileByFileTest, ::testing::Values("C.UTF-8", "C"),
