@@ -1,7 +1,10 @@
 // Prefetch downloads in the running agent, against the loopback relay: an action's prefetch
 // block names a file the relay holds for the action; the agent asks whether the action's files
 // are there, fetches the file from the relay into the action's download folder, checks its
-// hash, keeps it in its download cache, and the script then uses it.
+// hash, keeps it in its download cache, and the script then uses it. The relay's faults (a cut
+// or reset transfer, a busy relay, a range answer that starts elsewhere, a hash that does not
+// match) are each retried, resumed or refused. An item worked out by relevance is asked for file
+// by file, by its hash.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
