@@ -4,8 +4,15 @@
 
 #include "agent/actions/relaydownloads/ItemizedDownloadsAvailable.h"
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
+#include "agent/eval/evaluator/Interruptor.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/registration/RegistrationServices.h"
 #include "agent/settings/options/OptionCache.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+
+#include <exception>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -40,7 +47,19 @@ bool AgentDownloadAvailability::ItemizedDownloadsAvailable(
     // The check narrows its list to the files the relay lacks; the pending list keeps the
     // action's whole list and asks again for all of them.
     std::list<RelevantDownloadItem> asked = downloads;
-    return ::ItemizedDownloadsAvailable(actionId, configuration_, asked, status);
+    try {
+        return ::ItemizedDownloadsAvailable(actionId, configuration_, asked, status);
+    } catch (const StopRequest&) {
+        throw;
+    } catch (const std::exception& unreadable) {
+        // An answer that cannot be read is a "no" like a failed request: the action waits in the
+        // pending list for the checking interval instead of asking again at every pass. Only the
+        // kind of failure is logged: the relay's text stays out of the log.
+        Registration().LogEntry(
+            "ItemizedDownloadsAvailable: false (action id " + std::to_string(actionId) +
+            "); the answer could not be read: " + DemangledTypeName(typeid(unreadable)));
+        return false;
+    }
 }
 
 TimeInterval AgentDownloadAvailability::CheckAvailabilityInterval() {

@@ -477,6 +477,39 @@ TEST_P(ZELClientFileByFileTest, ARelayWithoutRoomKeepsTheActionWaiting) {
     EXPECT_EQ(Log().find("(action:104) starting action"), std::string::npos) << Failure();
 }
 
+// A relay that fails the request, then an answer the agent cannot read: each is a "no" that keeps
+// the action waiting for the checking interval, so the relay is not asked again at once; nothing
+// is fetched, and the agent stops as asked.
+TEST_P(ZELClientFileByFileTest, AnAnswerThatCannotBeReadKeepsTheActionWaiting) {
+    relay->Set("download-request-body", "0;aid=null,index=null");
+    relay->ArmFault("/DownloadRequest", "status", "1", {{"status", "500"}});
+    ApplyDownloadSettings({{"_ZELClient_Download_CheckAvailabilitySeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return DownloadRequests().size() >= 2; }, 300s)) << Failure();
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104); the answer could "
+                           "not be read: NextKeyOrValueException",
+                           60s))
+        << Failure();
+    // Well inside the 60-second interval: a loop that asked again at once would have asked
+    // many times by now.
+    std::this_thread::sleep_for(10s);
+    const std::vector<Testing::RelayRequest> asked = DownloadRequests();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << Failure();
+
+    ASSERT_EQ(asked.size(), 2u) << Failure();
+    EXPECT_EQ(asked[0].status, 500) << Failure();
+    EXPECT_EQ(asked[1].status, 200) << Failure();
+    EXPECT_EQ(Log().find("Unexpected error"), std::string::npos) << Failure();
+    EXPECT_TRUE(HashRequests().empty()) << Failure();
+    EXPECT_EQ(Log().find("(action:104) starting action"), std::string::npos) << Failure();
+    EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFileByFileTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
