@@ -51,13 +51,14 @@ bool AgentDownloadAvailability::ItemizedDownloadsAvailable(
         return ::ItemizedDownloadsAvailable(actionId, configuration_, asked, status);
     } catch (const StopRequest&) {
         throw;
-    } catch (const std::exception& unreadable) {
-        // An answer that cannot be read is a "no" like a failed request: the action waits in the
-        // pending list for the checking interval instead of asking again at every pass. Only the
-        // kind of failure is logged: the relay's text stays out of the log.
-        Registration().LogEntry(
-            "ItemizedDownloadsAvailable: false (action id " + std::to_string(actionId) +
-            "); the answer could not be read: " + DemangledTypeName(typeid(unreadable)));
+    } catch (const std::exception& failed) {
+        // A question that fails (an answer that cannot be read, an item it cannot name) is a "no"
+        // like a failed request: the action waits in the pending list for the checking interval
+        // instead of asking again at every pass. Only the kind of failure is logged: the relay's
+        // text stays out of the log.
+        Registration().LogEntry("ItemizedDownloadsAvailable: false (action id " +
+                                std::to_string(actionId) +
+                                "); the question failed: " + DemangledTypeName(typeid(failed)));
         return false;
     }
 }

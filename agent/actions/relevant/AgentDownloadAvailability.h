@@ -25,8 +25,8 @@ public:
 
 protected:
     // The relay's answer for downloads named by their hash: one download request names every
-    // file, and the answer also chooses where the job fetches them from. An answer that cannot
-    // be read is logged and answers false; a stop request passes on.
+    // file, and the answer also chooses where the job fetches them from. A question that fails
+    // (an answer that cannot be read) is logged and answers false; a stop request passes on.
     virtual bool ItemizedDownloadsAvailable(std::uint64_t actionId,
                                             const std::list<RelevantDownloadItem>& downloads,
                                             DownloadManager::Status& status);

@@ -488,8 +488,8 @@ TEST_P(ZELClientFileByFileTest, AnAnswerThatCannotBeReadKeepsTheActionWaiting) {
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(WaitUntil([&] { return DownloadRequests().size() >= 2; }, 300s)) << Failure();
-    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104); the answer could "
-                           "not be read: NextKeyOrValueException",
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104); the question "
+                           "failed: NextKeyOrValueException",
                            60s))
         << Failure();
     // Well inside the 60-second interval: a loop that asked again at once would have asked
