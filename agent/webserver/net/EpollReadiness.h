@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
