@@ -5,13 +5,17 @@
 // no access log. Each server is pinned to one processor; the peers run on the others, over
 // `Testing::PeerClient` with the test CA's "peer" certificate. Measured: a 100 MB file on one and
 // on five connections (MB/s), and a 1 KiB file on 20 kept-alive connections (requests/s and the
-// 99th percentile of a request's time). "ratio" is ours over nginx: 1 is as fast, above 1 faster.
+// 99th percentile of a request's time), alone and beside 1,000 connections that stay open and
+// ask nothing (the watch over many sockets). "ratio" is ours over nginx: 1 is as fast, above 1
+// faster.
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/webserver/client/ClientHttpServer.h"
 #include "agent/webserver/config/HTTPServerConfiguration.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
 #include "agent/webserver/config/TLSServerContext.h"
 #include "agent/webserver/core/HTTPPlugInRegistry.h"
+#include "agent/webserver/net/EpollReadiness.h"
+#include "agent/webserver/net/SocketSet.h"
 #include "bench/ToolComparison.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/threads/Mutex.h"
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -50,6 +55,7 @@ constexpr std::size_t cLargeBytes = 100 * 1000 * 1000;
 constexpr std::size_t cSmallBytes = 1024;
 constexpr int cSmallConnections = 20;
 constexpr int cRequestsPerSmallConnection = 500;
+constexpr int cIdleConnections = 1000;
 
 const char* const cNginx = "/usr/sbin/nginx";
 
@@ -278,7 +284,7 @@ public:
             "pid " +
             folder + "/nginx.pid;\nerror_log " + folder +
             "/error.log error;\n"
-            "events { worker_connections 1024; }\n"
+            "events { worker_connections 4096; }\n"
             "http {\n"
             "  access_log off;\n"
             "  keepalive_requests 1000000;\n"
@@ -427,9 +433,24 @@ double Percentile99(std::vector<double> values) {
     return values[std::min(values.size() - 1, values.size() * 99 / 100)];
 }
 
+// `count` connections with their handshakes done, held open without a request; empty when one
+// failed.
+std::vector<std::unique_ptr<Testing::PeerClient>> IdleConnections(std::uint16_t port, int count) {
+    Testing::PeerClientOptions options;
+    options.role = "peer";
+    options.timeout = std::chrono::milliseconds(20000);
+    std::vector<std::unique_ptr<Testing::PeerClient>> idle;
+    for (int i = 0; i < count; ++i) {
+        idle.push_back(std::make_unique<Testing::PeerClient>(port, options));
+        if (!idle.back()->Connected()) return {};
+    }
+    return idle;
+}
+
 // Runs the same load against our server and nginx in each iteration, and reports both and the
-// ratio; `large` picks the 100 MB file (MB/s), else the 1 KiB one (requests/s and p99).
-void Compare(benchmark::State& state, bool large) {
+// ratio; `large` picks the 100 MB file (MB/s), else the 1 KiB one (requests/s and p99), with
+// `idle` further connections open on each server all the while.
+void Compare(benchmark::State& state, bool large, int idle = 0) {
     Site& site = TheSite();
     if (!site.Ready()) {
         state.SkipWithError("the masthead could not be signed");
@@ -455,6 +476,12 @@ void Compare(benchmark::State& state, bool large) {
     const int requests = large ? 1 : cRequestsPerSmallConnection;
     const std::string path = large ? "/Large1.bin" : "/Small1.bin";
     const std::size_t expected = large ? cLargeBytes : cSmallBytes;
+    const auto ourIdle = IdleConnections(ours.Port(), idle);
+    const auto theirIdle = IdleConnections(nginx.Port(), idle);
+    if (int(ourIdle.size()) != idle || int(theirIdle.size()) != idle) {
+        state.SkipWithError("an idle connection could not be opened");
+        return;
+    }
     Figures ourTotal, theirTotal;
     for (auto _ : state) {
         const Figures a =
@@ -501,6 +528,55 @@ void SmallFiles(benchmark::State& state) {
     Compare(state, false);
 }
 BENCHMARK(SmallFiles)
+    ->Arg(cSmallConnections)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One pass of the server loop's readiness wait alone, in-process: 20 busy connections whose
+// interest turns between reading and writing every pass, as each carries a request and then its
+// response, beside `idle` connections that are only watched for reading. Each iteration builds
+// the pass's set and waits with no time-out; range(1) picks a plain poll (0, the peer here), the
+// long-lived epoll instance for every pass (1), or the server's own choice by the size of the
+// pass (2). Where the first two cross shows when the interest list pays for its changes.
+void ReadinessPass(benchmark::State& state) {
+    const int idle = int(state.range(0));
+    const bool throughEpoll = state.range(1) != 0;
+    std::vector<std::array<int, 2>> pairs(std::size_t(idle + cSmallConnections));
+    for (auto& pair : pairs)
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair.data()) != 0) {
+            state.SkipWithError("no socket pair");
+            return;
+        }
+    EpollReadiness readiness = state.range(1) == 1 ? EpollReadiness(0, 0) : EpollReadiness();
+    bool writing = false;
+    for (auto _ : state) {
+        SocketSet set = throughEpoll ? SocketSet(readiness) : SocketSet();
+        for (int i = 0; i < cSmallConnections; ++i) {
+            const int descriptor = pairs[std::size_t(i)][0];
+            if (writing)
+                set.AddWriteSocket(descriptor);
+            else
+                set.AddReadSocket(descriptor);
+        }
+        for (std::size_t i = cSmallConnections; i < pairs.size(); ++i)
+            set.AddReadSocket(pairs[i][0]);
+        set.Select(TimeInterval(0));
+        benchmark::DoNotOptimize(set.ReadyForWrite(pairs[0][0]));
+        writing = !writing;
+    }
+    for (auto& pair : pairs) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ReadinessPass)->ArgsProduct({{0, 100, 200, 1000, 4000}, {0, 1, 2}});
+
+void SmallFilesBesideIdle(benchmark::State& state) {
+    Compare(state, false, cIdleConnections);
+}
+BENCHMARK(SmallFilesBesideIdle)
     ->Arg(cSmallConnections)
     ->Iterations(3)
     ->UseManualTime()

@@ -71,7 +71,9 @@ void EventSignal::Fire(const Event* event) {
 
 const Event* EventSignal::WaitOnSignal(TimeInterval interval) {
     LockedPthreadInternalMutex<EventError> locked(mutex_);
-    if (fired_) return fired_;
+    // A wait of no time is a look: a deadline that has passed already would still cost a call
+    // into the kernel on every test of a polling loop.
+    if (fired_ || interval.Microseconds() <= 0) return fired_;
     const bool unlimited = interval.Microseconds() / 1000 >= cUnlimitedWaitMilliseconds;
     const timespec deadline = ConvertToTimeout(interval, &ThrowError<EventError>);
     // A wake-up with nothing fired (spurious, or a Fire with no event) is not an answer: wait

@@ -129,7 +129,7 @@ void HTTPServer::Run() {
     LogTLSCiphers();
     unsigned busy = 0;
     while (!WaitForStop(TimeInterval(0))) {
-        SocketSet sockets;
+        SocketSet sockets(m_readiness);
         AddSocketsForSelect(sockets);
         if (sockets.IsEmpty()) {
             WaitForStop(TimeInterval::Millisecond() * 10);
@@ -173,6 +173,7 @@ void HTTPServer::AddSocketsForSelect(SocketSet& sockets) {
 void HTTPServer::Accept(const ServerSocket& listener, const TimeMark& now) {
     try {
         ConnectedSocket socket = listener.Accept(m_sslContext);
+        m_readiness.Renew(socket.Descriptor());
         m_readingConnections.push_back(std::make_unique<ReadingHTTPConnection>(
             std::move(socket), m_configuration, m_logger, now, ConstData()));
     } catch (const SocketClosedError&) {

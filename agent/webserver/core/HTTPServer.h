@@ -100,6 +100,8 @@ protected:
     ServerSockets m_ownSockets;
     const ServerSockets* m_sockets = nullptr;
     ThreadGroup m_threadGroup;
+    // The kernel's interest list behind every pass's set.
+    EpollReadiness m_readiness;
 
 private:
     void MakeConfiguredContext();

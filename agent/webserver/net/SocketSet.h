@@ -1,19 +1,23 @@
-// SocketSet: the readiness set of one pass of the server loop over poll. Descriptors are added
-// for reading or writing (a descriptor has one entry, whose requested events accumulate), the
-// set waits once, and is then asked which descriptors are ready.
+// SocketSet: the readiness set of one pass of the server loop. Descriptors are added for reading
+// or writing (a descriptor has one entry, whose requested events accumulate), the set waits
+// once, and is then asked which descriptors are ready. A set made with the server's
+// EpollReadiness waits through it; any other set waits with poll. Either way the entries carry
+// the returned events as poll gives them.
 #pragma once
 
+#include "agent/webserver/net/EpollReadiness.h"
 #include "foundation/core/time/TimeInterval.h"
 
 #include <poll.h>
 
-#include <map>
 #include <vector>
 
 class SocketSet {
 public:
     // Empty, with room for 100 entries.
     SocketSet();
+    // The same, waiting through `readiness`, which must outlive the set.
+    explicit SocketSet(EpollReadiness& readiness);
 
     bool IsEmpty() const { return pollList.empty(); }
     // Adds the entry, or ORs its requested events into the descriptor's entry; its position.
@@ -35,8 +39,11 @@ public:
 private:
     bool Returned(int descriptor, short event) const;
 
-    std::map<int, unsigned long> indexOf;
+    // By descriptor number, the position of its entry plus 1 (0: none). Numbers are small and
+    // dense, so a flat table beats a tree that allocates a node per entry on every pass.
+    std::vector<unsigned long> indexOf;
     std::vector<pollfd> pollList;
+    EpollReadiness* readiness = nullptr;
 };
 
 // A set of the one descriptor, waited on for reading (writing): whether it became ready.

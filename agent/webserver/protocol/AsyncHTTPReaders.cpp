@@ -58,7 +58,7 @@ AsyncHTTPFileReader::AsyncHTTPFileReader(std::unique_ptr<FileReadingPath> file,
                                          Instant lastModified, const HTTPResponse& response,
                                          ConstData extraHeaderText)
     : m_file(std::move(file)) {
-    m_reader.Start(*m_file, 0);
+    m_reader.Start(*m_file, 0, m_file->LengthAtOpen());
     m_length = m_reader.Length();
     const std::uint64_t last = m_length - 1;
     const std::uint64_t first = std::min(range.first, last);

@@ -15,6 +15,8 @@
 #include "foundation/text/textops/TextTrimming.h"
 #include "foundation/text/timetext/TimeToText.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -154,6 +156,12 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
         const AutoUString<UTF8> message = MakeDiagnosticMessage();
         logger.Debug(LogText(U8("Error opening {path}: {msg}"), location.PathRef(), message.Ref()));
         SendResponse(request, ErrorHTTPResponse(HTTP::InternalServerError));
+        return;
+    }
+    // What was opened is judged too: a name that was replaced by a folder or a device after the
+    // look-up above is not read from.
+    if (file->HasOpenedStatus() && !S_ISREG(file->OpenedStatus().st_mode)) {
+        SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
         return;
     }
     const HTTPThrottleSettings settings =

@@ -19,7 +19,11 @@ constexpr std::uint64_t unknownLength = std::numeric_limits<std::uint64_t>::max(
 } // namespace
 
 void FileReader::Start(const FileReadingPath& path, std::uint64_t offset) {
-    length_ = path.Length();
+    Start(path, offset, path.Length());
+}
+
+void FileReader::Start(const FileReadingPath& path, std::uint64_t offset, std::uint64_t length) {
+    length_ = length;
     path_ = &path;
     position_ = offset;
     probed_ = false;

@@ -22,6 +22,8 @@ public:
     // Attaches to `path` at `offset` and takes the path's length (FileNotOpenError for a closed
     // path).
     void Start(const FileReadingPath& path, std::uint64_t offset);
+    // The same with the length the caller already took (FileReadingPath::LengthAtOpen).
+    void Start(const FileReadingPath& path, std::uint64_t offset, std::uint64_t length);
 
     // Whether bytes remain at the position: against the length when it is known, otherwise by
     // reading one byte ahead, which is not consumed. A file that cannot be probed is finished.

@@ -64,23 +64,38 @@ FileReadingPath::~FileReadingPath() {
 
 void FileReadingPath::OpenExisting(const FileLocation& location, bool) {
     location_ = location;
-    if (DoNotReadFile(location)) throw FileIOError(location, 0);
+    opened_ = {};
+    haveOpenedStatus_ = false;
+    if (IsBadFileName(location)) throw FileIOError(location, 0);
     const int descriptor = ::open(location.LibPath().begin(), O_RDONLY | O_CLOEXEC);
     if (descriptor == -1) ThrowError(location, errno);
-    // A link swapped in after the check above could still lead to a refused file: the open file
-    // itself is checked too, and given up before anything is read from it.
+    // Any other path to a refused file (a link, "/proc//kmsg", a link swapped in while the name
+    // was checked) is caught on the open file itself, before anything is read from it: opening
+    // such a file has no effect, reading it has. One status of the descriptor serves both this
+    // check and LengthAtOpen.
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && IsBadFile(status)) {
-        ::close(descriptor);
-        throw FileIOError(location, 0);
+    if (::fstat(descriptor, &status) == 0) {
+        if (IsBadFile(status)) {
+            ::close(descriptor);
+            throw FileIOError(location, 0);
+        }
+        opened_ = status;
+        haveOpenedStatus_ = true;
     }
     descriptor_ = descriptor;
+}
+
+std::uint64_t FileReadingPath::LengthAtOpen() const {
+    if (descriptor_ != -1 && haveOpenedStatus_ && S_ISREG(opened_.st_mode) && opened_.st_size > 0)
+        return static_cast<std::uint64_t>(opened_.st_size);
+    return Length();
 }
 
 void FileReadingPath::Close() {
     if (descriptor_ == -1) return;
     const int descriptor = descriptor_;
     descriptor_ = -1;
+    haveOpenedStatus_ = false;
     if (::close(descriptor) != 0) ThrowError(location_, errno);
 }
 
@@ -120,9 +135,14 @@ const std::vector<FileLocation>& badFilenames() {
     return locations;
 }
 
-bool DoNotReadFile(const FileLocation& location) {
+bool IsBadFileName(const FileLocation& location) {
     for (const FileLocation& bad : badFilenames())
         if (bad.Compare(location) == 0) return true;
+    return false;
+}
+
+bool DoNotReadFile(const FileLocation& location) {
+    if (IsBadFileName(location)) return true;
     // Another path to the same file ("/proc//kmsg", a symbolic link) is refused as well.
     struct stat status {};
     return ::stat(location.LibPath().begin(), &status) == 0 && IsBadFile(status);

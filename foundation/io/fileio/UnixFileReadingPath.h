@@ -8,6 +8,8 @@
 
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +29,9 @@ public:
 
     // Opens the file read-only. The location is recorded first, so a failed open still names it.
     // The path must be closed. A location on the list of files never to read throws FileIOError
-    // with code 0 without opening anything; any other failure throws the reading path's mapping
-    // of errno. The descriptor is close-on-exec.
+    // with code 0 without opening anything; another path to one of them (DoNotReadFile) is
+    // opened, found out on the open descriptor and closed again, unread, with the same error; any
+    // other failure throws the reading path's mapping of errno. The descriptor is close-on-exec.
     virtual void OpenExisting(const FileLocation& location, bool flag);
     // Closes the descriptor when open. A failing close leaves the path closed and throws the
     // reading path's mapping of errno.
@@ -38,6 +41,14 @@ public:
     // (then always all ones for this object). The file offset is left where it was. A closed
     // path throws FileNotOpenError.
     std::uint64_t Length() const;
+    // The length for a reader that starts right after the open: a regular file's size as the
+    // open found it when above 0 (no further call), otherwise Length(). A file that changed since
+    // the open is sized as it was then.
+    std::uint64_t LengthAtOpen() const;
+    // The status of the descriptor taken by OpenExisting; false when there is none (a path
+    // opened otherwise, or a status call that failed).
+    bool HasOpenedStatus() const noexcept { return descriptor_ != -1 && haveOpenedStatus_; }
+    const struct stat& OpenedStatus() const noexcept { return opened_; }
 
     // The reading path's error mapping (ThrowFileError.h); returns for code 0.
     void ThrowError(const FileLocation& location, int code) const;
@@ -50,7 +61,10 @@ public:
 
 protected:
     // Takes over a newly opened descriptor.
-    void Adopt(int descriptor) noexcept { descriptor_ = descriptor; }
+    void Adopt(int descriptor) noexcept {
+        descriptor_ = descriptor;
+        haveOpenedStatus_ = false;
+    }
     // Names the file that later errors report.
     void RecordLocation(const FileLocation& location) { location_ = location; }
 
@@ -58,11 +72,15 @@ private:
     FileLocation location_;
     int descriptor_ = -1;
     mutable bool lengthUnknown_ = false;
+    struct stat opened_ {};
+    bool haveOpenedStatus_ = false;
 };
 
 // The locations the reading path refuses to open: reading them has effects ("/proc/kmsg"
 // consumes the kernel's messages).
 const std::vector<FileLocation>& badFilenames();
+// Whether `location` is one of them by name (no call into the file system).
+bool IsBadFileName(const FileLocation& location);
 // Whether `location` is one of them, or another path to the same kernel file (compared by device
 // and inode, so that "/proc//kmsg" or a symbolic link to it is refused too). A file that a
 // container mounted over such a name to mask it (/dev/null) is not that kernel file and is not

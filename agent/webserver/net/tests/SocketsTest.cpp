@@ -188,4 +188,35 @@ TEST_F(SocketsTest, TheReadinessSet) {
     ::close(pair[0]);
 }
 
+// Entries keep the order they were added in, whatever the numbers; a number far above the
+// others, and one above every number added, are answered like any other.
+TEST_F(SocketsTest, TheReadinessSetAnswersByNumberInAnyOrder) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const int high = ::fcntl(pair[0], F_DUPFD_CLOEXEC, 4000);
+    ASSERT_GE(high, 4000);
+    ASSERT_EQ(::write(pair[1], "x", 1), 1);
+    SocketSet set;
+    EXPECT_EQ(set.Insert(pollfd{high, POLLIN, 0}), 0u);
+    EXPECT_EQ(set.Insert(pollfd{pair[1], POLLIN, 0}), 1u);
+    EXPECT_EQ(set.Insert(pollfd{pair[0], POLLOUT, 0}), 2u);
+    EXPECT_EQ(set.Insert(pollfd{high, POLLOUT, 0}), 0u);
+    EXPECT_EQ(set.Insert(pollfd{-3, POLLIN, 0}), 3u);
+    EXPECT_EQ(set.Insert(pollfd{-3, POLLOUT, 0}), 3u);
+    ASSERT_EQ(set.Entries().size(), 4u);
+    EXPECT_EQ(set.Entries()[0].events, POLLIN | POLLOUT);
+    EXPECT_EQ(set.Entries()[3].events, POLLIN | POLLOUT);
+    set.Select(TimeInterval(0));
+    EXPECT_TRUE(set.ReadyForRead(high));
+    EXPECT_TRUE(set.ReadyForWrite(high));
+    EXPECT_FALSE(set.ReadyForRead(pair[1]));
+    EXPECT_FALSE(set.ReadyForRead(pair[0])) << "only writing was asked of it";
+    EXPECT_TRUE(set.ReadyForWrite(pair[0]));
+    EXPECT_FALSE(set.ReadyForRead(high + 1));
+    EXPECT_FALSE(set.ReadyForRead(-3));
+    ::close(high);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
 } // namespace

@@ -21,9 +21,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,6 +212,48 @@ TEST_P(WritingHTTPConnectionPoolTest, FilesThatCannotBeOpened) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.front().rfind("Error opening " + refused + ": ", 0), 0u) << errors.front();
     EXPECT_GT(errors.front().size(), ("Error opening " + refused + ": ").size());
+}
+
+// Another process's work on the peer cache can replace a name between the look-up and the open:
+// here a link that a second thread turns between a file and a folder. Every answer is the file
+// whole or a 404; a folder opened in the file's place is never sent as one.
+TEST_P(WritingHTTPConnectionPoolTest, ANameReplacedByAFolderWhileItIsOpenedIsNotSent) {
+    const std::string file = root.WriteFile("Target.bin", std::string(3000, 't'));
+    const std::string folder = root.Child("TargetFolder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string name = root.Child("Swapped.bin");
+    const std::string staged = root.Child("Swapped.tmp");
+    ASSERT_EQ(::symlink(file.c_str(), name.c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (bool toFolder = true; !stop; toFolder = !toFolder) {
+            ::unlink(staged.c_str());
+            if (::symlink(toFolder ? folder.c_str() : file.c_str(), staged.c_str()) == 0)
+                ::rename(staged.c_str(), name.c_str());
+        }
+    });
+    int whole = 0, missing = 0;
+    for (int i = 0; i < 1500; ++i) {
+        std::string answer;
+        try {
+            answer = SendPath("/Swapped.bin");
+        } catch (...) {
+            ADD_FAILURE() << "sending threw at request " << i;
+            break;
+        }
+        const std::string status = StatusLine(answer);
+        if (status == "HTTP/1.1 404 Not Found") {
+            ++missing;
+            continue;
+        }
+        ASSERT_EQ(status, "HTTP/1.1 200 OK") << "request " << i;
+        ASSERT_EQ(answer.substr(Head(answer).size()), std::string(3000, 't')) << "request " << i;
+        ++whole;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(missing, 0);
 }
 
 TEST_P(WritingHTTPConnectionPoolTest, TheLimitOfTransfersAtOnce) {

@@ -2,6 +2,7 @@
 // closing, sizing, close-on-exec, exclusive creation, and the file writer.
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileReader.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
@@ -62,8 +63,9 @@ TEST_F(FileReadingPathTest, AnUnreadableFileIsAPermissionError) {
     EXPECT_THROW(FileReadingPath(At(path), false), FilePermissionError);
 }
 
-TEST_F(FileReadingPathTest, TheKernelMessageFileIsNeverOpenedByAnyPath) {
-    // Reading it would take the kernel's messages away from the system logger.
+TEST_F(FileReadingPathTest, TheKernelMessageFileIsNeverReadByAnyPath) {
+    // Reading it would take the kernel's messages away from the system logger; another path to
+    // it is found out on the opened descriptor, which is closed again unread.
     struct stat status {};
     if (::stat("/proc/kmsg", &status) != 0) GTEST_SKIP() << "no /proc/kmsg here";
     Link("/proc/kmsg", folder.Child("link"));
@@ -177,6 +179,38 @@ TEST_F(FileReadingPathTest, LengthFollowsTheFileAsItIsNowEmptyOrGrown) {
     folder.WriteFile("grows", Pattern(300));
     EXPECT_EQ(file.Length(), 300u);
     EXPECT_EQ(::lseek(file.Descriptor(), 0, SEEK_CUR), 0);
+}
+
+// The size the open found serves a reader that starts at once; what the open could not size
+// (an empty file, a kernel file, a pipe) is sized as Length sizes it, at the time of asking.
+TEST_F(FileReadingPathTest, LengthAtOpenIsTheSizeTheOpenFound) {
+    constexpr auto unknown = std::numeric_limits<std::uint64_t>::max();
+    const std::string grows = folder.WriteFile("grows", Pattern(300));
+    const std::string empty = folder.WriteFile("empty", "");
+    FileReadingPath sized(At(grows), false);
+    FileReadingPath unsized(At(empty), false);
+    FileReadingPath kernel(At("/proc/self/status"), false);
+    folder.WriteFile("grows", Pattern(600));
+    folder.WriteFile("empty", Pattern(50));
+    struct Case {
+        const char* name;
+        const FileReadingPath& file;
+        std::uint64_t atOpen;
+        std::uint64_t now;
+    };
+    for (const Case& c : {Case{"regular", sized, 300, 600}, Case{"empty at open", unsized, 50, 50},
+                          Case{"kernel", kernel, unknown, unknown}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.file.HasOpenedStatus());
+        EXPECT_EQ(c.file.LengthAtOpen(), c.atOpen);
+        EXPECT_EQ(c.file.Length(), c.now);
+    }
+    sized.Close();
+    EXPECT_FALSE(sized.HasOpenedStatus());
+    EXPECT_THROW(sized.LengthAtOpen(), FileNotOpenError);
+    UnixPlatform::FileReader reader;
+    reader.Start(unsized, 0, unsized.LengthAtOpen());
+    EXPECT_EQ(reader.Length(), 50u);
 }
 
 TEST_F(FileReadingPathTest, AFileThatCannotBeSizedHasAnUnknownLengthForGood) {
