@@ -117,7 +117,8 @@ bool FindActionEntry(ContentAdviceList& list, std::uint64_t id, std::uint32_t& i
 // The instance a user's answer belongs to: the one that runs next while the action has not run
 // in its current relevance period, else the one that ran.
 std::uint16_t AnsweredInstance(const ActionState& state) {
-    return static_cast<std::uint16_t>(state.m_firstActiveCount + (state.m_activeCount == 0 ? 1 : 0));
+    return static_cast<std::uint16_t>(state.m_firstActiveCount +
+                                      (state.m_activeCount == 0 ? 1 : 0));
 }
 
 // Keeps what the user answered in the action history, when there is one. The history is a

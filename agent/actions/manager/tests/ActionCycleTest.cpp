@@ -563,7 +563,8 @@ TEST_F(ActionCycleTest, TheUserInterfacesStartsAndEndsReachTheAgentLog) {
              "User interface session ended for user 'user-a'",
              "User interface process unable to launch (17.2) for user 'user-b'.  Retrying every 30 "
              "seconds.",
-             "User interface process ended (17.5) for user 'user-c'.  Final attempt failed.  Retry in 24 "
+             "User interface process ended (17.5) for user 'user-c'.  Final attempt failed.  Retry "
+             "in 24 "
              "hours.",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
@@ -593,8 +594,8 @@ TEST_F(ActionCycleTest, AnEndedActionRestartsTheAgentForANewFipsModeOrNewTransco
              // Last: the agent log keeps the line for the cases after it.
              Case{true, false, false, true, false, 1, 0, true},
          }) {
-        SCOPED_TRACE(::testing::Message() << c.inDesired << c.desired << c.atStart << c.transcode
-                                          << c.restartWorks);
+        SCOPED_TRACE(::testing::Message()
+                     << c.inDesired << c.desired << c.atStart << c.transcode << c.restartWorks);
         manager.ReleaseActiveAction();
         cycle = {};
         cycle.inDesiredFipsMode = c.inDesired;
