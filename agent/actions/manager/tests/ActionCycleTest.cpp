@@ -11,9 +11,13 @@
 #include "agent/actions/manager/tests/TakeDoubles.h"
 #include "agent/actions/restarts/PendingRestarts.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/control/log/EMsg.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/ui/UIMain.h"
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -468,6 +472,29 @@ TEST_F(ActionCycleTest, AChildUserInterfaceMaySkipOnlyActionsNobodyAskedFor) {
     Item(action, 42).userInitiated = false;
     Pass();
     EXPECT_EQ(take.evaluations, 6);
+
+    // From the debug log's detail 10000 on, each skip is named there.
+    FakeOptionValues options;
+    const std::string debugLog = storage.Child("debug.log");
+    options.numeric[6] = 10000;
+    options.numeric[7] = 100000000;
+    options.files[1] = debugLog;
+    EMsg::SetLogDetail(options);
+    cycle.skip = true;
+    Pass();
+    options.numeric[6] = 9999;
+    EMsg::SetLogDetail(options);
+    Pass();
+    options.numeric[6] = 0;
+    EMsg::SetLogDetail(options);
+    std::ifstream in(debugLog);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("Skipping action 42 for child UI acceleration.");
+         at != std::string::npos;
+         at = text.find("Skipping action 42 for child UI acceleration.", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << text;
 }
 
 TEST_F(ActionCycleTest, TheUsersAnswersAreKeptInTheHistoryForTheInstanceTheyAnswer) {
