@@ -179,6 +179,9 @@ public:
     void FlushSettings() override { UnixPlatform::ZELSettingStore().Flush(); }
     std::unique_ptr<RestartAction> CreateClientRestartAction() override {
         ActionManager& actions = ActionManager::The();
+        // The action's commands run in the manager's context; without one there is nothing to
+        // run, and the restart waits for a stop that comes some other way.
+        if (actions.GetEvalContext() == nullptr) return nullptr;
         return std::make_unique<ClientRestartActionRun>(ActiveAction::CreateClientRestartAction(
             actions.GetEvalContext(), actions.GetActionSite()));
     }
