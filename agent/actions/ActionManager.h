@@ -28,6 +28,7 @@
 
 struct ActionData;
 struct InspectorActionData;
+class ActionCycleServices;
 class ActionHistoryIO;
 class ActionParameterTable;
 class ActiveAction;
@@ -265,6 +266,9 @@ public:
     }
     virtual void SetSuppressCompletionDialog(bool suppress) { suppressCompletionDialog = suppress; }
     bool GetSuppressCompletionDialog() const { return suppressCompletionDialog; }
+    // The FIPS mode the agent started with: when the desired mode moves away from it, the agent
+    // restarts after the running action.
+    void SetDesiredFipsModeAtStart(bool mode) { desiredFipsModeAtStart = mode; }
 
     // The power history's settings, handed on to the power history unchanged (nothing while the
     // manager has none); the idle threshold and the enablement also go to every user-interface
@@ -312,6 +316,9 @@ private:
     void DriveRestart(ClientMeasureLogger& logger, AuthenticationHandler& handler,
                       ClientBusyTracker& busy);
     void AdvanceRunningAction(TimeInterval budget, ClientBusyTracker& busy);
+    // After an action: the agent restarts when the FIPS mode it wants moved away from the one it
+    // started with, or when the masthead's transcoding settings changed.
+    void RestartForChangedSettings(ActionCycleServices& services);
     void ReadUserAnswers();
     void HandleOfferAnswer(const UIOfferData& answer);
     void HandleActionAnswer(const UIActionData& answer);
@@ -353,6 +360,7 @@ private:
     std::uint32_t unixSecondsDelay = 0;
     bool firstRestartOnlyPass = true;
     std::uint32_t forcedAttemptCount = 0;
+    bool desiredFipsModeAtStart = false;
     // While an action is taken: its parameter table, which the running action then owns.
     ActionParameterTable* currentParameterTable = nullptr;
 };

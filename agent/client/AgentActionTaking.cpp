@@ -17,8 +17,13 @@
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/log/AgentLog.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/main/loop/ClientRestart.h"
+#include "agent/main/loop/SkipForChildUI.h"
 #include "agent/reports/ReportManager.h"
+#include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/Site.h"
@@ -26,6 +31,8 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
+#include "agent/ui/manager/UIFileNames.h"
+#include "agent/ui/pages/PreprocessRelevance.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
@@ -35,6 +42,8 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -148,6 +157,42 @@ public:
     void SaveChangedSites() override { ControlManager::The().SaveChangedSites(); }
 };
 
+// The built-in client-restart action, run one slice at a time while the agent waits to be
+// stopped for its restart.
+class ClientRestartActionRun final : public RestartAction {
+public:
+    explicit ClientRestartActionRun(ActiveAction* action) : action(action) {}
+    void DoWork(std::uint32_t sliceMilliseconds) override {
+        if (action->ActionIsComplete()) return;
+        TimeInterval slice = TimeInterval::Millisecond() * sliceMilliseconds;
+        action->DoWork(slice);
+    }
+
+private:
+    std::unique_ptr<ActiveAction> action;
+};
+
+// The agent's restart after an action: the client-restart action in the action manager's context
+// for the action site.
+class AgentRestartServices final : public ClientRestartServices {
+public:
+    void FlushSettings() override { UnixPlatform::ZELSettingStore().Flush(); }
+    std::unique_ptr<RestartAction> CreateClientRestartAction() override {
+        ActionManager& actions = ActionManager::The();
+        // The action's commands run in the manager's context; without one there is nothing to
+        // run, and the restart waits for a stop that comes some other way.
+        if (actions.GetEvalContext() == nullptr) return nullptr;
+        return std::make_unique<ClientRestartActionRun>(ActiveAction::CreateClientRestartAction(
+            actions.GetEvalContext(), actions.GetActionSite()));
+    }
+    bool GetStopRequest() override { return ControlManager::The().GetStopRequest(); }
+    void Sleep(std::uint32_t total, std::uint32_t slice) override {
+        ControlManager::The().Sleep(total, slice, true);
+    }
+    Instant Now() override { return Instant::Now(); }
+    void LogEntry(const char* text) override { Log::MakeEntry(text); }
+};
+
 class AgentActionCycleServices final : public ActionCycleServices {
 public:
     Instant Now() override { return Instant::Now(); }
@@ -211,9 +256,38 @@ public:
             return false;
         }
     }
+    void MakePageAvailable(const std::string& href, const std::string& tabID,
+                           std::uint32_t ordinal) override {
+        const bool extended = IsExtendedTab(StdToUTF8Ref(tabID));
+        std::optional<std::string> page =
+            PageForRequest(href, tabID, extended, StoragePath::GetUICacheLocation());
+        if (!page) return;
+        WriteToIOMan(std::make_unique<UIPageAvailableData>(std::move(*page), tabID, ordinal));
+    }
+    bool AccelerateForUI() override { return ControlManager::The().GetAccelerateForUI(); }
+    bool SkipForChildUI() override { return childUIThrottle.Skip(); }
+    void ResetSkipForChildUI() override { childUIThrottle.Reset(); }
+    bool InDesiredFipsMode() override { return IsInDesiredFipsMode(); }
+    bool DesiredFipsMode() override { return GetDesiredFipsMode(); }
+    bool TranscodeRestartNeeded() override {
+        return OptionsManager::The().GetTranscodeRestartNeeded();
+    }
+    void ClearTranscodeRestartNeeded() override {
+        OptionsManager::The().SetTranscodeRestartNeeded(false);
+    }
+    bool RestartAgent() override {
+        AgentRestartServices restart;
+        return ClientRestart(restart);
+    }
+    void StopForFipsFailure() override {
+        ControlManager::The().SetStopRequest(StopReason::FipsFailure);
+    }
 
 private:
     AgentConstraintServices constraints;
+    // Lets the walk skip actions while a child user interface drives the agent hard: at most 100
+    // skips and 5 minutes in a run.
+    ::SkipForChildUI childUIThrottle{"action", 100, 5};
 };
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "agent/main/driver/UIConnect.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
+#include "agent/main/loop/SkipForChildUI.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/http/download/Download.h"
@@ -616,6 +617,8 @@ public:
     void DebugMessage(std::string_view text, std::string_view value) override {
         ClientDebug::Message(std::string(text) + std::string(value));
     }
+    // When the child user interface stops hurrying the agent, every throttle starts afresh.
+    void ResetAllSkipForChildUI() override { SkipForChildUI::ResetAll(); }
 
 private:
     std::vector<std::unique_ptr<ChangedAgentSite>> views;

@@ -409,6 +409,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     actions.SetCompletionDialogTimeoutSeconds(
         GetOptionValueNumeric(cCompletionDialogTimeoutOption));
     actions.SetSuppressCompletionDialog(GetOptionValueBoolean(cSuppressCompletionDialogOption));
+    actions.SetDesiredFipsModeAtStart(desiredFips);
     Site* actionSite = actions.GetActionSite();
     if (!actionSite) return StopNoActionSite(control, message);
     InstallActionEvaluationContext(TheA2AServer());

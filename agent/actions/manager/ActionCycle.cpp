@@ -14,6 +14,7 @@
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
@@ -25,9 +26,11 @@
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
+#include "agent/ui/channel/IOChannelStatus.h"
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -51,6 +54,10 @@ constexpr std::uint16_t cCycleRetryRequested = 0x8000;
 constexpr std::uint8_t cCycleCancelledByUser = 219;
 constexpr std::uint8_t cCycleWaitingForRestart = 220;
 constexpr std::uint8_t cCycleRestartDeclined = 221;
+
+// The debug-log detail from which the walk names each action it skips for a child user
+// interface.
+constexpr std::uint32_t cChildUISkipDetail = 10000;
 
 // A restart attempt is due again this long after the last one.
 const TimeInterval cRestartRetryInterval = TimeInterval::Second() * 90;
@@ -105,6 +112,35 @@ bool FindActionEntry(ContentAdviceList& list, std::uint64_t id, std::uint32_t& i
         return true;
     }
     return false;
+}
+
+// The instance a user's answer belongs to: the one that runs next while the action has not run
+// in its current relevance period, else the one that ran.
+std::uint16_t AnsweredInstance(const ActionState& state) {
+    return static_cast<std::uint16_t>(state.m_firstActiveCount +
+                                      (state.m_activeCount == 0 ? 1 : 0));
+}
+
+// Keeps what the user answered in the action history, when there is one. The history is a
+// record for the users: a failure to write it changes nothing for the action.
+void RecordUserResponse(ActionHistoryIO* history, std::uint64_t actionId, const ActionState& state,
+                        ActionUserResponse::Value response, const std::string& comment) {
+    if (history == nullptr) return;
+    try {
+        history->UpdatePerActionInstantiationUserResponse(actionId, AnsweredInstance(state),
+                                                          response, comment);
+    } catch (const std::exception& failure) {
+        DebugMessage("Unable to record the user response", failure.what());
+    }
+}
+
+IOChannelStatus StatusOf(const UIUserLoginData& login) {
+    IOChannelStatus status;
+    status.code = static_cast<IOChannelStatusCode>(login.code);
+    status.error = login.error;
+    status.tries = login.tries;
+    status.failedBeforeLaunch = login.failedBeforeLaunch != 0;
+    return status;
 }
 
 } // namespace
@@ -295,6 +331,20 @@ void ActionManager::AdvanceRunningAction(TimeInterval budget, ClientBusyTracker&
                    true, busy);
     }
     services.ActionCompleted();
+    RestartForChangedSettings(services);
+}
+
+void ActionManager::RestartForChangedSettings(ActionCycleServices& services) {
+    // The crypto library keeps the FIPS mode it was loaded with: a new one needs a new process.
+    if (!services.InDesiredFipsMode() && services.DesiredFipsMode() != desiredFipsModeAtStart) {
+        if (!services.RestartAgent()) services.StopForFipsFailure();
+    }
+    if (services.TranscodeRestartNeeded()) {
+        services.ClearTranscodeRestartNeeded();
+        if (!services.RestartAgent())
+            Log::MakeEntry("Unable to restart to accept new masthead transcoder settings - "
+                           "continuing with existing settings");
+    }
 }
 
 MessageLocation* ActionManager::FindActionAndAdjustRelevantActionItem(
@@ -334,6 +384,8 @@ void ActionManager::HandleOfferAnswer(const UIOfferData& answer) {
                 state.m_statusCode = 0;
             }
             state.m_actionFlags |= cCycleAnswered;
+            RecordUserResponse(actionHistory.get(), answer.offerId, state,
+                               ActionUserResponse::Accepted, answer.userName);
         }
         ActionCycleServices::Current().OfferAccepted(location, item->index);
     }
@@ -365,6 +417,8 @@ void ActionManager::HandleActionAnswer(const UIActionData& answer) {
             if (location->HasFlag(MessageFlag::offer))
                 state.m_actionFlags &= static_cast<std::uint16_t>(~cCycleOfferAccepted);
             SetFailed(state, cCycleCancelledByUser);
+            RecordUserResponse(actionHistory.get(), answer.actionId, state,
+                               ActionUserResponse::Cancelled, answer.userName);
         } else {
             SetFailed(state, cCycleRestartDeclined);
             state.m_actionFlags &=
@@ -384,12 +438,17 @@ void ActionManager::HandleActionAnswer(const UIActionData& answer) {
     }
     DebugMessage("Action OK with user");
     state.m_actionFlags |= cCycleUserAccepted;
+    if (!answer.userName.empty() || !answer.firstOutcome)
+        RecordUserResponse(actionHistory.get(), answer.actionId, state,
+                           ActionUserResponse::Accepted, answer.userName);
 }
 
 void ActionManager::ReadUserAnswers() {
     ActionCycleServices& services = ActionCycleServices::Current();
     UIDataList items;
     ReadFromIOMan(items);
+    // Of the pages asked for in one go, the last one is made once the answers are handled.
+    std::optional<UILoadRequestData> page;
     for (auto& item : items) {
         switch (item->Type()) {
         case UIOfferData::messageType:
@@ -407,9 +466,22 @@ void ActionManager::ReadUserAnswers() {
             }
             break;
         }
+        case UILoadRequestData::messageType:
+            page = static_cast<const UILoadRequestData&>(*item);
+            break;
         case UIUserLogoutData::messageType:
             StartBlockActionTimer();
             break;
+        case UIUserLoginData::messageType: {
+            const auto& login = static_cast<const UIUserLoginData&>(*item);
+            LoginMessage(StatusOf(login), login.userName, true);
+            break;
+        }
+        case UISessionErrorData::messageType: {
+            const auto& ended = static_cast<const UISessionErrorData&>(*item);
+            LoginMessage(StatusOf(ended), ended.userName, false);
+            break;
+        }
         case UIErrorMessageData::messageType: {
             const auto& error = static_cast<const UIErrorMessageData&>(*item);
             if (error.code == 1) Log::MakeEntry("UI FontError -- " + error.text);
@@ -449,6 +521,14 @@ void ActionManager::ReadUserAnswers() {
             break;
         }
     }
+    if (!page || page->href.empty()) return;
+    // A page the user interface cannot have (a missing file, a broken instruction) costs the
+    // user that page, not the rest of the agent's pass.
+    try {
+        services.MakePageAvailable(page->href, page->tabId, page->ordinal);
+    } catch (const std::exception& failure) {
+        DebugMessage("Unable to make page available: " + page->href, failure.what());
+    }
 }
 
 void ActionManager::RemoveFromRelevantActionList(RelevantActionList::Items::iterator at) {
@@ -464,6 +544,7 @@ void ActionManager::WalkRelevantActions(std::uint64_t priorityId, TimeInterval b
     ActionCycleServices& services = ActionCycleServices::Current();
     ContentAdviceList& list = ManagerAdviceList();
     const auto start = std::chrono::steady_clock::now();
+    if (!services.AccelerateForUI()) services.ResetSkipForChildUI();
     auto& position = relevantActions.Position();
     // At the list's end the walk starts again from the beginning.
     if (priorityId != 0 || position == relevantActions.End()) position = relevantActions.Begin();
@@ -544,6 +625,18 @@ void ActionManager::WalkRelevantActions(std::uint64_t priorityId, TimeInterval b
                                                                      current->downloads,
                                                                      services.Constraints()))
                 evaluate = false;
+            // A child user interface that drives the agent hard may have actions skipped, but
+            // never one the user asked for nor an offer still to be accepted.
+            if (evaluate && services.AccelerateForUI() && !current->userInitiated &&
+                !(location.HasFlag(MessageFlag::offer) &&
+                  (state.m_actionFlags & cCycleOfferAccepted) == 0) &&
+                services.SkipForChildUI()) {
+                evaluate = false;
+                if (EMsg::GetLogDetail() >= cChildUISkipDetail)
+                    EMsgLog::Log("Skipping action " + std::to_string(location.DravinID()) +
+                                     " for child UI acceleration.",
+                                 cChildUISkipDetail);
+            }
             if (evaluate) {
                 const bool accepted =
                     (state.m_actionFlags & cCycleUserAccepted) != 0 || rememberedAccepted;

@@ -61,9 +61,30 @@ public:
     // After an action ended: the evaluation manager hears of it, and the agent restarts itself
     // when the crypto mode or the masthead's transcoding settings changed.
     virtual void ActionCompleted() = 0;
-    // The user-interface items the action manager hands on (remind times, page loads, activity
-    // events); false for an item nobody takes.
+    // The user-interface items the action manager hands on (remind times, activity events);
+    // false for an item nobody takes.
     virtual bool HandOnUIItem(UIData& item) = 0;
+    // A user interface asked for the page `href` on the tab `tabID`: the page is made and sent to
+    // the channel `ordinal`. Throws when the page cannot be made.
+    virtual void MakePageAvailable(const std::string& href, const std::string& tabID,
+                                   std::uint32_t ordinal) = 0;
+
+    // While a child user interface drives the agent hard, the walk may skip actions: whether the
+    // control manager asks to hurry, and the "action" throttle's answer and reset.
+    virtual bool AccelerateForUI() = 0;
+    virtual bool SkipForChildUI() = 0;
+    virtual void ResetSkipForChildUI() = 0;
+
+    // What decides the agent's restart after an action: the crypto library's FIPS state against
+    // the desired mode, and the mark that the masthead's transcoding settings changed.
+    virtual bool InDesiredFipsMode() = 0;
+    virtual bool DesiredFipsMode() = 0;
+    virtual bool TranscodeRestartNeeded() = 0;
+    virtual void ClearTranscodeRestartNeeded() = 0;
+    // Restarts the agent process: true once the agent has been asked to stop for it.
+    virtual bool RestartAgent() = 0;
+    // The agent stops because its crypto set-up cannot be brought to the desired FIPS mode.
+    virtual void StopForFipsFailure() = 0;
 
     // The installed services; DoWork throws std::logic_error while none is.
     static ActionCycleServices& Current();

@@ -12,6 +12,7 @@
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/main/loop/SkipForChildUI.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/reports/ReportManagerServices.h"
@@ -161,6 +162,32 @@ TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSa
 
     control.SetServices(nullptr);
     control.SetCommandServices(nullptr);
+}
+
+// The end of a child user interface's acceleration ends every throttle's run of skips, so that
+// the next acceleration may skip again.
+TEST_P(AgentCommandServicesTest, TheEndOfAChildUIAccelerationResetsEveryThrottle) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    SkipForChildUI::SetDebugWriter(
+        [](std::string_view text, std::uint32_t) { lines.emplace_back(text); });
+    const std::unique_ptr<ControlServices> services = MakeAgentControlServices();
+    ControlManager& control = *init.control;
+    control.SetServices(services.get());
+    {
+        SkipForChildUI throttle("test-a", 1, 0);
+        control.SetAccelerateForUI(true);
+        EXPECT_TRUE(throttle.Skip());
+        EXPECT_FALSE(throttle.Skip());
+        control.SetAccelerateForUI(false);
+        control.SetAccelerateForUI(true);
+        EXPECT_TRUE(throttle.Skip());
+        control.SetAccelerateForUI(false);
+    }
+    SkipForChildUI::SetDebugWriter(nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Resuming normal test-a processing (child UI acceleration ended)."),
+              lines.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentCommandServicesTest, testing::Values("C", "C.UTF-8"));

@@ -1,7 +1,9 @@
 // The action manager's pass of the service loop over doubles of its services: the restart-only
 // state and the shutdown program's command line, the users' answers taken off the user-interface
-// manager's queue (and which answer counts for which action), and the walk that hands relevant
-// actions to TakeAction.
+// manager's queue (which answer counts for which action, what the history keeps of it, page
+// requests and the user interfaces' starts and ends), the walk that hands relevant actions to
+// TakeAction (and skips some for a child user interface), and the agent's restart after an
+// action when the FIPS mode or the transcoding settings changed.
 #include "agent/actions/manager/ActionCycle.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/DistributionPeriod.h"
@@ -9,9 +11,16 @@
 #include "agent/actions/manager/tests/TakeDoubles.h"
 #include "agent/actions/restarts/PendingRestarts.h"
 #include "agent/control/ClientBusyTracker.h"
+#include "agent/control/log/EMsg.h"
+#include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/ui/UIMain.h"
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -67,6 +76,26 @@ struct RecordingCycleServices : ActionCycleServices {
     }
     void ActionCompleted() override { ++completed; }
     bool HandOnUIItem(UIData&) override { return false; }
+    void MakePageAvailable(const std::string& href, const std::string& tabID,
+                           std::uint32_t ordinal) override {
+        pages.emplace_back(href, tabID, ordinal);
+        if (href == "cid:load?page=missing.html") throw std::runtime_error("no such page");
+    }
+    bool AccelerateForUI() override { return accelerate; }
+    bool SkipForChildUI() override {
+        ++skipQuestions;
+        return skip;
+    }
+    void ResetSkipForChildUI() override { ++skipResets; }
+    bool InDesiredFipsMode() override { return inDesiredFipsMode; }
+    bool DesiredFipsMode() override { return desiredFipsMode; }
+    bool TranscodeRestartNeeded() override { return transcodeRestartNeeded; }
+    void ClearTranscodeRestartNeeded() override { transcodeRestartNeeded = false; }
+    bool RestartAgent() override {
+        ++agentRestarts;
+        return restartWorks;
+    }
+    void StopForFipsFailure() override { ++fipsStops; }
 
     Instant now = Instant(1700000000LL * 1000000);
     bool consoleUser = false;
@@ -78,6 +107,17 @@ struct RecordingCycleServices : ActionCycleServices {
     NoConstraints constraints;
     std::vector<std::uint32_t> acceptedOffers;
     int completed = 0;
+    std::vector<std::tuple<std::string, std::string, std::uint32_t>> pages;
+    bool accelerate = false;
+    bool skip = false;
+    int skipQuestions = 0;
+    int skipResets = 0;
+    bool inDesiredFipsMode = true;
+    bool desiredFipsMode = false;
+    bool transcodeRestartNeeded = false;
+    bool restartWorks = true;
+    int agentRestarts = 0;
+    int fipsStops = 0;
 };
 
 class ActionCycleTest : public ManagerWorld {
@@ -390,6 +430,221 @@ TEST_F(ActionCycleTest, AnEndedActionIsCompletedAndItsRestartRequestStartsTheRes
     Pass();
     ASSERT_EQ(cycle.shutdowns.size(), 1u);
     EXPECT_EQ(cycle.shutdowns[0].delaySeconds, 120u);
+}
+
+TEST_F(ActionCycleTest, AChildUserInterfaceMaySkipOnlyActionsNobodyAskedFor) {
+    std::vector<std::uint64_t> evaluated;
+    take.evaluate = [&](TakeEvaluation& evaluation) {
+        evaluated.push_back(evaluation.location.DravinID());
+        return false;
+    };
+    const std::uint32_t offer =
+        Add(cLeaf | MessageFlag::beenRelevant | MessageFlag::beenReceived | MessageFlag::offer, 43);
+    Listed(offer);
+    Pass(); // the first walk takes only high-priority actions
+
+    // Without the acceleration the throttle is reset and never asked.
+    Pass();
+    EXPECT_EQ(take.evaluations, 2);
+    EXPECT_EQ(cycle.skipQuestions, 0);
+    EXPECT_GE(cycle.skipResets, 1);
+
+    // Accelerating: the plain action is skipped; the offer nobody accepted yet is not.
+    cycle.accelerate = true;
+    cycle.skip = true;
+    const int resets = cycle.skipResets;
+    Pass();
+    EXPECT_EQ(take.evaluations, 3);
+    EXPECT_EQ(evaluated.back(), 43u);
+    EXPECT_EQ(cycle.skipQuestions, 1);
+    EXPECT_EQ(cycle.skipResets, resets);
+
+    // The accepted offer and an action the user started are taken too.
+    StateOf(offer).m_actionFlags |= 0x0100;
+    Item(action, 42).userInitiated = true;
+    Pass();
+    EXPECT_EQ(take.evaluations, 4);
+    EXPECT_EQ(evaluated.back(), 42u);
+    EXPECT_EQ(cycle.skipQuestions, 2);
+
+    // Once the throttle says enough, nothing is skipped.
+    cycle.skip = false;
+    Item(action, 42).userInitiated = false;
+    Pass();
+    EXPECT_EQ(take.evaluations, 6);
+
+    // From the debug log's detail 10000 on, each skip is named there.
+    FakeOptionValues options;
+    const std::string debugLog = storage.Child("debug.log");
+    options.numeric[6] = 10000;
+    options.numeric[7] = 100000000;
+    options.files[1] = debugLog;
+    EMsg::SetLogDetail(options);
+    cycle.skip = true;
+    Pass();
+    options.numeric[6] = 9999;
+    EMsg::SetLogDetail(options);
+    Pass();
+    options.numeric[6] = 0;
+    EMsg::SetLogDetail(options);
+    std::ifstream in(debugLog);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("Skipping action 42 for child UI acceleration.");
+         at != std::string::npos;
+         at = text.find("Skipping action 42 for child UI acceleration.", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << text;
+}
+
+TEST_F(ActionCycleTest, TheUsersAnswersAreKeptInTheHistoryForTheInstanceTheyAnswer) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              cycle.now, 365);
+    ActionHistoryIO& history = *manager.GetActionHistory();
+    take.evaluate = [](TakeEvaluation&) { return false; };
+    const std::uint32_t offer =
+        Add(cLeaf | MessageFlag::beenRelevant | MessageFlag::beenReceived | MessageFlag::offer, 43);
+    Listed(offer);
+    for (const std::uint64_t id : {42u, 43u})
+        history.CreatePerActionData(id, "operator-a", cycle.now, "Work", "", "", "", true, false,
+                                    id == 43, false, "");
+    const auto details = [&](std::uint64_t id, std::uint16_t instance) {
+        ActionHistoryDetails read;
+        EXPECT_TRUE(history.ReadActionHistoryDetails(id, instance, read));
+        return std::make_pair(read.response, read.userName);
+    };
+    const auto prompt = [&](bool cancel, bool acceptedMark, const std::string& user) {
+        Item(action, 42).checked = true;
+        auto answer = std::make_unique<UIActionData>();
+        answer->actionId = 42;
+        answer->answer = cancel;
+        answer->firstOutcome = acceptedMark;
+        answer->userName = user;
+        Answer(std::move(answer));
+        Pass();
+    };
+
+    // Not run in this relevance period: the answer is for the next instance.
+    StateOf(action).m_firstActiveCount = 2;
+    StateOf(action).m_activeCount = 0;
+    prompt(true, false, "user-a");
+    EXPECT_EQ(details(42, 3), std::make_pair(ActionUserResponse::Cancelled, std::string("user-a")));
+
+    // Already run in it: the answer is for the instance that ran.
+    StateOf(action).m_activeCount = 1;
+    StateOf(action).m_actionFlags &= static_cast<std::uint16_t>(~ActionState::constrained);
+    prompt(false, false, "");
+    EXPECT_EQ(details(42, 2), std::make_pair(ActionUserResponse::Accepted, std::string()));
+
+    // An approval that carries the accepted mark and no comment leaves the record alone.
+    history.UpdatePerActionInstantiationUserResponse(42, 2, ActionUserResponse::Cancelled, "x");
+    prompt(false, true, "");
+    EXPECT_EQ(details(42, 2), std::make_pair(ActionUserResponse::Cancelled, std::string("x")));
+    prompt(false, true, "user-b");
+    EXPECT_EQ(details(42, 2), std::make_pair(ActionUserResponse::Accepted, std::string("user-b")));
+
+    // An accepted offer.
+    auto accepted = std::make_unique<UIOfferData>();
+    accepted->offerId = 43;
+    accepted->taken = true;
+    accepted->userName = "user-c";
+    Answer(std::move(accepted));
+    Pass();
+    EXPECT_EQ(details(43, 1), std::make_pair(ActionUserResponse::Accepted, std::string("user-c")));
+}
+
+TEST_F(ActionCycleTest, ThePageLastAskedForIsMadeOnceTheAnswersAreHandled) {
+    take.evaluate = [](TakeEvaluation&) { return false; };
+    Answer(std::make_unique<UILoadRequestData>("cid:load?page=a.html", "Offers", 0));
+    Answer(std::make_unique<UILoadRequestData>("cid:load?page=b.html", "Extra", 0));
+    Item(action, 42).checked = true;
+    auto ok = std::make_unique<UIActionData>();
+    ok->actionId = 42;
+    Answer(std::move(ok));
+    Pass();
+    using Page = std::tuple<std::string, std::string, std::uint32_t>;
+    EXPECT_EQ(cycle.pages, std::vector<Page>{Page("cid:load?page=b.html", "Extra", 0)});
+    EXPECT_NE(StateOf(action).m_actionFlags & 0x0200, 0);
+
+    // A pass without a request makes none; one that cannot be made ends nothing else.
+    cycle.pages.clear();
+    Pass();
+    EXPECT_TRUE(cycle.pages.empty());
+    Answer(std::make_unique<UILoadRequestData>("", "Offers", 0));
+    Pass();
+    EXPECT_TRUE(cycle.pages.empty());
+    Answer(std::make_unique<UILoadRequestData>("cid:load?page=missing.html", "Offers", 0));
+    EXPECT_NO_THROW(Pass());
+    EXPECT_EQ(cycle.pages.size(), 1u);
+}
+
+TEST_F(ActionCycleTest, TheUserInterfacesStartsAndEndsReachTheAgentLog) {
+    Answer(std::make_unique<UIUserLoginData>(0, 0, 0, 0, "user-a"));
+    Answer(std::make_unique<UISessionErrorData>(0, 0, 0, 0, "user-a"));
+    Answer(std::make_unique<UIUserLoginData>(17, 2, 0, 1, "user-b"));
+    Answer(std::make_unique<UISessionErrorData>(17, 5, 2, 0, "user-c"));
+    Pass();
+    const std::string log = AgentLog();
+    for (const char* line : {
+             "User interface process started for user 'user-a'",
+             "User interface session ended for user 'user-a'",
+             "User interface process unable to launch (17.2) for user 'user-b'.  Retrying every 30 "
+             "seconds.",
+             "User interface process ended (17.5) for user 'user-c'.  Final attempt failed.  Retry "
+             "in 24 "
+             "hours.",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("Unexpected UI message"), std::string::npos);
+}
+
+TEST_F(ActionCycleTest, AnEndedActionRestartsTheAgentForANewFipsModeOrNewTranscoding) {
+    struct Case {
+        bool inDesired;
+        bool desired;
+        bool atStart;
+        bool transcode;
+        bool restartWorks;
+        int restarts;
+        int fipsStops;
+        bool transcodeFailureLogged;
+    };
+    for (const Case& c : {
+             Case{true, false, false, false, true, 0, 0, false},
+             // The library is not yet in the mode wanted, but that is the mode it started for.
+             Case{false, false, false, false, true, 0, 0, false},
+             Case{false, true, false, false, true, 1, 0, false},
+             Case{false, false, true, false, true, 1, 0, false},
+             Case{false, true, false, false, false, 1, 1, false},
+             Case{true, false, false, true, true, 1, 0, false},
+             Case{false, true, false, true, true, 2, 0, false},
+             // Last: the agent log keeps the line for the cases after it.
+             Case{true, false, false, true, false, 1, 0, true},
+         }) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.inDesired << c.desired << c.atStart << c.transcode << c.restartWorks);
+        manager.ReleaseActiveAction();
+        cycle = {};
+        cycle.inDesiredFipsMode = c.inDesired;
+        cycle.desiredFipsMode = c.desired;
+        cycle.transcodeRestartNeeded = c.transcode;
+        cycle.restartWorks = c.restartWorks;
+        manager.SetDesiredFipsModeAtStart(c.atStart);
+        take.evaluate = [](TakeEvaluation&) { return true; };
+        bool drop = false;
+        ASSERT_TRUE(manager.TakeAction(action, false, false, false, 0, 0, &Item(action, 42), drop,
+                                       false, busy));
+        EXPECT_EQ(cycle.agentRestarts, 0) << "not before the action ends";
+        // The action has no script left: the pass ends it.
+        Pass();
+        EXPECT_FALSE(manager.IsActiveAction());
+        EXPECT_EQ(cycle.agentRestarts, c.restarts);
+        EXPECT_EQ(cycle.fipsStops, c.fipsStops);
+        EXPECT_FALSE(cycle.transcodeRestartNeeded);
+        EXPECT_EQ(AgentLog().find("Unable to restart to accept new masthead transcoder settings - "
+                                  "continuing with existing settings") != std::string::npos,
+                  c.transcodeFailureLogged);
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 //              ("UILogMessage" "Scripted user interface initialised"), accepts every offer
 //              announced to it ("ActionTaken" with its ID) and then asks for its download
 //              ("DownloadProgressRequest")
+//   load:PAGE:FILE as "answer", and after the initialisation info it also asks for the page
+//              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -25,6 +27,7 @@
 #include "agent/ui/messages/UIDocuments.h"
 #include "agent/ui/messages/UIFrames.h"
 #include "agent/ui/messages/UIToClientMessages.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/xml/SAXParser.h"
 
 #include <fcntl.h>
@@ -119,7 +122,7 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
     return ids;
 }
 
-[[noreturn]] void Answer(const std::string& path) {
+[[noreturn]] void Answer(const std::string& path, const std::string& page = "") {
     for (;;) {
         std::string document;
         const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
@@ -130,6 +133,12 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
             UILogMessage log;
             log.message = CopiedUString<UTF8>(U8("Scripted user interface initialised"));
             Send(ConvertToXML(log).Ref());
+            if (!page.empty()) {
+                LoadRequest load;
+                load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
+                load.tabID = CopiedUString<UTF8>(U8("Offers"));
+                Send(ConvertToXML(load).Ref());
+            }
         }
         for (const std::uint64_t id : AnnouncedOffers(document)) {
             ActionTaken taken;
@@ -190,5 +199,10 @@ int main(int argc, char** argv) {
     }
     SendReady();
     if (mode.rfind("answer:", 0) == 0) Answer(mode.substr(7));
+    if (mode.rfind("load:", 0) == 0) {
+        const std::size_t split = mode.find(':', 5);
+        if (split == std::string::npos) return 10;
+        Answer(mode.substr(split + 1), mode.substr(5, split - 5));
+    }
     Echo();
 }
