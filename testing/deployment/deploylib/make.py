@@ -1,6 +1,8 @@
-"""`zeldeploy make`: a whole test deployment for a relay on 127.0.0.1 at one port.
+"""`zeldeploy make`: a whole test deployment for a relay at one address (127.0.0.1 unless --host
+names another) and one port.
 
-Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P plus the path):
+Folder and URL layout (H is the relay's address, P its port; every URL is http://H:P plus the
+path):
 
   actionsite.azqm                 the action site's masthead (not served)
   settings.json                   client settings for the agent's "-setSettings", with those
@@ -61,6 +63,13 @@ CGI = "/cgi-bin/vavoravozovu/"
 REGISTRATION_PATH = CGI + "clientregister.exe"
 REPORT_PATH = CGI + "PostResults.exe"
 DOWNLOADS_PATH = "/tnmirror/downloads"
+
+
+def host_of(options):
+    """The relay's address the deployment's URLs name."""
+    return getattr(options, "host", None) or HOST
+
+
 OPERATOR = (ca.OPERATOR_SERIAL, "ZEL Test Operator", "Administrator", "zeloperator")
 REVOCATIONS_FILE = "Revocations.dat"
 
@@ -155,7 +164,7 @@ class Builder:
     def __init__(self, folder, authority, options, sites, faults):
         self.folder, self.authority, self.options = folder, authority, options
         self.sites, self.faults = sites, faults
-        self.base = f"http://{HOST}:{options.port}"
+        self.base = f"http://{host_of(options)}:{options.port}"
         self.files = {}
 
     def fault(self, kind, site=None, version=None):
@@ -188,7 +197,7 @@ class Builder:
         sites = {site.tag: self.site(site) for site in self.sites}
         downloads = [self.download(text) for text in getattr(self.options, "download", [])]
         manifest = {
-            "format": 1, "host": HOST, "port": self.options.port,
+            "format": 1, "host": host_of(self.options), "port": self.options.port,
             "computer_id": self.options.computer_id,
             "action_site": content.action_site(self.sites).tag,
             "masthead": masthead, "settings": settings,
@@ -454,7 +463,8 @@ def make(options):
     authority = ca.Authority(options.ca)
     folders.check_target(options.out, MARKER)
     if options.content:
-        sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}")
+        sites = content.load(options.content, options.computer_id,
+                             f"http://{host_of(options)}:{options.port}")
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)

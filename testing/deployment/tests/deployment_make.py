@@ -275,6 +275,30 @@ class CompressedListsTest(DeploymentCase):
                       settings)
 
 
+class HostTest(DeploymentCase):
+    """A relay on another address than 127.0.0.1: every URL of the deployment names it."""
+    arguments = ["--host", "10.77.0.254"]
+
+    def test_the_masthead_the_lists_and_the_manifest_name_the_given_address(self):
+        base = f"http://10.77.0.254:{PORT}"
+        masthead = read(self.path("actionsite.azqm"))
+        fields, _ = support.parse_entity(support.split_signed(masthead)[0])
+        for name in ("x-dravin-site-gather-url", "x-dravin-site-registration-url"):
+            with self.subTest(field=name):
+                self.assertTrue(support.field(fields, name).startswith(base + "/"))
+        self.assertEqual(self.manifest["host"], "10.77.0.254")
+        self.assertTrue(self.manifest["registration_url"].startswith(base + "/"))
+        self.assertTrue(self.manifest["report_url"].startswith(base + "/"))
+        for tag, version, path in self.lists():
+            document = read(path)
+            with self.subTest(tag=tag, version=version):
+                self.assertNotIn(b"127.0.0.1:", document)
+                for entry in list_entries(document)[1]:
+                    url = urllib.parse.urlsplit(entry["URL"])
+                    self.assertEqual(f"{url.scheme}://{url.netloc}", base)
+        self.assertNotIn(b"127.0.0.1:", masthead)
+
+
 class OfferTest(DeploymentCase):
     arguments = ["--offer"]
 
@@ -748,6 +772,10 @@ class BadArgumentsTest(support.Folder):
             "port 0": good[:-1] + ["0"],
             "port 70000": good[:-1] + ["70000"],
             "port text": good[:-1] + ["eighty"],
+            "host with a port": good + ["--host", "10.77.0.254:80"],
+            "host with a path": good + ["--host", "10.77.0.254/x"],
+            "host name": good + ["--host", "relay.example"],
+            "host out of range": good + ["--host", "10.77.0.256"],
             "unknown option": good + ["--colour"],
             "not a CA": ["make", "--ca", self.folder, "--out", out, "--port", "1"],
             "no parent": ["make", "--ca", ca, "--out", os.path.join(out, "x", "y"),
