@@ -251,8 +251,8 @@ TEST_F(PeerNetworkTest, AProgramInThePrivateFoldersRunsInTheNamespaceNamed) {
     }
 }
 
-// The relay in the hub: it answers on the hub's address, the deployment names that address, and
-// its control commands come through its socket from this namespace.
+// The relay in the hub: it answers on the hub's address, the deployment's settings name it as the
+// agent's relay, and its control commands come through its socket from this namespace.
 TEST_F(PeerNetworkTest, TheRelayRunsInTheHubWithItsControlCommandsFromOutside) {
     PeerNetwork network(1);
     Testing::LoopbackRelayOptions options;
@@ -260,7 +260,10 @@ TEST_F(PeerNetworkTest, TheRelayRunsInTheHubWithItsControlCommandsFromOutside) {
     options.address = PeerNetwork::cHubAddress;
     Testing::LoopbackRelay relay(options);
     EXPECT_EQ(relay.Url("/x"), "http://10.77.0.254:" + std::to_string(relay.Port()) + "/x");
-    EXPECT_NE(Testing::ReadWholeFile(relay.MastheadPath()).find(relay.Url("/")), std::string::npos);
+    EXPECT_NE(Testing::ReadWholeFile(relay.SettingsPath())
+                  .find("\"http://10.77.0.254:" + std::to_string(relay.Port()) +
+                        "/tnmirror/downloads\""),
+              std::string::npos);
     EXPECT_EQ(RunProbe(network.Agent(0), {"get", PeerNetwork::cHubAddress,
                                           std::to_string(relay.Port()), "/sites/actionsite"}),
               "HTTP/1.0 200 OK\n");

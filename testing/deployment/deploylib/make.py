@@ -1,8 +1,11 @@
-"""`zeldeploy make`: a whole test deployment for a relay at one address (127.0.0.1 unless --host
-names another) and one port.
+"""`zeldeploy make`: a whole test deployment for a relay on 127.0.0.1 at one port.
 
-Folder and URL layout (H is the relay's address, P its port; every URL is http://H:P plus the
-path):
+The masthead names 127.0.0.1 as its root server (the test CA's owner certificate names that
+server, and the agent checks the two agree). A relay at another address (--host, in a network
+namespace of its own for instance) is named by settings.json instead, as the agent's primary relay
+("__RelayServer1"): the agent registers with it and gathers, reports and downloads through it.
+
+Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P plus the path):
 
   actionsite.azqm                 the action site's masthead (not served)
   settings.json                   client settings for the agent's "-setSettings", with those
@@ -66,7 +69,7 @@ DOWNLOADS_PATH = "/tnmirror/downloads"
 
 
 def host_of(options):
-    """The relay's address the deployment's URLs name."""
+    """The relay's address."""
     return getattr(options, "host", None) or HOST
 
 
@@ -164,7 +167,7 @@ class Builder:
     def __init__(self, folder, authority, options, sites, faults):
         self.folder, self.authority, self.options = folder, authority, options
         self.sites, self.faults = sites, faults
-        self.base = f"http://{host_of(options)}:{options.port}"
+        self.base = f"http://{HOST}:{options.port}"
         self.files = {}
 
     def fault(self, kind, site=None, version=None):
@@ -330,6 +333,9 @@ class Builder:
             client.append(("_ZELClient_EMsg_File", self.options.debug_log))
         if getattr(self.options, "peer_serving", False):
             client.append(("_ZELClient_Vornhive_Enabled", "1"))
+        if host_of(self.options) != HOST:
+            client.append(("__RelayServer1",
+                           f"http://{host_of(self.options)}:{self.options.port}{DOWNLOADS_PATH}"))
         # A setting given again replaces the earlier value in its place.
         for key, value in getattr(self.options, "setting", []):
             given = [k for k, _ in client]
@@ -463,8 +469,7 @@ def make(options):
     authority = ca.Authority(options.ca)
     folders.check_target(options.out, MARKER)
     if options.content:
-        sites = content.load(options.content, options.computer_id,
-                             f"http://{host_of(options)}:{options.port}")
+        sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}")
     else:
         sites = content.default_sites(options.computer_id)
     content.add_given_files(sites, options.file)

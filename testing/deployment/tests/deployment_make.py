@@ -276,27 +276,23 @@ class CompressedListsTest(DeploymentCase):
 
 
 class HostTest(DeploymentCase):
-    """A relay on another address than 127.0.0.1: every URL of the deployment names it."""
+    """A relay on another address than 127.0.0.1: the agent's primary relay in the settings, while
+    the masthead and the lists still name the root server 127.0.0.1 of the CA's owner."""
     arguments = ["--host", "10.77.0.254"]
 
-    def test_the_masthead_the_lists_and_the_manifest_name_the_given_address(self):
-        base = f"http://10.77.0.254:{PORT}"
+    def test_the_settings_name_the_relay_and_the_masthead_the_root_server(self):
+        document = json.loads(read(self.path("settings.json")))
+        self.assertIn({"key": "__RelayServer1",
+                       "value": f"http://10.77.0.254:{PORT}/tnmirror/downloads"},
+                      document["client_settings"])
+        self.assertEqual(self.manifest["host"], "10.77.0.254")
         masthead = read(self.path("actionsite.azqm"))
         fields, _ = support.parse_entity(support.split_signed(masthead)[0])
-        for name in ("x-dravin-site-gather-url", "x-dravin-site-registration-url"):
-            with self.subTest(field=name):
-                self.assertTrue(support.field(fields, name).startswith(base + "/"))
-        self.assertEqual(self.manifest["host"], "10.77.0.254")
-        self.assertTrue(self.manifest["registration_url"].startswith(base + "/"))
-        self.assertTrue(self.manifest["report_url"].startswith(base + "/"))
+        self.assertTrue(support.field(fields, "x-dravin-site-gather-url").startswith(BASE + "/"))
+        self.assertNotIn(b"10.77.0.254", masthead)
         for tag, version, path in self.lists():
-            document = read(path)
             with self.subTest(tag=tag, version=version):
-                self.assertNotIn(b"127.0.0.1:", document)
-                for entry in list_entries(document)[1]:
-                    url = urllib.parse.urlsplit(entry["URL"])
-                    self.assertEqual(f"{url.scheme}://{url.netloc}", base)
-        self.assertNotIn(b"127.0.0.1:", masthead)
+                self.assertNotIn(b"10.77.0.254", read(path))
 
 
 class OfferTest(DeploymentCase):
