@@ -286,7 +286,7 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     work_ = folder_->Child(options.folderName);
     if (mkdir(work_.c_str(), 0700) != 0)
         throw std::runtime_error("cannot make " + work_ + ": " + strerror(errno));
-    agentUdpPort_ = FreeAgentPort();
+    agentUdpPort_ = options.agentUdpPort != 0 ? options.agentUdpPort : FreeAgentPort();
     const std::string state = work_ + "/state";
     std::vector<std::string> serve = {ZEL_PYTHON3,
                                       Testing::SourcePath(ZEL_RELAY_SCRIPT),

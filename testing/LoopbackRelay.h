@@ -97,8 +97,11 @@ struct LoopbackRelayOptions {
     // The network namespace (a name under /run/netns) the relay runs in, this process's own when
     // empty; its control commands then go through a Unix socket in the work folder.
     std::string networkNamespace;
-    // The address the relay listens on and the deployment's URLs name.
+    // The address the relay listens on and the deployment's settings name.
     std::string address = "127.0.0.1";
+    // The agent's port the relay gives; 0: one free on this computer (see AgentUdpPort). Agents
+    // in network namespaces of their own may all have the agent's usual port.
+    std::uint16_t agentUdpPort = 0;
 };
 
 class LoopbackRelay {

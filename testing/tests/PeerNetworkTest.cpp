@@ -260,10 +260,10 @@ TEST_F(PeerNetworkTest, TheRelayRunsInTheHubWithItsControlCommandsFromOutside) {
     options.address = PeerNetwork::cHubAddress;
     Testing::LoopbackRelay relay(options);
     EXPECT_EQ(relay.Url("/x"), "http://10.77.0.254:" + std::to_string(relay.Port()) + "/x");
-    EXPECT_NE(Testing::ReadWholeFile(relay.SettingsPath())
-                  .find("\"http://10.77.0.254:" + std::to_string(relay.Port()) +
-                        "/tnmirror/downloads\""),
-              std::string::npos);
+    EXPECT_NE(
+        Testing::ReadWholeFile(relay.SettingsPath())
+            .find("\"http://10.77.0.254:" + std::to_string(relay.Port()) + "/tnmirror/downloads\""),
+        std::string::npos);
     EXPECT_EQ(RunProbe(network.Agent(0), {"get", PeerNetwork::cHubAddress,
                                           std::to_string(relay.Port()), "/sites/actionsite"}),
               "HTTP/1.0 200 OK\n");
