@@ -3,7 +3,8 @@
 // port with the build's test CA (testing/deployment/zeldeploy), and talks to the relay's control
 // port: queued poll commands, notification datagrams, faults, answer settings and the request
 // log. Destroying it stops the child by its process id; a relay that exited on its own or that
-// logged an error of its own code fails the running test.
+// logged an error of its own code fails the running test. Given a network namespace, the relay
+// runs there on the address given, and its control port is a Unix socket in its work folder.
 #pragma once
 
 #include <sys/types.h>
