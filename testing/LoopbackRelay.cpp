@@ -4,6 +4,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
+#include "testing/PeerNetwork.h"
 #include "testing/RelayWire.h"
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ constexpr auto makeTimeout = std::chrono::seconds(120);
 // A socket descriptor, closed on destruction.
 class Socket {
 public:
-    explicit Socket(int type) : descriptor_(socket(AF_INET, type, 0)) {
+    explicit Socket(int type, int family = AF_INET) : descriptor_(socket(family, type, 0)) {
         if (descriptor_ < 0) throw std::runtime_error(std::string("socket: ") + strerror(errno));
     }
     ~Socket() { close(descriptor_); }
@@ -62,6 +64,21 @@ void Connect(const Socket& socket, std::uint16_t port, std::chrono::milliseconds
     if (connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port) + ": " +
                                  strerror(errno));
+}
+
+void ConnectUnix(const Socket& socket, const std::string& path, std::chrono::milliseconds timeout) {
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    limit.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
+    setsockopt(socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("the control socket's path is too long: " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect to " + path + ": " + strerror(errno));
 }
 
 // Sends all of `data`; false when the peer reset or closed the connection before it was sent.
@@ -264,11 +281,12 @@ std::string LoopbackRelay::CaFolder() {
 }
 
 LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
-    : folder_(std::make_unique<TemporaryFolder>()), locale_(options.locale) {
+    : folder_(std::make_unique<TemporaryFolder>()), locale_(options.locale),
+      address_(options.address) {
     work_ = folder_->Child(options.folderName);
     if (mkdir(work_.c_str(), 0700) != 0)
         throw std::runtime_error("cannot make " + work_ + ": " + strerror(errno));
-    agentUdpPort_ = FreeAgentPort();
+    agentUdpPort_ = options.agentUdpPort != 0 ? options.agentUdpPort : FreeAgentPort();
     const std::string state = work_ + "/state";
     std::vector<std::string> serve = {ZEL_PYTHON3,
                                       Testing::SourcePath(ZEL_RELAY_SCRIPT),
@@ -281,6 +299,12 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
                                       options.tls,
                                       "--set",
                                       "agent-udp-port=" + std::to_string(agentUdpPort_)};
+    if (address_ != "127.0.0.1") serve.insert(serve.end(), {"--address", address_});
+    if (!options.networkNamespace.empty()) {
+        controlSocket_ = work_ + "/control";
+        serve.insert(serve.end(), {"--control-socket", controlSocket_});
+        serve = PeerNetwork::InNamespace(options.networkNamespace, serve);
+    }
     serve.insert(serve.end(), options.serveArguments.begin(), options.serveArguments.end());
     const std::string output = work_ + "/zelrelay.out";
     child_ = std::make_unique<ChildProcess>(serve, ServiceEnvironment(locale_), output);
@@ -295,7 +319,7 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     }
     const std::map<std::string, std::string> values = ReadState(state);
     port_ = PortValue(values, "port");
-    controlPort_ = PortValue(values, "control_port");
+    if (controlSocket_.empty()) controlPort_ = PortValue(values, "control_port");
     std::vector<std::string> make = {ZEL_PYTHON3,
                                      Testing::SourcePath(ZEL_DEPLOY_SCRIPT),
                                      "make",
@@ -304,7 +328,9 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
                                      "--out",
                                      DeploymentFolder(),
                                      "--port",
-                                     std::to_string(port_)};
+                                     std::to_string(port_),
+                                     "--host",
+                                     address_};
     make.insert(make.end(), options.makeArguments.begin(), options.makeArguments.end());
     const std::string makeOutput = work_ + "/zeldeploy.out";
     const int status = RunProgram(make, ServiceEnvironment(locale_), makeOutput, makeTimeout);
@@ -340,7 +366,7 @@ pid_t LoopbackRelay::Pid() const {
 }
 
 std::string LoopbackRelay::Url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return "http://" + address_ + ":" + std::to_string(port_) + std::string(path);
 }
 
 std::vector<std::string>
@@ -349,8 +375,11 @@ LoopbackRelay::Control(const std::string& command,
     std::string line = command;
     for (const auto& [key, value] : pairs)
         line += " " + key + "=" + EncodeRelayToken(value);
-    const Socket socket(SOCK_STREAM);
-    Connect(socket, controlPort_, std::chrono::seconds(30));
+    const Socket socket(SOCK_STREAM, controlSocket_.empty() ? AF_INET : AF_UNIX);
+    if (controlSocket_.empty())
+        Connect(socket, controlPort_, std::chrono::seconds(30));
+    else
+        ConnectUnix(socket, controlSocket_, std::chrono::seconds(30));
     SendAll(socket, line + "\n");
     std::vector<std::string> lines;
     std::string pending;

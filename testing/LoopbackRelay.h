@@ -3,7 +3,8 @@
 // port with the build's test CA (testing/deployment/zeldeploy), and talks to the relay's control
 // port: queued poll commands, notification datagrams, faults, answer settings and the request
 // log. Destroying it stops the child by its process id; a relay that exited on its own or that
-// logged an error of its own code fails the running test.
+// logged an error of its own code fails the running test. Given a network namespace, the relay
+// runs there on the address given, and its control port is a Unix socket in its work folder.
 #pragma once
 
 #include <sys/types.h>
@@ -94,6 +95,14 @@ struct LoopbackRelayOptions {
     std::vector<std::string> serveArguments; // more `zelrelay serve` arguments
     std::string locale = "C.UTF-8";          // LC_ALL of both programs, which run without LANG
     std::string folderName = "relay";        // the work folder's name, inside a temporary folder
+    // The network namespace (a name under /run/netns) the relay runs in, this process's own when
+    // empty; its control commands then go through a Unix socket in the work folder.
+    std::string networkNamespace;
+    // The address the relay listens on and the deployment's settings name.
+    std::string address = "127.0.0.1";
+    // The agent's port the relay gives; 0: one free on this computer (see AgentUdpPort). Agents
+    // in network namespaces of their own may all have the agent's usual port.
+    std::uint16_t agentUdpPort = 0;
 };
 
 class LoopbackRelay {
@@ -111,7 +120,9 @@ public:
     // notifications to it, and the agent's HTTPS server listens on it.
     std::uint16_t AgentUdpPort() const { return agentUdpPort_; }
     pid_t Pid() const;
-    // "http://127.0.0.1:PORT" followed by `path`.
+    // The address the relay listens on.
+    const std::string& Address() const { return address_; }
+    // "http://ADDRESS:PORT" followed by `path`.
     std::string Url(std::string_view path) const;
     const std::string& WorkFolder() const { return work_; }
     std::string DeploymentFolder() const { return work_ + "/deployment"; }
@@ -162,6 +173,8 @@ private:
     std::string work_;
     std::string locale_;
     std::unique_ptr<ChildProcess> child_;
+    std::string address_;
+    std::string controlSocket_; // the control commands' Unix socket, when the relay has one
     std::uint16_t port_ = 0;
     std::uint16_t controlPort_ = 0;
     std::uint16_t agentUdpPort_ = 0;

@@ -57,12 +57,12 @@ void FinishConnection(int descriptor) {
 
 } // namespace
 
-LoopbackTlsServer::LoopbackTlsServer(std::string answer, Ending ending)
+LoopbackTlsServer::LoopbackTlsServer(std::string answer, Ending ending, const std::string& role)
     : answer_(std::move(answer)), ending_(ending) {
     context_ = SSL_CTX_new(TLS_server_method());
     if (!context_) throw std::runtime_error("no TLS server context");
-    const std::string chain = TestCAFile("relay-tls-chain", ".pem");
-    const std::string key = TestCAFile("relay-tls", ".key");
+    const std::string chain = TestCAFile(role + "-chain", ".pem");
+    const std::string key = TestCAFile(role, ".key");
     if (SSL_CTX_use_certificate_chain_file(context_, chain.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context_, key.c_str(), SSL_FILETYPE_PEM) != 1) {
         SSL_CTX_free(context_);

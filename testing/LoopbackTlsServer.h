@@ -18,9 +18,11 @@ class LoopbackTlsServer {
 public:
     enum class Ending { CloseNotify, Cut };
 
-    // `answer` is sent whole after the request's head (up to its empty line) has arrived.
-    // Throws std::runtime_error when the certificate, the key or the socket cannot be set up.
-    LoopbackTlsServer(std::string answer, Ending ending);
+    // `answer` is sent whole after the request's head (up to its empty line) has arrived. The
+    // server presents the chain and key of the test CA's `role` (the relay's by default; a peer
+    // agent's, for instance). Throws std::runtime_error when the certificate, the key or the
+    // socket cannot be set up.
+    LoopbackTlsServer(std::string answer, Ending ending, const std::string& role = "relay-tls");
     // Stops accepting, ends the connection being served and joins the thread.
     ~LoopbackTlsServer();
     LoopbackTlsServer(const LoopbackTlsServer&) = delete;

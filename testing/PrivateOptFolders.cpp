@@ -81,6 +81,20 @@ std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string&
     return "";
 }
 
+std::string EnterNetworkNamespace(const std::string& name) {
+    const bool plain = !name.empty() && name.size() <= 64 &&
+                       name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789-_") == std::string::npos;
+    if (!plain) return "not a network namespace name: \"" + name + "\"";
+    const std::string path = "/run/netns/" + name;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return Failed(("opening " + path).c_str());
+    const int entered = ::setns(descriptor, CLONE_NEWNET);
+    const std::string failure = entered == 0 ? "" : Failed(("entering " + path).c_str());
+    ::close(descriptor);
+    return failure;
+}
+
 bool CanUsePrivateOptFolders(std::string& why) {
     static const std::string failure = [] {
         MakeMountPoint("/var/opt");
@@ -119,6 +133,10 @@ OptFoldersRun RunInPrivateOptFolders(const std::string& program,
             Redirect(err, O_WRONLY | O_CREAT, 2) < 0)
             FailInChild(Failed("redirecting the standard streams"));
         if (invocation.closedStandardOutput) ::close(1);
+        if (!invocation.networkNamespace.empty()) {
+            const std::string network = EnterNetworkNamespace(invocation.networkNamespace);
+            if (!network.empty()) FailInChild(network);
+        }
         const std::string entered =
             EnterPrivateOptFolders(invocation.varOpt, invocation.etcOpt, invocation.opt);
         if (!entered.empty()) FailInChild(entered);

@@ -16,6 +16,10 @@ namespace Testing {
 std::string EnterPrivateOptFolders(const std::string& varOpt, const std::string& etcOpt,
                                    const std::string& opt = "");
 
+// In the calling process: enters the network namespace `name` (/run/netns/NAME, a name of
+// letters, digits, "-" and "_"). Returns an empty text on success, else what failed.
+std::string EnterNetworkNamespace(const std::string& name);
+
 // Whether this process may make such a namespace (tried once in a child); `why` tells why not.
 bool CanUsePrivateOptFolders(std::string& why);
 
@@ -28,7 +32,10 @@ struct OptFoldersRun {
 struct OptFoldersInvocation {
     std::string varOpt;
     std::string etcOpt;
-    std::string opt;        // stands in for /opt when not empty
+    std::string opt; // stands in for /opt when not empty
+    // The network namespace (a name under /run/netns) the program runs in, entered before the
+    // mount namespace; this process's own when empty.
+    std::string networkNamespace;
     std::string workFolder; // current folder of the program
     std::vector<std::string> arguments;
     // The name the program is given as its first argument; its path when empty.

@@ -3,6 +3,7 @@
 #include "agent/actions/relevant/AgentDownloadAvailability.h"
 
 #include "agent/actions/relaydownloads/ItemizedDownloadsAvailable.h"
+#include "agent/actions/relaydownloads/PeerDownloadsAvailable.h"
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
 #include "agent/eval/evaluator/Interruptor.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
@@ -36,6 +37,14 @@ bool AgentDownloadAvailability::IsPeerRemoveList(std::uint64_t actionId) {
 bool AgentDownloadAvailability::AllDownloadsAvailable(
     std::uint64_t actionId, const std::list<RelevantDownloadItem>& downloads,
     DownloadManager::Status& status) {
+    // The peer phase first: the files come from a peer that offers them all, or, once the phase
+    // ends with files left to this agent, from the relay as usual.
+    VornhiveDownloadCache& peers = VornhiveDownloadCache::The();
+    if (peers.NeedsPeerProcessing(actionId) || peers.IsPeerProcessingDownloads(actionId)) {
+        if (!PeerDownloadsAvailable(actionId, configuration_, downloads, peers)) return false;
+        if (peers.GetActionJobStatus(actionId) != JobUpstreamDownload) return true;
+        PendingList::RemoveFromList(actionId);
+    }
     if (NewStyleDownloadRequest(downloads))
         return ItemizedDownloadsAvailable(actionId, downloads, status);
     return ::DownloadsAvailable(actionId, configuration_, downloads, status);

@@ -1,12 +1,14 @@
 // A small program that starts another one in the private folders of the agent's program tests:
 //
-//   zelclient_test_launcher [--private-processes] [--small-disk FOLDER BYTES]
+//   zelclient_test_launcher [--private-processes] [--netns NAME] [--small-disk FOLDER BYTES]
 //                           [--hostname NAME]
 //                           <folder for /var/opt> <folder for /etc/opt> <folder for /opt>
 //                           <program> [arguments...]
 //
 // With --private-processes the program also sees only its own processes (a one-shot command
 // that looks for a running agent by name finds none but itself) and the launcher waits for it.
+// With --netns the program runs in the network namespace NAME (/run/netns/NAME), entered before
+// the private folders.
 // With --small-disk, FOLDER (a path as the program sees it, which must exist) is a file system
 // of its own of BYTES bytes, empty, seen by the program alone: a disk that fills up.
 // With --hostname the program runs under the computer name NAME, in a name namespace of its own.
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    const char* network = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--netns") == 0) {
+        network = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     const char* smallDisk = nullptr;
     const char* smallDiskBytes = nullptr;
     if (argc > 3 && std::strcmp(argv[1], "--small-disk") == 0) {
@@ -43,10 +51,18 @@ int main(int argc, char** argv) {
         argv += 2;
     }
     if (argc < 5) {
-        std::fputs("usage: zelclient_test_launcher [--private-processes] [--small-disk folder "
-                   "bytes] [--hostname name] var-opt etc-opt opt program [arguments...]\n",
+        std::fputs("usage: zelclient_test_launcher [--private-processes] [--netns name] "
+                   "[--small-disk folder bytes] [--hostname name] var-opt etc-opt opt program "
+                   "[arguments...]\n",
                    stderr);
         return 127;
+    }
+    if (network != nullptr) {
+        const std::string joined = Testing::EnterNetworkNamespace(network);
+        if (!joined.empty()) {
+            std::fprintf(stderr, "zelclient_test_launcher: %s\n", joined.c_str());
+            return 127;
+        }
     }
     const std::string entered = Testing::EnterPrivateOptFolders(argv[1], argv[2], argv[3]);
     if (!entered.empty()) {

@@ -1,5 +1,10 @@
 """`zeldeploy make`: a whole test deployment for a relay on 127.0.0.1 at one port.
 
+The masthead names 127.0.0.1 as its root server (the test CA's owner certificate names that
+server, and the agent checks the two agree). A relay at another address (--host, in a network
+namespace of its own for instance) is named by settings.json instead, as the agent's primary relay
+("__RelayServer1"): the agent registers with it and gathers, reports and downloads through it.
+
 Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P plus the path):
 
   actionsite.azqm                 the action site's masthead (not served)
@@ -61,6 +66,13 @@ CGI = "/cgi-bin/vavoravozovu/"
 REGISTRATION_PATH = CGI + "clientregister.exe"
 REPORT_PATH = CGI + "PostResults.exe"
 DOWNLOADS_PATH = "/tnmirror/downloads"
+
+
+def host_of(options):
+    """The relay's address."""
+    return getattr(options, "host", None) or HOST
+
+
 OPERATOR = (ca.OPERATOR_SERIAL, "ZEL Test Operator", "Administrator", "zeloperator")
 REVOCATIONS_FILE = "Revocations.dat"
 
@@ -188,7 +200,7 @@ class Builder:
         sites = {site.tag: self.site(site) for site in self.sites}
         downloads = [self.download(text) for text in getattr(self.options, "download", [])]
         manifest = {
-            "format": 1, "host": HOST, "port": self.options.port,
+            "format": 1, "host": host_of(self.options), "port": self.options.port,
             "computer_id": self.options.computer_id,
             "action_site": content.action_site(self.sites).tag,
             "masthead": masthead, "settings": settings,
@@ -321,6 +333,9 @@ class Builder:
             client.append(("_ZELClient_EMsg_File", self.options.debug_log))
         if getattr(self.options, "peer_serving", False):
             client.append(("_ZELClient_Vornhive_Enabled", "1"))
+        if host_of(self.options) != HOST:
+            client.append(("__RelayServer1",
+                           f"http://{host_of(self.options)}:{self.options.port}{DOWNLOADS_PATH}"))
         # A setting given again replaces the earlier value in its place.
         for key, value in getattr(self.options, "setting", []):
             given = [k for k, _ in client]

@@ -275,6 +275,26 @@ class CompressedListsTest(DeploymentCase):
                       settings)
 
 
+class HostTest(DeploymentCase):
+    """A relay on another address than 127.0.0.1: the agent's primary relay in the settings, while
+    the masthead and the lists still name the root server 127.0.0.1 of the CA's owner."""
+    arguments = ["--host", "10.77.0.254"]
+
+    def test_the_settings_name_the_relay_and_the_masthead_the_root_server(self):
+        document = json.loads(read(self.path("settings.json")))
+        self.assertIn({"key": "__RelayServer1",
+                       "value": f"http://10.77.0.254:{PORT}/tnmirror/downloads"},
+                      document["client_settings"])
+        self.assertEqual(self.manifest["host"], "10.77.0.254")
+        masthead = read(self.path("actionsite.azqm"))
+        fields, _ = support.parse_entity(support.split_signed(masthead)[0])
+        self.assertTrue(support.field(fields, "x-dravin-site-gather-url").startswith(BASE + "/"))
+        self.assertNotIn(b"10.77.0.254", masthead)
+        for tag, version, path in self.lists():
+            with self.subTest(tag=tag, version=version):
+                self.assertNotIn(b"10.77.0.254", read(path))
+
+
 class OfferTest(DeploymentCase):
     arguments = ["--offer"]
 
@@ -748,6 +768,10 @@ class BadArgumentsTest(support.Folder):
             "port 0": good[:-1] + ["0"],
             "port 70000": good[:-1] + ["70000"],
             "port text": good[:-1] + ["eighty"],
+            "host with a port": good + ["--host", "10.77.0.254:80"],
+            "host with a path": good + ["--host", "10.77.0.254/x"],
+            "host name": good + ["--host", "relay.example"],
+            "host out of range": good + ["--host", "10.77.0.256"],
             "unknown option": good + ["--colour"],
             "not a CA": ["make", "--ca", self.folder, "--out", out, "--port", "1"],
             "no parent": ["make", "--ca", ca, "--out", os.path.join(out, "x", "y"),

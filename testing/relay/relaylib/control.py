@@ -64,7 +64,8 @@ def request_record(record):
 class ControlServer:
     def __init__(self, relay, listener):
         self.relay, self.listener = relay, listener
-        self.port = listener.getsockname()[1]
+        # 0 for a Unix socket (the state file names its path instead).
+        self.port = listener.getsockname()[1] if listener.family == socket.AF_INET else 0
 
     def serve(self):
         while not self.relay.stopping.is_set():
@@ -191,8 +192,19 @@ class ControlServer:
 
 
 def client(port, line, timeout=30.0):
-    """Sends one command line to the control port and returns the reply lines."""
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+    """Sends one command line to the control port (a port number on 127.0.0.1, or the path of a
+    Unix socket) and returns the reply lines."""
+    if isinstance(port, str):
+        connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        connection.settimeout(timeout)
+        try:
+            connection.connect(port)
+        except OSError:
+            connection.close()
+            raise
+    else:
+        connection = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    with connection:
         connection.sendall(line.encode("ascii") + b"\n")
         stream = connection.makefile("rb")
         first = stream.readline().decode("ascii").rstrip("\n")

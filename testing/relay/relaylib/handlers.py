@@ -296,7 +296,7 @@ class Handlers:
                     self.settings["server-date"] or date(self.settings)),
                    ("x-tarnel-directory-server-site-version", str(current))]
         if mirror:
-            base = f"http://127.0.0.1:{self.relay.port}"
+            base = f"http://{self.relay.address}:{self.relay.port}"
             announced = self.settings["announce"].split(",")
             size = self.settings["fullsite-size"] or str(version["fullsite_size"])
             if "fullsite" in announced:

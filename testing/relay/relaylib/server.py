@@ -1,5 +1,5 @@
-"""The relay: its HTTP(S) listener, one thread per connection, and its control port, both bound
-to 127.0.0.1.
+"""The relay: its HTTP(S) listener, one thread per connection, bound to 127.0.0.1 or the address
+given, and its control port, on 127.0.0.1 or a Unix socket.
 
 TLS modes: "auto" peeks at the first byte of a connection and starts TLS when it is 0x16 (a TLS
 handshake record), so HTTPS and plain HTTP share the port; "off" closes a connection that opens
@@ -75,7 +75,7 @@ def _chunked(body):
 
 class Relay:
     def __init__(self, deployment_folder, log_path, port=0, control_port=0, tls="auto",
-                 settings=None):
+                 settings=None, address="127.0.0.1", control_socket=None):
         if tls not in MODES:
             raise ValueError(f"the TLS mode must be one of {', '.join(MODES)}")
         self.tls_mode = tls
@@ -95,16 +95,37 @@ class Relay:
         self._versions_lock = threading.Lock()
         self._tls = (None, None)
         self._threads = []
-        self.listener = self._listen(port)
+        self.address = address
+        self.listener = self._listen(address, port)
         self.port = self.listener.getsockname()[1]
-        self.control = control.ControlServer(self, self._listen(control_port))
+        # The control port stays on the loopback address; a Unix socket instead reaches it from
+        # outside the relay's network namespace.
+        self.control_socket = control_socket
+        self.control = control.ControlServer(
+            self, self._listen_unix(control_socket) if control_socket else
+            self._listen("127.0.0.1", control_port))
         self.control_port = self.control.port
 
     @staticmethod
-    def _listen(port):
+    def _listen(address, port):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", port))
+        listener.bind((address, port))
+        listener.listen(64)
+        return listener
+
+    @staticmethod
+    def _listen_unix(path):
+        """A control socket only its owner may reach; a file already at the path is an error."""
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        mask = os.umask(0o077)
+        try:
+            listener.bind(path)
+        except OSError:
+            listener.close()
+            raise
+        finally:
+            os.umask(mask)
         listener.listen(64)
         return listener
 
@@ -124,6 +145,11 @@ class Relay:
             listener.close()
         for thread in self._threads:
             thread.join(5)
+        if self.control_socket:
+            try:
+                os.unlink(self.control_socket)
+            except OSError:
+                pass
         self.log.close()
 
     def current_version(self, tag, site):
@@ -326,7 +352,9 @@ class Relay:
 def write_state(path, relay):
     """Writes the state file whole (a temporary file renamed over it)."""
     lines = [f"{key}={wire.encode(str(value))}" for key, value in
-             (("pid", os.getpid()), ("port", relay.port), ("control_port", relay.control_port),
+             (("pid", os.getpid()), ("address", relay.address), ("port", relay.port),
+              ("control_port", relay.control_port),
+              ("control_socket", relay.control_socket or ""),
               ("tls", relay.tls_mode), ("log", relay.log.path),
               ("deployment", relay.deployment.folder))]
     temporary = f"{path}.{os.getpid()}.tmp"

@@ -4,6 +4,8 @@ the log file and bad arguments."""
 import json
 import os
 import signal
+import socket
+import stat
 import subprocess
 import tempfile
 import time
@@ -92,8 +94,41 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.ctl("stop").returncode, 0)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
+    def test_another_address_and_a_control_socket(self):
+        control = os.path.join(self.work, "control")
+        state = self.start("--address", "127.0.0.2", "--control-socket", control)
+        self.assertEqual(state["address"], "127.0.0.2")
+        self.assertEqual(state["control_socket"], control)
+        self.assertEqual(state["control_port"], "0")
+        mode = os.stat(control).st_mode
+        self.assertTrue(stat.S_ISSOCK(mode))
+        self.assertEqual(stat.S_IMODE(mode) & 0o077, 0)
+        port = int(state["port"])
+        support.make_deployment(os.path.join(self.work, "deployment"), port,
+                                "--host", "127.0.0.2")
+        base = f"http://127.0.0.2:{port}"
+        target = (f"/cgi-bin/vavoravozovu/ZELGatherMirror.exe?url={base}/sites/actionsite"
+                  "&Time=01Jan12:00:00&rand=0a1b2c3d&ManyVersionSha1=x")
+        with socket.create_connection(("127.0.0.2", port), timeout=10) as raw:
+            raw.sendall(support.request_bytes("GET", target))
+            mirrored = support.Response(support.receive_all(raw))
+        self.assertEqual(mirrored.status, 200)
+        self.assertEqual(mirrored.header("x-zelgather-fullsite-url"),
+                         f"{base}/sites/actionsite/2/fullsite")
+        # Nothing of the relay answers on 127.0.0.1.
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", port), timeout=10).close()
+        self.assertEqual(self.ctl("ping").stdout, b"ok\n")
+        self.assertTrue(self.ctl("requests").stdout.startswith(b"ok count=1\n"))
+        self.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertFalse(os.path.lexists(control))
+
     def test_bad_arguments_print_a_message_and_exit_non_zero(self):
         missing = os.path.join(self.work, "no", "state")
+        taken = os.path.join(self.work, "taken")
+        with open(taken, "w", encoding="utf-8") as stream:
+            stream.write("keep")
         cases = {
             "no command": [],
             "serve without state": ["serve", "--deployment", self.work],
@@ -105,6 +140,14 @@ class ProgramTest(unittest.TestCase):
             "bad setting": ["serve", "--deployment", self.work, "--state", self.state, "--set",
                             "colour=blue"],
             "state folder missing": ["serve", "--deployment", self.work, "--state", missing],
+            "address with a port": ["serve", "--deployment", self.work, "--state", self.state,
+                                    "--address", "127.0.0.2:80"],
+            "address name": ["serve", "--deployment", self.work, "--state", self.state,
+                             "--address", "localhost"],
+            "address not here": ["serve", "--deployment", self.work, "--state", self.state,
+                                 "--address", "192.0.2.1"],
+            "control socket taken": ["serve", "--deployment", self.work, "--state", self.state,
+                                     "--control-socket", taken],
             "ctl without relay": ["ctl", "--state", self.state, "ping"],
         }
         for label, arguments in cases.items():
@@ -114,6 +157,8 @@ class ProgramTest(unittest.TestCase):
                 self.assertTrue(result.stderr.strip())
                 self.assertEqual(result.stdout, b"")
                 self.assertFalse(os.path.exists(self.state))
+        with open(taken, encoding="utf-8") as stream:
+            self.assertEqual(stream.read(), "keep")
 
     def test_help_lists_settings_and_faults(self):
         serve = zelrelay("serve", "--help")

@@ -89,6 +89,104 @@ TEST_F(AgentDownloadAvailabilityTest, ThePeerQuestionsAreAnsweredByTheInstalledP
     VornhiveDownloadCache::Install(nullptr);
 }
 
+// Datagrams the peer cache would send, dropped.
+struct SilentTransport : VornhivePeerTransport {
+    int sent = 0;
+    void SendToPeer(std::string_view, const std::vector<std::uint8_t>&, std::uint16_t) override {
+        ++sent;
+    }
+    void SendMulticast(const std::vector<std::uint8_t>&, std::uint16_t,
+                       ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
+        ++sent;
+    }
+    void SendBroadcast(const std::vector<std::uint8_t>&, std::uint16_t,
+                       const std::vector<IPAddressUnified>&) override {
+        ++sent;
+    }
+};
+
+// Counts the relay's itemized questions and answers available.
+class RelayCounting : public AgentDownloadAvailability {
+public:
+    using AgentDownloadAvailability::AgentDownloadAvailability;
+    int asked = 0;
+
+protected:
+    bool ItemizedDownloadsAvailable(std::uint64_t, const std::list<RelevantDownloadItem>&,
+                                    DownloadManager::Status&) override {
+        ++asked;
+        return true;
+    }
+};
+
+// With peer sharing on, an action's downloads first go through the peer phase: its first
+// question asks the peers and answers not available; once a peer offers every file they are
+// available (from the peer) without a question to the relay; once the peer phase ends with files
+// to fetch the usual way, the action leaves the pending list and the relay is asked.
+class PeerPhaseAvailabilityTest : public AgentDownloadAvailabilityTest {
+protected:
+    void SetUp() override {
+        PeerCacheSettings settings;
+        settings.enabled = true;
+        settings.computerId = 7;
+        settings.responseTimeoutSeconds = 5;
+        cache.SetTransport(&transport);
+        cache.SetClock([this] { return Instant(now); });
+        cache.SetSleep([this](std::int64_t ms) { now += ms * 1000; });
+        cache.ConfigurePeerCache(settings);
+        cache.SetListening(true);
+        VornhiveDownloadCache::Install(&cache);
+    }
+    void TearDown() override {
+        VornhiveDownloadCache::Install(nullptr);
+        AgentDownloadAvailabilityTest::TearDown();
+    }
+    static std::list<RelevantDownloadItem> Sha1Item() {
+        RelevantDownloadItem item;
+        item.url = "http://origin.invalid/Content1.txt";
+        item.hashValue = std::string(40, 'a');
+        item.hashAlgorithm = "sha1";
+        item.size = 8;
+        return {item};
+    }
+    void Offer(const std::string& peer) {
+        const std::string payload = std::string(40, 'a') + ",100,99,0,";
+        cache.ReceivedCommand(peer, Available, static_cast<std::uint32_t>(payload.size()),
+                              reinterpret_cast<const std::uint8_t*>(payload.data()));
+    }
+
+    SilentTransport transport;
+    std::int64_t now = 1'000'000'000;
+    VornhiveDownloadCache cache;
+    RelayCounting relay{configuration};
+};
+
+TEST_F(PeerPhaseAvailabilityTest, AFileAPeerOffersIsAvailableFromThePeer) {
+    DownloadManager::Status status = DownloadManager::ReadyForRequest;
+    EXPECT_FALSE(relay.AllDownloadsAvailable(7, Sha1Item(), status));
+    EXPECT_EQ(cache.GetActionJobStatus(7), JobProcessing);
+    EXPECT_EQ(transport.sent, 1) << "the peers are asked for the file";
+    Offer("10.77.0.1");
+    EXPECT_TRUE(relay.AllDownloadsAvailable(7, Sha1Item(), status));
+    EXPECT_EQ(cache.GetActionJobStatus(7), JobPeerDownload);
+    EXPECT_EQ(relay.asked, 0);
+}
+
+TEST_F(PeerPhaseAvailabilityTest, WithoutAnOfferTheRelayIsAskedOnceThePeerPhaseEnds) {
+    EXPECT_FALSE(DownloadsAvailable(7, Sha1Item(), relay));
+    EXPECT_TRUE(PendingList::InList(7));
+    // Inside the checking interval the peer phase goes on: its response time-out passes.
+    now += 6'000'000;
+    EXPECT_FALSE(DownloadsAvailable(7, Sha1Item(), relay));
+    EXPECT_EQ(cache.GetActionJobStatus(7), JobProcessing);
+    EXPECT_EQ(relay.asked, 0);
+    // The file is left to this agent: the action leaves the pending list and the relay decides.
+    EXPECT_TRUE(DownloadsAvailable(7, Sha1Item(), relay));
+    EXPECT_EQ(cache.GetActionJobStatus(7), JobUpstreamDownload);
+    EXPECT_EQ(relay.asked, 1);
+    EXPECT_FALSE(PendingList::InList(7));
+}
+
 TEST_F(AgentDownloadAvailabilityTest, AnActionWaitsForTheCheckingInterval) {
     EXPECT_EQ(services.CheckAvailabilityInterval(), TimeInterval(600LL * 1'000'000));
     EXPECT_TRUE(DownloadsAvailable(7, {}, services));

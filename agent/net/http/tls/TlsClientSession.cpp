@@ -72,13 +72,15 @@ int CheckRelayCertificate(int preverified, X509_STORE_CTX* context, HttpsEngine 
             }
             if (IsClientCACert(current)) {
                 credentials.serverRecognised = true;
+                state->peerAgent = true;
                 return 1;
             }
             if (!credentials.authenticationRequired) return 1;
             // An authority of the relay's chain that the store vouches for passes; the relay's
-            // own certificate (depth 0) must name a relay.
-            return !indirectlyRevoked && Crypto().X509_STORE_CTX_get_error_depth(context) > 0 ? 1
-                                                                                              : 0;
+            // own certificate (depth 0) must name a relay, unless the chain is a peer agent's
+            // under the deployment's client authority (its certificate verified above).
+            if (indirectlyRevoked) return 0;
+            return Crypto().X509_STORE_CTX_get_error_depth(context) > 0 || state->peerAgent ? 1 : 0;
         } catch (...) {
             // The library's callback cannot carry the error: keep it for the engine, which
             // abandons the handshake and reports it.

@@ -104,6 +104,9 @@ public:
         ClientAuthenticationCredentials* credentials = nullptr;
         HttpsEngine engine = HttpsEngine::RequestEngine;
         std::exception_ptr verificationError;
+        // The chain was recognised by the deployment's client authority: the server is a peer
+        // agent, whose own certificate is a client certificate.
+        bool peerAgent = false;
     };
 
 private:

@@ -170,6 +170,30 @@ TEST_F(TlsClientSessionTest, RequiredAuthenticationAcceptsOnlyARelayOfTheDeploym
     EXPECT_FALSE(credentials.serverRecognised);
 }
 
+// A peer agent serving its cache presents its client certificate under the deployment's "Client
+// Certificate Authority": with authentication required, the chain is recognised by that authority
+// and the peer's own certificate, which the store vouches for, is accepted. A peer under another
+// deployment's authority is refused.
+TEST_F(TlsClientSessionTest, RequiredAuthenticationAcceptsAPeerAgentOfTheDeployment) {
+    ClientAuthenticationCredentials credentials =
+        DeploymentCredentials({"root", "registrar", "owner"});
+    credentials.authenticationRequired = true;
+    credentials.caCertificate = TestCACertificate("client-ca");
+    TlsExchange exchange;
+    exchange.credentials = &credentials;
+    exchange.engine = HttpsEngine::GetEngine;
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    Testing::LoopbackTlsServer peer(answer, Testing::LoopbackTlsServer::Ending::CloseNotify,
+                                    "peer");
+    ASSERT_EQ(Handshake(exchange, peer.Port()), TlsSucceeded);
+    EXPECT_TRUE(credentials.serverRecognised);
+    EXPECT_EQ(StatusLine(), "HTTP/1.1 200 OK");
+    Testing::LoopbackTlsServer foreign(answer, Testing::LoopbackTlsServer::Ending::CloseNotify,
+                                       "peer-foreign");
+    credentials.serverRecognised = false;
+    EXPECT_EQ(Handshake(exchange, foreign.Port()), TlsHandshakeFailed);
+}
+
 // A relay whose chain leads to a foreign root is refused with the certificate error, and the
 // refusal is a failed handshake (-13), not a peer without TLS (-14), which callers would retry
 // in clear text.

@@ -1,0 +1,304 @@
+// Download sharing between two running agents on one subnet: each agent runs in a network
+// namespace of its own (they listen and serve on the same port) and in its own private folders,
+// against one relay in the hub namespace that requires authentication (both agents get client
+// certificates). Agent A fetches an action's file from the relay and keeps it in its peer cache;
+// agent B, started afterwards with the same action, asks its peers, learns that A holds the file,
+// fetches it from A's HTTPS server, checks its hash and runs the action: the relay sees one fetch
+// of the file in all.
+#include "agent/client/tests/JsonText.h"
+#include "agent/client/tests/ProgramFixture.h"
+
+#include "testing/PeerClient.h"
+#include "testing/PeerNetwork.h"
+
+namespace PeerShareTesting {
+namespace {
+
+using namespace ProgramTesting;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::size_t cFileSize = 100000;
+// The agents' listen port: each has its namespace's to itself.
+constexpr const char* cListenPort = "52311";
+
+// 100,000 bytes without a short period.
+std::string FileBytes() {
+    std::string bytes(cFileSize, '\0');
+    std::uint32_t state = 88675123u;
+    for (char& c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state & 0xff);
+    }
+    return bytes;
+}
+
+std::string Hex() {
+    return Testing::Sha256Hex(FileBytes());
+}
+
+// Action 100 prefetches "got.bin" and copies it to /var/opt/ZELTest/got.bin.
+std::string ActionMessage() {
+    const std::string script = "begin prefetch block\n"
+                               "add prefetch item name=got.bin sha256=" +
+                               Hex() + " size=" + std::to_string(cFileSize) +
+                               " url=http://127.0.0.1/got.bin\n"
+                               "end prefetch block\n"
+                               "folder create /var/opt/ZELTest\n"
+                               "copy __Download/got.bin /var/opt/ZELTest/got.bin\n";
+    return R"({"id": 100, "subject": "Shared", "relevance": ")" +
+           Testing::JsonEscaped("not exists file \"/var/opt/ZELTest/got.bin\"") + R"(",)" +
+           R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)" +
+           R"( "action": {"script": ")" + Testing::JsonEscaped(script) + R"("}})";
+}
+
+// One agent of the network: its private folders, its namespace and its runs.
+class Agent {
+public:
+    Agent(std::string network, std::string address, std::string computerId)
+        : network_(std::move(network)), address_(std::move(address)),
+          computerId_(std::move(computerId)) {
+        fs::create_directories(varOpt_.Child("ZELClient"));
+        fs::create_directories(etcOpt_.Child("ZELClient"));
+        std::ofstream(varOpt_.Child("ZELClient/zelclient.config"));
+        const fs::path bin = fs::path(opt_.Path()) / "ZELClient/bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "ZELClient") << "the installed program's place\n";
+        for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
+            fs::create_symlink(
+                fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
+                bin / build);
+        output_ = work_.Child("output.txt");
+    }
+
+    const std::string& Address() const { return address_; }
+    const std::string& ComputerId() const { return computerId_; }
+
+    std::vector<std::string> Command(const std::vector<std::string>& arguments,
+                                     bool privateProcesses = false) const {
+        std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
+        if (privateProcesses) command.push_back("--private-processes");
+        for (const std::string& part :
+             {std::string("--netns"), network_, varOpt_.Path(), etcOpt_.Path(), opt_.Path(),
+              Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
+            command.push_back(part);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+
+    // The masthead as installed and the deployment's settings with `more`, applied as
+    // "-setSettings" does, with this agent's computer id and listen port held from an earlier
+    // registration: the peer cache takes both at start-up and keeps them.
+    void Install(Testing::LoopbackRelay& relay,
+                 const std::vector<std::pair<std::string, std::string>>& more,
+                 const std::vector<std::string>& environment) {
+        fs::copy_file(relay.MastheadPath(), etcOpt_.Child("ZELClient/actionsite.azqm"),
+                      fs::copy_options::overwrite_existing);
+        std::string settings = ReadFile(relay.SettingsPath());
+        for (const auto& [name, pairs] :
+             {std::pair{std::string("\"client_settings\": ["), more},
+              std::pair{std::string("\"global_settings\": ["),
+                        std::vector<std::pair<std::string, std::string>>{
+                            {"ComputerId", computerId_}, {"ListenPort", cListenPort}}}}) {
+            const std::size_t at = settings.find(name);
+            ASSERT_NE(at, std::string::npos) << settings;
+            std::string entries;
+            for (const auto& [key, value] : pairs)
+                entries += "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"}, ";
+            if (!entries.empty() && settings.compare(at + name.size(), 1, "]") == 0)
+                entries.resize(entries.size() - 2);
+            settings.insert(at + name.size(), entries);
+        }
+        const std::string file = work_.WriteFile("settings.json", settings);
+        const int status =
+            Testing::RunProgram(Command({"-setSettings", file}, true), environment, output_, 120s);
+        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output_);
+    }
+
+    void Start(const std::vector<std::string>& environment) {
+        process_ =
+            std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), environment, output_);
+    }
+    // Stops the run: the agent's own shutdown, exit status 0.
+    void Stop() {
+        if (!process_) return;
+        const int status = process_->Stop(60s);
+        process_.reset();
+        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output_);
+        EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+            << address_ << "\n"
+            << LogTail();
+    }
+
+    std::string Log() const {
+        std::string text;
+        const fs::path logs = fs::path(varOpt_.Path()) / "ZELClient/__ZELData/__Global/Logs";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(logs, error))
+            if (entry.path().extension() == ".log") text += ReadFile(entry.path());
+        return text;
+    }
+    std::string DebugLog() const { return ReadFile(varOpt_.Child("ZELClient/debug.log")); }
+    std::string PeersLog() const { return ReadFile(varOpt_.Child("ZELClient/peers.log")); }
+    std::string LogTail() const {
+        const std::string log = Log();
+        const std::string debug = DebugLog();
+        const std::string peers = PeersLog();
+        return "agent " + address_ + " log:\n" +
+               (log.size() > 4000 ? log.substr(log.size() - 4000) : log) + "\npeers log:\n" +
+               (peers.size() > 4000 ? peers.substr(peers.size() - 4000) : peers) +
+               "\ndebug log:\n" +
+               (debug.size() > 3000 ? debug.substr(debug.size() - 3000) : debug) + "\noutput:\n" +
+               ReadFile(output_);
+    }
+    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            if (Log().find("Client shutdown (") != std::string::npos) return false;
+            std::this_thread::sleep_for(200ms);
+        }
+        return done();
+    }
+    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
+        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeout);
+    }
+    std::string GlobalData(const std::string& name) const {
+        return varOpt_.Child("ZELClient/__ZELData/__Global/" + name);
+    }
+    std::string TestFile(const std::string& name) const { return varOpt_.Child("ZELTest/" + name); }
+
+private:
+    std::string network_, address_, computerId_;
+    Testing::TemporaryFolder varOpt_, etcOpt_, opt_, work_;
+    std::string output_;
+    std::unique_ptr<Testing::ChildProcess> process_;
+};
+
+class ZELClientPeerShareTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        if (!Testing::PeerNetwork::Available(why)) GTEST_SKIP() << why;
+        network = std::make_unique<Testing::PeerNetwork>(2);
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
+            R"("messages": [)" +
+            ActionMessage() + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.networkNamespace = network->Hub();
+        options.address = Testing::PeerNetwork::cHubAddress;
+        // The relay gives the agents the listen port they hold.
+        options.agentUdpPort = static_cast<std::uint16_t>(std::stoul(cListenPort));
+        options.makeArguments = {"--debug-log",   "/var/opt/ZELClient/debug.log",
+                                 "--content",     work.WriteFile("content.json", content),
+                                 "--download",    "100:1:" + work.WriteFile("got.bin", FileBytes()),
+                                 "--peer-serving"};
+        relay = std::make_unique<Testing::LoopbackRelay>(options);
+        // Both agents get client certificates by the key exchange.
+        relay->Set("version", "8.5.595.0");
+        relay->Set("authenticating", "true");
+        a = std::make_unique<Agent>(network->Agent(0), Testing::PeerNetwork::AgentAddress(0),
+                                    "12345");
+        b = std::make_unique<Agent>(network->Agent(1), Testing::PeerNetwork::AgentAddress(1),
+                                    "12346");
+    }
+    void TearDown() override {
+        // The agents first, then the relay, then the namespaces they ran in.
+        if (b) b->Stop();
+        if (a) a->Stop();
+        b.reset();
+        a.reset();
+        relay.reset();
+        network.reset();
+    }
+
+    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
+    // A resumed job is due at once; peers answer within 5 s; pending downloads are checked again
+    // every minute; the agents work without the idle pauses (the peer phase takes several passes
+    // of the action walk); peer messages go by IPv4, so that the peer URLs name the agents'
+    // addresses.
+    static std::vector<std::pair<std::string, std::string>> Settings() {
+        return {{"_ZELClient_Download_RetryMinutes", "0"},
+                {"_ZELClient_Vornhive_Enabled", "1"},
+                {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
+                {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
+                {"_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4"},
+                {"_ZELClient_Resource_WorkIdle", "500"},
+                {"_ZELClient_Resource_SleepIdle", "1"},
+                {"_ZELClient_Resource_WorkNormal", "500"},
+                {"_ZELClient_Resource_SleepNormal", "1"},
+                {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
+    }
+
+    // The relay's fetches of the file, by the action's ordinal or by its hash.
+    std::vector<Testing::RelayRequest> FileRequests() const {
+        std::vector<Testing::RelayRequest> found;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.event == "request" &&
+                (request.path.find("/tnmirror/downloads/100/1") != std::string::npos ||
+                 request.path.find("/tnmirror/downloads/sha256/") != std::string::npos))
+                found.push_back(request);
+        return found;
+    }
+    std::string Failure() const {
+        std::string requests;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            requests += request.event + " " + request.method + " " + request.path + " " +
+                        std::to_string(request.status) + " " + request.fault + "\n";
+        return "relay:\n" + requests + a->LogTail() + "\n" + b->LogTail();
+    }
+
+    Testing::TemporaryFolder work;
+    std::unique_ptr<Testing::PeerNetwork> network;
+    std::unique_ptr<Testing::LoopbackRelay> relay;
+    std::unique_ptr<Agent> a, b;
+};
+
+TEST_P(ZELClientPeerShareTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
+    const std::string ended = "ActionLogMessage: (action:100) ending action";
+    relay->Set("computer-id", a->ComputerId());
+    a->Install(*relay, Settings(), Environment());
+    if (HasFatalFailure()) return;
+    a->Start(Environment());
+    ASSERT_TRUE(a->WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << Failure();
+    ASSERT_TRUE(a->WaitForLog(ended, 300s)) << Failure();
+    ASSERT_TRUE(ReadFile(a->TestFile("got.bin")) == FileBytes()) << Failure();
+    ASSERT_EQ(FileRequests().size(), 1u) << Failure();
+    // A keeps the file in its peer cache, named by its hash.
+    EXPECT_TRUE(ReadFile(a->GlobalData("__PeerCache/" + Hex())) == FileBytes()) << Failure();
+
+    relay->Set("computer-id", b->ComputerId());
+    b->Install(*relay, Settings(), Environment());
+    if (HasFatalFailure()) return;
+    b->Start(Environment());
+    ASSERT_TRUE(b->WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << Failure();
+    const std::string listenPort = std::to_string(relay->AgentUdpPort());
+    EXPECT_TRUE(b->WaitForLog("Vornhive: Download peer URL https://" + a->Address() + ":" +
+                                  listenPort + "/" + Hex(),
+                              300s))
+        << Failure();
+    ASSERT_TRUE(b->WaitForLog(ended, 300s)) << Failure();
+
+    EXPECT_TRUE(ReadFile(b->TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(a->WaitUntil(
+        [&] { return a->DebugLog().find("/" + Hex() + " - " + b->Address()) != std::string::npos; },
+        60s))
+        << Failure();
+    // One fetch of the file from the relay in all: A's.
+    EXPECT_EQ(FileRequests().size(), 1u) << Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerShareTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+} // namespace
+} // namespace PeerShareTesting
