@@ -10,7 +10,8 @@
 // beside that, the resident memory of cf-execd, a configuration-management agent at rest (a
 // test-only peer: scripts/install-packages.sh bench/peer-packages.txt). The window is 60 seconds;
 // "--window=SECONDS" before the benchmark's own flags makes it shorter or longer. Needs root (the
-// mount namespace); reaches nothing but 127.0.0.1.
+// mount namespace); reaches nothing but 127.0.0.1. BM_AgentStartUp times the start-up alone, over
+// ZEL_BENCH_RUNS fresh agents (10 by default), and reports the median.
 #include "bench/ToolComparison.h"
 
 #include <benchmark/benchmark.h>
@@ -391,6 +392,52 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
     }
 }
 
+// The start-up alone: ZEL_BENCH_RUNS agents (10 by default, at least 10), one after another,
+// each installed in fresh folders against one relay and stopped once it has reached its service
+// loop; the median, fastest and slowest seconds from the start (its settings applied, then
+// "ZELClient -noservice") to "Entering Service Loop.", registration included.
+void BM_AgentStartUp(benchmark::State& state) {
+    if (::geteuid() != 0) {
+        state.SkipWithError("needs root for the private mount namespace");
+        return;
+    }
+    const char* text = std::getenv("ZEL_BENCH_RUNS");
+    const int runs = std::max(10, text != nullptr ? std::atoi(text) : 10);
+    for (auto _ : state) {
+        benchtools::BenchFolder relayFolder("zel-agent-start");
+        Relay relay(relayFolder.Path(), {});
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run) {
+            benchtools::BenchFolder folder("zel-agent-start");
+            Install(folder.Path(), relay.Deployment());
+            const std::string settingsFile = SettingsWith(relay.Deployment(), {}, folder.Path());
+            const auto started = Clock::now();
+            const pid_t agent = StartAgent(folder.Path(), settingsFile);
+            int ended = -1;
+            const bool entered = WaitForLog(folder.Path(), agent, "Entering Service Loop.",
+                                            std::chrono::minutes(3), ended);
+            const double seconds = benchtools::Seconds(Clock::now() - started);
+            if (!entered) {
+                const std::string why =
+                    Failure("the agent did not reach its service loop", ended, folder.Path());
+                Stop(agent);
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            Stop(agent);
+            times.push_back(seconds);
+        }
+        double total = 0;
+        for (const double seconds : times)
+            total += seconds;
+        state.SetIterationTime(total);
+        state.counters["to_service_loop_median_s"] = benchtools::Median(times);
+        state.counters["to_service_loop_min_s"] = *std::min_element(times.begin(), times.end());
+        state.counters["to_service_loop_max_s"] = *std::max_element(times.begin(), times.end());
+        state.counters["runs"] = runs;
+    }
+}
+
 void RegisterAll() {
     const auto add = [](const char* name, std::vector<std::pair<std::string, std::string>> set,
                         int messages = 0) {
@@ -405,6 +452,10 @@ void RegisterAll() {
     add("BM_AgentIdle/work100_sleep100",
         {{"_ZELClient_Resource_WorkIdle", "100"}, {"_ZELClient_Resource_SleepIdle", "100"}});
     add("BM_AgentIdle/site10000", {}, 10000);
+    benchmark::RegisterBenchmark("BM_AgentStartUp", BM_AgentStartUp)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
 }
 
 } // namespace

@@ -865,6 +865,10 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     control.SetServices(&controlServices);
     static AgentOperatorSiteServices operatorSites;
     OperatorSiteServices::Install(&operatorSites);
+    // The evaluation manager is made now, as the start-up's fourth step takes it: its
+    // construction ends in normal mode, so the balance points before the evaluation restart
+    // (the site saves, the masthead, registration) pace at that share, not at the bare port's.
+    EvaluationManager::The();
 }
 
 void FollowOfferModeSetting() {

@@ -16,9 +16,32 @@ public:
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
+                                const std::function<bool()>& done) override {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        std::unique_lock<std::mutex> lock(signal.mutex);
+        if (!signal.changed.wait_until(lock, end, done)) return 0;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        // Woken with less than a millisecond to go: still woken, not timed out.
+        return left > 0 ? static_cast<std::uint32_t>(left) : 1;
+    }
 };
 
 } // namespace
+
+void WorkerSignal::Notify() {
+    // Taking the lock orders the change before a waiter's look at it, so no wake-up is lost.
+    { const std::lock_guard<std::mutex> guard(mutex); }
+    changed.notify_all();
+}
+
+std::uint32_t WorkerSleep::WaitForSignal(std::uint32_t milliseconds, WorkerSignal&,
+                                         const std::function<bool()>&) {
+    MilliSecondSleep(milliseconds);
+    return 0;
+}
 
 WorkerSleep& RealWorkerSleep() {
     static ClockSleep sleep;
@@ -33,13 +56,21 @@ void BackgroundWorker::Launch() {
 }
 
 bool BackgroundWorker::WaitFor(const std::atomic<bool>& flag, unsigned long seconds) {
-    for (; !flag && seconds > 0; --seconds)
-        fSleep.MilliSecondSleep(kControllerWaitMilliseconds);
-    return flag;
+    const std::function<bool()> done = [&flag] { return flag.load(); };
+    while (!flag && seconds > 0) {
+        // A wait that was woken early has seen the flag; one spent whole counts a second.
+        if (fSleep.WaitForSignal(kControllerWaitMilliseconds, fSignal, done) == 0) --seconds;
+    }
+    if (!flag) return false;
+    // The worker sets its flags under the signal's lock: once that is free again the worker
+    // touches this object no more for this acknowledgement (after "finished", never again).
+    { const std::lock_guard<std::mutex> guard(fSignal.mutex); }
+    return true;
 }
 
 bool BackgroundWorker::Shutdown(unsigned long seconds) {
     fShutdownRequested = true;
+    fSignal.Notify();
     NotifyShutdownRequested();
     return WaitFor(fFinished, seconds);
 }
@@ -47,6 +78,7 @@ bool BackgroundWorker::Shutdown(unsigned long seconds) {
 bool BackgroundWorker::Pause(unsigned long seconds) {
     fPauseAcknowledged = false;
     fPauseRequested = true;
+    fSignal.Notify();
     NotifyPauseRequested();
     return WaitFor(fPauseAcknowledged, seconds);
 }
@@ -54,6 +86,7 @@ bool BackgroundWorker::Pause(unsigned long seconds) {
 bool BackgroundWorker::Resume(unsigned long seconds) {
     fResumeAcknowledged = false;
     fResumeRequested = true;
+    fSignal.Notify();
     return WaitFor(fResumeAcknowledged, seconds);
 }
 
@@ -71,10 +104,28 @@ void BackgroundWorker::ServeRequests() {
     // is served again next cycle, rather than lost.
     if (fPauseRequested.exchange(false)) {
         SetPausedFlag(true);
+        const std::lock_guard<std::mutex> guard(fSignal.mutex);
         fPauseAcknowledged = true;
+        fSignal.changed.notify_all();
     } else if (fResumeRequested.exchange(false)) {
         SetPausedFlag(false);
+        const std::lock_guard<std::mutex> guard(fSignal.mutex);
         fResumeAcknowledged = true;
+        fSignal.changed.notify_all();
+    }
+}
+
+bool BackgroundWorker::RequestPending() const {
+    return fShutdownRequested || fPauseRequested || fResumeRequested;
+}
+
+void BackgroundWorker::WaitOneCycle() {
+    const std::function<bool()> pending = [this] { return RequestPending(); };
+    std::uint32_t left = kCycleMilliseconds;
+    while (left > 0) {
+        left = fSleep.WaitForSignal(left, fSignal, pending);
+        if (left == 0 || fShutdownRequested) return;
+        ServeRequests();
     }
 }
 
@@ -85,11 +136,14 @@ void BackgroundWorker::Run() {
         ServeRequests();
         if (!fPaused && remaining == 0) remaining = DoWork();
         remaining = remaining < kCycleMilliseconds ? 0 : remaining - kCycleMilliseconds;
-        fSleep.MilliSecondSleep(kCycleMilliseconds);
+        WaitOneCycle();
     }
-    // The controller may destroy the worker as soon as it sees it finished: that comes last.
+    // The controller may destroy the worker as soon as it sees it finished: that comes last,
+    // under the signal's lock, which the controller takes once more before it answers.
     fShutdownRequested = false;
+    const std::lock_guard<std::mutex> guard(fSignal.mutex);
     fFinished = true;
+    fSignal.changed.notify_all();
 }
 
 PauseBackgroundWorker::PauseBackgroundWorker(BackgroundWorker& worker, unsigned long seconds)

@@ -1,7 +1,9 @@
 // BackgroundWorker: the base of the agent's long-running workers. Its thread calls DoWork again
 // after the delay DoWork returned, rounded up to a multiple of 100 ms, and serves the shutdown,
 // pause and resume requests that a controlling thread sets and waits on. Worker and controller
-// share only atomic flags: the worker looks at them every 100 ms, a controller every second.
+// share atomic flags: the worker looks at them every 100 ms, a controller every second. With the
+// real clock both also wait on a condition that every request and acknowledgement signals, so a
+// request is served, and its controller told, as soon as the other side can act.
 //
 // The worker object must outlive its thread: destroy it only after Shutdown has returned true.
 #pragma once
@@ -9,16 +11,32 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 // A worker's step ends because a pause or shutdown of the worker was requested.
 class InterruptWorkException : public DebuggableException {};
+
+// What a worker and its controllers signal each other through: a change of one of their flags.
+struct WorkerSignal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Wakes every waiter; call it after the flag has changed.
+    void Notify();
+};
 
 // How workers and their controllers wait: the real clock unless a test gives its own.
 class WorkerSleep {
 public:
     virtual ~WorkerSleep() = default;
     virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
+    // Waits up to `milliseconds`, or less once `done` answers true after `signal` was notified;
+    // answers the milliseconds left, 0 when the whole wait was spent. This one sleeps the whole
+    // wait through MilliSecondSleep, so a test's sleep keeps its own clock; the real clock wakes.
+    virtual std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
+                                        const std::function<bool()>& done);
 };
 WorkerSleep& RealWorkerSleep();
 
@@ -61,6 +79,9 @@ private:
     void Run();
     void ServeRequests();
     bool WaitFor(const std::atomic<bool>& flag, unsigned long seconds);
+    // One cycle's wait: serves a request that comes meanwhile and ends early at a shutdown.
+    void WaitOneCycle();
+    bool RequestPending() const;
 
     std::atomic<bool> fShutdownRequested{false};
     std::atomic<bool> fFinished{false};
@@ -71,6 +92,7 @@ private:
     const bool fStartPaused;
     std::atomic<bool> fPaused;
     WorkerSleep& fSleep;
+    WorkerSignal fSignal;
 };
 
 // Pauses a worker for its own lifetime: Pause(seconds) when made, Resume(seconds) when destroyed;

@@ -126,6 +126,18 @@ TEST_F(AgentBudgetTest, TheIdleModeConfiguresTheContextsPortFromTheOptions) {
     EXPECT_EQ(out, "100/200 cpu");
 }
 
+// The start-up's balance points before its evaluation restart (site saves, the masthead, the
+// registration) pace at the mode the evaluation manager's construction ends in, normal (50 ms
+// of work, 50 of sleep), not at the bare port's idle-like share: the wiring constructs it.
+TEST_F(AgentBudgetTest, TheStartUpsEarlyBalancePointsPaceInNormalMode) {
+    const std::string out = AfterEvaluationWiring([](InspectorContext*) {
+        const TimingInspectorInterrupterPort& port = TheAgentInspectorContext().TimingPort();
+        return std::to_string(port.WorkPerSlice().Microseconds() / 1000) + "/" +
+               std::to_string(port.SleepPerSlice().Microseconds() / 1000);
+    });
+    EXPECT_EQ(out, "50/50");
+}
+
 // With the default idle share (10 ms of work, 480 ms of sleep), an evaluation pass after 100 ms
 // of CPU work sleeps: the balance points of the pass reach the agent's port.
 TEST_F(AgentBudgetTest, AnIdlePassAfterWorkSleepsThroughTheControlManager) {

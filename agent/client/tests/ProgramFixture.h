@@ -172,6 +172,16 @@ protected:
         }
         return false;
     }
+    // Waits (at most `timeout`) until `done` holds, also once the agent has stopped: for what
+    // follows its stop (a child that ends after it, a window that goes).
+    static bool WaitAfterStop(const std::function<bool()>& done, std::chrono::seconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(200ms);
+        }
+        return true;
+    }
     // Waits (at most `timeout`) until the log holds `text`; gives up once the agent has stopped.
     bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
         return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeout);

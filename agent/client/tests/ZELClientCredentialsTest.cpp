@@ -227,10 +227,14 @@ TEST_P(ZELClientAuthenticationTest, TheRelayIssuesACertificateThatLaterRequestsA
     ASSERT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 
     // Its registration carries the client information enveloped for the client authority, and
-    // the adapter list signed with the client key.
+    // the adapter list signed with the client key. The command polls share the registration's
+    // path; a registration's request type is "RegisterMe" (or "RegisterMe60",
+    // "InvalidateAndReRegisterMe").
     std::optional<Testing::RelayRequest> registration;
     for (const Testing::RelayRequest& request : relay->Requests())
-        if (request.path.find("clientregister.exe") != std::string::npos) registration = request;
+        if (request.path.find("clientregister.exe") != std::string::npos &&
+            request.requestType.find("RegisterMe") != std::string::npos)
+            registration = request;
     ASSERT_TRUE(registration);
     const std::optional<std::string> information =
         registration->Header("x-tarnel-ridezevi-register-hardware-info");

@@ -65,7 +65,7 @@ TEST_P(ZELClientUITest, TheConsoleSessionGetsItsUserInterfaceUntilTheAgentStops)
     EXPECT_FALSE(Ended(program));
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
     // The stop closed its pipes: it ends by itself.
-    EXPECT_TRUE(WaitUntil([&] { return Ended(program); }, 30s));
+    EXPECT_TRUE(WaitAfterStop([&] { return Ended(program); }, 30s));
     if (!Ended(program)) ::kill(program, SIGKILL);
 }
 
@@ -112,7 +112,7 @@ TEST_P(ZELClientUITest, TheUserInterfaceProgramComesUpOnTheSessionsDisplay) {
 
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
     // Its pipes closed, the program ends and its window goes with it.
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitAfterStop(
         [&] {
             return desktop.Search({"--classname", "^ZELClientUIHiddenWindow$"}).empty();
         },

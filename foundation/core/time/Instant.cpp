@@ -26,16 +26,8 @@ Instant::Instant(const TimeObject& time) {
 }
 
 Instant Instant::Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local)) return Instant(WrappingMultiply(now, 1000000));
-    // The offset is taken at the same second as the broken-down time, so a daylight-saving
-    // change between two readings of the clock cannot put the result an hour out.
-    const TimeObject wallClock(
-        DateRecord(static_cast<unsigned char>(local.tm_mday), static_cast<Month>(local.tm_mon + 1),
-                   static_cast<std::uint32_t>(local.tm_year + 1900)),
-        TimeOfDay(static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-                  static_cast<std::uint8_t>(local.tm_sec)),
-        TimeZone(static_cast<std::int32_t>(gmtoff(now))));
-    return Instant(wallClock);
+    // The wall clock's second broken down as local time and combined with the offset of that
+    // same second converts back to the second itself: the count is the clock's whole seconds.
+    // Background evaluation asks for the time several times a message, so no zone is read here.
+    return Instant(WrappingMultiply(std::time(nullptr), 1000000));
 }

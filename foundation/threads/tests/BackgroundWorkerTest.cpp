@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -188,6 +189,67 @@ TEST(BackgroundWorker, ALaterPauseWaitsForItsOwnAcknowledgement) {
     EXPECT_TRUE(worker.Resume(kPatience));
     EXPECT_FALSE(worker.IsPaused());
     EXPECT_TRUE(worker.Shutdown(kPatience));
+}
+
+// Waits on the signal as the real clock does, but counts a controller's wait (1000 ms) that is
+// not ended by a notification within two real seconds; a worker's cycle (100 ms) waits at most
+// 20 real ms.
+class SignalledSleep final : public WorkerSleep {
+public:
+    void MilliSecondSleep(std::uint32_t) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
+                                const std::function<bool()>& done) override {
+        const bool controller = milliseconds == 1000;
+        const auto end =
+            std::chrono::steady_clock::now() +
+            (controller ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(20));
+        std::unique_lock<std::mutex> lock(signal.mutex);
+        while (!done()) {
+            if (signal.changed.wait_until(lock, end) == std::cv_status::timeout) {
+                if (controller) ++fUnwoken;
+                return 0;
+            }
+        }
+        return milliseconds;
+    }
+    int Unwoken() const { return fUnwoken; }
+
+private:
+    std::atomic<int> fUnwoken{0};
+};
+
+TEST(BackgroundWorker, EveryRequestWakesTheOtherSideInsteadOfWaitingOutItsTurn) {
+    const Testing::ThreadsGone threadsGone;
+    SignalledSleep sleep;
+    RecordingWorker worker(true, sleep, 0);
+    worker.Launch();
+    EXPECT_TRUE(worker.Resume(1));
+    EXPECT_FALSE(worker.IsPaused());
+    EXPECT_TRUE(worker.Pause(1));
+    EXPECT_TRUE(worker.IsPaused());
+    EXPECT_TRUE(worker.Resume(1));
+    EXPECT_TRUE(worker.Shutdown(1));
+    EXPECT_TRUE(worker.IsFinished());
+    EXPECT_EQ(sleep.Unwoken(), 0) << "a controller waited out its whole second";
+}
+
+TEST(BackgroundWorker, TheRealClockEndsAWaitOnceTheSignalBringsWhatItWaitsFor) {
+    WorkerSignal signal;
+    std::atomic<bool> flag{false};
+    const std::function<bool()> done = [&flag] { return flag.load(); };
+    // Nothing comes: the whole wait is spent.
+    EXPECT_EQ(RealWorkerSleep().WaitForSignal(2, signal, done), 0u);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        flag = true;
+        signal.Notify();
+    });
+    EXPECT_GT(RealWorkerSleep().WaitForSignal(60000, signal, done), 0u);
+    setter.join();
+    // Already there: answered without waiting.
+    EXPECT_GT(RealWorkerSleep().WaitForSignal(60000, signal, done), 0u);
 }
 
 } // namespace

@@ -202,6 +202,7 @@ void ConnectTarget(ExchangeWorker& worker, HttpRequestInfoShared& shared, bool& 
     SocketIPAddressList* list = nullptr;
     int family = NextFamily(resolver, list);
     SetLocked(shared, &HttpRequestInfoShared::lookupDone, true);
+    shared.Signal();
     while (!Locked(shared, &HttpRequestInfoShared::proceed)) {
         if (Locked(shared, &HttpRequestInfoShared::stopRequested)) Bail(worker, RequestStopped);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -344,6 +345,20 @@ void SleepAndProcessMessages() {
     std::this_thread::sleep_for(std::chrono::milliseconds(thePollInterval.load()));
 }
 
+namespace {
+
+// One polling pass of the waiting caller: the poll interval, or less once the worker signals
+// that it has finished (or, with `orLookup`, that its lookup is done).
+void AwaitWorkerPass(HttpRequestInfoShared& shared, bool orLookup) {
+    std::unique_lock<std::mutex> lock(shared.signalMutex);
+    shared.changed.wait_for(lock, std::chrono::milliseconds(thePollInterval.load()), [&] {
+        return Locked(shared, &HttpRequestInfoShared::finished) ||
+               (orLookup && Locked(shared, &HttpRequestInfoShared::lookupDone));
+    });
+}
+
+} // namespace
+
 void commonHttpRequestThread(void* argument) {
     // A peer that resets the connection must not end the process through a write to it (the
     // TLS layer's closing message, a request body): this thread takes no SIGPIPE, and one that
@@ -386,6 +401,7 @@ void commonHttpRequestThread(void* argument) {
         shared->status = worker->status;
         shared->finished = true;
     }
+    shared->Signal();
     worker.reset();
     shared.Reset();
     --theRunningWorkers;
@@ -472,7 +488,7 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
         if (Locked(*shared, &HttpRequestInfoShared::finished) ||
             Locked(*shared, &HttpRequestInfoShared::lookupDone))
             break;
-        SleepAndProcessMessages();
+        AwaitWorkerPass(*shared, true);
     }
     SetLocked(*shared, &HttpRequestInfoShared::proceed, true);
     const long long seconds = socket->Timeout().Microseconds() / 1000000;
@@ -487,7 +503,7 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
             socket->ShutdownSocket(closeForGood, true);
         }
         if (thread->IsComplete() || Locked(*shared, &HttpRequestInfoShared::finished)) break;
-        SleepAndProcessMessages();
+        AwaitWorkerPass(*shared, false);
         if (!aborted && seconds > 0) {
             const int now = shared->progressCount.load();
             if (now != lastProgress) {

@@ -1,13 +1,17 @@
 // HttpRequestInfoShared: the record that the waiting caller and the worker thread of one
 // request-engine exchange share. It is reference counted; whichever side drops the last reference
 // frees it, so either may give up on the other. The lock guards every field but the progress
-// count, which the worker raises and the caller's stall check reads without it.
+// count, which the worker raises and the caller's stall check reads without it. The worker
+// signals `changed` once the lookup is done and once it has finished, so the waiting caller
+// need not wait out its polling pass.
 #pragma once
 
 #include "foundation/core/threads/SharingPtr.h"
 #include "foundation/io/platformhelpers/CriticalSection.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 class SocketUnified;
@@ -34,6 +38,13 @@ struct HttpRequestInfoShared {
     int result = 0;
     int status = 0;
     CriticalSectionPL lock;
+    // Never held together with `lock`: a flag is set under `lock`, then Signal is called.
+    std::mutex signalMutex;
+    std::condition_variable changed;
+    void Signal() {
+        { const std::lock_guard<std::mutex> guard(signalMutex); }
+        changed.notify_all();
+    }
 };
 
 // A new T made from `argument`, in an owning shared pointer.

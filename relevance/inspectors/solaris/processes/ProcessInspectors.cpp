@@ -27,8 +27,36 @@
 
 process::process(std::string name, std::string idText, std::int64_t ppid, std::int64_t uid,
                  std::int64_t euid)
-    : name(std::move(name)), idText(std::move(idText)), ppid(ppid), uid(uid), euid(euid),
-      arguments(std::make_shared<CmdLineArgSet>(stringToPID(this->idText))) {}
+    : idText(std::move(idText)),
+      arguments(std::make_shared<CmdLineArgSet>(stringToPID(this->idText))),
+      status_(
+          std::make_shared<StatusRecord>(StatusRecord{true, std::move(name), ppid, uid, euid})) {}
+
+process::process(std::string idText)
+    : idText(std::move(idText)),
+      arguments(std::make_shared<CmdLineArgSet>(stringToPID(this->idText))),
+      status_(std::make_shared<StatusRecord>()) {}
+
+namespace {
+constexpr std::uint32_t kNameBuffer = 1024;
+} // namespace
+
+const process::StatusRecord& process::Status() const {
+    StatusRecord& record = *status_;
+    if (record.read) return record;
+    char name[kNameBuffer];
+    long long ppid = -1;
+    long long uid = -1;
+    long long euid = -1;
+    const auto pid = static_cast<std::uint32_t>(std::strtoul(idText.c_str(), nullptr, 10));
+    if (!ProcessIdToName(pid, name, sizeof name, ppid, uid, euid)) std::strcpy(name, "unnamed");
+    record.name = name;
+    record.ppid = ppid;
+    record.uid = uid;
+    record.euid = euid;
+    record.read = true;
+    return record;
+}
 
 long stringToPID(const std::string& idText) {
     if (idText.empty()) return -1;
@@ -40,19 +68,6 @@ long stringToPID(const std::string& idText) {
 }
 
 namespace {
-
-constexpr std::uint32_t kNameBuffer = 1024;
-
-// The process of a "/proc" entry, "unnamed" when its record yields no name.
-process ProcessOfEntry(const std::string& entry) {
-    char name[kNameBuffer];
-    long long ppid = -1;
-    long long uid = -1;
-    long long euid = -1;
-    const auto pid = static_cast<std::uint32_t>(std::strtoul(entry.c_str(), nullptr, 10));
-    if (!ProcessIdToName(pid, name, sizeof name, ppid, uid, euid)) std::strcpy(name, "unnamed");
-    return process(name, entry, ppid, uid, euid);
-}
 
 // Whether a process name matches a pattern: a final "*" asks for a prefix, anything else for
 // the whole name, byte for byte.
@@ -96,7 +111,7 @@ process ProcessListing::Next() {
         struct stat status {};
         const std::string path = root_ + "/" + entry->d_name;
         if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
-        return ProcessOfEntry(entry->d_name);
+        return process(entry->d_name);
     }
 }
 
@@ -115,7 +130,7 @@ process namedprocess_iterator::Next(const inspector_string& pattern) {
     const std::string wanted = UTF8Bytes(pattern);
     for (;;) {
         process candidate = listing_.Next();
-        if (Matches(candidate.name, wanted)) return candidate;
+        if (Matches(candidate.Name(), wanted)) return candidate;
     }
 }
 
@@ -126,7 +141,7 @@ process numberedprocess_of_world_getter(const integer& id) {
 }
 
 inspector_string name_of_process(Of, const process& p) {
-    return UTF8String(LocalTextAsUTF8(p.name.data(), p.name.size()));
+    return UTF8String(LocalTextAsUTF8(p.Name().data(), p.Name().size()));
 }
 
 integer pid_of_process(Of, const process& p) {
@@ -134,7 +149,7 @@ integer pid_of_process(Of, const process& p) {
 }
 
 integer ppid_of_process(Of, const process& p) {
-    return integer(p.ppid);
+    return integer(p.Ppid());
 }
 
 qorb_user UserOfId(std::int64_t uid) {
@@ -142,11 +157,11 @@ qorb_user UserOfId(std::int64_t uid) {
 }
 
 qorb_user user_of_process(Of, const process& p) {
-    return UserOfId(p.uid);
+    return UserOfId(p.Uid());
 }
 
 qorb_user euser_of_process(Of, const process& p) {
-    return UserOfId(p.euid);
+    return UserOfId(p.Euid());
 }
 
 inspector_string ArgumentAt(const process& p, std::uint32_t index) {

@@ -1,5 +1,6 @@
-// The relevance "process": a process's name and ids as its status record gave them when the
-// value was made, and its command-line arguments, read on first request and kept.
+// The relevance "process": a process's name and ids from its status record, and its command-line
+// arguments. A listed process reads its status record on the first request for its name or ids
+// (counting the processes reads none); the copies of one value share what was read.
 #pragma once
 
 #include "relevance/engine/registry/InspectorString.h"
@@ -18,14 +19,32 @@ public:
     // `name` in the local 8-bit encoding; `idText` the decimal process id.
     process(std::string name, std::string idText, std::int64_t ppid, std::int64_t uid,
             std::int64_t euid);
+    // A process of the listing: its status record is read when first needed. When it cannot be
+    // read then (the process has ended) the name is "unnamed" and the ids are as read, -1 when
+    // the record was unreadable.
+    explicit process(std::string idText);
 
-    std::string name;
+    const std::string& Name() const { return Status().name; }
+    std::int64_t Ppid() const { return Status().ppid; }
+    std::int64_t Uid() const { return Status().uid; }
+    std::int64_t Euid() const { return Status().euid; }
+
     std::string idText;
-    std::int64_t ppid;
-    std::int64_t uid;
-    std::int64_t euid;
     // Shared by the copies of one value, so that the arguments are read once.
     std::shared_ptr<CmdLineArgSet> arguments;
+
+private:
+    struct StatusRecord {
+        bool read = false;
+        std::string name;
+        std::int64_t ppid = -1;
+        std::int64_t uid = -1;
+        std::int64_t euid = -1;
+    };
+    const StatusRecord& Status() const;
+
+    // Shared by the copies of one value, so that the record is read once.
+    std::shared_ptr<StatusRecord> status_;
 };
 
 // The id text as a signed 32-bit decimal number; -1 when it does not read as one.

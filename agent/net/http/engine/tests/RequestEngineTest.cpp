@@ -352,6 +352,22 @@ TEST_F(RequestEngineTest, HeadLaterThanTheSocketTimeoutFailsWithinIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// The caller waits in passes of the poll interval, but the worker wakes it when its lookup is
+// done and when it has finished: with passes of half a minute the exchange still ends at once.
+TEST_F(RequestEngineTest, TheWorkerWakesTheCallerInsteadOfItsNextPollingPass) {
+    server_.Script(ScriptedAnswer::Status(200, "OK", "prompt"));
+    server_.Script(ScriptedAnswer::Status(200, "OK", "again"));
+    SetRequestPollInterval(std::chrono::seconds(30));
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get(server_.Url("/x"), status), RequestCompleted);
+    EXPECT_EQ(ReadAll(Target()), "prompt");
+    EXPECT_EQ(Get(server_.Url("/y"), status), RequestCompleted);
+    EXPECT_EQ(ReadAll(Target()), "again");
+    EXPECT_EQ(status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
 TEST_F(RequestEngineTest, StopBeforeTheLookupEndsAtOnce) {
     StopNow stop;
     int status = 0;
