@@ -178,7 +178,7 @@ private:
     std::unique_ptr<Testing::ChildProcess> process_;
 };
 
-class ZELClientPeerShareTest : public ::testing::TestWithParam<const char*> {
+class ZELClientPeerTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         std::string why;
@@ -259,7 +259,7 @@ protected:
     std::unique_ptr<Agent> a, b;
 };
 
-TEST_P(ZELClientPeerShareTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
+TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
     const std::string ended = "ActionLogMessage: (action:100) ending action";
     relay->Set("computer-id", a->ComputerId());
     a->Install(*relay, Settings(), Environment());
@@ -295,7 +295,7 @@ TEST_P(ZELClientPeerShareTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
     EXPECT_EQ(FileRequests().size(), 1u) << Failure();
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerShareTest, ::testing::Values("C.UTF-8", "C"),
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
