@@ -28,11 +28,16 @@ set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 # header) only, after the build type's. The release preset compiles them with -O1, a fifth less
 # than -O2 costs them, while the libraries they test keep the release flags: the code under test
 # is optimised as shipped, and the test files stay optimised enough for the warnings that need it.
+# It leaves out their debug information too (-g0): the release tree only runs them, and a failing
+# test names its own file and line.
 set(ZEL_TEST_CODE_OPTIONS "" CACHE STRING "Compile options of the test programs' own files")
 
-# Precompiled headers (ZEL_PCH, on in both presets): the standard headers that most files
+# Precompiled headers (ZEL_PCH, on in the release preset): the standard headers that most files
 # include are compiled once for the whole tree, and once more with GoogleTest for the tests;
-# every library and test executable reuses one of the two. They would hide a file that uses one of
+# every library and test executable reuses one of the two. The debug preset (clang) does without:
+# clang's precompiled header holds the absolute path of the build folder, which then shows in
+# every file's preprocessed text, so that a second checkout (CI's fresh clone) would find none of
+# the first one's results in ccache. They would hide a file that uses one of
 # those headers without including it: the layer check scans every file for that
 # (scripts/standard_includes.py), and the release preset still compiles each file on its own, which
 # finds a missing include of anything else.

@@ -5,6 +5,7 @@
 // artefacts.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/EditresClient.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/XDesktop.h"
@@ -31,7 +32,7 @@ using namespace std::chrono_literals;
 // The toolkit names a widget to a resource editor by the low half of its address; the sanitizers'
 // allocator keeps blocks of each size in a region of its own, so in a sanitized build only the
 // shell itself can be read back.
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEL_ADDRESS_SANITIZER
 constexpr bool cWidgetsReadable = false;
 #else
 constexpr bool cWidgetsReadable = true;

@@ -37,8 +37,8 @@ void CheckLocaleAfterDisplayOpened();
 int X_ErrorHandler(Display* display, XErrorEvent* event);
 // A lost display connection ends it with status 0.
 int X_IOErrorHandler(Display* display);
-// Any Xt error ends it with status -1.
-void Xt_ErrorHandler(String message);
+// Any Xt error ends it with status -1 (the toolkit's handler type does not return).
+_X_NORETURN void Xt_ErrorHandler(String message);
 // Installs the two Xlib handlers; done before the display is opened.
 void InstallXErrorHandlers();
 

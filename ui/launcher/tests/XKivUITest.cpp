@@ -1,6 +1,9 @@
 // The built launcher under the test's own Xvfb, against top-level windows this test makes as
 // decoys: which window it takes, the request it sends, and its failures with their messages and
 // status 255. Each case runs in the C locale and in C.UTF-8.
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
+
 #include "ui/launcher/XKivUI.h"
 
 #include "testing/ScopedEnvironment.h"
@@ -10,8 +13,6 @@
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

@@ -6,6 +6,7 @@
 #include "ui/clientui/tests/ClientUITestSupport.h"
 
 #include "agent/ui/messages/InitializationInfo.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/EditresClient.h"
 #include "testing/Fixtures.h"
 #include "testing/SourceTree.h"
@@ -251,7 +252,7 @@ TEST_P(XZELClientUIProgram, ListsOneLinePerTitledActionWithItsDeadline) {
 // The toolkit names a widget to a resource editor by the low half of its address and takes the
 // high half from the tree's root; the sanitizers' allocator keeps blocks of each size in a region
 // of its own, so in a sanitized build only the shell itself can be read back.
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEL_ADDRESS_SANITIZER
 constexpr bool cWidgetsReadable = false;
 #else
 constexpr bool cWidgetsReadable = true;
