@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,8 +143,18 @@ protected:
         const CloudData data = context.GetCloudInspectorData(provider);
         EXPECT_FALSE(context.GetCloudDataRefresh());
         EXPECT_FALSE(ResponseFileExists());
-        std::vector<RelayRequest> all = relay->Requests();
-        if (made) made->assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        if (made) {
+            // The relay logs a request as its connection ends, which can come just after the
+            // context has read the whole answer: wait until the log has stopped growing.
+            std::vector<RelayRequest> all = relay->Requests();
+            for (int pass = 0; pass < 40; ++pass) {
+                std::this_thread::sleep_for(50ms);
+                std::vector<RelayRequest> again = relay->Requests();
+                if (again.size() == all.size()) break;
+                all = std::move(again);
+            }
+            made->assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        }
         return data;
     }
     bool ResponseFileExists() const {
