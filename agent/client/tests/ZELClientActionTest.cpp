@@ -108,6 +108,10 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
 
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 240s)) << LogTail();
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s)) << LogTail();
+    // The action subscribed the agent to a custom site and asked for a refresh: the new site is
+    // gathered.
+    EXPECT_TRUE(WaitForLog("Successful Synchronization with site 'CustomSite_ZELTest'", 240s))
+        << LogTail();
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:101) starting action", 240s)) << LogTail();
     // The next report carries both results under the action site's action results.
     const std::string executed = ActionResult(100, ":s=Executed", 300s);
