@@ -1,10 +1,13 @@
 // The running agent takes the actions of its action site and runs them, against the loopback
 // relay and in private /var/opt, /etc/opt and /opt folders: an action script that makes a
 // folder, writes, copies, runs and moves files, sets a client setting and subscribes the agent
-// to a custom site; an action whose program is missing; and an action file changed after
-// signing, which nothing runs. The results of each reach the relay in the next report.
+// to a custom site, reading its end user from the action history; an action whose program is
+// missing; and an action file changed after signing, which nothing runs. The results of each reach
+// the relay in the next report.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "agent/eval/history/ActionHistoryIO.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ constexpr const char* cActionScript =
     "wait /bin/sh /var/opt/ZELTest/run.sh\n"
     "appendfile first line\n"
     "appendfile second line\n"
+    "appendfile end user {parameter \"action end user name\" of action}\n"
     "move __appendfile /var/opt/ZELTest/done.txt\n"
     "setting \"ZELTestSetting\"=\"on\" on \"Sat, 19 Dec 2026 10:00:00 +0000\" for client\n"
     "custom site subscribe zeltest as CustomSite_ZELTest on \"Sat, 19 Dec 2026 10:00:00 +0000\"\n"
@@ -102,6 +106,17 @@ protected:
 
 TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     ApplySettings();
+    // A console user answered for the first instance of action 100 before the agent started: the
+    // action reads the name as its end user.
+    {
+        struct QuietLogger : ActionHistoryLogger {
+            void Log(std::string_view) override {}
+        } logger;
+        fs::create_directories(GlobalData(""));
+        ActionHistoryIO history(FileLocation(StdToUTF8Ref(GlobalData("ActionHistory.db"))), logger);
+        history.UpdatePerActionInstantiationUserResponse(100, 1, ActionUserResponse::Accepted,
+                                                         "ann");
+    }
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
@@ -122,7 +137,7 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 
-    EXPECT_EQ(ReadFile(TestFolder("done.txt")), "first line\nsecond line\n");
+    EXPECT_EQ(ReadFile(TestFolder("done.txt")), "first line\nsecond line\nend user ann\n");
     EXPECT_EQ(ReadFile(TestFolder("ran.txt")), "ran\n");
     EXPECT_EQ(ReadFile(TestFolder("run.sh")), "echo ran > /var/opt/ZELTest/ran.txt\nexit 3\n");
     const std::string log = Log();
