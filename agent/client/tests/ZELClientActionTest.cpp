@@ -154,6 +154,7 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
         << LogTail();
     EXPECT_NE(log.find("Command succeeded notify client ForceRefresh"), std::string::npos)
         << LogTail();
+    EXPECT_NE(log.find("Adding custom site (CustomSite_ZELTest)"), std::string::npos) << LogTail();
     // Once "done.txt" is there, action 100 is not relevant: it ran once.
     EXPECT_EQ(LogCount("ActionLogMessage: (action:100) starting action"), 1u) << LogTail();
     // Action 101 stays relevant, but its one try is used up.
