@@ -650,6 +650,35 @@ TEST_F(PreliminaryHistoryTest, AnAcceptedActionIsRecordedBeforeItRunsAndItsRelev
     EXPECT_FALSE(List()[item.index].HasFlag(MessageFlag::failed));
 }
 
+// An accepted group is recorded as a group naming its members; no member has run, so none of
+// them has a record yet.
+TEST_F(PreliminaryHistoryTest, AnAcceptedGroupIsRecordedWithItsMembers) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    const auto member = [](const std::string& id) {
+        return "Subject: Member\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+               "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n"
+               "dravin-context: " +
+               id + "\r\ncontent-type: application/x-sh\r\n\r\nwait true\r\n--b1--\r\n";
+    };
+    const std::uint32_t leader = AddGroupFile(20, 21, {member("21"), member("22")});
+    RelevantActionItem& item = Listed(leader, 0);
+    item.headers->actionUIName = "Two%20Steps";
+    item.headers->actionIssuerName = "operator-a";
+    manager.CreatePreliminaryActionHistory(item);
+
+    const std::vector<ActionHistoryItem> items = Recorded(20);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].isGroup);
+    EXPECT_EQ(items[0].subIds, "21,22");
+    EXPECT_EQ(items[0].actionName, "Two Steps");
+    EXPECT_EQ(items[0].issuerName, "operator-a");
+    ActionHistoryDetails details;
+    EXPECT_FALSE(manager.GetActionHistory()->ReadActionHistoryDetails(21, 1, details));
+    EXPECT_EQ(evaluator.evaluated, std::vector<std::uint64_t>{20});
+    EXPECT_TRUE(services.started.empty());
+}
+
 TEST_F(PreliminaryHistoryTest, WithoutAHistoryOrReadableActionOnlyTheRelevanceIsTakenAgain) {
     RelevantActionItem& item = Written(78, cLeaf, "", "folder create /var/opt/ZELTest");
     ASSERT_EQ(manager.GetActionHistory(), nullptr);
