@@ -9,6 +9,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/StopReason.h"
 #include "agent/control/instance/ClientPlatform.h"
+#include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "files/storage/StoragePath.h"
@@ -283,6 +284,12 @@ TEST_F(EarlyStopTest, AFailedInitialisationStillFlushesThePowerHistoryAndWritesT
 }
 
 TEST_F(EarlyStopTest, ACryptoLibraryThatCannotBeLoadedStopsWith33AndItsText) {
+    // The child is a fork of this process: once an earlier test of the process has set the
+    // library up (or marked it so), the child's start-up binds nothing and cannot fail. The
+    // installed program's own run covers the case in a fresh process
+    // (ZELClientProgramTest.ACryptoLibraryThatCannotBeFoundStopsTheStartWith33).
+    if (IsOpenSSLInitialized())
+        GTEST_SKIP() << "the crypto library is already set up in this process";
     Testing::LoopbackRelay relay;
     fs::copy_file(relay.MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
     Testing::TemporaryFolder noLibraries;

@@ -250,6 +250,23 @@ TEST_P(ZELClientProgramTest, AMastheadThatFailsVerificationStopsTheStartWithItsR
     }
 }
 
+// An installed program whose folder holds no crypto library build cannot start: it stops with
+// reason 33, whose text names the build it looked for, and says so in its shutdown entry.
+TEST_P(ZELClientProgramTest, ACryptoLibraryThatCannotBeFoundStopsTheStartWith33) {
+    ApplySettings();
+    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
+        fs::remove(fs::path(opt.Path()) / "ZELClient/bin" / build);
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgain();
+    const std::optional<int> status = agent->Wait(120s);
+    ASSERT_TRUE(status.has_value()) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(*status), "exit status 33") << ReadFile(output);
+    const std::string log = Log().substr(runStart);
+    const std::size_t entry =
+        log.find("Client shutdown (Failed to load libZELcrypto shared library: ");
+    ASSERT_NE(entry, std::string::npos) << log;
+    EXPECT_NE(log.find("/opt/ZELClient/bin/libZELcrypto.so", entry), std::string::npos) << log;
+}
+
 // A relay that reads the command poll and never answers it (for 40 s here) holds the poll only for
 // the transfer time-out, which the inactivity setting shortens (to 3 s here); then the start-up
 // goes on to the service loop and the first report.
