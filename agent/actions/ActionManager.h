@@ -203,7 +203,9 @@ public:
                             bool& dropItem, bool restartFromCommand, ClientBusyTracker& busy);
     // The action-history records of the action of `item` that a user accepted before it runs:
     // its record (a group's with its members' ids), then its relevance evaluated again and its
-    // action analyses sampled. A history that cannot be written changes nothing for the action.
+    // action analyses sampled. A history that cannot be written, or a relevance that cannot be
+    // evaluated now, changes nothing for the action and raises nothing (but running out of
+    // memory).
     virtual void CreatePreliminaryActionHistory(RelevantActionItem& item);
     // The instance of an action that its state is in: the run being started, or running, counts
     // in the relevance period it belongs to (first active count, plus 1 while no run of the

@@ -273,13 +273,20 @@ void ActionManager::CreatePreliminaryActionHistory(RelevantActionItem& item) {
         }
     }
 
-    bool hasTryDelay = false, runToCompletion = false, continueOnError = false;
-    if (!list.EvaluateDravinRelevance(site, actionId, hasTryDelay, runToCompletion,
-                                      continueOnError))
-        return;
     // Only the action's relevance and analyses move: it has not run, so neither its failed mark
-    // nor its group changes.
-    UpdateActionState(item.index, false, false, false, true, true);
+    // nor its group changes. The caller is handling the users' answers: a relevance that cannot
+    // be evaluated now is evaluated at the next pass, and the other answers still count.
+    try {
+        bool hasTryDelay = false, runToCompletion = false, continueOnError = false;
+        if (!list.EvaluateDravinRelevance(site, actionId, hasTryDelay, runToCompletion,
+                                          continueOnError))
+            return;
+        UpdateActionState(item.index, false, false, false, true, true);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& failure) {
+        DebugMessage("CreatePreliminaryActionHistory: ", ExceptionText(failure));
+    }
 }
 
 void ActionManager::SetRestartOnlyState(bool on) {

@@ -685,9 +685,19 @@ TEST_F(PreliminaryHistoryTest, WithoutAHistoryOrReadableActionOnlyTheRelevanceIs
     manager.CreatePreliminaryActionHistory(item);
     EXPECT_EQ(evaluator.evaluated, std::vector<std::uint64_t>{78});
 
-    // A message that is no action records nothing.
+    // A relevance that cannot be evaluated leaves the record written and raises nothing: the
+    // caller goes on with the users' other answers.
+    ContentAdviceList::TheAdviceList().SetEvaluator(nullptr);
     manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
                               services.now, 365);
+    EXPECT_NO_THROW(manager.CreatePreliminaryActionHistory(item));
+    ActionHistoryDetails recorded;
+    EXPECT_TRUE(manager.GetActionHistory()->ReadActionHistoryDetails(78, 1, recorded));
+    ContentAdviceList::TheAdviceList().SetEvaluator(&evaluator);
+
+    // A message that is no action records nothing.
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("Other.db"))), services.now,
+                              365);
     std::ofstream(UTF8ToStd(file->Location().GetDisplayPath()), std::ios::binary)
         << "Subject: Plain\r\nContent-Type: text/plain\r\n\r\nno action\r\n";
     manager.CreatePreliminaryActionHistory(item);
