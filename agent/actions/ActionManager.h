@@ -30,6 +30,7 @@ struct ActionData;
 struct InspectorActionData;
 class ActionCycleServices;
 class ActionHistoryIO;
+class ActionState;
 class ActionParameterTable;
 class ActiveAction;
 class AuthenticationHandler;
@@ -201,6 +202,17 @@ public:
                             bool hasDelay, std::uint32_t delaySeconds,
                             ActionShellParser::CommandType restartType, RelevantActionItem* item,
                             bool& dropItem, bool restartFromCommand, ClientBusyTracker& busy);
+    // The action-history records of the action of `item` that a user accepted before it runs:
+    // its record (a group's with its members' ids), then its relevance evaluated again and its
+    // action analyses sampled. A history that cannot be written, or a relevance that cannot be
+    // evaluated now, changes nothing for the action and raises nothing (but running out of
+    // memory).
+    virtual void CreatePreliminaryActionHistory(RelevantActionItem& item);
+    // The instance of an action that its state is in: the run being started, or running, counts
+    // in the relevance period it belongs to (first active count, plus 1 while no run of the
+    // period has started). The action history keeps a run's state and its users' answers, and
+    // the user interface shows its progress, under this number.
+    static std::uint16_t ActionInstantiation(const ActionState& state);
     // The restart-only state: the agent only drives the restart or shutdown it asked for.
     void SetRestartOnlyState(bool on);
     bool InRestartOnlyState() const { return restartOnlyState; }

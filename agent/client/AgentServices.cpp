@@ -37,7 +37,6 @@
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
-#include "agent/main/AddCustomSiteFromMasthead.h"
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/main/ProcessTableBuild.h"
@@ -138,7 +137,7 @@ public:
     void MastheadInvalidSignature() override { ClientDebug::MastheadInvalidSignature(); }
     void SetFullReportNeeded() override { ReportManager::The().SetRefreshPending(); }
     Site* SubscribeCustomSite(const FileLocation& masthead, const UStringRef<UTF8>& name) override {
-        return ::AddCustomSiteFromMasthead(masthead, name);
+        return AddCustomSiteFromActionMasthead(masthead, name);
     }
     void NotifyDeletionSite(Site& site) override {
         ReportManager::The().NotifyDeletionSite(AgentReports().SiteOf(site));

@@ -17,6 +17,7 @@
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/masthead/Masthead.h"
 #include "agent/sites/subscription/AddSite.h"
+#include "agent/sites/subscription/CustomSites.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/webserver/tls/TLSCipherList.h"
 #include "files/storage/ClientFileRetryLog.h"
@@ -234,6 +235,16 @@ Site* AddMailboxSiteFromMasthead(const FileLocation& file, std::uint64_t compute
     AddSite subscription(masthead, computerId);
     return DerivedSite(BuildMailboxSiteGatherURL(masthead.gatherURL, computerId), subscription,
                        false, masthead);
+}
+
+Site* AddCustomSiteFromActionMasthead(const FileLocation& file, const UStringRef<UTF8>& name) {
+    Masthead masthead;
+    if (!ParseMasthead(file, masthead, false)) return nullptr;
+    const URL url = BuildCustomSiteGatherURL(masthead.gatherURL, name);
+    if (Site* existing = Site::FindSite(url)) return existing;
+    Log::MakeEntry("Adding custom site (" + UTF8ToStd(name) + ")");
+    AddSite subscription(masthead, name);
+    return DerivedSite(url, subscription, !isClientInitialized, masthead);
 }
 
 void TransferActionSiteMastheadInformation(const Masthead& masthead) {

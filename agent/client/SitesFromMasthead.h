@@ -1,7 +1,7 @@
 // Sites from mastheads: the general entry that subscribes or updates the site a masthead file
-// describes, the sites derived from the action-site masthead (operator and mailbox sites; custom
-// sites come from AddCustomSiteFromMasthead), and the hand-over of the action-site masthead's
-// deployment parameters to the rest of the agent. Main thread only.
+// describes, the sites derived from the action-site masthead (operator, mailbox and custom sites),
+// and the hand-over of the action-site masthead's deployment parameters to the rest of the agent.
+// Main thread only.
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"
@@ -33,6 +33,11 @@ Site* AddOperatorSiteFromMasthead(const FileLocation& file, const UStringRef<UTF
 // The mailbox site of computer `computerId` from the action-site masthead at `file`: the existing
 // one untouched, or a new one (never asking for a full report).
 Site* AddMailboxSiteFromMasthead(const FileLocation& file, std::uint64_t computerId);
+// The custom site `name` from the action-site masthead at `file`, as the custom-site resolution
+// subscribes it: the existing one untouched, or a new one, logged, with the masthead's gather
+// period (a full report asked for only before the agent is initialised). BadActionsiteURL and
+// BadSiteTag pass to the caller.
+Site* AddCustomSiteFromActionMasthead(const FileLocation& file, const UStringRef<UTF8>& name);
 // Pushes the action-site masthead's deployment parameters into the registration, control and
 // options services; schedules a restart when its content or report encoding differs from the one in
 // use; pauses the fast-query and HTTPS server workers so that they take the new settings.

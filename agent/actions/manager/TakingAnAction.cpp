@@ -5,9 +5,11 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/fields/ActionFieldReceiver.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/ActionGroupReader.h"
 #include "agent/actions/manager/ActionCycle.h"
+#include "agent/actions/manager/ActionFileParsing.h"
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/manager/ActionLog.h"
 #include "agent/actions/manager/DistributionPeriod.h"
@@ -20,6 +22,7 @@
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -31,6 +34,10 @@
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/fileutil/ReadFile.h"
+#include "foundation/text/charset/ProcessEncodings.h"
+#include "foundation/text/streams/StringReceiver.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -110,6 +117,22 @@ bool DistributedByAnActionSite(const ActionManager& manager, std::uint32_t index
     return named != nullptr && named->IsActionSite();
 }
 
+// The action's name as the users read it: its percent escapes decoded in the content exchange
+// set.
+std::string DecodedName(const std::string& name) {
+    if (name.find('%') == std::string::npos) return name;
+    try {
+        return UTF8ToStd(PercentDecodeToUTF8WithEncoding(StdToUTF8Ref(name),
+                                                         GetZQVNamedTextEncoding(),
+                                                         CharacterSet::Substitute)
+                             .Ref());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return name;
+    }
+}
+
 // The action-history records of an action that starts: for a group whose sub-action runs, the
 // group's record first, then the running action's own. The history is a record for the users:
 // a failure to write it changes nothing for the action.
@@ -118,15 +141,48 @@ void CreateActionHistoryEntry(ActionHistoryIO* history, const ActionData& data,
                               const Instant& issued, bool offer, const std::string& subIds) {
     if (history == nullptr) return;
     try {
-        if (group && runningId != actionId)
-            history->CreatePerActionData(actionId, data.actionIssuerName, issued, data.actionUIName,
-                                         "", "", "", false, data.trivial, offer, true, subIds);
+        const std::string name = DecodedName(data.actionUIName);
+        if (group)
+            history->CreatePerActionData(actionId, data.actionIssuerName, issued, name, "", "", "",
+                                         false, data.trivial, offer, true, subIds);
+        if (group && runningId == actionId) return;
         const char* typeName = data.contentType.Name();
-        history->CreatePerActionData(runningId, data.actionIssuerName, issued, data.actionUIName,
-                                     data.script, typeName != nullptr ? typeName : "", "", false,
-                                     data.trivial, offer, false, "");
+        history->CreatePerActionData(runningId, data.actionIssuerName, issued, name, data.script,
+                                     typeName != nullptr ? typeName : "", "", false, data.trivial,
+                                     offer, false, "");
     } catch (...) {
     }
+}
+
+// The user who answered for this instance of the action, as the history recorded it, joins the
+// action's parameters as "action end user name". An action that defines that parameter itself
+// keeps its own.
+void AddEndUserName(ActionHistoryIO* history, std::uint64_t actionId, std::uint16_t instance,
+                    ActionParameterTable& parameters) {
+    if (history == nullptr) return;
+    ActionHistoryDetails details;
+    try {
+        if (!history->ReadActionHistoryDetails(actionId, instance, details)) return;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return;
+    }
+    // The value runs to the definition's last quote, so a name may hold quotes; it is taken as
+    // written, never percent-decoded.
+    parameters.Add("\"action end user name\"=\"" + details.userName + "\"", false);
+}
+
+// The script of the action whose part lies in `script`, as UTF-8; empty when it does not convert.
+std::string ScriptText(const MessageLocation& location, const Range<std::uint64_t>& script,
+                       const ActionData& data) {
+    std::string bytes;
+    StringReceiver receiver(bytes);
+    ReadFile(location.File().Location(), receiver, script.first + data.bodyBegin, script.second,
+             nullptr);
+    std::string utf8;
+    if (!ClientZqvToUTF8(bytes, utf8, "CreatePreliminaryActionHistory")) return "";
+    return utf8;
 }
 
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
@@ -153,6 +209,84 @@ bool TakeActionServices::IsInstalled() {
 
 std::unique_ptr<ActiveAction> ActionManager::ReleaseActiveAction() {
     return std::move(activeAction);
+}
+
+std::uint16_t ActionManager::ActionInstantiation(const ActionState& state) {
+    return static_cast<std::uint16_t>(state.m_firstActiveCount +
+                                      (state.m_activeCount == 0 ? 1 : 0));
+}
+
+void ActionManager::CreatePreliminaryActionHistory(RelevantActionItem& item) {
+    ContentAdviceList& list = ManagerAdviceList();
+    if (item.index >= list.Count()) return;
+    MessageLocation& location = list[item.index];
+    const std::uint64_t actionId = location.DravinID();
+    const bool groupLeader = list.IsMultiActionGroupLeader(item.index);
+    const bool offer = location.HasFlag(MessageFlag::offer);
+    Site* const site = SiteOfLocation(location);
+
+    if (actionHistory) {
+        try {
+            ActionData data;
+            Instant issued;
+            std::string subIds;
+            bool recordable = true;
+            if (groupLeader) {
+                if (!item.headers) {
+                    auto headers = std::make_unique<ActionGroupHeaderSet>();
+                    ActionGroupHeaderSetMaker maker;
+                    try {
+                        ReadActionGroup(location.File().Location(),
+                                        {location.GetRange().begin, location.GetRange().end},
+                                        maker(*headers));
+                    } catch (const ActionGroupHeadersComplete&) {
+                        item.headers = std::move(headers);
+                    }
+                }
+                if (item.headers) {
+                    data.actionUIName = item.headers->actionUIName;
+                    data.actionIssuerName = item.headers->actionIssuerName;
+                    data.trivial = item.headers->trivialAction == 1;
+                }
+                std::uint32_t count = 0;
+                std::uint32_t type = 0;
+                GetSubActionIds(item.index, count, subIds, type, &issued);
+            } else {
+                Range<std::uint64_t> script, description;
+                std::string title;
+                recordable = ParseAction(location, script, description, title);
+                if (recordable) {
+                    ActionFieldReceiver fields(data, false, false);
+                    ReadFile(location.File().Location(), fields, script.first, script.second);
+                    data.script = ScriptText(location, script, data);
+                    bool valid = false;
+                    issued = GetActionIssueDate(data, valid);
+                }
+            }
+            if (recordable)
+                CreateActionHistoryEntry(actionHistory.get(), data, actionId, actionId, groupLeader,
+                                         issued, offer, subIds);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            // An action that cannot be read is recorded when it starts, or not at all.
+        }
+    }
+
+    // Only the action's relevance and analyses move: it has not run, so neither its failed mark
+    // nor its group changes. The caller is handling the users' answers: a relevance that cannot
+    // be evaluated now is evaluated at the next pass, and the other answers still count.
+    try {
+        bool hasTryDelay = false, runToCompletion = false, continueOnError = false;
+        if (!list.EvaluateDravinRelevance(site, actionId, hasTryDelay, runToCompletion,
+                                          continueOnError))
+            return;
+        UpdateActionState(item.index, false, false, false, true, true);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& failure) {
+        DebugMessage("CreatePreliminaryActionHistory: ", ExceptionText(failure));
+    }
 }
 
 void ActionManager::SetRestartOnlyState(bool on) {
@@ -434,16 +568,19 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             CreateActionHistoryEntry(actionHistory.get(), data, actionId, runningId, groupLeader,
                                      issued, offer, subIds);
             std::uint16_t runs = 0;
+            std::uint16_t instance = 0;
             {
                 NotationReference notation(location);
                 runs = notation->GetActionState().m_firstActiveCount;
+                instance = ActionInstantiation(notation->GetActionState());
             }
             if (runs == 0) {
-                // The user interface learns of an action the first time it runs.
+                // The user interface learns of an action the first time it runs, under the
+                // instance its history is kept in.
                 services.SendToUI(
-                    std::make_unique<UIActionProgressData>(actionId, runs, 0, "", 0, 0, offer));
-                auto start =
-                    std::make_unique<UIActionStartActionProgressData>(actionId, runs, "", offer);
+                    std::make_unique<UIActionProgressData>(actionId, instance, 0, "", 0, 0, offer));
+                auto start = std::make_unique<UIActionStartActionProgressData>(actionId, instance,
+                                                                               "", offer);
                 start->issuer = data.actionIssuerName;
                 start->issued = issued;
                 start->name = data.actionUIName;
@@ -452,6 +589,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
                 start->trivial = data.trivial;
                 services.SendToUI(std::move(start));
             }
+            AddEndUserName(actionHistory.get(), actionId, instance, data.parameters);
         }
         {
             NotationReference notation(location);

@@ -13,6 +13,7 @@
 #include "agent/net/a2a/A2AServer.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
+#include "agent/sites/subscription/CustomSites.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -305,6 +306,31 @@ TEST_P(SitesFromMastheadTest, AnExistingDerivedSiteIsReturnedUntouched) {
     EXPECT_EQ(AddMailboxSiteFromMasthead(masthead, 12345), mailbox);
     EXPECT_EQ(mailbox->m_publisherRepeat, 17u);
     EXPECT_TRUE(init.calls.empty());
+}
+
+// A custom site takes the derived sites' shape: the agent log names it, it is gathered as often
+// as the action masthead asks, and the user interface hears of it; an existing one is returned
+// untouched.
+TEST_P(SitesFromMastheadTest, ACustomSiteIsSubscribedLikeTheOtherDerivedSites) {
+    const FileLocation masthead = Signed(
+        MastheadEntity(MastheadHeaders(cActionSiteURL) + "x-dravin-site-update-frequency: Week\n"),
+        "weekly.azqm");
+    Site* site = AddCustomSiteFromActionMasthead(masthead, U8("CustomSite_a"));
+    ASSERT_NE(site, nullptr);
+    EXPECT_TRUE(site->m_siteType.IsCustomSite());
+    EXPECT_EQ(Text(site->m_siteLocator.UText()),
+              "http://127.0.0.1:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/CustomSite_a");
+    EXPECT_EQ(site->m_publisherRepeat, 7u * 86400u);
+    EXPECT_TRUE(Has(AgentLog(), "Adding custom site (CustomSite_a)")) << AgentLog();
+    EXPECT_TRUE(init.Called("new-site:CustomSite_a"));
+
+    site->SetPublisherRepeat(17);
+    init.calls.clear();
+    EXPECT_EQ(AddCustomSiteFromActionMasthead(masthead, U8("CustomSite_a")), site);
+    EXPECT_EQ(site->m_publisherRepeat, 17u);
+    EXPECT_TRUE(init.calls.empty());
+    EXPECT_EQ(Site::Count(), 1u);
+    EXPECT_THROW(AddCustomSiteFromActionMasthead(masthead, U8("other")), BadSiteTag);
 }
 
 TEST_P(SitesFromMastheadTest, NoEncodingAnywhereReturnsToTheLocalSetOnlyWhenItDiffers) {

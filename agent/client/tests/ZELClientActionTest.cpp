@@ -1,11 +1,14 @@
 // The running agent takes the actions of its action site and runs them, against the loopback
 // relay and in private /var/opt, /etc/opt and /opt folders: an action script that makes a
 // folder, writes, copies, runs and moves files, sets a client setting and subscribes the agent
-// to a custom site; an action whose program is missing; and an action file changed after
-// signing, which nothing runs. The results of each reach the relay in the next report.
+// to a custom site, reading its end user from the action history; an action whose program is
+// missing; and an action file changed after signing, which nothing runs. The results of each reach
+// the relay in the next report.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
+#include "agent/eval/history/ActionHistoryIO.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ constexpr const char* cActionScript =
     "wait /bin/sh /var/opt/ZELTest/run.sh\n"
     "appendfile first line\n"
     "appendfile second line\n"
+    "appendfile end user {parameter \"action end user name\" of action}\n"
     "move __appendfile /var/opt/ZELTest/done.txt\n"
     "setting \"ZELTestSetting\"=\"on\" on \"Sat, 19 Dec 2026 10:00:00 +0000\" for client\n"
     "custom site subscribe zeltest as CustomSite_ZELTest on \"Sat, 19 Dec 2026 10:00:00 +0000\"\n"
@@ -82,12 +86,27 @@ protected:
 
 TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     ApplySettings();
+    // A console user answered for the first instance of action 100 before the agent started: the
+    // action reads the name as its end user.
+    {
+        struct QuietLogger : ActionHistoryLogger {
+            void Log(std::string_view) override {}
+        } logger;
+        fs::create_directories(GlobalData(""));
+        ActionHistoryIO history(FileLocation(StdToUTF8Ref(GlobalData("ActionHistory.db"))), logger);
+        history.UpdatePerActionInstantiationUserResponse(100, 1, ActionUserResponse::Accepted,
+                                                         "ann");
+    }
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
 
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 240s)) << LogTail();
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFolder("done.txt")); }, 240s)) << LogTail();
+    // The action subscribed the agent to a custom site and asked for a refresh: the new site is
+    // gathered.
+    EXPECT_TRUE(WaitForLog("Successful Synchronization with site 'CustomSite_ZELTest'", 240s))
+        << LogTail();
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:101) starting action", 240s)) << LogTail();
     // The next report carries both results under the action site's action results.
     const std::string executed = ActionResult(100, ":s=Executed", 300s);
@@ -98,7 +117,7 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 
-    EXPECT_EQ(ReadFile(TestFolder("done.txt")), "first line\nsecond line\n");
+    EXPECT_EQ(ReadFile(TestFolder("done.txt")), "first line\nsecond line\nend user ann\n");
     EXPECT_EQ(ReadFile(TestFolder("ran.txt")), "ran\n");
     EXPECT_EQ(ReadFile(TestFolder("run.sh")), "echo ran > /var/opt/ZELTest/ran.txt\nexit 3\n");
     const std::string log = Log();
@@ -115,6 +134,7 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
         << LogTail();
     EXPECT_NE(log.find("Command succeeded notify client ForceRefresh"), std::string::npos)
         << LogTail();
+    EXPECT_NE(log.find("Adding custom site (CustomSite_ZELTest)"), std::string::npos) << LogTail();
     // Once "done.txt" is there, action 100 is not relevant: it ran once.
     EXPECT_EQ(LogCount("ActionLogMessage: (action:100) starting action"), 1u) << LogTail();
     // Action 101 stays relevant, but its one try is used up.

@@ -1,9 +1,10 @@
 // The default subscription services and the installed ones.
 #include "agent/sites/subscription/SubscriptionServices.h"
 
+#include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/PlatformOptions.h"
-#include "agent/settings/arrays/SettingArray.h"
 #include "agent/sites/advice/AdvicePool.h"
+#include "agent/sites/subscription/CustomSites.h"
 
 namespace {
 
@@ -19,11 +20,22 @@ FileLocation SubscriptionServices::ActionMastheadLocation() {
 }
 
 std::vector<CopiedUString<UTF8>> SubscriptionServices::CustomSiteNames() {
-    const SettingArray array(U8("CustomSites"));
+    // "custom site subscribe TAG as NAME" stores the site's name as the value of a setting named
+    // by the tag; a setting named by the site itself names it too.
     std::vector<CopiedUString<UTF8>> names;
-    names.reserve(array.GetCount());
-    for (std::size_t i = 0; i < array.GetCount(); ++i)
-        names.emplace_back(array.Get(i));
+    for (UnixSettingIterator settings =
+             UnixPlatform::ZELSettingStore().IteratorForSection(U8("CustomSites"));
+         !settings.AtEnd(); ++settings) {
+        UnixSetting& setting = settings.Current();
+        if (!setting.Exists() || setting.Deleted()) continue;
+        const CopiedUString<UTF8>& name = setting.Name();
+        if (HasCustomSitePrefix(name.Ref())) {
+            names.push_back(name);
+            continue;
+        }
+        const CopiedUString<UTF8>& value = setting.Value();
+        names.push_back(HasCustomSitePrefix(value.Ref()) ? value : name);
+    }
     return names;
 }
 

@@ -41,7 +41,8 @@ public:
     virtual Site* ActionSite() { return nullptr; }
     // Where the action site's masthead is kept.
     virtual FileLocation ActionMastheadLocation();
-    // The names of the "CustomSites" settings array, in its order.
+    // The custom sites the "CustomSites" settings name, in their order: a setting's value when it
+    // is a custom site name (what "custom site subscribe" stores under the tag), else its name.
     virtual std::vector<CopiedUString<UTF8>> CustomSiteNames();
     // Subscribes the custom site `name` from the action-site masthead at `masthead`; the site or
     // null.

@@ -43,6 +43,7 @@ struct RecordingTakeServices : TakeActionServices {
     std::unique_ptr<ActiveAction> StartAction(RunningActionRequest& request) override {
         started.push_back(request.actionId);
         script = request.script;
+        parameters = request.parameters != nullptr ? *request.parameters : ActionParameterTable();
         delete request.parameters;
         return std::make_unique<ActiveAction>(request.actionId, request.adviceIndex, 0, 0);
     }
@@ -50,6 +51,8 @@ struct RecordingTakeServices : TakeActionServices {
     void ProcessingAction() override { ++processing; }
     void SaveChangedSites() override {}
 
+    // The parameter table of the last action started.
+    ActionParameterTable parameters;
     std::function<bool(TakeEvaluation&)> evaluate;
     int evaluations = 0;
     int signatureChecks = 0;

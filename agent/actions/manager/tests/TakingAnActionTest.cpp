@@ -15,7 +15,11 @@
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 
+#include "foundation/text/timeparse/TextToTime.h"
+
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -492,6 +496,9 @@ TEST_F(TakingAnActionTest, AStartIsRecordedInTheHistoryAndAFirstRunShownToTheUse
         dynamic_cast<const UIActionStartActionProgressData*>(services.sent[1].get());
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->actionId, 42u);
+    // Both notices name the instance the history keeps the run under, as later progress does.
+    EXPECT_EQ(start->count, 1u);
+    EXPECT_EQ(static_cast<const UIActionProgressData&>(*services.sent[0]).count, 1u);
     EXPECT_EQ(start->name, "Work");
     EXPECT_EQ(start->issuer, "operator-a");
     EXPECT_FALSE(start->isGroup);
@@ -509,6 +516,193 @@ TEST_F(TakingAnActionTest, AStartIsRecordedInTheHistoryAndAFirstRunShownToTheUse
                               365);
     Take(cRestartCommand);
     EXPECT_FALSE(manager.GetActionHistory()->ReadActionHistoryDetails(42, 1, details));
+}
+
+// The user who answered for the instance that starts, as the history recorded it, is the
+// action's "action end user name" parameter.
+TEST_F(TakingAnActionTest, TheEndUserRecordedForTheStartingInstanceIsAnActionParameter) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    ActionHistoryIO& history = *manager.GetActionHistory();
+    history.UpdatePerActionInstantiationUserResponse(42, 1, ActionUserResponse::Accepted,
+                                                     "ann \"admin\" 100%");
+    history.UpdatePerActionInstantiationUserResponse(42, 3, ActionUserResponse::Accepted, "bob");
+    const auto endUser = [&]() -> std::optional<std::string> {
+        std::string_view value;
+        bool secure = true;
+        if (!services.parameters.Find("action end user name", value, secure)) return std::nullopt;
+        EXPECT_FALSE(secure);
+        return std::string(value);
+    };
+    struct Case {
+        std::uint16_t firstActiveCount, activeCount;
+        const char* user;
+    } const cases[] = {
+        // The first run of the first relevance period is instance 1.
+        {0, 0, "ann \"admin\" 100%"},
+        // A retry within that period is still instance 1.
+        {1, 2, "ann \"admin\" 100%"},
+        // The first run of the second period is instance 2: nobody answered for it.
+        {1, 0, ""},
+        // The third period's run.
+        {2, 0, "bob"},
+        {3, 1, "bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firstActiveCount) + "/" + std::to_string(c.activeCount));
+        manager.ReleaseActiveAction();
+        StateOf(action).m_firstActiveCount = c.firstActiveCount;
+        StateOf(action).m_activeCount = c.activeCount;
+        ASSERT_TRUE(Take(0, true));
+        EXPECT_EQ(endUser(), std::optional<std::string>(c.user));
+    }
+
+    // An action that names its end user itself keeps its own value.
+    manager.ReleaseActiveAction();
+    StateOf(action).m_firstActiveCount = 0;
+    StateOf(action).m_activeCount = 0;
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.parameters.Add("\"action end user name\"=\"own\"", false);
+        return true;
+    };
+    ASSERT_TRUE(Take(0, true));
+    EXPECT_EQ(endUser(), std::optional<std::string>("own"));
+
+    // Without a history the action has no such parameter.
+    manager.ReleaseActiveAction();
+    services.evaluate = nullptr;
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Path())), services.now, 365);
+    ASSERT_EQ(manager.GetActionHistory(), nullptr);
+    ASSERT_TRUE(Take(0, true));
+    EXPECT_EQ(endUser(), std::nullopt);
+}
+
+// Every evaluation on demand finds the message relevant and is counted.
+struct RelevantEvaluator : DravinRelevanceEvaluator {
+    DravinRelevance Evaluate(MessageLocation& location, std::uint32_t) override {
+        evaluated.push_back(location.DravinID());
+        DravinRelevance relevance;
+        relevance.result.relevant = true;
+        return relevance;
+    }
+    std::vector<std::uint64_t> evaluated;
+};
+
+class PreliminaryHistoryTest : public TakingAnActionTest {
+protected:
+    void SetUp() override {
+        TakingAnActionTest::SetUp();
+        ContentAdviceList::TheAdviceList().SetEvaluator(&evaluator);
+    }
+    void TearDown() override {
+        ContentAdviceList::TheAdviceList().SetEvaluator(nullptr);
+        TakingAnActionTest::TearDown();
+    }
+    // An action message written as the content file, listed as relevant.
+    RelevantActionItem& Written(std::uint64_t id, MessageFlags flags, const std::string& headers,
+                                const std::string& script) {
+        const std::string message =
+            "Subject: Action\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+            "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n" +
+            headers + "content-type: application/x-sh\r\n\r\n" + script + "\r\n--b1--\r\n";
+        std::ofstream(UTF8ToStd(file->Location().GetDisplayPath()), std::ios::binary) << message;
+        const std::uint32_t index = Add(
+            flags, id, 0, MessageLocation::Range{0, static_cast<std::uint32_t>(message.size())});
+        return Listed(index);
+    }
+    std::vector<ActionHistoryItem> Recorded(std::uint64_t id) {
+        // Only instances with a state are listed: give the first one a state.
+        ActionHistoryIO& history = *manager.GetActionHistory();
+        history.UpdatePerActionInstantiationState(id, 1, 0, services.now, 0, "accepted");
+        std::vector<ActionHistoryItem> items;
+        history.ReadActionHistoryItems(Instant(), services.now, items);
+        return items;
+    }
+    RelevantEvaluator evaluator;
+};
+
+TEST_F(PreliminaryHistoryTest, AnAcceptedActionIsRecordedBeforeItRunsAndItsRelevanceIsTakenAgain) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    RelevantActionItem& item =
+        Written(77, cLeaf | MessageFlag::offer,
+                "action-ui-name: Update%20Tools\r\naction-issuer-name: operator-a\r\n"
+                "action-parameter: \"action issue date\"=\"Sat, 19 Dec 2026 10:00:00 +0000\"\r\n",
+                "folder create /var/opt/ZELTest");
+    manager.CreatePreliminaryActionHistory(item);
+
+    ActionHistoryDetails details;
+    ASSERT_TRUE(manager.GetActionHistory()->ReadActionHistoryDetails(77, 1, details));
+    EXPECT_EQ(details.script, "folder create /var/opt/ZELTest");
+    const MIMEType shell(
+        MIMEType::Lookup(MIMEMajorType::application, ConstData(std::string_view("x-sh"))));
+    EXPECT_EQ(details.scriptType, shell.Name());
+    const std::vector<ActionHistoryItem> items = Recorded(77);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].actionName, "Update Tools");
+    EXPECT_EQ(items[0].issuerName, "operator-a");
+    EXPECT_EQ(items[0].issuedTime, Instant(TextToTime(U8("Sat, 19 Dec 2026 10:00:00 +0000"))));
+    EXPECT_TRUE(items[0].isOffer);
+    EXPECT_FALSE(items[0].isGroup);
+    // Its relevance was evaluated again; nothing ran, nothing failed.
+    EXPECT_EQ(evaluator.evaluated, std::vector<std::uint64_t>{77});
+    EXPECT_TRUE(services.started.empty());
+    EXPECT_FALSE(List()[item.index].HasFlag(MessageFlag::failed));
+}
+
+// An accepted group is recorded as a group naming its members; no member has run, so none of
+// them has a record yet.
+TEST_F(PreliminaryHistoryTest, AnAcceptedGroupIsRecordedWithItsMembers) {
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    const auto member = [](const std::string& id) {
+        return "Subject: Member\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+               "--b1\r\nContent-Type: application/x-tarnel-ridezevi-action\r\n\r\n"
+               "dravin-context: " +
+               id + "\r\ncontent-type: application/x-sh\r\n\r\nwait true\r\n--b1--\r\n";
+    };
+    const std::uint32_t leader = AddGroupFile(20, 21, {member("21"), member("22")});
+    RelevantActionItem& item = Listed(leader, 0);
+    item.headers->actionUIName = "Two%20Steps";
+    item.headers->actionIssuerName = "operator-a";
+    manager.CreatePreliminaryActionHistory(item);
+
+    const std::vector<ActionHistoryItem> items = Recorded(20);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].isGroup);
+    EXPECT_EQ(items[0].subIds, "21,22");
+    EXPECT_EQ(items[0].actionName, "Two Steps");
+    EXPECT_EQ(items[0].issuerName, "operator-a");
+    ActionHistoryDetails details;
+    EXPECT_FALSE(manager.GetActionHistory()->ReadActionHistoryDetails(21, 1, details));
+    EXPECT_EQ(evaluator.evaluated, std::vector<std::uint64_t>{20});
+    EXPECT_TRUE(services.started.empty());
+}
+
+TEST_F(PreliminaryHistoryTest, WithoutAHistoryOrReadableActionOnlyTheRelevanceIsTakenAgain) {
+    RelevantActionItem& item = Written(78, cLeaf, "", "folder create /var/opt/ZELTest");
+    ASSERT_EQ(manager.GetActionHistory(), nullptr);
+    manager.CreatePreliminaryActionHistory(item);
+    EXPECT_EQ(evaluator.evaluated, std::vector<std::uint64_t>{78});
+
+    // A relevance that cannot be evaluated leaves the record written and raises nothing: the
+    // caller goes on with the users' other answers.
+    ContentAdviceList::TheAdviceList().SetEvaluator(nullptr);
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("ActionHistory.db"))),
+                              services.now, 365);
+    EXPECT_NO_THROW(manager.CreatePreliminaryActionHistory(item));
+    ActionHistoryDetails recorded;
+    EXPECT_TRUE(manager.GetActionHistory()->ReadActionHistoryDetails(78, 1, recorded));
+    ContentAdviceList::TheAdviceList().SetEvaluator(&evaluator);
+
+    // A message that is no action records nothing.
+    manager.OpenActionHistory(FileLocation(StdToUTF8Ref(storage.Child("Other.db"))), services.now,
+                              365);
+    std::ofstream(UTF8ToStd(file->Location().GetDisplayPath()), std::ios::binary)
+        << "Subject: Plain\r\nContent-Type: text/plain\r\n\r\nno action\r\n";
+    manager.CreatePreliminaryActionHistory(item);
+    ActionHistoryDetails details;
+    EXPECT_FALSE(manager.GetActionHistory()->ReadActionHistoryDetails(78, 1, details));
 }
 
 } // namespace
