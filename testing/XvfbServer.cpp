@@ -141,13 +141,13 @@ std::string XvfbServer::Unavailable() {
     return "";
 }
 
-XvfbServer::XvfbServer(const std::string& folder, ScreenSize size)
+XvfbServer::XvfbServer(const std::string& folder, ScreenSize size, const std::string& fontPath)
     : folder_(folder), clientAuthority_(folder + "/client.xauth") {
     const std::string cookie = MakeCookie();
     // The server loads every cookie of its file, whatever display the entry names.
     const std::string serverAuthority = folder_ + "/server.xauth";
     AddCookie(serverAuthority, ":0", cookie);
-    Start(serverAuthority, size);
+    Start(serverAuthority, size, fontPath);
     try {
         AddCookie(clientAuthority_, display_, cookie);
         WaitUntilAnswering();
@@ -157,7 +157,8 @@ XvfbServer::XvfbServer(const std::string& folder, ScreenSize size)
     }
 }
 
-void XvfbServer::Start(const std::string& serverAuthority, ScreenSize size) {
+void XvfbServer::Start(const std::string& serverAuthority, ScreenSize size,
+                       const std::string& fontPath) {
     if (size.width <= 0 || size.height <= 0) throw std::runtime_error("an empty screen size");
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -172,9 +173,10 @@ void XvfbServer::Start(const std::string& serverAuthority, ScreenSize size) {
     // time its last client leaves.
     const std::string screen =
         std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
-    const std::vector<std::string> arguments = {
+    std::vector<std::string> arguments = {
         ZEL_XVFB_PROGRAM, "-displayfd",    "3",       "-nolisten", "tcp", "-noreset",
         "-auth",          serverAuthority, "-screen", "0",         screen};
+    if (!fontPath.empty()) arguments.insert(arguments.end(), {"-fp", fontPath});
     std::vector<char*> argv = Pointers(arguments);
     const std::vector<std::string> environment = CurrentEnvironment();
     std::vector<char*> envp = Pointers(environment);

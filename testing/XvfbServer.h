@@ -42,8 +42,11 @@ public:
     static std::string Unavailable();
 
     // Starts the server with one screen of `size` and depth 24; its authority files and its log
-    // go to `folder`, which must exist. Throws std::runtime_error when it does not answer in time.
-    explicit XvfbServer(const std::string& folder, ScreenSize size = {});
+    // go to `folder`, which must exist. A `fontPath` replaces the server's own font folders (the
+    // server keeps its built-in fonts whatever the path). Throws std::runtime_error when it does
+    // not answer in time.
+    explicit XvfbServer(const std::string& folder, ScreenSize size = {},
+                        const std::string& fontPath = "");
     // Stops the server and waits for its end.
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -60,7 +63,7 @@ public:
                    std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
 private:
-    void Start(const std::string& serverAuthority, ScreenSize size);
+    void Start(const std::string& serverAuthority, ScreenSize size, const std::string& fontPath);
     void WaitUntilAnswering() const;
     void Stop();
 

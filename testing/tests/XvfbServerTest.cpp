@@ -3,10 +3,15 @@
 #include "testing/XvfbServer.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/XDesktop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +70,24 @@ TEST(XvfbServer, HasTheScreenSizeItIsGiven) {
     EXPECT_EQ(info.status, 0) << info.errors;
     EXPECT_THAT(info.output, HasSubstr("dimensions:    1280x1024 pixels"));
     EXPECT_THROW(Testing::XvfbServer(folder.Path(), {0, 1024}), std::runtime_error);
+}
+
+// A font path of one empty font folder leaves the server its built-in fonts alone.
+TEST(XvfbServer, AFontPathReplacesTheServersFontFolders) {
+    const std::string why = Testing::XvfbServer::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (::access("/usr/bin/xlsfonts", X_OK) != 0) GTEST_SKIP() << "xlsfonts is not installed";
+    Testing::TemporaryFolder folder;
+    const std::string fonts = folder.Child("fonts");
+    std::filesystem::create_directories(fonts);
+    std::ofstream(fonts + "/fonts.dir") << "0\n";
+    Testing::XvfbServer server(folder.Path(), {}, fonts);
+    const Testing::ProgramRun listed = server.Run({"/usr/bin/xlsfonts"});
+    ASSERT_EQ(listed.status, 0) << listed.errors;
+    for (const std::string& name : Testing::NonEmptyLines(listed.output))
+        EXPECT_THAT(name, MatchesRegex("-misc-fixed-.*-iso8859-1|6x13|cursor|fixed")) << name;
+    EXPECT_THAT(listed.output, HasSubstr("-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-"
+                                         "iso8859-1"));
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 
 #include "foundation/text/formatted/UnixFormattedNumber.h"
 #include "foundation/text/formatted/UnixFormattedTime.h"
-#include "foundation/text/transcoding/LocalString.h"
 #include "ui/clientui/ActionRequestStore.h"
 #include "ui/clientui/UISentences.h"
 #include "ui/clientui/UITexts.h"
+#include "ui/clientui/UnixPlatformString.h"
 
 #include <cstdlib>
 #include <set>
@@ -45,8 +45,10 @@ constexpr SnoozeChoice cSnoozeChoices[] = {
     {"in 5 days", 7200, false},
 };
 
+// A text the local encoding cannot hold (an action's title under the C locale, which the agent
+// often runs in and hands on) shows as the fallback text rather than failing the whole dialog.
 std::string Local(const UStringRef<UTF8>& text) {
-    return Convert<std::string>(text);
+    return UnixPlatform::MakePlatformString(text);
 }
 
 // The title line without a selection: the count of list lines.

@@ -1,8 +1,8 @@
 // The small windows' texts, looked up among the offered actions or made from a message.
 #include "ui/clientui/UIDialogTexts.h"
 
-#include "foundation/text/transcoding/LocalString.h"
 #include "ui/clientui/UITexts.h"
+#include "ui/clientui/UnixPlatformString.h"
 
 namespace {
 
@@ -12,8 +12,9 @@ const ActionRequest* OfferedAction(const std::vector<ActionRequest>& actions, st
     return nullptr;
 }
 
+// Shown as the fallback text when the local encoding cannot hold it: the window still opens.
 std::string DialogLocalText(const UStringRef<UTF8>& text) {
-    return Convert<std::string>(text);
+    return UnixPlatform::MakePlatformString(text);
 }
 
 } // namespace

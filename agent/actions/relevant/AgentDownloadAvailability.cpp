@@ -2,9 +2,17 @@
 // the options.
 #include "agent/actions/relevant/AgentDownloadAvailability.h"
 
+#include "agent/actions/relaydownloads/ItemizedDownloadsAvailable.h"
 #include "agent/actions/relayqueries/DownloadsAvailable.h"
+#include "agent/eval/evaluator/Interruptor.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/registration/RegistrationServices.h"
 #include "agent/settings/options/OptionCache.h"
+#include "foundation/core/exceptions/DebuggableException.h"
+
+#include <exception>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -33,10 +41,26 @@ bool AgentDownloadAvailability::AllDownloadsAvailable(
     return ::DownloadsAvailable(actionId, configuration_, downloads, status);
 }
 
-bool AgentDownloadAvailability::ItemizedDownloadsAvailable(std::uint64_t,
-                                                           const std::list<RelevantDownloadItem>&,
-                                                           DownloadManager::Status&) {
-    return false;
+bool AgentDownloadAvailability::ItemizedDownloadsAvailable(
+    std::uint64_t actionId, const std::list<RelevantDownloadItem>& downloads,
+    DownloadManager::Status& status) {
+    // The check narrows its list to the files the relay lacks; the pending list keeps the
+    // action's whole list and asks again for all of them.
+    std::list<RelevantDownloadItem> asked = downloads;
+    try {
+        return ::ItemizedDownloadsAvailable(actionId, configuration_, asked, status);
+    } catch (const StopRequest&) {
+        throw;
+    } catch (const std::exception& failed) {
+        // A question that fails (an answer that cannot be read, an item it cannot name) is a "no"
+        // like a failed request: the action waits in the pending list for the checking interval
+        // instead of asking again at every pass. Only the kind of failure is logged: the relay's
+        // text stays out of the log.
+        Registration().LogEntry("ItemizedDownloadsAvailable: false (action id " +
+                                std::to_string(actionId) +
+                                "); the question failed: " + DemangledTypeName(typeid(failed)));
+        return false;
+    }
 }
 
 TimeInterval AgentDownloadAvailability::CheckAvailabilityInterval() {

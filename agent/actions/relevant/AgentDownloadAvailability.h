@@ -24,8 +24,9 @@ public:
     TimeInterval CheckAvailabilityInterval() override;
 
 protected:
-    // The relay's answer for downloads named by their hash. The relay's itemized question is not
-    // asked yet: they are not available.
+    // The relay's answer for downloads named by their hash: one download request names every
+    // file, and the answer also chooses where the job fetches them from. A question that fails
+    // (an answer that cannot be read) is logged and answers false; a stop request passes on.
     virtual bool ItemizedDownloadsAvailable(std::uint64_t actionId,
                                             const std::list<RelevantDownloadItem>& downloads,
                                             DownloadManager::Status& status);

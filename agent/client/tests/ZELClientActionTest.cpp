@@ -5,6 +5,7 @@
 // signing, which nothing runs. The results of each reach the relay in the next report.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "agent/client/tests/ReportedActions.h"
 
 namespace {
 
@@ -66,38 +67,17 @@ protected:
     // that action reported, or an empty text.
     std::string ActionResult(std::uint64_t id, const std::string& status,
                              std::chrono::seconds timeout) const {
-        const std::string tag = ":id=" + std::to_string(id) + ":";
         std::string found;
         WaitUntil(
             [&] {
-                for (const Testing::RelayReport& report : relay->Reports())
-                    for (const Testing::RelayReportSection& section : report.sections) {
-                        if (section.Field("SiteName") != "actionsite" ||
-                            section.Field("SiteSubType") != "ActionResults")
-                            continue;
-                        for (const std::string& line : section.lines) {
-                            if (line.find(tag) == std::string::npos) continue;
-                            found = line;
-                            if (line.find(status) != std::string::npos) return true;
-                        }
-                    }
-                return false;
+                bool held = false;
+                found = Testing::ReportedActionResult(relay->Reports(), id, status, held);
+                return held;
             },
             timeout);
         return found;
     }
-    std::string ReportedLines() const {
-        std::string text;
-        for (const Testing::RelayReport& report : relay->Reports())
-            for (const Testing::RelayReportSection& section : report.sections) {
-                text += "--\n";
-                for (const auto& [name, value] : section.fields)
-                    text += name + ": " + value + "\n";
-                for (const std::string& line : section.lines)
-                    text += line + "\n";
-            }
-        return text;
-    }
+    std::string ReportedLines() const { return Testing::ReportedSectionsText(relay->Reports()); }
 };
 
 TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {

@@ -1,9 +1,13 @@
 // Prefetch downloads in the running agent, against the loopback relay: an action's prefetch
 // block names a file the relay holds for the action; the agent asks whether the action's files
 // are there, fetches the file from the relay into the action's download folder, checks its
-// hash, keeps it in its download cache, and the script then uses it.
+// hash, keeps it in its download cache, and the script then uses it. The relay's faults (a cut
+// or reset transfer, a busy relay, a range answer that starts elsewhere, a hash that does not
+// match) are each retried, resumed or refused. An item worked out by relevance is asked for file
+// by file, by its hash.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "agent/client/tests/ReportedActions.h"
 
 #include "testing/PeerClient.h"
 
@@ -127,6 +131,23 @@ protected:
     std::vector<Testing::RelayRequest> FileRequests() const {
         return RequestsEndingIn("/tnmirror/downloads/100/1");
     }
+    // The offset a resumed fetch asks from: a whole number of the agent's 10,000-byte blocks, at
+    // or below the half of the file a cut transfer delivered.
+    static std::uint64_t ResumedOffset(const Testing::RelayRequest& request) {
+        const std::string range = request.Header("Range").value_or("");
+        EXPECT_EQ(range.rfind("bytes=", 0), 0u) << range;
+        EXPECT_TRUE(!range.empty() && range.back() == '-') << range;
+        if (range.size() < 8) return 0;
+        const std::uint64_t from = std::stoull(range.substr(6, range.size() - 7));
+        EXPECT_EQ(from % 10000, 0u) << range;
+        EXPECT_LE(from, cFileSize / 2) << range;
+        return from;
+    }
+    // The jobs' own debug file: why a job is tried again or failed.
+    static std::pair<std::string, std::string> JobDebugSetting() {
+        return {"_ZELClient_JobThread_DebugOutPath", "/var/opt/ZELClient/jobs.log"};
+    }
+    std::string JobDebug() const { return ReadFile(varOpt.Child("ZELClient/jobs.log")); }
     std::string ActionJobFolder(std::uint64_t id) const {
         return GlobalData("__Download/actionsite/" + std::to_string(id));
     }
@@ -174,13 +195,66 @@ TEST_P(ZELClientPrefetchTest, ResumesAfterTheRelayCutsTheTransfer) {
     ASSERT_GE(fetched.size(), 2u) << Failure();
     EXPECT_EQ(fetched.front().fault, "truncate") << Failure();
     EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
-    const std::string range = fetched[1].Header("Range").value_or("");
-    ASSERT_EQ(range.rfind("bytes=", 0), 0u) << range;
-    ASSERT_EQ(range.back(), '-') << range;
-    const std::uint64_t from = std::stoull(range.substr(6, range.size() - 7));
-    EXPECT_EQ(from % 10000, 0u) << range;
-    EXPECT_LE(from, cFileSize / 2) << range;
+    ResumedOffset(fetched[1]);
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+}
+
+// The relay resets the connection after half the body: the job is tried again, resumes from
+// what it kept, and says why in the job's debug file.
+TEST_P(ZELClientPrefetchTest, ResumesAfterTheRelayResetsTheConnectionMidBody) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "reset-body", "1");
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 2u) << Failure();
+    EXPECT_EQ(fetched.front().fault, "reset-body") << Failure();
+    const std::uint64_t from = ResumedOffset(fetched[1]);
+    EXPECT_GT(from, 0u) << Failure();
+    EXPECT_EQ(fetched[1].status, 206) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): "), std::string::npos) << JobDebug();
+}
+
+// A busy relay (503) is asked again later; the file comes whole from the start.
+TEST_P(ZELClientPrefetchTest, TriesABusyRelayAgain) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "status", "1", {{"status", "503"}});
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 2u) << Failure();
+    EXPECT_EQ(fetched.front().status, 503) << Failure();
+    EXPECT_EQ(fetched[1].Header("Range").value_or(""), "bytes=0-") << Failure();
+    EXPECT_EQ(fetched[1].status, 200) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableServerBusy"),
+              std::string::npos)
+        << JobDebug();
+}
+
+// A resumed fetch answered from byte 0 is refused, not appended: the next try resumes again and
+// the file comes out whole.
+TEST_P(ZELClientPrefetchTest, RefusesARangeAnswerThatStartsElsewhere) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "truncate", "1");
+    relay->ArmFault("/tnmirror/downloads/100/1", "bad-range", "1");
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 3u) << Failure();
+    EXPECT_EQ(fetched[0].fault, "truncate") << Failure();
+    EXPECT_EQ(fetched[1].fault, "bad-range") << Failure();
+    const std::uint64_t from = ResumedOffset(fetched[1]);
+    EXPECT_GT(from, 0u) << Failure();
+    EXPECT_EQ(ResumedOffset(fetched[2]), from) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableBadRangeSpecifier"),
+              std::string::npos)
+        << JobDebug();
 }
 
 // Every fetch of the file comes back with one byte changed: the agent logs the hash of what it
@@ -208,6 +282,64 @@ TEST_P(ZELClientPrefetchTest, RefusesAFileWhoseHashDoesNotMatch) {
     EXPECT_FALSE(FileRequests().empty()) << Failure();
 }
 
+// A relay that stays busy uses up the job's retries: the job fails, the action ends without
+// running, and the report names the failed download as what holds it.
+TEST_P(ZELClientPrefetchTest, FailsTheActionOnceTheRetriesAreUsedUp) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "status", "always", {{"status", "503"}});
+    ApplyDownloadSettings({JobDebugSetting(), {"_ZELClient_Download_RetryLimit", "2"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(
+        WaitForLog("ActionLogMessage: (action:100) JobFailed - cancel and fail action", 240s))
+        << Failure() << JobDebug();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 100,
+                                                   ":sysconstraint=13:df=0:", found);
+            return found;
+        },
+        120s))
+        << Testing::ReportedSectionsText(relay->Reports()) << Failure() << JobDebug();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos);
+
+    // The failed job is the action's system constraint, with the kind of download failure.
+    EXPECT_NE(result.find(":constrained=1:"), std::string::npos) << result;
+    EXPECT_NE(Log().find("ActionLogMessage: (action:100) DownloadJobFailed"), std::string::npos)
+        << Failure();
+    EXPECT_NE(JobDebug().find("Failing (action 100) after 2 retries."), std::string::npos)
+        << JobDebug();
+    // The first try and one per retry; nothing ran.
+    EXPECT_EQ(FileRequests().size(), 3u) << Failure();
+    EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
+    EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
+}
+
+// The agent stops while the relay holds back the file's answer: the transfer is cut short and
+// the agent ends as a stop asks.
+TEST_P(ZELClientPrefetchTest, StopsWhileAFileIsBeingFetched) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "silence", "always", {{"ms", "120000"}});
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) Submitting download request", 240s))
+        << Failure();
+    std::this_thread::sleep_for(2s);
+    // The stop waits less than the relay holds its answer back.
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << Failure();
+    EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
+}
+
 // A download limit goes with the file request, and the relay paces the body at it.
 TEST_P(ZELClientPrefetchTest, HonoursTheThrottle) {
     ApplyDownloadSettings({{"_ZELClient_Download_LimitBytesPerSecond", "50000"}});
@@ -220,6 +352,168 @@ TEST_P(ZELClientPrefetchTest, HonoursTheThrottle) {
     EXPECT_EQ(fetched.front().pacedRate, 50000u) << Failure();
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
 }
+
+// The script of an action whose one item is worked out by relevance: its hash, size and source
+// come from expressions, so the agent asks the relay for it by its hash.
+std::string DynamicCopyingScript(const std::string& hex, const std::string& target) {
+    return "begin prefetch block\n"
+           "add prefetch item name=got.bin sha256={\"" +
+           hex + "\"} size={" + std::to_string(cFileSize) +
+           "} url={\"http://127.0.0.1/got.bin\"}\n"
+           "end prefetch block\n"
+           "folder create /var/opt/ZELTest\n"
+           "copy __Download/got.bin " +
+           target + "\n";
+}
+
+// Action 104 names its file by relevance alone; the relay holds it under its hash.
+class ZELClientFileByFileTest : public ZELClientPrefetchTest {
+protected:
+    std::string Messages() const override {
+        return ActionMessage(104, DynamicCopyingScript(Hex(), "/var/opt/ZELTest/got.bin"),
+                             "not exists file \"/var/opt/ZELTest/got.bin\"");
+    }
+    std::vector<Testing::RelayRequest> HashRequests() const {
+        return RequestsEndingIn("/tnmirror/downloads/sha256/" + Hex());
+    }
+    std::vector<Testing::RelayRequest> DownloadRequests() const {
+        return RequestsEndingIn("/DownloadRequest");
+    }
+};
+
+// The relay is asked for the item by a download request that names it by its hash, then the
+// agent fetches it from the relay's folder of files by hash, the script uses it and the report
+// carries the action's result.
+TEST_P(ZELClientFileByFileTest, AnItemAddedByRelevanceIsAskedForFileByFile) {
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:104) ending action", 240s)) << Failure();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 104, ":s=Executed", found);
+            return found;
+        },
+        180s))
+        << Testing::ReportedSectionsText(relay->Reports());
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    const std::vector<Testing::RelayRequest> asked = DownloadRequests();
+    ASSERT_FALSE(asked.empty()) << Failure();
+    EXPECT_EQ(asked.front().method, "POST");
+    EXPECT_EQ(asked.front().status, 200) << Failure();
+    EXPECT_EQ(asked.front().Body(),
+              "0\naid=104,index=null,sha1=null,size=100000,url=http%3a%2f%2f127.0.0.1%2fgot.bin,"
+              "sha256=" +
+                  Hex() + "\n")
+        << Failure();
+    const std::vector<Testing::RelayRequest> fetched = HashRequests();
+    ASSERT_EQ(fetched.size(), 1u) << Failure();
+    EXPECT_LT(asked.front().number, fetched.front().number);
+    EXPECT_EQ(fetched.front().method, "GET");
+    EXPECT_EQ(fetched.front().Header("User-Agent").value_or(""), "Tarnel ZELClient 10.0.16.61");
+    EXPECT_EQ(fetched.front().Header("Range").value_or(""), "bytes=0-");
+    EXPECT_EQ(fetched.front().status, 200) << Failure();
+    EXPECT_NE(Log().find("ItemizedDownloadsAvailable: true (action id 104)"), std::string::npos)
+        << Failure();
+    // Nothing was asked by the action's ordinals.
+    EXPECT_EQ(RequestsFor("/tnmirror/downloads/104/"), 0u) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(ReadFile(CachedFile()) == FileBytes()) << Failure();
+    EXPECT_NE(result.find(":s=Executed"), std::string::npos)
+        << result << Testing::ReportedSectionsText(relay->Reports());
+}
+
+// The relay does not hold the file yet: the action waits, the relay is asked again once the
+// checking interval has passed, and the file is fetched when the relay has it.
+TEST_P(ZELClientFileByFileTest, AFileTheRelayLacksIsAskedForAgainLater) {
+    relay->Set("download-request-body",
+               "0;aid=null,index=null,sha256=" + Hex() + ",state=NotAvailable");
+    ApplyDownloadSettings({{"_ZELClient_Download_CheckAvailabilitySeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104)", 240s)) << Failure();
+    relay->Set("download-request-body", "");
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:104) ending action", 300s)) << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    const std::vector<Testing::RelayRequest> asked = DownloadRequests();
+    ASSERT_GE(asked.size(), 2u) << Failure();
+    EXPECT_EQ(asked.front().Body(), asked.back().Body()) << Failure();
+    const std::vector<Testing::RelayRequest> fetched = HashRequests();
+    ASSERT_EQ(fetched.size(), 1u) << Failure();
+    // Nothing was fetched while the relay said it lacked the file.
+    EXPECT_LT(asked[asked.size() - 2].number, fetched.front().number);
+    EXPECT_LT(asked.back().number, fetched.front().number);
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+}
+
+// A relay without room for more active downloads: the agent says so and waits.
+TEST_P(ZELClientFileByFileTest, ARelayWithoutRoomKeepsTheActionWaiting) {
+    relay->Set("download-request-body",
+               "0;aid=null,index=null,sha256=" + Hex() + ",state=ActiveDownloadsNoSpace");
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104); no space in the "
+                           "relay active downloads folder",
+                           240s))
+        << Failure();
+    EXPECT_TRUE(WaitForLog(
+        "ActionLogMessage: (action:104) ActiveDownloadsNoSpace - try again in 10 minutes", 120s))
+        << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos);
+
+    EXPECT_TRUE(HashRequests().empty()) << Failure();
+    EXPECT_EQ(Log().find("(action:104) starting action"), std::string::npos) << Failure();
+}
+
+// A relay that fails the request, then an answer the agent cannot read: each is a "no" that keeps
+// the action waiting for the checking interval, so the relay is not asked again at once; nothing
+// is fetched, and the agent stops as asked.
+TEST_P(ZELClientFileByFileTest, AnAnswerThatCannotBeReadKeepsTheActionWaiting) {
+    relay->Set("download-request-body", "0;aid=null,index=null");
+    relay->ArmFault("/DownloadRequest", "status", "1", {{"status", "500"}});
+    ApplyDownloadSettings({{"_ZELClient_Download_CheckAvailabilitySeconds", "60"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return DownloadRequests().size() >= 2; }, 300s)) << Failure();
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104); the question "
+                           "failed: NextKeyOrValueException",
+                           60s))
+        << Failure();
+    // Well inside the 60-second interval: a loop that asked again at once would have asked
+    // many times by now.
+    std::this_thread::sleep_for(10s);
+    const std::vector<Testing::RelayRequest> asked = DownloadRequests();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
+        << Failure();
+
+    ASSERT_EQ(asked.size(), 2u) << Failure();
+    EXPECT_EQ(asked[0].status, 500) << Failure();
+    EXPECT_EQ(asked[1].status, 200) << Failure();
+    EXPECT_EQ(Log().find("Unexpected error"), std::string::npos) << Failure();
+    EXPECT_TRUE(HashRequests().empty()) << Failure();
+    EXPECT_EQ(Log().find("(action:104) starting action"), std::string::npos) << Failure();
+    EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFileByFileTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPrefetchTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,22 +56,28 @@ protected:
     }
 
     // The action site's messages.
-    virtual std::string Messages() {
+    virtual std::string Messages() { return AskingAction("T1", "D1"); }
+
+    // Action 100 under its name and description (JSON texts), with more headers after them
+    // (each a JSON pair, each preceded by a comma).
+    static std::string AskingAction(const std::string& name, const std::string& description,
+                                    const std::string& moreHeaders = "") {
         return R"({"id": 100, "subject": "Asking",)"
                R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
                R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
-               R"( ["action-ui-short-description", "D1"]],)"
-               R"( "action": {"script": ")" +
-               Testing::JsonEscaped(cAskingScript) + R"("}})";
+               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", ")" +
+               name + R"("], ["action-ui-short-description", ")" + description + R"("])" +
+               moreHeaders + R"(], "action": {"script": ")" + Testing::JsonEscaped(cAskingScript) +
+               R"("}})";
     }
 
-    // The real program as the agent's user interface, on a server whose display the console
-    // session names.
-    void UseTheRealProgram() {
+    // The real program (or another build of it) as the agent's user interface, on a server whose
+    // display the console session names.
+    void UseTheRealProgram(const char* program = XZELCLIENTUI_PROGRAM,
+                           const std::string& fontPath = "") {
         const std::string xFolder = work.Child("x");
         fs::create_directories(xFolder);
-        server.emplace(xFolder);
+        server.emplace(xFolder, Testing::ScreenSize{}, fontPath);
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '-';
@@ -78,7 +85,7 @@ protected:
         fs::remove_all(artefacts);
         fs::create_directories(artefacts);
         desktop.emplace(*server, artefacts);
-        fs::copy_file(Testing::BuildPath(XZELCLIENTUI_PROGRAM),
+        fs::copy_file(Testing::BuildPath(program),
                       fs::path(opt.Path()) / "ZELClient/bin/XZELClientUI",
                       fs::copy_options::overwrite_existing);
         session = std::make_unique<Testing::ChildProcess>(
@@ -244,9 +251,190 @@ TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
-// Action 100 with when it must run: a deadline a day away in its own header, or no deadline and
-// a day the user may put it off. The dialog lists the action with its deadline and lets the user
-// snooze it: the snooze hides the dialog and the action does not run.
+// The asking action that the user may put off for a day: without a deadline of its own, the
+// agent gives it one a day after it is first shown, so that the user may snooze it.
+class ZELClientUISnoozeTest : public ZELClientUIActionTest {
+protected:
+    std::string Messages() override {
+        return AskingAction("T1", "D1", R"(, ["action-ui-allow-postpone-seconds", "86400"])");
+    }
+};
+
+// A translation in the agent's UI support folder reaches the real dialog: its one line turns the
+// snooze button's "Snooze" into "Later" (the field between the two tabs is not read). The button
+// snoozes: the dialog goes and stays away; the launcher, run as the user would, brings it back at
+// the program's next tick, and running it again leaves that one dialog.
+TEST_P(ZELClientUISnoozeTest, TheBrandTranslationRenamesSnoozeAndTheLauncherBringsTheDialogBack) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    const fs::path support = varOpt.Child("ZELClient/__ZELData/__UISupport");
+    fs::create_directories(support);
+    std::ofstream(support / "_brand.xlat", std::ios::binary) << "Snooze\tx\tLater\n";
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+
+    const Testing::WindowTree tree = desktop->Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    // The buttons are as wide as their labels in a font of one width for every character: "Take
+    // All Actions" and "Action Details" give a character's width and what a button adds to its
+    // label, so the snooze button's width tells the length of its label.
+    const long takeAll = tree.children[4].width;
+    const long details = tree.children[7].width;
+    const long character = (takeAll - details) / 2;
+    ASSERT_GT(character, 0) << takeAll << " " << details;
+    const long padding = details - 14 * character;
+    EXPECT_EQ(tree.children[10].width, 5 * character + padding)
+        << "the snooze button is " << tree.children[10].width << " wide, \"Snooze\" would be "
+        << 6 * character + padding;
+    if (cWidgetsReadable) {
+        Testing::EditresClient editres(*server);
+        const Testing::EditresTree widgets = editres.Tree(window);
+        EXPECT_EQ(editres.Value(window, Testing::FindWidget(widgets, "form.snoozeButton"), "label"),
+                  "Later");
+        EXPECT_EQ(editres.Value(window, Testing::FindWidget(widgets, "form.snoozeLabel"), "label"),
+                  "Click Snooze to be reminded again:");
+    }
+
+    const auto visible = [&] {
+        return desktop->Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"});
+    };
+    desktop->ClickCentre(tree.children[10]);
+    EXPECT_TRUE(WaitUntil([&] { return visible().empty(); }, 60s));
+    // Past the program's next ticks, the snooze holds.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(visible().empty());
+    EXPECT_EQ(desktop->Screenshot("snoozed"), "1024x768");
+
+    Testing::ProgramRun launched = desktop->Run({Testing::BuildPath(XKIVUI_PROGRAM)});
+    EXPECT_EQ(Testing::DescribeWaitStatus(launched.status), "exit status 0") << launched.errors;
+    EXPECT_EQ(launched.errors, "");
+    const std::string again = AwaitWindow();
+    ASSERT_FALSE(again.empty()) << LogTail();
+    EXPECT_EQ(desktop->Screenshot("shown-again"), "1024x768");
+    launched = desktop->Run({Testing::BuildPath(XKIVUI_PROGRAM)});
+    EXPECT_EQ(Testing::DescribeWaitStatus(launched.status), "exit status 0") << launched.errors;
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(visible(), std::vector<std::string>{again});
+    // The action was only put off: nothing ran.
+    EXPECT_FALSE(fs::exists(DoneFile()));
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The program built for a display without a usable font, started by the agent for the asking
+// action: the toolkit's warning reaches the agent log first with the character sets the
+// program's check found missing, then as "noFont" alone; the program ends without a dialog and
+// the agent goes on.
+TEST_P(ZELClientUIActionTest, WithoutAUsableFontTheAgentLogsTheFontReports) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram(XZELCLIENTUI_NOFONTS_PROGRAM);
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string reported = "UI FontError -- noFont (XtToolkitError) ( missing charsets: "
+                                 "Default Xt font type: -*-*-*-R-*-*-*-120-*-*-*-*,* ISO8859-1";
+    const std::string noFont = "UI FontError -- noFont (XtToolkitError)\n";
+    ASSERT_TRUE(WaitForLog(noFont, 240s)) << LogTail();
+    const std::string log = Log();
+    const std::size_t first = log.find(reported);
+    ASSERT_NE(first, std::string::npos) << LogTail();
+    EXPECT_LT(first, log.find(noFont)) << LogTail();
+    // The C locale needs one character set; the UTF-8 one ends with the universal set.
+    const std::string line = log.substr(first, log.find('\n', first) - first);
+    if (GetParam() == std::string("C")) {
+        EXPECT_EQ(line, reported + " )");
+    } else {
+        EXPECT_NE(line.find(" ISO8859-2 ", reported.size()), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 13), " ISO10646-1 )") << line;
+    }
+    EXPECT_TRUE(desktop->Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"}).empty());
+    EXPECT_EQ(desktop->Screenshot("no-font"), "1024x768");
+    EXPECT_FALSE(fs::exists(DoneFile()));
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// On a server with only its built-in fixed font, the build of the program whose own font search
+// lists nothing keeps what the toolkit's default font set lacks: the toolkit's warning about those
+// sets reaches the agent log with them, and the dialog shows all the same. The built-in font
+// covers the C locale, where nothing is reported.
+TEST_P(ZELClientUIActionTest, WhileCharacterSetsAreMissingTheAgentLogsTheWarningsWithThem) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fonts = work.Child("fonts");
+    fs::create_directories(fonts);
+    std::ofstream(fonts + "/fonts.dir") << "0\n";
+    UseTheRealProgram(XZELCLIENTUI_NOFONTLIST_PROGRAM, fonts);
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    ASSERT_FALSE(AwaitWindow().empty()) << LogTail() << ReadFile(output);
+    EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+    const std::string reported = "UI FontError -- missingCharsetList (XtToolkitError) ( missing "
+                                 "charsets: Default Xt font type: -*-*-*-R-*-*-*-120-*-*-*-*,* "
+                                 "ISO8859-2 ";
+    if (GetParam() == std::string("C")) {
+        // The agent reads the program's messages within a second or two.
+        std::this_thread::sleep_for(3s);
+        EXPECT_EQ(Log().find("UI FontError"), std::string::npos) << LogTail();
+    } else {
+        ASSERT_TRUE(WaitForLog(reported, 60s)) << LogTail();
+        const std::string log = Log();
+        const std::size_t at = log.find(reported);
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.size() - 13), " ISO10646-1 )") << line;
+        EXPECT_EQ(log.find("UI FontError -- noFont"), std::string::npos) << LogTail();
+    }
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The asking action under a title and a description beyond ASCII.
+class ZELClientUIAccentTest : public ZELClientUIActionTest {
+protected:
+    std::string Messages() override { return AskingAction("Caf\\u00e9", "D\\u00e9"); }
+};
+
+// The agent passes the program its own locale. Under C the action's texts cannot be shown in the
+// local encoding: the dialog shows the fallback text in their place and the user still takes
+// the action; under C.UTF-8 they show as they are.
+TEST_P(ZELClientUIAccentTest, TextsTheLocaleCannotShowLeaveTheDialogUsable) {
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    const Testing::WindowTree tree = desktop->Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    desktop->Click(tree.children[3], 30, 8);
+    std::this_thread::sleep_for(300ms);
+    const Testing::Box description = tree.children[1];
+    std::string complaint;
+    const std::optional<std::string> text = desktop->ReadSelection(
+        description, 18, 4, description.width - 20, description.height - 10, &complaint);
+    ASSERT_TRUE(text) << complaint;
+    const bool c = GetParam() == std::string("C");
+    EXPECT_EQ(text->rfind(c ? "<Invalid String>" : "D\xc3\xa9", 0), 0u) << *text;
+    EXPECT_EQ(desktop->Screenshot("selected"), "1024x768");
+    EXPECT_EQ(Log().find("TranscodeError"), std::string::npos) << LogTail();
+
+    desktop->ClickCentre(tree.children[5]);
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) starting action", 180s)) << LogTail();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(DoneFile()); }, 180s)) << LogTail();
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+// Action 100 with a deadline a day away in its own header. The dialog lists the action with that
+// deadline and lets the user snooze it: the snooze hides the dialog and the action does not run.
 class ZELClientUIDeadlineTest : public ZELClientUIActionTest {
 protected:
     // The moment a day from now in the header form, in UTC.
@@ -265,15 +453,8 @@ protected:
     }
 
     std::string Messages() override {
-        return R"({"id": 100, "subject": "Asking",)"
-               R"( "relevance": "not exists file \"/var/opt/ZELTest/done.txt\"",)"
-               R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-               R"( ["action-ui-1", "1,0,0"], ["action-ui-name", "T1"],)"
-               R"( ["action-ui-short-description", "D1"], )" +
-               When() +
-               R"(],)"
-               R"( "action": {"script": ")" +
-               Testing::JsonEscaped(cAskingScript) + R"("}})";
+        return AskingAction("T1", "D1",
+                            R"(, ["action-ui-deadline-to-run", ")" + DayAway() + R"("])");
     }
 
     void SnoozeTheOfferedAction() {
@@ -316,22 +497,9 @@ protected:
         EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0")
             << ReadFile(output);
     }
-
-    // The header that says when the action must run, by the case: the relay serves the
-    // messages from the start of each case.
-    static std::string When() {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        if (name.find("WithADeadline") != std::string::npos)
-            return R"(["action-ui-deadline-to-run", ")" + DayAway() + R"("])";
-        return R"(["action-ui-allow-postpone-seconds", "86400"])";
-    }
 };
 
 TEST_P(ZELClientUIDeadlineTest, AnActionWithADeadlineADayAwayCanBeSnoozed) {
-    SnoozeTheOfferedAction();
-}
-
-TEST_P(ZELClientUIDeadlineTest, AnActionTheUserMayPutOffForADayCanBeSnoozed) {
     SnoozeTheOfferedAction();
 }
 
@@ -450,6 +618,16 @@ TEST_P(ZELClientUIMessagesTest, APersistentRunningMessageHasNoButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIMessagesTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIAccentTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUISnoozeTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

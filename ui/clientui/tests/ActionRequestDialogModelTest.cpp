@@ -211,17 +211,23 @@ TEST_F(ActionRequestDialogModelTest, TheSelectionFollowsItsPosition) {
     EXPECT_THROW(model.GetSelectedAction(), NoSelectedAction);
 }
 
-TEST_F(ActionRequestDialogModelTest, TitlesThatTheLocalEncodingCannotHoldFailTheRefresh) {
-    Offer({.id = 1, .title = "Caf\xc3\xa9"});
+// A text that the local encoding cannot hold (the agent, a service, often runs in the C locale
+// and hands its locale on) is shown as the fallback text: the dialog stays usable.
+TEST_F(ActionRequestDialogModelTest, TextsThatTheLocalEncodingCannotHoldShowTheFallbackText) {
+    Offer({.id = 1, .title = "Caf\xc3\xa9", .description = "D\xc3\xa9"});
     for (const char* locale : cTextLocales) {
         SCOPED_TRACE(locale);
         const Testing::ScopedLocale in(locale);
         ASSERT_TRUE(in.Active());
-        if (std::string(locale) == "C") {
-            EXPECT_ANY_THROW(model.Refresh());
-        } else {
-            EXPECT_EQ(model.Refresh().list.lines, std::vector<std::string>{"Caf\xc3\xa9"});
-        }
+        const bool c = std::string(locale) == "C";
+        EXPECT_EQ(model.Refresh().list.lines,
+                  std::vector<std::string>{c ? "<Invalid String>" : "Caf\xc3\xa9"});
+        ASSERT_TRUE(model.Select(0));
+        const ActionRequestDialogView view = model.Refresh();
+        EXPECT_EQ(view.title, c ? "<Invalid String>" : "Caf\xc3\xa9");
+        EXPECT_EQ(view.description.rfind(c ? "<Invalid String>" : "D\xc3\xa9\n\n", 0), 0u)
+            << view.description;
+        model.Select(-1);
     }
 }
 

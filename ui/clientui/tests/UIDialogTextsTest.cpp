@@ -53,6 +53,27 @@ TEST(UIDialogTextsTest, PreviewAndConfirmationComeFromTheFirstActionWithTheIDOrA
     }
 }
 
+// The preview, the title and the confirmation message of an action, in a locale whose encoding
+// cannot hold them, are the fallback text; the window still opens.
+TEST(UIDialogTextsTest, TextsTheLocalEncodingCannotHoldAreTheFallbackText) {
+    const std::vector<ActionRequest> offered = {
+        MakeAction({.id = 1,
+                    .title = "Caf\xc3\xa9",
+                    .preActionMessage = std::string("Close the caf\xc3\xa9."),
+                    .preview = std::string("run caf\xc3\xa9")}),
+    };
+    for (const char* locale : cTextLocales) {
+        SCOPED_TRACE(locale);
+        const Testing::ScopedLocale in(locale);
+        ASSERT_TRUE(in.Active());
+        const bool c = std::string(locale) == "C";
+        EXPECT_EQ(ActionDetailsText(offered, 1), c ? "<Invalid String>" : "run caf\xc3\xa9");
+        const ConfirmationTexts texts = ConfirmationTextsFor(offered, 1);
+        EXPECT_EQ(texts.actionTitle, c ? "<Invalid String>" : "Caf\xc3\xa9");
+        EXPECT_EQ(texts.message, c ? "<Invalid String>" : "Close the caf\xc3\xa9.");
+    }
+}
+
 MessageRequest Message(bool completion, const char* title, const char* text) {
     MessageRequest request;
     request.id = 3;

@@ -1,14 +1,18 @@
 // The agent's answers to the pending list's availability questions: downloads named by their hash
-// are not available until the relay's itemized question is asked, without asking anything; the
-// checking interval is the setting's default; the peer questions go to the peer cache. Through the
-// pending list's own question, an action whose downloads are not available waits in the list for
-// the setting's interval.
+// go to the relay's itemized question with the action's whole list, and its answer is the answer;
+// the checking interval is the setting's default; the peer questions go to the peer cache. Through
+// the pending list's own question, an action whose downloads are not available waits in the list
+// for the setting's interval.
 #include "agent/actions/relevant/AgentDownloadAvailability.h"
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 
 #include <gtest/gtest.h>
+
+#include <list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,14 +26,44 @@ protected:
         return {item};
     }
 
+    // The relay's itemized answer, recorded; the relay itself is asked in the agent's program
+    // tests.
+    class ItemizedAnswer : public AgentDownloadAvailability {
+    public:
+        using AgentDownloadAvailability::AgentDownloadAvailability;
+        bool held = false;
+        DownloadManager::Status answerStatus = DownloadManager::ReadyForRequest;
+        std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+
+    protected:
+        bool ItemizedDownloadsAvailable(std::uint64_t actionId,
+                                        const std::list<RelevantDownloadItem>& downloads,
+                                        DownloadManager::Status& status) override {
+            asked.emplace_back(actionId, downloads.size());
+            status = answerStatus;
+            return held;
+        }
+    };
+
     DownloadConfiguration configuration;
-    AgentDownloadAvailability services{configuration};
+    ItemizedAnswer services{configuration};
 };
 
-TEST_F(AgentDownloadAvailabilityTest, HashedDownloadsAreNotAvailableYet) {
+TEST_F(AgentDownloadAvailabilityTest, HashedDownloadsAreAskedForItemByItem) {
+    std::list<RelevantDownloadItem> two = Hashed();
+    two.push_back(two.front());
     DownloadManager::Status status = DownloadManager::ReadyForRequest;
-    EXPECT_FALSE(services.AllDownloadsAvailable(7, Hashed(), status));
+    EXPECT_FALSE(services.AllDownloadsAvailable(7, two, status));
     EXPECT_EQ(status, DownloadManager::ReadyForRequest);
+    services.held = true;
+    EXPECT_TRUE(services.AllDownloadsAvailable(8, Hashed(), status));
+    // The relay's no-space answer comes back in the status.
+    services.held = false;
+    services.answerStatus = DownloadManager::RelayNoSpace;
+    EXPECT_FALSE(services.AllDownloadsAvailable(9, Hashed(), status));
+    EXPECT_EQ(status, DownloadManager::RelayNoSpace);
+    const std::vector<std::pair<std::uint64_t, std::size_t>> expected = {{7, 2}, {8, 1}, {9, 1}};
+    EXPECT_EQ(services.asked, expected);
     // The agent's own peer cache shares nothing until it is configured: no peer processing,
     // and the action's pending entries may go.
     EXPECT_FALSE(services.NeedsPeerProcessing(7));

@@ -36,13 +36,14 @@ std::string ClientUIProgramSession::Unavailable() {
     return Testing::XDesktop::Unavailable();
 }
 
-ClientUIProgramSession::ClientUIProgramSession(const std::string& artefacts)
+ClientUIProgramSession::ClientUIProgramSession(const std::string& artefacts,
+                                               const std::string& fontPath)
     : artefacts_(artefacts) {
     std::error_code ignored;
     std::filesystem::remove_all(artefacts_, ignored);
     std::filesystem::create_directories(artefacts_);
     std::filesystem::create_directories(BaseFolder());
-    server_.emplace(artefacts_, Testing::ScreenSize{1280, 1024});
+    server_.emplace(artefacts_, Testing::ScreenSize{1280, 1024}, fontPath);
     desktop_.emplace(*server_, artefacts_);
     agent_.emplace();
 }
@@ -73,7 +74,9 @@ void ClientUIProgramSession::Launch(const Start& start) {
     environment.push_back(std::string("LSAN_OPTIONS=suppressions=") +
                           Testing::SourcePath(CLIENTUI_LEAK_SUPPRESSIONS));
     const std::string program = Testing::BuildPath(
-        start.recordLists ? XZELCLIENTUI_LISTRECORD_PROGRAM : XZELCLIENTUI_PROGRAM);
+        !start.program.empty()
+            ? start.program.c_str()
+            : (start.recordLists ? XZELCLIENTUI_LISTRECORD_PROGRAM : XZELCLIENTUI_PROGRAM));
     const std::string errors = artefacts_ + "/program.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -21,9 +21,10 @@ public:
     // Why the session cannot run here, or empty.
     static std::string Unavailable();
 
-    // Starts Xvfb; the artefacts (the program's error output, Xvfb's log, screenshots) go to
-    // `artefacts`, which is made afresh.
-    explicit ClientUIProgramSession(const std::string& artefacts);
+    // Starts Xvfb, with `fontPath` in place of its font folders when not empty; the artefacts
+    // (the program's error output, Xvfb's log, screenshots) go to `artefacts`, which is made
+    // afresh.
+    explicit ClientUIProgramSession(const std::string& artefacts, const std::string& fontPath = "");
     ~ClientUIProgramSession();
 
     // How to start the program.
@@ -38,10 +39,15 @@ public:
         // Without address randomisation, for reading its widgets over editres: the toolkit names
         // a widget by the low half of its address, and one at or above 2^31 is not found again.
         bool fixedAddresses = false;
+        // Another build of the program (a path in the build tree) when not empty.
+        std::string program;
     };
     void Launch(const Start& start);
     void Launch(const std::string& locale, const std::string& display = "") {
-        Launch(Start{locale, display, false, {}});
+        Start start;
+        start.locale = locale;
+        start.display = display;
+        Launch(start);
     }
     // The record of the list changes of the recording build.
     std::string ListRecord() const { return artefacts_ + "/lists.txt"; }

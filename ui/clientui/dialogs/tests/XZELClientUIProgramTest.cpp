@@ -9,12 +9,14 @@
 #include "testing/EditresClient.h"
 #include "testing/Fixtures.h"
 #include "testing/SourceTree.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -330,6 +332,97 @@ TEST_P(XZELClientUIProgram, TheDialogReadFromOutsideShowsItsControlsAndQuietMode
         EXPECT_EQ(value(name, "sensitive"), "false") << name;
     EXPECT_EQ(editres.Value(window, list, "sensitive"), "false");
     EXPECT_EQ(editres.Value(window, snoozeList, "sensitive"), "false");
+}
+
+// The text of the first `element` in `document`; empty when there is none.
+std::string ElementText(const std::string& document, const std::string& element) {
+    const std::size_t start = document.find("<" + element + ">");
+    if (start == std::string::npos) return "";
+    const std::size_t from = start + element.size() + 2;
+    const std::size_t end = document.find("</" + element + ">", from);
+    return end == std::string::npos ? "" : document.substr(from, end - from);
+}
+
+// On a display without a font the program can use, the font-set check keeps what the toolkit's
+// default lacks, so the toolkit's warning that no font loads is first reported with the missing
+// character sets, then as "noFont" alone, once the agent has it the program ends with 0, before
+// any dialog shows.
+TEST_P(XZELClientUIProgram, WithoutAUsableFontTheAgentIsToldAndTheProgramEndsWith0) {
+    ClientUIProgramSession::Start start;
+    start.locale = locale_;
+    start.program = XZELCLIENTUI_NOFONTS_PROGRAM;
+    session_->Launch(start);
+    ASSERT_THAT(session_->AwaitDocument("ReadyForData"), HasSubstr("ReadyForData"));
+    // The locale's own character sets, as the agent asks by default.
+    InitializationInfo info = Info(session_->BaseFolder());
+    info.settings.useLocale = true;
+    session_->Agent().Send(info);
+    session_->Agent().Send(MakeAction({}));
+
+    const std::string warning = session_->AwaitDocument("ClientUIErrorMessage");
+    EXPECT_EQ(ElementText(warning, "ErrorCode"), "1") << warning;
+    const std::string text = ElementText(warning, "DebugString");
+    const std::string report = "noFont (XtToolkitError) ( missing charsets: Default Xt font type: "
+                               "-*-*-*-R-*-*-*-120-*-*-*-*,* ISO8859-1";
+    if (locale_ == "C") {
+        // The C locale needs one character set.
+        EXPECT_EQ(text, report + " )");
+    } else {
+        // Every set of the UTF-8 locale, ending with the universal one.
+        EXPECT_EQ(text.rfind(report + " ISO8859-1 ISO8859-2 ", 0), 0u) << text;
+        EXPECT_THAT(text, ::testing::EndsWith(" ISO10646-1 )"));
+    }
+    const std::string noFont = session_->AwaitDocument("ClientUIErrorMessage");
+    EXPECT_EQ(ElementText(noFont, "ErrorCode"), "1") << noFont;
+    EXPECT_EQ(ElementText(noFont, "DebugString"), "noFont (XtToolkitError)") << noFont;
+    EXPECT_TRUE(ExitedWith(session_->WaitForEnd(60s), 0)) << session_->Errors();
+    EXPECT_TRUE(session_->Desktop()
+                    .Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"})
+                    .empty());
+}
+
+// On a server with only its built-in fixed font, which covers the C locale alone, and a program
+// whose own search lists no font: what the toolkit's default font set lacks stays in the report,
+// and the toolkit's warning about those sets reaches the agent with them; the program goes on and
+// its dialog shows. In the C locale nothing is missing and nothing is reported.
+TEST_P(XZELClientUIProgram, WhileCharacterSetsAreMissingEveryWarningCarriesThem) {
+    // A font folder without fonts: the server keeps its built-in ones.
+    const Testing::TemporaryFolder fonts;
+    std::ofstream(fonts.Child("fonts.dir")) << "0\n";
+    session_.reset();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    session_.emplace(Artefacts(name), fonts.Path());
+    ClientUIProgramSession::Start start;
+    start.locale = locale_;
+    start.program = XZELCLIENTUI_NOFONTLIST_PROGRAM;
+    session_->Launch(start);
+    ASSERT_THAT(session_->AwaitDocument("ReadyForData"), HasSubstr("ReadyForData"));
+    InitializationInfo info = Info(session_->BaseFolder());
+    info.settings.useLocale = true;
+    session_->Agent().Send(info);
+    session_->Agent().Send(MakeAction({}));
+
+    if (locale_ == "C") {
+        ASSERT_FALSE(session_->AwaitDialog().empty()) << session_->Errors();
+        EXPECT_TRUE(session_->Agent().Quiet(2500));
+        return;
+    }
+    const std::string warning = session_->AwaitDocument("ClientUIErrorMessage");
+    EXPECT_EQ(ElementText(warning, "ErrorCode"), "1") << warning;
+    const std::string text = ElementText(warning, "DebugString");
+    // The built-in font covers both halves of ISO8859-1: every other set of the locale is missing.
+    EXPECT_EQ(text.rfind("missingCharsetList (XtToolkitError) ( missing charsets: Default Xt font "
+                         "type: -*-*-*-R-*-*-*-120-*-*-*-*,* ISO8859-2 ",
+                         0),
+              0u)
+        << text;
+    EXPECT_THAT(text, ::testing::EndsWith(" ISO10646-1 )"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("ISO8859-1 ")));
+    const std::string window = session_->AwaitDialog();
+    ASSERT_FALSE(window.empty()) << session_->Errors();
+    EXPECT_EQ(session_->Desktop().Screenshot("missing-charsets"), "1280x1024");
+    EXPECT_FALSE(session_->WaitForEnd(1s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, XZELClientUIProgram, ::testing::Values("C", "C.UTF-8"),

@@ -1,0 +1,51 @@
+// What the relay's reports said of the actions: the result lines the agent reported under the
+// action site's action results, and every section as text for a failure message.
+#pragma once
+
+#include "testing/LoopbackRelay.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Testing {
+
+// The first result line of action `id` holding `status` in `reports`; else the last line of
+// that action reported, or an empty text. `found` tells which.
+inline std::string ReportedActionResult(const std::vector<RelayReport>& reports, std::uint64_t id,
+                                        const std::string& status, bool& found) {
+    const std::string tag = ":id=" + std::to_string(id) + ":";
+    std::string last;
+    found = false;
+    for (const RelayReport& report : reports)
+        for (const RelayReportSection& section : report.sections) {
+            if (section.Field("SiteName") != "actionsite" ||
+                section.Field("SiteSubType") != "ActionResults")
+                continue;
+            for (const std::string& line : section.lines) {
+                if (line.find(tag) == std::string::npos) continue;
+                last = line;
+                if (line.find(status) != std::string::npos) {
+                    found = true;
+                    return line;
+                }
+            }
+        }
+    return last;
+}
+
+// Every section of `reports`: its fields, then its lines.
+inline std::string ReportedSectionsText(const std::vector<RelayReport>& reports) {
+    std::string text;
+    for (const RelayReport& report : reports)
+        for (const RelayReportSection& section : report.sections) {
+            text += "--\n";
+            for (const auto& [name, value] : section.fields)
+                text += name + ": " + value + "\n";
+            for (const std::string& line : section.lines)
+                text += line + "\n";
+        }
+    return text;
+}
+
+} // namespace Testing
