@@ -22,7 +22,7 @@ AutoUString<UTF8> Translated(const UStringRef<UTF8>& text, const UStringRef<UTF8
 }
 
 std::string ControlLiteral(const char* text) {
-    return Convert<std::string>(Translated(EncodingCast<UStringRef<UTF8>>(text)));
+    return UnixPlatform::MakePlatformString(Translated(EncodingCast<UStringRef<UTF8>>(text)));
 }
 
 std::string ControlLiteral(const UStringRef<Local8Bit>& text) {

@@ -15,8 +15,8 @@ AutoUString<UTF8> Translated(const UStringRef<UTF8>& text, const UStringRef<UTF8
 AutoUString<UTF8> Translated(const UStringRef<UTF8>& text, const UStringRef<UTF8>& first,
                              const UStringRef<UTF8>& second);
 
-// The UTF-8 literal, translated and converted to the local 8-bit encoding; a text that cannot be
-// converted throws the conversion's error.
+// The UTF-8 literal, translated and converted to the local 8-bit encoding; a translation that
+// the locale cannot show becomes "<Invalid String>", as the table texts do.
 std::string ControlLiteral(const char* text);
 // Text already in the local 8-bit encoding, copied.
 std::string ControlLiteral(const UStringRef<Local8Bit>& text);

@@ -38,6 +38,7 @@
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/streams/StringReceiver.h"
+#include "foundation/text/timeparse/TextToTime.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -131,6 +132,39 @@ std::string DecodedName(const std::string& name) {
     } catch (...) {
         return name;
     }
+}
+
+// When a prompted action must run, as the prompt tells the user-interface manager. The deadline
+// is the moment the action's deadline text names (a text without a zone is read in UTC or in
+// local time, as the action asks), else the run-at instant the manager fixed at an earlier
+// prompt; without either the manager waits the default delay from the first showing. A restart
+// prompt waits its postpone time; an ordinary one the autorun seconds, which also make the
+// action run by itself at the deadline, else the seconds the user may postpone it. An
+// unreadable deadline text is logged and counts as none.
+void SetPromptDeadline(UIActionData& request, const ActionData& data, Instant runAt, bool universal,
+                       bool restartPrompt, std::uint32_t postponeTime, const ActionLogID& logId) {
+    const TimeZone zone = universal ? TimeZone() : TimeZone::Local();
+    bool named = false;
+    if (!data.actionUIDeadlineToRun.empty()) {
+        try {
+            request.deadline = TextToTime(StdToUTF8Ref(data.actionUIDeadlineToRun), zone);
+            named = true;
+        } catch (const std::exception&) {
+            LogActionMessage(logId, "Unreadable deadline: " + data.actionUIDeadlineToRun);
+        }
+    }
+    if (!named && runAt != Instant()) request.deadline = TimeObject(runAt, zone);
+    if (restartPrompt) {
+        request.defaultDeadlineDelay = postponeTime;
+        request.hasDeadline = named;
+    } else if (data.actionUIAutorunSeconds != 0) {
+        request.defaultDeadlineDelay = data.actionUIAutorunSeconds;
+        request.hasDeadline = true;
+    } else {
+        request.defaultDeadlineDelay = data.actionUIAllowPostponeSeconds;
+        request.hasDeadline = named;
+    }
+    request.deadlineWord = request.hasDeadline ? 1 : 0;
 }
 
 // The action-history records of an action that starts: for a group whose sub-action runs, the
@@ -476,10 +510,18 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             request->remoteConsoles = data.actionUIRemoteConsoles != 0;
             request->previewText = groupLeader ? "*** Group Action ***" : data.script;
             request->postActionCommand = restartType;
-            request->defaultDeadlineDelay =
-                restartRePrompt ? 0
-                                : (restartFromCommand ? delaySeconds
-                                                      : data.postActionUIShutdownPostponeSeconds);
+            {
+                NotationReference notation(location);
+                SetPromptDeadline(
+                    *request, data, notation->GetActionState().m_runAtTime,
+                    item != nullptr && item->headers && item->headers->actionUseUTC != 0,
+                    restartPhase,
+                    restartRePrompt
+                        ? 0
+                        : (restartFromCommand ? delaySeconds
+                                              : data.postActionUIShutdownPostponeSeconds),
+                    logId);
+            }
             services.SendToUI(std::move(request));
             if (item != nullptr) item->checked = true;
             if (restartPhase) {

@@ -252,13 +252,12 @@ TEST_P(ZELClientUIActionTest, InAQuietPeriodTheDialogTakesNothing) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
-// The asking action with a day to go before its deadline (the delay the agent gives an offer
-// without a deadline of its own), so that the user may put it off.
+// The asking action that the user may put off for a day: without a deadline of its own, the
+// agent gives it one a day after it is first shown, so that the user may snooze it.
 class ZELClientUISnoozeTest : public ZELClientUIActionTest {
 protected:
     std::string Messages() override {
-        return AskingAction("T1", "D1",
-                            R"(, ["post-action-ui-shutdown-postpone-seconds", "86400"])");
+        return AskingAction("T1", "D1", R"(, ["action-ui-allow-postpone-seconds", "86400"])");
     }
 };
 
@@ -435,6 +434,80 @@ TEST_P(ZELClientUIAccentTest, TextsTheLocaleCannotShowLeaveTheDialogUsable) {
 
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
+// Action 100 with a deadline a day away in its own header. The dialog lists the action with that
+// deadline and lets the user snooze it: the snooze hides the dialog and the action does not run.
+class ZELClientUIDeadlineTest : public ZELClientUIActionTest {
+protected:
+    // The moment a day from now in the header form, in UTC.
+    static std::string DayAway() {
+        static const char* const cDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static const char* const cMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const std::time_t at = std::time(nullptr) + 86400;
+        std::tm utc{};
+        ::gmtime_r(&at, &utc);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000",
+                      cDays[utc.tm_wday], utc.tm_mday, cMonths[utc.tm_mon], utc.tm_year + 1900,
+                      utc.tm_hour, utc.tm_min, utc.tm_sec);
+        return text;
+    }
+
+    std::string Messages() override {
+        return AskingAction("T1", "D1",
+                            R"(, ["action-ui-deadline-to-run", ")" + DayAway() + R"("])");
+    }
+
+    void SnoozeTheOfferedAction() {
+        const std::string why = Testing::XDesktop::Unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        UseTheRealProgram();
+        ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+        const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+        const std::string window = AwaitWindow();
+        ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+        // The program fills the dialog at its next tick.
+        std::this_thread::sleep_for(2500ms);
+        EXPECT_EQ(desktop->Screenshot("offered"), "1024x768");
+        const Testing::WindowTree tree = desktop->Tree(window);
+        // Title, description, caption, list, four buttons, the snooze caption, list and button.
+        ASSERT_EQ(tree.children.size(), 11u);
+        if (cWidgetsReadable) {
+            Testing::EditresClient editres(*server);
+            const Testing::EditresTree widgets = editres.Tree(window);
+            EXPECT_EQ(editres.Value(window, Testing::FindWidget(widgets, "form.snoozeButton"),
+                                    "sensitive"),
+                      "true");
+        }
+
+        desktop->ClickCentre(tree.children[10]);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return desktop->Search({"--onlyvisible", "--name", "^Tarnel Action Requests$"})
+                    .empty();
+            },
+            60s))
+            << LogTail();
+        EXPECT_EQ(desktop->Screenshot("snoozed"), "1024x768");
+        std::this_thread::sleep_for(5s);
+        EXPECT_FALSE(fs::exists(DoneFile()));
+        EXPECT_EQ(Log().find("ActionLogMessage: (action:100) starting action"), std::string::npos)
+            << LogTail();
+
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+};
+
+TEST_P(ZELClientUIDeadlineTest, AnActionWithADeadlineADayAwayCanBeSnoozed) {
+    SnoozeTheOfferedAction();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIDeadlineTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 // Action 102 runs unasked for a while and tells the user: its running message while it runs, then
 // its completion (a running message with a title and a text, which the completion message

@@ -238,4 +238,35 @@ TEST(ProgramTranslations, TheInitialisationsBrandTranslationRenamesTheSnoozeButt
     EXPECT_EQ(ControlLiteral("Snooze"), "Snooze");
 }
 
+// A translation the locale cannot show takes nothing down: the control shows the fallback text,
+// as a table text does; where the locale can show it, the translation itself.
+TEST(ProgramTranslations, ATranslationTheLocaleCannotShowBecomesTheFallbackText) {
+    const Testing::TemporaryFolder folder;
+    UIMessageQueue readQ;
+    UIMessageQueue writeQ;
+    UICommandQueue commands;
+    ClientUIProgram program(readQ, writeQ, commands);
+    program.ProcessInitializationInfo(Info(folder.Path() + "/base",
+                                           {{"_brand.xlat", "Snooze\tx\tSp\xc3\xa4ter\n"
+                                                            "Take All Actions\tx\t\xe2\x9c\x93\n"}},
+                                           false));
+    struct Case {
+        const char* locale;
+        const char* snooze;
+        const char* takeAll;
+    };
+    for (const Case& c : {Case{"C", "<Invalid String>", "<Invalid String>"},
+                          Case{"C.UTF-8", "Sp\xc3\xa4ter", "\xe2\x9c\x93"}}) {
+        SCOPED_TRACE(c.locale);
+        const Testing::ScopedLocale in(c.locale);
+        std::string shown;
+        ASSERT_NO_THROW(shown = ControlLiteral("Snooze"));
+        EXPECT_EQ(shown, c.snooze);
+        EXPECT_EQ(LocalizedStrings::TakeAllActions(), c.takeAll);
+        // Texts without a translation are unchanged.
+        EXPECT_EQ(ControlLiteral("Cancel"), "Cancel");
+    }
+    program.DropTranslations();
+}
+
 } // namespace

@@ -205,9 +205,9 @@ TEST(UITextsTest, FixedTextsGoThroughTheActiveTranslationInEitherLocale) {
             EXPECT_EQ(ControlLiteral("Snooze"), "Sp\xc3\xa4ter");
             EXPECT_EQ(LocalizedStrings::ActionHistoryTitle(), "\xc3\x84");
         } else {
-            // A control text the local encoding cannot hold is an error for the caller; the
-            // string table shows its fallback instead.
-            EXPECT_ANY_THROW(ControlLiteral("Snooze"));
+            // A control text the local encoding cannot hold shows the fallback, as the string
+            // table does.
+            EXPECT_EQ(ControlLiteral("Snooze"), "<Invalid String>");
             EXPECT_EQ(LocalizedStrings::ActionHistoryTitle(), "<Invalid String>");
         }
     }

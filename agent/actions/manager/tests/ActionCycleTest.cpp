@@ -648,3 +648,39 @@ TEST_F(ActionCycleTest, AnEndedActionRestartsTheAgentForANewFipsModeOrNewTransco
 }
 
 } // namespace
+
+// The user-interface manager fixes the deadline of a prompt that had none; the action keeps it
+// as its run-at instant, and the next prompt of the same action asks with it instead of a new
+// one. A deadline for an action that is not there changes nothing.
+TEST_F(ActionCycleTest, AFixedDeadlineBecomesTheRunAtInstantAndTheNextPromptKeepsIt) {
+    take.consoleUser = true;
+    take.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.needsPrompt = true;
+        evaluation.data.actionUIAllowPostponeSeconds = 3600;
+        return true;
+    };
+    Pass();
+    Pass();
+    ASSERT_EQ(take.sent.size(), 1u);
+    const auto* first = dynamic_cast<const UIActionData*>(take.sent[0].get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->deadline.has_value());
+    EXPECT_EQ(first->defaultDeadlineDelay, 3600u);
+
+    const Instant fixed = take.now + TimeInterval::Second() * 3600;
+    Answer(std::make_unique<UISetRunAtTimeData>(TimeObject(fixed, TimeZone()), 42));
+    Answer(std::make_unique<UISetRunAtTimeData>(
+        TimeObject(fixed + TimeInterval::Second(), TimeZone()), 77));
+    Pass();
+    EXPECT_EQ(StateOf(action).m_runAtTime, fixed);
+
+    // Asked again (the item no longer awaits the user): the same deadline.
+    Item(action, 42).checked = false;
+    take.sent.clear();
+    Pass();
+    ASSERT_EQ(take.sent.size(), 1u);
+    const auto* again = dynamic_cast<const UIActionData*>(take.sent[0].get());
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->deadline.has_value());
+    EXPECT_EQ(Instant(*again->deadline), fixed);
+}

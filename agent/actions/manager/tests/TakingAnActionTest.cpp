@@ -14,9 +14,10 @@
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/eval/history/ActionHistoryIO.h"
-
+#include "foundation/core/time/TimeZone.h"
 #include "foundation/text/timeparse/TextToTime.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -706,3 +707,132 @@ TEST_F(PreliminaryHistoryTest, WithoutAHistoryOrReadableActionOnlyTheRelevanceIs
 }
 
 } // namespace
+
+// What a prompt tells the user-interface manager about when the action must run: the deadline
+// text of the action, else the run-at instant fixed at an earlier prompt; the seconds to wait
+// when there is no deadline; whether the deadline forces the action.
+TEST_F(TakingAnActionTest, APromptCarriesTheDeadlineAndDefaultDelayOfTheActionsHeaders) {
+    const Instant named(1797847200LL * 1000000); // Mon, 21 Dec 2026 10:00:00 +0000
+    const Instant fixed(1700000900LL * 1000000);
+    struct Case {
+        const char* what;
+        std::string deadlineText;
+        std::uint32_t autorun;
+        std::uint32_t postpone;
+        Instant runAt;
+        std::optional<Instant> deadline;
+        std::uint32_t delay;
+        bool forced;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", 0, 0, Instant(), std::nullopt, 0, false},
+        {"a deadline text", "Mon, 21 Dec 2026 10:00:00 +0000", 0, 0, Instant(), named, 0, true},
+        {"the same moment in another zone", "Mon, 21 Dec 2026 05:00:00 -0500", 0, 0, Instant(),
+         named, 0, true},
+        {"autorun seconds", "", 600, 0, Instant(), std::nullopt, 600, true},
+        {"postpone seconds", "", 0, 3600, Instant(), std::nullopt, 3600, false},
+        {"autorun before postpone", "", 600, 3600, Instant(), std::nullopt, 600, true},
+        {"a text and autorun", "Mon, 21 Dec 2026 10:00:00 +0000", 600, 0, Instant(), named, 600,
+         true},
+        {"an unreadable text", "soon", 0, 0, Instant(), std::nullopt, 0, false},
+        {"a fixed run-at instant", "", 0, 3600, fixed, fixed, 3600, false},
+        {"a text before the run-at instant", "Mon, 21 Dec 2026 10:00:00 +0000", 0, 0, fixed, named,
+         0, true},
+    };
+    services.consoleUser = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.sent.clear();
+        Item().checked = false;
+        StateOf(action).m_runAtTime = c.runAt;
+        services.evaluate = [&c](TakeEvaluation& evaluation) {
+            evaluation.data.needsPrompt = true;
+            evaluation.data.actionUIDeadlineToRun = c.deadlineText;
+            evaluation.data.actionUIAutorunSeconds = c.autorun;
+            evaluation.data.actionUIAllowPostponeSeconds = c.postpone;
+            return true;
+        };
+        ASSERT_TRUE(Take());
+        ASSERT_EQ(services.sent.size(), 1u);
+        const auto* prompt = dynamic_cast<const UIActionData*>(services.sent[0].get());
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_EQ(prompt->deadline.has_value(), c.deadline.has_value());
+        if (c.deadline) {
+            EXPECT_EQ(Instant(*prompt->deadline), *c.deadline);
+        }
+        EXPECT_EQ(prompt->defaultDeadlineDelay, c.delay);
+        EXPECT_EQ(prompt->hasDeadline, c.forced);
+        EXPECT_EQ(prompt->deadlineWord != 0, c.forced);
+        EXPECT_FALSE(prompt->run);
+    }
+    EXPECT_NE(AgentLog().find("ActionLogMessage: (action:42) Unreadable deadline: soon"),
+              std::string::npos);
+}
+
+// A restart prompt waits the restart's postpone time and shows the action's deadline too; a
+// repeated one offers no postponement.
+TEST_F(TakingAnActionTest, ARestartPromptWaitsItsPostponeTimeAndShowsTheDeadline) {
+    const Instant named(1797847200LL * 1000000);
+    services.consoleUser = true;
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.postActionUIShutdownPostponeSeconds = 900;
+        evaluation.data.actionUIDeadlineToRun = "Mon, 21 Dec 2026 10:00:00 +0000";
+        return true;
+    };
+    for (const bool rePrompt : {false, true}) {
+        SCOPED_TRACE(rePrompt);
+        services.sent.clear();
+        Item().checked = false;
+        bool drop = false;
+        ASSERT_TRUE(manager.TakeAction(action, false, rePrompt, false, 0, cRestartCommand, &Item(),
+                                       drop, false, busy));
+        ASSERT_EQ(services.sent.size(), 1u);
+        const auto* prompt = dynamic_cast<const UIActionData*>(services.sent[0].get());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->defaultDeadlineDelay, rePrompt ? 0u : 900u);
+        ASSERT_TRUE(prompt->deadline.has_value());
+        EXPECT_EQ(Instant(*prompt->deadline), named);
+        EXPECT_TRUE(prompt->hasDeadline);
+    }
+}
+
+// A deadline text without a zone is read in local time, or in UTC when the action says so.
+TEST_F(TakingAnActionTest, AZonelessDeadlineIsLocalUnlessTheActionUsesUTC) {
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("TZ", "EST5", 1);
+    RefreshTimeZoneInfo();
+    const Instant named(1797847200LL * 1000000); // Mon, 21 Dec 2026 10:00:00 +0000
+    services.consoleUser = true;
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.needsPrompt = true;
+        evaluation.data.actionUIDeadlineToRun = "Mon, 21 Dec 2026 10:00:00";
+        return true;
+    };
+    std::vector<std::optional<Instant>> deadlines;
+    for (const std::uint32_t utc : {0u, 1u}) {
+        auto headers = std::make_unique<ActionGroupHeaderSet>();
+        headers->actionUseUTC = utc;
+        const std::uint64_t id = 60 + utc;
+        const std::uint32_t index = AddWithHeaders(id, std::move(headers));
+        services.sent.clear();
+        bool drop = false;
+        manager.TakeAction(index, false, false, false, 0, 0,
+                           &manager.RelevantActions().FindRelevantActionInSet(index, id), drop,
+                           false, busy);
+        const auto* prompt = services.sent.size() == 1
+                                 ? dynamic_cast<const UIActionData*>(services.sent[0].get())
+                                 : nullptr;
+        deadlines.push_back(prompt && prompt->deadline ? std::optional(Instant(*prompt->deadline))
+                                                       : std::nullopt);
+    }
+    if (saved)
+        ::setenv("TZ", saved->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    RefreshTimeZoneInfo();
+    ASSERT_EQ(deadlines.size(), 2u);
+    EXPECT_EQ(deadlines[0], named + TimeInterval::Second() * (5 * 3600));
+    EXPECT_EQ(deadlines[1], named);
+}

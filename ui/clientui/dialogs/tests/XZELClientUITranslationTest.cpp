@@ -95,4 +95,19 @@ TEST_F(XZELClientUITranslation, TheLocalesTranslationWinsOnceTheSettingsAskForTh
     EXPECT_EQ(DialogTitle(generated.Name(), cTranslations, true), "English Requests");
 }
 
+// A brand translation that the C locale cannot show: the dialog still comes up, with the
+// fallback text where the translation would be, and the program ends normally; in C.UTF-8,
+// with the settings asking for the locale, the same file is shown as it is.
+const std::vector<SupportFile> cUnshowable = {
+    {"_brand.xlat", "Title\tx\tT\xc3\xadtulo\nThere is 1 pending action.\tx\t\xc3\x89n\n"},
+};
+
+TEST_F(XZELClientUITranslation, ATranslationTheCLocaleCannotShowLeavesTheDialogUp) {
+    EXPECT_EQ(DialogTitle("C", cUnshowable, false), "Tarnel Action Requests");
+}
+
+TEST_F(XZELClientUITranslation, TheSameTranslationIsShownInCUTF8) {
+    EXPECT_EQ(DialogTitle("C.UTF-8", cUnshowable, true), "Tarnel Action Requests");
+}
+
 } // namespace
