@@ -343,6 +343,10 @@ private:
                                                            bool accepted, std::uint32_t commandType,
                                                            std::uint32_t& index,
                                                            RelevantActionItem*& item);
+    // The part of a prompt answer that changes the action's state (`index` its advice entry):
+    // true when the user approved an ordinary action, which then has its preliminary history.
+    bool AcceptActionAnswer(const UIActionData& answer, bool restartAnswer,
+                            MessageLocation& location, std::uint32_t index);
     void RemoveFromRelevantActionList(RelevantActionList::Items::iterator at);
 
     RelevantActionList relevantActions;

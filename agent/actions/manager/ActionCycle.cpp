@@ -114,21 +114,14 @@ bool FindActionEntry(ContentAdviceList& list, std::uint64_t id, std::uint32_t& i
     return false;
 }
 
-// The instance a user's answer belongs to: the one that runs next while the action has not run
-// in its current relevance period, else the one that ran.
-std::uint16_t AnsweredInstance(const ActionState& state) {
-    return static_cast<std::uint16_t>(state.m_firstActiveCount +
-                                      (state.m_activeCount == 0 ? 1 : 0));
-}
-
 // Keeps what the user answered in the action history, when there is one. The history is a
 // record for the users: a failure to write it changes nothing for the action.
 void RecordUserResponse(ActionHistoryIO* history, std::uint64_t actionId, const ActionState& state,
                         ActionUserResponse::Value response, const std::string& comment) {
     if (history == nullptr) return;
     try {
-        history->UpdatePerActionInstantiationUserResponse(actionId, AnsweredInstance(state),
-                                                          response, comment);
+        history->UpdatePerActionInstantiationUserResponse(
+            actionId, ActionManager::ActionInstantiation(state), response, comment);
     } catch (const std::exception& failure) {
         DebugMessage("Unable to record the user response", failure.what());
     }
@@ -390,6 +383,8 @@ void ActionManager::HandleOfferAnswer(const UIOfferData& answer) {
         ActionCycleServices::Current().OfferAccepted(location, item->index);
     }
     MarkActionAnalysisForEvaluation(item->index, answer.offerId);
+    // Last: taking the relevance again may take the item off the list.
+    if (answer.taken) CreatePreliminaryActionHistory(*item);
     ActionCycleServices::Current().SaveChangedSites();
 }
 
@@ -404,10 +399,17 @@ void ActionManager::HandleActionAnswer(const UIActionData& answer) {
     MessageLocation* location = FindActionAndAdjustRelevantActionItem(
         answer.actionId, true, answer.firstOutcome, commandType, index, item);
     if (location == nullptr) return;
+    if (AcceptActionAnswer(answer, restartAnswer, *location, index) && item != nullptr)
+        CreatePreliminaryActionHistory(*item);
+}
+
+bool ActionManager::AcceptActionAnswer(const UIActionData& answer, bool restartAnswer,
+                                       MessageLocation& found, std::uint32_t index) {
+    MessageLocation* const location = &found;
     NotationReference notation(*location);
     ActionState& state = notation.Set()->GetActionState();
     // A restart answer counts only while its action waits for the restart.
-    if (restartAnswer && !WaitsForRestart(state)) return;
+    if (restartAnswer && !WaitsForRestart(state)) return false;
     const bool cancelled = answer.answer;
     state.m_actionFlags |= cCycleAnswered;
     if (cancelled) {
@@ -425,22 +427,23 @@ void ActionManager::HandleActionAnswer(const UIActionData& answer) {
                 static_cast<std::uint16_t>(~(cCycleRestartPending | cCycleRestart));
         }
         MarkActionAnalysisForEvaluation(index, answer.actionId);
-        return;
+        return false;
     }
     if (restartAnswer) {
-        if (stagedRestartOnlyState && restartCmdType == cCycleRestartCommand) return;
+        if (stagedRestartOnlyState && restartCmdType == cCycleRestartCommand) return false;
         restartActionID = answer.actionId;
         restartCmdType = answer.postActionCommand;
         restartForce = answer.run;
         lastRestartAttempt = Instant();
         stagedRestartOnlyState = true;
-        return;
+        return false;
     }
     DebugMessage("Action OK with user");
     state.m_actionFlags |= cCycleUserAccepted;
     if (!answer.userName.empty() || !answer.firstOutcome)
         RecordUserResponse(actionHistory.get(), answer.actionId, state,
                            ActionUserResponse::Accepted, answer.userName);
+    return true;
 }
 
 void ActionManager::ReadUserAnswers() {

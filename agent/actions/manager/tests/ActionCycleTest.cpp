@@ -14,6 +14,8 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/DravinRelevance.h"
 #include "agent/ui/UIMain.h"
 
 #include <fstream>
@@ -21,6 +23,8 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -551,6 +555,45 @@ TEST_F(ActionCycleTest, TheUsersAnswersAreKeptInTheHistoryForTheInstanceTheyAnsw
     Answer(std::move(accepted));
     Pass();
     EXPECT_EQ(details(43, 1), std::make_pair(ActionUserResponse::Accepted, std::string("user-c")));
+}
+
+// An accepted offer and an approved prompt have their preliminary history made, which takes the
+// action's relevance again at once; a cancelled prompt and a declined offer have none.
+TEST_F(ActionCycleTest, AnAcceptedAnswerHasItsActionsRelevanceTakenAgainAtOnce) {
+    struct RecordingEvaluator : DravinRelevanceEvaluator {
+        DravinRelevance Evaluate(MessageLocation& location, std::uint32_t) override {
+            evaluated.push_back(location.DravinID());
+            DravinRelevance relevance;
+            relevance.result.relevant = true;
+            return relevance;
+        }
+        std::vector<std::uint64_t> evaluated;
+    } evaluator;
+    ContentAdviceList::TheAdviceList().SetEvaluator(&evaluator);
+    take.evaluate = [](TakeEvaluation&) { return false; };
+    const std::uint32_t cancelled = Add(cLeaf | MessageFlag::beenRelevant, 44);
+    Listed(cancelled);
+    for (const std::uint64_t id : {43u, 45u}) {
+        Listed(
+            Add(cLeaf | MessageFlag::beenRelevant | MessageFlag::beenReceived | MessageFlag::offer,
+                id));
+    }
+    for (const auto& [id, cancel] : {std::pair{42u, false}, std::pair{44u, true}}) {
+        Item(id == 42 ? action : cancelled, id).checked = true;
+        auto answer = std::make_unique<UIActionData>();
+        answer->actionId = id;
+        answer->answer = cancel;
+        Answer(std::move(answer));
+    }
+    for (const auto& [id, taken] : {std::pair{43u, true}, std::pair{45u, false}}) {
+        auto offer = std::make_unique<UIOfferData>();
+        offer->offerId = id;
+        offer->taken = taken;
+        Answer(std::move(offer));
+    }
+    Pass();
+    ContentAdviceList::TheAdviceList().SetEvaluator(nullptr);
+    EXPECT_EQ(evaluator.evaluated, (std::vector<std::uint64_t>{42, 43}));
 }
 
 TEST_F(ActionCycleTest, ThePageLastAskedForIsMadeOnceTheAnswersAreHandled) {
