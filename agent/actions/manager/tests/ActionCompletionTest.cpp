@@ -3,6 +3,7 @@
 // action missing after the agent's restart, and the start-up's clean-up of restart flags with and
 // without a restart still to come.
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/manager/tests/CountingEvaluator.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/restarts/PendingRestarts.h"
 #include "agent/actions/running/ActiveAction.h"
@@ -17,17 +18,6 @@
 namespace {
 
 using namespace ManagerTesting;
-
-// Every evaluation on demand finds the message relevant and is counted.
-struct CountingEvaluator : DravinRelevanceEvaluator {
-    DravinRelevance Evaluate(MessageLocation& location, std::uint32_t) override {
-        evaluated.push_back(location.DravinID());
-        DravinRelevance relevance;
-        relevance.result.relevant = true;
-        return relevance;
-    }
-    std::vector<std::uint64_t> evaluated;
-};
 
 struct CompletionRunningServices : RunningActionServices {
     void ActionStarted(std::uint32_t) override {}

@@ -7,6 +7,7 @@
 #include "agent/actions/manager/ActionCycle.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/actions/manager/DistributionPeriod.h"
+#include "agent/actions/manager/tests/CountingEvaluator.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/manager/tests/TakeDoubles.h"
 #include "agent/actions/restarts/PendingRestarts.h"
@@ -15,7 +16,6 @@
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/sites/advice/ContentAdviceList.h"
-#include "agent/sites/advice/DravinRelevance.h"
 #include "agent/ui/UIMain.h"
 
 #include <fstream>
@@ -560,15 +560,7 @@ TEST_F(ActionCycleTest, TheUsersAnswersAreKeptInTheHistoryForTheInstanceTheyAnsw
 // An accepted offer and an approved prompt have their preliminary history made, which takes the
 // action's relevance again at once; a cancelled prompt and a declined offer have none.
 TEST_F(ActionCycleTest, AnAcceptedAnswerHasItsActionsRelevanceTakenAgainAtOnce) {
-    struct RecordingEvaluator : DravinRelevanceEvaluator {
-        DravinRelevance Evaluate(MessageLocation& location, std::uint32_t) override {
-            evaluated.push_back(location.DravinID());
-            DravinRelevance relevance;
-            relevance.result.relevant = true;
-            return relevance;
-        }
-        std::vector<std::uint64_t> evaluated;
-    } evaluator;
+    CountingEvaluator evaluator;
     ContentAdviceList::TheAdviceList().SetEvaluator(&evaluator);
     take.evaluate = [](TakeEvaluation&) { return false; };
     const std::uint32_t cancelled = Add(cLeaf | MessageFlag::beenRelevant, 44);

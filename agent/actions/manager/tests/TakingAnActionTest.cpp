@@ -6,6 +6,7 @@
 #include "agent/actions/fields/ActionData.h"
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/manager/DistributionPeriod.h"
+#include "agent/actions/manager/tests/CountingEvaluator.h"
 #include "agent/actions/manager/tests/ManagerWorld.h"
 #include "agent/actions/manager/tests/TakeDoubles.h"
 #include "agent/actions/restarts/PendingRestarts.h"
@@ -578,17 +579,6 @@ TEST_F(TakingAnActionTest, TheEndUserRecordedForTheStartingInstanceIsAnActionPar
     EXPECT_EQ(endUser(), std::nullopt);
 }
 
-// Every evaluation on demand finds the message relevant and is counted.
-struct RelevantEvaluator : DravinRelevanceEvaluator {
-    DravinRelevance Evaluate(MessageLocation& location, std::uint32_t) override {
-        evaluated.push_back(location.DravinID());
-        DravinRelevance relevance;
-        relevance.result.relevant = true;
-        return relevance;
-    }
-    std::vector<std::uint64_t> evaluated;
-};
-
 class PreliminaryHistoryTest : public TakingAnActionTest {
 protected:
     void SetUp() override {
@@ -619,7 +609,7 @@ protected:
         history.ReadActionHistoryItems(Instant(), services.now, items);
         return items;
     }
-    RelevantEvaluator evaluator;
+    CountingEvaluator evaluator;
 };
 
 TEST_F(PreliminaryHistoryTest, AnAcceptedActionIsRecordedBeforeItRunsAndItsRelevanceIsTakenAgain) {
