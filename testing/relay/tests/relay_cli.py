@@ -115,9 +115,14 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(mirrored.status, 200)
         self.assertEqual(mirrored.header("x-zelgather-fullsite-url"),
                          f"{base}/sites/actionsite/2/fullsite")
-        # Nothing of the relay answers on 127.0.0.1.
-        with self.assertRaises(ConnectionRefusedError):
+        # Nothing of the relay answers on 127.0.0.1. Another program may hold the same port
+        # number there (the ports of two addresses are apart); whatever answers is not this
+        # relay, which logs every connection it takes: the count below stays at one.
+        try:
             socket.create_connection(("127.0.0.1", port), timeout=10).close()
+        except ConnectionRefusedError:
+            pass
+        time.sleep(0.5)
         self.assertEqual(self.ctl("ping").stdout, b"ok\n")
         self.assertTrue(self.ctl("requests").stdout.startswith(b"ok count=1\n"))
         self.process.send_signal(signal.SIGTERM)
