@@ -6,6 +6,7 @@
 // fetches it from A's HTTPS server, checks its hash and runs the action: the relay sees one fetch
 // of the file in all.
 #include "agent/client/tests/JsonText.h"
+#include "agent/client/tests/PatternBytes.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/PeerClient.h"
@@ -24,15 +25,7 @@ constexpr const char* cListenPort = "52311";
 
 // 100,000 bytes without a short period.
 std::string FileBytes() {
-    std::string bytes(cFileSize, '\0');
-    std::uint32_t state = 88675123u;
-    for (char& c : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = static_cast<char>(state & 0xff);
-    }
-    return bytes;
+    return PatternBytes(cFileSize, 88675123u);
 }
 
 std::string Hex() {

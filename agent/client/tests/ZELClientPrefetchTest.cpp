@@ -6,6 +6,7 @@
 // match) are each retried, resumed or refused. An item worked out by relevance is asked for file
 // by file, by its hash.
 #include "agent/client/tests/JsonText.h"
+#include "agent/client/tests/PatternBytes.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 
@@ -22,15 +23,7 @@ constexpr std::size_t cFileSize = 100000;
 // 100,000 bytes that do not repeat at any short period, so that a resumed transfer that starts
 // at the wrong offset shows.
 std::string FileBytes() {
-    std::string bytes(cFileSize, '\0');
-    std::uint32_t state = 2463534242u;
-    for (char& c : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = static_cast<char>(state & 0xff);
-    }
-    return bytes;
+    return PatternBytes(cFileSize, 2463534242u);
 }
 
 // The script of an action that prefetches "got.bin" and copies it to `target`.
