@@ -225,6 +225,19 @@ bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
     return difference < cTakeGroupFilterGrace;
 }
 
+// Reads the group headers of `location`'s message into `item` (kept when the reader reached
+// their end; a reader's error passes through).
+void ReadGroupHeaders(MessageLocation& location, RelevantActionItem& item) {
+    auto headers = std::make_unique<ActionGroupHeaderSet>();
+    ActionGroupHeaderSetMaker maker;
+    try {
+        ReadActionGroup(location.File().Location(),
+                        {location.GetRange().begin, location.GetRange().end}, maker(*headers));
+    } catch (const ActionGroupHeadersComplete&) {
+        item.headers = std::move(headers);
+    }
+}
+
 } // namespace
 
 TakeActionServices& TakeActionServices::Current() {
@@ -266,17 +279,7 @@ void ActionManager::CreatePreliminaryActionHistory(RelevantActionItem& item) {
             std::string subIds;
             bool recordable = true;
             if (groupLeader) {
-                if (!item.headers) {
-                    auto headers = std::make_unique<ActionGroupHeaderSet>();
-                    ActionGroupHeaderSetMaker maker;
-                    try {
-                        ReadActionGroup(location.File().Location(),
-                                        {location.GetRange().begin, location.GetRange().end},
-                                        maker(*headers));
-                    } catch (const ActionGroupHeadersComplete&) {
-                        item.headers = std::move(headers);
-                    }
-                }
+                if (!item.headers) ReadGroupHeaders(location, item);
                 if (item.headers) {
                     data.actionUIName = item.headers->actionUIName;
                     data.actionIssuerName = item.headers->actionIssuerName;
@@ -396,14 +399,8 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
                     ? *item
                     : RelevantActions().FindRelevantActionInSet(index, actionId);
             if (!own.headers) {
-                auto headers = std::make_unique<ActionGroupHeaderSet>();
-                ActionGroupHeaderSetMaker maker;
                 try {
-                    ReadActionGroup(location.File().Location(),
-                                    {location.GetRange().begin, location.GetRange().end},
-                                    maker(*headers));
-                } catch (const ActionGroupHeadersComplete&) {
-                    own.headers = std::move(headers);
+                    ReadGroupHeaders(location, own);
                 } catch (...) {
                     LogActionMessage(logId, "Failed reading action group headers.");
                     LogActionMessage(logId, "Badly formed action headers.");
