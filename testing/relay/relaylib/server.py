@@ -207,7 +207,7 @@ class Relay:
             record.update(event="relay-error", relay_error=traceback.format_exc())
         body = record.pop("_body", b"")
         plain = record.pop("_plain", None)
-        self.log.add(record, body, plain)
+        self.log.add(record, body, plain, finished=record.pop("_finishing", False))
         try:
             ending()
         except OSError:
@@ -303,10 +303,13 @@ class Relay:
                 return lambda: self._silence(connection, fault.ms / 1000 or SILENCE_LIMIT)
             if kind == "delay-head":
                 time.sleep(fault.ms / 1000)
+            if not body or kind == "reset-head":
+                self._finishing(record)
             connection.sendall(head)
             if kind == "reset-head":
                 return lambda: _reset(connection)
             if kind in ("truncate", "reset-body"):
+                self._finishing(record)
                 connection.sendall(body[:len(body) // 2])
                 return lambda: (_reset if kind == "reset-body" else _finish)(connection)
             if kind == "chunked":
@@ -317,6 +320,8 @@ class Relay:
                 # A tenth of a second's worth at a time.
                 step, pause = max(1, rate // 10), max(1, rate // 10) / rate
             for at in range(0, len(body), step):
+                if at + step >= len(body):
+                    self._finishing(record)
                 connection.sendall(body[at:at + step])
                 if pause and at + step < len(body):
                     time.sleep(pause)
@@ -326,6 +331,12 @@ class Relay:
         if reply.persistent and not kind:
             return lambda: self._hold(connection, *reply.persistent)
         return lambda: _finish(connection)
+
+    def _finishing(self, record):
+        """The reply's last bytes go out next: the log is not read until its record is in."""
+        if not record.get("_finishing"):
+            record["_finishing"] = True
+            self.log.finishing()
 
     def _hold(self, connection, computer_id, frequency):
         """Keeps a persistent connection open; its end is logged as a record of its own."""

@@ -11,6 +11,9 @@ import time
 
 _UPLOAD_NAME = re.compile(r"[A-Za-z0-9._-]{1,255}\Z")
 
+# How long a read of the request log waits for replies whose last bytes are going out.
+FINISHING_WAIT = 2.0
+
 # Answer settings and their defaults; `set key=value` changes them.
 DEFAULTS = {
     "computer-id": "",          # the computer id given at registration; empty: the manifest's
@@ -198,14 +201,26 @@ class Log:
         self.bodies = path + ".bodies"
         os.makedirs(self.bodies, exist_ok=True)
         self._lock = threading.Lock()
+        self._added = threading.Condition(self._lock)
+        self._finishing = 0
         self._records = []
         self._errors = []
         self._stream = open(path, "a", encoding="utf-8")
 
-    def add(self, record, body=b"", plain=None):
+    def finishing(self):
+        """Counts a reply whose last bytes are about to go out. Its record is added only after
+        they are out, and a client that reads a reply to its length does not wait for that:
+        until the record is added (`add` with finished=True), the records are not read."""
+        with self._lock:
+            self._finishing += 1
+
+    def add(self, record, body=b"", plain=None, finished=False):
         """Logs the record with a copy of the body and, for a report the relay opened, of its
         plain text."""
         with self._lock:
+            if finished:
+                self._finishing -= 1
+                self._added.notify_all()
             record = dict(record, number=len(self._records) + 1, time=round(time.time(), 3))
             if body and not self._stream.closed:
                 copy = os.path.join(self.bodies, f"{record['number']}.body")
@@ -228,6 +243,7 @@ class Log:
 
     def records(self):
         with self._lock:
+            self._added.wait_for(lambda: self._finishing == 0, timeout=FINISHING_WAIT)
             return list(self._records)
 
     def errors(self):

@@ -6,6 +6,7 @@ import email.utils
 import hashlib
 import json
 import os
+import socket
 import time
 import urllib.parse
 
@@ -116,6 +117,40 @@ class RegistrationTest(support.RelayCase):
         unknown = self.get(REGISTRATION + "?RequestType=Frobnicate")
         self.assertEqual((unknown.status, unknown.body), (200, b"Error: unknown request type\r\n"))
         self.assertEqual(self.get(REGISTRATION).status, 400)
+
+
+    def test_a_reply_read_to_its_length_finds_its_record_in_the_log(self):
+        # The client stops reading at the reply's length, without waiting for the close, and
+        # asks for the log at once, while the relay is slow to add the record.
+        log = self.relay.log
+        add = log.add
+
+        def slow_add(*arguments, **keywords):
+            time.sleep(0.5)
+            return add(*arguments, **keywords)
+
+        cases = [("no body", REGISTER_HEAD, b""),
+                 ("a body", support.request_bytes("GET", REGISTRATION + "?RequestType=Frobnicate"),
+                  b"Error: unknown request type\r\n")]
+        for name, sent, expected in cases:
+            with self.subTest(name):
+                before = len(log.records())
+                log.add = slow_add
+                try:
+                    with socket.create_connection(("127.0.0.1", self.port), timeout=10) as raw:
+                        raw.sendall(sent)
+                        reply = b""
+                        while b"\r\n\r\n" not in reply:
+                            reply += raw.recv(65536)
+                        response = support.Response(reply)
+                        while len(response.body) < int(response.header("Content-Length")):
+                            response.body += raw.recv(65536)
+                        found = self.control(f"requests from={before + 1}")
+                finally:
+                    log.add = add
+                self.assertEqual(response.body, expected)
+                self.assertEqual(found[0], "ok count=1")
+                self.assertIn("RequestType=", found[1])
 
 
 class PollTest(support.RelayCase):
