@@ -82,19 +82,19 @@ public:
     }
 
     // The masthead as installed and the deployment's settings with `more`, applied as
-    // "-setSettings" does, with this agent's computer id and listen port held from an earlier
-    // registration: the peer cache takes both at start-up and keeps them.
+    // "-setSettings" does. With `held`, this agent's computer id and listen port are held from
+    // an earlier registration; without, the agent has neither until the relay gives them.
     void Install(Testing::LoopbackRelay& relay,
                  const std::vector<std::pair<std::string, std::string>>& more,
-                 const std::vector<std::string>& environment) {
+                 const std::vector<std::string>& environment, bool held) {
         fs::copy_file(relay.MastheadPath(), etcOpt_.Child("ZELClient/actionsite.azqm"),
                       fs::copy_options::overwrite_existing);
         std::string settings = ReadFile(relay.SettingsPath());
+        std::vector<std::pair<std::string, std::string>> identity;
+        if (held) identity = {{"ComputerId", computerId_}, {"ListenPort", cListenPort}};
         for (const auto& [name, pairs] :
              {std::pair{std::string("\"client_settings\": ["), more},
-              std::pair{std::string("\"global_settings\": ["),
-                        std::vector<std::pair<std::string, std::string>>{
-                            {"ComputerId", computerId_}, {"ListenPort", cListenPort}}}}) {
+              std::pair{std::string("\"global_settings\": ["), identity}}) {
             const std::size_t at = settings.find(name);
             ASSERT_NE(at, std::string::npos) << settings;
             std::string entries;
@@ -238,6 +238,7 @@ protected:
                 found.push_back(request);
         return found;
     }
+    void ShareTheFile(bool held);
     std::string Failure() const {
         std::string requests;
         for (const Testing::RelayRequest& request : relay->Requests())
@@ -252,10 +253,13 @@ protected:
     std::unique_ptr<Agent> a, b;
 };
 
-TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
+// A fetches the file from the relay; B, started afterwards, gets it from A. With `held`, both
+// start with a computer id and listen port from an earlier registration; without, both are on
+// their very first run and take what the relay gives them at registration.
+void ZELClientPeerTest::ShareTheFile(bool held) {
     const std::string ended = "ActionLogMessage: (action:100) ending action";
     relay->Set("computer-id", a->ComputerId());
-    a->Install(*relay, Settings(), Environment());
+    a->Install(*relay, Settings(), Environment(), held);
     if (HasFatalFailure()) return;
     a->Start(Environment());
     ASSERT_TRUE(a->WaitForLog("Completed automatic client authentication key exchange.", 300s))
@@ -267,7 +271,7 @@ TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
     EXPECT_TRUE(ReadFile(a->GlobalData("__PeerCache/" + Hex())) == FileBytes()) << Failure();
 
     relay->Set("computer-id", b->ComputerId());
-    b->Install(*relay, Settings(), Environment());
+    b->Install(*relay, Settings(), Environment(), held);
     if (HasFatalFailure()) return;
     b->Start(Environment());
     ASSERT_TRUE(b->WaitForLog("Completed automatic client authentication key exchange.", 300s))
@@ -280,12 +284,27 @@ TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
     ASSERT_TRUE(b->WaitForLog(ended, 300s)) << Failure();
 
     EXPECT_TRUE(ReadFile(b->TestFile("got.bin")) == FileBytes()) << Failure();
+    // B's request reached A on the port the relay gave, carrying the id the relay gave B.
+    EXPECT_NE(a->PeersLog().find("Vornhive: Received peer request for file " + Hex() + " peer " +
+                                 b->ComputerId() + " with priority 100."),
+              std::string::npos)
+        << Failure();
     EXPECT_TRUE(a->WaitUntil(
         [&] { return a->DebugLog().find("/" + Hex() + " - " + b->Address()) != std::string::npos; },
         60s))
         << Failure();
     // One fetch of the file from the relay in all: A's.
     EXPECT_EQ(FileRequests().size(), 1u) << Failure();
+}
+
+TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
+    ShareTheFile(true);
+}
+
+// Neither agent holds a computer id or a listen port: the relay gives each its own id and a
+// port other than the agent's default at registration, after the peer cache was configured.
+TEST_P(ZELClientPeerTest, TwoAgentsOnTheirFirstRunShareWithTheIdsAndThePortTheRelayGave) {
+    ShareTheFile(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerTest, ::testing::Values("C.UTF-8", "C"),
