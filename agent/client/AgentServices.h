@@ -39,8 +39,9 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
 void InstallActionTakingServices();
 // Restarts the agent from inside (ClientRestart): the built-in client-restart action runs in the
 // action manager's evaluation context for the action site until the stop request arrives. True
-// when it arrived within the minute. Without that context nothing restarts the agent: the
-// context is installed first (InstallActionEvaluationContext).
+// when it arrived within the minute. The context must be installed first
+// (InstallActionEvaluationContext): without it nothing restarts the agent and the call waits out
+// the minute.
 bool RestartAgent();
 // The self-service offer manager follows "_ZELClient_ActionManager_VUPv3Enable": its version-3
 // mode is switched when the setting differs from it (at start-up and at each settings refresh).
