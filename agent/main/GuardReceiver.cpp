@@ -12,6 +12,7 @@ GuardReceiver::GuardReceiver(InspectorContext* context)
     : evaluator(context), interrupterPort(dynamic_cast<PacingInspectorInterrupterPort*>(context)) {}
 
 void GuardReceiver::AddText(const char* text) {
+    touched = true;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     evaluator.AddText(UStringRef<UTF8>(bytes, bytes + std::strlen(text)));
 }
@@ -28,6 +29,7 @@ void GuardReceiver::Start() {
 }
 
 void GuardReceiver::Receive(ConstData bytes) {
+    touched = true;
     if (IsUSAscii(bytes)) {
         evaluator.AddText(UStringRef<UTF8>(bytes.begin(), bytes.end()));
         return;
@@ -40,6 +42,7 @@ void GuardReceiver::Receive(ConstData bytes) {
 }
 
 void GuardReceiver::ReceiveUTF8(const UStringRef<UTF8>& text) {
+    touched = true;
     evaluator.AddText(text);
 }
 
@@ -48,7 +51,10 @@ void GuardReceiver::ReceiveEnd() {
 }
 
 void GuardReceiver::Reset() {
-    evaluator.Reset();
+    // Readers reset every guard of a message, most of which never received a clause: an
+    // expression that nothing reached since its last reset is empty already.
+    if (touched) evaluator.Reset();
+    touched = false;
     result = GuardResult();
     started = false;
     closed = false;

@@ -47,4 +47,6 @@ private:
     GuardResult result;
     bool started = false;
     bool closed = false;
+    // Whether the evaluator has had text since its last reset (at first: unknown).
+    bool touched = true;
 };

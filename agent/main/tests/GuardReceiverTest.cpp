@@ -89,6 +89,37 @@ TEST(GuardReceiver, ErrorsReachTheCallerAndKeepThePreviousResult) {
     EXPECT_FALSE(receiver.IsRelevant());
 }
 
+TEST(GuardReceiver, EveryResetForgetsWhatCameInSinceTheLastOne) {
+    GuardReceiver receiver(nullptr);
+    // Resets in a row, as a reader makes them for guards that get no clause.
+    receiver.Reset();
+    receiver.Reset();
+    Feed(receiver, {"1 = 2"});
+    receiver.Test();
+    EXPECT_FALSE(receiver.IsRelevant());
+    receiver.Reset();
+    receiver.Reset();
+    Feed(receiver, {"2 = 2"});
+    receiver.Test();
+    EXPECT_TRUE(receiver.IsRelevant());
+
+    // Text that came without an opened guard, and a guard that failed while closing.
+    receiver.Reset();
+    receiver.Receive(Bytes("false and"));
+    receiver.Reset();
+    Feed(receiver, {"3 = 3"});
+    receiver.Test();
+    EXPECT_TRUE(receiver.IsRelevant());
+    receiver.Reset();
+    Feed(receiver, {"("});
+    EXPECT_ANY_THROW(receiver.Test());
+    receiver.Reset();
+    receiver.Reset();
+    Feed(receiver, {"4 = 4", "true"});
+    receiver.Test();
+    EXPECT_TRUE(receiver.IsRelevant());
+}
+
 TEST(GuardReceiver, ClosesOnceAndIgnoresGuardsAfterwards) {
     guardState = 1;
     GuardReceiver receiver(nullptr);

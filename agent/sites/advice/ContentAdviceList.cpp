@@ -147,6 +147,12 @@ void ContentAdviceList::ShrinkTo(std::uint32_t count) {
 // ---- Filling ----
 
 std::uint32_t ContentAdviceList::StartFile(MessageFile& file) {
+    // A file's entries are one run: where the last start found still begins it, that is the
+    // answer without a walk over every site's entries.
+    const std::uint32_t known = file.m_startIndex;
+    if (known < m_count && &(*this)[known].File() == &file &&
+        (known == 0 || &(*this)[known - 1].File() != &file))
+        return known;
     std::uint32_t index = 0;
     while (index < m_count && &(*this)[index].File() != &file)
         ++index;

@@ -106,10 +106,9 @@ void NotationCache::ReleaseAll(const NotationFile& file) {
     });
 }
 
+// Every free entry but the head has a predecessor, and an entry off the list has none.
 bool NotationCache::IsOnFreeList(const CachedNotation& notation) const {
-    for (const CachedNotation* at = m_head; at; at = at->m_next)
-        if (at == &notation) return true;
-    return false;
+    return notation.Cache() == this && (notation.m_previous != nullptr || m_head == &notation);
 }
 
 void NotationCache::AddToHeadOfFreeList(CachedNotation& notation) {

@@ -126,6 +126,36 @@ TEST_F(ContentAdviceListTest, ProblematicMovesTheLaterEntriesDownWithWhatIsCache
     EXPECT_EQ(list->GetWindowTitle(14), "m4");
 }
 
+TEST_F(ContentAdviceListTest, AFilesStartIsFoundAfterTheEntriesBeforeItMoved) {
+    TestSite& site = AddSite("http://s/a", false);
+    std::vector<MessageFile*> runs;
+    std::uint64_t id = 1;
+    for (const auto& [name, entries] : {std::pair{"A", 1}, {"B", 1}, {"C", 3}, {"D", 2}}) {
+        MessageFile& file = AddFile(site, name);
+        for (int i = 0; i < entries; ++i)
+            Add(file, leaf, id++);
+        runs.push_back(&file);
+    }
+    MessageFile& empty = AddFile(site, "E");
+    const std::vector<std::uint32_t> starts{0, 1, 2, 5};
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(list->StartFile(*runs[i]), starts[i]);
+    EXPECT_EQ(list->StartFile(empty), 7u);
+
+    // Where C and D began lies inside their runs now, where B began is C's first entry, and
+    // where the empty file would have begun is past the end.
+    list->Problematic(*runs[1], false);
+    ASSERT_EQ(list->Count(), 6u);
+    EXPECT_EQ(list->StartFile(*runs[2]), 1u);
+    EXPECT_EQ(list->StartFile(*runs[3]), 4u);
+    EXPECT_EQ(list->StartFile(*runs[1]), 6u);
+    EXPECT_EQ(list->StartFile(*runs[0]), 0u);
+    EXPECT_EQ(list->StartFile(empty), 6u);
+    Add(empty, leaf, id);
+    EXPECT_EQ(list->StartFile(empty), 6u);
+    EXPECT_EQ(list->StartFile(*runs[2]), 1u);
+}
+
 TEST_F(ContentAdviceListTest, ARemovalUnderAReceiverOfTheFileCompletesAndThenFailsIt) {
     TestSite& site = AddSite("http://s/a", false);
     MessageFile& bad = AddFile(site, "X");

@@ -108,6 +108,31 @@ TEST_F(NotationCacheTest, AReReferencedNotationLeavesTheFreeListWithoutBeingRead
     cache.DeleteCacheReference(first);
 }
 
+TEST_F(NotationCacheTest, EveryPlaceOnTheFreeListIsKnownAndLeavingTheMiddleKeepsTheRest) {
+    AddLocations(3);
+    std::vector<CachedNotation*> held;
+    for (std::size_t i = 0; i < 3; ++i)
+        held.push_back(&cache.AddReference(*locations[i]));
+    for (CachedNotation* notation : held)
+        EXPECT_FALSE(cache.IsOnFreeList(*notation));
+    for (CachedNotation* notation : held)
+        cache.DeleteCacheReference(*notation);
+    // Tail, middle and head.
+    for (CachedNotation* notation : held)
+        EXPECT_TRUE(cache.IsOnFreeList(*notation));
+    NotationCache other;
+    EXPECT_FALSE(other.IsOnFreeList(*held[1]));
+
+    EXPECT_EQ(&cache.AddReference(*locations[1]), held[1]);
+    EXPECT_FALSE(cache.IsOnFreeList(*held[1]));
+    EXPECT_TRUE(cache.IsOnFreeList(*held[0]));
+    EXPECT_TRUE(cache.IsOnFreeList(*held[2]));
+    cache.DeleteCacheReference(*held[1]);
+    EXPECT_TRUE(cache.IsOnFreeList(*held[1]));
+    cache.ReleaseAll();
+    EXPECT_EQ(cache.Count(), 0u);
+}
+
 TEST_F(NotationCacheTest, WithEverythingReferencedTheCacheGrowsAndShrinksBack) {
     AddLocations(168);
     std::vector<CachedNotation*> held;
