@@ -24,6 +24,7 @@ from . import (control, deployment, faults, handlers, http, metadata, notify, pe
 
 READ_TIMEOUT = 15.0
 SILENCE_LIMIT = 60.0
+STOP_WAIT = 5.0  # how long a stop waits for the accept and control threads, together
 MODES = ("auto", "off", "only")
 
 
@@ -143,8 +144,9 @@ class Relay:
             except OSError:
                 pass
             listener.close()
+        deadline = time.monotonic() + STOP_WAIT
         for thread in self._threads:
-            thread.join(5)
+            thread.join(max(0.0, deadline - time.monotonic()))
         if self.control_socket:
             try:
                 os.unlink(self.control_socket)
