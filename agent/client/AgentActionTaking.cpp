@@ -275,10 +275,7 @@ public:
     void ClearTranscodeRestartNeeded() override {
         OptionsManager::The().SetTranscodeRestartNeeded(false);
     }
-    bool RestartAgent() override {
-        AgentRestartServices restart;
-        return ClientRestart(restart);
-    }
+    bool RestartAgent() override { return ::RestartAgent(); }
     void StopForFipsFailure() override {
         ControlManager::The().SetStopRequest(StopReason::FipsFailure);
     }
@@ -291,6 +288,11 @@ private:
 };
 
 } // namespace
+
+bool RestartAgent() {
+    AgentRestartServices restart;
+    return ClientRestart(restart);
+}
 
 void InstallActionTakingServices() {
     static AgentTakeActionServices taking;

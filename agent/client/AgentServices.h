@@ -37,6 +37,12 @@ void InstallTranscodingServices();
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory);
 // The services of taking actions and of the action manager's pass of the service loop.
 void InstallActionTakingServices();
+// Restarts the agent from inside (ClientRestart): the built-in client-restart action runs in the
+// action manager's evaluation context for the action site until the stop request arrives. True
+// when it arrived within the minute. The context must be installed first
+// (InstallActionEvaluationContext): without it nothing restarts the agent and the call waits out
+// the minute.
+bool RestartAgent();
 // The self-service offer manager follows "_ZELClient_ActionManager_VUPv3Enable": its version-3
 // mode is switched when the setting differs from it (at start-up and at each settings refresh).
 void FollowOfferModeSetting();

@@ -47,7 +47,6 @@
 #include "agent/main/ProcessTable.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
-#include "agent/main/loop/ClientRestart.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/upload/UploadManager.h"
 #include "agent/main/workers/HttpServerManagerWorker.h"
@@ -146,19 +145,6 @@ int StopWith(ControlManager& control, std::string& message, StopReason reason, b
 std::string MastheadDetail() {
     return " '" + UTF8ToStd(UnixPlatform::ActionMasthead().PathRef()) + "'";
 }
-
-// The driver's restart after the masthead changed the FIPS mode: the loop's restart services.
-class StartupRestartServices : public ClientRestartServices {
-public:
-    void FlushSettings() override { UnixPlatform::ZELSettingStore().Flush(); }
-    std::unique_ptr<RestartAction> CreateClientRestartAction() override { return nullptr; }
-    bool GetStopRequest() override { return ControlManager::The().GetStopRequest(); }
-    void Sleep(std::uint32_t total, std::uint32_t slice) override {
-        ControlManager::The().Sleep(total, slice, true);
-    }
-    Instant Now() override { return Instant::Now(); }
-    void LogEntry(const char* text) override { Log::MakeEntry(text); }
-};
 
 void LogCryptoSetUp(const char* text) {
     Log::MakeL8BitEntry(text ? text : "");
@@ -397,8 +383,10 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     }
     isClientInitialized = true;
     if (!IsInDesiredFipsMode() && GetDesiredFipsMode() != desiredFips) {
-        StartupRestartServices restart;
-        if (!ClientRestart(restart)) return StopFipsFailure(control, message);
+        // The restart action runs in the action manager's evaluation context, which the start-up
+        // otherwise makes only at step 11.
+        InstallActionEvaluationContext(TheA2AServer());
+        if (!RestartAgent()) return StopFipsFailure(control, message);
         message = std::string(control.GetStopReasonDescription());
         return control.GetStopReason();
     }

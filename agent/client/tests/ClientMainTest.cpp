@@ -1,7 +1,9 @@
 // The driver's stop routines and its early stops: each routine's reason, shut-down entry and
 // text; and ClientMain run in a child that sees a test's folders as /var/opt and /etc/opt, for a
-// second instance, storage that cannot be made, a missing masthead and a failing initialisation.
+// second instance, storage that cannot be made, a missing masthead, a failing initialisation and
+// an initialisation that changes the desired FIPS mode.
 #include "agent/client/ClientMain.h"
+#include "agent/client/AgentInitialisation.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/ClientStartupSeams.h"
 #include "agent/client/tests/RunInChild.h"
@@ -10,8 +12,13 @@
 #include "agent/control/StopReason.h"
 #include "agent/control/instance/ClientPlatform.h"
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/CryptoSetUp.h"
+#include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
+#include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/PlatformOptions.h"
 #include "agent/settings/power/PowerHistory.h"
+#include "agent/settings/process/ExecutableLocation.h"
 #include "files/storage/StoragePath.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -20,9 +27,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -314,6 +323,56 @@ TEST_F(EarlyStopTest, AnUnexpectedErrorAfterTheOptionsAreLoadedStopsWith7) {
     const std::string log = Log();
     EXPECT_NE(log.find("Unhandled error: "), std::string::npos) << log;
     EXPECT_NE(log.find("Client shutdown (Unexpected error)"), std::string::npos) << log;
+}
+
+// Initialize as the agent runs it, after which the desired FIPS mode changes as the refresh after
+// a replaced action masthead changes it: the setting now requires FIPS mode, which the running
+// crypto library is not in.
+bool InitializeThenRequireFips() {
+    if (!Initialize()) return false;
+    if (!ZELClientSettingStore().SetString(U8("_ZELClient_Cryptography_FipsMode"), U8("required")))
+        return false;
+    return RefreshFipsModeFromConfiguration(UnixPlatform::ActionMasthead(), nullptr, 0) &&
+           GetDesiredFipsMode() && !IsInDesiredFipsMode();
+}
+
+extern "C" void StopOnTerm(int) {
+    ControlManager::The().SetStopRequestFromSignal(ServiceStop);
+}
+
+TEST_F(EarlyStopTest, AFipsModeChangedByTheInitialisationRestartsTheAgentThroughItsAction) {
+    Testing::LoopbackRelay relay;
+    fs::copy_file(relay.MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"));
+    // As installed: the settings file, empty.
+    std::ofstream(Storage() + "/zelclient.config");
+    // The agent's program as the restart action starts it: the stand-in notes its arguments and
+    // stops the agent as "-restart" does, through the service manager's signal.
+    Testing::TemporaryFolder program;
+    const std::string stub = program.Child("ZELClient");
+    const std::string noted = program.Child("arguments");
+    const RunResult run = RunClientMain(varOpt.Path(), etcOpt.Path(), [&] {
+        std::ofstream(stub) << "#!/bin/sh\necho \"$@\" > '" << noted << "'\nkill -TERM "
+                            << ::getpid() << "\n";
+        ::chmod(stub.c_str(), 0755);
+        std::string first = stub;
+        char* arguments[] = {first.data(), nullptr};
+        ExecutableLocation(1, arguments);
+        struct sigaction action {};
+        action.sa_handler = StopOnTerm;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ClientStartupSeams::SetInitialisation(InitializeThenRequireFips, Uninitialize);
+    });
+    ASSERT_EQ(run.failure, "");
+    const std::string log = Log();
+    // A stop by the service manager is an ordinary end: no reason, the stop's own text.
+    EXPECT_EQ(run.reason, NoStopReason) << log;
+    EXPECT_EQ(run.message, StopReasonDescription(ServiceStop));
+    EXPECT_NE(log.find("Starting self imposed client restart."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Client shutdown"), std::string::npos) << log;
+    std::ifstream in(noted);
+    std::string arguments;
+    std::getline(in, arguments);
+    EXPECT_EQ(arguments, "-restart");
 }
 
 } // namespace
