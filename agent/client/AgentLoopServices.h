@@ -49,6 +49,9 @@ struct PeerCacheSettings;
 PeerCacheSettings ReadPeerCacheSettings(OptionsManager& options);
 // Configures the peer cache at start-up: its logs, its space limits and its settings.
 void ConfigureAgentPeerCache(OptionsManager& options);
+// Hands the peer cache the computer id and listen port the options hold after a registration
+// (the relay gives both at an agent's first registration, after the cache was configured).
+void FollowRegisteredPeerIdentity(OptionsManager& options);
 std::unique_ptr<CompanionAgent> MakeAgentCompanionAgent(A2AServer* server);
 std::unique_ptr<ComputerState> MakeAgentComputerState();
 std::unique_ptr<EvaluationCycle> MakeAgentEvaluationCycle();

@@ -459,6 +459,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     if (!RegisterAgent(actionSiteUrl, actionSiteFolder, !relaySelectNeeded, *run.measureLogger,
                        false, busy))
         return StopInitialRegFailure(control, message);
+    if (options.GetVornhiveEnabled()) FollowRegisteredPeerIdentity(options);
     // Step 20.
     if (options.GetPersistentConnectionEnabled())
         PersistentConnectionManager::The().ConfigurePersistentConnection(

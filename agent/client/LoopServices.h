@@ -277,6 +277,8 @@ public:
     virtual void ConfigurePersistentConnection(bool registered) = 0;
     virtual void PersistentConnectionUdpReceived() = 0;
     virtual void PersistentConnectionHeartbeat(std::uint32_t value) = 0;
+    // The peer settings that may change while the agent runs, and the computer id and listen
+    // port of the last registration.
     virtual void ReconfigurePeerCache() = 0;
 };
 

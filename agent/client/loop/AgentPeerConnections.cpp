@@ -104,6 +104,7 @@ public:
         SetPeerCacheDebugLog(OptionsManager::The());
         VornhiveDownloadCache::The().ReconfigurePeerCache(
             ReadPeerCacheSettings(OptionsManager::The()));
+        FollowRegisteredPeerIdentity(OptionsManager::The());
     }
 };
 
@@ -153,6 +154,10 @@ void ConfigureAgentPeerCache(OptionsManager& options) {
     // The action-site masthead's deployment id is not read yet: every deployment is accepted.
     Log::MakeEntry("Vornhive: Unable to retrieve Deployment ID. Continuing without it.");
     cache.UpdateDeploymentId(0);
+}
+
+void FollowRegisteredPeerIdentity(OptionsManager& options) {
+    VornhiveDownloadCache::The().UpdateComputerIdentity(options.ComputerId(), options.ListenPort());
 }
 
 PersistentConnectionSettings ReadPersistentConnectionSettings(OptionsManager& options) {

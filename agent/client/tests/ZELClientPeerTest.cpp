@@ -4,13 +4,17 @@
 // certificates). Agent A fetches an action's file from the relay and keeps it in its peer cache;
 // agent B, started afterwards with the same action, asks its peers, learns that A holds the file,
 // fetches it from A's HTTPS server, checks its hash and runs the action: the relay sees one fetch
-// of the file in all.
+// of the file in all. The agents start with a computer id and listen port held from an earlier
+// registration, or on their very first run, and speak by IPv4 alone or by IPv6 link-local
+// addresses too.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/PatternBytes.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/PeerClient.h"
 #include "testing/PeerNetwork.h"
+
+#include <regex>
 
 namespace PeerShareTesting {
 namespace {
@@ -82,19 +86,19 @@ public:
     }
 
     // The masthead as installed and the deployment's settings with `more`, applied as
-    // "-setSettings" does, with this agent's computer id and listen port held from an earlier
-    // registration: the peer cache takes both at start-up and keeps them.
+    // "-setSettings" does. With `held`, this agent's computer id and listen port are held from
+    // an earlier registration; without, the agent has neither until the relay gives them.
     void Install(Testing::LoopbackRelay& relay,
                  const std::vector<std::pair<std::string, std::string>>& more,
-                 const std::vector<std::string>& environment) {
+                 const std::vector<std::string>& environment, bool held) {
         fs::copy_file(relay.MastheadPath(), etcOpt_.Child("ZELClient/actionsite.azqm"),
                       fs::copy_options::overwrite_existing);
         std::string settings = ReadFile(relay.SettingsPath());
+        std::vector<std::pair<std::string, std::string>> identity;
+        if (held) identity = {{"ComputerId", computerId_}, {"ListenPort", cListenPort}};
         for (const auto& [name, pairs] :
              {std::pair{std::string("\"client_settings\": ["), more},
-              std::pair{std::string("\"global_settings\": ["),
-                        std::vector<std::pair<std::string, std::string>>{
-                            {"ComputerId", computerId_}, {"ListenPort", cListenPort}}}}) {
+              std::pair{std::string("\"global_settings\": ["), identity}}) {
             const std::size_t at = settings.find(name);
             ASSERT_NE(at, std::string::npos) << settings;
             std::string entries;
@@ -213,19 +217,22 @@ protected:
     std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
     // A resumed job is due at once; peers answer within 5 s; pending downloads are checked again
     // every minute; the agents work without the idle pauses (the peer phase takes several passes
-    // of the action walk); peer messages go by IPv4, so that the peer URLs name the agents'
-    // addresses.
-    static std::vector<std::pair<std::string, std::string>> Settings() {
-        return {{"_ZELClient_Download_RetryMinutes", "0"},
-                {"_ZELClient_Vornhive_Enabled", "1"},
-                {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
-                {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
-                {"_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4"},
-                {"_ZELClient_Resource_WorkIdle", "500"},
-                {"_ZELClient_Resource_SleepIdle", "1"},
-                {"_ZELClient_Resource_WorkNormal", "500"},
-                {"_ZELClient_Resource_SleepNormal", "1"},
-                {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
+    // of the action walk). With `ipv4Only`, peer messages go by IPv4, so that the peer URLs name
+    // the agents' addresses; else also by IPv6, where the dual-stack listener hears only the
+    // ff02::75 group and the peers answer each other's link-local addresses.
+    static std::vector<std::pair<std::string, std::string>> Settings(bool ipv4Only) {
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"_ZELClient_Download_RetryMinutes", "0"},
+            {"_ZELClient_Vornhive_Enabled", "1"},
+            {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
+            {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
+            {"_ZELClient_Resource_WorkIdle", "500"},
+            {"_ZELClient_Resource_SleepIdle", "1"},
+            {"_ZELClient_Resource_WorkNormal", "500"},
+            {"_ZELClient_Resource_SleepNormal", "1"},
+            {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
+        if (ipv4Only) settings.emplace_back("_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4");
+        return settings;
     }
 
     // The relay's fetches of the file, by the action's ordinal or by its hash.
@@ -238,6 +245,13 @@ protected:
                 found.push_back(request);
         return found;
     }
+    // How the agents start: `held`, a computer id and listen port from an earlier registration
+    // (else their very first run); `ipv4Only`, peer messages by IPv4 alone.
+    struct Sharing {
+        bool held = true;
+        bool ipv4Only = true;
+    };
+    void ShareTheFile(Sharing sharing);
     std::string Failure() const {
         std::string requests;
         for (const Testing::RelayRequest& request : relay->Requests())
@@ -252,10 +266,12 @@ protected:
     std::unique_ptr<Agent> a, b;
 };
 
-TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
+// A fetches the file from the relay; B, started afterwards, gets it from A. Without `held`, both
+// are on their very first run and take what the relay gives them at registration.
+void ZELClientPeerTest::ShareTheFile(Sharing sharing) {
     const std::string ended = "ActionLogMessage: (action:100) ending action";
     relay->Set("computer-id", a->ComputerId());
-    a->Install(*relay, Settings(), Environment());
+    a->Install(*relay, Settings(sharing.ipv4Only), Environment(), sharing.held);
     if (HasFatalFailure()) return;
     a->Start(Environment());
     ASSERT_TRUE(a->WaitForLog("Completed automatic client authentication key exchange.", 300s))
@@ -267,25 +283,54 @@ TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
     EXPECT_TRUE(ReadFile(a->GlobalData("__PeerCache/" + Hex())) == FileBytes()) << Failure();
 
     relay->Set("computer-id", b->ComputerId());
-    b->Install(*relay, Settings(), Environment());
+    b->Install(*relay, Settings(sharing.ipv4Only), Environment(), sharing.held);
     if (HasFatalFailure()) return;
     b->Start(Environment());
     ASSERT_TRUE(b->WaitForLog("Completed automatic client authentication key exchange.", 300s))
         << Failure();
     const std::string listenPort = std::to_string(relay->AgentUdpPort());
-    EXPECT_TRUE(b->WaitForLog("Vornhive: Download peer URL https://" + a->Address() + ":" +
-                                  listenPort + "/" + Hex(),
-                              300s))
+    // By IPv6 the agents know each other by their link-local addresses on "eth0", the interface
+    // each has in its namespace, named after the "%" (escaped in a URL).
+    const std::string ownAddress = sharing.ipv4Only ? b->Address() : "fe80::[0-9a-f:]+%eth0";
+    const std::string peerHost = sharing.ipv4Only ? a->Address() : "\\[fe80::[0-9a-f:]+%25eth0\\]";
+    const std::regex peerURL("Vornhive: Download peer URL https://" + peerHost + ":" + listenPort +
+                             "/" + Hex());
+    EXPECT_TRUE(b->WaitUntil([&] { return std::regex_search(b->Log(), peerURL); }, 300s))
         << Failure();
     ASSERT_TRUE(b->WaitForLog(ended, 300s)) << Failure();
+    // A answered B's request at B's address.
+    EXPECT_TRUE(std::regex_search(
+        a->PeersLog(), std::regex("Vornhive: Sending peer message to " + ownAddress + "\\.")))
+        << Failure();
 
     EXPECT_TRUE(ReadFile(b->TestFile("got.bin")) == FileBytes()) << Failure();
-    EXPECT_TRUE(a->WaitUntil(
-        [&] { return a->DebugLog().find("/" + Hex() + " - " + b->Address()) != std::string::npos; },
-        60s))
+    // B's request reached A on the port the relay gave, carrying the id the relay gave B.
+    EXPECT_NE(a->PeersLog().find("Vornhive: Received peer request for file " + Hex() + " peer " +
+                                 b->ComputerId() + " with priority 100."),
+              std::string::npos)
+        << Failure();
+    // A's server logs the fetch with B's address.
+    const std::regex served("/" + Hex() + " - " + (sharing.ipv4Only ? b->Address() : "fe80::"));
+    EXPECT_TRUE(a->WaitUntil([&] { return std::regex_search(a->DebugLog(), served); }, 60s))
         << Failure();
     // One fetch of the file from the relay in all: A's.
     EXPECT_EQ(FileRequests().size(), 1u) << Failure();
+}
+
+TEST_P(ZELClientPeerTest, ASecondAgentFetchesTheCachedFileFromTheFirst) {
+    ShareTheFile({.held = true, .ipv4Only = true});
+}
+
+// Neither agent holds a computer id or a listen port: the relay gives each its own id and a
+// port other than the agent's default at registration, after the peer cache was configured.
+TEST_P(ZELClientPeerTest, TwoAgentsOnTheirFirstRunShareWithTheIdsAndThePortTheRelayGave) {
+    ShareTheFile({.held = false, .ipv4Only = true});
+}
+
+// By IPv6 on one link: each peer is answered at its link-local address with the name of the
+// interface it was heard on, and fetched from there.
+TEST_P(ZELClientPeerTest, LinkLocalPeersAreKnownByTheirInterfaceName) {
+    ShareTheFile({.held = false, .ipv4Only = false});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerTest, ::testing::Values("C.UTF-8", "C"),

@@ -8,6 +8,7 @@
 #include "foundation/io/net/UnifiedSockAddr.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
 
+#include <net/if.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -267,6 +268,53 @@ bool ITListener::SkipDuplicateMessages(std::uint32_t sequence) {
     return false;
 }
 
+namespace {
+
+bool IsLinkLocalIPv6(const IPAddressUnified& address) {
+    const ConstData bytes = address.AddressBytes();
+    return address.isIPV6() && bytes.Start()[0] == 0xfe && (bytes.Start()[1] & 0xc0) == 0x80;
+}
+
+// A zone of decimal digits only, as a socket's scope number is written; none otherwise.
+std::optional<std::uint32_t> ZoneNumber(ConstData zone) {
+    if (zone.IsEmpty() || !std::all_of(zone.begin(), zone.end(), [](std::uint8_t byte) {
+            return byte >= '0' && byte <= '9';
+        }))
+        return std::nullopt;
+    std::uint32_t number = 0;
+    if (TryReadAsciiDecimalNumeral(zone, number) != ReadNumeralResult::Success) return std::nullopt;
+    return number;
+}
+
+std::string SystemInterfaceName(std::uint32_t index) {
+    char name[IF_NAMESIZE] = {};
+    return if_indextoname(index, name) != nullptr ? std::string(name) : std::string();
+}
+
+} // namespace
+
+std::string PeerSenderText(const IPAddressUnified& sender,
+                           const std::function<std::string(std::uint32_t)>& interfaceName) {
+    const auto address =
+        IPAddressToText(sender, false, enumIPAddressToTextFormat::Compressed, 0, false);
+    std::string text(reinterpret_cast<const char*>(address.Bytes().Start()),
+                     address.Bytes().Size());
+    const ConstData zone = sender.isIPV6() ? sender.Zone() : ConstData();
+    if (zone.IsEmpty()) return text;
+    std::string zoneText(reinterpret_cast<const char*>(zone.Start()), zone.Size());
+    if (const std::optional<std::uint32_t> number = ZoneNumber(zone);
+        number && IsLinkLocalIPv6(sender)) {
+        // A peer's address keeps at most this much of a zone: a longer name would be cut.
+        const std::string name = interfaceName(*number);
+        if (!name.empty() && name.size() <= IPAddressUnified::zoneSize) zoneText = name;
+    }
+    return text + "%" + zoneText;
+}
+
+std::string PeerSenderText(const IPAddressUnified& sender) {
+    return PeerSenderText(sender, &SystemInterfaceName);
+}
+
 void ITListener::DispatchMessage(const Instant& now, ConstData message,
                                  const IPAddressUnified& sender) {
     ListenerCommand command;
@@ -303,9 +351,7 @@ void ITListener::DispatchMessage(const Instant& now, ConstData message,
         if (TryReadAsciiDecimalNumeral(number, command.argument1) != ReadNumeralResult::Success) {
             return;
         }
-        const auto text = IPAddressToText(sender, false, enumIPAddressToTextFormat::Compressed);
-        command.text.assign(reinterpret_cast<const char*>(text.Bytes().Start()),
-                            text.Bytes().Size());
+        command.text = PeerSenderText(sender);
         ioMan_.ITListenerCommand(command);
         return;
     }

@@ -22,7 +22,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ListenerErrorState {
@@ -51,6 +53,16 @@ private:
 
 // "NotListening" … "ConnectionClosed", "Unknown" for any other value.
 const char* ListenerStateName(int state);
+
+// The text of a peer datagram's sender: the address with its longest run of zero groups
+// compressed and, for a sender with a zone, "%" and the zone. The zone of a link-local IPv6
+// sender (fe80::/10) read from a socket is its interface's number: it becomes the interface's
+// name (`interfaceName` of the number; empty when there is none), unless the name is longer than
+// the zone a peer's address keeps.
+std::string PeerSenderText(const IPAddressUnified& sender,
+                           const std::function<std::string(std::uint32_t)>& interfaceName);
+// The same with the system's interface names.
+std::string PeerSenderText(const IPAddressUnified& sender);
 
 class ITListener {
 public:

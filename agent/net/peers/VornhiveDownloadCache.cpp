@@ -114,6 +114,23 @@ void VornhiveDownloadCache::ReconfigurePeerCache(const PeerCacheSettings& given)
     if (!excluded.empty()) LogMessage("Vornhive: Excluded Subnet List: " + excluded);
 }
 
+void VornhiveDownloadCache::UpdateComputerIdentity(std::uint64_t computerId,
+                                                   std::uint16_t listenPort) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    settings_.computerId = computerId;
+    settings_.listenPort = listenPort;
+}
+
+std::uint64_t VornhiveDownloadCache::OwnComputerId() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return settings_.computerId;
+}
+
+std::uint16_t VornhiveDownloadCache::PeerPort() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return settings_.listenPort;
+}
+
 PeerCacheSettings VornhiveDownloadCache::GetSettings() const {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     PeerCacheSettings settings = settings_;
@@ -165,14 +182,14 @@ std::uint32_t VornhiveDownloadCache::OwnPriority() const {
 }
 
 std::string VornhiveDownloadCache::BuildPeerMessage(std::string_view hash) const {
-    return PeerMessagePayloadText(hash, OwnPriority(), settings_.computerId, deploymentId_);
+    return PeerMessagePayloadText(hash, OwnPriority(), OwnComputerId(), deploymentId_);
 }
 
 std::vector<std::uint8_t> VornhiveDownloadCache::Datagram(std::string_view hash,
                                                           VornhiveTargetRequestStatus kind,
                                                           std::uint32_t priority) {
     const std::string payload =
-        PeerMessagePayloadText(hash, priority, settings_.computerId, deploymentId_);
+        PeerMessagePayloadText(hash, priority, OwnComputerId(), deploymentId_);
     std::vector<std::uint8_t> datagram = BuildPeerDatagram(random32_(), kind, payload);
     LogDebugMessage("Vornhive: Sending peer message " + std::to_string(kind) + " for file " +
                     std::string(hash) + ".");
@@ -184,7 +201,7 @@ void VornhiveDownloadCache::SendPeerMessage(std::string_view address, std::strin
     if (passive_ || !listening_) return;
     const std::vector<std::uint8_t> datagram = Datagram(hash, kind, OwnPriority());
     LogDebugMessage("Vornhive: Sending peer message to " + std::string(address) + ".");
-    transport_->SendToPeer(address, datagram, settings_.listenPort);
+    transport_->SendToPeer(address, datagram, PeerPort());
 }
 
 void VornhiveDownloadCache::SendMulticastRequest(std::string_view hash,
@@ -201,10 +218,9 @@ void VornhiveDownloadCache::SendMulticastRequest(std::string_view hash,
             const std::lock_guard<std::mutex> hold(selectionLock_);
             addresses = broadcastAddresses_;
         }
-        transport_->SendBroadcast(datagram, settings_.listenPort, addresses);
+        transport_->SendBroadcast(datagram, PeerPort(), addresses);
     } else {
-        transport_->SendMulticast(datagram, settings_.listenPort, settings_.familyMode,
-                                  SelectedInterface());
+        transport_->SendMulticast(datagram, PeerPort(), settings_.familyMode, SelectedInterface());
     }
 }
 

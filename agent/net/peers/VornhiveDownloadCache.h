@@ -130,6 +130,10 @@ public:
     // Later: only the passive flag, priority, multicast interval, response time-out and the
     // no-space download flag change.
     virtual void ReconfigurePeerCache(const PeerCacheSettings& settings);
+    // The computer id and listen port that registration gave. An agent's first registration
+    // gives both after the cache was configured: from then on the datagrams carry this id and go
+    // to this port, peer URLs name it, and only a datagram with this id is this agent's own.
+    void UpdateComputerIdentity(std::uint64_t computerId, std::uint16_t listenPort);
     PeerCacheSettings GetSettings() const;
 
     // The deployment id of the action-site masthead (0: unknown).
@@ -250,6 +254,9 @@ private:
                                        std::uint32_t priority);
     bool InCacheFolder(std::string_view hash) const;
     std::uint32_t OwnPriority() const;
+    // Read under the lock: registration may change them while another thread sends.
+    std::uint64_t OwnComputerId() const;
+    std::uint16_t PeerPort() const;
 
     mutable std::recursive_mutex lock_;
     PeerCacheSettings settings_;

@@ -13,6 +13,7 @@
 #include "agent/net/relayio/SocketReaderWriter.h"
 #include "agent/net/sockets/SocketBuilder.h"
 #include "foundation/formats/url/IsUSAscii.h"
+#include "foundation/formats/url/PercentCoding.h"
 #include "foundation/formats/url/URLBuilder.h"
 #include "foundation/formats/url/URLInfo.h"
 #include "foundation/formats/url/URLPathRewriting.h"
@@ -32,6 +33,14 @@
 #include <string>
 
 namespace {
+
+// The host to connect to. A URL escapes the '%' before an IPv6 literal's zone ("[fe80::1%25eth0]");
+// the resolver takes the zone as it stands.
+std::string ConnectionHost(const URLInfo& info) {
+    std::string host = UTF8ToStd(info.UnbracketedHost());
+    if (info.HasBracketedHost()) host = PercentDecode(ConstData(host));
+    return host;
+}
 
 constexpr int receiveBufferSize = 4096;
 constexpr SocketUnified::SocketCloseBehavior reopenableClose{-2300};
@@ -118,7 +127,7 @@ void GetEngine::Run() {
     } else {
         throw Http_err_PROTOCOL();
     }
-    if (info.HasAuthority()) target_.host = UTF8ToStd(info.UnbracketedHost());
+    if (info.HasAuthority()) target_.host = ConnectionHost(info);
     if (info.HasPort()) target_.port = PortOf(info);
     if (auth_.ClientCredentials().forceHttps && !downloadAction_) {
         target_.tls = true;
@@ -216,7 +225,7 @@ void GetEngine::FollowRedirect(LogicalRequest& request) {
         target_.tls = true;
         target_.port = 443;
     }
-    target_.host = info.HasAuthority() ? UTF8ToStd(info.UnbracketedHost()) : std::string();
+    target_.host = info.HasAuthority() ? ConnectionHost(info) : std::string();
     if (info.HasPort()) target_.port = PortOf(info);
     target_.path = PathAndQuery(info);
     request.location = UStringRef<UTF8>();

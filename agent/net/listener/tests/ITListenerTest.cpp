@@ -3,11 +3,14 @@
 #include "agent/net/listener/ITListener.h"
 
 #include "agent/net/listener/tests/ListenerDoubles.h"
+#include "foundation/io/net/IPAddressText.h"
+#include "foundation/io/net/UnifiedSockAddr.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -290,6 +293,59 @@ TEST_F(ListenerTest, PeerNoticeIsHandedOverEveryTimeWithTheSender) {
         EXPECT_EQ(commands[0].argument2, 3u);
         EXPECT_NE(commands[0].text.find("127.0.0.1"), std::string::npos) << commands[0].text;
     }
+}
+
+// A peer's sender as the listener reads it from the socket: an IPv6 scope is its interface's
+// number.
+IPAddressUnified SocketSender(const char* text, std::uint32_t scope) {
+    UnifiedSockAddr from{};
+    from.ipv6.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, text, &from.ipv6.sin6_addr);
+    from.ipv6.sin6_scope_id = scope;
+    return IPAddressUnified(from);
+}
+
+// A link-local IPv6 sender's interface is named after "%"; only when it has no name, or a name
+// longer than a peer's address keeps, does its number stand there.
+TEST(PeerSenderText, ALinkLocalSenderCarriesItsInterfaceName) {
+    const auto names = [](std::uint32_t index) -> std::string {
+        switch (index) {
+        case 2:
+            return "eth0";
+        case 3:
+            return "lan-segment";
+        case 4:
+            return "ten-bytes0";
+        default:
+            return "";
+        }
+    };
+    const struct {
+        IPAddressUnified sender;
+        const char* text;
+    } cases[] = {
+        {IPAddressUnified(10, 1, 0, 7), "10.1.0.7"},
+        {SocketSender("2001:db8::5", 0), "2001:db8::5"},
+        {SocketSender("fe80::2", 0), "fe80::2"},
+        {SocketSender("fe80::2", 2), "fe80::2%eth0"},
+        {SocketSender("febf::1:2", 2), "febf::1:2%eth0"},
+        {SocketSender("fe80::2", 4), "fe80::2%ten-bytes0"},
+        {SocketSender("fe80::2", 3), "fe80::2%3"},
+        {SocketSender("fe80::2", 77), "fe80::2%77"},
+        {TextToIPAddress(AsData("fe80::2%eth1")), "fe80::2%eth1"},
+    };
+    for (const auto& [sender, text] : cases)
+        EXPECT_EQ(PeerSenderText(sender, names), text) << text;
+}
+
+TEST_F(ListenerTest, APeerNoticeFromALinkLocalSenderNamesTheInterface) {
+    const std::uint32_t loopback = if_nametoindex("lo");
+    ASSERT_NE(loopback, 0u);
+    ioMan.commands.clear();
+    listener.DispatchMessage(passTime, AsData(Framed("ZELVH", 85, 29, "1", "a")),
+                             SocketSender("fe80::2", loopback));
+    ASSERT_EQ(ioMan.commands.size(), 1u);
+    EXPECT_EQ(ioMan.commands[0].text, "fe80::2%lo");
 }
 
 TEST_F(ListenerTest, BadPeerNoticeOrWakeRequestIsDroppedAndTheListenerGoesOn) {

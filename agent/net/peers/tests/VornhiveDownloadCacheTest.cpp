@@ -19,12 +19,14 @@ struct Sent {
     std::string how; // "peer 10.0.0.9", "multicast" or "broadcast"
     std::uint32_t kind = 0;
     std::string payload;
+    std::uint16_t port = 0;
 };
 
 struct RecordingTransport : VornhivePeerTransport {
     std::vector<Sent> sent;
     std::vector<std::vector<std::uint8_t>> datagrams;
-    void Record(const std::string& how, const std::vector<std::uint8_t>& datagram) {
+    void Record(const std::string& how, const std::vector<std::uint8_t>& datagram,
+                std::uint16_t port) {
         datagrams.push_back(datagram);
         const auto word = [&](std::size_t at) {
             return std::uint32_t(datagram[at]) << 24 | std::uint32_t(datagram[at + 1]) << 16 |
@@ -33,19 +35,20 @@ struct RecordingTransport : VornhivePeerTransport {
         const std::uint32_t k = word(13), p = word(17);
         const std::string kind(datagram.begin() + 21, datagram.begin() + 21 + k);
         sent.push_back({how, static_cast<std::uint32_t>(std::stoul(kind)),
-                        std::string(datagram.begin() + 21 + k, datagram.begin() + 21 + k + p)});
+                        std::string(datagram.begin() + 21 + k, datagram.begin() + 21 + k + p),
+                        port});
     }
     void SendToPeer(std::string_view address, const std::vector<std::uint8_t>& datagram,
-                    std::uint16_t) override {
-        Record("peer " + std::string(address), datagram);
+                    std::uint16_t port) override {
+        Record("peer " + std::string(address), datagram, port);
     }
-    void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t,
+    void SendMulticast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
                        ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
-        Record("multicast", datagram);
+        Record("multicast", datagram, port);
     }
-    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t,
+    void SendBroadcast(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
                        const std::vector<IPAddressUnified>&) override {
-        Record("broadcast", datagram);
+        Record("broadcast", datagram, port);
     }
 };
 
@@ -234,6 +237,62 @@ TEST_F(VornhiveDownloadCacheTest, OffersMakeTheFileAvailableFromAPeerURL) {
     ASSERT_EQ(transport.sent.size(), 1u);
     EXPECT_EQ(transport.sent[0].how, "multicast");
     EXPECT_EQ(transport.sent[0].kind, 4u);
+}
+
+// On an agent's first run the relay gives its computer id and listen port at registration,
+// after the cache was configured with none (id 0, the default port). From then on the datagrams
+// carry the id the relay gave and go to its port, a peer still carrying id 0 is a peer and not
+// this agent, and peer URLs name the port.
+TEST_F(VornhiveDownloadCacheTest, TheIdAndPortGivenAtRegistrationReplaceTheStartUpOnes) {
+    VornhiveDownloadCache c;
+    Make(c, 100, 0);
+    const std::string hashB = std::string(40, 'b');
+    Ask(c, hashA);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].payload, hashA + ",100,0,0,");
+    EXPECT_EQ(transport.sent[0].port, 52311);
+
+    c.UpdateComputerIdentity(12345, 6000);
+    EXPECT_EQ(c.GetSettings().computerId, 12345u);
+    EXPECT_EQ(c.GetSettings().listenPort, 6000);
+    transport.sent.clear();
+    Ask(c, hashB);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].payload, hashB + ",100,12345,0,");
+    EXPECT_EQ(transport.sent[0].port, 6000);
+
+    // A fresh peer's request (id 0, same priority, lower id) is heard and wins the election.
+    debugLog.clear();
+    Receive(c, "10.0.0.9", 1, hashB + ",100,0,0,");
+    EXPECT_TRUE(Logged(debugLog, "Vornhive: Received peer command 1"));
+    EXPECT_EQ(State(c, hashB), WaitingRemote);
+    // This agent's own datagrams, looped back, carry the new id and are dropped.
+    debugLog.clear();
+    Receive(c, "10.0.0.7", 4, hashA + ",100,12345,0,");
+    EXPECT_TRUE(debugLog.empty());
+    EXPECT_EQ(State(c, hashA), Eligibility);
+
+    // Answers from the cache folder and peer URLs use the new port.
+    std::filesystem::create_directories(folder.Child("cache"));
+    std::ofstream(folder.Child("cache/" + hashA)) << "Content1";
+    transport.sent.clear();
+    Receive(c, "10.0.0.9", 1, hashA + ",100,0,0,");
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "peer 10.0.0.9");
+    EXPECT_EQ(transport.sent[0].payload, hashA + ",100,12345,0,");
+    EXPECT_EQ(transport.sent[0].port, 6000);
+    Receive(c, "10.0.0.9", 4, hashB + ",100,0,0,");
+    URL url;
+    ASSERT_TRUE(c.GetDownloadURL(hashB, url));
+    EXPECT_EQ(UTF8ToStd(url.UText()), "https://10.0.0.9:6000/" + hashB);
+
+    // A later reconfiguration keeps what registration gave.
+    PeerCacheSettings later = c.GetSettings();
+    later.computerId = 0;
+    later.listenPort = 52311;
+    c.ReconfigurePeerCache(later);
+    EXPECT_EQ(c.GetSettings().computerId, 12345u);
+    EXPECT_EQ(c.GetSettings().listenPort, 6000);
 }
 
 TEST_F(VornhiveDownloadCacheTest, ConfigurationChecksLocalServicesAndTheTimeoutPair) {

@@ -143,6 +143,21 @@ TEST(HttpGetTest, OnlyHttpAndHttpsAreFetched) {
     }
 }
 
+// An IPv6 literal's zone is escaped in a URL ("%25" for its '%', as in a peer's
+// "https://[fe80::1%25eth0]:52311/..."): the connection is made to the address in that zone.
+TEST(HttpGetTest, AnEscapedZoneOfAnIPv6LiteralIsConnectedTo) {
+    ScriptedHttpServer server;
+    server.Script(ScriptedAnswer::Status(200, "OK", "zoned"));
+    // The IPv4-mapped form of the server's loopback address, in the loopback interface's zone.
+    RecordingHandler handler("http://[::ffff:127.0.0.1%25lo]:" + std::to_string(server.Port()) +
+                             "/file");
+    AuthenticationHandler auth;
+    HttpGet(handler, auth, testTimeout, false);
+    EXPECT_EQ(handler.status, 200u);
+    EXPECT_EQ(handler.body, "zoned");
+    ASSERT_EQ(server.Requests().size(), 1u);
+}
+
 TEST(HttpGetTest, ABodyArrivesWholeWithItsHead) {
     ScriptedHttpServer server;
     server.Script(WithHeaders(ScriptedAnswer::Status(200, "OK", "hello"), {"X-Thing: A"}));
