@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,12 +31,40 @@ constexpr int kMemoryCap = 12;
 constexpr int kSchedulingClass = 13;
 constexpr int kFlags = 14;
 
+// The C library's stream and line reader rather than the C++ streams: this library is loaded into
+// every program that links it, and it carries the few pieces of the C++ runtime it uses itself.
+class TableFile {
+public:
+    explicit TableFile(const std::string& path) : file_(std::fopen(path.c_str(), "re")) {}
+    ~TableFile() {
+        std::free(line_);
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    // The next line without its line break; false at the end.
+    bool ReadLine(std::string& line) {
+        const ssize_t length = ::getline(&line_, &capacity_, file_);
+        if (length < 0) return false;
+        line.assign(line_, static_cast<std::size_t>(length));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return true;
+    }
+
+private:
+    std::FILE* file_;
+    char* line_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
 std::vector<KernelZone> KernelTable() {
-    std::ifstream in(UnixPlatform::PlatformPath("/proc/zones"));
-    if (!in) return {KernelZone{0, {"global", "4", "1", "", "", "", "", ""}}};
+    TableFile in(UnixPlatform::PlatformPath("/proc/zones"));
+    if (!in.IsOpen()) return {KernelZone{0, {"global", "4", "1", "", "", "", "", ""}}};
     std::vector<KernelZone> zones;
     std::string line;
-    while (std::getline(in, line)) {
+    while (in.ReadLine(line)) {
         std::vector<std::string> fields;
         std::size_t start = 0;
         for (;;) {

@@ -8,7 +8,31 @@
 
 #include <cstddef>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define ZEL_CRYPTO_LOAD_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEL_CRYPTO_LOAD_UNDER_SANITIZER 1
+#endif
+
 namespace {
+
+// The library's references to its own symbols bind to itself, and to the C library it needs,
+// before the rest of the process is searched. Bound through the whole process, each of its
+// thousands of references would first be looked for in every library the program loaded before
+// it, which made this load the largest part of a short program's start-up. Nothing of ours
+// defines the library's names, so each reference binds where it did; the C library's standard
+// streams, which a program holds copies of, are never assigned and hold the same. A sanitizer's
+// runtime must stay first for the allocation calls and refuses such a load: there the library
+// is bound through the whole process as before.
+#ifdef ZEL_CRYPTO_LOAD_UNDER_SANITIZER
+constexpr int ownSymbolsFirst = 0;
+#else
+constexpr int ownSymbolsFirst = RTLD_DEEPBIND;
+#endif
 
 constexpr const char* libraryNames[] = {
 #define ZEL_CRYPTO_NAME_TEXT(name) #name,
@@ -52,7 +76,7 @@ std::span<const char* const> CryptoLibrary::Names() noexcept {
 }
 
 CryptoLibrary::CryptoLibrary(const std::string& path) : path_(path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | ownSymbolsFirst);
     if (!handle_) throw Crypto_wrapper_load_library_Failed(path, LoaderError());
     try {
         CryptoFunctionLookup lookup(handle_);

@@ -777,6 +777,42 @@ TEST_F(OvkProgramTest, Svr4PackagesAndPatchesAreAnsweredInEveryLocale) {
     EXPECT_EQ(none.out, "Q: exists pkgdb\nA: False\n\n");
 }
 
+// The zone calls come from their own shared library and a zone's configuration is read through
+// the XML library, which brings the shared character set and C++ libraries into a program that
+// carries its own: answers read through both, and character set work after them, are whole.
+TEST_F(OvkProgramTest, ZonesAreAnsweredThroughTheZoneCallsAndTheXMLLibraryInEveryLocale) {
+    const std::string machine = root.Child("machine");
+    std::filesystem::create_directories(machine + "/proc");
+    std::filesystem::create_directories(machine + "/etc/zones");
+    WriteFile(machine + "/proc/zones", "0\tglobal\t4\t1\t\tnative\t0\tTS\t0\n"
+                                       "2\tbeta\t4\t1\t-m verbose\tlx\t0\tFSS\t8");
+    WriteFile(machine + "/etc/zones/index", "global:installed:/\n"
+                                            "alpha:installed:/zones/alpha\n"
+                                            "beta:running:/zones/beta\n");
+    WriteFile(machine + "/etc/zones/alpha.xml",
+              "<zone name=\"alpha\" zonepath=\"/zones/alpha\" bootargs=\"-s\">"
+              "<network address=\"10.0.0.2\" physical=\"net0\"/>"
+              "<attr name=\"comment\" value=\"a zone\"/></zone>");
+    WriteQuestions("q.txt", "Q: names of zones\n"
+                            "Q: boot argument 2 of zone \"beta\"\n"
+                            "Q: comment of zone \"alpha\"\n"
+                            "Q: addresses of network interfaces of zone \"alpha\"\n"
+                            "Q: comment of zone \"alpha\" as uppercase\n");
+    const std::string expected = "Q: names of zones\nA: global\nA: beta\nA: alpha\n\n"
+                                 "Q: boot argument 2 of zone \"beta\"\nA: verbose\n\n"
+                                 "Q: comment of zone \"alpha\"\nA: a zone\n\n"
+                                 "Q: addresses of network interfaces of zone \"alpha\"\n"
+                                 "A: 10.0.0.2\n\n"
+                                 "Q: comment of zone \"alpha\" as uppercase\nA: A ZONE\n\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const Testing::OptFoldersRun run =
+            Run({"q.txt"}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 TEST_F(OvkProgramTest, ThePortableInspectorsAnswerInEveryLocale) {
     WriteQuestions("portable.txt", "Q: keys of json of \"{%22b%22:1,%22a%22:[1, 2]}\"\n"
                                    "Q: path \"$.a[1]\" of json of \"{%22a%22:[5,6]}\"\n"
