@@ -145,6 +145,18 @@ protected:
         return Testing::RunInPrivateOptFolders(Testing::BuildPath(OVK_PROGRAM), invocation);
     }
 
+    // The answers to a question file on a machine below `machine`, under C and C.UTF-8.
+    void ExpectAnswersOnMachine(const std::string& machine, const std::string& questions,
+                                const std::string& expected) {
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            const Testing::OptFoldersRun run =
+                Run({questions}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, expected);
+        }
+    }
+
     Testing::TemporaryFolder root;
     const std::string varOpt = root.Child("var-opt");
     const std::string etcOpt = root.Child("etc-opt");
@@ -761,13 +773,7 @@ TEST_F(OvkProgramTest, Svr4PackagesAndPatchesAreAnsweredInEveryLocale) {
         "Q: revisions of patch \"111111\" of pkgdb\nA: 01\nA: 03\n\n"
         "Q: param \"PKG\" of pkginfo \"SUNWx\" of pkgdb\nA: SUNWx\n\n"
         "Q: exists pkginfo \"sunwx\" of pkgdb\nA: False\n\n";
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        const Testing::OptFoldersRun run =
-            Run({"q.txt"}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, expected);
-    }
+    ExpectAnswersOnMachine(machine, "q.txt", expected);
 
     // A machine without the agent's package has no package database.
     WriteQuestions("none.txt", "Q: exists pkgdb\n");
@@ -804,13 +810,7 @@ TEST_F(OvkProgramTest, ZonesAreAnsweredThroughTheZoneCallsAndTheXMLLibraryInEver
                                  "Q: addresses of network interfaces of zone \"alpha\"\n"
                                  "A: 10.0.0.2\n\n"
                                  "Q: comment of zone \"alpha\" as uppercase\nA: A ZONE\n\n";
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        const Testing::OptFoldersRun run =
-            Run({"q.txt"}, "", {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine}});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, expected);
-    }
+    ExpectAnswersOnMachine(machine, "q.txt", expected);
 }
 
 TEST_F(OvkProgramTest, ThePortableInspectorsAnswerInEveryLocale) {
