@@ -37,6 +37,21 @@ namespace ProgramTesting {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The folders as an installation leaves them: the agent's settings file, empty until settings
+// are applied, and the installed program's folder with the crypto library builds.
+inline void MakeInstalledFolders(const fs::path& varOpt, const fs::path& etcOpt,
+                                 const fs::path& opt) {
+    fs::create_directories(varOpt / "ZELClient");
+    fs::create_directories(etcOpt / "ZELClient");
+    std::ofstream(varOpt / "ZELClient/zelclient.config");
+    const fs::path bin = opt / "ZELClient/bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "ZELClient") << "the installed program's place\n";
+    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
+        fs::create_symlink(
+            fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build), bin / build);
+}
+
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -49,18 +64,7 @@ protected:
     void SetUp() override {
         std::string why;
         if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
-        fs::create_directories(varOpt.Child("ZELClient"));
-        fs::create_directories(etcOpt.Child("ZELClient"));
-        // As installed: the agent's settings file, empty until settings are applied.
-        std::ofstream(varOpt.Child("ZELClient/zelclient.config"));
-        // The installed program's folder holds the crypto library builds.
-        const fs::path bin = fs::path(opt.Path()) / "ZELClient/bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-        for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-            fs::create_symlink(
-                fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
-                bin / build);
+        MakeInstalledFolders(varOpt.Path(), etcOpt.Path(), opt.Path());
         UseRelay({});
         output = work.Child("output.txt");
     }

@@ -57,16 +57,7 @@ public:
     Agent(std::string network, std::string address, std::string computerId)
         : network_(std::move(network)), address_(std::move(address)),
           computerId_(std::move(computerId)) {
-        fs::create_directories(varOpt_.Child("ZELClient"));
-        fs::create_directories(etcOpt_.Child("ZELClient"));
-        std::ofstream(varOpt_.Child("ZELClient/zelclient.config"));
-        const fs::path bin = fs::path(opt_.Path()) / "ZELClient/bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-        for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-            fs::create_symlink(
-                fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build),
-                bin / build);
+        MakeInstalledFolders(varOpt_.Path(), etcOpt_.Path(), opt_.Path());
         output_ = work_.Child("output.txt");
     }
 

@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -144,15 +143,7 @@ protected:
         EXPECT_FALSE(context.GetCloudDataRefresh());
         EXPECT_FALSE(ResponseFileExists());
         if (made) {
-            // The relay logs a request as its connection ends, which can come just after the
-            // context has read the whole answer: wait until the log has stopped growing.
-            std::vector<RelayRequest> all = relay->Requests();
-            for (int pass = 0; pass < 40; ++pass) {
-                std::this_thread::sleep_for(50ms);
-                std::vector<RelayRequest> again = relay->Requests();
-                if (again.size() == all.size()) break;
-                all = std::move(again);
-            }
+            const std::vector<RelayRequest> all = relay->Requests();
             made->assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
         }
         return data;
