@@ -117,7 +117,8 @@ public:
                                          "--out",
                                          deployment_,
                                          "--port",
-                                         port};
+                                         port,
+                                         "--no-demo"};
         make.insert(make.end(), makeArguments.begin(), makeArguments.end());
         const pid_t maker = Spawn(make, folder + "/deploy.out");
         if (WaitFor(maker) != 0) throw std::runtime_error("zeldeploy make failed");

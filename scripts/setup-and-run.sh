@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds the release preset and runs the agent against a local
-# test relay: a signed test deployment is generated, the loopback relay `zelrelay` serves it on
-# 127.0.0.1, and `ZELClient -noservice` runs in a private mount namespace whose /var/opt, /etc/opt
-# and /opt are folders under build/run, so that nothing of this computer's own agent folders is
-# touched. The agent log is followed on the terminal; Ctrl-C stops the agent and the relay.
-# Run as root (the namespace and the agent's service checks need it).
+# Installs what the project needs, builds the programs of the release preset and runs the agent
+# against a local test relay: a signed test deployment is generated, the loopback relay
+# `zelrelay` serves it on 127.0.0.1, and `ZELClient -noservice` runs in private mount and
+# process-id namespaces whose /var/opt, /etc/opt and /opt are folders under build/run, so that
+# nothing of this computer's own agent folders or processes is touched. The agent log is followed
+# on the terminal, with a line per report the relay takes; Ctrl-C stops the agent and the relay.
+# Run as root (the namespaces and the agent's service checks need it).
+#
+#   scripts/setup-and-run.sh [--check] [--build-dir DIR]
+#
+#   --check          run unattended: wait (at most 3 minutes after the agent starts) for the
+#                    milestones of a working agent, print each as it is seen, stop the agent and
+#                    the relay, and exit 0 only when every one was seen
+#   --build-dir DIR  use the configured build folder DIR as it stands (CI's release build):
+#                    only the programs the job runs are built there, nothing is configured again
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/install-packages.sh
-# The main job needs the programs only, not the tests.
-cmake --preset release -DZEL_BUILD_TESTS=OFF
-cmake --build --preset release
+check=0
+build=""
+while (($#)); do
+    case "$1" in
+    --check) check=1; shift ;;
+    --build-dir) build="$(cd "$2" && pwd)"; shift 2 ;;
+    *) echo "usage: $0 [--check] [--build-dir DIR]" >&2; exit 2 ;;
+    esac
+done
 
-build="$root/build/release"
+bash scripts/install-packages.sh
+if [[ -z "$build" ]]; then
+    # The main job needs the programs only: neither the tests nor the benchmarks.
+    cmake --preset release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=OFF
+    build="$root/build/release"
+fi
+# The agent (with its crypto library links), the query co-process and the test CA.
+cmake --build "$build" --target ZELClient ovk zel_test_ca
+
 run="$root/build/run"
 ca="$build/testing/ca"
 agent="$build/agent/client/ZELClient"
@@ -24,16 +46,38 @@ agent="$build/agent/client/ZELClient"
 rm -rf "$run"
 mkdir -p "$run/var-opt" "$run/etc-opt/ZELClient" "$run/opt/ZELClient/bin"
 chmod 755 "$run/var-opt" "$run/etc-opt" "$run/opt"
+logs="$run/var-opt/ZELClient/__ZELData/__Global/Logs"
+debug_log="$run/var-opt/ZELClient/debug.log"
+# The debug log's lines on the terminal: an action's download fetched and its hash checked.
+debug_lines='\(action:[0-9]+\) Download url: |Download manager finished with this download|Evaluation of hash ended in'
+
+# The file the deployment's demonstration action writes, as the agent's namespace names it
+# (/var/opt/ZELDemo/ZELDemo.txt) and as this computer sees it.
+demo_file="$run/var-opt/ZELDemo/ZELDemo.txt"
 
 relay_pid=""
+namespace_pid=""
 agent_pid=""
 tail_pid=""
+debug_tail_pid=""
 summary_pid=""
+# stop_process PID SECONDS: SIGTERM, then SIGKILL once SECONDS have passed.
+stop_process() {
+    local pid="$1" seconds="$2"
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
 stop() {
     trap - INT TERM EXIT
-    [[ -n "$agent_pid" ]] && kill -TERM "$agent_pid" 2>/dev/null && wait "$agent_pid" 2>/dev/null
-    [[ -n "$relay_pid" ]] && kill -TERM "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
+    [[ -n "$agent_pid" ]] && stop_process "$agent_pid" 60
+    [[ -n "$namespace_pid" ]] && { stop_process "$namespace_pid" 10; wait "$namespace_pid" 2>/dev/null; }
+    [[ -n "$relay_pid" ]] && { stop_process "$relay_pid" 10; wait "$relay_pid" 2>/dev/null; }
     [[ -n "$tail_pid" ]] && kill "$tail_pid" 2>/dev/null
+    [[ -n "$debug_tail_pid" ]] && kill "$debug_tail_pid" 2>/dev/null
     [[ -n "$summary_pid" ]] && kill "$summary_pid" 2>/dev/null
     echo "stopped; the agent's folders are in $run"
 }
@@ -50,7 +94,9 @@ for _ in $(seq 100); do
 done
 port="$(sed -n 's/^port=//p' "$run/relay.state")"
 [[ -n "$port" ]] || { echo "the relay wrote no port" >&2; exit 1; }
-python3 testing/deployment/zeldeploy make --ca "$ca" --out "$run/deployment" --port "$port"
+# The debug log at the detail that names each download's hash check.
+python3 testing/deployment/zeldeploy make --ca "$ca" --out "$run/deployment" --port "$port" \
+    --debug-log /var/opt/ZELClient/debug.log --setting _ZELClient_EMsg_Detail=10000
 echo "relay on http://127.0.0.1:$port (log: $run/relay.state.log)"
 
 cp "$run/deployment/actionsite.azqm" "$run/etc-opt/ZELClient/actionsite.azqm"
@@ -63,30 +109,97 @@ cp -P "$(dirname "$agent")"/libZELcrypto*.so "$run/opt/ZELClient/bin/"
 # The query co-process beside the agent, which answers the relay's fast queries.
 cp "$build/tools/query/ovk/ovk" "$run/opt/ZELClient/bin/ovk"
 
-# The agent: its settings from the deployment, then the service run in the foreground.
-unshare --mount --propagation private -- bash -c '
+# The agent: its settings from the deployment, then the service run in the foreground. The
+# namespace's first process stays a shell that waits for it, so that the agent is not the
+# namespace's init; it is stopped by its own process id.
+unshare --mount --pid --fork --mount-proc --propagation private -- bash -c '
     set -e
     mount --bind "$1/var-opt" /var/opt
     mount --bind "$1/etc-opt" /etc/opt
     mount --bind "$1/opt" /opt
     cd /
     /opt/ZELClient/bin/ZELClient -setSettings "$1/deployment/settings.json"
-    exec /opt/ZELClient/bin/ZELClient -noservice' run-agent "$run" &
-agent_pid=$!
+    /opt/ZELClient/bin/ZELClient -noservice &
+    wait $!' run-agent "$run" &
+namespace_pid=$!
+started=$SECONDS
+for _ in $(seq 300); do
+    init="$(pgrep -P "$namespace_pid" | head -n 1 || true)"
+    [[ -n "$init" ]] && agent_pid="$(pgrep -P "$init" -f -- '-noservice' | head -n 1 || true)"
+    [[ -n "$agent_pid" ]] && break
+    kill -0 "$namespace_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ -n "$agent_pid" ]] || { echo "the agent did not start" >&2; exit 1; }
+
+# The milestones of a working agent, in the order they come: what the agent log shows, a report
+# whose action line says the demonstration action ran, and the file it wrote.
+milestones=(
+    "log:Starting client version"
+    "log:Entering Service Loop."
+    "log:Successful Synchronization with site 'actionsite'"
+    "debug:(action:100) Download manager finished with this download."
+    "debug:the hash is correct."
+    "log:(action:100) ending action"
+    "report:action 100 Executed"
+    "file:$demo_file"
+)
+# seen MILESTONE: whether it has been reached; its line goes to $found.
+seen() {
+    local kind="${1%%:*}" what="${1#*:}"
+    found=""
+    case "$kind" in
+    log) found="$(cat "$logs"/*.log 2>/dev/null | grep -F -m 1 -- "$what" || true)" ;;
+    debug) found="$(grep -F -m 1 -- "$what" "$debug_log" 2>/dev/null || true)" ;;
+    report)
+        found="$(python3 testing/relay/report-summary "$run/relay.state.log" 2>/dev/null |
+            grep -F -m 1 -- "$what" || true)" ;;
+    file) [[ -s "$what" ]] && found="$what: $(tr '\n' ' ' <"$what")" ;;
+    esac
+    [[ -n "$found" ]]
+}
+
+if ((check)); then
+    next=0
+    while ((next < ${#milestones[@]} && SECONDS - started <= 180)); do
+        if seen "${milestones[next]}"; then
+            printf "milestone %d (%3d s): %s\n" $((next + 1)) $((SECONDS - started)) "$(sed "s/^ *//" <<<"$found")"
+            next=$((next + 1))
+            continue
+        fi
+        kill -0 "$agent_pid" 2>/dev/null || break
+        sleep 1
+    done
+    if ((next < ${#milestones[@]})); then
+        echo "check failed: not seen within 3 minutes of the agent's start:" >&2
+        for milestone in "${milestones[@]:next}"; do echo "  ${milestone#*:}" >&2; done
+        echo "the agent log's last lines:" >&2
+        cat "$logs"/*.log 2>/dev/null | tail -n 40 >&2 || true
+        echo "the relay's reports:" >&2
+        python3 testing/relay/report-summary "$run/relay.state.log" >&2 || true
+        exit 1
+    fi
+    echo "check passed: every milestone seen in $((SECONDS - started)) s"
+    exit 0
+fi
 
 # Follow the agent log as soon as it appears.
-logs="$run/var-opt/ZELClient/__ZELData/__Global/Logs"
 for _ in $(seq 300); do
     compgen -G "$logs/*.log" >/dev/null && break
     kill -0 "$agent_pid" 2>/dev/null || break
     sleep 0.1
 done
 if compgen -G "$logs/*.log" >/dev/null; then
-    tail -n +1 -F "$logs"/*.log &
+    tail -n +1 -F --pid="$namespace_pid" "$logs"/*.log &
     tail_pid=$!
 fi
-# Each report the relay takes is summed up on the terminal: its sites and their relevant messages.
+tail -n +1 -F --pid="$namespace_pid" "$debug_log" 2>/dev/null | grep --line-buffered -E "$debug_lines" |
+    sed -u 's/^/debug log: /' &
+debug_tail_pid=$!
+# Each report the relay takes is summed up on the terminal: its sites with their relevant
+# messages and the status of each action.
 python3 testing/relay/report-summary --follow "$run/relay.state.log" &
 summary_pid=$!
-wait "$agent_pid" || true
+wait "$namespace_pid" || true
+namespace_pid=""
 agent_pid=""

@@ -332,6 +332,7 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
                                      "--host",
                                      address_};
     make.insert(make.end(), options.makeArguments.begin(), options.makeArguments.end());
+    if (!options.demoAction) make.push_back("--no-demo");
     const std::string makeOutput = work_ + "/zeldeploy.out";
     const int status = RunProgram(make, ServiceEnvironment(locale_), makeOutput, makeTimeout);
     if (status != 0)

@@ -92,6 +92,9 @@ public:
 struct LoopbackRelayOptions {
     std::string tls = "auto";                // "auto", "off" or "only"
     std::vector<std::string> makeArguments;  // more `zeldeploy make` arguments
+    // The built-in content's demonstration action and its download (zeldeploy's default); tests
+    // that need the plain test content leave it out. Has no effect with "--content".
+    bool demoAction = false;
     std::vector<std::string> serveArguments; // more `zelrelay serve` arguments
     std::string locale = "C.UTF-8";          // LC_ALL of both programs, which run without LANG
     std::string folderName = "relay";        // the work folder's name, inside a temporary folder

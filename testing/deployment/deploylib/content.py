@@ -35,6 +35,7 @@ unless the content gives one. With `--offer` the action site's last version also
 "ZELOffer.zqv", one self-service offer (see offer_file)."""
 
 import base64
+import hashlib
 import json
 import os
 import re
@@ -324,9 +325,59 @@ def load(path, computer_id, base=None):
     return sites
 
 
-def default_sites(computer_id):
+DEMO_ACTION_ID = 100
+DEMO_FILE = "ZELDemo.txt"
+DEMO_FILE_BYTES = b"Fetched from the relay by the ZEL demonstration action.\n"
+DEMO_FOLDER = "/var/opt/ZELDemo"
+DEMO_CONTENT_FILE = "ZELDemo.zqv"
+
+
+@dataclass
+class BuiltInDownload:
+    """A download file the built-in content's action names, served by the relay as the file
+    of ordinal `ordinal` of action `action`."""
+    action: int
+    ordinal: int
+    data: bytes
+
+
+def demo_script(download_url):
+    """The demonstration action's script: it prefetches the demonstration file (checked by its
+    SHA-256 and size), then appends the file and the computer's id to
+    /var/opt/ZELDemo/ZELDemo.txt by a program it waits for."""
+    digest = hashlib.sha256(DEMO_FILE_BYTES).hexdigest()
+    return (f"// The ZEL demonstration action: a checked download and a file it writes.\n"
+            f"begin prefetch block\n"
+            f"add prefetch item name={DEMO_FILE} sha256={digest} size={len(DEMO_FILE_BYTES)} "
+            f"url={download_url}\n"
+            f"end prefetch block\n"
+            f"folder create {DEMO_FOLDER}\n"
+            f"appendfile computer id {{computer id}}\n"
+            f"wait /bin/sh -c \"cat __Download/{DEMO_FILE} __appendfile >> "
+            f"{DEMO_FOLDER}/{DEMO_FILE}\"\n")
+
+
+def demo_relevance():
+    """Relevant on any computer until the demonstration file holds the computer's id: once the
+    action ran, it is no longer relevant, and its status is "Executed"."""
+    return (f'not exists lines whose (it = ("computer id " & (computer id as string))) of files '
+            f'"{DEMO_FOLDER}/{DEMO_FILE}"')
+
+
+def demo_message(base):
+    """The demonstration action message (id DEMO_ACTION_ID)."""
+    return {"id": DEMO_ACTION_ID, "subject": "ZEL demonstration action",
+            "relevance": demo_relevance(),
+            "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],
+            "action": {"script": demo_script(f"{base}/tnmirror/downloads/{DEMO_ACTION_ID}/1"),
+                       "description": "Fetches a file and writes it below " + DEMO_FOLDER}}
+
+
+def default_sites(computer_id, base, demo=True):
     """The built-in content: an action site of two versions, operator site 1 and the mailbox
-    site of the computer id."""
+    site of the computer id; with `demo` the action site's second version also holds the
+    demonstration action, whose download the relay serves (`base` is "http://host:port").
+    Returns the sites and the built-in downloads."""
     def messages_file(*messages):
         return message_file([{"id": i, "subject": s, "relevance": "true", "body": b}
                              for i, s, b in messages])
@@ -336,10 +387,14 @@ def default_sites(computer_id):
                                  (2, "ZEL test message two", "New in the second version.")),
               "Readme.txt": b"A test deployment.\r\n",
               "ZELTest2.zqv": messages_file((3, "ZEL test message three", "Another file."))}
-    return [Site("actionsite", "owner", [first, second]),
-            Site("opsite1", "owner", [{"Operator.zqv": messages_file((1, "Operator message", "Op."))}]),
-            Site(f"mailboxsite{computer_id}", "owner",
-                 [{"Mailbox.zqv": messages_file((1, "Mailbox message", "Mine."))}])]
+    if demo:
+        second[DEMO_CONTENT_FILE] = message_file([demo_message(base)], DEMO_CONTENT_FILE,
+                                                 f"{base}/sites/actionsite")
+    sites = [Site("actionsite", "owner", [first, second]),
+             Site("opsite1", "owner", [{"Operator.zqv": messages_file((1, "Operator message", "Op."))}]),
+             Site(f"mailboxsite{computer_id}", "owner",
+                  [{"Mailbox.zqv": messages_file((1, "Mailbox message", "Mine."))}])]
+    return sites, [BuiltInDownload(DEMO_ACTION_ID, 1, DEMO_FILE_BYTES)] if demo else []
 
 
 def offer_file():

@@ -164,9 +164,10 @@ def _modified_dates(versions):
 class Builder:
     """Writes one deployment into `folder` (a fresh temporary folder)."""
 
-    def __init__(self, folder, authority, options, sites, faults):
+    def __init__(self, folder, authority, options, sites, faults, built_in=()):
         self.folder, self.authority, self.options = folder, authority, options
         self.sites, self.faults = sites, faults
+        self.built_in = list(built_in)  # content.BuiltInDownload
         self.base = f"http://{HOST}:{options.port}"
         self.files = {}
 
@@ -199,6 +200,7 @@ class Builder:
         peers = self.peers()
         sites = {site.tag: self.site(site) for site in self.sites}
         downloads = [self.download(text) for text in getattr(self.options, "download", [])]
+        downloads += [self.download_file(d.action, d.ordinal, d.data) for d in self.built_in]
         manifest = {
             "format": 1, "host": host_of(self.options), "port": self.options.port,
             "computer_id": self.options.computer_id,
@@ -270,13 +272,16 @@ class Builder:
         if not action.isdigit() or not ordinal.isdigit() or not path:
             raise folders.OutputError(f"a download is ID:ORDINAL:PATH, not {text!r}")
         with open(path, "rb") as stream:
-            data = stream.read()
+            return self.download_file(int(action), int(ordinal), stream.read())
+
+    def download_file(self, action, ordinal, data):
+        """Serves `data` as file `ordinal` of action `action` and by its SHA-256."""
         sha256 = hashlib.sha256(data).hexdigest()
-        url = f"/tnmirror/downloads/{int(action)}/{int(ordinal)}"
+        url = f"/tnmirror/downloads/{action}/{ordinal}"
         hash_url = f"/tnmirror/downloads/sha256/{sha256}"
         relative = self.write(url[1:], data, url)
         self.files[hash_url] = relative
-        return {"action": int(action), "ordinal": int(ordinal), "size": len(data),
+        return {"action": action, "ordinal": ordinal, "size": len(data),
                 "sha1": hashlib.sha1(data).hexdigest(), "sha256": sha256,
                 "url": self.base + url, "hash_url": self.base + hash_url}
 
@@ -305,7 +310,7 @@ class Builder:
         if self.options.min_relay_level:
             fields.append(("x-zel-minimum-supported-relay-level", self.options.min_relay_level))
         # An agent fetches action downloads only from a site that names its download mirror.
-        if getattr(self.options, "download", []):
+        if getattr(self.options, "download", []) or self.built_in:
             fields.append(("x-zel-mirror-download-url", self.base + DOWNLOADS_PATH))
         for name in ("client_certificate_max_validity", "client_certificate_refresh_before"):
             value = getattr(self.options, name, None)
@@ -468,10 +473,13 @@ def make(options):
     """Checks the options and content, then writes the deployment at options.out."""
     authority = ca.Authority(options.ca)
     folders.check_target(options.out, MARKER)
+    built_in = []
     if options.content:
         sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}")
     else:
-        sites = content.default_sites(options.computer_id)
+        sites, built_in = content.default_sites(options.computer_id,
+                                                f"http://{HOST}:{options.port}",
+                                                not getattr(options, "no_demo", False))
     content.add_given_files(sites, options.file)
     if getattr(options, "offer", False):
         content.add_offer(sites)
@@ -491,7 +499,7 @@ def make(options):
                     raise content.ContentError(
                         f"the file name {name!r} has no form in {options.zqv_charset}") from None
     with folders.whole_folder(options.out, MARKER) as folder:
-        Builder(folder, authority, options, sites, faults).build()
+        Builder(folder, authority, options, sites, faults, built_in).build()
 
 
 def _check_signers(sites, authority):

@@ -233,7 +233,7 @@ class ListsAndArchivesTest(DeploymentCase):
 
     def test_manifest_paths_stay_inside_and_no_temporary_folder_is_left(self):
         for url, relative in self.manifest["files"].items():
-            self.assertTrue(url.startswith("/sites/"))
+            self.assertTrue(url.startswith(("/sites/", "/tnmirror/downloads/")), url)
             self.assertFalse(relative.startswith("/") or ".." in relative.split("/"))
             self.assertTrue(os.path.isfile(self.path(relative)))
         self.assertEqual(self.manifest["port"], PORT)
@@ -340,6 +340,55 @@ class OfferTest(DeploymentCase):
         self.assertEqual(support.field(script_fields, "content-type"),
                          "application/x-Dravin-Windows-Shell")
         self.assertEqual(script, b"// A self-service offer of the ZEL test deployment.")
+
+
+class DemoActionTest(DeploymentCase):
+    """The built-in content's demonstration action: signed, relevant until its file holds the
+    computer's id, and prefetching a file the relay serves under the hash its script names."""
+
+    def test_the_action_is_signed_and_its_download_is_served_by_its_hash(self):
+        self.assertEqual(verify(self.path("sites/actionsite/2/files/ZELDemo.zqv"),
+                                self.root).returncode, 0)
+        _, first = list_entries(read(self.path("sites/actionsite/1/list")))
+        self.assertNotIn("ZELDemo.zqv", [urllib.parse.unquote(e["UTF8NAME"]) for e in first])
+        signed = self.site_file("actionsite", 2, "ZELDemo.zqv")
+        digest_fields, digest = support.parse_entity(support.split_signed(signed)[0])
+        (message,) = support.parts(digest, support.field(digest_fields, "content-type"))
+        fields, body = support.parse_entity(message[2:])
+        self.assertEqual(support.field(fields, "x-dravin-id"), "100")
+        self.assertEqual(support.field(fields, "x-relevant-when"),
+                         'not exists lines whose (it = ("computer id " & (computer id as '
+                         'string))) of files "/var/opt/ZELDemo/ZELDemo.txt"')
+        (download,) = self.manifest["downloads"]
+        self.assertEqual((download["action"], download["ordinal"]), (100, 1))
+        served = read(self.path(self.manifest["files"]["/tnmirror/downloads/100/1"]))
+        self.assertEqual(hashlib.sha256(served).hexdigest(), download["sha256"])
+        self.assertEqual(self.manifest["files"]["/tnmirror/downloads/sha256/" +
+                                                download["sha256"]],
+                         self.manifest["files"]["/tnmirror/downloads/100/1"])
+        script = body.decode("utf-8")
+        self.assertIn(f"add prefetch item name=ZELDemo.txt sha256={download['sha256']} "
+                      f"size={len(served)} url={BASE}/tnmirror/downloads/100/1\r\n", script)
+        self.assertIn('wait /bin/sh -c "cat __Download/ZELDemo.txt __appendfile >> '
+                      '/var/opt/ZELDemo/ZELDemo.txt"', script)
+        # The site names its download mirror, without which an agent fetches nothing.
+        fields, _ = support.parse_entity(support.split_signed(read(
+            self.path("actionsite.azqm")))[0])
+        self.assertEqual(support.field(fields, "x-zel-mirror-download-url"),
+                         BASE + "/tnmirror/downloads")
+
+
+class NoDemoTest(DeploymentCase):
+    arguments = ["--no-demo"]
+
+    def test_the_plain_test_content_has_no_action_and_no_download(self):
+        _, entries = list_entries(read(self.path("sites/actionsite/2/list")))
+        self.assertEqual(sorted(urllib.parse.unquote(e["UTF8NAME"]) for e in entries),
+                         ["ActionSiteEpoch.txt", "Readme.txt", "ZELTest.zqv", "ZELTest2.zqv"])
+        self.assertEqual(self.manifest["downloads"], [])
+        fields, _ = support.parse_entity(support.split_signed(read(
+            self.path("actionsite.azqm")))[0])
+        self.assertNotIn("x-zel-mirror-download-url", [name for name, _ in fields])
 
 
 class FaultsTest(support.Folder):

@@ -26,7 +26,7 @@ class DownloadFilesTest(support.RelayCase):
 
     def test_the_manifest_lists_the_file_with_its_size_and_hashes(self):
         manifest = json.loads(self.read_deployment("manifest.json"))
-        (download,) = manifest["downloads"]
+        (download,) = [d for d in manifest["downloads"] if d["action"] == 5]
         self.assertEqual((download["action"], download["ordinal"], download["size"]), (5, 1, 30000))
         self.assertEqual(download["sha256"], hashlib.sha256(CONTENT).hexdigest())
         self.assertEqual(download["sha1"], hashlib.sha1(CONTENT).hexdigest())

@@ -13,7 +13,13 @@ SUMMARY = os.path.join(os.path.dirname(support.ZELRELAY), "report-summary")
 
 REPORT = ("ResultsMessageVersion: 1.4\r\nComputerID: 7\r\n\r\n===\r\n"
           "SiteName: actionsite\r\nSiteVersion: 2\r\nSiteType: Dravin\r\n\r\n=1\r\n=3\r\n"
-          "===\r\nSiteName: site-a\r\nSiteVersion: 5\r\nSiteType: Questions\r\n\r\n===\r\n")
+          "===\r\nSiteName: site-a\r\nSiteVersion: 5\r\nSiteType: Questions\r\n\r\n"
+          "===\r\nSiteName: actionsite\r\nSiteVersion: 2\r\nSiteType: Questions\r\n"
+          "SiteSubType: ActionResults\r\n\r\n"
+          "100: :pending=1:id=100:constrained=0:fac=1:ac=1:act=0:s=Executed:pr=0:pl=0:ec=0:"
+          "relevant=False:\r\n"
+          "101: :pending=1:id=101:constrained=1:constraint=0:s=Waiting:pr=0:pl=0:\r\n"
+          "102: no tagged text\r\n===\r\n")
 
 
 class ReportSummaryTest(unittest.TestCase):
@@ -34,7 +40,7 @@ class ReportSummaryTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.decode("utf-8").splitlines()
 
-    def test_each_site_of_a_report_and_its_relevant_messages(self):
+    def test_each_site_of_a_report_its_relevant_messages_and_its_actions(self):
         body = os.path.join(self.work, "4.body")
         with open(body, "wb") as out:
             out.write(REPORT.encode("utf-8"))
@@ -43,7 +49,9 @@ class ReportSummaryTest(unittest.TestCase):
             {"event": "request", "number": 4, "path": "/cgi-bin/vavoravozovu/PostResults.exe",
              "body_file": body}])
         self.assertEqual(lines, ["report 4: site actionsite version 2 (Dravin): relevant 1 3",
-                                 "report 4: site site-a version 5 (Questions): relevant none"])
+                                 "report 4: site site-a version 5 (Questions): relevant none",
+                                 "report 4: action 100 Executed (exit 0)",
+                                 "report 4: action 101 Waiting"])
 
     def test_a_fast_query_report_and_its_answers(self):
         body = os.path.join(self.work, "7.body")
