@@ -92,7 +92,9 @@ TEST_F(FolderBeneathTest, FoldersAreMadeLevelByLevelAndFilesWrittenInThem) {
     EXPECT_EQ(ThrownType([&] { Dest().CreateFolders({"plain", "sub"}); }), typeid(FileFoundError));
     EXPECT_EQ(Slurp(Inside("plain")), "plain\n");
     // A file needs its folder: none is made for it.
-    EXPECT_EQ(ThrownType([&] { Write({"missing", "Content1.txt"}, "x"); }),
+    EXPECT_EQ(ThrownType([&] {
+                  Write({"missing", "Content1.txt"}, "x");
+              }),
               typeid(FileNotFoundError));
     EXPECT_FALSE(fs::exists(Inside("missing")));
 }
