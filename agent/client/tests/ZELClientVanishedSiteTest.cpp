@@ -66,11 +66,10 @@ TEST_P(ZELClientVanishedSiteTest, AMovedAwaySiteFolderIsGatheredAgainAndLaterAct
 
     // The vanished folder is told once, and nothing keeps failing on its files.
     const std::string after = Log().substr(moved);
-    std::size_t vanished = 0;
-    for (std::size_t at = after.find("vanished"); at != std::string::npos;
-         at = after.find("vanished", at + 1))
-        ++vanished;
-    EXPECT_EQ(vanished, 1u) << LogTail();
+    EXPECT_EQ(LogCount("The folder of site 'actionsite' vanished: the site is erased and "
+                       "gathered again"),
+              1u)
+        << LogTail();
     std::size_t failures = 0;
     for (std::size_t at = after.find("caught FileIOError"); at != std::string::npos;
          at = after.find("caught FileIOError", at + 1))

@@ -31,8 +31,7 @@ void FileWritingPath::OpenNewOrAsNew(const FileLocation& location) {
     Open(location, O_RDWR | O_CREAT | O_TRUNC);
 }
 
-void FileWritingPath::OpenNewOrAsNewAt(int folder, const char* name,
-                                       const FileLocation& location) {
+void FileWritingPath::OpenNewOrAsNewAt(int folder, const char* name, const FileLocation& location) {
     Close();
     RecordLocation(location);
     const int descriptor =
