@@ -5,6 +5,7 @@
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/downloads/DownloadManager.h"
+#include "agent/actions/downloads/HashValueForm.h"
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
@@ -155,16 +156,14 @@ void ClientDownloadManager::SetVornhiveCacheLoc(const FileLocation& folder) {
 bool ClientDownloadManager::FindFileInCache(std::string_view hashValue,
                                             std::string_view hashAlgorithm,
                                             FileLocation& found) const {
+    // Only a digest of its algorithm names a cache file: any other value could name a file
+    // elsewhere, which the caller would delete as a cached copy that does not match.
+    if (!IsHashValueOfItsDigest(hashAlgorithm, hashValue)) return false;
     const std::string name = MakeFilenameFromHash(hashValue, hashAlgorithm);
     std::vector<FileLocation> candidates;
-    if (!name.empty()) {
-        if (!utilityCache.IsEmpty()) candidates.push_back(utilityCache.Child(StdToUTF8Ref(name)));
-        if (!downloadCache.IsEmpty()) candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
-    }
-    // A hash value that is no plain file name (empty, ".", "..", a "/") is never looked up.
-    if (!vornhiveCache.IsEmpty() && !hashValue.empty() && hashValue != "." && hashValue != ".." &&
-        hashValue.find('/') == std::string_view::npos)
-        candidates.push_back(vornhiveCache.Child(StdToUTF8Ref(hashValue)));
+    if (!utilityCache.IsEmpty()) candidates.push_back(utilityCache.Child(StdToUTF8Ref(name)));
+    if (!downloadCache.IsEmpty()) candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
+    if (!vornhiveCache.IsEmpty()) candidates.push_back(vornhiveCache.Child(StdToUTF8Ref(hashValue)));
     for (const FileLocation& candidate : candidates) {
         if (DownloadFileFacts::ExistsAt(candidate)) {
             found = candidate;
@@ -213,7 +212,7 @@ bool ClientDownloadManager::AddOrTouchFile(const FileLocation& source,
 void ClientDownloadManager::AddOrTouchPostActionFile(const FileLocation& file, bool isUtility,
                                                      std::string_view hashValue,
                                                      std::string_view hashAlgorithm) {
-    if (hashAlgorithm.empty()) return;
+    if (hashAlgorithm.empty() || !IsHashValueOfItsDigest(hashAlgorithm, hashValue)) return;
     const FileLocation& folder = isUtility ? utilityCache : downloadCache;
     const FileLocation destination =
         folder.Child(StdToUTF8Ref(MakeFilenameFromHash(hashValue, hashAlgorithm)));

@@ -313,6 +313,64 @@ TEST_P(ZELClientPrefetchTest, FailsTheActionOnceTheRetriesAreUsedUp) {
     EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
 }
 
+// The offset a fetch asks from ("bytes=N-").
+std::uint64_t AskedOffset(const Testing::RelayRequest& request) {
+    const std::string range = request.Header("Range").value_or("");
+    if (range.size() < 8 || range.rfind("bytes=", 0) != 0) return ~0ull;
+    return std::stoull(range.substr(6, range.size() - 7));
+}
+
+// An answer that runs on past the file, 5 MB with no length to end it, within disk limits of a
+// megabyte: the transfer ends at the file's size as a size mismatch, costs no space past it, and
+// the next fetch resumes inside the file, which comes out whole.
+TEST_P(ZELClientPrefetchTest, AnAnswerThatRunsOnPastTheFileEndsAtItsSize) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "over-long-body", "1", {{"bytes", "5000000"}});
+    ApplyDownloadSettings({JobDebugSetting(),
+                           {"_ZELClient_Download_PreCacheStageDiskLimitMB", "1"},
+                           {"_ZELClient_Download_NormalStageDiskLimitMB", "1"}});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    ASSERT_EQ(fetched.size(), 2u) << Failure() << JobDebug();
+    EXPECT_EQ(fetched.front().fault, "over-long-body") << Failure();
+    EXPECT_EQ(fetched[1].Header("Range").value_or(""), "bytes=90000-") << Failure();
+    EXPECT_EQ(fetched[1].status, 206) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableSizeMismatch"),
+              std::string::npos)
+        << JobDebug();
+    EXPECT_EQ(JobDebug().find("DiskLimitExceeded"), std::string::npos) << JobDebug();
+}
+
+// A whole answer that announces a length other than the file's is refused before a byte is
+// kept; one that announces the file's length and sends more ends at the file's size. No fetch
+// ever asks from the file's end or past it, and the file comes out whole.
+TEST_P(ZELClientPrefetchTest, AnswersThatLieAboutTheirLengthNeverMoveTheResumePastTheFile) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "bad-length", "1");
+    relay->ArmFault("/tnmirror/downloads/100/1", "lying-length", "1", {{"bytes", "5000000"}});
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    // The answer that runs on is cut by the agent: the relay logs its client as gone.
+    std::vector<Testing::RelayRequest> fetched;
+    for (const Testing::RelayRequest& request : relay->Requests())
+        if ((request.event == "request" || request.event == "client-gone") &&
+            request.path.ends_with("/tnmirror/downloads/100/1"))
+            fetched.push_back(request);
+    ASSERT_GE(fetched.size(), 2u) << Failure() << JobDebug();
+    EXPECT_EQ(fetched[0].fault, "bad-length") << Failure();
+    EXPECT_EQ(fetched[1].fault, "lying-length") << Failure();
+    EXPECT_EQ(AskedOffset(fetched[1]), 0u) << Failure();
+    for (const Testing::RelayRequest& request : fetched)
+        EXPECT_LT(AskedOffset(request), cFileSize) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableSizeMismatch"),
+              std::string::npos)
+        << JobDebug();
+}
+
 // The agent stops while the relay holds back the file's answer: the transfer is cut short and
 // the agent ends as a stop asks.
 TEST_P(ZELClientPrefetchTest, StopsWhileAFileIsBeingFetched) {
