@@ -13,6 +13,7 @@
 #include "agent/actions/downloads/ClientDownloadPluginManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URL.h"
@@ -34,6 +35,9 @@ class RelatedFilenameInfo;
 class TemporaryCpuKick;
 struct RelevantDownloadItem;
 class VornhiveDownloadConfiguration;
+
+// A copy for a cache holds another number of bytes than its source (which changed meanwhile).
+class CachedCopyIncomplete : public DebuggableException {};
 
 class ClientDownloadManager : public DownloadManager {
 public:
@@ -138,7 +142,8 @@ public:
                          FileLocation& found) const;
     // Puts `source` at `destination` in a cache, first making room in the peer cache for a
     // `limit` or a `minimumFree`; a file already cached is only touched (and a moved source
-    // deleted). True when the file was copied or moved in.
+    // deleted). True when the file was copied or moved in. A copy appears under its name only
+    // whole; one that fails (a full disk) leaves nothing, is logged and answers false.
     bool AddOrTouchFile(const FileLocation& source, const FileLocation& destination,
                         std::uint64_t limit, std::uint64_t minimumFree, std::uint64_t minimumKeep,
                         SourceDisposition disposition, TimeInterval minimumAge,

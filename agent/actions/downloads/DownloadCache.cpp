@@ -7,13 +7,18 @@
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/downloads/HashValueForm.h"
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
+#include "agent/control/log/AgentLog.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
 #include "files/operations/UnixFilePermissions.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
 
 #include <sys/stat.h>
 
@@ -74,6 +79,35 @@ std::uint64_t PlainFilesOf(const FileLocation& folder, std::list<FileItem>& file
         total += item.Info().Size();
     }
     return total;
+}
+
+// Copies `source` to `destination` whole or not at all: through a uniquely named temporary file
+// beside the destination, which takes the destination's name only once it holds as many bytes
+// as the source. A failure leaves no part of the copy behind.
+void CopyWhole(const FileLocation& source, const FileLocation& destination) {
+    const std::uint64_t size = DownloadFileFacts::SizeAt(source);
+    UnixPlatform::FileReplacement replacement(destination);
+    {
+        UnixPlatform::FileReadingPath input(source, false);
+        std::vector<std::uint8_t> block(65536);
+        UnixPlatform::FileWriter writer(replacement.Path(), 0);
+        for (FileReadingLoop loop(Data(block.data(), block.size()), input, 0); loop.Unfinished();
+             ++loop)
+            writer << *loop;
+    }
+    if (DownloadFileFacts::SizeAt(replacement.TemporaryLocation()) != size)
+        throw CachedCopyIncomplete();
+    replacement.Commit();
+}
+
+std::string FailureText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown failure";
+    }
 }
 
 bool IsSha1(std::string_view algorithm) {
@@ -202,10 +236,19 @@ bool ClientDownloadManager::AddOrTouchFile(const FileLocation& source,
             }
         }
     }
-    if (disposition == CopySource)
-        ForceCopyFileWithRetry(source, destination);
-    else
-        ForceMoveFileWithRetry(source, destination);
+    // A file under its hash name is always whole: a copy that fails (a full disk) leaves
+    // nothing, and the caller goes on without the cached copy.
+    try {
+        if (disposition == CopySource)
+            CopyWhole(source, destination);
+        else
+            ForceMoveFileWithRetry(source, destination);
+    } catch (...) {
+        Log::MakeEntry("Download cache: no copy kept of " +
+                       UTF8ToStd(source.GetDisplayPath().Ref()) + " as " +
+                       UTF8ToStd(destination.GetDisplayPath().Ref()) + ": " + FailureText());
+        return false;
+    }
     return true;
 }
 

@@ -76,6 +76,23 @@ protected:
     static std::string Hex() { return Testing::Sha256Hex(FileBytes()); }
 
     std::string TestFile(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
+    // The names and sizes in the download cache folder as the running agent `pid` sees it (a
+    // disk of its own mounted there is seen in its mount namespace alone), "name size" a line.
+    std::string CacheListing(pid_t pid) const {
+        const fs::path folder = "/proc/" + std::to_string(pid) +
+                                "/root/var/opt/ZELClient/__ZELData/__Global/__Cache/Downloads";
+        std::string listing;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            listing += entry.path().filename().string() + " " +
+                       std::to_string(entry.file_size(error)) + "\n";
+        if (error) listing += "error: " + error.message() + "\n";
+        // The listing is the small disk's only when the agent sees it mounted there.
+        if (ReadFile("/proc/" + std::to_string(pid) + "/mountinfo").find("__Cache/Downloads") ==
+            std::string::npos)
+            listing += "no disk of its own\n";
+        return listing;
+    }
     std::string CachedFile() const { return GlobalData("__Cache/Downloads/sha256_" + Hex()); }
 
     // The settings of these runs: a resumed job is due at once.
@@ -123,6 +140,16 @@ protected:
     // The fetches of action 100's file, in the order the relay logged them.
     std::vector<Testing::RelayRequest> FileRequests() const {
         return RequestsEndingIn("/tnmirror/downloads/100/1");
+    }
+    // The same, with the fetches whose answer the agent cut short (the relay logs its client as
+    // gone).
+    std::vector<Testing::RelayRequest> FetchesOfTheFile() const {
+        std::vector<Testing::RelayRequest> found;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if ((request.event == "request" || request.event == "client-gone") &&
+                request.path.ends_with("/tnmirror/downloads/100/1"))
+                found.push_back(request);
+        return found;
     }
     // The offset a resumed fetch asks from: a whole number of the agent's 10,000-byte blocks, at
     // or below the half of the file a cut transfer delivered.
@@ -331,7 +358,7 @@ TEST_P(ZELClientPrefetchTest, AnAnswerThatRunsOnPastTheFileEndsAtItsSize) {
     RunUntilTheActionEnded(300s);
     if (HasFatalFailure()) return;
 
-    const std::vector<Testing::RelayRequest> fetched = FileRequests();
+    const std::vector<Testing::RelayRequest> fetched = FetchesOfTheFile();
     ASSERT_EQ(fetched.size(), 2u) << Failure() << JobDebug();
     EXPECT_EQ(fetched.front().fault, "over-long-body") << Failure();
     EXPECT_EQ(fetched[1].Header("Range").value_or(""), "bytes=90000-") << Failure();
@@ -353,12 +380,7 @@ TEST_P(ZELClientPrefetchTest, AnswersThatLieAboutTheirLengthNeverMoveTheResumePa
     RunUntilTheActionEnded(300s);
     if (HasFatalFailure()) return;
 
-    // The answer that runs on is cut by the agent: the relay logs its client as gone.
-    std::vector<Testing::RelayRequest> fetched;
-    for (const Testing::RelayRequest& request : relay->Requests())
-        if ((request.event == "request" || request.event == "client-gone") &&
-            request.path.ends_with("/tnmirror/downloads/100/1"))
-            fetched.push_back(request);
+    const std::vector<Testing::RelayRequest> fetched = FetchesOfTheFile();
     ASSERT_GE(fetched.size(), 2u) << Failure() << JobDebug();
     EXPECT_EQ(fetched[0].fault, "bad-length") << Failure();
     EXPECT_EQ(fetched[1].fault, "lying-length") << Failure();
@@ -369,6 +391,71 @@ TEST_P(ZELClientPrefetchTest, AnswersThatLieAboutTheirLengthNeverMoveTheResumePa
     EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableSizeMismatch"),
               std::string::npos)
         << JobDebug();
+}
+
+// The download cache lies on a disk too small for the file: the copy a finished action leaves
+// for the cache fails, and nothing of it stays under the file's hash name, nor beside it; the
+// failure is logged, the action's own files were whole, so it reports Executed, and the next
+// action that names the file fetches it again.
+TEST_P(ZELClientPrefetchTest, AFullCacheDiskKeepsNoPartOfTheFile) {
+    fs::create_directories(GlobalData("__Cache/Downloads"));
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(
+        Command({"-noservice"}, false,
+                {"--small-disk", "/var/opt/ZELClient/__ZELData/__Global/__Cache/Downloads",
+                 "65536"}),
+        Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:102) ending action", 300s)) << Failure();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 100, ":s=Executed", found);
+            return found;
+        },
+        180s))
+        << Testing::ReportedSectionsText(relay->Reports()) << Failure();
+    // What the agent sees of the small disk, before it ends.
+    const std::string listing = CacheListing(agent.Pid());
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    EXPECT_EQ(listing, "") << Failure();
+    EXPECT_NE(Log().find("Download cache: no copy kept of "), std::string::npos) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("again.bin")) == FileBytes()) << Failure();
+    EXPECT_EQ(RequestsEndingIn("/tnmirror/downloads/102/1").size(), 1u) << Failure();
+}
+
+// The site's download folder, where the action's files are put for it, lies on a disk too small
+// for the file: the action does not get a part of it, and does not report Executed.
+TEST_P(ZELClientPrefetchTest, AFullDiskForTheActionsFilesKeepsItFromReportingExecuted) {
+    fs::create_directories(SiteFolder("actionsite") + "/__Download");
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(
+        Command({"-noservice"}, false,
+                {"--small-disk", "/var/opt/ZELClient/__ZELData/actionsite/__Download", "65536"}),
+        Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", 300s)) << Failure();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 100, ":s=", found);
+            return found;
+        },
+        180s))
+        << Testing::ReportedSectionsText(relay->Reports()) << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    EXPECT_EQ(result.find(":s=Executed"), std::string::npos) << result << Failure();
+    const std::string copied = ReadFile(TestFile("got.bin"));
+    EXPECT_TRUE(copied.empty() || copied == FileBytes()) << copied.size() << Failure();
 }
 
 // The agent stops while the relay holds back the file's answer: the transfer is cut short and

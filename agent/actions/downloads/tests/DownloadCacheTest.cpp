@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -177,6 +179,40 @@ TEST_P(DownloadCacheTest, AFileAlreadyCachedIsOnlyTouchedAndAMovedSourceDeleted)
     manager.AddOrTouchPostActionFile(Location(other), true, cUpper40, "SHA1");
     EXPECT_EQ(Names(downloads), std::vector<std::string>{"sha256_" + cLower64});
     EXPECT_EQ(Names(utilities), std::vector<std::string>{cLower40});
+}
+
+// A second process that watches the cache while a large file is copied in never sees the
+// file under its hash name shorter than it is, and nothing else is left beside it.
+TEST_P(DownloadCacheTest, ACachedCopyAppearsUnderItsNameOnlyWhole) {
+    constexpr std::size_t size = 32 * 1048576;
+    const std::string source = folder.Child("Content1.txt");
+    WriteFile(source, std::string(size, 'x'));
+    const std::string cached = downloads + "/sha256_" + cLower64;
+    const std::string done = folder.Child("done");
+    const pid_t watcher = ::fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        // Exit status 1: a part of the file was seen; 2: the copy never appeared.
+        bool seen = false;
+        for (int i = 0; i < 2000000; ++i) {
+            struct stat info {};
+            if (::stat(cached.c_str(), &info) == 0) {
+                if (static_cast<std::size_t>(info.st_size) != size) ::_exit(1);
+                seen = true;
+            }
+            if (seen && ::access(done.c_str(), F_OK) == 0) ::_exit(0);
+        }
+        ::_exit(seen ? 0 : 2);
+    }
+    manager.AddOrTouchPostActionFile(Location(source), false, cUpper64, "sha256");
+    WriteFile(done, "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Names(downloads), std::vector<std::string>{"sha256_" + cLower64});
+    struct stat info {};
+    ASSERT_EQ(::stat(cached.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), size);
 }
 
 TEST_P(DownloadCacheTest, AFileLargerThanThePeerLimitIsNeverAddedAndNothingMakesRoomForIt) {
