@@ -13,7 +13,6 @@
 #include "agent/actions/downloads/ClientDownloadPluginManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
-#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URL.h"
@@ -35,9 +34,6 @@ class RelatedFilenameInfo;
 class TemporaryCpuKick;
 struct RelevantDownloadItem;
 class VornhiveDownloadConfiguration;
-
-// A copy for a cache holds another number of bytes than its source (which changed meanwhile).
-class CachedCopyIncomplete : public DebuggableException {};
 
 class ClientDownloadManager : public DownloadManager {
 public:

@@ -7,6 +7,7 @@
 #include "agent/actions/downloads/DownloadManager.h"
 #include "agent/actions/downloads/HashValueForm.h"
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
+#include "agent/actions/downloads/WholeFileCopy.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
@@ -14,11 +15,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileOperations.h"
-#include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/io/fileio/UnixFileReadingPath.h"
-#include "foundation/io/fileio/UnixFileReplacement.h"
-#include "foundation/io/fileio/UnixFileWriter.h"
 
 #include <sys/stat.h>
 
@@ -79,25 +76,6 @@ std::uint64_t PlainFilesOf(const FileLocation& folder, std::list<FileItem>& file
         total += item.Info().Size();
     }
     return total;
-}
-
-// Copies `source` to `destination` whole or not at all: through a uniquely named temporary file
-// beside the destination, which takes the destination's name only once it holds as many bytes
-// as the source. A failure leaves no part of the copy behind.
-void CopyWhole(const FileLocation& source, const FileLocation& destination) {
-    const std::uint64_t size = DownloadFileFacts::SizeAt(source);
-    UnixPlatform::FileReplacement replacement(destination);
-    {
-        UnixPlatform::FileReadingPath input(source, false);
-        std::vector<std::uint8_t> block(65536);
-        UnixPlatform::FileWriter writer(replacement.Path(), 0);
-        for (FileReadingLoop loop(Data(block.data(), block.size()), input, 0); loop.Unfinished();
-             ++loop)
-            writer << *loop;
-    }
-    if (DownloadFileFacts::SizeAt(replacement.TemporaryLocation()) != size)
-        throw CachedCopyIncomplete();
-    replacement.Commit();
 }
 
 std::string FailureText() {
@@ -197,7 +175,8 @@ bool ClientDownloadManager::FindFileInCache(std::string_view hashValue,
     std::vector<FileLocation> candidates;
     if (!utilityCache.IsEmpty()) candidates.push_back(utilityCache.Child(StdToUTF8Ref(name)));
     if (!downloadCache.IsEmpty()) candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
-    if (!vornhiveCache.IsEmpty()) candidates.push_back(vornhiveCache.Child(StdToUTF8Ref(hashValue)));
+    if (!vornhiveCache.IsEmpty())
+        candidates.push_back(vornhiveCache.Child(StdToUTF8Ref(hashValue)));
     for (const FileLocation& candidate : candidates) {
         if (DownloadFileFacts::ExistsAt(candidate)) {
             found = candidate;
@@ -240,7 +219,7 @@ bool ClientDownloadManager::AddOrTouchFile(const FileLocation& source,
     // nothing, and the caller goes on without the cached copy.
     try {
         if (disposition == CopySource)
-            CopyWhole(source, destination);
+            CopyFileWhole(source, destination);
         else
             ForceMoveFileWithRetry(source, destination);
     } catch (...) {

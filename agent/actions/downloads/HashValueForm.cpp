@@ -15,8 +15,7 @@ struct DigestLength {
 };
 
 constexpr DigestLength digestLengths[] = {
-    {nidMD5, 16},    {nidSHA1, 20},    {nidSHA224, 28},
-    {nidSHA256, 32}, {nidSHA384, 48}, {nidSHA512, 64},
+    {nidMD5, 16}, {nidSHA1, 20}, {nidSHA224, 28}, {nidSHA256, 32}, {nidSHA384, 48}, {nidSHA512, 64},
 };
 
 } // namespace

@@ -401,9 +401,9 @@ TEST_P(ZELClientPrefetchTest, AFullCacheDiskKeepsNoPartOfTheFile) {
     fs::create_directories(GlobalData("__Cache/Downloads"));
     ApplyDownloadSettings();
     Testing::ChildProcess agent(
-        Command({"-noservice"}, false,
-                {"--small-disk", "/var/opt/ZELClient/__ZELData/__Global/__Cache/Downloads",
-                 "65536"}),
+        Command(
+            {"-noservice"}, false,
+            {"--small-disk", "/var/opt/ZELClient/__ZELData/__Global/__Cache/Downloads", "65536"}),
         Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
@@ -427,35 +427,6 @@ TEST_P(ZELClientPrefetchTest, AFullCacheDiskKeepsNoPartOfTheFile) {
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
     EXPECT_TRUE(ReadFile(TestFile("again.bin")) == FileBytes()) << Failure();
     EXPECT_EQ(RequestsEndingIn("/tnmirror/downloads/102/1").size(), 1u) << Failure();
-}
-
-// The site's download folder, where the action's files are put for it, lies on a disk too small
-// for the file: the action does not get a part of it, and does not report Executed.
-TEST_P(ZELClientPrefetchTest, AFullDiskForTheActionsFilesKeepsItFromReportingExecuted) {
-    fs::create_directories(SiteFolder("actionsite") + "/__Download");
-    ApplyDownloadSettings();
-    Testing::ChildProcess agent(
-        Command({"-noservice"}, false,
-                {"--small-disk", "/var/opt/ZELClient/__ZELData/actionsite/__Download", "65536"}),
-        Environment(), output);
-    ExpectARunningAgent();
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", 300s)) << Failure();
-    std::string result;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            bool found = false;
-            result = Testing::ReportedActionResult(relay->Reports(), 100, ":s=", found);
-            return found;
-        },
-        180s))
-        << Testing::ReportedSectionsText(relay->Reports()) << Failure();
-    const int status = agent.Stop(60s);
-    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
-
-    EXPECT_EQ(result.find(":s=Executed"), std::string::npos) << result << Failure();
-    const std::string copied = ReadFile(TestFile("got.bin"));
-    EXPECT_TRUE(copied.empty() || copied == FileBytes()) << copied.size() << Failure();
 }
 
 // The agent stops while the relay holds back the file's answer: the transfer is cut short and

@@ -288,11 +288,12 @@ TEST_P(MirrorParserTest, AddPrefetchItemKeepsOneAllowedHash) {
               "2: Prefetch command syntax error.");
     EXPECT_EQ(Error(block + "name=a sha1 size=1 url=http://r/a"), "2: Argument is not recognized.");
     // Several items on one line.
-    EXPECT_EQ(Full(block + "name=a size=1 SHA1=" + hex40 +
-                   " url=http://r/a;"
-                   "name=b size=2 sha256=" +
-                   hex64 + " url=http://r/b\nend prefetch block"),
-              (V{"a|http://r/a|1|sha1:" + low40 + "|1|1", "b|http://r/b|2|sha256:" + hex64 + "|1|2"}));
+    EXPECT_EQ(
+        Full(block + "name=a size=1 SHA1=" + hex40 +
+             " url=http://r/a;"
+             "name=b size=2 sha256=" +
+             hex64 + " url=http://r/b\nend prefetch block"),
+        (V{"a|http://r/a|1|sha1:" + low40 + "|1|1", "b|http://r/b|2|sha256:" + hex64 + "|1|2"}));
 }
 
 // The value of the hash an item keeps names files and URLs later: it must be one digest of its
@@ -300,8 +301,9 @@ TEST_P(MirrorParserTest, AddPrefetchItemKeepsOneAllowedHash) {
 TEST_P(MirrorParserTest, AnItemsHashValueMustBeADigestOfItsAlgorithm) {
     const std::string block = "begin prefetch block\nadd prefetch item ";
     for (const std::string& pair :
-         {std::string("sha1=../../../../../victim"), "SHA1=" + hex40.substr(1), "sha1=" + hex40 + "0",
-          std::string("sha256=xyz"), "sha256=" + hex40, "sha256=../" + hex64.substr(3)}) {
+         {std::string("sha1=../../../../../victim"), "SHA1=" + hex40.substr(1),
+          "sha1=" + hex40 + "0", std::string("sha256=xyz"), "sha256=" + hex40,
+          "sha256=../" + hex64.substr(3)}) {
         SCOPED_TRACE(pair);
         const std::string script = block + "name=a.bin " + pair + " size=8 url=http://r/a";
         EXPECT_EQ(Error(script), "2: Hash argument is invalid.");
