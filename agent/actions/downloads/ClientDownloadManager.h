@@ -139,7 +139,8 @@ public:
     // Puts `source` at `destination` in a cache, first making room in the peer cache for a
     // `limit` or a `minimumFree`; a file already cached is only touched (and a moved source
     // deleted). True when the file was copied or moved in. A copy appears under its name only
-    // whole; one that fails (a full disk) leaves nothing, is logged and answers false.
+    // whole; one that fails (a full disk) leaves nothing, is logged and answers false. A move
+    // that fails throws its file error (a move across file systems takes its copy away again).
     bool AddOrTouchFile(const FileLocation& source, const FileLocation& destination,
                         std::uint64_t limit, std::uint64_t minimumFree, std::uint64_t minimumKeep,
                         SourceDisposition disposition, TimeInterval minimumAge,

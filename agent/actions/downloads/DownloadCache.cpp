@@ -215,13 +215,14 @@ bool ClientDownloadManager::AddOrTouchFile(const FileLocation& source,
             }
         }
     }
+    if (disposition == MoveSource) {
+        ForceMoveFileWithRetry(source, destination);
+        return true;
+    }
     // A file under its hash name is always whole: a copy that fails (a full disk) leaves
     // nothing, and the caller goes on without the cached copy.
     try {
-        if (disposition == CopySource)
-            CopyFileWhole(source, destination);
-        else
-            ForceMoveFileWithRetry(source, destination);
+        CopyFileWhole(source, destination);
     } catch (...) {
         Log::MakeEntry("Download cache: no copy kept of " +
                        UTF8ToStd(source.GetDisplayPath().Ref()) + " as " +
