@@ -4,6 +4,7 @@
 
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/net/http/tls/TlsCipherCoverage.h"
 #include "agent/net/http/tls/TlsClientSession.h"
 #include "agent/webserver/config/HTTPServerConfigurationLoader.h"
 #include "agent/webserver/net/AutoSSL_CTX.h"
@@ -11,6 +12,9 @@
 
 #include <exception>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -35,26 +39,27 @@ TlsCipherCoverage PeerServerCoverage() {
     return CipherCoverageOf(context.Get());
 }
 
+// How many suites the context lists and, when it cannot use them all, which ones it cannot.
+std::string CipherListNote(std::string_view kind, const TlsCipherCoverage& coverage) {
+    const std::string head = "TLS cipher list of " + std::string(kind) + ": ";
+    const std::string listed = std::to_string(coverage.listed.size());
+    if (coverage.leftOut.empty()) return head + "all " + listed + " suites usable";
+    return head + "the TLS settings leave " + std::to_string(coverage.leftOut.size()) + " of its " +
+           listed + " suites unusable: " + Joined(coverage.leftOut);
+}
+
 void Note(std::string_view kind, const std::function<TlsCipherCoverage()>& coverage) {
     try {
-        const std::string line = CipherListNote(kind, coverage());
-        if (!line.empty()) ClientDebug::DebugMessage(line);
+        ClientDebug::DebugMessage(CipherListNote(kind, coverage()));
     } catch (const std::exception& error) {
-        ClientDebug::DebugMessage("TLS: no context of " + std::string(kind) +
-                                  " to check its cipher list: " + error.what());
+        ClientDebug::DebugMessage("TLS cipher list of " + std::string(kind) +
+                                  ": no context to check it: " + error.what());
     }
 }
 
 } // namespace
 
-std::string CipherListNote(std::string_view kind, const TlsCipherCoverage& coverage) {
-    if (coverage.leftOut.empty()) return {};
-    return "TLS: the system's TLS settings leave " + std::to_string(coverage.leftOut.size()) +
-           " of the " + std::to_string(coverage.listed.size()) + " suites of the cipher list of " +
-           std::string(kind) + " unusable: " + Joined(coverage.leftOut);
-}
-
-void NoteCipherSuitesLeftOut() {
+void NoteCipherListCoverage() {
     Note("outgoing HTTPS connections", OutgoingCoverage);
     Note("the peer server", PeerServerCoverage);
 }

@@ -1,19 +1,13 @@
-// CipherListNotes: the start-up's note of what the system's TLS settings take from the agent's
-// fixed cipher lists. The agent's lists replace the policy's cipher string, but its protocol
-// versions, security level and signature algorithms still apply and can leave listed suites
-// unusable; the debug log then names them, so that a narrowed list never goes unnoticed.
+// CipherListNotes: the start-up's note of how much of the agent's fixed cipher lists its TLS
+// contexts can negotiate. A list replaces the cipher string of the TLS library's settings, but
+// their protocol versions, security level and signature algorithms still apply to the context
+// and can leave listed suites unusable; the debug log names those, so that a narrowed list never
+// goes unnoticed. (The crypto set-up initialises the library without its configuration file, so
+// a machine's system-wide TLS policy does not reach these contexts; the library's built-in
+// settings do.)
 #pragma once
 
-#include "agent/net/http/tls/TlsCipherCoverage.h"
-
-#include <string>
-#include <string_view>
-
-// The debug line for one kind of context ("outgoing HTTPS connections"); empty when the context
-// can use every suite of its list.
-std::string CipherListNote(std::string_view kind, const TlsCipherCoverage& coverage);
-
-// One debug line for each kind of context whose list is narrowed: the outgoing connections of
-// both HTTP engines (under the masthead's TLS 1.2 requirement, so after the initialisation) and
-// the peer server. A context that cannot be made is noted with the reason.
-void NoteCipherSuitesLeftOut();
+// One debug line for each kind of context: the outgoing connections of both HTTP engines (under
+// the masthead's TLS 1.2 requirement, so after the initialisation) and the peer server. A context
+// that cannot be made is noted with the reason.
+void NoteCipherListCoverage();

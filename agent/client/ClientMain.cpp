@@ -393,7 +393,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     }
 
     // The masthead read above set the TLS 1.2 requirement of the outgoing connections.
-    NoteCipherSuitesLeftOut();
+    NoteCipherListCoverage();
 
     // Steps 10 and 11.
     ActionManager& actions = ActionManager::The();
