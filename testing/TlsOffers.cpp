@@ -54,7 +54,8 @@ std::string TlsOffers::Suites(const std::string& names) {
     std::string missing;
     std::istringstream list(names);
     for (std::string name; std::getline(list, name, ':');)
-        if (!offered || !Holds(offered.get(), name)) missing += (missing.empty() ? "" : ", ") + name;
+        if (!offered || !Holds(offered.get(), name))
+            missing += (missing.empty() ? "" : ", ") + name;
     if (missing.empty()) return {};
     return "the TLS library, under this machine's TLS policy, offers no " + missing +
            " for TLS 1.2";

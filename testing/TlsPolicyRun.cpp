@@ -86,8 +86,8 @@ std::string RunChild(std::vector<std::string> arguments, std::vector<std::string
 std::string RunUnderTlsPolicy(const std::string& settings, const std::string& test) {
     const TemporaryFolder folder;
     const std::string file = folder.WriteFile("policy.cnf", Configuration(settings));
-    const std::string output = RunChild({"child", "--gtest_filter=" + test, "--gtest_color=no"},
-                                        ChildEnvironment(file));
+    const std::string output =
+        RunChild({"child", "--gtest_filter=" + test, "--gtest_color=no"}, ChildEnvironment(file));
     const std::size_t start = output.find(cAnswerStart);
     const std::size_t end = output.find(cAnswerEnd);
     if (start == std::string::npos || end == std::string::npos || end < start)
