@@ -4,10 +4,12 @@
 
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/net/http/tls/TlsBinding.h"
 #include "agent/net/http/tls/TlsCipherCoverage.h"
 #include "agent/net/http/tls/TlsClientSession.h"
 #include "agent/webserver/config/HTTPServerConfigurationLoader.h"
 #include "agent/webserver/net/AutoSSL_CTX.h"
+#include "agent/webserver/net/SSLErrors.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 
 #include <exception>
@@ -26,6 +28,8 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 TlsCipherCoverage OutgoingCoverage() {
+    // The suites are read through the crypto binding, which must be the TLS library's own.
+    if (!CryptoBindingMatchesTlsLibrary()) throw TLSLibraryMismatch();
     const AutoSSL_CTX context(NewOutgoingContext(false, OptionsManager::The().GetRequireTLS12()));
     if (!context) throw OpenSSLError();
     return CipherCoverageOf(context.Get());
