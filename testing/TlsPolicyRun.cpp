@@ -31,11 +31,18 @@ std::string Configuration(const std::string& settings) {
            settings + "\n";
 }
 
-// This process's environment without OPENSSL_CONF, with the child's two variables.
+// Whether the child keeps the variable: not the configuration, nor GoogleTest's own (a shard's
+// index would leave the child's one test to another shard, an output file would be overwritten).
+bool Inherited(const std::string& entry) {
+    return entry.rfind("OPENSSL_CONF=", 0) != 0 && entry.rfind("GTEST_", 0) != 0;
+}
+
+// This process's environment less what the child must not inherit, with the child's two
+// variables.
 std::vector<std::string> ChildEnvironment(const std::string& configurationFile) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry)
-        if (std::string(*entry).rfind("OPENSSL_CONF=", 0) != 0) entries.emplace_back(*entry);
+        if (Inherited(*entry)) entries.emplace_back(*entry);
     entries.push_back("OPENSSL_CONF=" + configurationFile);
     entries.push_back(std::string(cChildVariable) + "=1");
     return entries;
