@@ -68,20 +68,25 @@ std::vector<ProgressAnswer> ProgressAnswers(const std::string& transcript, std::
     return answers;
 }
 
-// Two answers with the whole size as their total whose counts lie strictly between nothing and
-// the whole file and grow from the first to the second.
+// Whether the answers show the download under way with its total: two answers whose counts lie
+// strictly between nothing and the whole file and grow from the first to the second, and every
+// answer from the first that counts anything to the last that counts less than the whole file
+// knows the file's size as the total.
 bool ShowsAGrowingCountOfAKnownTotal(const std::vector<ProgressAnswer>& answers) {
-    std::uint64_t first = 0;
-    for (const ProgressAnswer& answer : answers) {
-        if (!answer.totalIsValid || answer.totalBytes != cFileSize) continue;
-        if (answer.collectedBytes == 0 || answer.collectedBytes >= cFileSize) continue;
-        if (first == 0) {
-            first = answer.collectedBytes;
-        } else if (answer.collectedBytes > first) {
-            return true;
-        }
+    const auto under = [](const ProgressAnswer& a) {
+        return a.collectedBytes > 0 && a.collectedBytes < cFileSize;
+    };
+    std::size_t first = answers.size(), last = 0;
+    for (std::size_t at = 0; at < answers.size(); ++at) {
+        if (!under(answers[at])) continue;
+        if (first == answers.size()) first = at;
+        last = at;
     }
-    return false;
+    if (first == answers.size() || answers[last].collectedBytes <= answers[first].collectedBytes)
+        return false;
+    for (std::size_t at = first; at <= last; ++at)
+        if (!answers[at].totalIsValid || answers[at].totalBytes != cFileSize) return false;
+    return true;
 }
 
 std::string Describe(const std::vector<ProgressAnswer>& answers) {
@@ -133,18 +138,12 @@ TEST_P(ZELClientUIDownloadTest, TheUserInterfaceSeesTheTotalAndAGrowingCountOfAP
     ASSERT_TRUE(WaitForLog("Scripted user interface initialised", 240s)) << LogTail();
     fs::create_directories(varOpt.Child("ZELTest"));
     std::ofstream(varOpt.Child("ZELTest/go"));
-    const std::string path = varOpt.Child("ZELClient/ui.txt");
-    std::vector<ProgressAnswer> answers;
-    const bool seen = WaitUntil(
-        [&] {
-            answers = ProgressAnswers(ReadFile(path), cActionId);
-            return ShowsAGrowingCountOfAKnownTotal(answers);
-        },
-        300s);
-    EXPECT_TRUE(seen) << Describe(answers) << LogTail();
-    // The action then runs with the whole file.
-    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", 240s)) << LogTail();
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", 300s)) << LogTail();
     EXPECT_EQ(ReadFile(varOpt.Child("ZELTest/paced.bin")).size(), cFileSize);
+    // What the user interface was told while the file came in.
+    const std::vector<ProgressAnswer> answers =
+        ProgressAnswers(ReadFile(varOpt.Child("ZELClient/ui.txt")), cActionId);
+    EXPECT_TRUE(ShowsAGrowingCountOfAKnownTotal(answers)) << Describe(answers);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
