@@ -11,11 +11,11 @@
 #include "files/storage/TemporaryClientFiles.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/numerals/PointersToUint32.h"
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -42,7 +42,7 @@ bool SameSiteText(std::string_view a, std::string_view b) {
 }
 
 std::string ReadAnswer(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    CloseOnExecInputFile in(path);
     if (!in) throw std::runtime_error("the answer file cannot be read");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
