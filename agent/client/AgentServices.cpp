@@ -1,11 +1,13 @@
 // The start-up's wiring of the services that lower layers reach through seams.
 #include "agent/client/AgentServices.h"
 
+#include "agent/client/AgentClientAuthenticationServices.h"
+#include "agent/client/AgentInitialisationServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
-#include "agent/client/InitialisationServices.h"
 #include "agent/client/MastheadKeysEncryption.h"
 #include "agent/client/SitesFromMasthead.h"
+#include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/secrets/StoredValueProtection.h"
 
 #include "agent/actions/ActionManager.h"
@@ -52,7 +54,6 @@
 #include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/EvaluationReportServices.h"
@@ -152,59 +153,6 @@ public:
 
 private:
     MastheadRelevanceGuard& guard;
-};
-
-class AgentWorkerSetupServices final : public WorkerSetupServices {
-public:
-    FastEvaluationWorker* FastEvaluation() override { return fastEvaluation; }
-    HttpServerWorker* HttpServer() override { return httpServer; }
-    void HaveLocalServices(bool& relay, bool& server) override {
-        RegistrationManager::The().HaveLocalServices(server, relay);
-    }
-    Instant ApparentServerDate() override {
-        return RegistrationManager::The().GetApparentServerDate();
-    }
-    ClientAuthenticationCredentials ClientCredentials() override {
-        return ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-    // The masthead's encryption certificate and its signatures as they verified; a masthead
-    // without an encryption certificate still hands on its signatures.
-    MastheadEncryption
-    LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
-        auto signatures = std::make_shared<SignatureSet>();
-        MastheadEncryption encryption;
-        try {
-            encryption.certificate =
-                ::LoadEncryptionCertificateAndSignatures(masthead, *signatures);
-        } catch (const NoEncryptionCertificateFound&) {
-        }
-        encryption.signatures = std::move(signatures);
-        return encryption;
-    }
-    void ResetClientAuthentication(const FileLocation& keyStorage) override {
-        ClientAuthentication::The().ResetClientAuthentication(keyStorage);
-    }
-    void SetupForClientAuthentication(std::uint64_t computerId, const FileLocation& masthead,
-                                      const FileLocation& keyStorage) override {
-        ClientAuthentication::The().SetupForClientAuthentication(computerId, masthead, keyStorage);
-    }
-    // The renewal of a certificate the relay no longer accepts, at start-up: an automatic update
-    // over the selected relay, which must prove itself when the relay requires authentication.
-    bool UpdateAuthenticationCertificate(std::uint64_t& computerId, const FileLocation& masthead,
-                                         const FileLocation& keyStorage,
-                                         AuthenticationHandler& handler,
-                                         std::string_view relayUrl) override {
-        std::string message;
-        const bool updated = ClientAuthentication::The().UpdateAuthenticationCertificate(
-            computerId, masthead, keyStorage, handler, false,
-            OptionsManager::The().GetAuthenticationRequired(), relayUrl, message);
-        if (!updated && !message.empty())
-            Log::MakeEntry("Client certificate update failed: " + message);
-        return updated;
-    }
-
-    FastEvaluationWorker* fastEvaluation = nullptr;
-    HttpServerWorker* httpServer = nullptr;
 };
 
 // What gathering asks of the agent: its options, control manager, action site, evaluation,
@@ -765,8 +713,12 @@ void InstallControlServices() {
     // The agent's client certificate credentials, which the registration, the requests to the
     // relay and the registration commands read.
     ClientAuthentication::Set(&ClientCertificateAuthentication::The());
+    InstallClientAuthenticationServices();
     // The start-up's client-authentication set-up runs before the workers exist.
     InstallWorkerServices(nullptr, nullptr);
+    // The registration manager's clocks and the masthead's transfer come before registering.
+    InstallRegistrationServices();
+    InitialisationServices::Install(&TheAgentInitialisationServices());
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
@@ -895,38 +847,13 @@ void InstallReportServices() {
     InstallPropertyManager();
 }
 
-namespace {
-
-// The registration's services with the relay's verdict on the persistent connection.
-class AgentRegistrationServices final : public EvaluationRegistrationServices {
-public:
-    AgentRegistrationServices()
-        : EvaluationRegistrationServices(&EvaluateRelevanceInAgentContext) {}
-    void PreparePersistentConnection() override {
-        PersistentConnectionManager::The().PreparePersistentConnection();
-    }
-    void ClosePersistentConnection() override {
-        PersistentConnectionManager::The().ClosePersistentConnection();
-    }
-    // The peer cache multicasts through the interface of the relay connection's own address.
-    void SetIfIndexFromSocket(std::string_view localAddress) override {
-        VornhiveDownloadCache::The().SetIfIndexFromSocket(localAddress);
-    }
-};
-
-} // namespace
-
 void InstallRegistrationServices() {
-    static AgentRegistrationServices services;
-    SetRegistrationServices(&services);
+    SetRegistrationServices(&TheAgentRegistrationServices());
     InstallRelaySelectionQueries();
 }
 
-void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer) {
-    static AgentWorkerSetupServices services;
-    services.fastEvaluation = fastEvaluation;
-    services.httpServer = httpServer;
-    SetWorkerSetupServices(&services);
+void ConnectRegistrationToCompanion(A2AServer& companion) {
+    TheAgentRegistrationServices().SetCompanion(&companion);
 }
 
 void InstallTransferTimeout() {
