@@ -1,14 +1,17 @@
 // The agent's registration services over its managers: relevance in the agent's context, the
 // evaluation cycle disturbed by a relay selection, the mailbox through the gather manager, the
 // notices on the companion agent's channel, and the envelope of a text for the client CA
-// certificate.
+// certificate; and the proxy route of the worker set-up's certificate renewal.
 #include "agent/client/registration/AgentRegistrationServices.h"
 
+#include "agent/client/AgentServices.h"
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
+#include "agent/control/options/OptionsManager.h"
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
+#include "agent/main/workers/WorkerSetup.h"
 #include "agent/net/a2a/A2AServer.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/tests/ClientAuthenticationBase.h"
@@ -128,5 +131,37 @@ TEST_P(AgentRegistrationCycleTest, ARelaySelectionDisturbsTheEvaluationCycle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentRegistrationCycleTest, testing::Values("C"));
+
+// The renewal of a certificate the relay no longer accepts, at start-up, goes through the first
+// route of the relay selection's proxy list: the configured proxy, unless direct comes first.
+using AgentExpiredCertificateRouteTest = ClientTesting::ClientFixture;
+
+TEST_P(AgentExpiredCertificateRouteTest, TheRenewalTakesTheFirstRouteOfTheProxyList) {
+    struct Case {
+        const char* proxy;
+        std::uint32_t tryDirect;
+        const char* host;
+        std::uint16_t port;
+    };
+    InstallWorkerServices(nullptr, nullptr);
+    for (const Case c : {Case{"proxy.example", 0, "proxy.example", 8080},
+                         Case{"proxy.example", 1, "proxy.example", 8080},
+                         Case{"proxy.example", 2, "", 0}, Case{"", 0, "", 0}}) {
+        Options().strings[3] = c.proxy;      // _ZELClient_Comm_ProxyServer
+        Options().numeric[25] = 8080;        // _ZELClient_Comm_ProxyPort
+        Options().numeric[68] = c.tryDirect; // _ZELClient_Comm_ProxyManualTryDirect
+        OptionsManager& options = OptionsManager::The();
+        options.RefreshCommunicationControls(false);
+        const AuthenticationHandler handler = BuildAuthenticationHandlerForExpiredertificateUpdate(
+            false, URLPath(U8("http://relay.example:52311/")), options);
+        const UStringRef<UTF8> host = handler.ProxyHost();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(host.begin()), host.SizeInUnits()),
+                  c.host)
+            << c.proxy << " " << c.tryDirect;
+        EXPECT_EQ(handler.ProxyPort(), c.port) << c.proxy << " " << c.tryDirect;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentExpiredCertificateRouteTest, testing::Values("C"));
 
 } // namespace

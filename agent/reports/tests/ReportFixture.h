@@ -8,6 +8,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/AdviceList.h"
@@ -278,6 +279,8 @@ protected:
 
     Testing::TemporaryFolder folder;
     ControlManager control;
+    // Registration's services and client authentication, as the report manager reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ManagerServicesDouble services;
     NotationTable notations;
     TestAdviceList list;

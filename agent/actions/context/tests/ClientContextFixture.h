@@ -16,6 +16,7 @@
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/net/a2a/A2AServer.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/UnixSetting.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -230,6 +231,8 @@ protected:
     configobfuscator::PasswordFilePaths passwordPaths;
     RecordingActionManager actions;
     RecordingAgent agent;
+    // Registration's services and client authentication, as the context reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ScriptedA2AServer a2a;
     Site* actionSite = nullptr;
     RecordingLog* log = nullptr;
