@@ -12,6 +12,7 @@
 #include "agent/control/log/LogDate.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -255,6 +256,8 @@ protected:
     }
     static void Exec(const std::string& sql) { SQLite::exec(Site::GetSiteDataDb(), sql.c_str()); }
 
+    // Registration's services and client authentication, for the managers that reach them.
+    PluggedRegistrationDoubles registrationDoubles;
     RecordingInitialisationServices init;
 };
 

@@ -7,7 +7,6 @@
 
 #include "testing/PeerClient.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,14 +36,20 @@ protected:
             text += start + ".." + end + " ";
         return text;
     }
-    std::size_t Registrations() const { return RequestsFor("clientregister.exe"); }
+    // The registration requests the relay saw (its command polls share their path).
+    std::vector<Testing::RelayRequest> Registrations() const {
+        std::vector<Testing::RelayRequest> found;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.requestType.rfind("RegisterMe", 0) == 0) found.push_back(request);
+        return found;
+    }
     // Asks the running agent to register again and waits for the relay to see it.
     void RegisterAgain() {
-        const std::size_t before = Registrations();
+        const std::size_t before = Registrations().size();
         ASSERT_TRUE(WaitForLog("SetupListener success", 60s)) << LogTail();
         relay->Notify(cRegisterNotice, 0);
         ASSERT_TRUE(WaitForLog("Register command received", 60s)) << LogTail();
-        ASSERT_TRUE(WaitUntil([&] { return Registrations() > before; }, 120s)) << LogTail();
+        ASSERT_TRUE(WaitUntil([&] { return Registrations().size() > before; }, 120s)) << LogTail();
     }
     // Waits for a report posted after the first `reports` whose range begins at `start`.
     bool WaitForReportFrom(std::size_t reports, const std::string& start) const {
@@ -65,12 +70,11 @@ TEST_P(ZELClientRegistrationTest, TheRegistrationRequestNamesTheActionSitesRoot)
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
-    std::optional<Testing::RelayRequest> registration;
-    for (const Testing::RelayRequest& request : relay->Requests())
-        if (request.requestType.rfind("RegisterMe", 0) == 0) registration = request;
-    ASSERT_TRUE(registration);
+    const std::vector<Testing::RelayRequest> registrations = Registrations();
+    ASSERT_FALSE(registrations.empty());
     const std::string root = "&Root=http://127.0.0.1%3a" + std::to_string(relay->Port());
-    EXPECT_NE(registration->target.find(root), std::string::npos) << registration->target;
+    EXPECT_NE(registrations.front().target.find(root), std::string::npos)
+        << registrations.front().target;
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
