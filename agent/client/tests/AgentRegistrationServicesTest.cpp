@@ -147,9 +147,9 @@ TEST_P(AgentExpiredCertificateRouteTest, TheRenewalTakesTheFirstRouteOfTheProxyL
     for (const Case c : {Case{"proxy.example", 0, "proxy.example", 8080},
                          Case{"proxy.example", 1, "proxy.example", 8080},
                          Case{"proxy.example", 2, "", 0}, Case{"", 0, "", 0}}) {
-        Options().strings[3] = c.proxy;      // _ZELClient_Comm_ProxyServer
-        Options().numeric[25] = 8080;        // _ZELClient_Comm_ProxyPort
-        Options().numeric[68] = c.tryDirect; // _ZELClient_Comm_ProxyManualTryDirect
+        ClientTesting::Options().strings[3] = c.proxy;      // _ZELClient_Comm_ProxyServer
+        ClientTesting::Options().numeric[25] = 8080;        // _ZELClient_Comm_ProxyPort
+        ClientTesting::Options().numeric[68] = c.tryDirect; // _ZELClient_Comm_ProxyManualTryDirect
         OptionsManager& options = OptionsManager::The();
         options.RefreshCommunicationControls(false);
         const AuthenticationHandler handler = BuildAuthenticationHandlerForExpiredertificateUpdate(
