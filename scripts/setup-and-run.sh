@@ -13,7 +13,7 @@
 #                    milestones of a working agent, print each as it is seen, stop the agent and
 #                    the relay, and exit 0 only when every one was seen
 #   --build-dir DIR  use the configured build folder DIR as it stands (CI's release build):
-#                    only the programs the job runs are built there, nothing is configured again
+#                    nothing is configured again, and only what the job runs is built there
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -29,12 +29,14 @@ done
 
 bash scripts/install-packages.sh
 if [[ -z "$build" ]]; then
-    # The main job needs the programs only: neither the tests nor the benchmarks.
+    # The main job needs the programs and the test CA only: neither the tests nor the benchmarks.
     cmake --preset release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=OFF
+    cmake --build --preset release
     build="$root/build/release"
+else
+    # The agent (with its crypto library links), the query co-process and the test CA.
+    cmake --build "$build" --target ZELClient ovk zel_test_ca
 fi
-# The agent (with its crypto library links), the query co-process and the test CA.
-cmake --build "$build" --target ZELClient ovk zel_test_ca
 
 run="$root/build/run"
 ca="$build/testing/ca"

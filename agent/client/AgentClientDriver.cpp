@@ -21,7 +21,7 @@ std::string AgentClientDriver::CommandsUsage() const {
 std::unique_ptr<PowerHistory>
 AgentClientDriver::CreatePowerHistory(PowerHistoryLogger& logger,
                                       PowerHistoryEnvironment& environment) {
-    return std::make_unique<PowerHistory>(logger, &environment);
+    return std::make_unique<PowerHistory>(logger, environment);
 }
 
 StopReason AgentClientDriver::ClientMain(void* context, std::string& message,

@@ -13,6 +13,7 @@
 #include "agent/client/AgentPageRelevanceServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/AgentUIStartup.h"
+#include "agent/client/CipherListNotes.h"
 #include "agent/client/ClientStartupSeams.h"
 
 #include "agent/actions/ActionManager.h"
@@ -390,6 +391,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         message = std::string(control.GetStopReasonDescription());
         return control.GetStopReason();
     }
+
+    // The masthead read above set the TLS 1.2 requirement of the outgoing connections.
+    NoteCipherListCoverage();
 
     // Steps 10 and 11.
     ActionManager& actions = ActionManager::The();

@@ -18,6 +18,7 @@
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/eval/context/ClientA2AContext.h"
+#include "agent/eval/context/TarnelServices.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationServices.h"
@@ -66,6 +67,7 @@ AgentServiceCheck CheckAgentServices() {
     Add(missing, Site::MissingHooks());
     const std::pair<const char*, bool> seams[] = {
         {"agent inspector context", AdviceListReceiver::context != nullptr},
+        {"agent inspector context services", TarnelServices::IsInstalled()},
         {"advice list evaluator", ContentAdviceList::TheAdviceList().Evaluator() != nullptr},
         {"advice pool background services", BackgroundServices::IsInstalled()},
         {"advice control services", AdviceControlServices::IsInstalled()},

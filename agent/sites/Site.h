@@ -177,6 +177,14 @@ public:
     void FinishedSync(bool success);
     // Gather at the next chance.
     void MarkForAutomaticGather();
+    // Whether the site's folder is gone (moved or removed under the running agent): looked at
+    // until it is found gone, which the agent log tells once; true from then on until
+    // EraseForGatheringAgain. Nothing of such a site is evaluated or gathered.
+    bool NoticeVanishedFolder();
+    // For a site whose folder vanished: its content files leave the advice list, its rows and
+    // omitted files go, its version becomes 0 and its folders are made again, so that the next
+    // gather, asked for at once, fetches everything as for a new site.
+    void EraseForGatheringAgain();
     // Clears the schedule dates and saves the site.
     void FixInvalidGatherDates(std::uint64_t computerId);
     // Non-zero flags are added, zero clears them; the site is not marked changed.
@@ -242,6 +250,8 @@ public:
     Instant m_lastCountedTag;
     bool m_changed = true;
     bool m_evaluate = true;
+    // Set once the site's folder was found gone (NoticeVanishedFolder).
+    bool m_folderVanished = false;
     WinVersion m_originatingClientVersion = WinVersion::FromParts({10, 0, 16, 61});
     std::uint8_t m_xform115Faults = 0;
 

@@ -132,17 +132,21 @@ public:
     // How a file enters a cache: moved (a source the cache holds already is deleted) or copied.
     enum SourceDisposition : std::uint32_t { MoveSource = 0, CopySource = 1 };
     // The cached copy of the content with this hash: "Utilities", then "Downloads" (by
-    // MakeFilenameFromHash), then the peer cache (by the hash as given). Content is not checked.
+    // MakeFilenameFromHash), then the peer cache (by the hash as given). Content is not checked;
+    // a value that is not one digest of its algorithm (IsHashValueOfItsDigest) finds nothing.
     bool FindFileInCache(std::string_view hashValue, std::string_view hashAlgorithm,
                          FileLocation& found) const;
     // Puts `source` at `destination` in a cache, first making room in the peer cache for a
     // `limit` or a `minimumFree`; a file already cached is only touched (and a moved source
-    // deleted). True when the file was copied or moved in.
+    // deleted). True when the file was copied or moved in. A copy appears under its name only
+    // whole; one that fails (a full disk) leaves nothing, is logged and answers false. A move
+    // that fails throws its file error (a move across file systems takes its copy away again).
     bool AddOrTouchFile(const FileLocation& source, const FileLocation& destination,
                         std::uint64_t limit, std::uint64_t minimumFree, std::uint64_t minimumKeep,
                         SourceDisposition disposition, TimeInterval minimumAge,
                         TimeInterval maximumAge);
-    // Keeps a copy of a file a finished action still holds (none without a hash algorithm).
+    // Keeps a copy of a file a finished action still holds (none without a hash algorithm, nor
+    // for a value that is not one digest of it).
     void AddOrTouchPostActionFile(const FileLocation& file, bool isUtility,
                                   std::string_view hashValue, std::string_view hashAlgorithm);
     // Offers the file to peers from the peer cache, within its limits.

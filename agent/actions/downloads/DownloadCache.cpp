@@ -5,7 +5,10 @@
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/downloads/DownloadManager.h"
+#include "agent/actions/downloads/HashValueForm.h"
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
+#include "agent/actions/downloads/WholeFileCopy.h"
+#include "agent/control/log/AgentLog.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/options/OptionCache.h"
 #include "files/operations/UnixFilePermissions.h"
@@ -73,6 +76,16 @@ std::uint64_t PlainFilesOf(const FileLocation& folder, std::list<FileItem>& file
         total += item.Info().Size();
     }
     return total;
+}
+
+std::string FailureText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown failure";
+    }
 }
 
 bool IsSha1(std::string_view algorithm) {
@@ -155,15 +168,14 @@ void ClientDownloadManager::SetVornhiveCacheLoc(const FileLocation& folder) {
 bool ClientDownloadManager::FindFileInCache(std::string_view hashValue,
                                             std::string_view hashAlgorithm,
                                             FileLocation& found) const {
+    // Only a digest of its algorithm names a cache file: any other value could name a file
+    // elsewhere, which the caller would delete as a cached copy that does not match.
+    if (!IsHashValueOfItsDigest(hashAlgorithm, hashValue)) return false;
     const std::string name = MakeFilenameFromHash(hashValue, hashAlgorithm);
     std::vector<FileLocation> candidates;
-    if (!name.empty()) {
-        if (!utilityCache.IsEmpty()) candidates.push_back(utilityCache.Child(StdToUTF8Ref(name)));
-        if (!downloadCache.IsEmpty()) candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
-    }
-    // A hash value that is no plain file name (empty, ".", "..", a "/") is never looked up.
-    if (!vornhiveCache.IsEmpty() && !hashValue.empty() && hashValue != "." && hashValue != ".." &&
-        hashValue.find('/') == std::string_view::npos)
+    if (!utilityCache.IsEmpty()) candidates.push_back(utilityCache.Child(StdToUTF8Ref(name)));
+    if (!downloadCache.IsEmpty()) candidates.push_back(downloadCache.Child(StdToUTF8Ref(name)));
+    if (!vornhiveCache.IsEmpty())
         candidates.push_back(vornhiveCache.Child(StdToUTF8Ref(hashValue)));
     for (const FileLocation& candidate : candidates) {
         if (DownloadFileFacts::ExistsAt(candidate)) {
@@ -203,17 +215,27 @@ bool ClientDownloadManager::AddOrTouchFile(const FileLocation& source,
             }
         }
     }
-    if (disposition == CopySource)
-        ForceCopyFileWithRetry(source, destination);
-    else
+    if (disposition == MoveSource) {
         ForceMoveFileWithRetry(source, destination);
+        return true;
+    }
+    // A file under its hash name is always whole: a copy that fails (a full disk) leaves
+    // nothing, and the caller goes on without the cached copy.
+    try {
+        CopyFileWhole(source, destination);
+    } catch (...) {
+        Log::MakeEntry("Download cache: no copy kept of " +
+                       UTF8ToStd(source.GetDisplayPath().Ref()) + " as " +
+                       UTF8ToStd(destination.GetDisplayPath().Ref()) + ": " + FailureText());
+        return false;
+    }
     return true;
 }
 
 void ClientDownloadManager::AddOrTouchPostActionFile(const FileLocation& file, bool isUtility,
                                                      std::string_view hashValue,
                                                      std::string_view hashAlgorithm) {
-    if (hashAlgorithm.empty()) return;
+    if (hashAlgorithm.empty() || !IsHashValueOfItsDigest(hashAlgorithm, hashValue)) return;
     const FileLocation& folder = isUtility ? utilityCache : downloadCache;
     const FileLocation destination =
         folder.Child(StdToUTF8Ref(MakeFilenameFromHash(hashValue, hashAlgorithm)));

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -153,6 +154,17 @@ void HttpRestartableHandler::CheckExpectedSize(unsigned long long size) const {
     if (expected != size) throw HttpRestartableSizeMismatch();
 }
 
+bool HttpRestartableHandler::ExpectedSize(unsigned long long& size) const {
+    return info_ && ParseDecimal(info_->sizeText, size);
+}
+
+std::uint64_t HttpRestartableHandler::RoomBeforeExpectedSize() const {
+    unsigned long long expected = 0;
+    if (!ExpectedSize(expected)) return ~0ull;
+    const std::uint64_t received = bytesReceived_.load();
+    return expected > received ? expected - received : 0;
+}
+
 void HttpRestartableHandler::ProcessResponseHeader(const UStringRef<UTF8>& head) {
     const std::string range = UTF8ToStd(FindHeaderValue(head, U8("content-range:")));
     const unsigned long status = HttpStatus();
@@ -222,8 +234,20 @@ void HttpRestartableHandler::WriteRecord() {
 
 void HttpRestartableHandler::Receive(ConstData bytes) {
     if (!temporaryWriter_ || !hashWriter_) throw HttpRestartableBadContent();
+    // Bytes past the expected size are none of the file's: the transfer ends at the size,
+    // before they take disk space or count against the limit.
+    const std::uint64_t room = RoomBeforeExpectedSize();
+    const bool overlong = bytes.Size() > room;
+    const std::uint64_t size = overlong ? room : bytes.Size();
+    if (size > 0) {
+        if (diskChecks_) CheckDisk(size);
+        WritePiece(ConstData(bytes.Start(), static_cast<std::size_t>(size)));
+    }
+    if (overlong) throw HttpRestartableSizeMismatch();
+}
+
+void HttpRestartableHandler::WritePiece(ConstData bytes) {
     const std::uint64_t size = bytes.Size();
-    if (diskChecks_) CheckDisk(size);
     *temporaryWriter_ << bytes;
     const std::uint64_t before = bytesReceived_.load();
     bytesReceived_ = before + size;
@@ -311,12 +335,15 @@ bool HttpRestartableHandler::NeedToReceive() {
     }
     if (DownloadFileFacts::ExistsAt(temporary_) && DownloadFileFacts::ExistsAt(hash_)) {
         Touch(temporary_);
+        CutToExpectedSize();
         std::uint64_t blocks = 0;
         // A record of another version tells nothing of the partial file, and a partial file
         // without a good block is worth nothing: it starts again, empty, at 0 (a record of
         // another version must not fail every later attempt alike).
-        if (VerifiedBlocks(blocks) && blocks > 0) {
-            bytesReceived_ = blocks * blockSize;
+        const bool recorded = VerifiedBlocks(blocks);
+        const std::uint64_t resumeAt = std::min<std::uint64_t>(blocks * blockSize, ResumeLimit());
+        if (recorded && resumeAt > 0) {
+            bytesReceived_ = resumeAt;
             return true;
         }
         ForceNonexistence(temporary_);
@@ -327,6 +354,21 @@ bool HttpRestartableHandler::NeedToReceive() {
     else
         Touch(temporary_);
     return true;
+}
+
+void HttpRestartableHandler::CutToExpectedSize() const {
+    unsigned long long expected = 0;
+    if (!ExpectedSize(expected) || DownloadFileFacts::SizeAt(temporary_) <= expected) return;
+    if (::truncate(reinterpret_cast<const char*>(temporary_.LibPath().begin()),
+                   static_cast<off_t>(expected)) != 0)
+        ForceNonexistence(temporary_);
+}
+
+std::uint64_t HttpRestartableHandler::ResumeLimit() const {
+    unsigned long long expected = 0;
+    if (!ExpectedSize(expected)) return ~0ull;
+    // The last block below the end: a range that starts at the end would ask for nothing.
+    return expected == 0 ? 0 : (expected - 1) / blockSize * blockSize;
 }
 
 void HttpRestartableHandler::SetContentLengthLog(unsigned long long length) {

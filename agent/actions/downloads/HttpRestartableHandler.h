@@ -53,12 +53,16 @@ public:
     void SetContentLengthLogLoc(const FileLocation& location) { logLocation_ = location; }
     // Whether the file must still be received, and from which offset (BytesReceived). A
     // chunk-hash file that does not begin with the version tag is no record: both side files go
-    // and the file starts again at 0.
+    // and the file starts again at 0. A partial file past the expected size is cut back to it, and
+    // the offset stays below that size (the last block is fetched again).
     bool NeedToReceive();
 
     void ProcessRequestHeader(MessageReceiver& request) override;
     void ProcessResponseHeader(const UStringRef<UTF8>& head) override;
     void ReceiveStart() override;
+    // Writes a piece of the body. Bytes past the expected size end the transfer with
+    // HttpRestartableSizeMismatch: the file keeps what fits, the rest is neither written nor
+    // counted against the disk limit.
     void Receive(ConstData bytes) override;
     void ReceiveEnd() override;
     // Cancel, then pause (cleared as it is reported), then the agent's stop.
@@ -82,7 +86,16 @@ public:
 
 private:
     void CheckExpectedSize(unsigned long long size) const;
+    // The expected size, when the item gives one as a decimal number.
+    bool ExpectedSize(unsigned long long& size) const;
+    // The bytes the file may still take: up to the expected size, unlimited without one.
+    std::uint64_t RoomBeforeExpectedSize() const;
+    // A partial file longer than the expected size is cut back to it (deleted when it cannot be).
+    void CutToExpectedSize() const;
+    // The furthest offset a resume may start from.
+    std::uint64_t ResumeLimit() const;
     void CheckDisk(std::uint64_t size);
+    void WritePiece(ConstData bytes);
     void WriteRecord();
     void CloseWriters();
     bool VerifiedBlocks(std::uint64_t& blocks);

@@ -3,6 +3,7 @@
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
 
 #include "agent/actions/downloads/FileReplacingDataSink.h"
+#include "agent/actions/downloads/WholeFileCopy.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/json/JSONValue.h"
 #include "foundation/formats/json/JSONWriter.h"
@@ -323,10 +324,12 @@ RelatedFilenameInfo::PushTargetFilesInPlaceResult RelatedFilenameInfo::PushTarge
         for (std::size_t i = 0; i < names.size(); ++i) {
             const FileLocation destination = target(names[i].name);
             if (destination == source) continue;
+            // A target file is taken as in place by its name alone later: a copy that fails
+            // (a full disk) must leave no part of it there.
             if (mayMoveSource && i + 1 == names.size())
                 ForceMoveFileWithRetry(source, destination);
             else
-                ForceCopyFileWithRetry(source, destination);
+                CopyFileWhole(source, destination);
         }
         SaveDownloadInfoFileListToFile(*this, workFolder, redirectNames);
         return InPlace;

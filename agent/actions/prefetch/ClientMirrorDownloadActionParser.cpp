@@ -4,6 +4,7 @@
 #include "agent/actions/context/EvaluationContext.h"
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/downloads/HashValueForm.h"
 #include "agent/actions/downloads/RelatedFilenameInfo.h"
 #include "agent/actions/downloads/VerifyHash.h"
 #include "agent/actions/script/ActionParameterTable.h"
@@ -151,8 +152,21 @@ void ClientMirrorDownloadActionParser::ProcessParameterCommand() {
     }
 }
 
+// A "continue if" takes a hash from a parameter unchecked: the script's own check reads the
+// parameter when the action runs. Here, before the list names any file, a hash that is no digest
+// of its algorithm is refused, so that no file name, work name or URL is ever made from it.
+void ClientMirrorDownloadActionParser::InsureHashValueForms(const DownloadList& list) const {
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        const DownloadFileInfo& item = list.GetDownloadFileInfo(i);
+        if (item.hashAlgorithm.empty() || item.hashValue.empty()) continue;
+        if (!IsHashValueOfItsDigest(item.hashAlgorithm, item.hashValue))
+            throw HashArgumentInvalid(lineNumber);
+    }
+}
+
 bool ClientMirrorDownloadActionParser::NeedToDownloadFiles(DownloadList& list,
                                                            std::int32_t kickKind) {
+    InsureHashValueForms(list);
     DownloadHashMismatchErrorInfo mismatches;
     DownloadListRelator relator(list);
     bool needed = false;

@@ -57,7 +57,8 @@ public:
     bool EvaluateCondition(const std::string& condition) override;
     void EvaluateRelevanceAsString(std::string_view text, std::string& result) override;
     // Places what is already there; a wrong work file is deleted and, once every item was
-    // handled, reported as a hash mismatch. True while something is still needed.
+    // handled, reported as a hash mismatch. True while something is still needed. A hash value
+    // that is no digest of its algorithm fails the walk first (HashArgumentInvalid).
     bool NeedToDownloadFiles(DownloadList& list, std::int32_t kickKind) override;
     void ProcessParameterCommand() override;
     void ProcessExecutePrefetchPlugIn(std::uint64_t actionId) override;
@@ -80,6 +81,7 @@ public:
 
 private:
     bool Substitute(std::string_view text, std::string& out);
+    void InsureHashValueForms(const DownloadList& list) const;
 };
 
 // "{message} 'execute prefetch plug-in' {line} (action {id})", with " Exited with exit code of

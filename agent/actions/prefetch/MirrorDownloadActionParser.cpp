@@ -342,6 +342,7 @@ void MirrorDownloadActionParser::ProcessHashPrefetch(std::string_view text, Down
         InsureGoodName(name);
         if (!IsDecimal64(size)) throw PrefetchCommandSyntaxError(lineNumber);
         const std::string hash = LowerCase(algorithm) + ":" + hashValue;
+        VerifyHashFormIfKnownAlgorithm(hash, lineNumber);
         if (!syntaxOnly) InsureNonConflicting(list, name, size, hash, url, inTrueBlock);
         if (ordinal)
             list.AddOrdinal(url, size, hash, name, inTrueBlock, false);

@@ -148,7 +148,8 @@ public:
     // `substitute`, else (as any conversion error) the answer is false.
     bool EncodeFileText(const std::string& text, bool starting, bool substitute,
                         std::string& encoded) const;
-    // Appends `bytes` to the file at `location`, creating it; raises FileIOError.
+    // Appends `bytes` to the file at `location`, creating it; raises FileIOError
+    // (SymbolicLinkInTheWay for a link at the name, which is never followed).
     static void AppendBytesToFile(const FileLocation& location, const std::string& bytes);
 
     // "createfile until" and "override" read their bodies from `remainingScript`, counting the

@@ -1,6 +1,7 @@
 // Gathering through the gather manager, and the action site's versions that the gather commands
 // compare.
 #include "agent/client/AgentLoopServices.h"
+#include "agent/client/loop/VanishedSiteFolders.h"
 
 #include "agent/control/gather/GatherManager.h"
 #include "agent/sites/Site.h"
@@ -11,15 +12,19 @@ namespace {
 class AgentLoopGathers final : public LoopGathers {
 public:
     void GatherAll(AuthenticationHandler& authentication) override {
+        RecoverVanishedSiteFolders();
         GatherManager::The().GatherAll(authentication);
     }
     void AutomaticGather(bool force, AuthenticationHandler& authentication) override {
+        RecoverVanishedSiteFolders();
         GatherManager::The().AutomaticGather(force, authentication);
     }
     void GatherAction(AuthenticationHandler& authentication) override {
+        RecoverVanishedSiteFolders();
         GatherManager::The().GatherAction(authentication);
     }
     void GatherOpSites(AuthenticationHandler& authentication) override {
+        RecoverVanishedSiteFolders();
         GatherManager::The().GatherOpSites(authentication);
     }
     void MarkMailboxToGather() override { GatherManager::The().MarkMailboxToGather(); }
@@ -27,6 +32,7 @@ public:
                              std::uint32_t version, bool multiPartVersion,
                              std::uint32_t siteChecksum,
                              AuthenticationHandler& authentication) override {
+        RecoverVanishedSiteFolders();
         return GatherManager::The().GatherMatchingSites(actionSite, otherSite, alreadyCurrent,
                                                         version, multiPartVersion, siteChecksum,
                                                         authentication);

@@ -171,7 +171,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            if (Log().find("Client shutdown (", runStart) != std::string::npos) return false;
+            // At a line's start: an entry's text may hold the words too.
+            if (Log().find("\n   Client shutdown (", runStart) != std::string::npos) return false;
             std::this_thread::sleep_for(200ms);
         }
         return false;

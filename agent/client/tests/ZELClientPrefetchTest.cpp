@@ -76,6 +76,23 @@ protected:
     static std::string Hex() { return Testing::Sha256Hex(FileBytes()); }
 
     std::string TestFile(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
+    // The names and sizes in the download cache folder as the running agent `pid` sees it (a
+    // disk of its own mounted there is seen in its mount namespace alone), "name size" a line.
+    std::string CacheListing(pid_t pid) const {
+        const fs::path folder = "/proc/" + std::to_string(pid) +
+                                "/root/var/opt/ZELClient/__ZELData/__Global/__Cache/Downloads";
+        std::string listing;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            listing += entry.path().filename().string() + " " +
+                       std::to_string(entry.file_size(error)) + "\n";
+        if (error) listing += "error: " + error.message() + "\n";
+        // The listing is the small disk's only when the agent sees it mounted there.
+        if (ReadFile("/proc/" + std::to_string(pid) + "/mountinfo").find("__Cache/Downloads") ==
+            std::string::npos)
+            listing += "no disk of its own\n";
+        return listing;
+    }
     std::string CachedFile() const { return GlobalData("__Cache/Downloads/sha256_" + Hex()); }
 
     // The settings of these runs: a resumed job is due at once.
@@ -123,6 +140,16 @@ protected:
     // The fetches of action 100's file, in the order the relay logged them.
     std::vector<Testing::RelayRequest> FileRequests() const {
         return RequestsEndingIn("/tnmirror/downloads/100/1");
+    }
+    // The same, with the fetches whose answer the agent cut short (the relay logs its client as
+    // gone).
+    std::vector<Testing::RelayRequest> FetchesOfTheFile() const {
+        std::vector<Testing::RelayRequest> found;
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if ((request.event == "request" || request.event == "client-gone") &&
+                request.path.ends_with("/tnmirror/downloads/100/1"))
+                found.push_back(request);
+        return found;
     }
     // The offset a resumed fetch asks from: a whole number of the agent's 10,000-byte blocks, at
     // or below the half of the file a cut transfer delivered.
@@ -311,6 +338,95 @@ TEST_P(ZELClientPrefetchTest, FailsTheActionOnceTheRetriesAreUsedUp) {
     EXPECT_EQ(FileRequests().size(), 3u) << Failure();
     EXPECT_EQ(Log().find("(action:100) starting action"), std::string::npos) << Failure();
     EXPECT_FALSE(fs::exists(TestFile(""))) << Failure();
+}
+
+// The offset a fetch asks from ("bytes=N-").
+std::uint64_t AskedOffset(const Testing::RelayRequest& request) {
+    const std::string range = request.Header("Range").value_or("");
+    if (range.size() < 8 || range.rfind("bytes=", 0) != 0) return ~0ull;
+    return std::stoull(range.substr(6, range.size() - 7));
+}
+
+// An answer that runs on past the file, 5 MB with no length to end it, within disk limits of a
+// megabyte: the transfer ends at the file's size as a size mismatch, costs no space past it, and
+// the next fetch resumes inside the file, which comes out whole.
+TEST_P(ZELClientPrefetchTest, AnAnswerThatRunsOnPastTheFileEndsAtItsSize) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "over-long-body", "1", {{"bytes", "5000000"}});
+    ApplyDownloadSettings({JobDebugSetting(),
+                           {"_ZELClient_Download_PreCacheStageDiskLimitMB", "1"},
+                           {"_ZELClient_Download_NormalStageDiskLimitMB", "1"}});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FetchesOfTheFile();
+    ASSERT_EQ(fetched.size(), 2u) << Failure() << JobDebug();
+    EXPECT_EQ(fetched.front().fault, "over-long-body") << Failure();
+    EXPECT_EQ(fetched[1].Header("Range").value_or(""), "bytes=90000-") << Failure();
+    EXPECT_EQ(fetched[1].status, 206) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableSizeMismatch"),
+              std::string::npos)
+        << JobDebug();
+    EXPECT_EQ(JobDebug().find("DiskLimitExceeded"), std::string::npos) << JobDebug();
+}
+
+// A whole answer that announces a length other than the file's is refused before a byte is
+// kept; one that announces the file's length and sends more ends at the file's size. No fetch
+// ever asks from the file's end or past it, and the file comes out whole.
+TEST_P(ZELClientPrefetchTest, AnswersThatLieAboutTheirLengthNeverMoveTheResumePastTheFile) {
+    relay->ArmFault("/tnmirror/downloads/100/1", "bad-length", "1");
+    relay->ArmFault("/tnmirror/downloads/100/1", "lying-length", "1", {{"bytes", "5000000"}});
+    ApplyDownloadSettings({JobDebugSetting()});
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    const std::vector<Testing::RelayRequest> fetched = FetchesOfTheFile();
+    ASSERT_GE(fetched.size(), 2u) << Failure() << JobDebug();
+    EXPECT_EQ(fetched[0].fault, "bad-length") << Failure();
+    EXPECT_EQ(fetched[1].fault, "lying-length") << Failure();
+    EXPECT_EQ(AskedOffset(fetched[1]), 0u) << Failure();
+    for (const Testing::RelayRequest& request : fetched)
+        EXPECT_LT(AskedOffset(request), cFileSize) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_NE(JobDebug().find("Retrying (action 100): HttpRestartableSizeMismatch"),
+              std::string::npos)
+        << JobDebug();
+}
+
+// The download cache lies on a disk too small for the file: the copy a finished action leaves
+// for the cache fails, and nothing of it stays under the file's hash name, nor beside it; the
+// failure is logged, the action's own files were whole, so it reports Executed, and the next
+// action that names the file fetches it again.
+TEST_P(ZELClientPrefetchTest, AFullCacheDiskKeepsNoPartOfTheFile) {
+    fs::create_directories(GlobalData("__Cache/Downloads"));
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(
+        Command(
+            {"-noservice"}, false,
+            {"--small-disk", "/var/opt/ZELClient/__ZELData/__Global/__Cache/Downloads", "65536"}),
+        Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:102) ending action", 300s)) << Failure();
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 100, ":s=Executed", found);
+            return found;
+        },
+        180s))
+        << Testing::ReportedSectionsText(relay->Reports()) << Failure();
+    // What the agent sees of the small disk, before it ends.
+    const std::string listing = CacheListing(agent.Pid());
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    EXPECT_EQ(listing, "") << Failure();
+    EXPECT_NE(Log().find("Download cache: no copy kept of "), std::string::npos) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
+    EXPECT_TRUE(ReadFile(TestFile("again.bin")) == FileBytes()) << Failure();
+    EXPECT_EQ(RequestsEndingIn("/tnmirror/downloads/102/1").size(), 1u) << Failure();
 }
 
 // The agent stops while the relay holds back the file's answer: the transfer is cut short and

@@ -211,6 +211,8 @@ bool GatherManager::GatherSites(bool force, AuthenticationHandler& auth) {
     for (Site* site : ActionFirstSiteOrder()) {
         if (services->StopRequested()) return false;
         services->Balance();
+        // Nothing is gathered into a folder that vanished: the site is erased first.
+        if (site->NoticeVanishedFolder()) continue;
         if (site->m_siteType.IsMailboxSite() && !services->MailboxCompatible()) continue;
         Site* master = services->MasterActionSite();
         if (site->m_siteType.IsActionSite() && !master) continue;

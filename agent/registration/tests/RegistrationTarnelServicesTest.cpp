@@ -9,6 +9,7 @@
 #include "agent/crypto/keys/Keys.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/tests/RegistrationShareTarnelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
@@ -52,7 +53,7 @@ class RegistrationServices : public TarnelServicesFixture {
 protected:
     // An agent that holds no client credentials until a test plugs in its own.
     void InstallServices() override {
-        InstallRegistrationTarnelServices();
+        Testing::InstallRegistrationShareTarnelServices();
         ClientAuthentication::Set(&none);
     }
     void UninstallServices() override { ClientAuthentication::Set(nullptr); }

@@ -9,15 +9,18 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/UnixFileItem.h"
-#include "foundation/io/fileio/UnixFileOperations.h"
 #include "foundation/io/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixFolderBeneath.h"
 #include "foundation/text/timeparse/TextToTime.h"
 #include "foundation/text/timetext/TimeToText.h"
 #include "foundation/text/transcoding/Transcoder.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -100,30 +103,51 @@ std::uint64_t CopyBytes(DataReader& from, DataReceiver& to, std::uint64_t size) 
     return copied;
 }
 
-// Copies exactly `size` bytes of `input` into a new or emptied file at `location`.
-void ExtractFile(DataReader& input, const FileLocation& location, std::uint64_t size) {
-    UnixPlatform::FileWritingPath path;
-    path.OpenNewOrAsNew(location);
-    FileDataSink sink(FileDataSink::FlushMode::noFlush);
-    sink(path, 0).Start();
-    if (CopyBytes(input, sink, size) != size) throw NoMoreData();
-    sink.ReceiveEnd();
-    path.Close();
-}
-
-// Sets the modification time from the entry's time text; a text that is no time, or a file
-// whose time cannot be set, keeps the time of its writing.
-void SetEntryTime(const FileLocation& location, const std::string& timeText) {
+// Sets the open file's modification time from the entry's time text, in whole seconds as the
+// file system keeps it; a text that is no time, or a time that cannot be set, leaves the time
+// of its writing.
+void SetEntryTime(const UnixPlatform::FileWritingPath& path, const std::string& timeText) {
     try {
         const Instant time(TextToTime(StdToUTF8Ref(timeText)));
-        UnixPlatform::FileItem item;
-        if (item.Lookup(location) != 0) return;
-        item.SetModificationTime(UnixPlatform::FileItem::RoundToFileSystem(time));
+        std::int64_t seconds = time.Microseconds() / 1000000;
+        if (time.Microseconds() % 1000000 < 0) --seconds;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+        ::futimens(path.Descriptor(), times);
     } catch (const std::exception&) {
     }
 }
 
-void ReadEntries(DataReader& input, const FileLocation& target) {
+// Copies exactly `size` bytes of `input` into the new or emptied file `path` below `target`
+// and gives it the entry's time.
+void ExtractFile(DataReader& input, const UnixPlatform::FolderBeneath& target,
+                 const UnixPlatform::PathBelow& path, std::uint64_t size,
+                 const std::string& timeText) {
+    UnixPlatform::FileWritingPath file;
+    target.OpenNewOrAsNew(path, file);
+    FileDataSink sink(FileDataSink::FlushMode::noFlush);
+    sink(file, 0).Start();
+    if (CopyBytes(input, sink, size) != size) throw NoMoreData();
+    sink.ReceiveEnd();
+    SetEntryTime(file, timeText);
+    file.Close();
+}
+
+// The names below the target folder that an entry name stands for: never above the folder.
+UnixPlatform::PathBelow SafePathBelow(const std::string& name) {
+    UnixPlatform::PathBelow path = BreakPath(StdToUTF8Ref(name));
+    ResolvePath(path);
+    return path;
+}
+
+// Entries are written below the target without following links: a link planted inside the
+// target, at a file or a folder, fails the extraction with its name instead of leading outside.
+void ReadEntries(DataReader& input, const FileLocation& targetFolder) {
+    // Opened at the first entry: an archive without entries needs no folder.
+    std::optional<UnixPlatform::FolderBeneath> opened;
+    const auto target = [&]() -> const UnixPlatform::FolderBeneath& {
+        if (!opened) opened.emplace(targetFolder);
+        return *opened;
+    };
     for (;;) {
         std::uint8_t marker = ReadEntryByte(input);
         const bool utf8 = marker == utf8Marker;
@@ -138,14 +162,13 @@ void ReadEntries(DataReader& input, const FileLocation& target) {
         const std::string timeText = ReadEntryText(input, timeLength);
         const std::uint64_t size = ReadEntryNumber(input, marker == size64Marker ? 8 : 4);
         name = EntryName(std::move(name), utf8);
-        const FileLocation location = MakeSafeSubLocation(target, StdToUTF8Ref(name));
+        const UnixPlatform::PathBelow path = SafePathBelow(name);
         if (!name.empty() && name.back() == '/') {
             if (size != 0) throw FormatError();
-            if (nameLength > 1) UnixPlatform::CreateDirectoryTree(location);
+            if (nameLength > 1) target().CreateFolders(path);
             continue;
         }
-        ExtractFile(input, location, size);
-        SetEntryTime(location, timeText);
+        ExtractFile(input, target(), path, size, timeText);
     }
 }
 

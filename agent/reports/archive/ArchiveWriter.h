@@ -88,7 +88,8 @@ private:
 // Unpacks the container in the file `archive` into `target`. `limit` 0: no limit; otherwise the
 // most bytes a compressed container may produce (its 12 header bytes counted). Failures:
 // FormatError (unknown marker, empty time text, folder with data), the reader's end-of-data
-// error, UntrustedByteLimitExceeded and the file errors.
-// Entries extracted before a failure stay.
+// error, UntrustedByteLimitExceeded and the file errors. Below `target` (which may itself be a
+// link) no symbolic link is followed: a link at an entry's file or on its way fails with
+// SymbolicLinkInTheWay naming it. Entries extracted before a failure stay.
 void ReadArchive(const FileLocation& archive, const FileLocation& target, std::uint64_t limit);
 void ReadArchive(DataReader& input, const FileLocation& target, std::uint64_t limit);

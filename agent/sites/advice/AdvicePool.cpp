@@ -24,6 +24,12 @@ namespace {
 
 std::function<std::uint32_t()> computerIDEvaluator;
 AdvicePool* thePool = nullptr;
+// A site the pass evaluates: marked for it, and with its folder still there (the files of a
+// site whose folder vanished would only fail, pass after pass, until it is gathered again).
+bool Evaluable(Site& site) {
+    return site.MarkedForEvaluation() && !site.NoticeVanishedFolder();
+}
+
 // Background evaluation stays stopped for the span of a scope.
 class ScopedIdleStop {
 public:
@@ -271,7 +277,7 @@ bool BackgroundAdviceEvaluation::StartSiteLoop() {
             DebugLog(BackgroundEvent::resumeNoSite);
             point.site = nullptr;
             point.file = nullptr;
-        } else if (site->MarkedForEvaluation()) {
+        } else if (Evaluable(*site)) {
             m_site = site;
             DebugLog(BackgroundEvent::resumeAtSite, SiteName(site));
             point.site = nullptr;
@@ -280,10 +286,10 @@ bool BackgroundAdviceEvaluation::StartSiteLoop() {
         }
     }
     if (MessageFileOwner::UnprocessedSum() != 0) {
-        while (m_site && !(m_site->MarkedForEvaluation() && m_site->UnprocessedCount() != 0))
+        while (m_site && !(Evaluable(*m_site) && m_site->UnprocessedCount() != 0))
             m_site = m_site->Next();
     }
-    while (m_site && !m_site->MarkedForEvaluation())
+    while (m_site && !Evaluable(*m_site))
         m_site = m_site->Next();
     if (!m_site) return true;
     m_file.Start(m_site);
@@ -693,6 +699,13 @@ void AdvicePool::ReleaseCaches() {
 void AdvicePool::DeleteSite(Site& site) {
     const ScopedIdleStop stop(The());
     Site::DeleteSite(site);
+}
+
+void AdvicePool::EraseVanishedSite(Site& site) {
+    AdvicePool& pool = The();
+    const ScopedIdleStop stop(pool);
+    pool.ResetResumeState();
+    site.EraseForGatheringAgain();
 }
 
 void AdvicePool::ReleaseAll() {

@@ -146,6 +146,8 @@ public:
 
     // On the pool (made if needed): StopIdle, delete the site, StartIdle.
     static void DeleteSite(Site& site);
+    // The same around Site::EraseForGatheringAgain, the resume points forgotten with the files.
+    static void EraseVanishedSite(Site& site);
     // Stops, releases every cached notation, message and site data, starts again.
     static void ReleaseAll();
     // When the pool exists: ReleaseAll, StopIdle, destroy every site and the pool.

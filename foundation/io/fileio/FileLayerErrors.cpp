@@ -16,6 +16,7 @@ bool InitializeFileLayerErrorCopiers() {
     RegisterExceptionCopier<FileCreateFailed>();
     RegisterExceptionCopier<DirectoryCreateFailed>();
     RegisterExceptionCopier<CreateUniqueFileLocationFailed>();
+    RegisterExceptionCopier<SymbolicLinkInTheWay>();
     RegisterExceptionCopier<FileReadingLoopEndOfFileError>();
     return true;
 }

@@ -67,6 +67,13 @@ public:
     InvalidStats() : FileIOError(0) {}
 };
 
+// A symbolic link stands where a file or folder was to be written without following links.
+// Names the link; the code is ELOOP.
+class SymbolicLinkInTheWay : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
 // A reading loop was asked for bytes that the file no longer has.
 class FileReadingLoopEndOfFileError : public DebuggableException {};
 

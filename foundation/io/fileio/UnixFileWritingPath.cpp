@@ -1,6 +1,7 @@
 // The writing path: the four read-write opens and the flush.
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 
 #include <fcntl.h>
@@ -28,6 +29,16 @@ void FileWritingPath::OpenExistingOrNew(const FileLocation& location) {
 
 void FileWritingPath::OpenNewOrAsNew(const FileLocation& location) {
     Open(location, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+void FileWritingPath::OpenNewOrAsNewAt(int folder, const char* name, const FileLocation& location) {
+    Close();
+    RecordLocation(location);
+    const int descriptor =
+        ::openat(folder, name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    if (descriptor == -1) ThrowError(location, errno);
+    Adopt(descriptor);
 }
 
 void FileWritingPath::Open(const FileLocation& location, int flags, std::uint32_t creationMode) {

@@ -29,6 +29,9 @@ public:
     void OpenExistingOrNew(const FileLocation& location);
     // An existing file is emptied, a missing one created.
     void OpenNewOrAsNew(const FileLocation& location);
+    // The same for the entry `name` of the open folder `folder`, which `location` names in
+    // errors; a symbolic link at the name is never followed (SymbolicLinkInTheWay).
+    void OpenNewOrAsNewAt(int folder, const char* name, const FileLocation& location);
     // Opening for reading, inherited.
     using FileReadingPath::OpenExisting;
 

@@ -17,6 +17,14 @@ OwnedDescriptor::~OwnedDescriptor() {
     if (descriptor_ != -1) ::close(descriptor_);
 }
 
+OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
+    if (this == &other) return *this;
+    if (descriptor_ != -1) ::close(descriptor_);
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = -1;
+    return *this;
+}
+
 int OpenFolderAt(int folder, const char* name) {
     int descriptor;
     do

@@ -20,6 +20,11 @@ public:
     ~OwnedDescriptor();
     OwnedDescriptor(const OwnedDescriptor&) = delete;
     OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+    // The moved-from descriptor is -1; an assigned-to one closes what it held.
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept : descriptor_(other.descriptor_) {
+        other.descriptor_ = -1;
+    }
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
 
     int Get() const noexcept { return descriptor_; }
     bool IsOpen() const noexcept { return descriptor_ != -1; }

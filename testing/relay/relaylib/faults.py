@@ -16,6 +16,10 @@ A fault matches "*" (any request), "RequestType=NAME" (the query's request type)
   bad-length   the head carries "Content-Length:1234" instead of the body's length
   chunked      the body is sent with "Transfer-Encoding: chunked" and no Content-Length
   big-body     the body is padded with blanks to bytes= bytes (default 1 MiB, 1048576)
+  over-long-body  bytes= blanks (default 1 MiB) follow the body, and the head carries no
+               Content-Length: the connection's close ends the body
+  lying-length the head announces the body's length, and bytes= blanks (default 1 MiB) follow
+               the body all the same
   tamper       one byte in the middle of the body is changed; the length stays
   bad-range    a served file is answered 206 from byte 0 whatever range was asked
   persistent-close  no request takes it: each use closes the open persistent connections, or
@@ -26,8 +30,8 @@ import threading
 from . import deployment
 
 KINDS = ("status", "truncate", "delay-head", "trickle", "reset-accept", "reset-head",
-         "reset-body", "silence", "bad-length", "chunked", "big-body", "tamper", "bad-range",
-         "persistent-close")
+         "reset-body", "silence", "bad-length", "chunked", "big-body", "over-long-body",
+         "lying-length", "tamper", "bad-range", "persistent-close")
 
 
 class FaultError(Exception):

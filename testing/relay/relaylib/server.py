@@ -70,6 +70,11 @@ def _finish(connection):
     connection.close()
 
 
+# Faults whose body runs on past its end: with no length in the head, or with the length of the
+# body before it ran on.
+RUNS_ON = ("over-long-body", "lying-length")
+
+
 def _chunked(body):
     return (f"{len(body):x}\r\n".encode("ascii") + body + b"\r\n" if body else b"") + b"0\r\n\r\n"
 
@@ -296,8 +301,11 @@ class Relay:
             record["paced_rate"] = rate
         extra = {"bad-length": ["Content-Length:1234"],
                  "chunked": ["Transfer-Encoding: chunked"]}.get(kind, [])
-        head = reply.head(handlers.date(self.settings), kind not in ("bad-length", "chunked"),
-                          extra)
+        head = reply.head(handlers.date(self.settings),
+                          kind not in ("bad-length", "chunked", "over-long-body"), extra)
+        if kind in RUNS_ON and reply.body:
+            # The head is made: what it says (or leaves out) of the length stays as it was.
+            reply.body += b" " * fault.bytes
         body = b"" if head_only else reply.body
         record.update(status=reply.status, reply_head=head.decode("latin-1"))
         try:

@@ -96,6 +96,13 @@ class FaultTableTest(support.RelayCase):
                 self.assertEqual(seen.body[len(normal_poll):].strip(b" "), b"")
             return check
 
+        def runs_on(size, announced):
+            def check(seen):
+                self.assertEqual(seen.response.header("Content-Length"), announced)
+                self.assertEqual(seen.body, fullsite + b" " * size)
+                self.assertIsNone(seen.error)
+            return check
+
         table = [
             ("kind=status", FULLSITE, lambda seen: status(seen, 500)),
             ("kind=status status=404", FULLSITE, lambda seen: status(seen, 404)),
@@ -109,6 +116,9 @@ class FaultTableTest(support.RelayCase):
             ("kind=chunked", FULLSITE, chunked),
             ("kind=big-body", POLL, big(1048576)),
             ("kind=big-body bytes=1048575", POLL, big(1048575)),
+            ("kind=over-long-body", FULLSITE, runs_on(1048576, None)),
+            ("kind=over-long-body bytes=5000", FULLSITE, runs_on(5000, None)),
+            ("kind=lying-length bytes=5000", FULLSITE, runs_on(5000, str(len(fullsite)))),
         ]
         for arguments, target, check in table:
             with self.subTest(fault=arguments):

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -26,6 +28,11 @@ namespace fs = std::filesystem;
 
 constexpr std::time_t cNow = 1700000000;
 constexpr std::time_t cDay = 86400;
+// Digests as an action names them, and as the cache names them.
+const std::string cUpper64 = "AB12" + std::string(60, 'C');
+const std::string cLower64 = "ab12" + std::string(60, 'c');
+const std::string cUpper40 = "CD34" + std::string(36, 'E');
+const std::string cLower40 = "cd34" + std::string(36, 'e');
 
 void SetTime(const std::string& path, std::time_t seconds) {
     const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
@@ -114,39 +121,98 @@ TEST_P(DownloadCacheTest, TheCacheFoldersAreMadePrivateWhateverTheUmask) {
 
 TEST_P(DownloadCacheTest, LookupGoesUtilitiesDownloadsThenPeersByTheHashAsGiven) {
     FileLocation found;
-    EXPECT_FALSE(manager.FindFileInCache("AB12", "sha256", found));
-    WriteFile(peers + "/AB12", "p");
-    EXPECT_FALSE(manager.FindFileInCache("ab12", "sha256", found));
-    ASSERT_TRUE(manager.FindFileInCache("AB12", "sha256", found));
-    EXPECT_EQ(DownloadFileFacts::PathOf(found), peers + "/AB12");
-    WriteFile(downloads + "/sha256_ab12", "d");
-    ASSERT_TRUE(manager.FindFileInCache("AB12", "sha256", found));
-    EXPECT_EQ(DownloadFileFacts::PathOf(found), downloads + "/sha256_ab12");
-    WriteFile(utilities + "/sha256_ab12", "u");
-    ASSERT_TRUE(manager.FindFileInCache("AB12", "sha256", found));
-    EXPECT_EQ(DownloadFileFacts::PathOf(found), utilities + "/sha256_ab12");
+    EXPECT_FALSE(manager.FindFileInCache(cUpper64, "sha256", found));
+    WriteFile(peers + "/" + cUpper64, "p");
+    EXPECT_FALSE(manager.FindFileInCache(cLower64, "sha256", found));
+    ASSERT_TRUE(manager.FindFileInCache(cUpper64, "sha256", found));
+    EXPECT_EQ(DownloadFileFacts::PathOf(found), peers + "/" + cUpper64);
+    WriteFile(downloads + "/sha256_" + cLower64, "d");
+    ASSERT_TRUE(manager.FindFileInCache(cUpper64, "sha256", found));
+    EXPECT_EQ(DownloadFileFacts::PathOf(found), downloads + "/sha256_" + cLower64);
+    WriteFile(utilities + "/sha256_" + cLower64, "u");
+    ASSERT_TRUE(manager.FindFileInCache(cUpper64, "sha256", found));
+    EXPECT_EQ(DownloadFileFacts::PathOf(found), utilities + "/sha256_" + cLower64);
     // A hash that would name another folder is never looked up in the peer cache.
     WriteFile(folder.Child("outside"), "o");
     EXPECT_FALSE(manager.FindFileInCache("../outside", "", found));
 }
 
+// A value that is not one digest of its algorithm names no cache file: not one outside the
+// cache, nor one of another length inside it.
+TEST_P(DownloadCacheTest, AHashValueThatIsNoDigestNamesNoCacheFile) {
+    const std::string victim = folder.Child("victim");
+    WriteFile(victim, "v");
+    const std::string sourceFile = Put(folder.Child("Content1.txt"), 3, 0);
+    FileLocation found;
+    for (const char* algorithm : {"sha1", "sha256", ""}) {
+        SCOPED_TRACE(algorithm);
+        EXPECT_FALSE(manager.FindFileInCache("../../victim", algorithm, found));
+        EXPECT_FALSE(manager.FindFileInCache("../victim", algorithm, found));
+        manager.AddOrTouchPostActionFile(Location(sourceFile), false, "../../copied", algorithm);
+        manager.AddOrTouchPostActionFile(Location(sourceFile), true, "../../copied", algorithm);
+    }
+    WriteFile(downloads + "/ab12", "short");
+    EXPECT_FALSE(manager.FindFileInCache("AB12", "sha1", found));
+    manager.AddOrTouchPostActionFile(Location(sourceFile), false, "CD34", "sha1");
+    EXPECT_EQ(ReadFile(victim), "v");
+    EXPECT_FALSE(Exists(folder.Child("copied")));
+    EXPECT_EQ(Names(downloads), std::vector<std::string>{"ab12"});
+    EXPECT_TRUE(Names(utilities).empty());
+    EXPECT_TRUE(Names(peers).empty());
+}
+
 TEST_P(DownloadCacheTest, AFileAlreadyCachedIsOnlyTouchedAndAMovedSourceDeleted) {
+    const std::string cached = downloads + "/sha256_" + cLower64;
     const std::string source = Put(folder.Child("Content1.txt"), 3, 0);
-    manager.AddOrTouchPostActionFile(Location(source), false, "AB12", "sha256");
-    EXPECT_EQ(ReadFile(downloads + "/sha256_ab12"), "xxx");
+    manager.AddOrTouchPostActionFile(Location(source), false, cUpper64, "sha256");
+    EXPECT_EQ(ReadFile(cached), "xxx");
     EXPECT_TRUE(Exists(source));
-    SetTime(downloads + "/sha256_ab12", cNow - 5 * cDay);
-    EXPECT_FALSE(manager.AddOrTouchFile(Location(source), Location(downloads + "/sha256_ab12"), 0,
-                                        0, 1, ClientDownloadManager::MoveSource,
-                                        TimeInterval::Day(), TimeInterval::Greatest()));
-    EXPECT_EQ(TimeOf(downloads + "/sha256_ab12"), cNow);
+    SetTime(cached, cNow - 5 * cDay);
+    EXPECT_FALSE(manager.AddOrTouchFile(Location(source), Location(cached), 0, 0, 1,
+                                        ClientDownloadManager::MoveSource, TimeInterval::Day(),
+                                        TimeInterval::Greatest()));
+    EXPECT_EQ(TimeOf(cached), cNow);
     EXPECT_FALSE(Exists(source));
     // No algorithm: nothing cached. A utility goes to its own folder.
     const std::string other = Put(folder.Child("Content2.txt"), 3, 0);
-    manager.AddOrTouchPostActionFile(Location(other), false, "CD34", "");
-    manager.AddOrTouchPostActionFile(Location(other), true, "CD34", "SHA1");
-    EXPECT_EQ(Names(downloads), std::vector<std::string>{"sha256_ab12"});
-    EXPECT_EQ(Names(utilities), std::vector<std::string>{"cd34"});
+    manager.AddOrTouchPostActionFile(Location(other), false, cUpper40, "");
+    manager.AddOrTouchPostActionFile(Location(other), true, cUpper40, "SHA1");
+    EXPECT_EQ(Names(downloads), std::vector<std::string>{"sha256_" + cLower64});
+    EXPECT_EQ(Names(utilities), std::vector<std::string>{cLower40});
+}
+
+// A second process that watches the cache while a large file is copied in never sees the
+// file under its hash name shorter than it is, and nothing else is left beside it.
+TEST_P(DownloadCacheTest, ACachedCopyAppearsUnderItsNameOnlyWhole) {
+    constexpr std::size_t size = 32 * 1048576;
+    const std::string source = folder.Child("Content1.txt");
+    WriteFile(source, std::string(size, 'x'));
+    const std::string cached = downloads + "/sha256_" + cLower64;
+    const std::string done = folder.Child("done");
+    const pid_t watcher = ::fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        // Exit status 1: a part of the file was seen; 2: the copy never appeared.
+        bool seen = false;
+        for (int i = 0; i < 2000000; ++i) {
+            struct stat info {};
+            if (::stat(cached.c_str(), &info) == 0) {
+                if (static_cast<std::size_t>(info.st_size) != size) ::_exit(1);
+                seen = true;
+            }
+            if (seen && ::access(done.c_str(), F_OK) == 0) ::_exit(0);
+        }
+        ::_exit(seen ? 0 : 2);
+    }
+    manager.AddOrTouchPostActionFile(Location(source), false, cUpper64, "sha256");
+    WriteFile(done, "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Names(downloads), std::vector<std::string>{"sha256_" + cLower64});
+    struct stat info {};
+    ASSERT_EQ(::stat(cached.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), size);
 }
 
 TEST_P(DownloadCacheTest, AFileLargerThanThePeerLimitIsNeverAddedAndNothingMakesRoomForIt) {

@@ -340,6 +340,62 @@ TEST_P(PrecachedFilesTest, FreeSpaceShortOfTheMinimumExceedsTheFreeSpace) {
     EXPECT_TRUE(Exists(folder.Child("8/y")));
 }
 
+// An answer that runs on past the expected size, with no length to tell: what passes the size
+// ends the transfer as a size mismatch before it is written or counted against the disk limit,
+// so that no precached file goes for it; the partial file holds the size, and the next attempt
+// resumes below it.
+TEST_P(PrecachedFilesTest, BytesPastTheExpectedSizeEndTheTransferAndCostNoSpace) {
+    Testing::ScriptedHttpServer server;
+    server.SetResponder([&](const Testing::ScriptedRequest&) {
+        Testing::ScriptedAnswer answer;
+        answer.contentLength = false;
+        answer.body = content + std::string(200000, ' ');
+        return answer;
+    });
+    HttpRestartableHandler handler({8});
+    handler.SetFreeSpace([](const FileLocation&) { return ~0ull; });
+    SetUpIn7(handler, server.Url("/file"), 30000);
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_THROW(Fetch(handler), HttpRestartableSizeMismatch);
+    handler.Reset();
+    EXPECT_TRUE(ReadFile(Work7() + "_tmp") == content);
+    EXPECT_TRUE(ReadFile(Work7() + "_hash") == HashFileOf(content, 3));
+    EXPECT_FALSE(Exists(Work7()));
+    EXPECT_TRUE(Exists(folder.Child("8/named/x")));
+    EXPECT_TRUE(Exists(folder.Child("8/y")));
+    EXPECT_EQ(handler.BytesFreed(), 0u);
+    // The whole file is there, yet the last block is asked for again: a range from the end
+    // would be no range at all.
+    SetUpIn7(handler, server.Url("/file"), 30000);
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_EQ(handler.BytesReceived(), 20000u);
+}
+
+// A partial file longer than the expected size (left by an answer that ran on) is cut back to the
+// size, and the resume starts below it whatever records it has.
+TEST_P(HttpRestartableHandlerTest, APartialFilePastTheExpectedSizeIsCutBackToIt) {
+    struct Case {
+        std::string expectedSize;
+        std::uint64_t resumeAt;
+        std::size_t keptBytes;
+    };
+    const std::string longer = content + Content(25000).substr(0, 15000);
+    for (const Case& c : {Case{"30000", 20000, 30000}, Case{"25000", 20000, 25000},
+                          Case{"10000", 0, 0}, Case{"", 40000, 45000}}) {
+        SCOPED_TRACE(c.expectedSize);
+        WriteFile(Work("_tmp"), longer);
+        WriteFile(Work("_hash"), HashFileOf(longer, 4));
+        DownloadFileInfo item = info;
+        item.sizeText = c.expectedSize;
+        HttpRestartableHandler handler({});
+        SetUpFile(handler, item, "http://127.0.0.1:1/file");
+        ASSERT_TRUE(handler.NeedToReceive());
+        EXPECT_EQ(handler.BytesReceived(), c.resumeAt);
+        EXPECT_TRUE(ReadFile(Work("_tmp")) == longer.substr(0, c.keptBytes))
+            << ReadFile(Work("_tmp")).value_or("").size();
+    }
+}
+
 TEST(HttpHandler, FindHeaderValueMatchesOnlyAtALineStart) {
     const UStringRef<UTF8> head =
         U8("x-content-range: no\r\ncontent-range:  \tbytes 1-2/3\r\nb: c");

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -294,6 +296,36 @@ TEST_F(RelatedFilesTest, AFreshSourceIsCopiedUnderEveryNameAndMovedLast) {
     EXPECT_EQ(info.PushTargetFilesIntoPlace(At(work), At(named), At(kept), false, false),
               RelatedFilenameInfo::InPlace);
     EXPECT_TRUE(Exists(kept));
+}
+
+// The target folder lies on a disk too small for the file (a file system of its own, in a mount
+// namespace of a child process): the copy fails and leaves no part of the file under a target
+// name, nor beside it, so that the file is never taken as in place by its name.
+TEST_F(RelatedFilesTest, ACopyThatFillsTheDiskLeavesNoPartOfTheFile) {
+    const std::string source = folder.WriteFile("cached.bin", std::string(200000, 'c'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 3: no private mount namespace here (not root); 1 or 2: what the copy left.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", named.c_str(), "tmpfs", 0, "size=65536") != 0)
+            ::_exit(3);
+        RelatedFilenameInfo info = InfoOf({"a.bin", "b.bin"}, "sha1_1_ab12");
+        bool failed = false;
+        try {
+            info.PushTargetFilesIntoPlace(At(work), At(named), At(source), false, false);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        ::_exit(!failed ? 1 : Names(named).empty() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no private mount namespace: not root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the copy did not fail; 2: it left a part behind";
+    EXPECT_TRUE(Exists(source));
 }
 
 TEST_F(RelatedFilesTest, WithoutASourceTheTargetFolderIsReused) {

@@ -178,6 +178,43 @@ TEST_P(ClientMirrorParserTest, AWrongWorkFileIsDeletedAfterTheRestIsHandled) {
     EXPECT_FALSE(parser.NeedToDownloadFiles(list, 0));
 }
 
+// A "continue if" may take its hash from a parameter, which the script's own check reads when
+// the action runs; the list cannot name a file by it. The syntax check lets it pass; the agent's
+// walk refuses it before any file is looked at.
+TEST_P(ClientMirrorParserTest, AHashThatIsNoDigestIsRefusedBeforeAnyFileIsNamedByIt) {
+    const std::string victim = folder.Child("victim");
+    WriteFile(victim, "v");
+    for (const std::string value : {"parameter", "parameter/../../victim", "Parameter/../victim"}) {
+        SCOPED_TRACE(value);
+        const std::string script = "download as a.bin http://r/a.bin\n"
+                                   "continue if {sha1 of file \"a.bin\" = " +
+                                   value + "}\n";
+        DownloadList list;
+        WinVersion version;
+        MirrorDownloadActionParser syntax;
+        EXPECT_NO_THROW(syntax.BuildMirrorDownloadList(
+            script, list, version, UnknownCommandBehavior::ThrowOnUnknownCommands(), false,
+            "site-a"));
+        bool seen = false;
+        try {
+            parser.BuildMirrorDownloadList(script, list, version, seen, 7, false,
+                                           UnknownCommandBehavior::ThrowOnUnknownCommands(), 0,
+                                           false, "site-a");
+            ADD_FAILURE() << "accepted";
+        } catch (const HashArgumentInvalid& error) {
+            EXPECT_EQ(std::string(error.what()), "Hash argument is invalid.");
+        }
+        EXPECT_EQ(ReadFile(victim), "v");
+    }
+    // A list made elsewhere is checked the same way.
+    DownloadList list;
+    list.AddOrdinal("http://r/a.bin", "1", "sha256:" + Sha256Hex("one").substr(1), "a.bin", true,
+                    false);
+    WriteFile(work + "/1", "one");
+    EXPECT_THROW(parser.NeedToDownloadFiles(list, 0), HashArgumentInvalid);
+    EXPECT_EQ(ReadFile(work + "/1"), "one");
+}
+
 TEST_P(ClientMirrorParserTest, ExitCodesAreReadAsSignedBytes) {
     Script("ok.sh", "exit 0");
     Plugin("ok.sh");

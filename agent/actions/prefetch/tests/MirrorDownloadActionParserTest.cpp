@@ -287,11 +287,35 @@ TEST_P(MirrorParserTest, AddPrefetchItemKeepsOneAllowedHash) {
     EXPECT_EQ(Error(block + "name=a sha1=" + hex40 + " size=size:1 url=http://r/a"),
               "2: Prefetch command syntax error.");
     EXPECT_EQ(Error(block + "name=a sha1 size=1 url=http://r/a"), "2: Argument is not recognized.");
-    // Several items on one line; the hash is taken as given, for any algorithm of the list.
-    EXPECT_EQ(Full(block + "name=a size=1 SHA1=" + hex40 +
-                   " url=http://r/a;"
-                   "name=b size=2 sha256=xyz url=http://r/b\nend prefetch block"),
-              (V{"a|http://r/a|1|sha1:" + low40 + "|1|1", "b|http://r/b|2|sha256:xyz|1|2"}));
+    // Several items on one line.
+    EXPECT_EQ(
+        Full(block + "name=a size=1 SHA1=" + hex40 +
+             " url=http://r/a;"
+             "name=b size=2 sha256=" +
+             hex64 + " url=http://r/b\nend prefetch block"),
+        (V{"a|http://r/a|1|sha1:" + low40 + "|1|1", "b|http://r/b|2|sha256:" + hex64 + "|1|2"}));
+}
+
+// The value of the hash an item keeps names files and URLs later: it must be one digest of its
+// algorithm, whether the line gives it or relevance works it out, in either walk.
+TEST_P(MirrorParserTest, AnItemsHashValueMustBeADigestOfItsAlgorithm) {
+    const std::string block = "begin prefetch block\nadd prefetch item ";
+    for (const std::string& pair :
+         {std::string("sha1=../../../../../victim"), "SHA1=" + hex40.substr(1),
+          "sha1=" + hex40 + "0", std::string("sha256=xyz"), "sha256=" + hex40,
+          "sha256=../" + hex64.substr(3)}) {
+        SCOPED_TRACE(pair);
+        const std::string script = block + "name=a.bin " + pair + " size=8 url=http://r/a";
+        EXPECT_EQ(Error(script), "2: Hash argument is invalid.");
+        EXPECT_EQ(Error(script, true), "2: Hash argument is invalid.");
+        // The other items of the line are refused with it.
+        EXPECT_EQ(Error(block + "name=b.bin size=1 sha1=" + hex40 + " url=http://r/b;name=a.bin " +
+                        pair + " size=8 url=http://r/a"),
+                  "2: Hash argument is invalid.");
+        parser.relevance["{x}"] = "name=a.bin " + pair + " size=8 url=http://r/a";
+        EXPECT_EQ(Error("begin prefetch block\nadd prefetch item {x}\nend prefetch block"),
+                  "2: Hash argument is invalid.");
+    }
 }
 
 TEST_P(MirrorParserTest, RelevancePrefetchItems) {

@@ -6,6 +6,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/encodings/Binary8BitStrings.h"
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
@@ -13,6 +14,8 @@
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -57,6 +60,15 @@ bool IsFolderEntry(const FileLocation& location) {
     UnixPlatform::UnixFileInfo info;
     info.Set(location);
     return info.Exists() && S_ISDIR(info.Mode());
+}
+
+// "folder create" gives later commands a folder to write in: a symbolic link at its name, even
+// one to a folder, is refused rather than taken for it, since whoever planted it chose where
+// those writes would land.
+void RefuseLinkAt(const FileLocation& location) {
+    struct stat status {};
+    if (::lstat(location.LibPath().begin(), &status) == 0 && S_ISLNK(status.st_mode))
+        throw SymbolicLinkInTheWay(location, ELOOP);
 }
 
 bool EntryExists(const FileLocation& location) {
@@ -284,7 +296,11 @@ bool RunFolderCommand(ActionShellCommand& command, bool binary, const std::strin
 bool RunFolderCreate(ActionShellCommand& command, bool binary) {
     return RunFolderCommand(command, binary, "create",
                             [&](FileCommandRunner& run, const std::string&) {
-                                UnixPlatform::CreateDirectoryTree(run.Location(0));
+                                const FileLocation folder = run.Location(0);
+                                RefuseLinkAt(folder);
+                                UnixPlatform::CreateDirectoryTree(folder);
+                                // A link swapped in while the folders were made.
+                                RefuseLinkAt(folder);
                                 command.LogEchoSuccess(run.Text());
                                 return true;
                             });

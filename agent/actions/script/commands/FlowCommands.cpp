@@ -10,6 +10,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/text/charset/IANATranscoder.h"
@@ -55,7 +56,10 @@ bool AppendFileExists(const FileLocation& location) {
 
 void ActionShellCommand::AppendBytesToFile(const FileLocation& location, const std::string& bytes) {
     const auto path = location.LibPath();
-    const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, cActionFileMode);
+    // Never through a link planted at the name: the file is the action's own.
+    const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                          cActionFileMode);
+    if (fd < 0 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
     if (fd < 0) throw FileIOError(location, errno);
     // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
     try {

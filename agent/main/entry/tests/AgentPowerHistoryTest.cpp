@@ -4,6 +4,7 @@
 #include "agent/settings/power/PowerHistory.h"
 
 #include "agent/main/ProcessTableBuild.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ Instant RegisteredClock() {
 
 TEST(AgentPowerHistory, RunsOnTheAgentsClockHook) {
     SetProcessTableClock(&RegisteredClock);
-    PowerHistoryLogger logger;
+    AgentPowerHistoryLogger logger;
     AgentPowerHistoryEnvironment environment;
-    const auto history = std::make_unique<PowerHistory>(logger, &environment);
+    const auto history = std::make_unique<PowerHistory>(logger, environment);
     history->Initialize(TimeInterval::Day() * 14, TimeInterval::Minute(), TimeInterval::Minute(),
                         TimeInterval::Minute() * 2, TimeInterval::Minute(), 20000, true,
                         FileLocation(U8("/nonexistent/PowerHistory.db")));

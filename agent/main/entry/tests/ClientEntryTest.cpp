@@ -45,7 +45,7 @@ struct DriverDouble : ClientDriver {
     std::string CommandsUsage() const override { return "       ZELClient -oneshot\n"; }
     std::unique_ptr<PowerHistory>
     CreatePowerHistory(PowerHistoryLogger& logger, PowerHistoryEnvironment& environment) override {
-        return std::make_unique<PowerHistory>(logger, &environment);
+        return std::make_unique<PowerHistory>(logger, environment);
     }
     bool ProcessClientCommands(int, char**, int& exitCode) override {
         if (!oneShot) return false;

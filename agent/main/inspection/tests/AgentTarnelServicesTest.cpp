@@ -2,6 +2,7 @@
 // upload worker, options (the system data) and control manager (the stop request and the
 // cloud-data refresh flag).
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/main/inspection/tests/AgentShareTarnelServices.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
@@ -34,7 +35,7 @@ class AgentContext : public TarnelServicesFixture {
 protected:
     void InstallServices() override {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path())));
-        InstallAgentTarnelServices();
+        Testing::InstallAgentShareTarnelServices();
     }
 };
 
@@ -140,7 +141,7 @@ protected:
     void SetUp() override {
         AdviceListFixture::SetUp();
         if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-        InstallAgentTarnelServices();
+        Testing::InstallAgentShareTarnelServices();
     }
     void TearDown() override {
         PropertyManager::The().SetServices(nullptr);

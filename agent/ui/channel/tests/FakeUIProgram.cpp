@@ -18,6 +18,8 @@
 //              ("DownloadProgressRequest")
 //   load:PAGE:FILE as "answer", and after the initialisation info it also asks for the page
 //              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
+//   progress:ID:FILE   as "answer", and whenever 250 ms pass without a document it asks for
+//              the download progress of action ID ("DownloadProgressRequest")
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -32,6 +34,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -122,8 +125,26 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
     return ids;
 }
 
-[[noreturn]] void Answer(const std::string& path, const std::string& page = "") {
+void AskForDownloadProgress(std::uint64_t id) {
+    DownloadProgressRequest downloads;
+    downloads.id = id;
+    Send(ConvertToXML(downloads).Ref());
+}
+
+// Whether a document is there to be read within 250 ms.
+bool InputWithinAQuarterSecond() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 250) != 0;
+}
+
+// `progressId` not 0: the action whose download progress is asked for while no document comes.
+[[noreturn]] void Answer(const std::string& path, const std::string& page = "",
+                         std::uint64_t progressId = 0) {
     for (;;) {
+        if (progressId != 0 && !InputWithinAQuarterSecond()) {
+            AskForDownloadProgress(progressId);
+            continue;
+        }
         std::string document;
         const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
         if (outcome.fault == UIFrameOutcome::endInLength && outcome.error == 0) Probe();
@@ -145,9 +166,7 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
             taken.id = id;
             taken.isOffer = true;
             Send(ConvertToXML(taken).Ref());
-            DownloadProgressRequest downloads;
-            downloads.id = id;
-            Send(ConvertToXML(downloads).Ref());
+            AskForDownloadProgress(id);
         }
     }
 }
@@ -203,6 +222,11 @@ int main(int argc, char** argv) {
         const std::size_t split = mode.find(':', 5);
         if (split == std::string::npos) return 10;
         Answer(mode.substr(split + 1), mode.substr(5, split - 5));
+    }
+    if (mode.rfind("progress:", 0) == 0) {
+        const std::size_t split = mode.find(':', 9);
+        if (split == std::string::npos) return 10;
+        Answer(mode.substr(split + 1), "", std::stoull(mode.substr(9, split - 9)));
     }
     Echo();
 }
