@@ -1,12 +1,14 @@
 // The start-up's wiring of the services that lower layers reach through seams.
 #include "agent/client/AgentServices.h"
 
+#include "agent/client/AgentClientAuthenticationServices.h"
+#include "agent/client/AgentInitialisationServices.h"
 #include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
-#include "agent/client/InitialisationServices.h"
 #include "agent/client/MastheadKeysEncryption.h"
 #include "agent/client/SitesFromMasthead.h"
+#include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/secrets/StoredValueProtection.h"
 
 #include "agent/actions/ActionManager.h"
@@ -33,7 +35,6 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
-#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
@@ -46,14 +47,11 @@
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/loop/SkipForChildUI.h"
-#include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
-#include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/EvaluationReportServices.h"
@@ -78,7 +76,6 @@
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
-#include "agent/sites/masthead/EncryptionCertificate.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
 #include "agent/webserver/tls/TLSCipherList.h"
@@ -153,59 +150,6 @@ public:
 
 private:
     MastheadRelevanceGuard& guard;
-};
-
-class AgentWorkerSetupServices final : public WorkerSetupServices {
-public:
-    FastEvaluationWorker* FastEvaluation() override { return fastEvaluation; }
-    HttpServerWorker* HttpServer() override { return httpServer; }
-    void HaveLocalServices(bool& relay, bool& server) override {
-        RegistrationManager::The().HaveLocalServices(server, relay);
-    }
-    Instant ApparentServerDate() override {
-        return RegistrationManager::The().GetApparentServerDate();
-    }
-    ClientAuthenticationCredentials ClientCredentials() override {
-        return ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-    // The masthead's encryption certificate and its signatures as they verified; a masthead
-    // without an encryption certificate still hands on its signatures.
-    MastheadEncryption
-    LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
-        auto signatures = std::make_shared<SignatureSet>();
-        MastheadEncryption encryption;
-        try {
-            encryption.certificate =
-                ::LoadEncryptionCertificateAndSignatures(masthead, *signatures);
-        } catch (const NoEncryptionCertificateFound&) {
-        }
-        encryption.signatures = std::move(signatures);
-        return encryption;
-    }
-    void ResetClientAuthentication(const FileLocation& keyStorage) override {
-        ClientAuthentication::The().ResetClientAuthentication(keyStorage);
-    }
-    void SetupForClientAuthentication(std::uint64_t computerId, const FileLocation& masthead,
-                                      const FileLocation& keyStorage) override {
-        ClientAuthentication::The().SetupForClientAuthentication(computerId, masthead, keyStorage);
-    }
-    // The renewal of a certificate the relay no longer accepts, at start-up: an automatic update
-    // over the selected relay, which must prove itself when the relay requires authentication.
-    bool UpdateAuthenticationCertificate(std::uint64_t& computerId, const FileLocation& masthead,
-                                         const FileLocation& keyStorage,
-                                         AuthenticationHandler& handler,
-                                         std::string_view relayUrl) override {
-        std::string message;
-        const bool updated = ClientAuthentication::The().UpdateAuthenticationCertificate(
-            computerId, masthead, keyStorage, handler, false,
-            OptionsManager::The().GetAuthenticationRequired(), relayUrl, message);
-        if (!updated && !message.empty())
-            Log::MakeEntry("Client certificate update failed: " + message);
-        return updated;
-    }
-
-    FastEvaluationWorker* fastEvaluation = nullptr;
-    HttpServerWorker* httpServer = nullptr;
 };
 
 // What gathering asks of the agent: its options, control manager, action site, evaluation,
@@ -565,8 +509,12 @@ void InstallControlServices() {
     // The agent's client certificate credentials, which the registration, the requests to the
     // relay and the registration commands read.
     ClientAuthentication::Set(&ClientCertificateAuthentication::The());
+    InstallClientAuthenticationServices();
     // The start-up's client-authentication set-up runs before the workers exist.
     InstallWorkerServices(nullptr, nullptr);
+    // The registration manager's clocks and the masthead's transfer come before registering.
+    InstallRegistrationServices();
+    InitialisationServices::Install(&TheAgentInitialisationServices());
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
@@ -693,38 +641,13 @@ void InstallReportServices() {
     InstallPropertyManager();
 }
 
-namespace {
-
-// The registration's services with the relay's verdict on the persistent connection.
-class AgentRegistrationServices final : public EvaluationRegistrationServices {
-public:
-    AgentRegistrationServices()
-        : EvaluationRegistrationServices(&EvaluateRelevanceInAgentContext) {}
-    void PreparePersistentConnection() override {
-        PersistentConnectionManager::The().PreparePersistentConnection();
-    }
-    void ClosePersistentConnection() override {
-        PersistentConnectionManager::The().ClosePersistentConnection();
-    }
-    // The peer cache multicasts through the interface of the relay connection's own address.
-    void SetIfIndexFromSocket(std::string_view localAddress) override {
-        VornhiveDownloadCache::The().SetIfIndexFromSocket(localAddress);
-    }
-};
-
-} // namespace
-
 void InstallRegistrationServices() {
-    static AgentRegistrationServices services;
-    SetRegistrationServices(&services);
+    SetRegistrationServices(&TheAgentRegistrationServices());
     InstallRelaySelectionQueries();
 }
 
-void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer) {
-    static AgentWorkerSetupServices services;
-    services.fastEvaluation = fastEvaluation;
-    services.httpServer = httpServer;
-    SetWorkerSetupServices(&services);
+void ConnectRegistrationToCompanion(A2AServer& companion) {
+    TheAgentRegistrationServices().SetCompanion(&companion);
 }
 
 void InstallTransferTimeout() {

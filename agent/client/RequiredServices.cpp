@@ -8,8 +8,10 @@
 #include "agent/actions/manager/TakingAnAction.h"
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
+#include "agent/clientauth/ClientAuthenticationServices.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
@@ -21,6 +23,7 @@
 #include "agent/main/driver/UIConnect.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationServices.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -82,6 +85,9 @@ AgentServiceCheck CheckAgentServices() {
         {"property manager services", PropertyManager::The().HasServices()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},
+        {"registration services", RegistrationServicesInstalled()},
+        {"client authentication services", ClientAuthenticationServicesInstalled()},
+        {"initialisation services", InitialisationServices::IsInstalled()},
         {"user-interface manager", GetIOMan() != nullptr},
         {"user-interface callbacks", UIConnect::HasServices()},
         {"page relevance services", PageRelevanceServicesInstalled()},

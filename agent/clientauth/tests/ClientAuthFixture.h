@@ -71,7 +71,7 @@ public:
     FileLocation ActionMastheadBackup() override { return Location(masthead + ".bak"); }
     FileLocation KeyStorage() override { return Location(keyStorage); }
     std::string HostName() override {
-        return hostName ? *hostName : ClientAuthenticationServices::HostName();
+        return hostName ? *hostName : ClientAuthenticationOperations::HostName();
     }
     bool StopRequested() override { return false; }
     void StopForFatalCommunicationError() override { ++fatalStops; }
@@ -80,11 +80,12 @@ public:
                              const FileLocation& response, HeaderHandler& headers,
                              AuthenticationHandler& handler) override {
         if (transfer) return transfer(url);
-        return ClientAuthenticationServices::Transfer(url, upload, response, headers, handler);
+        return ClientAuthenticationOperations::Transfer(url, upload, response, headers, handler,
+                                                        [] { return false; });
     }
     void MoveFile(const FileLocation& from, const FileLocation& to) override {
         if (move) move(from, to);
-        ClientAuthenticationServices::MoveFile(from, to);
+        ClientAuthenticationOperations::MoveFile(from, to);
     }
 
     bool authenticationRequired = false, forceHttps = false, localRelay = false;

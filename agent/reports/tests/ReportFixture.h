@@ -9,6 +9,7 @@
 #include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/AdviceList.h"
@@ -279,6 +280,8 @@ protected:
 
     Testing::TemporaryFolder folder;
     ControlManager control;
+    // Registration's services and client authentication, as the report manager reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ManagerServicesDouble services;
     // No command waits in the test's control manager.
     PluggedControlCommandServices noCommands{control};

@@ -17,6 +17,7 @@
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/net/a2a/A2AServer.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/UnixSetting.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -231,6 +232,8 @@ protected:
     configobfuscator::PasswordFilePaths passwordPaths;
     RecordingActionManager actions;
     RecordingAgent agent;
+    // Registration's services and client authentication, as the context reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ScriptedA2AServer a2a;
     // No command waits in the control manager that the context reaches.
     PluggedControlCommandServices noCommands{ControlManager::The()};
