@@ -70,10 +70,10 @@ void FileReplacement::Commit() {
 bool FileReplacement::CommitIfAbsent() {
     path_.Flush();
     path_.Close();
-    const char* temporary = path_.Location().LibPath().begin();
-    const int linked = ::link(temporary, target_.LibPath().begin());
+    const auto temporary = path_.Location().LibPath();
+    const int linked = ::link(temporary.begin(), target_.LibPath().begin());
     const int error = errno;
-    ::unlink(temporary);
+    ::unlink(temporary.begin());
     committed_ = true;
     if (linked == 0) return true;
     if (error == EEXIST) return false;
