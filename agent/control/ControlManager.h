@@ -89,8 +89,10 @@ public:
     void ClearCloudDataRefresh() { cloudDataRefresh = false; }
 
     // ---- Power save ----
-    // Plugs in the services power save asks (null: the defaults); the caller keeps them alive.
+    // Plugs in the services power save asks (null: none, and power save is never entered); the
+    // caller keeps them alive.
     void SetPowerSaveServices(PowerSaveServices* services);
+    bool HasPowerSaveServices() const;
     // The time-out of a power save in milliseconds by the power level and the network state; 0
     // (do not sleep) on the first call and after either changed.
     std::uint64_t EvaluatePowerSaveTimeout(bool network);
@@ -102,7 +104,6 @@ private:
     // The main thread's share of a stop request: once per stop, saves the evaluation states.
     void FinishStopRequest();
     void WatchSignals();
-    PowerSaveServices& PowerSave();
     bool PowerSaveIdle(bool network);
     bool DeepPowerSave(std::uint64_t timeout, const std::string& minutes);
     bool LightPowerSave(std::uint64_t timeout, const std::string& minutes);

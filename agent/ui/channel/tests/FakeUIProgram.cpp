@@ -18,6 +18,13 @@
 //              ("DownloadProgressRequest")
 //   load:PAGE:FILE as "answer", and after the initialisation info it also asks for the page
 //              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
+//   child:FILE     as "answer", and after the initialisation info it also asks, as the child
+//              user interface, for the progress of an action ("ActionProgressRequest")
+//   wake:FILE      as "answer", and each time the agent announces a power save
+//              ("PowerSaveModeStart") it asks, as the child user interface, for an action's
+//              progress
+//   saveload:PAGE:FILE as "answer", and each time the agent announces a power save it asks for
+//              the page PAGE of the offers tab
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -122,7 +129,30 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
     return ids;
 }
 
-[[noreturn]] void Answer(const std::string& path, const std::string& page = "") {
+// What a scripted user interface asks for besides its answers: after the initialisation info,
+// and each time the agent announces a power save.
+struct Requests {
+    std::string pageAfterStart;
+    bool progressAfterStart = false;
+    bool progressOnPowerSave = false;
+    std::string pageOnPowerSave;
+};
+
+void SendLoadRequest(const std::string& page) {
+    LoadRequest load;
+    load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
+    load.tabID = CopiedUString<UTF8>(U8("Offers"));
+    Send(ConvertToXML(load).Ref());
+}
+
+void SendChildProgressRequest() {
+    ActionProgressRequest request;
+    request.id = 1;
+    request.originator = CopiedUString<UTF8>(U8("ChildUI"));
+    Send(ConvertToXML(request).Ref());
+}
+
+[[noreturn]] void Answer(const std::string& path, const Requests& requests = {}) {
     for (;;) {
         std::string document;
         const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
@@ -133,12 +163,12 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
             UILogMessage log;
             log.message = CopiedUString<UTF8>(U8("Scripted user interface initialised"));
             Send(ConvertToXML(log).Ref());
-            if (!page.empty()) {
-                LoadRequest load;
-                load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
-                load.tabID = CopiedUString<UTF8>(U8("Offers"));
-                Send(ConvertToXML(load).Ref());
-            }
+            if (!requests.pageAfterStart.empty()) SendLoadRequest(requests.pageAfterStart);
+            if (requests.progressAfterStart) SendChildProgressRequest();
+        }
+        if (document.find("<PowerSaveModeStart") != std::string::npos) {
+            if (requests.progressOnPowerSave) SendChildProgressRequest();
+            if (!requests.pageOnPowerSave.empty()) SendLoadRequest(requests.pageOnPowerSave);
         }
         for (const std::uint64_t id : AnnouncedOffers(document)) {
             ActionTaken taken;
@@ -199,10 +229,22 @@ int main(int argc, char** argv) {
     }
     SendReady();
     if (mode.rfind("answer:", 0) == 0) Answer(mode.substr(7));
-    if (mode.rfind("load:", 0) == 0) {
-        const std::size_t split = mode.find(':', 5);
+    Requests requests;
+    if (mode.rfind("child:", 0) == 0) {
+        requests.progressAfterStart = true;
+        Answer(mode.substr(6), requests);
+    }
+    if (mode.rfind("wake:", 0) == 0) {
+        requests.progressOnPowerSave = true;
+        Answer(mode.substr(5), requests);
+    }
+    for (const std::string prefix : {"load:", "saveload:"}) {
+        if (mode.rfind(prefix, 0) != 0) continue;
+        const std::size_t split = mode.find(':', prefix.size());
         if (split == std::string::npos) return 10;
-        Answer(mode.substr(split + 1), mode.substr(5, split - 5));
+        const std::string page = mode.substr(prefix.size(), split - prefix.size());
+        (prefix == "load:" ? requests.pageAfterStart : requests.pageOnPowerSave) = page;
+        Answer(mode.substr(split + 1), requests);
     }
     Echo();
 }
