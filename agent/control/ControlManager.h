@@ -29,15 +29,16 @@ public:
     // The process's control manager, built on the first call.
     static ControlManager& The();
 
-    // A control manager of its own, for tests; `services` must outlive it (null: the defaults).
+    // A control manager of its own, for tests; `services` must outlive it (null: none, and it
+    // answers as an agent with nothing around it).
     explicit ControlManager(ControlServices* services = nullptr);
     ~ControlManager() override;
     ControlManager(const ControlManager&) = delete;
     ControlManager& operator=(const ControlManager&) = delete;
 
-    // Plugs in the services above this one (null: the defaults); the caller keeps them alive.
+    // Plugs in the services above this one (null: none again); the caller keeps them alive.
     void SetServices(ControlServices* services);
-    // Whether services were installed (not the defaults).
+    // Whether services were installed.
     bool HasServices() const;
 
     // Records a stop: the flag, the reason unless one is recorded already, then saves the
