@@ -1,6 +1,7 @@
 // The start-up's wiring of the services that lower layers reach through seams.
 #include "agent/client/AgentServices.h"
 
+#include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/InitialisationServices.h"
@@ -403,196 +404,6 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
-// The row of the option cache's table named `name` (without regard to ASCII case); none when no
-// row names it.
-template <class Row, std::size_t N>
-std::optional<std::uint32_t> OptionRowNamed(const Row (&rows)[N], std::string_view name) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    const auto same = [&lower](char a, char b) { return lower(a) == lower(b); };
-    for (const Row& row : rows) {
-        const std::string_view rowName(row.name);
-        if (rowName.size() == name.size() &&
-            std::equal(rowName.begin(), rowName.end(), name.begin(), same))
-            return row.id;
-    }
-    return std::nullopt;
-}
-
-// The host of a relay URL as its authority names it (an IPv6 literal keeps its brackets); empty
-// when the URL has no authority or cannot be read.
-std::string RelayHostOf(const URL& url) {
-    try {
-        const URLInfo info(url);
-        if (!info.HasAuthority()) return {};
-        return UTF8ToStd(info.UHost());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-// What the control manager's commands ask of the agent: the listener's commands and the worker
-// log lines queued toward the main thread, the command poll, the action site, the site list, the
-// gather, action, evaluation and report managers, relay selection, the peer cache, the logs, the
-// options and the global option store.
-class AgentControlCommandServices final : public UIChannelCommandServices {
-public:
-    // Options read or written by name, and the global option store, go through `values`.
-    explicit AgentControlCommandServices(OptionValues& values) : values(values) {}
-
-    void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
-    // The evaluation's too-soon timer restarts when the agent's context has one.
-    void ResetTooSoonTimer() override { ResetAgentTooSoonTimer(); }
-    void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
-                                      std::uint32_t argument2) override {
-        CommandPollingManager::The().NewMessageArrived(static_cast<ClientCommandID>(type), id,
-                                                       argument1, argument2);
-    }
-    void PollForCommands(AuthenticationHandler* authentication, bool force) override {
-        if (authentication) CommandPollingManager::The().PollForCommands(*authentication, force);
-    }
-    bool HasActionSite() override { return ActionManager::The().GetActionSite() != nullptr; }
-    std::uint32_t ActionSiteVersion() override {
-        const Site* site = ActionManager::The().GetActionSite();
-        return site ? site->m_currentVersion : 0;
-    }
-    std::uint32_t ActionSiteVersionChecksum() override {
-        const Site* site = ActionManager::The().GetActionSite();
-        return site ? CRC(site->m_currentManyVersion) : 0;
-    }
-    std::string ActionSiteUrl() override {
-        const Site* site = ActionManager::The().GetActionSite();
-        return site ? UTF8ToStd(site->SiteLocatorText()) : std::string();
-    }
-    bool WouldGatherMatchingSites(bool& found, std::string& name, std::string& version,
-                                  std::uint32_t commandVersion, bool multiPartVersion,
-                                  std::uint32_t siteChecksum) override {
-        name.clear();
-        version.clear();
-        return GatherManager::The().WouldGatherMatchingSites(found, name, version, commandVersion,
-                                                             multiPartVersion, siteChecksum);
-    }
-    void TriggerNonTimerRetry() override { GatherManager::The().TriggerNonTimerRetry(); }
-    void ReceivedDownloadPing(std::uint64_t actionId) override {
-        ActionManager::The().ReceivedDownloadPing(actionId);
-    }
-    void ReceivedDownloadCRCPing(std::uint32_t crc) override {
-        ActionManager::The().ReceivedDownloadCRCPing(crc);
-    }
-    void NonTimerTriggerPendingDownloads() override {
-        ActionManager::The().NonTimerTriggerPendingDownloads();
-    }
-    void ForceReport() override { ReportManager::The().ForceReport(); }
-    // A connection event lets relay selection's next attempt through at once.
-    void SetRelaySelectorConnectionEvent() override { RelaySelector::The().SetRetryNow(); }
-    void SetPeerCacheMayAnswer(bool value) override {
-        VornhiveDownloadCache::The().SetMayAnswerPeers(value);
-    }
-    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
-    void DebugLog(std::string_view text) override { ClientDebug::Message(text); }
-    void RelaySelectLog(std::string_view text) override { ClientDebug::RelaySelect(text, ""); }
-    bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
-    bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
-    void NewCommandUsed(std::uint32_t type, std::uint32_t argument1,
-                        std::uint32_t argument2) override {
-        ClientDebug::NewCommandUsed(type, argument1, argument2);
-    }
-    void ConnectionEventMessage() override { ClientDebug::ConnectionEvent(); }
-
-    bool ListenEnable() override { return OptionsManager::The().ListenEnable(); }
-    std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }
-    std::string GetWOLNetInfo() override { return OptionsManager::The().GetWOLNetInfo(); }
-    bool GetWolForwardingEnabled() override {
-        return OptionsManager::The().GetWolForwardingEnabled();
-    }
-    std::uint32_t GetWolForwardingRate() override {
-        return OptionsManager::The().GetWolForwardingRate();
-    }
-    bool GetWolDebugLogging() override { return OptionsManager::The().GetWolDebugLogging(); }
-    std::string GetWolForwardingPassword() override {
-        return OptionsManager::The().GetWolForwardingPassword();
-    }
-    std::int32_t GetIPFamilyPreferred() override {
-        return static_cast<std::int32_t>(OptionsManager::The().GetIPFamilyPreferred());
-    }
-    std::uint32_t GetRegistrationIntervalSeconds() override {
-        return OptionsManager::The().GetRegistrationIntervalSeconds();
-    }
-    // A name with a row in the option cache reads that row (its default and range); any other
-    // is read as a client setting by name with the caller's default.
-    bool BooleanOption(std::string_view name, bool byDefault) override {
-        if (const auto id = OptionRowNamed(optiontables::booleanOptionRows, name))
-            return values.GetOptionValueBoolean(*id);
-        return values.GetSettingValueBoolean(name, byDefault);
-    }
-    std::uint32_t NumericOption(std::string_view name, std::uint32_t byDefault) override {
-        if (const auto id = OptionRowNamed(optiontables::numericOptionRows, name))
-            return values.GetOptionValueNumeric(*id);
-        return values.GetSettingValueNumeric(name, 0, std::numeric_limits<std::uint32_t>::max(),
-                                             byDefault);
-    }
-    void SetOptionValueBoolean(std::string_view name, bool value) override {
-        if (const auto id = OptionRowNamed(optiontables::booleanOptionRows, name))
-            values.SetOptionValueBoolean(*id, value);
-        else
-            values.SetSettingValueString(name, value ? "1" : "0");
-    }
-    std::optional<Instant> GetLastRelaySelectTime() override {
-        Instant at;
-        if (!OptionsManager::The().GetLastRelaySelectTime(at)) return std::nullopt;
-        return at;
-    }
-    void SetLastRelaySelectTime(Instant at) override {
-        OptionsManager::The().SetLastRelaySelectTime(at);
-    }
-    bool IsLocalRelayOrServer() override { return OptionsManager::The().IsLocalRelayOrServer(); }
-    bool GetRelaySelectAutomatic() override {
-        return OptionsManager::The().GetRelaySelectAutomatic();
-    }
-    std::string BaseRelayHost() override {
-        URL url;
-        OptionsManager::The().GetBaseRelayUrl(url);
-        return RelayHostOf(url);
-    }
-    std::string PrimaryDownloadRelayHost() override {
-        return RelayHostOf(OptionsManager::The().PrimaryDownloadRelayUrl().URL());
-    }
-    std::string SecondaryDownloadRelayHost() override {
-        return RelayHostOf(OptionsManager::The().SecondaryDownloadRelayUrl().URL());
-    }
-    std::string GetAffiliationSeekList() override {
-        return OptionsManager::The().GetAffiliationSeekList();
-    }
-
-    std::optional<std::string> GetGlobalOption(std::string_view name) override {
-        return values.GlobalOptions().GetString(name);
-    }
-    // As the options manager's own persisted values, a value the store refuses is not retried.
-    void SetGlobalOption(std::string_view name, std::string_view value) override {
-        values.GlobalOptions().SetString(name, value);
-    }
-
-private:
-    OptionValues& values;
-};
-
-// The command poll's client credentials.
-class AgentCommandPollingServices final : public CommandPollingServices {
-public:
-    ClientAuthenticationCredentials Credentials() override {
-        return ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-};
-
-// The gather hooks that the sites layer leaves to the agent.
-// Operator sites are made from the action masthead by the agent's sites-from-masthead code.
-class AgentOperatorSiteServices : public OperatorSiteServices {
-public:
-    Site* AddOperatorSiteFromMasthead(const FileLocation& masthead, std::string_view name,
-                                      std::uint32_t sequence) override {
-        return ::AddOperatorSiteFromMasthead(masthead, StdToUTF8Ref(name), sequence);
-    }
-};
-
 // A site-level relevance text evaluated for the site in the agent's inspector context; a text
 // that cannot be parsed or evaluated throws.
 bool EvaluateSiteRelevance(InspectorContext& context, const Site& site,
@@ -692,14 +503,6 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
     return std::make_unique<AgentGatherServices>(control);
 }
 
-std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
-    return MakeAgentControlCommandServices(InstalledAgentOptionValues());
-}
-
-std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values) {
-    return std::make_unique<AgentControlCommandServices>(values);
-}
-
 std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control) {
     return std::make_unique<AgentReportServices>(control);
 }
@@ -795,14 +598,12 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
                                  UIConnect::MessageSiteStatus(site, statistics);
                              },
                              [] { UIConnect::SiteDataChanged(); }});
+    InstallAgentUIConnectServices();
 
     InstallGatherHooks(control, context);
     static AgentGatherServices gathering(control);
     GatherManager::The().SetServices(&gathering);
-    static AgentCommandPollingServices polling;
-    SetCommandPollingServices(&polling);
-    static AgentControlCommandServices commands(InstalledAgentOptionValues());
-    control.SetCommandServices(&commands);
+    InstallAgentCommandServices(control);
     // The evaluation manager's shares of the subscription and gather services; the agent's
     // subscription services then take the subscriptions' place, with that share.
     InstallEvaluationSeams();
@@ -812,8 +613,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     control.SetServices(controlServices.get());
     static const std::unique_ptr<PowerSaveServices> powerSave = MakeAgentPowerSaveServices();
     control.SetPowerSaveServices(powerSave.get());
-    static AgentOperatorSiteServices operatorSites;
-    OperatorSiteServices::Install(&operatorSites);
+    InstallAgentOperatorSiteServices();
     // The evaluation manager is made now, as the start-up's fourth step takes it: its
     // construction ends in normal mode, so the balance points before the evaluation restart
     // (the site saves, the masthead, registration) pace at that share, not at the bare port's.
@@ -842,6 +642,7 @@ void InstallReportServices() {
     SetReportManagerServices(&AgentReports());
     // The action list's property files live in the global data folder.
     PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
+    InstallAgentPropertyManagerServices();
     InstallPropertyManager();
 }
 

@@ -15,7 +15,10 @@
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/context/ClientA2AContext.h"
+#include "agent/eval/context/TarnelServices.h"
+#include "agent/main/driver/UIConnect.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/reports/ReportManagerServices.h"
@@ -63,6 +66,7 @@ AgentServiceCheck CheckAgentServices() {
     Add(missing, Site::MissingHooks());
     const std::pair<const char*, bool> seams[] = {
         {"agent inspector context", AdviceListReceiver::context != nullptr},
+        {"agent inspector context services", TarnelServices::IsInstalled()},
         {"advice list evaluator", ContentAdviceList::TheAdviceList().Evaluator() != nullptr},
         {"advice pool background services", BackgroundServices::IsInstalled()},
         {"advice control services", AdviceControlServices::IsInstalled()},
@@ -76,9 +80,11 @@ AgentServiceCheck CheckAgentServices() {
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},
+        {"property manager services", PropertyManager::The().HasServices()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},
         {"user-interface manager", GetIOMan() != nullptr},
+        {"user-interface callbacks", UIConnect::HasServices()},
         {"page relevance services", PageRelevanceServicesInstalled()},
         {"user-interface download estimates", IOManDownloadEstimatesInstalled()},
         {"action download services", ActionDownloadServices::IsInstalled()},

@@ -18,6 +18,7 @@
 #include "agent/main/ProcessTableBuild.h"
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "files/storage/StoragePath.h"
@@ -86,9 +87,9 @@ protected:
             InstallControlServices();
             PlatformStoragePathSetup();
             StoragePath::Create();
-            PowerHistoryLogger logger;
+            AgentPowerHistoryLogger logger;
             AgentPowerHistoryEnvironment environment;
-            PowerHistory history(logger, &environment);
+            PowerHistory history(logger, environment);
             InstallEvaluationServices(ControlManager::The(), history);
             return body(AdviceListReceiver::context);
         });

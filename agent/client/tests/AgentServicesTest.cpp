@@ -7,6 +7,7 @@
 
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/client/InitialisationServices.h"
+#include "agent/client/commands/AgentControlCommandServices.h"
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/ControlServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
@@ -106,8 +107,13 @@ INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", 
 
 class AgentCommandServicesTest : public ClientFixture {
 protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        SetCommandPollingServices(&TheAgentCommandPollingServices());
+    }
     void TearDown() override {
         CommandPollingManager::The().Reset();
+        SetCommandPollingServices(nullptr);
         ClientFixture::TearDown();
     }
     static void Post(std::unique_ptr<UIData> item) {

@@ -2,8 +2,9 @@
 // agent's UDP port, the agent fetches its signed document from the relay, evaluates its
 // questions in the `ovk` co-process beside the program (or in its own context when the query
 // asks for that) and posts the answers in a report of their own; a document whose signature
-// fails is refused without a report, and a repeated notice is skipped; a notice that arrives
-// during a light power save ends it when the accelerate setting is on.
+// fails is refused without a report and without leaving its download behind, and a repeated notice
+// is skipped; a notice that arrives during a light power save ends it when the accelerate setting
+// is on.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/eval/fastquery/tests/QueryDocuments.h"
 
@@ -80,11 +81,12 @@ TEST_P(FastQueryTest, AnnouncedQueriesAreAnsweredInTheCoprocessAndInTheAgentsCon
     relay->NotifyTwo(23, 7, 0);
     EXPECT_TRUE(WaitForLog("Skipping processing query id 7", 60s)) << LogTail();
 
-    // A changed byte: refused, nothing posted.
+    // A changed byte: refused, nothing posted, and the refused document is not left behind.
     const std::size_t reports = QueryReports().size();
     Announce(8, {"--question", "2+2", "--fault", "tampered"});
     EXPECT_TRUE(WaitForLog("Failure processing a message: ", 60s)) << LogTail();
     EXPECT_EQ(Log().find("query with id 8 posted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(varOpt.Child("ZELClient/__ZELData/__query.tmp")));
 
     // In the agent's own context.
     Announce(9, {"--client-context", "1", "--applicability", "true", "--question", "3+4",

@@ -123,15 +123,15 @@ protected:
     // Writes the key, a certificate for `certificateKey` (the key itself when null) and the
     // authority's certificate into the key storage folder.
     void StoreCredentials(EVP_PKEY* key,
-                          const ClientCertificateTesting::ClientCertificateSpec& spec,
+                          const ClientCertificateTesting::ClientCertificateFields& fields,
                           EVP_PKEY* certificateKey = nullptr) {
         ::mkdir(services.keyStorage.c_str(), 0700);
         const AutoX509 certificate = ClientCertificateTesting::IssueClientCertificate(
-            certificateKey ? certificateKey : key, spec);
+            certificateKey ? certificateKey : key, fields);
         WriteAt(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE,
                 ClientCertificateTesting::PEM(certificate.Get()));
         WriteAt(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE,
-                Testing::ReadTestCAFile(spec.issuer + ".pem"));
+                Testing::ReadTestCAFile(fields.issuer + ".pem"));
         WriteAt(cRESERVED_CLIENT_KEYSTORAGE_KEY, KeyPEM(key));
     }
 

@@ -56,9 +56,14 @@ struct FakeServices : IdleControlServices {
 };
 
 struct ControlManagerTest : ::testing::Test {
-    void SetUp() override { ThreadKiller::ResetForTest(); }
+    void SetUp() override {
+        ThreadKiller::ResetForTest();
+        control.SetCommandServices(&noCommands);
+    }
     void TearDown() override { ThreadKiller::ResetForTest(); }
     FakeServices services;
+    // No command waits until a test plugs in its own.
+    ControlCommandServicesBase noCommands;
     ControlManager control{&services};
 };
 
@@ -286,7 +291,9 @@ namespace {
 
 // The control manager carries the pending commands and registration triggers.
 TEST(ControlManagerCommandsTest, ForcedRegistrationKeepsItsFirstReason) {
+    ControlCommandServicesBase noCommands;
     ControlManager manager;
+    manager.SetCommandServices(&noCommands);
     manager.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
     manager.ForceRegister(RegisterOrRelaySelectReason::ClientReset);
     EXPECT_EQ(manager.GetRegistrationReason(), RegisterOrRelaySelectReason::SettingChange);

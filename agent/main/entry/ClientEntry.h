@@ -26,7 +26,7 @@ public:
     // it returns.
     virtual std::unique_ptr<PowerHistory> CreatePowerHistory(PowerHistoryLogger& logger,
                                                              PowerHistoryEnvironment& environment) {
-        return std::make_unique<PowerHistory>(logger, &environment);
+        return std::make_unique<PowerHistory>(logger, environment);
     }
     // One service run: start-up, service loop and stop. Fills `message` with the stop's text.
     virtual StopReason ClientMain(void* context, std::string& message,

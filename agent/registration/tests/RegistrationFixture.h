@@ -5,6 +5,7 @@
 #pragma once
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/registration/ClientAuthentication.h"
@@ -90,6 +91,7 @@ protected:
         SetRegistrationServices(&services);
         RegistrationManager::SetControl(&control);
         RegistrationManager::ResetForTest();
+        control.SetCommandServices(&commandServices);
         // The local clock at a whole second of the real one (the relay's dates are whole
         // seconds); the manager starts over on the injected clocks.
         services.now = Instant(Instant::Now().Microseconds() / 1000000 * 1000000);
@@ -122,5 +124,6 @@ protected:
     Testing::TemporaryFolder folder;
     RegistrationServicesDouble services;
     ControlManager control;
+    ControlCommandServicesBase commandServices;
     RegistrationManager manager;
 };

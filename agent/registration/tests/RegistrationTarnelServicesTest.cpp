@@ -7,6 +7,7 @@
 #include "agent/crypto/keys/Keys.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/tests/RegistrationShareTarnelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
@@ -48,7 +49,7 @@ public:
 
 class RegistrationServices : public TarnelServicesFixture {
 protected:
-    void InstallServices() override { InstallRegistrationTarnelServices(); }
+    void InstallServices() override { Testing::InstallRegistrationShareTarnelServices(); }
     void UninstallServices() override {
         ClientAuthentication::Set(nullptr);
         ClientAuthentication::The().SetClientUsingAuthentication(false);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/reports/ReportManager.h"
@@ -279,6 +280,8 @@ protected:
     Testing::TemporaryFolder folder;
     ControlManager control;
     ManagerServicesDouble services;
+    // No command waits in the test's control manager.
+    PluggedControlCommandServices noCommands{control};
     NotationTable notations;
     TestAdviceList list;
     std::vector<std::unique_ptr<MessageFile>> files;

@@ -4,6 +4,7 @@
 #include "agent/ui/UIChannelServices.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/tests/IdleControlServices.h"
 #include "agent/ui/UIMain.h"
 
@@ -12,6 +13,9 @@
 #include <thread>
 
 namespace {
+
+// The user-interface channel's share, with the test-side defaults for the rest.
+using ChannelCommandServices = CommandServicesDefaults<UIChannelCommandServices>;
 
 struct CountingControlServices : IdleControlServices {
     int slices = 0;
@@ -25,7 +29,7 @@ void PostTo(UIDataQueue& queue, std::unique_ptr<UIData> item) {
 
 TEST(UIChannelServicesTest, APostedCommandIsPendingAndEndsTheSleep) {
     CountingControlServices controlServices;
-    UIChannelCommandServices commandServices;
+    ChannelCommandServices commandServices;
     ControlManager control(&controlServices);
     control.SetCommandServices(&commandServices);
     control.UpdateAccelerateForPendingMessage();
@@ -46,7 +50,7 @@ TEST(UIChannelServicesTest, APostedCommandIsPendingAndEndsTheSleep) {
 }
 
 TEST(UIChannelServicesTest, TheListenerConfigurationGoesToTheManagerThread) {
-    UIChannelCommandServices commandServices;
+    ChannelCommandServices commandServices;
     ControlCommands commands(&commandServices);
     commands.ListenForCommands();
     UIDataList posted;
@@ -73,7 +77,7 @@ TEST(UIChannelServicesTest, ThePeeksSeeTheOtherQueues) {
     EXPECT_FALSE(PeekPendingUIMainCommand());
 
     GetIOManToCtrlManQueue().SetWakeFromDeepSleepCommand(true);
-    UIChannelCommandServices commandServices;
+    ChannelCommandServices commandServices;
     commandServices.ClearWakeFromDeepSleepCommand();
     EXPECT_FALSE(HasWakeFromDeepSleepCommand());
 }

@@ -12,6 +12,7 @@
 #include "agent/actions/script/ArgParser.h"
 #include "agent/actions/tests/RecordingActionManager.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/main/driver/DriverServices.h"
@@ -231,6 +232,8 @@ protected:
     RecordingActionManager actions;
     RecordingAgent agent;
     ScriptedA2AServer a2a;
+    // No command waits in the control manager that the context reaches.
+    PluggedControlCommandServices noCommands{ControlManager::The()};
     Site* actionSite = nullptr;
     RecordingLog* log = nullptr;
     std::unique_ptr<ClientEvaluationContext> context;

@@ -161,6 +161,24 @@ TEST_F(GroupData, TheGroupContainsItsOwnSubActionsOnly) {
     EXPECT_FALSE(MAGContainsAction(leader + 1, 12)) << "a sub-action leads no group";
 }
 
+// The download manager keeps an action's transfer progress while this holds.
+TEST_F(GroupData, AnActionIsActiveWhileItOrItsGroupIsListedAndRelevant) {
+    const std::uint64_t ids[] = {10, 11, 12, 13, 14};
+    for (const std::uint64_t id : ids)
+        EXPECT_FALSE(manager.ActionOrParentIsActive(id)) << id << " before anything is listed";
+    manager.RelevantActions().AddRelevantAction(List()[leader], leader, false);
+    for (const std::uint64_t id : {10, 11, 12, 13})
+        EXPECT_TRUE(manager.ActionOrParentIsActive(id)) << id << " the group or one of its own";
+    EXPECT_FALSE(manager.ActionOrParentIsActive(14)) << "behind the leader's range";
+    // Listed, but its message is not relevant.
+    manager.RelevantActions().AddRelevantAction(List()[outside], outside, false);
+    EXPECT_FALSE(manager.ActionOrParentIsActive(14));
+    const std::uint32_t relevant = Add(cAction | MessageFlag::relevant, 15, {220, 230});
+    EXPECT_FALSE(manager.ActionOrParentIsActive(15)) << "relevant but not listed";
+    manager.RelevantActions().AddRelevantAction(List()[relevant], relevant, false);
+    EXPECT_TRUE(manager.ActionOrParentIsActive(15));
+}
+
 TEST_F(ActionInspectorData, TheCompanionAnalysisWithinFourEntriesIsMarked) {
     const std::uint32_t action = Add(cAction, 12);
     for (std::uint64_t id : {30, 31, 32})

@@ -4,6 +4,7 @@
 #include "agent/main/entry/ClientEntry.h"
 
 #include "agent/main/ProcessTableBuild.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct PlainDriver : ClientDriver {
 
 TEST(AgentPowerHistory, RunsOnTheAgentsClockHook) {
     SetProcessTableClock(&RegisteredClock);
-    PowerHistoryLogger logger;
+    AgentPowerHistoryLogger logger;
     AgentPowerHistoryEnvironment environment;
     PlainDriver driver;
     const std::unique_ptr<PowerHistory> history = driver.CreatePowerHistory(logger, environment);

@@ -182,6 +182,10 @@ int Pending(const ssl_st* ssl) {
     return SSL_pending(ssl);
 }
 
+bool HandshakeDone(const ssl_st* ssl) {
+    return SSL_is_init_finished(ssl) == 1;
+}
+
 void ShutDown(ssl_st* ssl) {
     SSL_shutdown(ssl);
 }

@@ -96,6 +96,8 @@ int Accept(ssl_st* ssl);
 int Peek(ssl_st* ssl, void* buffer, int size);
 // Decrypted bytes waiting inside the connection.
 int Pending(const ssl_st* ssl);
+// The connection's handshake is complete.
+bool HandshakeDone(const ssl_st* ssl);
 // Sends the closing message as far as the socket takes it, without waiting for the peer's.
 void ShutDown(ssl_st* ssl);
 void FreeConnection(ssl_st* ssl);

@@ -25,6 +25,8 @@
 //              progress
 //   saveload:PAGE:FILE as "answer", and each time the agent announces a power save it asks for
 //              the page PAGE of the offers tab
+//   progress:ID:FILE   as "answer", and whenever 250 ms pass without a document it asks for
+//              the download progress of action ID ("DownloadProgressRequest")
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -39,6 +41,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -130,12 +133,14 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
 }
 
 // What a scripted user interface asks for besides its answers: after the initialisation info,
-// and each time the agent announces a power save.
+// each time the agent announces a power save, and (`progressId` not 0) the download progress of
+// that action while no document comes.
 struct Requests {
     std::string pageAfterStart;
     bool progressAfterStart = false;
     bool progressOnPowerSave = false;
     std::string pageOnPowerSave;
+    std::uint64_t progressId = 0;
 };
 
 void SendLoadRequest(const std::string& page) {
@@ -152,8 +157,24 @@ void SendChildProgressRequest() {
     Send(ConvertToXML(request).Ref());
 }
 
+void AskForDownloadProgress(std::uint64_t id) {
+    DownloadProgressRequest downloads;
+    downloads.id = id;
+    Send(ConvertToXML(downloads).Ref());
+}
+
+// Whether a document is there to be read within 250 ms.
+bool InputWithinAQuarterSecond() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 250) != 0;
+}
+
 [[noreturn]] void Answer(const std::string& path, const Requests& requests = {}) {
     for (;;) {
+        if (requests.progressId != 0 && !InputWithinAQuarterSecond()) {
+            AskForDownloadProgress(requests.progressId);
+            continue;
+        }
         std::string document;
         const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
         if (outcome.fault == UIFrameOutcome::endInLength && outcome.error == 0) Probe();
@@ -175,9 +196,7 @@ void SendChildProgressRequest() {
             taken.id = id;
             taken.isOffer = true;
             Send(ConvertToXML(taken).Ref());
-            DownloadProgressRequest downloads;
-            downloads.id = id;
-            Send(ConvertToXML(downloads).Ref());
+            AskForDownloadProgress(id);
         }
     }
 }
@@ -244,6 +263,12 @@ int main(int argc, char** argv) {
         if (split == std::string::npos) return 10;
         const std::string page = mode.substr(prefix.size(), split - prefix.size());
         (prefix == "load:" ? requests.pageAfterStart : requests.pageOnPowerSave) = page;
+        Answer(mode.substr(split + 1), requests);
+    }
+    if (mode.rfind("progress:", 0) == 0) {
+        const std::size_t split = mode.find(':', 9);
+        if (split == std::string::npos) return 10;
+        requests.progressId = std::stoull(mode.substr(9, split - 9));
         Answer(mode.substr(split + 1), requests);
     }
     Echo();
