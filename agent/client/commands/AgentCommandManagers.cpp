@@ -8,10 +8,12 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/eval/context/TarnelContext.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/advice/AdviceListReceiver.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 void AgentControlCommandServices::SetLastCommandTime() {
