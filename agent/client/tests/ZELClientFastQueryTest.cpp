@@ -123,8 +123,7 @@ TEST_P(FastQueryInPowerSaveTest, AnAnnouncedQueryEndsALightPowerSave) {
     EXPECT_TRUE(WaitForLog("Interrupted Client power save mode", 120s)) << LogTail();
     EXPECT_NE(DebugLog().find("Power Save mode exited because a Query was received."),
               std::string::npos);
-    EXPECT_TRUE(WaitForLog("Successfully completed processing query with id 7", 120s))
-        << LogTail();
+    EXPECT_TRUE(WaitForLog("Successfully completed processing query with id 7", 120s)) << LogTail();
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
