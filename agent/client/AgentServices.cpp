@@ -21,6 +21,7 @@
 #include "agent/clientauth/ClientCertificateAuthentication.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/PowerSaveServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
@@ -347,52 +348,6 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
-// One subscribed site as the control manager saves it.
-class ChangedAgentSite final : public ChangedSiteView {
-public:
-    explicit ChangedAgentSite(Site& site) : site(site) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    bool IsChanged() const override { return site.m_changed; }
-    void Save(std::uint32_t computerId) override { site.Save(std::uint64_t{computerId}); }
-
-private:
-    Site& site;
-};
-
-// The control manager's services beyond the evaluation manager's share: the sites it saves, the
-// computer id, the CPU budget, the full-report request and the debug log.
-class AgentControlServices final : public EvaluationControlServices {
-public:
-    std::vector<ChangedSiteView*> Sites() override {
-        views.clear();
-        std::vector<ChangedSiteView*> sites;
-        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
-            views.push_back(std::make_unique<ChangedAgentSite>(*site));
-            sites.push_back(views.back().get());
-        }
-        return sites;
-    }
-    std::uint32_t ComputerId() override {
-        return static_cast<std::uint32_t>(OptionsManager::The().ComputerId());
-    }
-    void BalanceCpuBudget() override { ClientCpuBudget::The().Balance(); }
-    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
-    bool ReadAccelerateForPendingMessage() override {
-        bool accelerate = false;
-        GetSettingValueBoolean(U8("_ZELClient_Resource_AccelerateForPendingMessage"), accelerate,
-                               false);
-        return accelerate;
-    }
-    void DebugMessage(std::string_view text, std::string_view value) override {
-        ClientDebug::Message(std::string(text) + std::string(value));
-    }
-    // When the child user interface stops hurrying the agent, every throttle starts afresh.
-    void ResetAllSkipForChildUI() override { SkipForChildUI::ResetAll(); }
-
-private:
-    std::vector<std::unique_ptr<ChangedAgentSite>> views;
-};
-
 // A site-level relevance text evaluated for the site in the agent's inspector context; a text
 // that cannot be parsed or evaluated throws.
 bool EvaluateSiteRelevance(InspectorContext& context, const Site& site,
@@ -496,10 +451,6 @@ std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& c
     return std::make_unique<AgentReportServices>(control);
 }
 
-std::unique_ptr<ControlServices> MakeAgentControlServices() {
-    return std::make_unique<AgentControlServices>();
-}
-
 void InstallControlServices() {
     InstallAgentOptionValues();
     // Secret setting values are protected under the computer-bound key.
@@ -601,13 +552,15 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     static AgentGatherServices gathering(control);
     GatherManager::The().SetServices(&gathering);
     InstallAgentCommandServices(control);
-    // The evaluation manager's shares of the control, subscription and gather services; the
-    // agent's subscription services then take the subscriptions' place, with that share.
+    // The evaluation manager's shares of the subscription and gather services; the agent's
+    // subscription services then take the subscriptions' place, with that share.
     InstallEvaluationSeams();
     static AgentSubscriptionServices subscriptions(guard);
     SubscriptionServices::Install(&subscriptions);
-    static AgentControlServices controlServices;
-    control.SetServices(&controlServices);
+    static const std::unique_ptr<ControlServices> controlServices = MakeAgentControlServices();
+    control.SetServices(controlServices.get());
+    static const std::unique_ptr<PowerSaveServices> powerSave = MakeAgentPowerSaveServices();
+    control.SetPowerSaveServices(powerSave.get());
     InstallAgentOperatorSiteServices();
     // The evaluation manager is made now, as the start-up's fourth step takes it: its
     // construction ends in normal mode, so the balance points before the evaluation restart

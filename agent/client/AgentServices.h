@@ -16,6 +16,7 @@ class FastEvaluationWorker;
 class HttpServerWorker;
 class OptionValues;
 class PowerHistory;
+class PowerSaveServices;
 class ReportManagerServices;
 
 // The options manager's values over the agent's settings stores, the agent log's command names
@@ -81,3 +82,8 @@ std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionVa
 std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control);
 // The control manager's services of the agent, as InstallEvaluationServices installs them.
 std::unique_ptr<ControlServices> MakeAgentControlServices();
+// Power save's services of the agent, as InstallEvaluationServices installs them.
+std::unique_ptr<PowerSaveServices> MakeAgentPowerSaveServices();
+// Restarts the too-soon timer of the agent's inspector context's timing interrupter, when it has
+// one (after a command, and after power save).
+void ResetAgentTooSoonTimer();

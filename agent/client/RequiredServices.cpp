@@ -79,6 +79,7 @@ AgentServiceCheck CheckAgentServices() {
         {"evaluation services", EvaluationManager::ServicesInstalled()},
         {"gather manager services", GatherManager::The().HasServices()},
         {"control manager services", ControlManager::The().HasServices()},
+        {"power save services", ControlManager::The().HasPowerSaveServices()},
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},

@@ -4,6 +4,7 @@
 #include "agent/client/commands/AgentControlCommandServices.h"
 
 #include "agent/actions/ActionManager.h"
+#include "agent/client/AgentServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
@@ -21,8 +22,7 @@ void AgentControlCommandServices::SetLastCommandTime() {
 
 // The evaluation's too-soon timer restarts when the agent's context has one.
 void AgentControlCommandServices::ResetTooSoonTimer() {
-    if (auto* context = dynamic_cast<TarnelContext*>(AdviceListReceiver::context))
-        context->TimingPort().ResetTooSoonTimer();
+    ResetAgentTooSoonTimer();
 }
 
 void AgentControlCommandServices::CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id,

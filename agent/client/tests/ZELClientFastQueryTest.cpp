@@ -3,7 +3,8 @@
 // questions in the `ovk` co-process beside the program (or in its own context when the query
 // asks for that) and posts the answers in a report of their own; a document whose signature
 // fails is refused without a report and without leaving its download behind, and a repeated notice
-// is skipped.
+// is skipped; a notice that arrives during a light power save ends it when the accelerate setting
+// is on.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/eval/fastquery/tests/QueryDocuments.h"
 
@@ -104,5 +105,29 @@ INSTANTIATE_TEST_SUITE_P(Locales, FastQueryTest, ::testing::Values("C.UTF-8", "C
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+// A query announced while the agent sleeps a light power save of ten minutes, with
+// "_ZELClient_Resource_AccelerateForPendingMessage" on: the waiting notice ends the sleep, and
+// the query is answered long before the ten minutes are over.
+class FastQueryInPowerSaveTest : public FastQueryTest {};
+
+TEST_P(FastQueryInPowerSaveTest, AnAnnouncedQueryEndsALightPowerSave) {
+    ApplySettings({{"ComputerId", "12345"},
+                   {"_ZELClient_Resource_PowerSaveEnable", "1"},
+                   {"_ZELClient_Resource_PowerSaveTimeout0", "10"},
+                   {"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("SetupListener success", 180s)) << LogTail();
+    ASSERT_TRUE(WaitForLog("Entering Client Power save mode (10mins)", 400s)) << LogTail();
+    Announce(7, {"--question", "1+1"});
+    EXPECT_TRUE(WaitForLog("Interrupted Client power save mode", 120s)) << LogTail();
+    EXPECT_NE(DebugLog().find("Power Save mode exited because a Query was received."),
+              std::string::npos);
+    EXPECT_TRUE(WaitForLog("Successfully completed processing query with id 7", 120s)) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, FastQueryInPowerSaveTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
 
 } // namespace

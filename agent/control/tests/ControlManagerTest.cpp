@@ -5,6 +5,7 @@
 #include "agent/control/StopInterruptor.h"
 #include "agent/control/ThreadKiller.h"
 #include "agent/control/commands/tests/FakeControlCommandServices.h"
+#include "agent/control/tests/IdleControlServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-struct FakeServices : ControlServices {
+struct FakeServices : IdleControlServices {
     std::vector<std::uint32_t> slept;
     std::vector<int> timeKinds;
     int currentKind = 3;
@@ -276,7 +277,7 @@ TEST(ControlServicesTest, ASignalStormDoesNotShortenTheSleep) {
         }
     });
     const auto start = std::chrono::steady_clock::now();
-    ControlServices{}.MilliSecondSleep(300);
+    ControlMilliSecondSleep(300);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     done = true;
     storm.join();

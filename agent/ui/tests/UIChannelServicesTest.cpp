@@ -5,6 +5,7 @@
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/commands/tests/ControlCommandServicesBase.h"
+#include "agent/control/tests/IdleControlServices.h"
 #include "agent/ui/UIMain.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 // The user-interface channel's share, with the test-side defaults for the rest.
 using ChannelCommandServices = CommandServicesDefaults<UIChannelCommandServices>;
 
-struct CountingControlServices : UIChannelControlServices {
+struct CountingControlServices : IdleControlServices {
     int slices = 0;
     bool ReadAccelerateForPendingMessage() override { return true; }
     void MilliSecondSleep(std::uint32_t) override { ++slices; }
@@ -62,19 +63,18 @@ TEST(UIChannelServicesTest, TheListenerConfigurationGoesToTheManagerThread) {
 }
 
 TEST(UIChannelServicesTest, ThePeeksSeeTheOtherQueues) {
-    UIChannelControlServices services;
-    EXPECT_FALSE(services.PeekPendingFastQMessage());
-    EXPECT_FALSE(services.PeekPendingUIMainCommand());
+    EXPECT_FALSE(PeekPendingFastQMessage());
+    EXPECT_FALSE(PeekPendingUIMainCommand());
     PostTo(GetIOManToFastQManQueue(),
            std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 0, 0));
     PostTo(GetIOManToUIMainQueue(), std::make_unique<UILogData>(TimeObject(), "answer", false));
-    EXPECT_TRUE(services.PeekPendingFastQMessage());
-    EXPECT_TRUE(services.PeekPendingUIMainCommand());
+    EXPECT_TRUE(PeekPendingFastQMessage());
+    EXPECT_TRUE(PeekPendingUIMainCommand());
     UIDataList fastQueries, answers;
     GetIOManToFastQManQueue().ReadMessages(fastQueries);
     ReadFromIOMan(answers);
-    EXPECT_FALSE(services.PeekPendingFastQMessage());
-    EXPECT_FALSE(services.PeekPendingUIMainCommand());
+    EXPECT_FALSE(PeekPendingFastQMessage());
+    EXPECT_FALSE(PeekPendingUIMainCommand());
 
     GetIOManToCtrlManQueue().SetWakeFromDeepSleepCommand(true);
     ChannelCommandServices commandServices;

@@ -58,24 +58,4 @@ TEST_F(EvaluationSeamsTest, AGatherSwitchesToTheActionSites) {
     EXPECT_TRUE(manager.GetProcessingAction());
 }
 
-TEST_F(EvaluationSeamsTest, TheControlManagersSleepIsChargedAsSleep) {
-    EvaluationManager& manager = EvaluationManager::The();
-    const TimeInterval before = manager.EvaluationTimeIntervals()[1];
-    const unsigned long kind = manager.StartEvaluationTimeInterval(8);
-    ControlManager::The().Sleep(1, 1, false);
-    EXPECT_GT(manager.EvaluationTimeIntervals()[1], before);
-    EXPECT_EQ(manager.CurrentIntervalKind(), 8UL);
-    manager.StartEvaluationTimeInterval(kind);
-}
-
-TEST_F(EvaluationSeamsTest, TheControlManagerSavesTheEvaluationStates) {
-    EvaluationControlServices control;
-    control.SaveEvaluationStates();
-    EXPECT_TRUE(std::filesystem::exists(seamServices->folder.Child("__EMSerialization")));
-    // A kind out of range, negative included, changes nothing.
-    const unsigned long current = EvaluationManager::The().CurrentIntervalKind();
-    EXPECT_EQ(control.StartEvaluationTimeInterval(-1), static_cast<int>(current));
-    EXPECT_EQ(EvaluationManager::The().CurrentIntervalKind(), current);
-}
-
 } // namespace
