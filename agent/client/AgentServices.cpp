@@ -23,7 +23,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/PowerSaveServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
-#include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/client/evaluation/ClientEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/gather/GatherManager.h"

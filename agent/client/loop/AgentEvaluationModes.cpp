@@ -1,7 +1,7 @@
 // The evaluation modes of the evaluation manager and the advice pool's background evaluation.
 #include "agent/client/AgentLoopServices.h"
 
-#include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/client/evaluation/ClientEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/sites/advice/AdvicePool.h"
 

@@ -13,7 +13,16 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "foundation/io/fileutil/CpuBudget.h"
 
+#include "files/storage/StoragePath.h"
+
 #include <utility>
+
+namespace {
+
+// The work slice of background evaluation before the interrupter port is plugged in.
+const TimeInterval cWorkTimeWithoutPort(10000);
+
+} // namespace
 
 // A subscribed site for the scheduling and for the options manager's lock of sites.
 class AgentEvaluationServices::SiteEntry : public EvaluatedSite, public LockSiteView {
@@ -30,6 +39,11 @@ public:
     }
     bool Locked() const override { return OptionsManager::The().IsLockedSite(*this); }
     bool WasLocked() const override { return OptionsManager::The().WasLockedSite(*this); }
+    // Each file is due at its next pass: background evaluation starts its period again.
+    void ReevaluateAllFiles() override {
+        for (MessageFileLoop file(&site); file; ++file)
+            file->m_resetPeriod = true;
+    }
 
     URL SiteURL() const override { return site.m_siteLocator; }
     bool IsActionSiteFamily() const override { return site.IsActionSite(); }
@@ -158,7 +172,7 @@ void AgentEvaluationServices::SetInterruptSleepTimes(std::uint32_t sleepMs, std:
         m_port->SetInterruptSleepTimes(sleepMs, workMs, interruptMs, entitlement, useCpuTime);
 }
 TimeInterval AgentEvaluationServices::WorkTime() {
-    return m_port ? m_port->WorkPerSlice() : EvaluationServices::WorkTime();
+    return m_port ? m_port->WorkPerSlice() : cWorkTimeWithoutPort;
 }
 void AgentEvaluationServices::SetTrickle(bool on) {
     if (m_port) m_port->SetTrickle(on);
@@ -197,8 +211,9 @@ void AgentEvaluationServices::Resuming() {
     EvaluationLogLines::Resuming();
 }
 
-AgentEvaluationServices& InstallAgentEvaluationServices() {
-    static AgentEvaluationServices services;
-    EvaluationManager::InstallServices(&services);
-    return services;
+FileLocation AgentEvaluationServices::StateFolder() {
+    return StoragePath::GetGlobalLocation();
+}
+TimeMark AgentEvaluationServices::Now() {
+    return TimeMark::Now();
 }

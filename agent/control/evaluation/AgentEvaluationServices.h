@@ -1,9 +1,10 @@
 // The evaluation services as the agent provides them from this layer: the advice pool's
 // background evaluation, the subscribed sites with the options manager's lock of sites, the
 // evaluation settings and speed, the control manager's sleep, the agent and debug logs, and the
-// interrupter port of the agent's inspector context with its CPU budget once they are plugged in.
-// What lies above this layer (the process table, the registration's server date, the action
-// manager's work) keeps the defaults until the agent's own services override it.
+// interrupter port of the agent's inspector context with its CPU budget once they are plugged in,
+// the global folder of the saved states and the clock. What lies above this layer (the process
+// table, the registration's server date, the action manager's work) the agent's own services
+// implement (agent/client).
 #pragma once
 
 #include "agent/control/evaluation/EvaluationServices.h"
@@ -70,6 +71,9 @@ public:
     void Pausing() override;
     void Resuming() override;
 
+    FileLocation StateFolder() override;
+    TimeMark Now() override;
+
 private:
     class SiteEntry;
     SiteEntry& EntryOf(Site& site);
@@ -80,7 +84,3 @@ private:
     bool m_processingActionRequest = false;
     std::vector<std::unique_ptr<SiteEntry>> m_sites;
 };
-
-// Installs AgentEvaluationServices as the evaluation manager's services and returns them, for the
-// agent's start-up to plug in the interrupter port and the CPU budget.
-AgentEvaluationServices& InstallAgentEvaluationServices();

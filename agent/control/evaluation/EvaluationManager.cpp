@@ -1,6 +1,5 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 
-#include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/encodings/WholeFiles.h"
 #include "foundation/io/fileio/FileRetry.h"
@@ -18,7 +17,6 @@ namespace {
 constexpr const char* cEvaluationStatesFile = "__EMSerialization";
 constexpr const char* cLegacyCommandTimeFile = "__LastUDPTime";
 
-EvaluationServices defaultEvaluationServices;
 EvaluationServices* installedEvaluationServices = nullptr;
 std::unique_ptr<EvaluationManager> theEvaluationManager;
 // The agent log learns once per process run that CPU-time measurement failed.
@@ -31,10 +29,6 @@ bool EvaluationFileExists(const FileLocation& location) {
 }
 
 } // namespace
-
-FileLocation EvaluationServices::StateFolder() {
-    return StoragePath::GetGlobalLocation();
-}
 
 // Holds idle evaluation stopped for a restart; starts it again also when the restart throws.
 class EvaluationManager::IdleStop {
@@ -50,8 +44,8 @@ private:
 
 EvaluationManager& EvaluationManager::The() {
     if (!theEvaluationManager) {
-        theEvaluationManager = std::make_unique<EvaluationManager>(
-            installedEvaluationServices ? *installedEvaluationServices : defaultEvaluationServices);
+        if (installedEvaluationServices == nullptr) throw MissingEvaluationServices();
+        theEvaluationManager = std::make_unique<EvaluationManager>(*installedEvaluationServices);
     }
     return *theEvaluationManager;
 }

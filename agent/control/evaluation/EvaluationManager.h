@@ -14,6 +14,7 @@
 #pragma once
 
 #include "agent/control/evaluation/EvaluationServices.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/Stopwatch.h"
 #include "foundation/core/time/TimeInterval.h"
@@ -21,6 +22,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+
+// The evaluation manager was asked for before the agent installed its services.
+class MissingEvaluationServices : public DebuggableException {};
 
 class EvaluationManager {
 public:
@@ -31,10 +35,11 @@ public:
 
     enum Speed : std::uint32_t { idle = 0, normal = 1, ui = 2, fastHashVerify = 3, noSleep = 4 };
 
-    // The process's manager, built on the first call over the installed services.
+    // The process's manager, built on the first call over the installed services; throws
+    // MissingEvaluationServices when none are installed.
     static EvaluationManager& The();
-    // Installs the services the next built manager uses (null: the defaults); the caller keeps
-    // them alive. Call before the first The().
+    // Installs the services the next built manager uses (null: none); the caller keeps them
+    // alive. Call before the first The().
     static void InstallServices(EvaluationServices* services);
     // Whether services were installed.
     static bool ServicesInstalled();

@@ -13,6 +13,8 @@
 #include "agent/actions/tests/RecordingActionManager.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/commands/tests/ControlCommandServicesBase.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/main/driver/DriverServices.h"
@@ -128,6 +130,9 @@ protected:
         SubscriptionFixture::SetUp();
         if (HasFatalFailure()) return;
         OptionsManager::InstallOptionValues(ContextOptions());
+        // Commands that disturb the evaluation cycle reach the evaluation manager.
+        static EvaluationServicesBase evaluation;
+        EvaluationManager::InstallServices(&evaluation);
         NotationFile::SetFactory([this](MessageFile&) {
             return std::make_unique<MemoryNotations>(storedActionFlags, notationWrites);
         });

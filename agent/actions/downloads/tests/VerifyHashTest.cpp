@@ -5,6 +5,7 @@
 #include "agent/actions/downloads/tests/DownloadTestFiles.h"
 
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
@@ -35,7 +36,7 @@ constexpr const char* abcSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
 
 // The evaluation services of these tests: a switch of speed is the options manager's, as the
 // agent's own services make it, and is recorded.
-struct SpeedServices : EvaluationServices {
+struct SpeedServices : EvaluationServicesBase {
     // The evaluation manager keeps its saved times here.
     FileLocation StateFolder() override { return At(states.Path()); }
     void SetEvaluationSpeed(std::uint32_t speed) override {

@@ -1,4 +1,5 @@
 #include "agent/control/evaluation/AgentEvaluationServices.h"
+#include "agent/control/evaluation/tests/LayerEvaluationServices.h"
 #include "agent/control/ControlManager.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 #include "agent/sites/Site.h"
@@ -10,7 +11,7 @@
 namespace {
 
 TEST(AgentEvaluationServicesTest, TheModesBudgetReachesThePortOncePluggedIn) {
-    AgentEvaluationServices services;
+    LayerEvaluationServices services;
     // Without a port the budget goes nowhere and the slice is the Idle default.
     services.SetInterruptSleepTimes(50, 50, 60000, 0, true);
     EXPECT_EQ(services.WorkTime(), TimeInterval(10000));
@@ -33,7 +34,7 @@ TEST(AgentEvaluationServicesTest, TheModesBudgetReachesThePortOncePluggedIn) {
 // The modes' trickle sleep is what the inspectors' trickle callback sleeps: the slow-trickle
 // setting in idle mode, 1 ms in the others, 125 ms until a mode is set.
 TEST(AgentEvaluationServicesTest, TheTrickleSleepOfTheModeReachesThePort) {
-    AgentEvaluationServices services;
+    LayerEvaluationServices services;
     ControlManager control;
     TimingInspectorInterrupterPort port(control);
     EXPECT_EQ(port.SlowTrickleSleep(), TimeInterval(125000));
@@ -52,7 +53,7 @@ public:
 };
 
 TEST(AgentEvaluationServicesTest, APortThatCannotReadCpuTimeReportsTheFailure) {
-    AgentEvaluationServices services;
+    LayerEvaluationServices services;
     EXPECT_FALSE(services.CpuTimeFailed());
     ControlManager control;
     NoCpuClock clock;
@@ -66,7 +67,7 @@ TEST(AgentEvaluationServicesTest, APortThatCannotReadCpuTimeReportsTheFailure) {
 
 TEST(AgentEvaluationServicesTest, NoSubscribedSitesGiveNoSites) {
     ASSERT_EQ(Site::m_list, nullptr);
-    AgentEvaluationServices services;
+    LayerEvaluationServices services;
     EXPECT_TRUE(services.Sites().empty());
 }
 
@@ -77,7 +78,7 @@ namespace {
 // The client reset's request for action-only evaluation is taken once, by the next
 // UpdateProcessingAction.
 TEST(AgentEvaluationServicesTest, AProcessingActionRequestIsTakenOnce) {
-    AgentEvaluationServices services;
+    LayerEvaluationServices services;
     EXPECT_FALSE(services.TakeProcessingActionRequest());
     services.RequestProcessingAction();
     EXPECT_TRUE(services.TakeProcessingActionRequest());

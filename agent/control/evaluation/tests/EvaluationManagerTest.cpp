@@ -1,4 +1,5 @@
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/tests/IdleControlServices.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
@@ -50,7 +51,7 @@ struct SleepCall {
     bool operator==(const SleepCall&) const = default;
 };
 
-class FakeServices : public EvaluationServices {
+class FakeServices : public EvaluationServicesBase {
 public:
     bool AtFirstSite() override { return atFirstSite; }
     bool BackgroundStopped() override { return stopped; }

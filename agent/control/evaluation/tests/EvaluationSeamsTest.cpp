@@ -1,6 +1,7 @@
 #include "agent/control/evaluation/EvaluationSeams.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/reports/EvaluationReportServices.h"
 #include "agent/sites/gather/GatherHookCalls.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The process's evaluation manager over a clock that moves 7 us at every reading and a folder of
 // its own for the saved states.
-class SeamServices : public EvaluationServices {
+class SeamServices : public EvaluationServicesBase {
 public:
     FileLocation StateFolder() override { return FileLocation(StdToUTF8Ref(folder.Path())); }
     TimeMark Now() override { return TimeMark(clock += 7); }

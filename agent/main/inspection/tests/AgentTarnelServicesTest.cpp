@@ -7,6 +7,8 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
+#include "agent/control/evaluation/tests/LayerEvaluationServices.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/control/properties/PropertyManager.h"
@@ -37,6 +39,8 @@ protected:
     void InstallServices() override {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path())));
         Testing::InstallAgentShareTarnelServices();
+        static EvaluationServicesBase evaluation;
+        EvaluationManager::InstallServices(&evaluation);
     }
 };
 
@@ -67,7 +71,7 @@ TEST_P(AgentContext, TheUploadStatusIsTheUploadWorkersProgressWhileItIsPublished
 
 // The agent's context paces the background evaluation: the modes' trickle sleep reaches it.
 TEST_P(AgentContext, TheAgentsContextIsTheEvaluationsPortAndTheAdviceListsContext) {
-    AgentEvaluationServices evaluation;
+    LayerEvaluationServices evaluation;
     InstallAgentInspectorContext(evaluation);
     TarnelContext& agent = TheAgentInspectorContext();
     EXPECT_EQ(&TheAgentInspectorContext(), &agent);
