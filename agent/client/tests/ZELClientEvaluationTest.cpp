@@ -134,15 +134,14 @@ TEST_P(ZELClientActionWorkTest, EvaluationKeepsToTheActionSitesWhileAnActionIsAc
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitUntil([&] { return DebugLineAt("Command started - wait") != std::string::npos; },
-                          120s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return DebugLineAt("Command started - wait") != std::string::npos; }, 120s))
         << LogTail();
     const std::size_t held = DebugLineAt("Command started - wait");
     // The action's move to its waiting line is a change that the end of a later cycle reports;
     // the cycles that ended until then left the processing of actions on.
     EXPECT_TRUE(WaitUntil(
-        [&] { return DebugLineAt("Report posted successfully", held) != std::string::npos; },
-        180s))
+        [&] { return DebugLineAt("Report posted successfully", held) != std::string::npos; }, 180s))
         << DebugLog().substr(held);
     EXPECT_EQ(DebugLineAt(off, held), std::string::npos) << DebugLog().substr(held);
 
@@ -168,4 +167,3 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientEvaluationTest, ::testing::Values("C.
                          });
 
 } // namespace EvaluationTesting
-

@@ -1,6 +1,6 @@
 #include "agent/control/evaluation/AgentEvaluationServices.h"
-#include "agent/control/evaluation/tests/LayerEvaluationServices.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/tests/LayerEvaluationServices.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 #include "agent/sites/Site.h"
 

@@ -1,6 +1,6 @@
 #include "agent/control/evaluation/EvaluationManager.h"
-#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/control/tests/IdleControlServices.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
