@@ -3,6 +3,8 @@
 #include "agent/control/evaluation/tests/LayerEvaluationServices.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/subscription/tests/SubscriptionFixture.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -84,5 +86,31 @@ TEST(AgentEvaluationServicesTest, AProcessingActionRequestIsTakenOnce) {
     EXPECT_TRUE(services.TakeProcessingActionRequest());
     EXPECT_FALSE(services.TakeProcessingActionRequest());
 }
+
+} // namespace
+
+namespace {
+
+using EvaluatedSiteTest = SubscriptionTesting::SubscriptionFixture;
+
+// A site that comes out from under a lock has every content file read again: each one's
+// evaluation period starts anew at its next pass.
+TEST_P(EvaluatedSiteTest, ReevaluatingASiteResetsThePeriodOfEachOfItsFiles) {
+    Site* site = MakeSite(CustomType("site-a"), "http://site-a:52311/site-a", "site-a");
+    ASSERT_NE(site, nullptr);
+    MessageFile* first =
+        site->AddMessageFile(FileLocation(StdToUTF8Ref(scratch.WriteFile("Content1.txt", ""))));
+    MessageFile* second =
+        site->AddMessageFile(FileLocation(StdToUTF8Ref(scratch.WriteFile("Content2.txt", ""))));
+    LayerEvaluationServices services;
+    const std::vector<EvaluatedSite*> sites = services.Sites();
+    ASSERT_EQ(sites.size(), 1U);
+    EXPECT_FALSE(first->m_resetPeriod);
+    sites.front()->ReevaluateAllFiles();
+    EXPECT_TRUE(first->m_resetPeriod);
+    EXPECT_TRUE(second->m_resetPeriod);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, EvaluatedSiteTest, ::testing::Values("C", "C.UTF-8"));
 
 } // namespace
