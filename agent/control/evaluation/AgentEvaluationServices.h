@@ -2,9 +2,9 @@
 // background evaluation, the subscribed sites with the options manager's lock of sites, the
 // evaluation settings and speed, the control manager's sleep, the agent and debug logs, and the
 // interrupter port of the agent's inspector context with its CPU budget once they are plugged in,
-// the global folder of the saved states and the clock. What lies above this layer (the process
-// table, the registration's server date, the action manager's work) the agent's own services
-// implement (agent/client).
+// the global folder of the saved states and the clock. The agent's own services (agent/client)
+// add what lies above this layer: the process table, the registration's server date and the
+// action manager's work.
 #pragma once
 
 #include "agent/control/evaluation/EvaluationServices.h"
