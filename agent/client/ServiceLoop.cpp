@@ -705,6 +705,10 @@ void ServiceLoop(ServiceLoopObjects& objects) {
     const LoopServices& services = TheLoopServices();
     while (services.clock->ServiceMessageLoop()) {
         LoopPass pass(services, objects);
-        if (!pass.Run()) return;
+        if (pass.Run()) continue;
+        // A pass that saw the stop request left at once: the stop's main-thread share (the saved
+        // evaluation states) still runs, as the message check does it once per stop.
+        services.clock->ServiceMessageLoop();
+        return;
     }
 }

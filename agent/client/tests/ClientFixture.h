@@ -8,6 +8,8 @@
 #include "agent/client/tests/DebugLogDetail.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/ThreadKiller.h"
+#include "agent/control/evaluation/EvaluationManager.h"
+#include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/options/OptionsManager.h"
@@ -203,6 +205,9 @@ protected:
         init.masthead = scratch.Child("actionsite.azqm");
         init.allowedSites = scratch.Child("AllowedSites.json");
         InitialisationServices::Install(&init);
+        // Commands and restarts reach the evaluation manager.
+        static EvaluationServicesBase evaluation;
+        EvaluationManager::InstallServices(&evaluation);
     }
     void TearDown() override {
         InitialisationServices::Install(nullptr);

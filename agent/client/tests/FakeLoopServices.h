@@ -53,6 +53,9 @@ struct FakeLoopState {
     std::function<void(int pass)> beforePass;
     bool stopRequested = false;
     StopReason stopReason = NoStopReason;
+    // How often the loop's message check was asked after a stop request (the stop's main-thread
+    // share runs there).
+    int stopChecks = 0;
     std::vector<std::uint32_t> sleeps;
     // A stop requested after this many sleeps (0: never).
     std::size_t stopAfterSleeps = 0;
@@ -142,6 +145,7 @@ public:
     Instant Now() override { return s.now; }
     TimeMark TimeMarkNow() override { return s.mark; }
     bool ServiceMessageLoop() override {
+        if (s.stopRequested) ++s.stopChecks;
         if (s.stopRequested || s.passesRun >= s.passes) return false;
         if (s.beforePass) s.beforePass(s.passesRun);
         ++s.passesRun;

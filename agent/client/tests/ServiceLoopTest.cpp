@@ -282,6 +282,8 @@ TEST_F(ServiceLoopTest, AStopRequestedDuringAPassIsNoticedAtTheNextStopCheck) {
     EXPECT_EQ(services.passesRun, 1);
     EXPECT_EQ(services.Count("ActionDoWork"), 1u);
     EXPECT_EQ(services.polledCommands.size(), 1u) << "no command is taken after the stop";
+    // The stop's own work (the saved evaluation states) still runs once the pass has left.
+    EXPECT_GE(services.stopChecks, 1);
 }
 
 TEST_F(ServiceLoopTest, AClockSetBackLogsTimeMarkRegressionAndPollsAtOnce) {
