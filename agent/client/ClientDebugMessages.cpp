@@ -60,4 +60,16 @@ void SetLogDetail(OptionValues& values) {
     EMsg::SetLogDetail(values);
 }
 
+void DebugMessage(std::string_view text, const FileLocation& location) {
+    ::DebugMessage(text, location);
+}
+
+void PostReportError(std::string_view text) {
+    ::PostReportError(text);
+}
+
+std::uint32_t LogDetail() {
+    return EMsg::GetLogDetail();
+}
+
 } // namespace ClientDebug

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+class FileLocation;
 class OptionValues;
 
 namespace ClientDebug {
@@ -29,5 +30,9 @@ bool RelaySelectMessagesEnabled();
 bool UDPMessagesEnabled();
 // Reads the debug log's detail level, size limit and file from the options.
 void SetLogDetail(OptionValues& values);
+// EMsg's debug message about a file, its post-report error line, and its detail level.
+void DebugMessage(std::string_view text, const FileLocation& location);
+void PostReportError(std::string_view text);
+std::uint32_t LogDetail();
 
 } // namespace ClientDebug

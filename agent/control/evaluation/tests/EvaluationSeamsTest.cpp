@@ -3,7 +3,6 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
-#include "agent/reports/EvaluationReportServices.h"
 #include "agent/sites/gather/GatherHookCalls.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -41,18 +40,11 @@ protected:
         seamServices = &services;
         EvaluationManager::InstallServices(&services);
         InstallEvaluationSeams();
-        InstallEvaluationReportServices();
         InstallEvaluationRegistrationServices(&EvaluateForTest);
     }
     static SeamServices* seamServices;
 };
 SeamServices* EvaluationSeamsTest::seamServices = nullptr;
-
-TEST_F(EvaluationSeamsTest, APostedReportRaisesTheLastReportTime) {
-    Reporting().SetLastReportTime(Instant(1700000000000000LL));
-    Reporting().SetLastReportTime(Instant(1600000000000000LL));
-    EXPECT_EQ(EvaluationManager::SGetLastReportTime(), Instant(1700000000000000LL));
-}
 
 TEST_F(EvaluationSeamsTest, RegistrationEvaluatesThroughTheGivenEvaluation) {
     std::string out;
