@@ -1,7 +1,8 @@
 // What the running agent's reports wait for and carry: a full report waits until the background
 // evaluation has finished its pass over the sites, so the first one holds the state of every
 // message; and before a report is built the action manager walks the relevant actions, so the
-// report that first names an action relevant already carries what became of it.
+// first report already carries what became of an action that was relevant from the start.
+// (Action messages have no state lines: a report tells of them by their action-result lines.)
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 
@@ -19,7 +20,8 @@ constexpr int cFirstMessage = 1000;
 constexpr int cMessages = 3000;
 
 // The first report the relay took that carries a section of the action site.
-const Testing::RelayReport* FirstActionSiteReport(const std::vector<Testing::RelayReport>& reports) {
+const Testing::RelayReport*
+FirstActionSiteReport(const std::vector<Testing::RelayReport>& reports) {
     for (const Testing::RelayReport& report : reports)
         for (const Testing::RelayReportSection& section : report.sections)
             if (section.Field("SiteName") == "actionsite") return &report;
@@ -31,16 +33,38 @@ bool NamesRelevant(const Testing::RelayReport& report, int id) {
     return Testing::ReportedRelevant({report}, 0, static_cast<std::uint64_t>(id));
 }
 
-// A content file of `cMessages` relevant messages: evaluating it takes the background evaluation
-// more than one turn of the service loop.
+// The debug log's lines of the reporting logic, for a failure message.
+std::string ReportingLines(const std::string& log) {
+    std::string lines;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.find("report") != std::string::npos || line.find("Report") != std::string::npos)
+            lines += line + "\n";
+        start = end + 1;
+    }
+    return lines;
+}
+
+// An action relevant from the start that finishes at once.
+constexpr const char* cImmediateAction =
+    R"({"id": 301, "subject": "Act at once", "relevance": "true", )"
+    R"("headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]], )"
+    R"("action": {"script": "appendfile done"}})";
+
+// A content file of the action at its front, then `cMessages` relevant messages: evaluating it
+// takes the background evaluation more than one turn of the service loop, and the action, taken
+// meanwhile, asks for a report while the pass is still on its way.
 class ZELClientFullReportTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
-        std::string messages;
+        std::string messages = cImmediateAction;
         for (int id = cFirstMessage; id < cFirstMessage + cMessages; ++id)
-            messages += std::string(messages.empty() ? "" : ",") + R"({"id": )" +
-                        std::to_string(id) + R"(, "subject": "Message )" + std::to_string(id) +
-                        R"(", "relevance": "true", "body": ")" + std::string(200, 'b') + R"("})";
+            messages += R"(,{"id": )" + std::to_string(id) + R"(, "subject": "Message )" +
+                        std::to_string(id) + R"(", "relevance": "true", "body": ")" +
+                        std::string(200, 'b') + R"("})";
         const std::string content =
             R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Many.zqv", "messages": [)" +
             messages + "]}]}]}]";
@@ -62,11 +86,13 @@ TEST_P(ZELClientFullReportTest, TheFirstFullReportWaitsForTheWholePassAndHoldsEv
     const std::vector<Testing::RelayReport> reports = relay->Reports();
     const Testing::RelayReport* first = FirstActionSiteReport(reports);
     ASSERT_NE(first, nullptr) << Testing::ReportedSectionsText(reports).substr(0, 3000);
-    for (const int id : {cFirstMessage, cFirstMessage + cMessages / 2, cFirstMessage + cMessages - 1})
+    for (const int id :
+         {cFirstMessage, cFirstMessage + cMessages / 2, cFirstMessage + cMessages - 1})
         EXPECT_TRUE(NamesRelevant(*first, id)) << id;
     EXPECT_NE(DebugLog().find("Not sending report because digest merge in progress or Full Report "
                               "needed and evaluation is not completed."),
-              std::string::npos);
+              std::string::npos)
+        << ReportingLines(DebugLog());
 }
 
 // An action that is relevant from the start and finishes at once.
@@ -74,10 +100,8 @@ class ZELClientPreparedReportTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)"
-            R"({"id": 301, "subject": "Act at once", "relevance": "true", )"
-            R"("headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]], )"
-            R"("action": {"script": "appendfile done"}}]}]}]}])";
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
+            std::string(cImmediateAction) + "]}]}]}]";
         Testing::LoopbackRelayOptions options = ZELClientProgramTest::RelayOptions();
         options.makeArguments.push_back("--content");
         options.makeArguments.push_back(work.WriteFile("content.json", content));
@@ -85,28 +109,21 @@ protected:
     }
 };
 
-TEST_P(ZELClientPreparedReportTest, TheReportThatFirstNamesAnActionCarriesItsResult) {
+// The action's relevance stays true after its script ran, so it ends failed; a report built
+// without the walk before it finds the action still running.
+TEST_P(ZELClientPreparedReportTest, TheFirstReportCarriesTheResultOfTheActionTakenBeforeIt) {
     ApplySettings();
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:301) ending action", 300s)) << LogTail();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::vector<Testing::RelayReport> reports = relay->Reports();
-            return Testing::ReportedRelevant(reports, 0, 301);
-        },
-        120s))
-        << LogTail();
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 300s)) << LogTail();
     ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 
     const std::vector<Testing::RelayReport> reports = relay->Reports();
-    for (const Testing::RelayReport& report : reports) {
-        if (!NamesRelevant(report, 301)) continue;
-        bool found = false;
-        const std::string result = Testing::ReportedActionResult({report}, 301, ":s=", found);
-        EXPECT_TRUE(found) << "the first report naming action 301 relevant has no result for it\n"
-                           << Testing::ReportedSectionsText({report});
-        break;
-    }
+    ASSERT_FALSE(reports.empty());
+    bool found = false;
+    const std::string result =
+        Testing::ReportedActionResult({reports.front()}, 301, ":s=Failed:", found);
+    EXPECT_TRUE(found) << "the first report's result of action 301: " << result << "\n"
+                       << Testing::ReportedSectionsText(reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFullReportTest, ::testing::Values("C.UTF-8", "C"),
