@@ -128,6 +128,9 @@ public:
     virtual void NonTimerTriggerPendingDownloads();
     // Whether the relay announced a download some pending action waits for.
     bool HasReceivedDownloadPing() const;
+    // Whether a listed action is marked runnable and its state is not failed (the action-state
+    // flag 0x0001 clear); a location past the advice list's end counts as failed.
+    bool HasRunnableAction() const;
     bool NonTimerTriggered() const { return nonTimerTrigger; }
     // The next download request has taken the trigger.
     void ClearNonTimerTrigger() { nonTimerTrigger = false; }

@@ -458,7 +458,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 19.
     EvaluationManager& evaluation = EvaluationManager::The();
     evaluation.StartEvaluationTimeInterval(2);
-    InstallRegistrationServices();
+    ConnectRegistrationToCompanion(TheA2AServer());
     bool busy = false;
     if (!RegisterAgent(actionSiteUrl, actionSiteFolder, !relaySelectNeeded, *run.measureLogger,
                        false, busy))
@@ -551,7 +551,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.measuring = measuring;
     loop.busyTracker = &run.busyTracker;
     loop.powerHistory = &powerHistory;
-    loop.lastComputerName = RegistrationServices().ComputerName();
+    loop.lastComputerName = Registration().ComputerName();
     loop.firstIPChange = *firstIPChange;
     loop.actionSite = actionSite;
     loop.actionSiteUrl = UTF8ToStd(actionSiteUrl.UText());

@@ -8,18 +8,23 @@
 #include "agent/actions/manager/TakingAnAction.h"
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
+#include "agent/clientauth/ClientAuthenticationServices.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/context/ClientA2AContext.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/main/driver/UIConnect.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationServices.h"
 #include "agent/reports/ReportFileServices.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/reports/archive/ArchiveBuild.h"
@@ -78,6 +83,7 @@ AgentServiceCheck CheckAgentServices() {
         {"evaluation services", EvaluationManager::ServicesInstalled()},
         {"gather manager services", GatherManager::The().HasServices()},
         {"control manager services", ControlManager::The().HasServices()},
+        {"power save services", ControlManager::The().HasPowerSaveServices()},
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},
@@ -85,9 +91,14 @@ AgentServiceCheck CheckAgentServices() {
         {"archive build services", ArchiveBuildServicesInstalled()},
         {"archive manager services", ArchiveManagerServicesInstalled()},
         {"agent log services", Log::HasServices()},
+        {"property manager services", PropertyManager::The().HasServices()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},
+        {"registration services", RegistrationServicesInstalled()},
+        {"client authentication services", ClientAuthenticationServicesInstalled()},
+        {"initialisation services", InitialisationServices::IsInstalled()},
         {"user-interface manager", GetIOMan() != nullptr},
+        {"user-interface callbacks", UIConnect::HasServices()},
         {"page relevance services", PageRelevanceServicesInstalled()},
         {"user-interface download estimates", IOManDownloadEstimatesInstalled()},
         {"action download services", ActionDownloadServices::IsInstalled()},

@@ -2,6 +2,7 @@
 // restart command, the process table and the computer id; and their installation.
 #include "agent/client/reports/AgentReportServices.h"
 
+#include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/reports/AgentReportFileServices.h"
@@ -79,5 +80,6 @@ void InstallReportServices(ClientBusyTracker& busy) {
     InstallArchiveServices();
     // The action list's property files live in the global data folder.
     PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
+    InstallAgentPropertyManagerServices();
     InstallPropertyManager();
 }

@@ -22,13 +22,13 @@
 #include "foundation/core/time/TimeObject.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/versions/ManyVersionText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -458,7 +458,7 @@ std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFil
     }
     const FileLocation staged = StoragePath::StageLocation(site.m_gatherFolder, name);
     if (!Gather::STDFileListFindFileLocationOnStage(newList, site, staged)) return std::nullopt;
-    std::ifstream in(GatherText(staged.GetDisplayPath().Ref()), std::ios::binary);
+    CloseOnExecInputFile in(GatherText(staged.GetDisplayPath().Ref()));
     if (!in) {
         if (services->IsActionOriginSite(site)) {
             services->GatherAfterAction();
@@ -497,7 +497,7 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
     const FileLocation epochFile = gatherFolder.Child(U8("ActionSiteEpoch.txt"));
     std::string block;
     {
-        std::ifstream in(GatherText(epochFile.GetDisplayPath().Ref()), std::ios::binary);
+        CloseOnExecInputFile in(GatherText(epochFile.GetDisplayPath().Ref()));
         // Without the file nothing was staged of it: the epoch is not known, not changed.
         if (!in) {
             services->PurgeRevisedQuestionResults();

@@ -1,6 +1,6 @@
 // The action data that inspectors read, over a small advice list: the offer codes, groups run as
 // a whole or at a sub-action, the companion analysis of the action being evaluated, and the
-// by-id lookup's memory and progress calls.
+// by-id lookup's memory and progress calls; and whether a listed action is runnable.
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/ActionManager.h"
 
@@ -106,6 +106,23 @@ TEST_F(ActionInspectorData, AnUnacceptedOfferWithoutCodeTellsWhetherOffersShow) 
     // Not relevant: no offer code.
     const std::uint32_t quiet = Add(cAction | MessageFlag::offer, 8);
     EXPECT_EQ(Copy(quiet).statusCode, 0);
+}
+
+// A listed action marked runnable keeps the agent out of power save only while its state is not
+// failed (action-state flag 0x0001); one that is not marked never does.
+TEST_F(ActionInspectorData, ARunnableActionCountsWhileItsStateIsNotFailed) {
+    const std::uint32_t first = Add(cAction | MessageFlag::relevant, 7);
+    const std::uint32_t second = Add(cAction | MessageFlag::relevant, 8);
+    RelevantActionList& listed = manager.RelevantActions();
+    listed.AddRelevantAction(List()[first], first, false);
+    listed.AddRelevantAction(List()[second], second, false);
+    State(second, [](ActionState& s) { s.m_actionFlags &= ~ActionState::constrained; });
+    EXPECT_FALSE(manager.HasRunnableAction());
+    listed.FindRelevantActionInSet(first, 7).runnable = true;
+    EXPECT_FALSE(manager.HasRunnableAction());
+    State(first, [](ActionState& s) { s.m_actionFlags &= ~ActionState::constrained; });
+    EXPECT_TRUE(manager.HasRunnableAction());
+    listed.ClearRelevantActionList();
 }
 
 // A content file's digest holding a leader (range [0, 100)) with three sub-actions inside it, and

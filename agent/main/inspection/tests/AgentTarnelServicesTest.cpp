@@ -10,6 +10,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/control/properties/tests/PropertyServicesBase.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/main/upload/UploadManager.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, AgentContext, testing::Values("C", "C.UTF-8"))
 
 // A property of the message at `index`, whose evaluation asks the agent's context for the
 // current analysis (the content-message operation an inspector calls) and keeps the answer.
-class CurrentAnalysisProbe : public PropertyManagerServices {
+class CurrentAnalysisProbe : public PropertyServicesBase {
 public:
     CurrentAnalysisProbe(TarnelContext& context, std::uint32_t index)
         : context(context), index(index) {}

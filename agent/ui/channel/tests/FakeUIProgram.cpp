@@ -18,6 +18,13 @@
 //              ("DownloadProgressRequest")
 //   load:PAGE:FILE as "answer", and after the initialisation info it also asks for the page
 //              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
+//   child:FILE     as "answer", and after the initialisation info it also asks, as the child
+//              user interface, for the progress of an action ("ActionProgressRequest")
+//   wake:FILE      as "answer", and each time the agent announces a power save
+//              ("PowerSaveModeStart") it asks, as the child user interface, for an action's
+//              progress
+//   saveload:PAGE:FILE as "answer", and each time the agent announces a power save it asks for
+//              the page PAGE of the offers tab
 //   progress:ID:FILE   as "answer", and whenever 250 ms pass without a document it asks for
 //              the download progress of action ID ("DownloadProgressRequest")
 //
@@ -125,6 +132,31 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
     return ids;
 }
 
+// What a scripted user interface asks for besides its answers: after the initialisation info,
+// each time the agent announces a power save, and (`progressId` not 0) the download progress of
+// that action while no document comes.
+struct Requests {
+    std::string pageAfterStart;
+    bool progressAfterStart = false;
+    bool progressOnPowerSave = false;
+    std::string pageOnPowerSave;
+    std::uint64_t progressId = 0;
+};
+
+void SendLoadRequest(const std::string& page) {
+    LoadRequest load;
+    load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
+    load.tabID = CopiedUString<UTF8>(U8("Offers"));
+    Send(ConvertToXML(load).Ref());
+}
+
+void SendChildProgressRequest() {
+    ActionProgressRequest request;
+    request.id = 1;
+    request.originator = CopiedUString<UTF8>(U8("ChildUI"));
+    Send(ConvertToXML(request).Ref());
+}
+
 void AskForDownloadProgress(std::uint64_t id) {
     DownloadProgressRequest downloads;
     downloads.id = id;
@@ -137,12 +169,10 @@ bool InputWithinAQuarterSecond() {
     return ::poll(&input, 1, 250) != 0;
 }
 
-// `progressId` not 0: the action whose download progress is asked for while no document comes.
-[[noreturn]] void Answer(const std::string& path, const std::string& page = "",
-                         std::uint64_t progressId = 0) {
+[[noreturn]] void Answer(const std::string& path, const Requests& requests = {}) {
     for (;;) {
-        if (progressId != 0 && !InputWithinAQuarterSecond()) {
-            AskForDownloadProgress(progressId);
+        if (requests.progressId != 0 && !InputWithinAQuarterSecond()) {
+            AskForDownloadProgress(requests.progressId);
             continue;
         }
         std::string document;
@@ -154,12 +184,12 @@ bool InputWithinAQuarterSecond() {
             UILogMessage log;
             log.message = CopiedUString<UTF8>(U8("Scripted user interface initialised"));
             Send(ConvertToXML(log).Ref());
-            if (!page.empty()) {
-                LoadRequest load;
-                load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
-                load.tabID = CopiedUString<UTF8>(U8("Offers"));
-                Send(ConvertToXML(load).Ref());
-            }
+            if (!requests.pageAfterStart.empty()) SendLoadRequest(requests.pageAfterStart);
+            if (requests.progressAfterStart) SendChildProgressRequest();
+        }
+        if (document.find("<PowerSaveModeStart") != std::string::npos) {
+            if (requests.progressOnPowerSave) SendChildProgressRequest();
+            if (!requests.pageOnPowerSave.empty()) SendLoadRequest(requests.pageOnPowerSave);
         }
         for (const std::uint64_t id : AnnouncedOffers(document)) {
             ActionTaken taken;
@@ -218,15 +248,28 @@ int main(int argc, char** argv) {
     }
     SendReady();
     if (mode.rfind("answer:", 0) == 0) Answer(mode.substr(7));
-    if (mode.rfind("load:", 0) == 0) {
-        const std::size_t split = mode.find(':', 5);
+    Requests requests;
+    if (mode.rfind("child:", 0) == 0) {
+        requests.progressAfterStart = true;
+        Answer(mode.substr(6), requests);
+    }
+    if (mode.rfind("wake:", 0) == 0) {
+        requests.progressOnPowerSave = true;
+        Answer(mode.substr(5), requests);
+    }
+    for (const std::string prefix : {"load:", "saveload:"}) {
+        if (mode.rfind(prefix, 0) != 0) continue;
+        const std::size_t split = mode.find(':', prefix.size());
         if (split == std::string::npos) return 10;
-        Answer(mode.substr(split + 1), mode.substr(5, split - 5));
+        const std::string page = mode.substr(prefix.size(), split - prefix.size());
+        (prefix == "load:" ? requests.pageAfterStart : requests.pageOnPowerSave) = page;
+        Answer(mode.substr(split + 1), requests);
     }
     if (mode.rfind("progress:", 0) == 0) {
         const std::size_t split = mode.find(':', 9);
         if (split == std::string::npos) return 10;
-        Answer(mode.substr(split + 1), "", std::stoull(mode.substr(9, split - 9)));
+        requests.progressId = std::stoull(mode.substr(9, split - 9));
+        Answer(mode.substr(split + 1), requests);
     }
     Echo();
 }

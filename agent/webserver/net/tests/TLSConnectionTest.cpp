@@ -195,7 +195,7 @@ TEST_F(TLSConnectionTest, ClientCertificatesAreAskedForButNeverRequiredOrJudged)
         {nullptr, nullptr, false, 0},
         {"root", "root", true, 0},                   // self-signed
         {"expired-registrar", "registrar", true, 0}, // expired in 2001
-        {"relay-tls-chain", "relay-tls", true, 2},   // a server's certificate with its chain
+        {"peer-chain", "peer", true, 1},             // a client certificate with its authority
     };
     for (const auto& c : cases) {
         Testing::TlsTestClientOptions options = Versions(cTLS1_2, cTLS1_2);
