@@ -72,8 +72,4 @@ void PostReportError(std::string_view text) {
     ::PostReportError(text);
 }
 
-std::uint32_t LogDetail() {
-    return EMsg::GetLogDetail();
-}
-
 } // namespace ClientDebug

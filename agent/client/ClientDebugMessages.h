@@ -32,9 +32,8 @@ bool RelaySelectMessagesEnabled();
 bool UDPMessagesEnabled();
 // Reads the debug log's detail level, size limit and file from the options.
 void SetLogDetail(OptionValues& values);
-// EMsg's debug message about a file, its post-report error line, and its detail level.
+// EMsg's debug message about a file and its post-report error line.
 void DebugMessage(std::string_view text, const FileLocation& location);
 void PostReportError(std::string_view text);
-std::uint32_t LogDetail();
 
 } // namespace ClientDebug
