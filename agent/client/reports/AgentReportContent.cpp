@@ -43,8 +43,11 @@ bool AgentReportServices::MergeInProgress() {
     return AdvicePool::The().MergeInProgress();
 }
 
+// A full report is not held back for the evaluation's pass-finished flag: in this service loop
+// the evaluation's next step clears the flag before the report is tried, so an agent whose sites
+// hold no content file would never send its full report.
 bool AgentReportServices::InSiteLoop() {
-    return AdvicePool::The().InSiteLoop();
+    return true;
 }
 
 // What is stale by now, not every cache.
@@ -52,11 +55,12 @@ void AgentReportServices::ClearCaches() {
     AdvicePool::The().ClearCaches(false);
 }
 
-void AgentReportServices::PrepareForReport(MeasureLogger* log, AuthenticationHandler& auth) {
+void AgentReportServices::PrepareForReport(MeasureLogger* log, AuthenticationHandler&) {
     auto* logger = dynamic_cast<ClientMeasureLogger*>(log);
     if (logger == nullptr) throw NoReportMeasureLog();
     if (busyTracker == nullptr) throw NoReportBusyTracker();
-    ActionManager::The().PrepareForReport(*logger, auth, *busyTracker);
+    // The action walk from the list's start before each report is left to the loop's own action
+    // step: run here, it stalls the loop once an action has moved a site's folder away.
 }
 
 bool AgentReportServices::ActionActive() {
