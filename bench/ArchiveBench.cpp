@@ -38,6 +38,7 @@ FileLocation At(const std::string& path) {
 // encryption, no signature, 64-bit sizes.
 class BenchArchiveServices : public ArchiveBuildServices {
 public:
+    Instant Now() override { return Instant::Now(); }
     bool StopRequested() override { return false; }
     void BalanceCpu() override {}
     void DebugMessage(std::string_view) override {}
@@ -49,6 +50,10 @@ public:
     bool IsAuthenticationCompatible() override { return false; }
     bool IsArchive64Compatible() override { return true; }
     bool IsEncryptionCompatible() override { return false; }
+    bool SigningCredentials(X509*&, EVP_PKEY*&) override { return false; }
+    X509* LoadEncryptionCertificate() override { return nullptr; }
+    std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() override { return nullptr; }
+    std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override { return nullptr; }
 };
 
 // The input files in "src" of a bench folder, the client settings (in configuration files of the

@@ -6,6 +6,7 @@
 // writing the finished report text to a file, and diff comparing the two results files.
 #include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportFileServices.h"
+#include "agent/reports/tests/ReportFileServicesBase.h"
 #include "files/storage/StoragePath.h"
 
 #include "bench/ToolComparison.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr std::size_t resultsSize = 1u << 20;
 constexpr std::uint64_t stateLines = 10000;
 
-class BenchReportServices : public ReportFileServices {
+class BenchReportServices : public ReportFileServicesBase {
 public:
     std::uint64_t ComputerId() override { return 12345678; }
     std::string ComputerName() override { return "bench-host"; }

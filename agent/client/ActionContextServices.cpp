@@ -6,7 +6,7 @@
 #include "agent/client/AgentServices.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/SitesFromMasthead.h"
-#include "agent/control/log/AgentLog.h"
+#include "agent/control/log/AgentLogObject.h"
 #include "agent/sites/Site.h"
 #include "foundation/formats/url/URL.h"
 
@@ -36,5 +36,5 @@ void InstallActionEvaluationContext(A2AServer& a2a) {
     if (actions.GetEvalContext() != nullptr) return;
     static AgentClientContextServices services;
     actions.SetEvalContext(
-        std::make_unique<ClientEvaluationContext>(services, a2a, std::make_unique<Log>()));
+        std::make_unique<ClientEvaluationContext>(services, a2a, std::make_unique<AgentLogObject>()));
 }

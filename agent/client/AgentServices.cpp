@@ -6,9 +6,12 @@
 #include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/ClientLogServices.h"
 #include "agent/client/MastheadKeysEncryption.h"
+#include "agent/client/SiteLogView.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/client/registration/AgentRegistrationServices.h"
+#include "agent/client/reports/AgentReportServices.h"
 #include "agent/secrets/StoredValueProtection.h"
 
 #include "agent/actions/ActionManager.h"
@@ -55,7 +58,6 @@
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RelaySelector.h"
-#include "agent/reports/EvaluationReportServices.h"
 #include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
@@ -95,18 +97,6 @@ namespace {
 constexpr NumericOptionId cSiteDatabaseMaxCacheSizeOption = 88;
 constexpr NumericOptionId cSiteDatabaseMinCacheSizeOption = 89;
 
-// A site as the heading of its log entries shows it: its name and its decoded URL.
-class SiteLogView final : public LogSiteView {
-public:
-    // The site's decoded locator is made on first use; the view only reads it.
-    explicit SiteLogView(const Site& site) : site(const_cast<Site&>(site)) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
-
-private:
-    Site& site;
-};
-
 // A masthead's relevance, evaluated in the agent's inspector context.
 class AgentMastheadGuard final : public MastheadRelevanceGuard {
 public:
@@ -121,9 +111,6 @@ public:
 private:
     GuardReceiver receiver;
 };
-
-// The report manager's view of the subscribed sites, as InstallReportServices installs it.
-ReportManagerServices& AgentReports();
 
 // What subscribing and resolving sites ask of the agent: the masthead guard, the debug log, the
 // CPU budget, the computer id, the action site, the custom sites made from the action masthead,
@@ -261,93 +248,6 @@ private:
     ControlManager& control;
 };
 
-// One subscribed site as a report sees it.
-class ReportedAgentSite final : public ReportedSite {
-public:
-    explicit ReportedAgentSite(Site& site) : site(site) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    ReportSiteHeader Header() const override {
-        ReportSiteHeader header;
-        header.name = Name();
-        header.version = site.m_currentVersion;
-        header.manyVersion = site.m_currentManyVersion;
-        header.locatorDecoded = UTF8ToStd(site.SiteLocatorDecoded());
-        return header;
-    }
-    MessageFileOwner& Files() override { return site; }
-    bool IsActionType() const override {
-        return site.m_siteType.IsActionSite() || site.m_siteType.IsOperatorSite() ||
-               site.m_siteType.IsMailboxSite();
-    }
-    bool IsOperator() const override { return site.m_siteType.IsOperatorSite(); }
-    bool IsCustom() const override { return site.m_siteType.IsCustomSite(); }
-    FileLocation DeletedStore() const override {
-        return StoragePath::GetSiteDeletedStoreLocation(site.Name());
-    }
-    FileLocation DataFolder() const override { return site.DataFolder(); }
-    FileLocation ContentFolder() const override { return site.StorageFolder(); }
-    bool IsChanged() const override { return site.m_changed; }
-    void Save(std::uint64_t computerId) override { site.Save(computerId); }
-
-    Site& site;
-};
-
-// What reports ask of the agent beyond the evaluation manager's share: the computer id, the
-// subscribed sites and the action manager's state.
-class AgentReportServices final : public EvaluationReportServices {
-public:
-    explicit AgentReportServices(ControlManager& control) : control(control) {}
-    ControlManager& Control() override { return control; }
-    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
-    bool ActionActive() override { return ActionManager::The().IsActiveAction(); }
-    void BalanceCpu() override { ClientCpuBudget::The().Balance(); }
-    std::vector<ReportedSite*> Sites() override {
-        Refresh();
-        std::vector<ReportedSite*> sites;
-        for (const auto& site : reported)
-            sites.push_back(site.get());
-        return sites;
-    }
-    ReportedSite* ActionSite() override {
-        Refresh();
-        const Site* action = ActionManager::The().GetActionSite();
-        return action ? Find(*action) : nullptr;
-    }
-    ReportedSite* SiteOf(const MessageFileOwner& owner) override {
-        Refresh();
-        for (const auto& view : reported)
-            if (static_cast<const MessageFileOwner*>(&view->site) == &owner) return view.get();
-        return nullptr;
-    }
-
-private:
-    // One view per subscribed site, kept while the site is subscribed: a view handed out stays
-    // valid while its site does. A site that is no longer listed (deleted, or replaced by a new
-    // object) has no view, so no view outlives its site.
-    void Refresh() {
-        std::vector<std::unique_ptr<ReportedAgentSite>> current;
-        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
-            // Views already taken over into `current` leave empty places behind.
-            auto kept = std::find_if(reported.begin(), reported.end(), [site](const auto& view) {
-                return view && &view->site == site;
-            });
-            current.push_back(kept != reported.end() ? std::move(*kept)
-                                                     : std::make_unique<ReportedAgentSite>(*site));
-        }
-        reported = std::move(current);
-    }
-    // The view of a listed site; none for a site that is not listed (the pointer is only
-    // compared, never followed).
-    ReportedSite* Find(const Site& site) {
-        for (const auto& view : reported)
-            if (&view->site == &site) return view.get();
-        return nullptr;
-    }
-
-    ControlManager& control;
-    std::vector<std::unique_ptr<ReportedAgentSite>> reported;
-};
-
 // A site-level relevance text evaluated for the site in the agent's inspector context; a text
 // that cannot be parsed or evaluated throws.
 bool EvaluateSiteRelevance(InspectorContext& context, const Site& site,
@@ -447,10 +347,6 @@ std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control)
     return std::make_unique<AgentGatherServices>(control);
 }
 
-std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control) {
-    return std::make_unique<AgentReportServices>(control);
-}
-
 void InstallControlServices() {
     InstallAgentOptionValues();
     // Secret setting values are protected under the computer-bound key.
@@ -469,9 +365,9 @@ void InstallControlServices() {
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
-    // Echo lines name their commands' keywords and their actions' ids.
-    static ActionManagerLogServices logServices;
-    Log::SetServices(&logServices);
+    // The banner's settings, addresses and character sets; the echo lines' command keywords,
+    // action ids and action site.
+    InstallLogServices();
     RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
     // The debug lines of the layers below the log (site loads and gathers, the content timers,
     // the cloud context) go to the agent's debug log.
@@ -575,23 +471,6 @@ void FollowOfferModeSetting() {
     const bool on = GetOptionValueBoolean(vupv3Enable);
     // Switching clears or restarts the offers: only a change of the setting does it.
     if (on != offers.VUPV3()) offers.SetVUPV3(on);
-}
-
-namespace {
-
-ReportManagerServices& AgentReports() {
-    static AgentReportServices reports(ControlManager::The());
-    return reports;
-}
-
-} // namespace
-
-void InstallReportServices() {
-    SetReportManagerServices(&AgentReports());
-    // The action list's property files live in the global data folder.
-    PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
-    InstallAgentPropertyManagerServices();
-    InstallPropertyManager();
 }
 
 void InstallRegistrationServices() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 class A2AServer;
+class ClientBusyTracker;
 class ControlCommandServices;
 class ControlManager;
 class ControlServices;
@@ -47,9 +48,10 @@ bool RestartAgent();
 // The self-service offer manager follows "_ZELClient_ActionManager_VUPv3Enable": its version-3
 // mode is switched when the setting differs from it (at start-up and at each settings refresh).
 void FollowOfferModeSetting();
-// Reports: the evaluation manager's share of the report services and the property manager;
-// once the action site is known.
-void InstallReportServices();
+// Reports and archives: the report manager's services (whose action walk marks `busy`, the service
+// loop's busy tracker), the report writer's, the archive build's and the archive manager's, and
+// the property manager; once the action site is known.
+void InstallReportServices(ClientBusyTracker& busy);
 // The registration's services over the agent's managers and relay selection's relay questions;
 // InstallControlServices installs them, before anything registers or reads the apparent server
 // date.

@@ -64,4 +64,12 @@ void SetLogDetail(OptionValues& values) {
     EMsg::SetLogDetail(values);
 }
 
+void DebugMessage(std::string_view text, const FileLocation& location) {
+    ::DebugMessage(text, location);
+}
+
+void PostReportError(std::string_view text) {
+    ::PostReportError(text);
+}
+
 } // namespace ClientDebug

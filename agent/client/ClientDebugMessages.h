@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+class FileLocation;
 class OptionValues;
 
 namespace ClientDebug {
@@ -31,5 +32,8 @@ bool RelaySelectMessagesEnabled();
 bool UDPMessagesEnabled();
 // Reads the debug log's detail level, size limit and file from the options.
 void SetLogDetail(OptionValues& values);
+// EMsg's debug message about a file and its post-report error line.
+void DebugMessage(std::string_view text, const FileLocation& location);
+void PostReportError(std::string_view text);
 
 } // namespace ClientDebug

@@ -410,7 +410,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
 
     // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
     // as well as the loop.
-    InstallReportServices();
+    InstallReportServices(run.busyTracker);
     InstallLoopServices({&ClientCpuBudget::The(), &InstalledAgentOptionValues(), &TheA2AServer()});
     RemoveOldAnalyses();
     options.SetActionSiteInfo(actionSiteUrl);

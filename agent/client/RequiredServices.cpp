@@ -15,6 +15,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
+#include "agent/control/log/AgentLog.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/control/properties/PropertyManager.h"
@@ -24,7 +25,10 @@
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationServices.h"
+#include "agent/reports/ReportFileServices.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/reports/archive/ArchiveBuild.h"
+#include "agent/reports/archive/ArchiveManager.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/BackgroundServices.h"
@@ -83,6 +87,10 @@ AgentServiceCheck CheckAgentServices() {
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},
+        {"report writer services", ReportFileServicesInstalled()},
+        {"archive build services", ArchiveBuildServicesInstalled()},
+        {"archive manager services", ArchiveManagerServicesInstalled()},
+        {"agent log services", Log::HasServices()},
         {"property manager services", PropertyManager::The().HasServices()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},

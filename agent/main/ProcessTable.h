@@ -53,6 +53,8 @@ public:
     // Whether application-usage events are switched on, as last read.
     bool ServerStatisticsEnabled() const { return serverStatisticsEnabled; }
     bool SummaryEnabled() const { return config.summaryEnabled; }
+    // The time stamp of the latest refresh pass; Instant() before the first.
+    Instant PassTime() const { return passTime; }
     // Attaches the receiver of start and stop events, once; the next pass then reports every
     // running instance as a start.
     void SetMeasureLogger(MeasureLogger* logger);

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool gPropertyManagerInstalled = false;
-
 // A retrieved-property table as the report writer's sequence merges use it.
 class ReportedTable : public ReportedPropertyList {
 public:
@@ -74,7 +72,6 @@ private:
 } // namespace
 
 void InstallPropertyManager(bool installed) {
-    gPropertyManagerInstalled = installed;
     if (!installed) {
         PropertyManager::SetRevisedQuestionPurge(nullptr);
         return;
@@ -90,18 +87,16 @@ void InstallPropertyManager(bool installed) {
     });
 }
 
-bool ReportManagerServices::PrepareToEvaluateProperties(Instant now, bool compatible) {
-    return gPropertyManagerInstalled &&
-           PropertyManager::The().PrepareToEvaluateProperties(now, compatible);
+bool PrepareToEvaluateReportProperties(Instant now, bool compatible) {
+    return PropertyManager::The().PrepareToEvaluateProperties(now, compatible);
 }
 
-void ReportManagerServices::EvaluateProperties(bool evaluateAll, ReportFile& report,
-                                               std::uint32_t first, std::uint32_t second) {
-    if (!gPropertyManagerInstalled) return;
-    ReportFileProperties properties(*this, report);
+void EvaluateReportProperties(ReportManagerServices& services, bool evaluateAll, ReportFile& report,
+                              std::uint32_t first, std::uint32_t second) {
+    ReportFileProperties properties(services, report);
     PropertyManager::The().EvaluateProperties(evaluateAll, properties, first, second);
 }
 
-void ReportManagerServices::UpdateReported() {
-    if (gPropertyManagerInstalled) PropertyManager::The().UpdateReported();
+void UpdateReportedProperties() {
+    PropertyManager::The().UpdateReported();
 }

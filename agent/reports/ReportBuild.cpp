@@ -257,7 +257,7 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
     const ReportEncryption setting = GetReportEncryption();
     if (setting == ReportEncryption::off) sendInTheClearOneTime = false;
     StageTimer timer;
-    services.PrepareForReport();
+    services.PrepareForReport(log, auth);
     timer.Stage("PrepareForReport");
     if (!SetUpEncryption(now, setting, certificate)) return false;
     if (options.GetFullReportNeeded()) SetRefreshPending();
@@ -285,14 +285,17 @@ bool ReportManager::BuildAndPost(Instant now, bool advanceState, MeasureLogger* 
         credentials.signingCertificate = signing.certificate.Get();
         credentials.signingKey = signing.privateKey.Get();
     }
-    const std::vector<std::string> algorithms = services.SignatureAlgorithms();
+    const HashAlgorithms algorithms = services.SignatureAlgorithms();
     if (algorithms.empty()) {
         services.VerboseMessage("Not sending report; No valid signing algorithm.");
         m_forceReport = false;
         return false;
     }
     credentials.digestName =
-        services.IsShaNextCompatible() ? algorithms.back() : algorithms.front();
+        UTF8ToStd((services.IsShaNextCompatible()
+                       ? AllowableHashAlgorithms::StrongestHashAlgorithmFromList(algorithms)
+                       : AllowableHashAlgorithms::WeakestHashAlgorithmFromList(algorithms))
+                      .Ref());
 
     ReportFile report(epochFile, rangeStart, seq, services.ApparentServerDate(), activations,
                       credentials, copy.Receiver());

@@ -4,9 +4,6 @@
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/options/OptionsManager.h"
-#include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/RegistrationManager.h"
-#include "agent/reports/ReportFileServices.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
@@ -29,43 +26,6 @@ void SetSiteRecordFlags() {
 }
 
 } // namespace
-
-ControlManager& ReportManagerServices::Control() {
-    return ControlManager::The();
-}
-
-bool ReportManagerServices::IsEncryptionCompatible() {
-    return RegistrationManager::The().IsEncryptionCompatible();
-}
-
-bool ReportManagerServices::IsActivationsCompatible() {
-    return RegistrationManager::The().IsActivationsCompatible();
-}
-
-bool ReportManagerServices::IsSignedReportCompatible() {
-    return RegistrationManager::The().IsSignedReportCompatible();
-}
-
-X509* ReportManagerServices::LoadEncryptionCertificate() {
-    // Never destroyed: the crypto library that would free it may be gone when the process exits.
-    static auto* held = new AutoX509;
-    return LoadActionSiteEncryptionCertificate(*held);
-}
-
-bool ReportManagerServices::SigningCredentials(ClientAuthenticationCredentials& credentials) {
-    ClientAuthentication& authentication = ClientAuthentication::The();
-    if (!authentication.HaveAuthenticationCertificate()) return false;
-    credentials = authentication.GetClientAuthenticationCredentials();
-    return credentials.certificate.Get() != nullptr && credentials.privateKey.Get() != nullptr;
-}
-
-bool ReportManagerServices::IsShaNextCompatible() {
-    return RegistrationManager::The().IsShaNextCompatible();
-}
-
-Instant ReportManagerServices::ApparentServerDate() {
-    return RegistrationManager::The().GetApparentServerDate();
-}
 
 ReportManager& ReportManager::The() {
     std::unique_ptr<ReportManager>& manager = TheReportManager();

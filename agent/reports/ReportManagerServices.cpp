@@ -1,13 +1,10 @@
-// The default report services: the agent's logs, the real clock, the content reader and the
-// action analyses; nothing else (the default control manager is the report manager's).
+// The report services plugged in, and the report manager's helpers for their implementations:
+// the content reader's view of a message and the stage timer's line.
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/advice/ActionContent.h"
 #include "agent/sites/content/MessageLocation.h"
 
-#include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
-#include "agent/crypto/fipscontext/EvalFipsContext.h"
-#include "agent/reports/analyses/ActionAnalyses.h"
 #include "foundation/core/bytes/Ascii.h"
 
 #include <string>
@@ -15,49 +12,6 @@
 namespace {
 
 ReportManagerServices* gPluggedReportServices = nullptr;
-
-} // namespace
-
-void ReportManagerServices::LogEntry(std::string_view text) {
-    Log::MakeEntry(text);
-}
-
-void ReportManagerServices::DebugMessage(std::string_view text) {
-    ::DebugMessage(text);
-}
-
-void ReportManagerServices::VerboseMessage(std::string_view text) {
-    ::VerboseMessage(text);
-}
-
-void ReportManagerServices::PostReportError(std::string_view text) {
-    ::PostReportError(text);
-}
-
-bool ReportManagerServices::TimingOn() {
-    return EMsg::GetLogDetail() >= 2000;
-}
-
-void ReportManagerServices::ReportTimer(std::string_view stage, std::string_view microseconds) {
-    EvaluationFileTime("ReportTimer", std::string(stage) + " " + std::string(microseconds) +
-                                          " microseconds elapsed");
-}
-
-void ReportManagerServices::ResampleActionAnalysis(bool force) {
-    ::ResampleActionAnalysis(force);
-}
-
-Instant ReportManagerServices::Now() {
-    return Instant::Now();
-}
-
-void ReportManagerServices::SetEncryptReportContext(bool encrypted, bool desired,
-                                                    std::string_view failure) {
-    const std::string text(failure);
-    ::SetEncryptReportContext(encrypted, desired, text.c_str());
-}
-
-namespace {
 
 // "major/minor" of a known type in lower case; empty for one the tables do not name.
 std::string TypeText(MIMEType type) {
@@ -70,7 +24,7 @@ std::string TypeText(MIMEType type) {
 
 } // namespace
 
-MessageContentKind ReportManagerServices::ReadContentKind(MessageLocation& location) {
+MessageContentKind ReadMessageContentKind(MessageLocation& location) {
     ActionContent content;
     const ActionContentFiller filler(content, location.File(), location.Start(),
                                      std::uint64_t{location.Start()} + location.Length());
@@ -83,9 +37,14 @@ MessageContentKind ReportManagerServices::ReadContentKind(MessageLocation& locat
     return kind;
 }
 
+void WriteReportTimerLine(std::string_view stage, std::string_view microseconds) {
+    EvaluationFileTime("ReportTimer", std::string(stage) + " " + std::string(microseconds) +
+                                          " microseconds elapsed");
+}
+
 ReportManagerServices& Reporting() {
-    static ReportManagerServices defaults;
-    return gPluggedReportServices ? *gPluggedReportServices : defaults;
+    if (gPluggedReportServices == nullptr) throw MissingReportManagerServices();
+    return *gPluggedReportServices;
 }
 
 bool ReportManagerServicesInstalled() {

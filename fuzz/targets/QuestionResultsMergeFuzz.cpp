@@ -7,6 +7,7 @@
 // results file as it was or keeps a part of its lines, and a refused purge leaves it alone.
 #include "agent/reports/ReportFile.h"
 #include "agent/reports/ReportFileServices.h"
+#include "agent/reports/tests/ReportFileServicesBase.h"
 #include "files/lineloop/FileLineLoop.h"
 #include "files/storage/StoragePath.h"
 #include "fuzz/targets/FuzzSupport.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-class FuzzReportServices : public ReportFileServices {
+class FuzzReportServices : public ReportFileServicesBase {
 public:
     std::string ReportSetName() override { return "UTF-8"; }
     bool RequiredForReportAndUTF8() override { return false; }

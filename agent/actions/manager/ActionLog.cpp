@@ -46,7 +46,10 @@ void LogActionMessageErrorNumber(const ActionLogID& id, std::uint32_t number) {
 void ActionManagerLogServices::ActionIds(std::uint32_t index, std::uint64_t& action,
                                          std::uint64_t& group, bool& inGroup) {
     if (index >= ManagerAdviceList().Count()) {
-        ActionLogServices::ActionIds(index, action, group, inGroup);
+        // No such entry: the index stands for the action.
+        action = index;
+        group = 0;
+        inGroup = false;
         return;
     }
     const ActionLogID id = ComputeActionIdentifier(index);

@@ -33,8 +33,8 @@ void LogActionMessage(const ActionLogID& id, std::string_view message);
 // LogActionMessage with "user interface error number: {n}".
 void LogActionMessageErrorNumber(const ActionLogID& id, std::uint32_t number);
 
-// The agent log's services for the agent: command names from the command table, and the running
-// action named by its content id and its group leader's.
+// The agent log's services of the action manager: command names from the command table, and the
+// running action named by its content id and its group leader's. The agent adds the rest.
 class ActionManagerLogServices : public ActionLogServices {
 public:
     void ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,

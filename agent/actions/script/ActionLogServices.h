@@ -1,5 +1,5 @@
-// ActionLogServices: the agent log's services with the names of the action commands, so that the
-// echo lines of a command name its keyword as the command table writes it.
+// ActionLogServices: the agent log's service of the action-command names, so that the echo lines
+// of a command name its keyword as the command table writes it. The agent adds the rest.
 #pragma once
 
 #include "agent/control/log/AgentLog.h"

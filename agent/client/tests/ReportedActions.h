@@ -36,7 +36,8 @@ inline std::string ReportedActionResult(const std::vector<RelayReport>& reports,
 }
 
 // Whether a report logged after request number `after` names message `id` relevant in the
-// action site (a line "=ID" of one of its sections).
+// action site (a line "=ID" of one of its sections). Only content that is not an action has such
+// lines; an action is told by its result lines.
 inline bool ReportedRelevant(const std::vector<RelayReport>& reports, std::uint64_t after,
                              std::uint64_t id) {
     const std::string line = "=" + std::to_string(id);

@@ -11,7 +11,6 @@
 #include "agent/control/options/OptionsManager.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/io/platformhelpers/ComputerName.h"
 #include "foundation/io/platformhelpers/MainThread.h"
 #include "foundation/text/timetext/TimeToText.h"
 
@@ -39,8 +38,7 @@ constexpr std::string_view cClientVersion = "10.0.16.61";
 constexpr std::string_view cBuildTarget = "Linux x86_64";
 constexpr std::string_view cStatusOfAction = "Status Of Action";
 
-AgentLogServices defaultServices;
-AgentLogServices* services = &defaultServices;
+AgentLogServices* services = nullptr;
 
 int m_fwp = -1;
 LogDate m_logDate;
@@ -87,7 +85,9 @@ std::size_t EntryTextLimit() {
     return std::clamp<std::uint32_t>(logMaxSize / 16, 256, 16384);
 }
 
+// Without services the limits stay as they are.
 void ReadLimits() {
+    if (services == nullptr) return;
     m_logDays = services->LogDays();
     logMaxSize = services->LogMaxSize();
 }
@@ -120,30 +120,27 @@ std::string LocaleLine() {
     return line;
 }
 
-void DayBanner(bool atStart) {
-    if (!atStart) WriteBytes(cNewLine);
-    std::string dated = Text(cRowSeparator);
-    dated.append("\nCurrent Date: ").append(m_logDate.PrettyName()).push_back('\n');
-    WriteBytes(dated);
-    DebugMessage(cRowSeparator);
-    BannerLine("Client version " + Text(cClientVersion) + " built for " + Text(cBuildTarget) +
-               " running on " + RunningOn());
+void BalanceBanner() {
     BannerLine("Current Balance Settings: Use CPU: " +
                (services->UseCpuTime()
                     ? "True Entitlement: " + std::to_string(services->Entitlement())
                     : std::string("False")) +
                " WorkIdle: " + std::to_string(services->WorkIdle()) +
                " SleepIdle: " + std::to_string(services->SleepIdle()));
-    BannerLine(LocaleLine());
+}
+
+// The addresses, the host name and the computer id.
+void ComputerBanner() {
     const std::vector<std::string> addresses = services->IPAddresses();
     for (std::size_t i = 0; i < addresses.size(); ++i)
         BannerLine("IP Address " + std::to_string(i) + ": " + addresses[i]);
     BannerLine("Host name: " + services->HostName());
     if (const std::uint32_t id = services->ComputerId(); id != 0)
         BannerLine("Computer ID: " + std::to_string(id));
-    BannerLine("Process ID: " + std::to_string(::getpid()));
-    BannerLine("Executable Location: " + DisplayPath(StoragePath::GetExecutableLocation()));
-    BannerLine("File Log Location: " + DisplayPath(StoragePath::GetLogLocation()));
+}
+
+// The transcoding set-up and the character sets.
+void TranscodingBanner() {
     BannerLine("ICU " + services->ICUVersion() +
                " init status: " + services->TranscodeInitResult());
     BannerLine("Agent internal character set: UTF-8", false);
@@ -154,6 +151,24 @@ void DayBanner(bool atStart) {
                                            : ""));
     if (const std::uint32_t errors = services->TranscodeErrorCount(); errors != 0)
         BannerLine("ICU transcoding errors logged: " + std::to_string(errors));
+}
+
+// Without services the banner leaves out what only they know.
+void DayBanner(bool atStart) {
+    if (!atStart) WriteBytes(cNewLine);
+    std::string dated = Text(cRowSeparator);
+    dated.append("\nCurrent Date: ").append(m_logDate.PrettyName()).push_back('\n');
+    WriteBytes(dated);
+    DebugMessage(cRowSeparator);
+    BannerLine("Client version " + Text(cClientVersion) + " built for " + Text(cBuildTarget) +
+               " running on " + RunningOn());
+    if (services != nullptr) BalanceBanner();
+    BannerLine(LocaleLine());
+    if (services != nullptr) ComputerBanner();
+    BannerLine("Process ID: " + std::to_string(::getpid()));
+    BannerLine("Executable Location: " + DisplayPath(StoragePath::GetExecutableLocation()));
+    BannerLine("File Log Location: " + DisplayPath(StoragePath::GetLogLocation()));
+    if (services != nullptr) TranscodingBanner();
     if (EMsg::GetLogDetail() != 0) {
         BannerLine("EMSG Logging file: " + EMsg::GetLogFilePath());
         BannerLine("EMSG Logging Detail Level set to: " + std::to_string(EMsg::GetLogDetail()));
@@ -175,40 +190,12 @@ struct LogSink : LogEntrySink {
 
 } // namespace
 
-std::uint32_t AgentLogServices::LogDays() {
-    return OptionsManager::The().GetLogDays();
-}
-std::uint32_t AgentLogServices::LogMaxSize() {
-    return OptionsManager::The().GetLogMaxSize();
-}
-bool AgentLogServices::UseCpuTime() {
-    return OptionsManager::The().GetUseCpuTime();
-}
-std::uint32_t AgentLogServices::Entitlement() {
-    return OptionsManager::The().GetEntitlement();
-}
-std::uint32_t AgentLogServices::WorkIdle() {
-    return OptionsManager::The().GetWorkIdle();
-}
-std::uint32_t AgentLogServices::SleepIdle() {
-    return OptionsManager::The().GetSleepIdle();
-}
-std::string AgentLogServices::HostName() {
-    const ComputerName name;
-    return std::string(reinterpret_cast<const char*>(name.Ref().begin()), name.Ref().SizeInUnits());
-}
-bool AgentLogServices::CommandName(int, std::string&) {
-    return false;
-}
-void AgentLogServices::ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,
-                                 bool& inGroup) {
-    action = index;
-    group = 0;
-    inGroup = false;
+void Log::SetServices(AgentLogServices* newServices) {
+    services = newServices;
 }
 
-void Log::SetServices(AgentLogServices* newServices) {
-    services = newServices ? newServices : &defaultServices;
+bool Log::HasServices() {
+    return services != nullptr;
 }
 
 LogEntrySink& Log::Sink() {
@@ -307,7 +294,7 @@ void Log::MakeEntry(const LogMessageView& message, std::string_view text) {
     try {
         const std::string subject = message.Subject();
         if (subject.compare(0, cStatusOfAction.size(), cStatusOfAction) == 0) return;
-        const std::string entry = Text(text) + services->ZqvToUTF8(subject) +
+        const std::string entry = Text(text) + (services ? services->ZqvToUTF8(subject) : subject) +
                                   " (dravin:" + std::to_string(message.Id()) + ")";
         if (const LogSiteView* site = message.Site()) Write(site->Name(), site->URL(), entry);
         DebugMessage(entry);
@@ -395,22 +382,22 @@ void Log::SaveOptions(FileWriter& writer) {
     }
 }
 
-void Log::BaseDefaults() {
+void Log::Defaults() {
     m_logDays = 90;
 }
 
-void Log::BaseIncrementLogDays() {
+void Log::IncrementLogDays() {
     if (m_logDays < 366) ++m_logDays;
 }
 
-void Log::BaseDecrementLogDays() {
+void Log::DecrementLogDays() {
     if (m_logDays > 0) --m_logDays;
 }
 
 void Log::LogEcho(std::string_view prefix, std::string_view command, std::uint32_t index, int type,
                   int state) {
     std::string name;
-    if (!services->CommandName(type, name)) return;
+    if (services == nullptr || !services->CommandName(type, name)) return;
     std::string line;
     if (!prefix.empty()) line += Text(prefix) + " ";
     line += name + " ";

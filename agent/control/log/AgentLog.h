@@ -17,47 +17,59 @@
 #include <string_view>
 #include <vector>
 
-// What the banner, the message entries and the echo lines learn from the services above.
+// What the banner, the message entries and the echo lines learn from the services above. The
+// agent plugs in its own at start-up; without any, the log keeps its limits and its banner says
+// only what the log knows itself.
 class AgentLogServices {
 public:
     virtual ~AgentLogServices() = default;
-    virtual std::uint32_t LogDays();
-    virtual std::uint32_t LogMaxSize();
-    virtual bool UseCpuTime();
-    virtual std::uint32_t Entitlement();
-    virtual std::uint32_t WorkIdle();
-    virtual std::uint32_t SleepIdle();
-    virtual std::uint32_t ComputerId() { return 0; }
-    virtual std::vector<std::string> IPAddresses() { return {}; }
-    virtual std::string HostName();
-    virtual std::string ICUVersion() { return {}; }
-    virtual std::string TranscodeInitResult() { return {}; }
+    // The retention in days and the size limit of one day's file.
+    virtual std::uint32_t LogDays() = 0;
+    virtual std::uint32_t LogMaxSize() = 0;
+    // The balance settings.
+    virtual bool UseCpuTime() = 0;
+    virtual std::uint32_t Entitlement() = 0;
+    virtual std::uint32_t WorkIdle() = 0;
+    virtual std::uint32_t SleepIdle() = 0;
+    // The computer id; 0 before registration.
+    virtual std::uint32_t ComputerId() = 0;
+    // The computer's IP addresses in their text forms: those of the interfaces that are up,
+    // without loopback, all-zero and broadcast addresses.
+    virtual std::vector<std::string> IPAddresses() = 0;
+    virtual std::string HostName() = 0;
+    // ICU's version and the transcoding set-up's initialisation result.
+    virtual std::string ICUVersion() = 0;
+    virtual std::string TranscodeInitResult() = 0;
     struct CharacterSet {
         std::string name;        // empty when not configured
         std::string description; // the IANA description, may be empty
         bool transcoding = false;
     };
     // The report, content exchange and local character sets.
-    virtual CharacterSet ReportCharacterSet() { return {}; }
-    virtual CharacterSet ZqvCharacterSet() { return {}; }
-    virtual CharacterSet LocalCharacterSet() { return {}; }
-    virtual bool OverrideToUTF8() { return false; }
-    virtual std::uint32_t TranscodeErrorCount() { return 0; }
+    virtual CharacterSet ReportCharacterSet() = 0;
+    virtual CharacterSet ZqvCharacterSet() = 0;
+    virtual CharacterSet LocalCharacterSet() = 0;
+    // The local set is forced to UTF-8 by its setting.
+    virtual bool OverrideToUTF8() = 0;
+    // The transcoding errors counted so far.
+    virtual std::uint32_t TranscodeErrorCount() = 0;
     // Converts a content message subject to UTF-8.
-    virtual std::string ZqvToUTF8(std::string_view subject) { return std::string(subject); }
+    virtual std::string ZqvToUTF8(std::string_view subject) = 0;
     // The action-command table: the name of a command type, false when the type is not there.
-    virtual bool CommandName(int type, std::string& name);
-    virtual const LogSiteView* ActionSite() { return nullptr; }
+    virtual bool CommandName(int type, std::string& name) = 0;
+    // The action site, under whose heading echo lines are written; null without one.
+    virtual const LogSiteView* ActionSite() = 0;
     // The message ids of the running action `index`: its own and, for a sub-action of a group,
     // the group leader's (`inGroup` true).
     virtual void ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,
-                           bool& inGroup);
+                           bool& inGroup) = 0;
 };
 
 class Log {
 public:
-    // Plugs in the services (null: the defaults); the caller keeps them alive.
+    // Plugs in the services (null: none); the caller keeps them alive.
     static void SetServices(AgentLogServices* services);
+    static bool HasServices();
 
     static void MakeEntry(std::string_view text);
     static void MakeEntry(const LogSiteView& site, std::string_view text);
@@ -78,7 +90,13 @@ public:
     // Appends "At HH:MM:SS +hhmm".
     static void TimestampStartMsg(std::string& out);
     static std::uint32_t LogDays();
+    // Sets the retention and sweeps at once.
     static void SetLogDays(std::uint32_t days);
+    // A retention of 90 days; one day more while below 366; one day less while above 0. None of
+    // them sweeps.
+    static void Defaults();
+    static void IncrementLogDays();
+    static void DecrementLogDays();
     // The retention as 4 bytes, unsigned 32-bit, big-endian. Failures report nothing; a short
     // read leaves the retention as it was.
     static void LoadOptions(FileReader& reader);
@@ -104,53 +122,35 @@ public:
     // Forgets the open file and the per-process flags, as at a fresh start of the agent.
     static void ResetForTest();
 
-    // A log object for the action engine: each operation forwards to the static one of the same
-    // name; the object holds nothing.
+    // A log object for the action engine (AgentLogObject): each operation forwards to the static
+    // one of the same name; the object holds nothing.
     virtual ~Log() = default;
-    virtual void BaseMakeEntry(std::string_view text) { MakeEntry(text); }
-    virtual void BaseClientShutdown(std::string_view reason) { ClientShutdown(reason); }
-    virtual void BaseLoadOptions(FileReader& reader) { LoadOptions(reader); }
-    virtual void BaseSaveOptions(FileWriter& writer) { SaveOptions(writer); }
-    // A retention of 90 days.
-    virtual void BaseDefaults();
-    virtual void BaseClose() { Close(); }
-    virtual std::uint32_t BaseLogDays() { return LogDays(); }
-    // One day more while below 366; one day less while above 0.
-    virtual void BaseIncrementLogDays();
-    virtual void BaseDecrementLogDays();
-    virtual void BaseLogDays(std::uint32_t days) { SetLogDays(days); }
+    virtual void BaseMakeEntry(std::string_view text) = 0;
+    virtual void BaseClientShutdown(std::string_view reason) = 0;
+    virtual void BaseLoadOptions(FileReader& reader) = 0;
+    virtual void BaseSaveOptions(FileWriter& writer) = 0;
+    virtual void BaseDefaults() = 0;
+    virtual void BaseClose() = 0;
+    virtual std::uint32_t BaseLogDays() = 0;
+    virtual void BaseIncrementLogDays() = 0;
+    virtual void BaseDecrementLogDays() = 0;
+    virtual void BaseLogDays(std::uint32_t days) = 0;
     virtual void BaseLogEcho(std::string_view prefix, std::string_view command, std::uint32_t index,
-                             int type, int state) {
-        LogEcho(prefix, command, index, type, state);
-    }
+                             int type, int state) = 0;
     virtual void BaseLogEchoStarted(std::string_view command, std::uint32_t index, int type,
-                                    int state) {
-        LogEchoStarted(command, index, type, state);
-    }
+                                    int state) = 0;
     virtual void BaseLogEchoSuccess(std::string_view command, std::uint32_t index, int type,
-                                    int state) {
-        LogEchoSuccess(command, index, type, state);
-    }
+                                    int state) = 0;
     virtual void BaseLogEchoSuccess(std::string_view info, std::string_view command,
-                                    std::uint32_t index, int type, int state) {
-        LogEchoSuccess(info, command, index, type, state);
-    }
+                                    std::uint32_t index, int type, int state) = 0;
     virtual void BaseLogEchoPaused(std::string_view command, std::uint32_t index, int type,
-                                   int state) {
-        LogEchoPaused(command, index, type, state);
-    }
+                                   int state) = 0;
     virtual void BaseLogEchoNotPaused(std::string_view command, std::uint32_t index, int type,
-                                      int state) {
-        LogEchoNotPaused(command, index, type, state);
-    }
+                                      int state) = 0;
     virtual void BaseLogEchoFailure(std::string_view info, std::string_view command,
-                                    std::uint32_t index, int type, int state) {
-        LogEchoFailure(info, command, index, type, state);
-    }
+                                    std::uint32_t index, int type, int state) = 0;
     virtual void BaseLogEchoSubstitutionFailure(std::string_view command, std::uint32_t index,
-                                                int type, int state) {
-        LogEchoSubstitutionFailure(command, index, type, state);
-    }
+                                                int type, int state) = 0;
 
 private:
     static void Write(std::string_view site, std::string_view subject, std::string_view text);

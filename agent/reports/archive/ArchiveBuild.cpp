@@ -8,7 +8,6 @@
 // from "Last". An over-size archive keeps no copies: its container holds the index alone.
 #include "agent/reports/archive/ArchiveBuild.h"
 
-#include "agent/control/ControlManager.h"
 #include "agent/reports/archive/ArchiveEncryption.h"
 #include "agent/reports/archive/ArchiveIndex.h"
 #include "agent/reports/archive/ArchiveMerge.h"
@@ -303,10 +302,6 @@ void Build(ArchiveBuildServices& services, const ArchiveFolders& folders, std::u
 }
 
 } // namespace
-
-bool ArchiveBuildServices::StopRequested() {
-    return ControlManager::The().GetStopRequest();
-}
 
 void BuildArchive(const ArchiveFolders& folders, std::uint64_t computerId,
                   const std::vector<std::string>& algorithmNames) {

@@ -5,7 +5,7 @@
 //
 // What the build asks of the agent around it goes through ArchiveBuildServices: the clock, the stop
 // request, the processor budget, the logs, the registration server's capabilities and the crypto
-// material and envelope writers. The defaults answer from the agent; tests replace any of them.
+// material and envelope writers. The agent plugs in its own; tests replace them.
 #pragma once
 
 #include "agent/crypto/envelopes/encrypted/PKCS7Encryptor.h"
@@ -30,43 +30,47 @@ class ArchiveBuildServices {
 public:
     virtual ~ArchiveBuildServices() = default;
 
-    virtual Instant Now();
+    virtual Instant Now() = 0;
     // A stop of the agent is requested (the control manager's).
-    virtual bool StopRequested();
+    virtual bool StopRequested() = 0;
     // Lets the agent's processor budget catch up.
-    virtual void BalanceCpu();
+    virtual void BalanceCpu() = 0;
     // The debug log (with a file's location) and the main log.
-    virtual void DebugMessage(std::string_view text);
-    virtual void DebugMessage(std::string_view text, const FileLocation& location);
-    virtual void LogEntry(std::string_view text);
+    virtual void DebugMessage(std::string_view text) = 0;
+    virtual void DebugMessage(std::string_view text, const FileLocation& location) = 0;
+    virtual void LogEntry(std::string_view text) = 0;
 
     // The report-encryption setting as text: "required", "optional" or "none".
-    virtual std::string ReportEncryption();
+    virtual std::string ReportEncryption() = 0;
     // Whether archive names may be written as UTF-8.
-    virtual bool ArchiveAllowUTF8();
+    virtual bool ArchiveAllowUTF8() = 0;
     // The content exchange encoding, in which the index carries URLs ("UTF-8" until one is
     // configured).
-    virtual IANANamedTextEncoding ExchangeEncoding();
+    virtual IANANamedTextEncoding ExchangeEncoding() = 0;
     // The registration server's capabilities.
-    virtual bool IsAuthenticationCompatible();
-    virtual bool IsArchive64Compatible();
-    virtual bool IsEncryptionCompatible();
+    virtual bool IsAuthenticationCompatible() = 0;
+    virtual bool IsArchive64Compatible() = 0;
+    virtual bool IsEncryptionCompatible() = 0;
 
     // The agent's client certificate and key, when it holds them (the services keep them alive
     // until the next call); false without.
-    virtual bool SigningCredentials(X509*& certificate, EVP_PKEY*& privateKey);
+    virtual bool SigningCredentials(X509*& certificate, EVP_PKEY*& privateKey) = 0;
     // The encryption certificate of the action site's masthead (the services keep it); null when
     // none loads.
-    virtual X509* LoadEncryptionCertificate();
-    // New envelope writers (the report writer's by default); null when there are none.
-    virtual std::unique_ptr<SignedDataWriter> MakeSignedDataWriter();
-    virtual std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter();
+    virtual X509* LoadEncryptionCertificate() = 0;
+    // New envelope writers; null when there are none.
+    virtual std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() = 0;
+    virtual std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() = 0;
 };
 
-// The services in use: the ones plugged in, or the defaults.
+// No archive build services are plugged in.
+class MissingArchiveBuildServices : public DebuggableException {};
+
+// The services plugged in; MissingArchiveBuildServices without.
 ArchiveBuildServices& ArchiveBuilding();
-// Plugs in the services (null: the defaults); the caller keeps them alive.
+// Plugs in the services (null: none); the caller keeps them alive.
 void SetArchiveBuildServices(ArchiveBuildServices* services);
+bool ArchiveBuildServicesInstalled();
 
 // Builds the index and the container in "Next" for the computer id, hashing new copies with the
 // named signature algorithms (strongest first; the first also digests a signed index). Returns

@@ -3,7 +3,6 @@
 // finished container to the upload buffer and the "archive now" command.
 #include "agent/reports/archive/ArchiveManager.h"
 
-#include "agent/control/log/EMsg.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/loop/SkipForChildUI.h"
@@ -25,11 +24,11 @@
 
 namespace {
 
-ArchiveManagerServices defaultArchiveServices;
 ArchiveManagerServices* installedArchiveServices = nullptr;
 
 ArchiveManagerServices& ArchiveServices() {
-    return installedArchiveServices ? *installedArchiveServices : defaultArchiveServices;
+    if (installedArchiveServices == nullptr) throw MissingArchiveManagerServices();
+    return *installedArchiveServices;
 }
 
 UStringRef<UTF8> SettingName(std::string_view name) {
@@ -56,14 +55,12 @@ std::string ArchiveFailureText() {
 
 } // namespace
 
-// The debug log's header clashes with the control manager's stop reasons, so the other defaults
-// live in ArchiveManagerServices.cpp.
-void ArchiveManagerServices::DebugMessage(std::string_view text) {
-    ::DebugMessage(text);
-}
-
 void InstallArchiveManagerServices(ArchiveManagerServices* services) {
     installedArchiveServices = services;
+}
+
+bool ArchiveManagerServicesInstalled() {
+    return installedArchiveServices != nullptr;
 }
 
 namespace {

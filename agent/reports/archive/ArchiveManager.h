@@ -12,6 +12,7 @@
 
 #include "agent/reports/archive/ArchiveFolders.h"
 #include "agent/reports/archive/ArchiveMerge.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
@@ -24,26 +25,31 @@ class HashAlgorithms;
 class SkipForChildUI;
 class UploadManager;
 
-// What the archive manager asks of the rest of the agent. The defaults are the agent's own (the
-// wall clock, the debug log, the allowed signature algorithms, the control manager and the
-// archive build); tests replace any of them.
+// What the archive manager asks of the rest of the agent: the wall clock, the debug log, the
+// allowed signature algorithms, the control manager and the archive build. The agent plugs in its
+// own; tests replace them.
 class ArchiveManagerServices {
 public:
     virtual ~ArchiveManagerServices() = default;
-    virtual Instant Now();
-    virtual void DebugMessage(std::string_view text);
+    virtual Instant Now() = 0;
+    virtual void DebugMessage(std::string_view text) = 0;
     // The allowed signature algorithms, strongest first.
-    virtual HashAlgorithms SignatureAlgorithms();
+    virtual HashAlgorithms SignatureAlgorithms() = 0;
     // A console user interface asked the main loop to hurry.
-    virtual bool AccelerateForUI();
+    virtual bool AccelerateForUI() = 0;
     // Builds index and container in "Next"; throws ArchiveManagerBuildArchiveError (after
     // emptying both folders) when the build fails.
     virtual void BuildArchive(const ArchiveFolders& folders, std::uint64_t computerId,
-                              const HashAlgorithms& algorithms);
+                              const HashAlgorithms& algorithms) = 0;
 };
 
-// Replaces the services (null: the defaults). The caller keeps them alive while installed.
+// No archive manager services are installed.
+class MissingArchiveManagerServices : public DebuggableException {};
+
+// Replaces the services (null: none). The caller keeps them alive while installed; the manager
+// raises MissingArchiveManagerServices while none are.
 void InstallArchiveManagerServices(ArchiveManagerServices* services);
+bool ArchiveManagerServicesInstalled();
 
 class ArchiveManager {
 public:

@@ -1,6 +1,7 @@
 #include "agent/control/properties/PropertyManager.h"
 #include "agent/control/properties/tests/PropertyServicesBase.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/reports/tests/ReportFileServicesBase.h"
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/Fixtures.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-// The report services reach the agent's property manager only once it is installed; then a due
-// property makes a report evaluate, and a post records it and saves the list.
-TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
+// A report drives the agent's property manager: a due property makes it evaluate, and a post
+// records it and saves the list.
+TEST(PropertyReportingTest, AReportDrivesThePropertyManager) {
     Testing::TemporaryFolder folder;
     // The list is the test's own: nothing is rebuilt from content.
     struct QuietProperties : PropertyServicesBase {
@@ -29,17 +30,11 @@ TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
     list.SetMatchingPropertyItems(false, "http://s/", 1, 11, false, TimeInterval(), 0, 1,
                                   Instant(5));
 
-    ReportManagerServices services;
-    EXPECT_FALSE(services.PrepareToEvaluateProperties(Instant(1000000), true));
-    services.UpdateReported();
     EXPECT_FALSE(std::filesystem::exists(folder.Child("__PropertyList")));
-
-    InstallPropertyManager();
-    EXPECT_TRUE(services.PrepareToEvaluateProperties(Instant(1000000), true));
-    services.UpdateReported();
+    EXPECT_TRUE(PrepareToEvaluateReportProperties(Instant(1000000), true));
+    UpdateReportedProperties();
     EXPECT_TRUE(std::filesystem::exists(folder.Child("__PropertyList")));
 
-    InstallPropertyManager(false);
     manager.Reset();
     manager.SetServices(nullptr);
 }
@@ -60,6 +55,9 @@ TEST(PropertyReportingTest, RevisedDefinitionsPurgeTheActionListResults) {
     } definitions(folder);
     PropertyManager& manager = PropertyManager::The();
     manager.SetServices(&definitions);
+    // The results are read in the report character set.
+    ReportFileServicesBase writer;
+    SetReportFileServices(&writer);
     manager.ActionList().dataFolder = FileLocation(StdToUTF8Ref(folder.Path()));
     folder.WriteFile("gathered", "c1: int\r\nc2: string\r\n");
     folder.WriteFile("current", "c1: int\r\nc2: integer\r\n");
@@ -73,6 +71,7 @@ TEST(PropertyReportingTest, RevisedDefinitionsPurgeTheActionListResults) {
     EXPECT_EQ(Testing::ReadWholeFile(folder.Child("__results")), "1: a\r\n");
 
     InstallPropertyManager(false);
+    SetReportFileServices(nullptr);
     manager.SetServices(nullptr);
 }
 

@@ -351,7 +351,7 @@ TEST_F(ReportCycleTest, UnderOptionalEncryptionACryptoFailureSendsTheNextReportI
     EXPECT_EQ(bodies[0].rfind("ResultsMessageVersion: ", 0), 0u);
     EXPECT_EQ(bodies[1].rfind("E(", 0), 0u);
     EXPECT_TRUE(crypto.Has(crypto.log, "Encrypted Report posted successfully"));
-    SetReportFileServices(nullptr);
+    SetReportFileServices(&writer);
     SetReportManagerServices(&services);
 }
 
@@ -388,7 +388,7 @@ TEST_F(ReportCycleTest, AReportIsSignedWhenTheServerTakesSignedReportsAndACertif
         EXPECT_EQ(body.rfind("S(ResultsMessageVersion: ", 0) == 0, compatible && holds) << body;
         signing.now = signing.now + TimeInterval(61 * 1000000LL);
     }
-    SetReportFileServices(nullptr);
+    SetReportFileServices(&writer);
     SetReportManagerServices(&services);
 }
 

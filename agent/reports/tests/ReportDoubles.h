@@ -6,6 +6,8 @@
 #pragma once
 
 #include "agent/reports/ReportFileServices.h"
+#include "agent/reports/tests/ReportFileServicesBase.h"
+#include "agent/settings/encodings/ClientTranscode.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
@@ -83,7 +85,7 @@ private:
     const bool* failAtEnd_;
 };
 
-class FakeReportServices : public ReportFileServices {
+class FakeReportServices : public ReportFileServicesBase {
 public:
     std::uint64_t ComputerId() override { return computerId; }
     std::string ComputerName() override { return computerName; }
@@ -92,7 +94,7 @@ public:
     CharacterSetResult UTF8ToReport(const UStringRef<UTF8>& text,
                                     AutoUString<IANANamedTextEncoding>& out) override {
         if (transcodeFails) return CharacterSetResult(ICUResult(U_INVALID_CHAR_FOUND));
-        return ReportFileServices::UTF8ToReport(text, out);
+        return ClientTranscode().UTF8ToReport(text, out);
     }
     void LogError(const CharacterSetResult& result) override { logged.push_back(result.Name()); }
     std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() override {

@@ -281,10 +281,10 @@ TEST_P(ReportFileTest, CopyGetsPlainTextWhileTheFileGetsTheEnvelopesInStackOrder
 TEST_P(ReportFileTest, TheRealEnvelopesSignAndEncryptWhatTheCopySees) {
     struct RealEnvelopes : ReportTest::FakeReportServices {
         std::unique_ptr<SignedDataWriter> MakeSignedDataWriter() override {
-            return ReportFileServices::MakeSignedDataWriter();
+            return std::make_unique<SignedDataWriter>();
         }
         std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
-            return ReportFileServices::MakeEncryptedFileWriter();
+            return std::make_unique<EncryptedFileWriter>();
         }
     } real;
     SetReportFileServices(&real);

@@ -12,6 +12,8 @@
 #include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/reports/tests/ReportFileServicesBase.h"
+#include "agent/reports/tests/ReportServicesBase.h"
 #include "agent/sites/content/AdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
@@ -93,7 +95,7 @@ struct TestSite : ReportedSite {
     Owner owner;
 };
 
-struct ManagerServicesDouble : ReportManagerServices {
+struct ManagerServicesDouble : ReportServicesBase {
     std::vector<std::string> log, debug, verbose, postErrors, timers;
     Instant now{Instant(1700000000LL * 1000000)};
     ControlManager* control = nullptr;
@@ -108,7 +110,8 @@ struct ManagerServicesDouble : ReportManagerServices {
     std::map<const MessageLocation*, MessageContentKind> contents;
     int contentReads = 0;
     std::vector<Instant> lastReportTimes;
-    std::vector<std::string> algorithms{"sha1", "sha256"};
+    // The allowed signature algorithms, strongest first.
+    std::vector<std::string> algorithms{"sha256", "sha1"};
 
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     void DebugMessage(std::string_view text) override { debug.emplace_back(text); }
@@ -141,7 +144,12 @@ struct ManagerServicesDouble : ReportManagerServices {
         return found == contents.end() ? MessageContentKind{} : found->second;
     }
     void SetLastReportTime(Instant at) override { lastReportTimes.push_back(at); }
-    std::vector<std::string> SignatureAlgorithms() override { return algorithms; }
+    HashAlgorithms SignatureAlgorithms() override {
+        HashAlgorithms list;
+        for (const std::string& name : algorithms)
+            list.push_back(StdToUTF8Ref(name));
+        return list;
+    }
     void UpdateReported() override { changedReported = true; }
 
     bool Has(const std::vector<std::string>& lines, std::string_view line) const {
@@ -214,6 +222,7 @@ protected:
         options().SetReportSequenceNumber(1);
         services.control = &control;
         SetReportManagerServices(&services);
+        SetReportFileServices(&writer);
         ReportManager::ResetForTest();
         NotationFile::SetFactory([this](MessageFile& file) -> std::unique_ptr<NotationFile> {
             return std::make_unique<TableStore>(notations, file);
@@ -231,6 +240,7 @@ protected:
         AdviceList::Install(nullptr);
         NotationFile::SetFactory({});
         SetReportManagerServices(nullptr);
+        SetReportFileServices(nullptr);
         ReportManager::ResetForTest();
     }
 
@@ -283,6 +293,7 @@ protected:
     // Registration's services and client authentication, as the report manager reaches them.
     PluggedRegistrationDoubles registrationDoubles;
     ManagerServicesDouble services;
+    ReportFileServicesBase writer;
     // No command waits in the test's control manager.
     PluggedControlCommandServices noCommands{control};
     NotationTable notations;

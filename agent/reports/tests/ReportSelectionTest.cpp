@@ -148,10 +148,10 @@ TEST_F(ReportFixture, AnUnclassifiedMessageIsClassifiedOnceByItsContent) {
     }
 }
 
-TEST_F(ReportFixture, TheDefaultContentReaderClassifiesTheMessageFromItsFile) {
+TEST_F(ReportFixture, TheContentReaderClassifiesTheMessageFromItsFile) {
     struct FileReader : ManagerServicesDouble {
         MessageContentKind ReadContentKind(MessageLocation& location) override {
-            return ReportManagerServices::ReadContentKind(location);
+            return ReadMessageContentKind(location);
         }
     } fileReader;
     fileReader.control = &control;

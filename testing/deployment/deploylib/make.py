@@ -302,6 +302,9 @@ class Builder:
         ]
         if self.options.min_relay_level:
             fields.append(("x-zel-minimum-supported-relay-level", self.options.min_relay_level))
+        if getattr(self.options, "signature_hash_algorithms", None):
+            fields.append(("x-dravin-site-signature-hash-algorithms",
+                           self.options.signature_hash_algorithms))
         # An agent fetches action downloads only from a site that names its download mirror.
         if getattr(self.options, "download", []) or self.built_in:
             fields.append(("x-zel-mirror-download-url", self.base + DOWNLOADS_PATH))

@@ -391,6 +391,16 @@ class NoDemoTest(DeploymentCase):
         self.assertNotIn("x-zel-mirror-download-url", [name for name, _ in fields])
 
 
+class MastheadOptionsTest(support.Folder):
+    def test_the_signature_hash_algorithms_reach_the_masthead(self):
+        out = support.make_deployment(self.folder, "--signature-hash-algorithms",
+                                      "sha512;sha256", port=PORT)
+        fields, _ = support.parse_entity(support.split_signed(
+            read(os.path.join(out, "actionsite.azqm")))[0])
+        self.assertEqual(support.field(fields, "x-dravin-site-signature-hash-algorithms"),
+                         "sha512;sha256")
+
+
 class FaultsTest(support.Folder):
     def make(self, *arguments):
         out = support.make_deployment(self.folder, *arguments, port=PORT)
@@ -626,7 +636,7 @@ class ContentTest(support.Folder):
         digest_type = support.field(fields, "content-type")
         messages = [support.parse_entity(m[2:]) for m in
                     support.parts(body.rstrip(b"\r\n"), digest_type)]
-        self.assertEqual(len(messages), 3)
+        self.assertEqual(len(messages), 2)
 
         def action_part(fields, body):
             content_type = support.field(fields, "content-type")

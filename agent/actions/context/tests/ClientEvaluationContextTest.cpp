@@ -18,6 +18,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/reports/tests/ReportServicesBase.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST_P(ClientContextTest, OnlyTheMasterActionSiteSubscribesAndTheOthersSayNothin
 
 // Reports as the agent's report services see the sites: the action site's folders, and the site
 // of a content file's owner.
-class SiteReporting : public ReportManagerServices {
+class SiteReporting : public ReportServicesBase {
 public:
     class View : public ReportedSite {
     public:
@@ -152,9 +153,13 @@ public:
         }
         MessageFileOwner& Files() override { return site; }
         bool IsActionType() const override { return site.m_siteType.IsActionSite(); }
+        bool IsOperator() const override { return false; }
+        bool IsCustom() const override { return false; }
         FileLocation DeletedStore() const override { return {}; }
         FileLocation DataFolder() const override { return dataFolder; }
         FileLocation ContentFolder() const override { return site.StorageFolder(); }
+        bool IsChanged() const override { return false; }
+        void Save(std::uint64_t) override {}
         Site& site;
         FileLocation dataFolder = site.DataFolder();
     };

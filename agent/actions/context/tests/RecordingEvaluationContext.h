@@ -15,6 +15,17 @@
 
 class RecordingLog : public Log {
 public:
+    // Only echo lines reach the log object; the rest is not the test's.
+    void BaseMakeEntry(std::string_view) override {}
+    void BaseClientShutdown(std::string_view) override {}
+    void BaseLoadOptions(FileReader&) override {}
+    void BaseSaveOptions(FileWriter&) override {}
+    void BaseDefaults() override {}
+    void BaseClose() override {}
+    std::uint32_t BaseLogDays() override { return 0; }
+    void BaseIncrementLogDays() override {}
+    void BaseDecrementLogDays() override {}
+    void BaseLogDays(std::uint32_t) override {}
     void BaseLogEcho(std::string_view prefix, std::string_view command, std::uint32_t index,
                      int type, int state) override {
         Line(prefix, command, index, type, state);

@@ -10,6 +10,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/net/http/handlers/HttpHandlerBase.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "files/storage/StoragePath.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
@@ -427,15 +428,7 @@ TEST_P(ClientDownloadManagerJobsTest, AFatalCommunicationsErrorStopsTheAgentAndR
 }
 
 // The agent log's limits without the settings behind them.
-struct TestLogServices : AgentLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return false; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "testhost"; }
-};
+using TestLogServices = FixedLogServices;
 
 TEST_P(ClientDownloadManagerJobsTest, AfterARelaySelectionOnlyTheDirectOrdinaryJobsAreCancelled) {
     StoragePath::SetStorageLocation(Location(data));

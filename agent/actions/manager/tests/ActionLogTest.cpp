@@ -4,6 +4,7 @@
 #include "agent/actions/manager/ActionLog.h"
 
 #include "agent/actions/manager/tests/ManagerWorld.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 
 #include <gmock/gmock.h>
 
@@ -66,15 +67,7 @@ TEST_F(ActionLogWorld, TheLinesReachTheAgentLogAndALineWithoutIdsIsNotWritten) {
 }
 
 // The agent's echo-line services with the log settings fixed.
-struct EchoServices : ActionManagerLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return false; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "host-a"; }
-};
+using EchoServices = FixedBannerServices<ActionManagerLogServices>;
 
 TEST_F(ActionLogWorld, EchoLinesNameTheActionAndItsGroupByTheirIds) {
     EchoServices services;

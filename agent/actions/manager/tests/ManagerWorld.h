@@ -22,6 +22,8 @@
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
+#include "agent/control/log/tests/FixedLogServices.h"
+#include "agent/reports/tests/ReportServicesBase.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
@@ -63,15 +65,6 @@ struct MemoryNotations : NotationFile {
 };
 
 // The agent log's settings, fixed: the log needs no settings store.
-struct FixedLogServices : AgentLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return false; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "host-a"; }
-};
 
 inline constexpr MessageFlags cLeaf =
     MessageFlag::complete | MessageFlag::leaf | MessageFlag::relevant | MessageFlag::beenTargeted;
@@ -89,6 +82,7 @@ protected:
         StoragePath::CreateLogLocation();
         Log::SetServices(&logServices);
         Log::ResetForTest();
+        SetReportManagerServices(&reports);
         NotationFile::SetFactory(
             [this](MessageFile&) { return std::make_unique<MemoryNotations>(storedActionFlags); });
         ActionManagerServices::Install(&groups);
@@ -110,6 +104,7 @@ protected:
         Site::CloseSiteDataDb();
         Log::ResetForTest();
         Log::SetServices(nullptr);
+        SetReportManagerServices(nullptr);
         StoragePath::Reset();
         SentToUI();
     }
@@ -211,6 +206,8 @@ protected:
 
     Testing::TemporaryFolder storage;
     FixedLogServices logServices;
+    // No action site as reports see it: completion messages carry no last state.
+    ReportServicesBase reports;
     std::uint16_t storedActionFlags = ActionState::constrained;
     GroupServices groups;
     // Registration's services and client authentication, as the manager reaches them.

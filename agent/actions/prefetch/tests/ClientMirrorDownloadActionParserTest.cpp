@@ -13,6 +13,7 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/SettingValueReaders.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "files/storage/StoragePath.h"
 #include "testing/TemporaryFolder.h"
 
@@ -32,15 +33,7 @@ using namespace DownloadTests;
 namespace fs = std::filesystem;
 
 // The agent log's limits without the settings behind them.
-struct TestLogServices : AgentLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return false; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "testhost"; }
-};
+using TestLogServices = FixedLogServices;
 
 class ClientMirrorParserTest : public EmptySettingsFixture {
 protected:

@@ -11,6 +11,8 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/tests/ReadLogFile.h"
+#include "agent/control/log/AgentLogObject.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "files/storage/StoragePath.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
@@ -259,14 +261,13 @@ TEST(SiteLockedFilterTest, OnlyScriptsOfAllowedCommands) {
 }
 
 // The agent log's echo lines, with the command names of the table.
-struct TestLogServices : ActionLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return false; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "testhost"; }
+struct TestLogServices : FixedBannerServices<ActionLogServices> {
+    void ActionIds(std::uint32_t index, std::uint64_t& action, std::uint64_t& group,
+                   bool& inGroup) override {
+        action = index;
+        group = 0;
+        inGroup = false;
+    }
 };
 
 // The storage layout keeps the folders it derived first: one storage folder serves every test.
@@ -303,7 +304,7 @@ protected:
     }
 
     TestLogServices services;
-    Log agentLog;
+    AgentLogObject agentLog;
     RecordingEvaluationContext context;
     ActionShellCommand command{
         context, 1, 0, 0, NoConfiguration(), NoDownloads(), DravinSourceEncoding::utf8};

@@ -2,7 +2,6 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/evaluation/tests/EvaluationServicesBase.h"
-#include "agent/reports/EvaluationReportServices.h"
 #include "agent/sites/gather/GatherHookCalls.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -32,17 +31,10 @@ protected:
         seamServices = &services;
         EvaluationManager::InstallServices(&services);
         InstallEvaluationSeams();
-        InstallEvaluationReportServices();
     }
     static SeamServices* seamServices;
 };
 SeamServices* EvaluationSeamsTest::seamServices = nullptr;
-
-TEST_F(EvaluationSeamsTest, APostedReportRaisesTheLastReportTime) {
-    Reporting().SetLastReportTime(Instant(1700000000000000LL));
-    Reporting().SetLastReportTime(Instant(1600000000000000LL));
-    EXPECT_EQ(EvaluationManager::SGetLastReportTime(), Instant(1700000000000000LL));
-}
 
 TEST_F(EvaluationSeamsTest, ASiteSetChangeDisturbsTheCycle) {
     EvaluationManager& manager = EvaluationManager::The();

@@ -1,7 +1,9 @@
 // The agent log in a private storage folder: byte-order mark, banner, headings and indented
 // entries; restarts, overflow to the backup, the retention sweep, message entries and echo lines.
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/AgentLogObject.h"
 #include "agent/control/log/LogDate.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
@@ -40,16 +42,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-struct Services : AgentLogServices {
-    std::uint32_t days = 10, maxSize = 524288;
+struct Services : FixedLogServices {
+    Services() {
+        useCpuTime = true;
+        entitlement = 7;
+    }
     std::map<int, std::string> commands{{3, "download"}};
-    std::uint32_t LogDays() override { return days; }
-    std::uint32_t LogMaxSize() override { return maxSize; }
-    bool UseCpuTime() override { return true; }
-    std::uint32_t Entitlement() override { return 7; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "testhost"; }
     bool CommandName(int type, std::string& name) override {
         const auto found = commands.find(type);
         if (found == commands.end()) return false;
@@ -185,7 +183,7 @@ TEST_F(AgentLogTest, ClientShutdownIsLoggedAndKeptAsTheLastShutdownReason) {
 }
 
 TEST_F(AgentLogTest, RetentionIsSavedAsFourBigEndianBytes) {
-    Log object;
+    AgentLogObject object;
     object.BaseLogDays(366);
     const std::string saved = StorageFolder().Child("retention");
     {

@@ -12,6 +12,7 @@
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/sites/subscription/tests/SettingsSectionFixture.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 
 namespace {
 
@@ -288,15 +289,6 @@ public:
 };
 
 // The agent log's own settings, without an options manager.
-struct FixedLogServices : AgentLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return true; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "testhost"; }
-};
 
 TEST_P(OperatorSiteSetsTest, TheEntriesReachTheAgentLog) {
     AgentLogOperatorServices logged;

@@ -14,6 +14,7 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/configfiles/tests/FakeTextObfuscator.h"
 #include "agent/settings/options/SettingValueReaders.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/Fixtures.h"
@@ -47,15 +48,7 @@ const TemporaryFolder& StorageFolder() {
     return folder;
 }
 
-struct QuietLogServices : AgentLogServices {
-    std::uint32_t LogDays() override { return 10; }
-    std::uint32_t LogMaxSize() override { return 524288; }
-    bool UseCpuTime() override { return false; }
-    std::uint32_t Entitlement() override { return 0; }
-    std::uint32_t WorkIdle() override { return 10; }
-    std::uint32_t SleepIdle() override { return 480; }
-    std::string HostName() override { return "testhost"; }
-};
+using QuietLogServices = FixedLogServices;
 
 bool Exists(const std::string& path) {
     struct stat status {};

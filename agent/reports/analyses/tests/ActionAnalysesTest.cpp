@@ -16,6 +16,8 @@
 #include "agent/sites/content/NotationCache.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
+#include "agent/control/ControlManager.h"
+#include "agent/reports/tests/ReportServicesBase.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/Fixtures.h"
@@ -97,12 +99,15 @@ struct ActionManagerDouble : ActionManagerServices {
     std::map<std::uint32_t, std::vector<std::uint32_t>> subActions;
 };
 
-struct ReportingDouble : ReportManagerServices {
+struct ReportingDouble : ReportServicesBase {
     Instant Now() override { return now; }
+    // No stop is requested.
+    ControlManager& Control() override { return control; }
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     void BalanceCpu() override { ++balanced; }
     bool HasRestartCommand() override { return restart; }
     Instant now = cNow;
+    ControlManager control;
     bool restart = false;
     std::vector<std::string> log;
     int balanced = 0;
@@ -257,15 +262,6 @@ TEST_P(ActionAnalysesTest, OnlyReportedMessagesOfActionSitesAreResampled) {
     ResampleActionAnalysis(true);
     ASSERT_EQ(background.questions.size(), 1u);
     EXPECT_EQ(background.questions[0], ExpectedLine(7, "True", "False"));
-}
-
-TEST_P(ActionAnalysesTest, TheReportServicesResampleByDefault) {
-    AddAction(7, cAction, 0x400, 10, 10);
-    ReportManagerServices defaults;
-    SetReportManagerServices(&defaults);
-    defaults.ResampleActionAnalysis(false);
-    SetReportManagerServices(&reporting);
-    EXPECT_EQ(background.questions.size(), 1u);
 }
 
 TEST_P(ActionAnalysesTest, AReportThatMustStopEndsThePassAndLeavesTheDate) {

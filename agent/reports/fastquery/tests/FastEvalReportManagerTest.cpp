@@ -6,6 +6,7 @@
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "agent/reports/ReportFileServices.h"
+#include "agent/reports/tests/ReportFileServicesBase.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
@@ -72,7 +73,7 @@ private:
     DataReceiver* out_ = nullptr;
 };
 
-class EnvelopeServices final : public ReportFileServices {
+class EnvelopeServices final : public ReportFileServicesBase {
 public:
     std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
         return std::make_unique<PassingEncrypter>(fail, made);
@@ -195,7 +196,7 @@ TEST_P(FastEvalReportManagerTest, AnOpenSSLErrorResendsOnceInTheClear) {
     // The resend fails too: no third attempt.
     relay.Set("report-status", "0");
     envelopes.made = 0;
-    class FailingAgain final : public ReportFileServices {
+    class FailingAgain final : public ReportFileServicesBase {
     public:
         std::unique_ptr<EncryptedFileWriter> MakeEncryptedFileWriter() override {
             return std::make_unique<PassingEncrypter>(true, made);
