@@ -207,100 +207,6 @@ public:
     HttpServerWorker* httpServer = nullptr;
 };
 
-// What gathering asks of the agent: its options, control manager, action site, evaluation,
-// reports and logs.
-class AgentGatherServices final : public GatherServices {
-public:
-    explicit AgentGatherServices(ControlManager& control) : control(control) {}
-
-    bool GatherManualOnly() override { return OptionsManager::The().GatherManualOnly(); }
-    bool GatherOnlyDuringUserPeriod() override {
-        return OptionsManager::The().GatherOnlyDuringUserPeriod();
-    }
-    std::uint32_t GatherUserPeriodStart() override {
-        return OptionsManager::The().GatherUserPeriodStart();
-    }
-    std::uint32_t GatherUserPeriodEnd() override {
-        return OptionsManager::The().GatherUserPeriodEnd();
-    }
-    bool ForceNotActionsiteEvaluation() override {
-        return OptionsManager::The().GetForceNotActiositeEvaluation();
-    }
-    void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
-        OptionsManager::The().BuildGatherUrl(actionSite, URLPath(siteUrl.UText()), out);
-    }
-    bool QuarantinePending() override { return control.a2aQuarantinePending; }
-    bool ClientResetPending() override { return control.GetClientResetPending(); }
-    bool StopRequested() override { return control.GetStopRequest(); }
-    void SaveChangedSites() override { control.SaveChangedSites(); }
-    void SoftClientReset() override { control.SetSoftClientResetPending(); }
-    void Balance() override { ClientCpuBudget::The().Balance(); }
-    bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
-    bool BrokenUrls() override { return RegistrationManager::The().ServerNeedsBrokenUrls(); }
-    // A run's transfers carry the agent's client-authentication credentials; the handler's own
-    // come back afterwards.
-    void UseClientCredentials(AuthenticationHandler& auth) override {
-        heldCredentials = auth.ClientCredentials();
-        auth.ClientCredentials() = ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-    void RestoreCredentials(AuthenticationHandler& auth) override {
-        auth.ClientCredentials() = heldCredentials;
-    }
-    // The last seen action-site epoch, "ActionSiteEpoch" of the global option store.
-    std::optional<std::string> ReadStoredEpoch() override {
-        bool found = false;
-        const AutoUString<UTF8> epoch =
-            UnixPlatform::ZELGlobalOptionStore().GetString(U8("ActionSiteEpoch"), found);
-        if (!found) return std::nullopt;
-        return UTF8ToStd(epoch.Ref());
-    }
-    void StoreEpoch(const std::string& epoch) override {
-        UnixPlatform::ZELGlobalOptionStore().SetString(U8("ActionSiteEpoch"), StdToUTF8Ref(epoch));
-    }
-    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
-    Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
-    void ForgetMasterActionSite() override { ActionManager::The().SetActionSite(nullptr); }
-    // Background evaluation stays away from the site while it goes.
-    void DeleteSite(Site& site) override { AdvicePool::DeleteSite(site); }
-    bool AnyActionSiteIsOriginSite() override {
-        return ActionManager::The().AnyActionSiteIsOriginSite();
-    }
-    bool IsActionOriginSite(const Site& site) override {
-        return ActionManager::The().IsActionOriginSite(&site);
-    }
-    void SetScanForHighPriorityActions() override {
-        ActionManager::The().SetScanForHighPriorityActions();
-    }
-    bool GetActionOfInterestIndex(std::uint32_t& index) override {
-        return ActionManager::The().GetActionOfInterestIndex(index);
-    }
-    void StopActiveAction(bool userStop) override {
-        ActionManager::The().StopActiveAction(userStop);
-    }
-    void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
-    void NotifyDeletionAction(std::uint64_t messageId, Site& site) override {
-        ActionManager::The().NotifyDeletionAction(messageId, site);
-        ReportManager::NotifyDeletionAction(messageId, AgentReports().SiteOf(site));
-    }
-    // This computer's mailbox site, made from the action masthead.
-    bool AddMailboxSiteFromMasthead() override {
-        return ::AddMailboxSiteFromMasthead(InitialisationServices::Current().ActionMasthead(),
-                                            OptionsManager::The().ComputerId()) != nullptr;
-    }
-    // The loop's next gather step gathers the mailbox site.
-    void RequestMailboxGather() override { control.gatherMailboxPending = true; }
-    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
-    void RestartEvaluation() override { EvaluationManager::The().RestartIdle(false); }
-    void DisturbEvaluationCycle() override { EvaluationManager::The().m_cycleDisturbed = true; }
-    bool AccelerateForUI() override { return control.GetAccelerateForUI(); }
-    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
-    void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
-
-private:
-    ControlManager& control;
-    ClientAuthenticationCredentials heldCredentials;
-};
-
 // The advice list's view of the control manager: stop requests, and its control action, which
 // ends an on-demand evaluation quietly.
 class AgentAdviceControlServices final : public AdviceControlServices {
@@ -736,10 +642,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control) {
-    return std::make_unique<AgentGatherServices>(control);
-}
-
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
     return MakeAgentControlCommandServices(InstalledAgentOptionValues());
 }
@@ -849,8 +751,8 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
                              [] { UIConnect::SiteDataChanged(); }});
 
     InstallGatherHooks(control, context);
-    static AgentGatherServices gathering(control);
-    GatherManager::The().SetServices(&gathering);
+    static const std::unique_ptr<GatherServices> gathering = MakeAgentGatherServices(control);
+    GatherManager::The().SetServices(gathering.get());
     static AgentCommandPollingServices polling;
     SetCommandPollingServices(&polling);
     static AgentControlCommandServices commands(InstalledAgentOptionValues());

@@ -8,6 +8,7 @@
 #include <string_view>
 
 class A2AServer;
+class ClientBusyTracker;
 class ControlCommandServices;
 class ControlManager;
 class ControlServices;
@@ -67,6 +68,10 @@ void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorke
 // The gather manager's services of the agent over `control`, as InstallEvaluationServices
 // installs them.
 std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control);
+// The busy tracker whose flag the gather services set while a site is gathered (null: none; the
+// start-up requires one).
+void InstallGatherBusyTracker(ClientBusyTracker* busy);
+bool GatherBusyTrackerInstalled();
 // The control manager's command services of the agent, as InstallEvaluationServices installs
 // them; options read or written by name go through `values` (by default the agent's own).
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();

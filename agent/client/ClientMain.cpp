@@ -207,7 +207,10 @@ struct RunObjects {
         uploadManager.reset();
         uploadLog.reset();
     }
-    ~RunObjects() { DeleteWorkers(); }
+    ~RunObjects() {
+        DeleteWorkers();
+        InstallGatherBusyTracker(nullptr);
+    }
 };
 
 // Where the companion handshake's trust comes from; its locations are set before the server
@@ -343,6 +346,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     RefreshEnableMiniDump();
     options.SetSavedProcessStackLimit(AdjustStackLimit(1048576));
     InstallEvaluationServices(control, powerHistory);
+    InstallGatherBusyTracker(&run.busyTracker);
     options.SetRelayControlServer("");
     RegisterForSystemPowerEvents(powerHistory);
     options.LoadAutoProxyServerAndPort();

@@ -7,6 +7,7 @@
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/TakingAnAction.h"
 #include "agent/actions/running/RunningActionServices.h"
+#include "agent/client/AgentServices.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
@@ -71,6 +72,7 @@ AgentServiceCheck CheckAgentServices() {
         {"operator site services", OperatorSiteServices::IsInstalled()},
         {"evaluation services", EvaluationManager::ServicesInstalled()},
         {"gather manager services", GatherManager::The().HasServices()},
+        {"gather busy tracker", GatherBusyTrackerInstalled()},
         {"control manager services", ControlManager::The().HasServices()},
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},

@@ -2,6 +2,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
+#include "agent/control/gather/tests/FakeGatherServices.h"
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/reports/EvaluationReportServices.h"
 #include "agent/sites/gather/GatherHookCalls.h"
@@ -74,7 +75,7 @@ TEST_F(EvaluationSeamsTest, RelaySelectionAndSiteSetChangesDisturbTheCycle) {
 // Registration asks for the mailbox site once the agent holds its authentication certificate:
 // the gather manager creates it when the server supports one and marks it to gather.
 TEST_F(EvaluationSeamsTest, RegistrationCreatesTheMailboxThroughTheGatherManager) {
-    struct MailboxServices : GatherServices {
+    struct MailboxServices : FakeGatherServices {
         bool MailboxCompatible() override { return compatible; }
         bool AddMailboxSiteFromMasthead() override {
             ++created;
