@@ -8,6 +8,7 @@
 // relevance texts from a question file, in messages per CPU-second of each ("x_ovk" is the pass's
 // rate over ovk's: 1 is as fast). No external tool evaluates this content.
 #include "ToolComparison.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/sites/Site.h"
@@ -39,7 +40,7 @@ void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-struct NoNotations final : NotationFile {
+struct NoNotations final : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}
     void Write(const Notation&, std::uint32_t) override {}

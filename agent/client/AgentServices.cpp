@@ -5,6 +5,7 @@
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/MastheadKeysEncryption.h"
+#include "agent/client/SiteLogView.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/secrets/StoredValueProtection.h"
 
@@ -60,6 +61,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/PlatformOptions.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/settings/options/OptionCache.h"
@@ -96,18 +98,6 @@ namespace {
 constexpr NumericOptionId cSiteDatabaseMaxCacheSizeOption = 88;
 constexpr NumericOptionId cSiteDatabaseMinCacheSizeOption = 89;
 
-// A site as the heading of its log entries shows it: its name and its decoded URL.
-class SiteLogView final : public LogSiteView {
-public:
-    // The site's decoded locator is made on first use; the view only reads it.
-    explicit SiteLogView(const Site& site) : site(const_cast<Site&>(site)) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
-
-private:
-    Site& site;
-};
-
 // A masthead's relevance, evaluated in the agent's inspector context.
 class AgentMastheadGuard final : public MastheadRelevanceGuard {
 public:
@@ -127,8 +117,8 @@ private:
 ReportManagerServices& AgentReports();
 
 // What subscribing and resolving sites ask of the agent: the masthead guard, the debug log, the
-// CPU budget, the computer id, the action site, the custom sites made from the action masthead,
-// the report manager and the site log.
+// CPU budget, the computer id, the action site and its masthead, the custom sites of the settings
+// and those made from the action masthead, the report manager, the site log and the advice pool.
 class AgentSubscriptionServices final : public EvaluationSubscriptionServices {
 public:
     explicit AgentSubscriptionServices(MastheadRelevanceGuard& guard) : guard(guard) {}
@@ -149,6 +139,12 @@ public:
     void SiteLogEntry(Site& site, std::string_view text) override {
         Log::MakeEntry(SiteLogView(site), text);
     }
+    FileLocation ActionMastheadLocation() override { return UnixPlatform::ActionMasthead(); }
+    std::vector<CopiedUString<UTF8>> CustomSiteNames() override {
+        return CustomSiteNamesFromSettings();
+    }
+    // Background evaluation stays away from the site while it goes.
+    void DeleteSite(Site& site) override { AdvicePool::DeleteSite(site); }
 
 private:
     MastheadRelevanceGuard& guard;
@@ -679,6 +675,7 @@ void InstallControlServices() {
     // The debug lines of the layers below the log (site loads and gathers, the content timers,
     // the cloud context) go to the agent's debug log.
     InstallDebugMessageSink(&ClientDebug::DebugMessage);
+    InstallEvaluationTimerServices();
 }
 
 bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out) {
@@ -751,6 +748,7 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
                              [] { UIConnect::SiteDataChanged(); }});
 
     InstallGatherHooks(control, context);
+    InstallLocationEvents();
     static const std::unique_ptr<GatherServices> gathering = MakeAgentGatherServices(control);
     GatherManager::The().SetServices(gathering.get());
     static AgentCommandPollingServices polling;

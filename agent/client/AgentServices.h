@@ -23,6 +23,9 @@ class ReportManagerServices;
 // and the debug log of relevance substitution; before the option cache's first use (and before
 // the one-shot commands, which use the options too).
 void InstallControlServices();
+// The content evaluation timers' settings, clocks and logs; with the control services, before
+// the first timer.
+void InstallEvaluationTimerServices();
 // Evaluates relevance in the agent's inspector context, as the action manager's evaluation
 // context does (the process table marked for a refresh first), appending every result to `out`;
 // false when it does not evaluate.
@@ -36,6 +39,9 @@ void InstallTranscodingServices();
 // manager's mode set from its setting), the notation store, the site gather hooks and the
 // subscription services.
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory);
+// What the content store tells of a message's read, trash and relevance changes: the agent
+// log's lines, the action manager and the user interface's change count.
+void InstallLocationEvents();
 // The services of taking actions and of the action manager's pass of the service loop.
 void InstallActionTakingServices();
 // Restarts the agent from inside (ClientRestart): the built-in client-restart action runs in the

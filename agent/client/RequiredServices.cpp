@@ -23,8 +23,10 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/LocationEvents.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/ui/UIMain.h"
@@ -73,6 +75,8 @@ AgentServiceCheck CheckAgentServices() {
         {"evaluation services", EvaluationManager::ServicesInstalled()},
         {"gather manager services", GatherManager::The().HasServices()},
         {"gather busy tracker", GatherBusyTrackerInstalled()},
+        {"location events", LocationEvents::Installed() != nullptr},
+        {"evaluation timer services", EvaluationTimerServices::Installed() != nullptr},
         {"control manager services", ControlManager::The().HasServices()},
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},

@@ -14,6 +14,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "fuzz/targets/FuzzSupport.h"
@@ -30,7 +31,7 @@ struct FuzzSite : MessageFileOwner {
 };
 
 // Notations that are neither stored nor read.
-struct NoNotations : NotationFile {
+struct NoNotations : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}
     void Write(const Notation&, std::uint32_t) override {}

@@ -26,9 +26,7 @@ void SetEvaluationGatherHooks(SiteGatherHooks& hooks) {
 
 void InstallEvaluationSeams() {
     static EvaluationControlServices control;
-    static EvaluationSubscriptionServices subscriptions;
     ControlManager::The().SetServices(&control);
-    SubscriptionServices::Install(&subscriptions);
     SiteGatherHooks hooks = GetSiteGatherHooks();
     SetEvaluationGatherHooks(hooks);
     SetSiteGatherHooks(std::move(hooks));

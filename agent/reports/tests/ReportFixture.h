@@ -16,6 +16,7 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
@@ -156,7 +157,7 @@ struct NotationTable {
     int writes = 0;
 };
 
-struct TableStore : NotationFile {
+struct TableStore : NotationFileDouble {
     TableStore(NotationTable& table, MessageFile& file) : table(table), file(file) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t index) override {

@@ -3,6 +3,7 @@
 // by-id lookup's memory and progress calls.
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/ActionManager.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/reports/analyses/ActionAnalyses.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -29,7 +30,7 @@ struct ActionSiteOwner : MessageFileOwner {
 };
 
 // Notations that start as new ones with the given action flags; writes go nowhere.
-struct FreshNotations : NotationFile {
+struct FreshNotations : NotationFileDouble {
     explicit FreshNotations(std::uint16_t flags) : flags(flags) {}
     void New(Notation& notation, std::uint32_t) override { Read(notation, 0); }
     void Read(Notation& notation, std::uint32_t) override {

@@ -18,6 +18,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
@@ -51,7 +52,7 @@ struct GroupServices : ActionManagerServices {
 };
 
 // Notations that start as new ones, with the stored action flags given, and are never written.
-struct MemoryNotations : NotationFile {
+struct MemoryNotations : NotationFileDouble {
     explicit MemoryNotations(const std::uint16_t& actionFlags) : actionFlags(actionFlags) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t) override {

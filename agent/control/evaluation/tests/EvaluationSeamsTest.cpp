@@ -6,6 +6,7 @@
 #include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/reports/EvaluationReportServices.h"
 #include "agent/sites/gather/GatherHookCalls.h"
+#include "agent/sites/subscription/tests/QuietSubscriptionServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "testing/TemporaryFolder.h"
@@ -68,7 +69,8 @@ TEST_F(EvaluationSeamsTest, RelaySelectionAndSiteSetChangesDisturbTheCycle) {
     Registration().SetEvaluationCycleFlag();
     EXPECT_TRUE(manager.m_cycleDisturbed);
     manager.m_cycleDisturbed = false;
-    SubscriptionServices::Current().MarkSiteSetChanged();
+    QuietSubscriptionServices<EvaluationSubscriptionServices> subscriptions;
+    subscriptions.MarkSiteSetChanged();
     EXPECT_TRUE(manager.m_cycleDisturbed);
 }
 

@@ -8,6 +8,7 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/MessageReference.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "testing/TemporaryFolder.h"
 
@@ -22,7 +23,7 @@ namespace {
 struct StoreFailure : DebuggableException {};
 
 // Records what the entries ask of a file's notation store.
-struct RecordingStore : NotationFile {
+struct RecordingStore : NotationFileDouble {
     void New(Notation&, std::uint32_t index) override {
         calls.push_back("New " + std::to_string(index));
     }

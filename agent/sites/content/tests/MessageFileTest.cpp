@@ -5,6 +5,7 @@
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "testing/TemporaryFolder.h"
 
@@ -192,7 +193,7 @@ TEST(MessageFileTest, ALocationStartsPlainAndATransferMovesItsCachedEntries) {
     EXPECT_EQ(&to.File(), &file);
 }
 
-struct NullStore : NotationFile {
+struct NullStore : NotationFileDouble {
     explicit NullStore(MessageFile& file) : file(&file) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}

@@ -7,6 +7,7 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "testing/TemporaryFolder.h"
 
@@ -21,7 +22,7 @@ namespace {
 struct WriteFailure : DebuggableException {};
 
 // Counts the reads and writes of one content file's notations.
-struct CountingStore : NotationFile {
+struct CountingStore : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t index) override { reads.push_back(index); }
     void Write(const Notation&, std::uint32_t index) override {

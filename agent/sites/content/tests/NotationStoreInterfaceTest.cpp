@@ -5,6 +5,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "foundation/text/streams/DataReceiver.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-class ReadOnlyStore : public NotationFile {
+class ReadOnlyStore : public NotationFileDouble {
 public:
     explicit ReadOnlyStore(std::vector<std::string>& calls) : calls_(calls) {}
     ~ReadOnlyStore() override { calls_.push_back("closed"); }
