@@ -18,6 +18,8 @@
 //              ("DownloadProgressRequest")
 //   load:PAGE:FILE as "answer", and after the initialisation info it also asks for the page
 //              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
+//   childui:FILE   as "answer", and after the initialisation info it also tells that a child
+//              user interface shows its window ("ClientUIVisibility" from "ChildUI")
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -122,7 +124,8 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
     return ids;
 }
 
-[[noreturn]] void Answer(const std::string& path, const std::string& page = "") {
+[[noreturn]] void Answer(const std::string& path, const std::string& page = "",
+                         bool childUI = false) {
     for (;;) {
         std::string document;
         const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
@@ -138,6 +141,12 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
                 load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
                 load.tabID = CopiedUString<UTF8>(U8("Offers"));
                 Send(ConvertToXML(load).Ref());
+            }
+            if (childUI) {
+                ClientUIVisibility visibility;
+                visibility.visible = true;
+                visibility.originator = CopiedUString<UTF8>(U8("ChildUI"));
+                Send(ConvertToXML(visibility).Ref());
             }
         }
         for (const std::uint64_t id : AnnouncedOffers(document)) {
@@ -199,6 +208,7 @@ int main(int argc, char** argv) {
     }
     SendReady();
     if (mode.rfind("answer:", 0) == 0) Answer(mode.substr(7));
+    if (mode.rfind("childui:", 0) == 0) Answer(mode.substr(8), "", true);
     if (mode.rfind("load:", 0) == 0) {
         const std::size_t split = mode.find(':', 5);
         if (split == std::string::npos) return 10;
