@@ -82,6 +82,7 @@
 #include "agent/sites/masthead/EncryptionCertificate.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
+#include "agent/ui/UIMain.h"
 #include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URLInfo.h"
@@ -520,6 +521,8 @@ public:
     }
     // When the child user interface stops hurrying the agent, every throttle starts afresh.
     void ResetAllSkipForChildUI() override { SkipForChildUI::ResetAll(); }
+    // A child user interface's request makes the agent hurry for a while.
+    bool HasChildUIActive() override { return ::HasChildUIActive(); }
 
 private:
     std::vector<std::unique_ptr<ChangedAgentSite>> views;
