@@ -434,13 +434,15 @@ double Percentile99(std::vector<double> values) {
 }
 
 // `count` connections with their handshakes done, held open without a request; empty when one
-// failed.
+// failed. They come from many loopback addresses, 25 from each: the agent's server lets one
+// address hold no more connections than it sends files at once.
 std::vector<std::unique_ptr<Testing::PeerClient>> IdleConnections(std::uint16_t port, int count) {
     Testing::PeerClientOptions options;
     options.role = "peer";
     options.timeout = std::chrono::milliseconds(20000);
     std::vector<std::unique_ptr<Testing::PeerClient>> idle;
     for (int i = 0; i < count; ++i) {
+        options.sourceAddress = "127.0.1." + std::to_string(1 + i / 25);
         idle.push_back(std::make_unique<Testing::PeerClient>(port, options));
         if (!idle.back()->Connected()) return {};
     }

@@ -16,9 +16,11 @@ TimeMark Clock() {
 }
 
 struct FixedPolicy : TimeDebtPolicy {
+    void StartDebt() override {}
     TimeDebt DebtIncurred(TimeMark, std::uint32_t, std::uint32_t) override {
         return TimeDebt{TimeInterval(20000), TimeInterval(5000)};
     }
+    void EndDebt() override {}
 };
 
 void PacerPerBurst(benchmark::State& state) {

@@ -7,7 +7,6 @@
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/relevant/PendingList.h"
-#include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/relevant/RelevantActionQueries.h"
 #include "agent/actions/running/ActiveAction.h"
 #include "agent/control/log/AgentLog.h"
@@ -24,6 +23,8 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/notation/Notation.h"
+#include "agent/sites/notation/NotationStore.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
@@ -167,6 +168,15 @@ void ActionManager::NonTimerTriggerPendingDownloads() {
 
 bool ActionManager::HasReceivedDownloadPing() const {
     return PendingList::HasRecievedPing();
+}
+
+bool ActionManager::HasRunnableAction() const {
+    AdviceList& list = AdviceList::TheAdviceList();
+    return relevantActions.HasRunnableAction([&list](const RelevantActionItem& item) {
+        if (item.index >= list.Count()) return true;
+        BufferedNotationReference notation(list[item.index]);
+        return (notation->GetActionState().m_actionFlags & ActionState::constrained) != 0;
+    });
 }
 
 DownloadManager::Status ActionManager::DownloadStatus(std::uint64_t actionId) const {

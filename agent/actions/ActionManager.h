@@ -74,8 +74,10 @@ public:
     // An action runs and it was started from `site`; an action runs from a site of actions.
     virtual bool IsActionOriginSite(const Site* site) const;
     virtual bool AnyActionSiteIsOriginSite() const;
-    // The action, or the group it belongs to, is active (no action runs yet: never).
-    virtual bool ActionOrParentIsActive(std::uint64_t /*actionId*/) const { return false; }
+    // Some relevant-action entry is the action, or a group that holds it as a sub-action, and
+    // its message is relevant, of an action site and a leaf or group leader
+    // (ActionInspectorData.cpp). A stop of the agent ends the walk with false.
+    virtual bool ActionOrParentIsActive(std::uint64_t actionId) const;
     // When an action runs: its advice index into `index`, true. Otherwise false and `index` as
     // it was.
     virtual bool GetActionOfInterestIndex(std::uint32_t& index) const;
@@ -126,6 +128,9 @@ public:
     virtual void NonTimerTriggerPendingDownloads();
     // Whether the relay announced a download some pending action waits for.
     bool HasReceivedDownloadPing() const;
+    // Whether a listed action is marked runnable and its state is not failed (the action-state
+    // flag 0x0001 clear); a location past the advice list's end counts as failed.
+    bool HasRunnableAction() const;
     bool NonTimerTriggered() const { return nonTimerTrigger; }
     // The next download request has taken the trigger.
     void ClearNonTimerTrigger() { nonTimerTrigger = false; }
@@ -143,9 +148,11 @@ public:
     virtual void InitPendingRestart();
     // Writes back the notation of the group leader of the sub-action at `index`.
     void MarkGroupLeaderAsChanged(std::uint32_t index);
+    // optional: no login is ever awaited on this platform, so the start-up has nothing to bring
+    // up to date.
     virtual void UpdatePendingLogin() {}
-    // An action asked for a login before it counts as complete; nothing more is done on this
-    // platform.
+    // An action asked for a login before it counts as complete.
+    // optional: the action's own requires-login flag is all this platform keeps of it.
     virtual void SetPendingLogin() {}
     // Opens the action history at `location` (its resets logged in the agent log) and purges what
     // was issued before the apparent server date less "_ZELClient_ActionManager_HistoryKeepDays"

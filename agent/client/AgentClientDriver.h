@@ -8,5 +8,7 @@ class AgentClientDriver : public ClientDriver {
 public:
     bool ProcessClientCommands(int argc, char** argv, int& exitCode) override;
     std::string CommandsUsage() const override;
+    std::unique_ptr<PowerHistory> CreatePowerHistory(PowerHistoryLogger& logger,
+                                                     PowerHistoryEnvironment& environment) override;
     StopReason ClientMain(void* context, std::string& message, PowerHistory& powerHistory) override;
 };

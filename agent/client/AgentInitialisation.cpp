@@ -32,12 +32,12 @@
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/io/fileutil/SameFileContent.h"
 #include "foundation/text/versions/WinVersion.h"
 
 #include <algorithm>
 #include <clocale>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,7 +65,7 @@ std::string PathText(const FileLocation& location) {
 // Whether the file exists and every byte of it is 0.
 bool FilledWithZeros(const FileLocation& file) {
     const auto path = file.LibPath();
-    std::ifstream in(reinterpret_cast<const char*>(path.begin()), std::ios::binary);
+    CloseOnExecInputFile in(reinterpret_cast<const char*>(path.begin()));
     if (!in) return false;
     char buffer[4096];
     while (in) {

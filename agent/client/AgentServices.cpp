@@ -1,12 +1,15 @@
 // The start-up's wiring of the services that lower layers reach through seams.
 #include "agent/client/AgentServices.h"
 
+#include "agent/client/AgentClientAuthenticationServices.h"
+#include "agent/client/AgentInitialisationServices.h"
+#include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
-#include "agent/client/InitialisationServices.h"
 #include "agent/client/MastheadKeysEncryption.h"
 #include "agent/client/SiteLogView.h"
 #include "agent/client/SitesFromMasthead.h"
+#include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/secrets/StoredValueProtection.h"
 
 #include "agent/actions/ActionManager.h"
@@ -19,6 +22,7 @@
 #include "agent/clientauth/ClientCertificateAuthentication.h"
 #include "agent/control/ControlAction.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/PowerSaveServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
@@ -33,7 +37,6 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
-#include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
@@ -46,14 +49,11 @@
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/loop/SkipForChildUI.h"
-#include "agent/main/workers/WorkerSetup.h"
 #include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/net/http/download/Download.h"
 #include "agent/net/peers/VornhiveDownloadCache.h"
-#include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/registration/ClientAuthentication.h"
-#include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/EvaluationReportServices.h"
@@ -79,7 +79,6 @@
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
-#include "agent/sites/masthead/EncryptionCertificate.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
 #include "agent/ui/UIMain.h"
@@ -149,59 +148,6 @@ public:
 
 private:
     MastheadRelevanceGuard& guard;
-};
-
-class AgentWorkerSetupServices final : public WorkerSetupServices {
-public:
-    FastEvaluationWorker* FastEvaluation() override { return fastEvaluation; }
-    HttpServerWorker* HttpServer() override { return httpServer; }
-    void HaveLocalServices(bool& relay, bool& server) override {
-        RegistrationManager::The().HaveLocalServices(server, relay);
-    }
-    Instant ApparentServerDate() override {
-        return RegistrationManager::The().GetApparentServerDate();
-    }
-    ClientAuthenticationCredentials ClientCredentials() override {
-        return ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-    // The masthead's encryption certificate and its signatures as they verified; a masthead
-    // without an encryption certificate still hands on its signatures.
-    MastheadEncryption
-    LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) override {
-        auto signatures = std::make_shared<SignatureSet>();
-        MastheadEncryption encryption;
-        try {
-            encryption.certificate =
-                ::LoadEncryptionCertificateAndSignatures(masthead, *signatures);
-        } catch (const NoEncryptionCertificateFound&) {
-        }
-        encryption.signatures = std::move(signatures);
-        return encryption;
-    }
-    void ResetClientAuthentication(const FileLocation& keyStorage) override {
-        ClientAuthentication::The().ResetClientAuthentication(keyStorage);
-    }
-    void SetupForClientAuthentication(std::uint64_t computerId, const FileLocation& masthead,
-                                      const FileLocation& keyStorage) override {
-        ClientAuthentication::The().SetupForClientAuthentication(computerId, masthead, keyStorage);
-    }
-    // The renewal of a certificate the relay no longer accepts, at start-up: an automatic update
-    // over the selected relay, which must prove itself when the relay requires authentication.
-    bool UpdateAuthenticationCertificate(std::uint64_t& computerId, const FileLocation& masthead,
-                                         const FileLocation& keyStorage,
-                                         AuthenticationHandler& handler,
-                                         std::string_view relayUrl) override {
-        std::string message;
-        const bool updated = ClientAuthentication::The().UpdateAuthenticationCertificate(
-            computerId, masthead, keyStorage, handler, false,
-            OptionsManager::The().GetAuthenticationRequired(), relayUrl, message);
-        if (!updated && !message.empty())
-            Log::MakeEntry("Client certificate update failed: " + message);
-        return updated;
-    }
-
-    FastEvaluationWorker* fastEvaluation = nullptr;
-    HttpServerWorker* httpServer = nullptr;
 };
 
 // The advice list's view of the control manager: stop requests, and its control action, which
@@ -305,247 +251,6 @@ private:
     std::vector<std::unique_ptr<ReportedAgentSite>> reported;
 };
 
-// The row of the option cache's table named `name` (without regard to ASCII case); none when no
-// row names it.
-template <class Row, std::size_t N>
-std::optional<std::uint32_t> OptionRowNamed(const Row (&rows)[N], std::string_view name) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    const auto same = [&lower](char a, char b) { return lower(a) == lower(b); };
-    for (const Row& row : rows) {
-        const std::string_view rowName(row.name);
-        if (rowName.size() == name.size() &&
-            std::equal(rowName.begin(), rowName.end(), name.begin(), same))
-            return row.id;
-    }
-    return std::nullopt;
-}
-
-// The host of a relay URL as its authority names it (an IPv6 literal keeps its brackets); empty
-// when the URL has no authority or cannot be read.
-std::string RelayHostOf(const URL& url) {
-    try {
-        const URLInfo info(url);
-        if (!info.HasAuthority()) return {};
-        return UTF8ToStd(info.UHost());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-// What the control manager's commands ask of the agent: the listener's commands and the worker
-// log lines queued toward the main thread, the command poll, the action site, the site list, the
-// gather, action, evaluation and report managers, relay selection, the peer cache, the logs, the
-// options and the global option store.
-class AgentControlCommandServices final : public UIChannelCommandServices {
-public:
-    // Options read or written by name, and the global option store, go through `values`.
-    explicit AgentControlCommandServices(OptionValues& values) : values(values) {}
-
-    void SetLastCommandTime() override { EvaluationManager::The().SetLastCommandTime(); }
-    // The evaluation's too-soon timer restarts when the agent's context has one.
-    void ResetTooSoonTimer() override {
-        if (auto* context = dynamic_cast<TarnelContext*>(AdviceListReceiver::context))
-            context->TimingPort().ResetTooSoonTimer();
-    }
-    void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t argument1,
-                                      std::uint32_t argument2) override {
-        CommandPollingManager::The().NewMessageArrived(static_cast<ClientCommandID>(type), id,
-                                                       argument1, argument2);
-    }
-    void PollForCommands(AuthenticationHandler* authentication, bool force) override {
-        if (authentication) CommandPollingManager::The().PollForCommands(*authentication, force);
-    }
-    bool HasActionSite() override { return ActionManager::The().GetActionSite() != nullptr; }
-    std::uint32_t ActionSiteVersion() override {
-        const Site* site = ActionManager::The().GetActionSite();
-        return site ? site->m_currentVersion : 0;
-    }
-    std::uint32_t ActionSiteVersionChecksum() override {
-        const Site* site = ActionManager::The().GetActionSite();
-        return site ? CRC(site->m_currentManyVersion) : 0;
-    }
-    std::string ActionSiteUrl() override {
-        const Site* site = ActionManager::The().GetActionSite();
-        return site ? UTF8ToStd(site->SiteLocatorText()) : std::string();
-    }
-    bool WouldGatherMatchingSites(bool& found, std::string& name, std::string& version,
-                                  std::uint32_t commandVersion, bool multiPartVersion,
-                                  std::uint32_t siteChecksum) override {
-        name.clear();
-        version.clear();
-        return GatherManager::The().WouldGatherMatchingSites(found, name, version, commandVersion,
-                                                             multiPartVersion, siteChecksum);
-    }
-    void TriggerNonTimerRetry() override { GatherManager::The().TriggerNonTimerRetry(); }
-    void ReceivedDownloadPing(std::uint64_t actionId) override {
-        ActionManager::The().ReceivedDownloadPing(actionId);
-    }
-    void ReceivedDownloadCRCPing(std::uint32_t crc) override {
-        ActionManager::The().ReceivedDownloadCRCPing(crc);
-    }
-    void NonTimerTriggerPendingDownloads() override {
-        ActionManager::The().NonTimerTriggerPendingDownloads();
-    }
-    void ForceReport() override { ReportManager::The().ForceReport(); }
-    // A connection event lets relay selection's next attempt through at once.
-    void SetRelaySelectorConnectionEvent() override { RelaySelector::The().SetRetryNow(); }
-    void SetPeerCacheMayAnswer(bool value) override {
-        VornhiveDownloadCache::The().SetMayAnswerPeers(value);
-    }
-    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
-    void DebugLog(std::string_view text) override { ClientDebug::Message(text); }
-    void RelaySelectLog(std::string_view text) override { ClientDebug::RelaySelect(text, ""); }
-    bool RelaySelectMessagesEnabled() override { return ClientDebug::RelaySelectMessagesEnabled(); }
-    bool UDPMessagesEnabled() override { return ClientDebug::UDPMessagesEnabled(); }
-    void NewCommandUsed(std::uint32_t type, std::uint32_t argument1,
-                        std::uint32_t argument2) override {
-        ClientDebug::NewCommandUsed(type, argument1, argument2);
-    }
-    void ConnectionEventMessage() override { ClientDebug::ConnectionEvent(); }
-
-    bool ListenEnable() override { return OptionsManager::The().ListenEnable(); }
-    std::uint16_t ListenPort() override { return OptionsManager::The().ListenPort(); }
-    std::string GetWOLNetInfo() override { return OptionsManager::The().GetWOLNetInfo(); }
-    bool GetWolForwardingEnabled() override {
-        return OptionsManager::The().GetWolForwardingEnabled();
-    }
-    std::uint32_t GetWolForwardingRate() override {
-        return OptionsManager::The().GetWolForwardingRate();
-    }
-    bool GetWolDebugLogging() override { return OptionsManager::The().GetWolDebugLogging(); }
-    std::string GetWolForwardingPassword() override {
-        return OptionsManager::The().GetWolForwardingPassword();
-    }
-    std::int32_t GetIPFamilyPreferred() override {
-        return static_cast<std::int32_t>(OptionsManager::The().GetIPFamilyPreferred());
-    }
-    std::uint32_t GetRegistrationIntervalSeconds() override {
-        return OptionsManager::The().GetRegistrationIntervalSeconds();
-    }
-    // A name with a row in the option cache reads that row (its default and range); any other
-    // is read as a client setting by name with the caller's default.
-    bool BooleanOption(std::string_view name, bool byDefault) override {
-        if (const auto id = OptionRowNamed(optiontables::booleanOptionRows, name))
-            return values.GetOptionValueBoolean(*id);
-        return values.GetSettingValueBoolean(name, byDefault);
-    }
-    std::uint32_t NumericOption(std::string_view name, std::uint32_t byDefault) override {
-        if (const auto id = OptionRowNamed(optiontables::numericOptionRows, name))
-            return values.GetOptionValueNumeric(*id);
-        return values.GetSettingValueNumeric(name, 0, std::numeric_limits<std::uint32_t>::max(),
-                                             byDefault);
-    }
-    void SetOptionValueBoolean(std::string_view name, bool value) override {
-        if (const auto id = OptionRowNamed(optiontables::booleanOptionRows, name))
-            values.SetOptionValueBoolean(*id, value);
-        else
-            values.SetSettingValueString(name, value ? "1" : "0");
-    }
-    std::optional<Instant> GetLastRelaySelectTime() override {
-        Instant at;
-        if (!OptionsManager::The().GetLastRelaySelectTime(at)) return std::nullopt;
-        return at;
-    }
-    void SetLastRelaySelectTime(Instant at) override {
-        OptionsManager::The().SetLastRelaySelectTime(at);
-    }
-    bool IsLocalRelayOrServer() override { return OptionsManager::The().IsLocalRelayOrServer(); }
-    bool GetRelaySelectAutomatic() override {
-        return OptionsManager::The().GetRelaySelectAutomatic();
-    }
-    std::string BaseRelayHost() override {
-        URL url;
-        OptionsManager::The().GetBaseRelayUrl(url);
-        return RelayHostOf(url);
-    }
-    std::string PrimaryDownloadRelayHost() override {
-        return RelayHostOf(OptionsManager::The().PrimaryDownloadRelayUrl().URL());
-    }
-    std::string SecondaryDownloadRelayHost() override {
-        return RelayHostOf(OptionsManager::The().SecondaryDownloadRelayUrl().URL());
-    }
-    std::string GetAffiliationSeekList() override {
-        return OptionsManager::The().GetAffiliationSeekList();
-    }
-
-    std::optional<std::string> GetGlobalOption(std::string_view name) override {
-        return values.GlobalOptions().GetString(name);
-    }
-    // As the options manager's own persisted values, a value the store refuses is not retried.
-    void SetGlobalOption(std::string_view name, std::string_view value) override {
-        values.GlobalOptions().SetString(name, value);
-    }
-
-private:
-    OptionValues& values;
-};
-
-// One subscribed site as the control manager saves it.
-class ChangedAgentSite final : public ChangedSiteView {
-public:
-    explicit ChangedAgentSite(Site& site) : site(site) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    bool IsChanged() const override { return site.m_changed; }
-    void Save(std::uint32_t computerId) override { site.Save(std::uint64_t{computerId}); }
-
-private:
-    Site& site;
-};
-
-// The control manager's services beyond the evaluation manager's share: the sites it saves, the
-// computer id, the CPU budget, the full-report request and the debug log.
-class AgentControlServices final : public EvaluationControlServices {
-public:
-    std::vector<ChangedSiteView*> Sites() override {
-        views.clear();
-        std::vector<ChangedSiteView*> sites;
-        for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
-            views.push_back(std::make_unique<ChangedAgentSite>(*site));
-            sites.push_back(views.back().get());
-        }
-        return sites;
-    }
-    std::uint32_t ComputerId() override {
-        return static_cast<std::uint32_t>(OptionsManager::The().ComputerId());
-    }
-    void BalanceCpuBudget() override { ClientCpuBudget::The().Balance(); }
-    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
-    bool ReadAccelerateForPendingMessage() override {
-        bool accelerate = false;
-        GetSettingValueBoolean(U8("_ZELClient_Resource_AccelerateForPendingMessage"), accelerate,
-                               false);
-        return accelerate;
-    }
-    void DebugMessage(std::string_view text, std::string_view value) override {
-        ClientDebug::Message(std::string(text) + std::string(value));
-    }
-    // When the child user interface stops hurrying the agent, every throttle starts afresh.
-    void ResetAllSkipForChildUI() override { SkipForChildUI::ResetAll(); }
-    // A child user interface's request makes the agent hurry for a while.
-    bool HasChildUIActive() override { return ::HasChildUIActive(); }
-
-private:
-    std::vector<std::unique_ptr<ChangedAgentSite>> views;
-};
-
-// The command poll's client credentials.
-class AgentCommandPollingServices final : public CommandPollingServices {
-public:
-    ClientAuthenticationCredentials Credentials() override {
-        return ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-};
-
-// The gather hooks that the sites layer leaves to the agent.
-// Operator sites are made from the action masthead by the agent's sites-from-masthead code.
-class AgentOperatorSiteServices : public OperatorSiteServices {
-public:
-    Site* AddOperatorSiteFromMasthead(const FileLocation& masthead, std::string_view name,
-                                      std::uint32_t sequence) override {
-        return ::AddOperatorSiteFromMasthead(masthead, StdToUTF8Ref(name), sequence);
-    }
-};
-
 // A site-level relevance text evaluated for the site in the agent's inspector context; a text
 // that cannot be parsed or evaluated throws.
 bool EvaluateSiteRelevance(InspectorContext& context, const Site& site,
@@ -641,20 +346,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices() {
-    return MakeAgentControlCommandServices(InstalledAgentOptionValues());
-}
-
-std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionValues& values) {
-    return std::make_unique<AgentControlCommandServices>(values);
-}
-
 std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control) {
     return std::make_unique<AgentReportServices>(control);
-}
-
-std::unique_ptr<ControlServices> MakeAgentControlServices() {
-    return std::make_unique<AgentControlServices>();
 }
 
 void InstallControlServices() {
@@ -666,8 +359,12 @@ void InstallControlServices() {
     // The agent's client certificate credentials, which the registration, the requests to the
     // relay and the registration commands read.
     ClientAuthentication::Set(&ClientCertificateAuthentication::The());
+    InstallClientAuthenticationServices();
     // The start-up's client-authentication set-up runs before the workers exist.
     InstallWorkerServices(nullptr, nullptr);
+    // The registration manager's clocks and the masthead's transfer come before registering.
+    InstallRegistrationServices();
+    InitialisationServices::Install(&TheAgentInitialisationServices());
     static AgentCryptoSetUpContext crypto;
     SetCryptoSetUpContext(crypto);
     ContentLog::SetEntryWriter([](std::string_view text) { Log::MakeEntry(text); });
@@ -749,24 +446,23 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
                                  UIConnect::MessageSiteStatus(site, statistics);
                              },
                              [] { UIConnect::SiteDataChanged(); }});
+    InstallAgentUIConnectServices();
 
     InstallGatherHooks(control, context);
     InstallLocationEvents();
     static const std::unique_ptr<GatherServices> gathering = MakeAgentGatherServices(control);
     GatherManager::The().SetServices(gathering.get());
-    static AgentCommandPollingServices polling;
-    SetCommandPollingServices(&polling);
-    static AgentControlCommandServices commands(InstalledAgentOptionValues());
-    control.SetCommandServices(&commands);
-    // The evaluation manager's shares of the control, subscription and gather services; the
-    // agent's subscription services then take the subscriptions' place, with that share.
+    InstallAgentCommandServices(control);
+    // The evaluation manager's shares of the subscription and gather services; the agent's
+    // subscription services then take the subscriptions' place, with that share.
     InstallEvaluationSeams();
     static AgentSubscriptionServices subscriptions(guard);
     SubscriptionServices::Install(&subscriptions);
-    static AgentControlServices controlServices;
-    control.SetServices(&controlServices);
-    static AgentOperatorSiteServices operatorSites;
-    OperatorSiteServices::Install(&operatorSites);
+    static const std::unique_ptr<ControlServices> controlServices = MakeAgentControlServices();
+    control.SetServices(controlServices.get());
+    static const std::unique_ptr<PowerSaveServices> powerSave = MakeAgentPowerSaveServices();
+    control.SetPowerSaveServices(powerSave.get());
+    InstallAgentOperatorSiteServices();
     // The evaluation manager is made now, as the start-up's fourth step takes it: its
     // construction ends in normal mode, so the balance points before the evaluation restart
     // (the site saves, the masthead, registration) pace at that share, not at the bare port's.
@@ -795,41 +491,17 @@ void InstallReportServices() {
     SetReportManagerServices(&AgentReports());
     // The action list's property files live in the global data folder.
     PropertyManager::The().ActionList().dataFolder = StoragePath::GetGlobalLocation();
+    InstallAgentPropertyManagerServices();
     InstallPropertyManager();
 }
 
-namespace {
-
-// The registration's services with the relay's verdict on the persistent connection.
-class AgentRegistrationServices final : public EvaluationRegistrationServices {
-public:
-    AgentRegistrationServices()
-        : EvaluationRegistrationServices(&EvaluateRelevanceInAgentContext) {}
-    void PreparePersistentConnection() override {
-        PersistentConnectionManager::The().PreparePersistentConnection();
-    }
-    void ClosePersistentConnection() override {
-        PersistentConnectionManager::The().ClosePersistentConnection();
-    }
-    // The peer cache multicasts through the interface of the relay connection's own address.
-    void SetIfIndexFromSocket(std::string_view localAddress) override {
-        VornhiveDownloadCache::The().SetIfIndexFromSocket(localAddress);
-    }
-};
-
-} // namespace
-
 void InstallRegistrationServices() {
-    static AgentRegistrationServices services;
-    SetRegistrationServices(&services);
+    SetRegistrationServices(&TheAgentRegistrationServices());
     InstallRelaySelectionQueries();
 }
 
-void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorker* httpServer) {
-    static AgentWorkerSetupServices services;
-    services.fastEvaluation = fastEvaluation;
-    services.httpServer = httpServer;
-    SetWorkerSetupServices(&services);
+void ConnectRegistrationToCompanion(A2AServer& companion) {
+    TheAgentRegistrationServices().SetCompanion(&companion);
 }
 
 void InstallTransferTimeout() {

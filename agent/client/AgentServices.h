@@ -17,6 +17,7 @@ class FastEvaluationWorker;
 class HttpServerWorker;
 class OptionValues;
 class PowerHistory;
+class PowerSaveServices;
 class ReportManagerServices;
 
 // The options manager's values over the agent's settings stores, the agent log's command names
@@ -56,8 +57,13 @@ void FollowOfferModeSetting();
 // Reports: the evaluation manager's share of the report services and the property manager;
 // once the action site is known.
 void InstallReportServices();
-// Registration's evaluation share and relay selection's relay questions.
+// The registration's services over the agent's managers and relay selection's relay questions;
+// InstallControlServices installs them, before anything registers or reads the apparent server
+// date.
 void InstallRegistrationServices();
+// The registration's notices to the companion agent go to `companion` (which must outlive
+// them); once the start-up has made the companion agent's server.
+void ConnectRegistrationToCompanion(A2AServer& companion);
 // The transfer time-out of the agent's requests (commands, gathers, reports, uploads): 60
 // seconds without an answer, or the inactivity time-out of downloads when that is set lower;
 // after the options are loaded.
@@ -87,3 +93,8 @@ std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices(OptionVa
 std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& control);
 // The control manager's services of the agent, as InstallEvaluationServices installs them.
 std::unique_ptr<ControlServices> MakeAgentControlServices();
+// Power save's services of the agent, as InstallEvaluationServices installs them.
+std::unique_ptr<PowerSaveServices> MakeAgentPowerSaveServices();
+// Restarts the too-soon timer of the agent's inspector context's timing interrupter, when it has
+// one (after a command, and after power save).
+void ResetAgentTooSoonTimer();

@@ -13,6 +13,10 @@ void DebugMessage(std::string_view text) {
     ::DebugMessage(text);
 }
 
+std::uint32_t LogDetail() {
+    return EMsg::GetLogDetail();
+}
+
 void VerboseMessage(std::string_view text) {
     ::VerboseMessage(text);
 }

@@ -26,6 +26,8 @@ void MastheadInvalidSignature();
 void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2);
 void ConnectionEvent();
 void UnexpectedError();
+// The debug log's detail level.
+std::uint32_t LogDetail();
 // Whether the detail level shows relay-selection and UDP lines.
 bool RelaySelectMessagesEnabled();
 bool UDPMessagesEnabled();

@@ -13,6 +13,7 @@
 #include "agent/client/AgentPageRelevanceServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/AgentUIStartup.h"
+#include "agent/client/CipherListNotes.h"
 #include "agent/client/ClientStartupSeams.h"
 
 #include "agent/actions/ActionManager.h"
@@ -395,6 +396,9 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         return control.GetStopReason();
     }
 
+    // The masthead read above set the TLS 1.2 requirement of the outgoing connections.
+    NoteCipherListCoverage();
+
     // Steps 10 and 11.
     ActionManager& actions = ActionManager::The();
     actions.SetPowerHistory(powerHistory);
@@ -458,7 +462,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // Step 19.
     EvaluationManager& evaluation = EvaluationManager::The();
     evaluation.StartEvaluationTimeInterval(2);
-    InstallRegistrationServices();
+    ConnectRegistrationToCompanion(TheA2AServer());
     bool busy = false;
     if (!RegisterAgent(actionSiteUrl, actionSiteFolder, !relaySelectNeeded, *run.measureLogger,
                        false, busy))
@@ -551,7 +555,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     loop.measuring = measuring;
     loop.busyTracker = &run.busyTracker;
     loop.powerHistory = &powerHistory;
-    loop.lastComputerName = RegistrationServices().ComputerName();
+    loop.lastComputerName = Registration().ComputerName();
     loop.firstIPChange = *firstIPChange;
     loop.actionSite = actionSite;
     loop.actionSiteUrl = UTF8ToStd(actionSiteUrl.UText());

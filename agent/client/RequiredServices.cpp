@@ -9,16 +9,22 @@
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
+#include "agent/clientauth/ClientAuthenticationServices.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/context/ClientA2AContext.h"
+#include "agent/eval/context/TarnelServices.h"
+#include "agent/main/driver/UIConnect.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/RegistrationServices.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
@@ -66,6 +72,7 @@ AgentServiceCheck CheckAgentServices() {
     Add(missing, Site::MissingHooks());
     const std::pair<const char*, bool> seams[] = {
         {"agent inspector context", AdviceListReceiver::context != nullptr},
+        {"agent inspector context services", TarnelServices::IsInstalled()},
         {"advice list evaluator", ContentAdviceList::TheAdviceList().Evaluator() != nullptr},
         {"advice pool background services", BackgroundServices::IsInstalled()},
         {"advice control services", AdviceControlServices::IsInstalled()},
@@ -78,12 +85,18 @@ AgentServiceCheck CheckAgentServices() {
         {"location events", LocationEvents::Installed() != nullptr},
         {"evaluation timer services", EvaluationTimerServices::Installed() != nullptr},
         {"control manager services", ControlManager::The().HasServices()},
+        {"power save services", ControlManager::The().HasPowerSaveServices()},
         {"control command services", ControlManager::The().HasCommandServices()},
         {"command polling services", CommandPollingServicesInstalled()},
         {"report manager services", ReportManagerServicesInstalled()},
+        {"property manager services", PropertyManager::The().HasServices()},
         {"worker set-up services", WorkerSetupServicesInstalled()},
         {"client authentication", ClientAuthentication::IsPlugged()},
+        {"registration services", RegistrationServicesInstalled()},
+        {"client authentication services", ClientAuthenticationServicesInstalled()},
+        {"initialisation services", InitialisationServices::IsInstalled()},
         {"user-interface manager", GetIOMan() != nullptr},
+        {"user-interface callbacks", UIConnect::HasServices()},
         {"page relevance services", PageRelevanceServicesInstalled()},
         {"user-interface download estimates", IOManDownloadEstimatesInstalled()},
         {"action download services", ActionDownloadServices::IsInstalled()},

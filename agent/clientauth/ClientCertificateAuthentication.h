@@ -63,6 +63,8 @@ public:
     Instant ClientCertNotAfter() override;
     bool ReadyForShaNextClientCert() override;
     bool ConfigurationChanged(bool clear) override;
+    void SetClientUsingAuthentication(bool on) override { usingAuthentication = on; }
+    bool ClientUsingAuthentication() const override { return usingAuthentication; }
 
     // Frees the held credentials and the trusted store, and deletes the certificate, the
     // authority's certificate, their legacy copies and the key, in this order.
@@ -144,4 +146,5 @@ private:
     AutoX509 clientCACertificate;
     AutoX509_STORE trustedCertificates;
     bool configurationChanged = false;
+    bool usingAuthentication = false;
 };

@@ -19,12 +19,12 @@
 #include "agent/settings/options/SettingValueReaders.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -289,7 +289,7 @@ void EncryptCommand(int operandCount, char** operands, int& exitCode) {
         if (output.empty()) {
             std::printf("%s\n", encrypted.c_str());
         } else {
-            std::ofstream file(output, std::ios::binary | std::ios::trunc);
+            CloseOnExecOutputFile file(output);
             file.write(encrypted.data(), static_cast<std::streamsize>(encrypted.size()));
             file.close();
             if (!file) throw std::runtime_error("cannot write " + output);

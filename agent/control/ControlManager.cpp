@@ -12,8 +12,32 @@
 
 namespace {
 
+// The control manager on its own, before the agent installs its services (and in the tests of the
+// layers below the agent): no evaluation manager to charge, no user interface, fast-query manager
+// or sites, no debug log; it sleeps on the real clock. The agent's start-up refuses to run on it.
+class StandAloneServices final : public ControlServices {
+public:
+    int StartEvaluationTimeInterval(int kind) override { return kind; }
+    void SaveEvaluationStates() override {}
+    bool HasChildUIActive() override { return false; }
+    bool PeekPendingUIMainCommand() override { return false; }
+    bool PeekPendingFastQMessage() override { return false; }
+    bool IsFastQueryBusy() override { return false; }
+    void ClientUICheck() override {}
+    void ResetAllSkipForChildUI() override {}
+    bool ReadAccelerateForPendingMessage() override { return false; }
+    std::vector<ChangedSiteView*> Sites() override { return {}; }
+    std::uint32_t ComputerId() override { return 0; }
+    void BalanceCpuBudget() override {}
+    void SetFullReportNeeded(bool) override {}
+    void DebugMessage(std::string_view, std::string_view) override {}
+    void MilliSecondSleep(std::uint32_t milliseconds) override {
+        ControlMilliSecondSleep(milliseconds);
+    }
+};
+
 ControlServices& DefaultServices() {
-    static ControlServices defaults;
+    static StandAloneServices defaults;
     return defaults;
 }
 
@@ -26,7 +50,7 @@ constexpr int cSleepTimeKind = 1;
 } // namespace
 
 // The agent's handlers do not restart interrupted calls: a signal must not shorten the sleep.
-void ControlServices::MilliSecondSleep(std::uint32_t milliseconds) {
+void ControlMilliSecondSleep(std::uint32_t milliseconds) {
     timespec left{static_cast<time_t>(milliseconds / 1000),
                   static_cast<long>(milliseconds % 1000) * 1000000};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {

@@ -29,15 +29,16 @@ public:
     // The process's control manager, built on the first call.
     static ControlManager& The();
 
-    // A control manager of its own, for tests; `services` must outlive it (null: the defaults).
+    // A control manager of its own, for tests; `services` must outlive it (null: none, and it
+    // answers as an agent with nothing around it).
     explicit ControlManager(ControlServices* services = nullptr);
     ~ControlManager() override;
     ControlManager(const ControlManager&) = delete;
     ControlManager& operator=(const ControlManager&) = delete;
 
-    // Plugs in the services above this one (null: the defaults); the caller keeps them alive.
+    // Plugs in the services above this one (null: none again); the caller keeps them alive.
     void SetServices(ControlServices* services);
-    // Whether services were installed (not the defaults).
+    // Whether services were installed.
     bool HasServices() const;
 
     // Records a stop: the flag, the reason unless one is recorded already, then saves the
@@ -89,8 +90,10 @@ public:
     void ClearCloudDataRefresh() { cloudDataRefresh = false; }
 
     // ---- Power save ----
-    // Plugs in the services power save asks (null: the defaults); the caller keeps them alive.
+    // Plugs in the services power save asks (null: none, and power save is never entered); the
+    // caller keeps them alive.
     void SetPowerSaveServices(PowerSaveServices* services);
+    bool HasPowerSaveServices() const;
     // The time-out of a power save in milliseconds by the power level and the network state; 0
     // (do not sleep) on the first call and after either changed.
     std::uint64_t EvaluatePowerSaveTimeout(bool network);
@@ -102,7 +105,6 @@ private:
     // The main thread's share of a stop request: once per stop, saves the evaluation states.
     void FinishStopRequest();
     void WatchSignals();
-    PowerSaveServices& PowerSave();
     bool PowerSaveIdle(bool network);
     bool DeepPowerSave(std::uint64_t timeout, const std::string& minutes);
     bool LightPowerSave(std::uint64_t timeout, const std::string& minutes);

@@ -1,7 +1,8 @@
 // What the control manager asks of the services above it: the evaluation manager's time kinds and
-// saved states, the user-interface channel, the fast-query manager, the
-// sites, the debug log and the clock it sleeps on. Each service plugs in its own part when it
-// exists; until then the defaults answer "nothing pending" and do nothing.
+// saved states, the user-interface channel, the fast-query manager, the sites, the debug log and
+// the clock it sleeps on. The agent implements every function over its managers and its start-up
+// requires them; until they are installed the control manager answers for itself as an agent
+// with nothing around it (ControlManager.cpp).
 #pragma once
 
 #include <cstdint>
@@ -23,32 +24,37 @@ public:
     virtual ~ControlServices() = default;
 
     // Evaluation manager: charges the time from now on to `kind`; returns the kind it replaced.
-    virtual int StartEvaluationTimeInterval(int kind) { return kind; }
-    virtual void SaveEvaluationStates() {}
+    virtual int StartEvaluationTimeInterval(int kind) = 0;
+    virtual void SaveEvaluationStates() = 0;
 
     // Work that may end a sleep early (besides the pending command the control manager holds).
-    virtual bool HasChildUIActive() { return false; }
-    virtual bool PeekPendingUIMainCommand() { return false; }
-    virtual bool PeekPendingFastQMessage() { return false; }
+    virtual bool HasChildUIActive() = 0;
+    virtual bool PeekPendingUIMainCommand() = 0;
+    virtual bool PeekPendingFastQMessage() = 0;
     // Whether the fast-query manager exists and has server messages or batches in processing.
-    virtual bool IsFastQueryBusy() { return false; }
+    virtual bool IsFastQueryBusy() = 0;
 
     // The child-UI acceleration's start and end work.
-    virtual void ClientUICheck() {}
-    virtual void ResetAllSkipForChildUI() {}
+    virtual void ClientUICheck() = 0;
+    virtual void ResetAllSkipForChildUI() = 0;
 
     // The boolean client setting "_ZELClient_Resource_AccelerateForPendingMessage".
-    virtual bool ReadAccelerateForPendingMessage() { return false; }
+    virtual bool ReadAccelerateForPendingMessage() = 0;
 
     // Sites and what saving them needs.
-    virtual std::vector<ChangedSiteView*> Sites() { return {}; }
-    virtual std::uint32_t ComputerId() { return 0; }
-    virtual void BalanceCpuBudget() {}
-    virtual void SetFullReportNeeded(bool) {}
+    virtual std::vector<ChangedSiteView*> Sites() = 0;
+    virtual std::uint32_t ComputerId() = 0;
+    virtual void BalanceCpuBudget() = 0;
+    virtual void SetFullReportNeeded(bool needed) = 0;
 
     // A debug-log line: the message and its optional second argument.
-    virtual void DebugMessage(std::string_view, std::string_view = {}) {}
+    virtual void DebugMessage(std::string_view text,
+                              std::string_view argument = std::string_view()) = 0;
 
     // Blocks the main thread for `milliseconds`.
-    virtual void MilliSecondSleep(std::uint32_t milliseconds);
+    virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
 };
+
+// The real clock's sleep: blocks the calling thread for `milliseconds`. The agent's signal
+// handlers do not restart interrupted calls, and a signal does not shorten it.
+void ControlMilliSecondSleep(std::uint32_t milliseconds);

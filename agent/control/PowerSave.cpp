@@ -1,7 +1,7 @@
+// Power save: the time-out by power level and network state, the idle tests that keep the agent
+// out of it, and the light and deep sleeps with what they pause, post and log on the way.
 #include "agent/control/ControlManager.h"
 #include "agent/control/PowerSaveServices.h"
-#include "agent/control/ThreadKiller.h"
-#include "platform/power/UnixBatteryState.h"
 
 #include <cstdint>
 #include <string>
@@ -17,40 +17,19 @@ constexpr std::uint64_t cLongestSingleWait = 4294967295ull;
 constexpr std::uint32_t cWaitStep = 4294967294u;
 constexpr int cFirstBatteryLevel = 128;
 
-PowerSaveServices& DefaultPowerSaveServices() {
-    static PowerSaveServices services;
-    return services;
-}
-
 } // namespace
 
-std::uint32_t PowerSaveServices::PowerSaveTimeoutMinutes(int level) {
-    static constexpr std::uint32_t defaults[] = {10, 20, 60, 720, 1440, 2880};
-    return level >= 0 && level < 6 ? defaults[level] : 0;
-}
-
-int PowerSaveServices::GetBatteryState() {
-    std::int32_t flags = 0;
-    std::int32_t value = 255;
-    UnixPlatform::GetBatteryState(flags, value);
-    return flags;
-}
-
-bool PowerSaveServices::WaitForWakeEvents(std::uint32_t milliseconds) {
-    return ThreadKiller::WaitForKill(milliseconds);
-}
-
 void ControlManager::SetPowerSaveServices(PowerSaveServices* services) {
-    powerSave = services ? services : &DefaultPowerSaveServices();
+    powerSave = services;
 }
 
-PowerSaveServices& ControlManager::PowerSave() {
-    if (!powerSave) powerSave = &DefaultPowerSaveServices();
-    return *powerSave;
+bool ControlManager::HasPowerSaveServices() const {
+    return powerSave != nullptr;
 }
 
 std::uint64_t ControlManager::EvaluatePowerSaveTimeout(bool network) {
-    PowerSaveServices& save = PowerSave();
+    if (powerSave == nullptr) return 0;
+    PowerSaveServices& save = *powerSave;
     int level = cFirstBatteryLevel;
     level = save.GetBatteryState();
     const bool sameLevel = level == m_lastPowerLevel;
@@ -78,7 +57,7 @@ std::uint64_t ControlManager::EvaluatePowerSaveTimeout(bool network) {
 }
 
 bool ControlManager::PowerSaveIdle(bool network) {
-    PowerSaveServices& save = PowerSave();
+    PowerSaveServices& save = *powerSave;
     if (save.ExistsMDVisible() || !save.EvaluationSpeedIsIdle() || save.ProcessingAction() ||
         services->PeekPendingFastQMessage() || services->IsFastQueryBusy() ||
         save.ClientAPIHasWork() || save.HasRunnableAction())
@@ -93,7 +72,7 @@ bool ControlManager::PowerSaveIdle(bool network) {
 }
 
 bool ControlManager::DeepPowerSave(std::uint64_t timeout, const std::string& minutes) {
-    PowerSaveServices& save = PowerSave();
+    PowerSaveServices& save = *powerSave;
     save.PostUIMessage(cDeepPowerSaveMessage);
     save.AgentLog("Entering Client Power DeepSleep mode (" + minutes + "mins)");
     bool woken = false;
@@ -114,7 +93,7 @@ bool ControlManager::DeepPowerSave(std::uint64_t timeout, const std::string& min
 }
 
 bool ControlManager::LightPowerSave(std::uint64_t timeout, const std::string& minutes) {
-    PowerSaveServices& save = PowerSave();
+    PowerSaveServices& save = *powerSave;
     save.PostUIMessage(cLightPowerSaveMessage);
     save.AgentLog("Entering Client Power save mode (" + minutes + "mins)");
     const Instant entryChange = IPChanged(Instant::Now());
@@ -155,7 +134,8 @@ bool ControlManager::LightPowerSave(std::uint64_t timeout, const std::string& mi
 }
 
 bool ControlManager::EnterPowerSaveMode(AuthenticationHandler& auth) {
-    PowerSaveServices& save = PowerSave();
+    if (powerSave == nullptr) return false;
+    PowerSaveServices& save = *powerSave;
     const bool deep = save.PowerSaveDeepSleepEnable();
     if (!save.PowerSaveEnable() && !deep) return false;
     const bool network = save.GetNetworkState();

@@ -14,6 +14,8 @@ public:
     static bool IsKilled() { return m_kill.load(); }
     // Waits up to `milliseconds` for the event; answers whether it is set.
     static bool WaitForKill(std::uint32_t milliseconds);
+    // The event, for a wait on it together with another one.
+    static const UnixPlatform::Event& KillEvent() { return m_Event; }
 
     // For tests of code that stops: clears the event and the flag.
     static void ResetForTest();

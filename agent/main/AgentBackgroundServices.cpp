@@ -23,6 +23,7 @@ public:
     void TestFingerprinted() override { guard.TestFingerprinted(); }
     void Test(const GuardResult& earlier) override { guard.Test(earlier); }
     const GuardResult& Result() const override { return guard.Result(); }
+    void ClearCaches(bool all) override { guard.ClearCaches(all); }
 
 private:
     GuardReceiver guard;

@@ -36,6 +36,9 @@ public:
 
     const GuardResult& Result() const { return result; }
     bool Started() const { return started; }
+    // Clears the inspector caches of the context the guards evaluate in (`all` false: what is
+    // stale by now).
+    void ClearCaches(bool all) { evaluator.ClearCaches(all); }
 
 private:
     void AddText(const char* text);

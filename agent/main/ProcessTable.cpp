@@ -62,7 +62,7 @@ std::string ProcessPath(const std::string& folder) {
     if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer)
         return std::string(buffer, static_cast<std::size_t>(length));
     std::string name;
-    if (FILE* file = std::fopen((folder + "/comm").c_str(), "r")) {
+    if (FILE* file = std::fopen((folder + "/comm").c_str(), "re")) {
         const std::size_t read = std::fread(buffer, 1, sizeof buffer - 1, file);
         std::fclose(file);
         name.assign(buffer, read);

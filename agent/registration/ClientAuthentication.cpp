@@ -1,9 +1,5 @@
-// The default client authentication (no key, certificate or store; flags from the options) and
-// the credentials setter.
+// The plugged-in client authentication and the credentials setter.
 #include "agent/registration/ClientAuthentication.h"
-
-#include "agent/control/options/OptionsManager.h"
-#include "agent/crypto/certificates/Certificates.h"
 
 #include <utility>
 
@@ -13,63 +9,9 @@ ClientAuthentication* gPluggedClientAuthentication = nullptr;
 
 } // namespace
 
-ClientAuthenticationCredentials ClientAuthentication::GetClientAuthenticationCredentials() {
-    OptionsManager& options = OptionsManager::The();
-    ClientAuthenticationCredentials credentials;
-    credentials.authenticationRequired = options.GetAuthenticationRequired();
-    credentials.forceHttps =
-        credentials.authenticationRequired || options.GetForceHttpsOnRelayCommunication();
-    credentials.checkServer = credentials.forceHttps;
-    return credentials;
-}
-
-AutoX509 ClientAuthentication::GetAuthenticationCertificate() {
-    return CreateX509();
-}
-
-bool ClientAuthentication::GetAuthenticationCertificate(std::uint64_t&, const FileLocation&,
-                                                        const FileLocation&, AuthenticationHandler&,
-                                                        bool, bool, bool, std::string_view,
-                                                        std::string&) {
-    return false;
-}
-
-bool ClientAuthentication::UpdateAuthenticationCertificate(std::uint64_t&, const FileLocation&,
-                                                           const FileLocation&,
-                                                           AuthenticationHandler&, bool, bool,
-                                                           std::string_view, std::string&) {
-    return false;
-}
-
-bool ClientAuthentication::GetAuthenticationCertificate(std::uint64_t&, const FileLocation&,
-                                                        const FileLocation&, std::string_view,
-                                                        std::string_view, std::string_view,
-                                                        std::string& message) {
-    message.clear();
-    return false;
-}
-
-bool ClientAuthentication::UpdateAuthenticationCertificate(std::uint64_t&, const FileLocation&,
-                                                           const FileLocation&, std::string_view,
-                                                           std::string_view, std::string_view,
-                                                           std::string& message) {
-    message.clear();
-    return false;
-}
-
-void ClientAuthentication::TestAndSetClientAuthentication(std::uint64_t, const FileLocation&,
-                                                          const FileLocation&) {
-    throw NoClientCredentials();
-}
-
-void ClientAuthentication::SetupForClientAuthentication(std::uint64_t, const FileLocation&,
-                                                        const FileLocation&) {
-    throw NoClientCredentials();
-}
-
 ClientAuthentication& ClientAuthentication::The() {
-    static ClientAuthentication defaults;
-    return gPluggedClientAuthentication ? *gPluggedClientAuthentication : defaults;
+    if (gPluggedClientAuthentication == nullptr) throw MissingClientAuthentication();
+    return *gPluggedClientAuthentication;
 }
 
 void ClientAuthentication::Set(ClientAuthentication* implementation) {

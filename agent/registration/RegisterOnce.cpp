@@ -17,6 +17,7 @@
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
 #include "foundation/io/net/IPAddressUnified.h"
 
@@ -25,7 +26,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <netinet/in.h>
 #include <sstream>
 
@@ -86,7 +86,7 @@ bool IsVirtualOfHardware() {
 std::string EncryptJsonUsingCaCert(std::string_view text) {
     const FileLocation certificate =
         OptionsManager::The().KeyStorageLocation().Child(U8("__ClientCACertificate.crt"));
-    std::ifstream probe(UTF8ToStd(certificate.PathRef()));
+    CloseOnExecInputFile probe(UTF8ToStd(certificate.PathRef()));
     if (!probe) return {};
     return Services().EncryptForCaCertificate(text);
 }
@@ -180,7 +180,7 @@ bool SchemeAndAuthority(const std::string& url, std::string& scheme, std::string
 }
 
 std::string ReadAnswerFile(const FileLocation& location) {
-    std::ifstream file(UTF8ToStd(location.PathRef()), std::ios::binary);
+    CloseOnExecInputFile file(UTF8ToStd(location.PathRef()));
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

@@ -19,8 +19,3 @@ AutoX509 RegistrationTarnelServices::AuthenticationCertificate() {
 void RegistrationTarnelServices::GetDeploymentData(InspectorDeploymentData* data) {
     RegistrationManager::The().GetDeploymentData(data);
 }
-
-void InstallRegistrationTarnelServices() {
-    static RegistrationTarnelServices services;
-    TarnelServices::Install(&services);
-}

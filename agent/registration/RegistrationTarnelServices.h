@@ -14,6 +14,3 @@ public:
     // RegistrationManager's deployment record.
     void GetDeploymentData(InspectorDeploymentData* data) override;
 };
-
-// Installs RegistrationTarnelServices as the services of the agent's inspector context.
-void InstallRegistrationTarnelServices();

@@ -12,8 +12,8 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -108,7 +108,7 @@ std::string ReportManager::GetLastActionStateString(std::uint64_t id) {
     std::filesystem::path file = folder / ResultFileName(analysisId, ".qtp");
     std::error_code error;
     if (!std::filesystem::exists(file, error)) file = folder / ResultFileName(analysisId, ".qid");
-    std::ifstream stream(file, std::ios::binary);
+    CloseOnExecInputFile stream(file);
     if (!stream) throw ReportFileUnreadable();
     const std::string text((std::istreambuf_iterator<char>(stream)),
                            std::istreambuf_iterator<char>());

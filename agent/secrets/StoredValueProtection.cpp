@@ -28,6 +28,10 @@ std::string WithoutMark(const std::string& text, std::size_t mark) {
 LegacyObfuscationException::LegacyObfuscationException()
     : ExceptionPL(U8("Impossible to obfuscate legacy obfusctaed password")) {}
 
+UndecryptableProtectedValueException::UndecryptableProtectedValueException()
+    : ExceptionPL(U8("Impossible to store a value in the {aes,1} form that does not decrypt on "
+                     "this computer")) {}
+
 bool IsAES1Encrypted(const std::string& text) {
     return text.starts_with(systemEncryptionPrefixVersion1);
 }
@@ -87,11 +91,22 @@ std::string SystemTextObfuscator::AES1Decrypt(const std::string& text) const {
     }
 }
 
+void SystemTextObfuscator::RequireDecryptable(const std::string& text) const {
+    try {
+        AES1Decrypt(text);
+    } catch (const ExceptionPL&) {
+        throw UndecryptableProtectedValueException();
+    }
+}
+
 std::string SystemTextObfuscator::Obfuscate(const std::string& text) const {
     switch (GetObfuscationStatus(text)) {
     case 2:
         throw LegacyObfuscationException();
     case 1:
+        // Taken as it stands only when it is what this computer protected: a plain value that
+        // merely begins with the mark would be stored in clear and never read back.
+        RequireDecryptable(text);
         return text;
     default:
         return AES1Encrypt(text);

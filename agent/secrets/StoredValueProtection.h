@@ -20,6 +20,13 @@ public:
     LegacyObfuscationException();
 };
 
+// A text in the current form that does not decrypt here was to be protected: a plain value that
+// begins with the mark, or a value protected on another computer.
+class UndecryptableProtectedValueException : public ExceptionPL {
+public:
+    UndecryptableProtectedValueException();
+};
+
 // 0 for an unprotected text, 1 for the current form, 2 for the legacy one.
 using ObfuscationStatus = int;
 
@@ -46,7 +53,8 @@ public:
     std::string AES1Encrypt(const std::string& text) const;
     // Any failure becomes ExceptionPL "Unable to decrypt {aes,1} encrypted string".
     std::string AES1Decrypt(const std::string& text) const;
-    // Throws LegacyObfuscationException for a legacy text; a current one comes back unchanged.
+    // Throws LegacyObfuscationException for a legacy text; a current one comes back unchanged
+    // when it decrypts here, else UndecryptableProtectedValueException.
     std::string Obfuscate(const std::string& text) const;
     std::string Unobfuscate(const std::string& text) const;
     // The current form of a legacy text; empty for any other.
@@ -64,6 +72,9 @@ public:
     void FixPermissionOfIVHistoryFiles() const override;
 
 private:
+    // Throws UndecryptableProtectedValueException unless the current-form `text` decrypts here.
+    void RequireDecryptable(const std::string& text) const;
+
     EncryptorSource encryptor_;
     const UnixPlatform::SystemKeyMaterial* material_;
 };

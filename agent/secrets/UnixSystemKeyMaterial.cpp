@@ -128,6 +128,23 @@ void CreateSaltFile(const std::string& path) {
     SetMode(path, 0400);
 }
 
+// Writes a new key base whole to a temporary file beside `path` and links it in place: a reader,
+// or a later start after a crash, finds no key base or a whole one. A key base that another
+// process made first counts.
+void MakeKeyBase(const std::string& path) {
+    const std::vector<std::uint8_t> random = SecureRandomBytes(keyBaseSize);
+    try {
+        UnixPlatform::FileReplacement made{FileLocation(View(path))};
+        UnixPlatform::FileWriter(made.Path(), 0) << ConstData(random.data(), random.size());
+        SetMode(made.TemporaryLocation().LibPath().begin(), 0400);
+        made.CommitIfAbsent();
+    } catch (const SystemKeyMaterialUnavailable&) {
+        throw;
+    } catch (const DebuggableException& failure) {
+        Fail("Cannot write", path + " (" + Text(failure.uwhat()) + ")", 0);
+    }
+}
+
 std::uint64_t GetTimeLSB(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) Fail("Cannot examine", path, errno);
@@ -252,13 +269,7 @@ std::string SystemKeyMaterial::GetCommonKeyBase() const {
     const std::string path = KeyBaseFile();
     if (!Exists(path)) {
         EnsureFolder();
-        const std::vector<std::uint8_t> random = SecureRandomBytes(keyBaseSize);
-        try {
-            CreateWithContent(path, std::string(random.begin(), random.end()), 0400);
-        } catch (const SystemKeyMaterialUnavailable&) {
-            // Another process made it first; its key base counts.
-            if (!Exists(path)) throw;
-        }
+        MakeKeyBase(path);
     }
     const std::string base = ReadWholeFile(path);
     if (base.size() != keyBaseSize) Fail("The key base has the wrong size:", path, 0);

@@ -67,7 +67,8 @@ public:
     // The salt text; makes the folder (0500) and the four markers (0400) when marker 4 is
     // missing. A marker 4 missing beside another marker fails, overwriting nothing.
     std::string GetFileModTimeSalt() const;
-    // The 36-byte key base, made once when absent. A short or unreadable one throws.
+    // The 36-byte key base, made once when absent (written whole beside it and linked in place,
+    // so that no reader finds a part of it). A short or unreadable one throws.
     std::string GetCommonKeyBase() const;
     // The history; empty, creating nothing, without the folder.
     IVHistory::List GetIVHistory() const;

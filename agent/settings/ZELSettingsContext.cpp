@@ -1,13 +1,13 @@
-// The settings context of the inspectors.
+// The settings context of the inspectors: the process-wide named stores.
 #include "agent/settings/ZELSettingsContext.h"
 
 #include "agent/settings/NamedSettingStores.h"
 
-SettingStore<UnixSettingIterator>& ZELSettingsContext::GetInspectorSettingStore() {
+SettingStore<UnixSettingIterator>& ZELSettingsContext::GetInspectorSettingStore() const {
     return UnixPlatform::ZELSettingStore();
 }
 
-SettingStore<UnixSettingIterator>& ZELSettingsContext::GetInspectorSitesStore() {
+SettingStore<UnixSettingIterator>& ZELSettingsContext::GetInspectorSitesStore() const {
     return UnixPlatform::ZELSitesStore();
 }
 

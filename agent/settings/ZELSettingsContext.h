@@ -3,13 +3,14 @@
 #pragma once
 
 #include "agent/settings/SettingStore.h"
+#include "relevance/engine/contexts/InspectorSettingsContext.h"
 
-class ZELSettingsContext {
+class ZELSettingsContext : public InspectorSettingsContext {
 public:
-    virtual ~ZELSettingsContext() = default;
     // The settings store proper ("Software\Tarnel\Morvane\Settings").
-    virtual SettingStore<UnixSettingIterator>& GetInspectorSettingStore();
+    SettingStore<UnixSettingIterator>& GetInspectorSettingStore() const override;
     // The sites store, whose sections are sites.
-    virtual SettingStore<UnixSettingIterator>& GetInspectorSitesStore();
-    virtual SettingStore<UnixSettingIterator>& Settings() const;
+    SettingStore<UnixSettingIterator>& GetInspectorSitesStore() const override;
+    // The settings store proper again, where the client's own state is kept.
+    SettingStore<UnixSettingIterator>& Settings() const override;
 };

@@ -178,7 +178,7 @@ RowResult ReadSiteRow(sqlite3* db, const UStringRef<UTF8>& name,
 
 std::vector<std::uint8_t> FileBytes(const FileLocation& location) {
     std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(location.LibPath().begin(), "rb");
+    std::FILE* file = std::fopen(location.LibPath().begin(), "rbe");
     if (file == nullptr) return bytes;
     std::uint8_t chunk[4096];
     std::size_t got;

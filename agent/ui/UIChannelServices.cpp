@@ -1,4 +1,4 @@
-// The control manager's services that the user-interface channel answers.
+// The control manager's command services that the user-interface channel answers.
 #include "agent/ui/UIChannelServices.h"
 
 #include "agent/ui/UIMain.h"
@@ -19,16 +19,4 @@ void UIChannelCommandServices::WriteToIOMan(const UIListenConfigData& config) {
 
 void UIChannelCommandServices::ClearWakeFromDeepSleepCommand() {
     ::ClearWakeFromDeepSleepCommand();
-}
-
-bool UIChannelControlServices::HasChildUIActive() {
-    return ::HasChildUIActive();
-}
-
-bool UIChannelControlServices::PeekPendingUIMainCommand() {
-    return ::PeekPendingUIMainCommand();
-}
-
-bool UIChannelControlServices::PeekPendingFastQMessage() {
-    return ::PeekPendingFastQMessage();
 }

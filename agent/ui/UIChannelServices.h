@@ -1,10 +1,9 @@
-// The user-interface channel's part of the services around the control manager: the listener
-// queue toward the main thread, the listener configuration toward the user-interface manager,
-// the wake-from-deep-sleep flag, the peeks that cut a sleep short and the child-UI activity. The
-// agent's full services derive from these and add the parts of the other managers.
+// The user-interface channel's part of the control manager's command services: the listener
+// queue toward the main thread, the listener configuration toward the user-interface manager and
+// the wake-from-deep-sleep flag. The agent's full services derive from these and add the parts of
+// the other managers.
 #pragma once
 
-#include "agent/control/ControlServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/ui/UIListenConfig.h"
 
@@ -15,11 +14,4 @@ public:
     std::optional<ControlCommand> ReadCommand() override;
     void WriteToIOMan(const UIListenConfigData& config) override;
     void ClearWakeFromDeepSleepCommand() override;
-};
-
-class UIChannelControlServices : public ControlServices {
-public:
-    bool HasChildUIActive() override;
-    bool PeekPendingUIMainCommand() override;
-    bool PeekPendingFastQMessage() override;
 };

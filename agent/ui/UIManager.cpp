@@ -12,11 +12,11 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -53,10 +53,10 @@ void CopyIfAbsent(const fs::path& from, const fs::path& to) {
 
 // The page at `from` with its relevance worked out, written to `to`; nothing for a missing page.
 void ProcessPage(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
+    CloseOnExecInputFile in(from);
     if (!in) return;
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    CloseOnExecOutputFile out(to);
     out << PreprocessHTMLEscapedRelevance(page);
     if (!out)
         throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());

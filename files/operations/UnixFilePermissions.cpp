@@ -6,13 +6,13 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <limits>
 #include <string>
 
@@ -29,7 +29,7 @@ const mode_t startUpUmask = [] {
 
 // The "Umask:" line of /proc/self/status, or the start-up value.
 mode_t ReadUmask() {
-    std::ifstream status("/proc/self/status");
+    CloseOnExecInputFile status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("Umask:", 0) != 0) continue;

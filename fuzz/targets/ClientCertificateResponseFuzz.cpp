@@ -130,6 +130,16 @@ public:
     bool StopRequested() override { return false; }
     void StopForFatalCommunicationError() override {}
     void LogEntry(std::string_view) override {}
+    // The fuzzed answer is read from its file: nothing is fetched, the host name is the machine's
+    // and the files are moved as the agent moves them.
+    std::string HostName() override { return ClientAuthenticationOperations::HostName(); }
+    TransportStatus Transfer(const URL&, const FileLocation&, const FileLocation&, HeaderHandler&,
+                             AuthenticationHandler&) override {
+        return TransportStatus();
+    }
+    void MoveFile(const FileLocation& from, const FileLocation& to) override {
+        ClientAuthenticationOperations::MoveFile(from, to);
+    }
     std::string masthead, keyStorage;
 };
 

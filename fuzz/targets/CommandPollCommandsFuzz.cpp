@@ -16,12 +16,18 @@
 
 namespace {
 
+// Two subscribed sites; the answer is read from memory, so nothing else of the agent is needed.
 struct FuzzPollingServices : CommandPollingServices {
+    std::string LastAttemptedRegistrationUrl() override { return {}; }
+    std::uint64_t ComputerId() override { return 0; }
     std::vector<SiteView> SubscribedSites() override {
         return {{"http://relay:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/actionsite", 3, 3},
                 {"http://relay:52311/cgi-bin/vavoravozovu/ZELGatherMirror.exe/OpSite", 7, 9}};
     }
     void AgentLog(std::string_view) override {}
+    FileLocation AnswerFile() override { return FileLocation(); }
+    bool StopRequested() override { return false; }
+    ClientAuthenticationCredentials Credentials() override { return {}; }
 };
 
 struct Counts {

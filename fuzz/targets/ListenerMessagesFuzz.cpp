@@ -107,6 +107,7 @@ public:
             if (fd != -1) close(fd);
         }
     }
+    void ResetPersistentConnection(std::vector<int>&) override {}
     bool IsUDPListening() override { return true; }
     int CopyPersistentUDPListener() override { return dup(datagram[0]); }
     void HandleConnection(std::vector<int>& sockets, ListenerIOMan&) override {
@@ -117,10 +118,15 @@ public:
     }
     bool IsOpen() override { return open; }
     bool IsPersistentConnection(int fd) override { return open && fd == stream[0]; }
+    int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) override {
+        return ReadPlainPersistentConnection(fd, bytes);
+    }
     void ClosePersistentConnection(std::vector<int>& sockets, int) override {
         std::erase(sockets, stream[0]);
         open = false;
     }
+    void CleanMulticastGroup(int) override {}
+    void JoinMulticastGroupIfNeeded(int) override {}
 
     int stream[2] = {-1, -1};
     int datagram[2] = {-1, -1};
@@ -145,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetDeepPowerSave(deep, now);
     CheckingIOMan ioMan(deep);
     PairConnection connection;
-    ITListener listener(ioMan, &connection);
+    ITListener listener(ioMan, connection);
     listener.ListenTo(9, forwarding, ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
     Require(listener.Sockets().size() == 2);
 

@@ -1,6 +1,7 @@
 // Processor and memory facts from the system's processor folders, "cpuinfo" and "meminfo".
 #include "platform/hardware/UnixProcessors.h"
 
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "platform/root/UnixPlatformRoot.h"
 
 #include <sys/utsname.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <sys/stat.h>
 #include <utility>
@@ -47,7 +47,7 @@ using Block = std::map<std::string, std::string>;
 // The blocks of "proc/cpuinfo", each a map of its "name : value" lines; nothing when the file
 // cannot be opened.
 std::optional<std::vector<Block>> CpuInfoBlocks() {
-    std::ifstream in(PlatformPath("/proc/cpuinfo"));
+    CloseOnExecInputFile in(PlatformPath("/proc/cpuinfo"));
     if (!in) return std::nullopt;
     std::vector<Block> blocks(1);
     std::string line;
@@ -85,7 +85,7 @@ int ProcessorStatus(std::int32_t id) {
         errno = EINVAL;
         return -1;
     }
-    std::ifstream online(CpuFolder(id) + "/online");
+    CloseOnExecInputFile online(CpuFolder(id) + "/online");
     std::string text;
     if (online && std::getline(online, text) && Trimmed(text) == "0") return processorOffline;
     return processorOnline;
@@ -152,7 +152,7 @@ std::optional<std::vector<ProcessorStatistics>> ReadProcessorStatistics() {
 MemoryPages ReadMemoryPages() {
     MemoryPages pages;
     pages.pageSize = 1024;
-    std::ifstream in(PlatformPath("/proc/meminfo"));
+    CloseOnExecInputFile in(PlatformPath("/proc/meminfo"));
     std::string line;
     while (in && std::getline(in, line)) {
         const auto colon = line.find(':');

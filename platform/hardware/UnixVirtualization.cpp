@@ -1,12 +1,12 @@
 // The virtualization library's answers from fixture files, "cpuinfo" and the DMI identity files.
 #include "platform/hardware/UnixVirtualization.h"
 
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "platform/root/UnixPlatformRoot.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -19,7 +19,7 @@ namespace {
 // The whole file, or nothing with errno set by the failed open.
 std::optional<std::string> ReadFile(const std::string& platformPath) {
     errno = 0;
-    std::ifstream in(PlatformPath(platformPath), std::ios::binary);
+    CloseOnExecInputFile in(PlatformPath(platformPath));
     if (!in) {
         if (errno == 0) errno = ENOENT;
         return std::nullopt;

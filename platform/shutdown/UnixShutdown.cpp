@@ -1,10 +1,12 @@
-// The shutdown program started by posix_spawn, which is safe in a process with threads.
+// The shutdown program started by posix_spawn, which is safe in a process with threads, with the
+// standard descriptors only and every signal at its default.
 #include "platform/shutdown/UnixShutdown.h"
 
 #include "platform/root/UnixPlatformRoot.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -25,6 +27,28 @@ public:
 
 private:
     posix_spawn_file_actions_t actions_{};
+};
+
+// posix_spawnattr_t with its clean-up, set for a clean start: every signal at its default
+// action and none blocked, whatever the agent ignores (SIGXFSZ) or blocks.
+class CleanSignals {
+public:
+    CleanSignals() {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigdefault(&attributes_, &all);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~CleanSignals() { ::posix_spawnattr_destroy(&attributes_); }
+    CleanSignals(const CleanSignals&) = delete;
+    CleanSignals& operator=(const CleanSignals&) = delete;
+    const posix_spawnattr_t* Get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
 };
 
 } // namespace
@@ -50,8 +74,12 @@ int Shutdown(bool restart, std::uint32_t graceSeconds, const std::string& messag
 
     SpawnActions actions;
     ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    // Only the standard descriptors reach the program.
+    ::posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    const CleanSignals signals;
     pid_t child = 0;
-    if (::posix_spawn(&child, program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0)
+    if (::posix_spawn(&child, program.c_str(), actions.Get(), signals.Get(), argv.data(),
+                      environ) != 0)
         return -1;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)

@@ -4,6 +4,8 @@
 
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/DownloadList.h"
+#include "agent/eval/childworker/ChildDescriptors.h"
+#include "agent/eval/childworker/ChildSignals.h"
 #include "files/operations/UnixTemporaryLocations.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/json/JSONErrors.h"
@@ -203,6 +205,8 @@ void DownloadPluginBaseProcess::StartProcess(const FileLocation& program,
     if (pid < 0) throw ExceptionPL("Failed to create plugin process");
     if (pid == 0) {
         if (withPipe) ::dup2(readEnd.value, 0);
+        MarkDescriptorsCloseOnExecFrom(3, nullptr, 0);
+        ResetSignalsForExec();
         // The checked program itself, by its path: never another one found on PATH.
         ::execv(path.c_str(), argv.data());
         const int error = errno;

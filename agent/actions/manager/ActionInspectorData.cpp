@@ -183,6 +183,20 @@ bool MAGContainsAction(std::uint32_t groupIndex, std::uint64_t actionId) {
     return false;
 }
 
+bool ActionManager::ActionOrParentIsActive(std::uint64_t actionId) const {
+    ContentAdviceList& list = ManagerAdviceList();
+    for (const RelevantActionItem& item : relevantActions.Entries()) {
+        if (AdviceControlServices::Current().GetStopRequest()) return false;
+        if (item.index >= list.Count()) continue;
+        if (item.actionId != actionId && !MAGContainsAction(item.index, actionId)) continue;
+        const MessageLocation& entry = list[item.index];
+        if (entry.HasFlag(MessageFlag::relevant) && ActionSiteEntry(entry) &&
+            list.IsLeafOrGroupLeader(entry, item.index))
+            return true;
+    }
+    return false;
+}
+
 void MarkActionAnalysisForEvaluation(std::uint32_t index, std::uint64_t actionId) {
     ContentAdviceList& list = ManagerAdviceList();
     const std::uint32_t count = list.Count();

@@ -11,6 +11,7 @@
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/eval/childworker/ChildDescriptors.h"
+#include "agent/eval/childworker/ChildSignals.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -226,11 +227,11 @@ bool ClientMirrorDownloadActionParser::LaunchProgramWithTimeOut(
             throw ExecutePrefetchPlugInProcessFailed(line);
         restorer.changed = true;
     }
-    const int highest = HighestFileDescriptor();
     const pid_t child = ::fork();
     if (child < 0) throw ExecutePrefetchPlugInProcessFailed(line);
     if (child == 0) {
-        CloseFileDescriptors(3, highest, nullptr, 0);
+        MarkDescriptorsCloseOnExecFrom(3, nullptr, 0);
+        ResetSignalsForExec();
         ::execv(program.c_str(), argv.Get());
         ::_exit(1);
     }

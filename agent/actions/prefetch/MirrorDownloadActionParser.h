@@ -73,9 +73,13 @@ public:
                                  const UnknownCommandBehavior& behaviour, bool preferStronger,
                                  std::string_view siteUrl);
 
-    // A "parameter" command in a true block of a full walk; nothing here.
+    // A "parameter" command in a true block of a full walk.
+    // optional: only a full walk reaches it, and only the agent's parser makes full walks (it
+    // adds the parameter); the syntax check walks past it.
     virtual void ProcessParameterCommand() {}
-    // An "execute prefetch plug-in" in a true block of a full walk; nothing here.
+    // An "execute prefetch plug-in" in a true block of a full walk.
+    // optional: as for parameters, the agent's parser runs the plug-in; the syntax check has
+    // none to run.
     virtual void ProcessExecutePrefetchPlugIn(std::uint64_t /*actionId*/) {}
 
     // The checks of the walk; each throws its error with the current line number.

@@ -5,6 +5,7 @@
 #include "agent/actions/process/JobProcess.h"
 #include "agent/actions/process/UnixRunAs.h"
 #include "agent/eval/childworker/ChildDescriptors.h"
+#include "agent/eval/childworker/ChildSignals.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "agent/settings/xsession/XSessionEnvironment.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -104,7 +105,6 @@ struct ChildPlan {
     uid_t uid = 0;
     gid_t gid = 0;
     std::vector<gid_t> groups;
-    int highest = 0;
     int keep[2] = {-1, -1};
 };
 
@@ -131,14 +131,6 @@ void MakeEnvironment(const passwd* user, ChildPlan& plan) {
     _exit(1);
 }
 
-// Signals the program should start with: nothing blocked, SIGPIPE as by default.
-void ResetSignals() {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-}
-
 // The forked child; async-signal-safe calls only.
 [[noreturn]] void RunChild(const ChildPlan& plan, ChildExecErrorReporter& reporter) {
     if (plan.newSession && ::setsid() < 0) FailChild(reporter);
@@ -147,8 +139,8 @@ void ResetSignals() {
         if (::setgroups(plan.groups.size(), plan.groups.data()) != 0) FailChild(reporter);
         if (::setuid(plan.uid) != 0) FailChild(reporter);
     }
-    CloseFileDescriptors(3, plan.highest, plan.keep, 2);
-    ResetSignals();
+    MarkDescriptorsCloseOnExecFrom(3, plan.keep, 2);
+    ResetSignalsForExec();
     if (plan.program.empty()) {
         errno = ENOENT;
         FailChild(reporter);
@@ -214,7 +206,6 @@ pid_t CreateUnixProcess(char** rawArgv, const UnixRunAs& runAs, WorkerErrorType&
     MakeEnvironment(runAs.user, plan);
     plan.keep[0] = reporter.ReadDescriptor();
     plan.keep[1] = reporter.WriteDescriptor();
-    plan.highest = HighestFileDescriptor();
 
     const pid_t pid = ForkInContract();
     if (pid == 0) RunChild(plan, reporter);
@@ -340,11 +331,10 @@ void WaitAndExecuteArgv(char* const* argv) {
         return;
     }
     const int keep[2] = {reporter.ReadDescriptor(), reporter.WriteDescriptor()};
-    const int highest = HighestFileDescriptor();
     const pid_t pid = ForkInContract();
     if (pid == 0) {
-        CloseFileDescriptors(3, highest, keep, 2);
-        ResetSignals();
+        MarkDescriptorsCloseOnExecFrom(3, keep, 2);
+        ResetSignalsForExec();
         ::execv(argv[0], argv);
         FailChild(reporter);
     }

@@ -12,9 +12,9 @@
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/UnixFileReplacement.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/strings/UStringBuilder.h"
 
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -48,7 +48,7 @@ std::string ListPath() {
 
 // The whole file, or nothing when it cannot be opened.
 std::string ReadListFile() {
-    std::ifstream in(ListPath(), std::ios::binary);
+    CloseOnExecInputFile in(ListPath());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

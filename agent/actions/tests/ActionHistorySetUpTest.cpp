@@ -3,6 +3,7 @@
 // replaced, a history that cannot be opened left out; the removal of advice indices reaching the
 // offer manager; the questions about post-action commands, issue dates and groups answering none.
 #include "agent/actions/ActionManager.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 
 #include "agent/actions/fields/ActionData.h"
 #include "agent/control/options/OptionsManager.h"
@@ -48,6 +49,8 @@ protected:
     }
     void TearDown() override { ForgetCheck(); }
     static void ForgetCheck() { *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false; }
+    // The apparent server date comes from the registration manager.
+    PluggedRegistrationDoubles registrationDoubles;
 
     void Retention(const std::string& days) {
         Replace(paths.client,

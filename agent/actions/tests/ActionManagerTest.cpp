@@ -19,7 +19,7 @@
 #include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
-#include "agent/settings/power/PowerHistory.h"
+#include "agent/settings/power/tests/PowerHistoryFakes.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 #include "agent/ui/UIMain.h"
@@ -71,8 +71,9 @@ TEST_F(OwnManager, TheSettingsSettersKeepTheirValues) {
 
     manager.SetCompletionDialogTimeoutSeconds(15);
     manager.SetSuppressCompletionDialog(true);
-    PowerHistoryLogger logger;
-    PowerHistory history(logger);
+    powertests::FakeEnvironment environment;
+    AgentPowerHistoryLogger logger;
+    PowerHistory history(logger, environment);
     manager.SetPowerHistory(history);
     EXPECT_EQ(ActionManager::The().GetCompletionDialogTimeoutSeconds(), 15u);
     EXPECT_TRUE(ActionManager::The().GetSuppressCompletionDialog());
@@ -119,8 +120,9 @@ TEST_F(OwnManager, PowerHistorySettingsReachThePowerHistoryAndTheUserInterface) 
     manager.SetPowerHistoryEnable(false);
     EXPECT_THAT(SentToUI(), testing::ElementsAre("27:600000000", "28:0"));
 
-    PowerHistoryLogger logger;
-    PowerHistory history(logger);
+    powertests::FakeEnvironment environment;
+    AgentPowerHistoryLogger logger;
+    PowerHistory history(logger, environment);
     manager.SetPowerHistory(history);
     manager.SetPowerHistorySlidingWindow(TimeInterval(259'200'000'000));
     manager.SetPowerHistoryMonitorPollPeriod(TimeInterval::Second() * 30);

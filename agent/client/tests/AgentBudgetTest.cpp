@@ -2,21 +2,23 @@
 // that sees a test's folders as /var/opt and /etc/opt: the advice list evaluates in the agent's
 // context, the process table refreshes under the agent's budget, the idle mode configures the
 // context's timing port from the options, and an idle evaluation pass that worked past the idle
-// slice sleeps through the control manager.
+// slice sleeps through the control manager, whose sleep is charged to the evaluation manager and
+// whose stop saves the evaluation states.
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/tests/RunInChild.h"
 
 #include "agent/control/ControlManager.h"
-#include "agent/control/ControlServices.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/instance/ClientPlatform.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/tests/IdleControlServices.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/main/ProcessTableBuild.h"
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "files/storage/StoragePath.h"
@@ -39,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The control manager's services with its sleeps counted instead of slept.
-class CountedSleeps : public ControlServices {
+class CountedSleeps : public IdleControlServices {
 public:
     void MilliSecondSleep(std::uint32_t milliseconds) override { slept += milliseconds; }
     std::uint64_t slept = 0;
@@ -85,9 +87,9 @@ protected:
             InstallControlServices();
             PlatformStoragePathSetup();
             StoragePath::Create();
-            PowerHistoryLogger logger;
+            AgentPowerHistoryLogger logger;
             AgentPowerHistoryEnvironment environment;
-            PowerHistory history(logger, &environment);
+            PowerHistory history(logger, environment);
             InstallEvaluationServices(ControlManager::The(), history);
             return body(AdviceListReceiver::context);
         });
@@ -154,6 +156,31 @@ TEST_F(AgentBudgetTest, AnIdlePassAfterWorkSleepsThroughTheControlManager) {
         return std::string(sleeps.slept > 0 ? "slept" : "did not sleep");
     });
     EXPECT_EQ(out, "slept");
+}
+
+// The control manager's services as the start-up wires them: its sleep is charged to the
+// evaluation manager's "sleep" kind and the kind before it comes back, a kind out of range
+// (negative too) changes nothing, and a stop saves the evaluation states.
+TEST_F(AgentBudgetTest, TheControlManagersSleepIsChargedAsSleepAndAStopSavesTheStates) {
+    const std::string out = AfterEvaluationWiring([](InspectorContext*) {
+        EvaluationManager& evaluation = EvaluationManager::The();
+        ControlManager& control = ControlManager::The();
+        const TimeInterval before = evaluation.EvaluationTimeIntervals()[1];
+        const unsigned long kind = evaluation.StartEvaluationTimeInterval(8);
+        control.Sleep(5, 5, false);
+        std::string seen = evaluation.EvaluationTimeIntervals()[1] > before ? "charged" : "free";
+        seen += " " + std::to_string(evaluation.CurrentIntervalKind());
+        evaluation.StartEvaluationTimeInterval(kind);
+        const std::unique_ptr<ControlServices> services = MakeAgentControlServices();
+        seen += " " + std::to_string(services->StartEvaluationTimeInterval(-1) ==
+                                     static_cast<int>(evaluation.CurrentIntervalKind()));
+        control.SetStopRequest(ServiceStop);
+        bool saved = false;
+        for (const auto& entry : fs::recursive_directory_iterator("/var/opt/ZELClient"))
+            saved = saved || entry.path().filename() == "__EMSerialization";
+        return seen + (saved ? " saved" : " not saved");
+    });
+    EXPECT_EQ(out, "charged 8 1 saved");
 }
 
 } // namespace

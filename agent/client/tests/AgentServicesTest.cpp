@@ -6,7 +6,10 @@
 #include "agent/client/AgentServices.h"
 
 #include "agent/actions/offers/VUPOfferManager.h"
+#include "agent/client/AgentInitialisationServices.h"
 #include "agent/client/InitialisationServices.h"
+#include "agent/client/commands/AgentControlCommandServices.h"
+#include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/control/ControlServices.h"
@@ -16,7 +19,6 @@
 #include "agent/main/loop/SkipForChildUI.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
-#include "agent/registration/EvaluationRegistrationServices.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/ui/UIData.h"
@@ -164,8 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", 
 
 class AgentCommandServicesTest : public ClientFixture {
 protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        SetCommandPollingServices(&TheAgentCommandPollingServices());
+    }
     void TearDown() override {
         CommandPollingManager::The().Reset();
+        SetCommandPollingServices(nullptr);
         ClientFixture::TearDown();
     }
     static void Post(std::unique_ptr<UIData> item) {
@@ -290,17 +297,15 @@ TEST(AgentRelevanceTest, RegistrationAndStartUpEvaluateInTheAgentsContext) {
     std::string out;
     EXPECT_TRUE(EvaluateRelevanceInAgentContext("1 = 1", out));
     EXPECT_EQ(out, "True");
-    InitialisationServices initialisation;
+    AgentInitialisationServices& initialisation = TheAgentInitialisationServices();
     out.clear();
     EXPECT_TRUE(initialisation.EvaluateRelevanceAsString("(1;2)", out));
     EXPECT_EQ(out, "12");
     EXPECT_FALSE(initialisation.EvaluateRelevanceAsString("no such inspector zzz", out));
 
-    InstallEvaluationRegistrationServices(&EvaluateRelevanceInAgentContext);
     out.clear();
-    EXPECT_TRUE(Registration().EvaluateRelevanceAsString("1 = 1", out));
+    EXPECT_TRUE(TheAgentRegistrationServices().EvaluateRelevanceAsString("1 = 1", out));
     EXPECT_EQ(out, "True");
-    SetRegistrationServices(nullptr);
 }
 
 } // namespace

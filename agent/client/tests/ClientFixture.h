@@ -4,7 +4,7 @@
 // deployment generator; and initialisation services that record what they are asked.
 #pragma once
 
-#include "agent/client/InitialisationServices.h"
+#include "agent/client/AgentInitialisationServices.h"
 #include "agent/client/tests/DebugLogDetail.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/ThreadKiller.h"
@@ -12,6 +12,7 @@
 #include "agent/control/log/LogDate.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -85,11 +86,14 @@ public:
     ControlManager& Control() override { return *control; }
     std::uint32_t NumericOption(std::uint32_t id) override { return numeric[id]; }
     bool BooleanOption(std::uint32_t id) override { return boolean[id]; }
+    void LoadRevocations(const FileLocation& file) override {
+        TheAgentInitialisationServices().LoadRevocations(file);
+    }
     bool HasMinimumSystemRequirements() override { return systemSufficient; }
     void UpgradeSettings() override { calls.push_back("upgrade-settings"); }
     void StartupSleep(std::uint32_t seconds) override {
         calls.push_back("sleep:" + std::to_string(seconds));
-        if (realSleep) InitialisationServices::StartupSleep(seconds);
+        if (realSleep) TheAgentInitialisationServices().StartupSleep(seconds);
     }
     void BalanceCpu() override {}
     void AddApplicationToModuleList() override {}
@@ -252,6 +256,8 @@ protected:
     }
     static void Exec(const std::string& sql) { SQLite::exec(Site::GetSiteDataDb(), sql.c_str()); }
 
+    // Registration's services and client authentication, for the managers that reach them.
+    PluggedRegistrationDoubles registrationDoubles;
     RecordingInitialisationServices init;
 };
 

@@ -17,6 +17,7 @@
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/PlatformOptions.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 #include "agent/settings/power/PowerHistory.h"
 #include "agent/settings/process/ExecutableLocation.h"
 #include "files/storage/StoragePath.h"
@@ -186,9 +187,9 @@ RunResult RunClientMain(const std::string& varOpt, const std::string& etcOpt,
                         const std::function<void()>& prepare = {}, bool trackPower = false) {
     const std::string out = Testing::RunInChild(varOpt, etcOpt, [&] {
         if (prepare) prepare();
-        PowerHistoryLogger logger;
+        AgentPowerHistoryLogger logger;
         AgentPowerHistoryEnvironment environment;
-        PowerHistory history(logger, &environment);
+        PowerHistory history(logger, environment);
         if (trackPower)
             history.Initialize(TimeInterval::Day(), TimeInterval::Minute(), TimeInterval::Minute(),
                                TimeInterval::Minute() * 2, TimeInterval::Minute(), 100, true,
@@ -225,9 +226,9 @@ TEST_F(EarlyStopTest, ASecondInstanceStopsWith26AndWritesNoLog) {
         if (::pipe(pipeFds) != 0) return std::string("!pipe");
         const pid_t second = ::fork();
         if (second == 0) {
-            PowerHistoryLogger logger;
+            AgentPowerHistoryLogger logger;
             AgentPowerHistoryEnvironment environment;
-            PowerHistory history(logger, &environment);
+            PowerHistory history(logger, environment);
             std::string message;
             const std::string reply =
                 std::to_string(ClientMain(nullptr, message, history)) + "|" + message;

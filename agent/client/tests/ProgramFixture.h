@@ -115,12 +115,19 @@ protected:
     // `global` are global options (the computer id the agent holds, for instance).
     void ApplySettings(const std::vector<std::pair<std::string, std::string>>& more = {},
                        const std::vector<std::pair<std::string, std::string>>& global = {}) {
+        const int status = SetSettings(more, global);
+        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    }
+    // As ApplySettings, answering the wait status of "-setSettings" (its output in `output`).
+    int SetSettings(const std::vector<std::pair<std::string, std::string>>& more,
+                    const std::vector<std::pair<std::string, std::string>>& global) {
         std::string settings = ReadFile(relay->SettingsPath());
         for (const auto& [name, pairs] :
              {std::pair{std::string("\"client_settings\": ["), &more},
               std::pair{std::string("\"global_settings\": ["), &global}}) {
             const std::size_t at = settings.find(name);
-            ASSERT_NE(at, std::string::npos) << settings;
+            EXPECT_NE(at, std::string::npos) << settings;
+            if (at == std::string::npos) return -1;
             std::string entries;
             for (const auto& [key, value] : *pairs)
                 entries += "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"}, ";
@@ -130,9 +137,8 @@ protected:
         }
         const std::string file = work.Child("settings.json");
         std::ofstream(file, std::ios::binary) << settings;
-        const int status =
-            Testing::RunProgram(Command({"-setSettings", file}, true), Environment(), output, 120s);
-        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+        return Testing::RunProgram(Command({"-setSettings", file}, true), Environment(), output,
+                                   120s);
     }
 
     // The computer id the relay gives, as a global option held before the first registration:
@@ -171,7 +177,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            if (Log().find("Client shutdown (", runStart) != std::string::npos) return false;
+            // At a line's start: an entry's text may hold the words too.
+            if (Log().find("\n   Client shutdown (", runStart) != std::string::npos) return false;
             std::this_thread::sleep_for(200ms);
         }
         return false;

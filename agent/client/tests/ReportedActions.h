@@ -1,5 +1,6 @@
 // What the relay's reports said of the actions: the result lines the agent reported under the
-// action site's action results, and every section as text for a failure message.
+// action site's action results, whether a report named a message relevant, and every section as
+// text for a failure message.
 #pragma once
 
 #include "testing/LoopbackRelay.h"
@@ -32,6 +33,28 @@ inline std::string ReportedActionResult(const std::vector<RelayReport>& reports,
             }
         }
     return last;
+}
+
+// Whether a report logged after request number `after` names message `id` relevant in the
+// action site (a line "=ID" of one of its sections).
+inline bool ReportedRelevant(const std::vector<RelayReport>& reports, std::uint64_t after,
+                             std::uint64_t id) {
+    const std::string line = "=" + std::to_string(id);
+    for (const RelayReport& report : reports) {
+        if (report.number <= after) continue;
+        for (const RelayReportSection& section : report.sections) {
+            if (section.Field("SiteName") != "actionsite") continue;
+            for (const std::string& reported : section.lines)
+                if (reported == line) return true;
+        }
+    }
+    return false;
+}
+
+// The number of the last request the relay logged (0: none yet).
+inline std::uint64_t LastRelayRequest(LoopbackRelay& relay) {
+    const std::vector<RelayRequest> requests = relay.Requests();
+    return requests.empty() ? 0 : requests.back().number;
 }
 
 // Every section of `reports`: its fields, then its lines.

@@ -1,9 +1,10 @@
 // The running agent takes the actions of its action site and runs them, against the loopback
 // relay and in private /var/opt, /etc/opt and /opt folders: an action script that makes a
-// folder, writes, copies, runs and moves files, sets a client setting and subscribes the agent
-// to a custom site, reading its end user from the action history; an action whose program is
-// missing; and an action file changed after signing, which nothing runs. The results of each reach
-// the relay in the next report.
+// folder, writes, copies, runs and moves files, runs programs that list their signal state and
+// descriptors (nothing ignored, blocked or inherited), sets a client setting and subscribes the
+// agent to a custom site, reading its end user from the action history; an action whose program
+// is missing; and an action file changed after signing, which nothing runs. The results of each
+// reach the relay in the next report.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 // is not there. Both are content of the current kind, which runs once while it stays relevant.
 constexpr const char* cActionScript =
     "folder create /var/opt/ZELTest\n"
+    "wait /bin/sh -c \"exec grep -E '^Sig(Blk|Ign):' /proc/self/status > "
+    "/var/opt/ZELTest/signals.txt\"\n"
+    "wait /bin/sh -c \"exec ls /proc/self/fd > /var/opt/ZELTest/fds.txt\"\n"
     "createfile until END_OF_SCRIPT\n"
     "echo ran > /var/opt/ZELTest/ran.txt\n"
     "exit 3\n"
@@ -120,6 +124,11 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_EQ(ReadFile(TestFolder("done.txt")), "first line\nsecond line\nend user ann\n");
     EXPECT_EQ(ReadFile(TestFolder("ran.txt")), "ran\n");
     EXPECT_EQ(ReadFile(TestFolder("run.sh")), "echo ran > /var/opt/ZELTest/ran.txt\nexit 3\n");
+    // The programs it started inherited no signal state and no descriptor of the agent's: the
+    // listing shows the standard three and its own folder.
+    EXPECT_EQ(ReadFile(TestFolder("signals.txt")),
+              "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(ReadFile(TestFolder("fds.txt")), "0\n1\n2\n3\n");
     const std::string log = Log();
     EXPECT_NE(log.find("ActionLogMessage: (action:100) Action signature verified for Execution"),
               std::string::npos)

@@ -2,7 +2,9 @@
 // agent's UDP port, the agent fetches its signed document from the relay, evaluates its
 // questions in the `ovk` co-process beside the program (or in its own context when the query
 // asks for that) and posts the answers in a report of their own; a document whose signature
-// fails is refused without a report, and a repeated notice is skipped.
+// fails is refused without a report and without leaving its download behind, and a repeated notice
+// is skipped; a notice that arrives during a light power save ends it when the accelerate setting
+// is on.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/eval/fastquery/tests/QueryDocuments.h"
 
@@ -79,11 +81,12 @@ TEST_P(FastQueryTest, AnnouncedQueriesAreAnsweredInTheCoprocessAndInTheAgentsCon
     relay->NotifyTwo(23, 7, 0);
     EXPECT_TRUE(WaitForLog("Skipping processing query id 7", 60s)) << LogTail();
 
-    // A changed byte: refused, nothing posted.
+    // A changed byte: refused, nothing posted, and the refused document is not left behind.
     const std::size_t reports = QueryReports().size();
     Announce(8, {"--question", "2+2", "--fault", "tampered"});
     EXPECT_TRUE(WaitForLog("Failure processing a message: ", 60s)) << LogTail();
     EXPECT_EQ(Log().find("query with id 8 posted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(varOpt.Child("ZELClient/__ZELData/__query.tmp")));
 
     // In the agent's own context.
     Announce(9, {"--client-context", "1", "--applicability", "true", "--question", "3+4",
@@ -102,5 +105,29 @@ INSTANTIATE_TEST_SUITE_P(Locales, FastQueryTest, ::testing::Values("C.UTF-8", "C
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+// A query announced while the agent sleeps a light power save of ten minutes, with
+// "_ZELClient_Resource_AccelerateForPendingMessage" on: the waiting notice ends the sleep, and
+// the query is answered long before the ten minutes are over.
+class FastQueryInPowerSaveTest : public FastQueryTest {};
+
+TEST_P(FastQueryInPowerSaveTest, AnAnnouncedQueryEndsALightPowerSave) {
+    ApplySettings({{"ComputerId", "12345"},
+                   {"_ZELClient_Resource_PowerSaveEnable", "1"},
+                   {"_ZELClient_Resource_PowerSaveTimeout0", "10"},
+                   {"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("SetupListener success", 180s)) << LogTail();
+    ASSERT_TRUE(WaitForLog("Entering Client Power save mode (10mins)", 400s)) << LogTail();
+    Announce(7, {"--question", "1+1"});
+    EXPECT_TRUE(WaitForLog("Interrupted Client power save mode", 120s)) << LogTail();
+    EXPECT_NE(DebugLog().find("Power Save mode exited because a Query was received."),
+              std::string::npos);
+    EXPECT_TRUE(WaitForLog("Successfully completed processing query with id 7", 120s)) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, FastQueryInPowerSaveTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
 
 } // namespace

@@ -97,6 +97,9 @@ std::string LinkMessages() {
         {104, PlantLine(outside, "/var/opt/ZELTest/open/made") +
                   "folder create /var/opt/ZELTest/open/made\n" + createBody +
                   "copy __createfile /var/opt/ZELTest/open/made/Content1.txt\n"},
+        // A link the administrator made is taken for the folder.
+        {105, "folder create /var/opt/ZELTest/adminlink\n" + createBody +
+                  "copy __createfile /var/opt/ZELTest/adminlink/Content1.txt\n"},
     };
     std::string messages;
     for (const auto& [id, script] : scripts) {
@@ -141,6 +144,8 @@ protected:
         fs::permissions(Test("outside"), fs::perms(0700));
         std::ofstream(Test("outside.txt")) << "outside\n";
         fs::create_directory_symlink("/var/opt/ZELTest/real", Test("viadest"));
+        fs::create_directories(Test("adminreal"));
+        fs::create_directory_symlink("/var/opt/ZELTest/adminreal", Test("adminlink"));
         std::ofstream(Test("plant.sh")) << cPlantScript;
     }
 
@@ -161,7 +166,7 @@ TEST_P(ZELClientLinkTest, NoActionCommandWritesThroughALinkThatAnotherUserPlante
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
-    for (int id = 99; id <= 104; ++id)
+    for (int id = 99; id <= 105; ++id)
         EXPECT_TRUE(
             WaitForLog("ActionLogMessage: (action:" + std::to_string(id) + ") ending action", 240s))
             << id << "\n"
@@ -204,6 +209,11 @@ TEST_P(ZELClientLinkTest, NoActionCommandWritesThroughALinkThatAnotherUserPlante
                        "(40)) folder create /var/opt/ZELTest/open/made"),
               std::string::npos)
         << LogTail();
+    // The administrator's own link is a folder to create in.
+    EXPECT_NE(log.find("Command succeeded folder create /var/opt/ZELTest/adminlink"),
+              std::string::npos)
+        << LogTail();
+    EXPECT_EQ(ReadFile(Test("adminreal/Content1.txt")), "created\n") << LogTail();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientLinkTest, ::testing::Values("C.UTF-8", "C"),

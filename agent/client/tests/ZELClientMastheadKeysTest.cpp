@@ -2,7 +2,8 @@
 // secure-license registrar: "-encrypt" prints a "+ZEL+" text, "-setSettings" stores it and the
 // proxy password protected, and the agent started under another computer name enrols with the
 // decrypted password at the relay's manual key exchange and protects the values again under its
-// new name. A plain enrolment password enrols with a masthead that has no such signer.
+// new name. A plain enrolment password enrols with a masthead that has no such signer. A secret
+// that only looks protected is refused.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/secrets/SystemDerivedKeyEncryptor.h"
 #include "agent/secrets/UnixSystemKeyMaterial.h"
@@ -148,6 +149,24 @@ TEST_P(ZELClientMastheadKeysTest, AnEncryptedPasswordEnrolsTheAgentUnderAnotherC
     EXPECT_TRUE(ProtectedUnder(reprotected, cOtherName, cProxyPassword)) << reprotected;
     EXPECT_FALSE(ProtectedUnder(reprotected, firstName, cProxyPassword));
     EXPECT_TRUE(ProtectedUnder(StoredValue("_ZELClient_SecureRegistration"), cOtherName, ""));
+    ExpectNoPlainSecret();
+}
+
+// A secret that begins with the protected form's mark but was not protected on this computer is
+// refused by "-setSettings", which then writes nothing: it is neither stored in clear nor put in
+// place of the value protected before.
+TEST_P(ZELClientMastheadKeysTest, ASecretThatOnlyLooksProtectedIsRefused) {
+    ApplySettings({{"_ZELClient_Comm_ProxyPass", cProxyPassword}}, HeldComputerId());
+    const std::string stored = StoredValue("ZELClient_Comm_ProxyPass");
+    ASSERT_TRUE(ProtectedUnder(stored, UnixPlatform::PresentComputerName(), cProxyPassword));
+    const std::string lookalike = "{aes,1}" + cEnrolmentPassword;
+    const int status = SetSettings({{"_ZELClient_Comm_ProxyPass", lookalike}}, HeldComputerId());
+    EXPECT_NE(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    EXPECT_NE(
+        ReadFile(output).find("Failed to update the Client Setting \"_ZELClient_Comm_ProxyPass\"."),
+        std::string::npos)
+        << ReadFile(output);
+    EXPECT_EQ(StoredValue("ZELClient_Comm_ProxyPass"), stored);
     ExpectNoPlainSecret();
 }
 

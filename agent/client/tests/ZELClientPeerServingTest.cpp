@@ -9,10 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +76,76 @@ protected:
 
     bool peerServing = true;
 };
+
+// TCP connects from one local address that never send a byte. Each waits for its connection at
+// most until the deadline given, so that the listener's queue is not flooded beyond what the
+// server takes; after the deadline they go out without waiting.
+class SilentConnects {
+public:
+    SilentConnects(std::uint16_t port, const char* from, int count, std::chrono::seconds pace) {
+        const auto deadline = std::chrono::steady_clock::now() + pace;
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) return;
+            fds_.push_back(fd);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 &&
+                errno != EINPROGRESS)
+                return;
+            ++count_;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{fd, POLLOUT, 0};
+            if (left.count() > 0) ::poll(&entry, 1, int(left.count()));
+        }
+    }
+    ~SilentConnects() {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    SilentConnects(const SilentConnects&) = delete;
+    SilentConnects& operator=(const SilentConnects&) = delete;
+
+    std::size_t Count() const { return count_; }
+
+private:
+    std::vector<int> fds_;
+    std::size_t count_ = 0;
+};
+
+// How many connections the system's socket tables show established on the local `port` with the
+// IPv4 address `peer` (also as an IPv4-mapped IPv6 address): the server's side of them.
+std::size_t EstablishedFrom(std::uint16_t port, const char* peer) {
+    in_addr address{};
+    ::inet_pton(AF_INET, peer, &address);
+    char peerText[9], portText[5];
+    // The tables print each 32-bit word of an address as the host reads it, in hexadecimal.
+    std::snprintf(peerText, sizeof peerText, "%08X", address.s_addr);
+    std::snprintf(portText, sizeof portText, "%04X", port);
+    std::size_t count = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const std::string remoteAddress = remote.substr(0, remote.find(':'));
+            count += state == "01" && local.substr(local.find(':') + 1) == portText &&
+                     remoteAddress.size() >= 8 &&
+                     remoteAddress.compare(remoteAddress.size() - 8, 8, peerText) == 0;
+        }
+    }
+    return count;
+}
 
 std::string Content() {
     std::string content;
@@ -164,9 +246,45 @@ TEST_P(ZELClientPeerServingTest, TheThrottleAndTheDownloadLimitHold) {
         ASSERT_TRUE(holders.back()->Send("GET /" + large + " HTTP/1.1\r\nHost: peer\r\n\r\n"));
     }
     std::this_thread::sleep_for(1s);
+    // From another address: one address holds no more connections than there are downloads.
+    options.sourceAddress = "127.0.0.3";
     Testing::PeerClient sixth(relay->AgentUdpPort(), options);
     EXPECT_EQ(sixth.Get("/" + name).statusLine, "HTTP/1.1 503 Service Unavailable");
     holders.clear();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// A thousand TCP connects from one address that never speak: the server keeps only as many of
+// them as one peer may download with, closes those when their handshake does not come in time
+// (long before the read time-out), and serves a valid peer meanwhile.
+TEST_P(ZELClientPeerServingTest, APeerIsServedBesideAThousandSilentConnectsFromOneAddress) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2048) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur;
+    ApplySettings({{"_ZELClient_HTTPServer_ReadTimeOut", "600"}});
+    AuthenticatingRelay();
+    const std::string content = Content();
+    const std::string name = SeedCacheFile(content);
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+        << LogTail();
+    ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+
+    const SilentConnects silent(relay->AgentUdpPort(), "127.0.0.3", 1000, 30s);
+    ASSERT_EQ(silent.Count(), 1000u);
+    Testing::PeerClientOptions options;
+    options.role = "peer";
+    Testing::PeerClient peer(relay->AgentUdpPort(), options);
+    ASSERT_TRUE(peer.Connected());
+    const Testing::PeerResponse response = peer.Get("/" + name);
+    EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK") << response.head;
+    EXPECT_EQ(response.sha256, Testing::Sha256Hex(content));
+    // The server lets every silent connect go, though the read time-out is ten minutes.
+    EXPECT_TRUE(
+        WaitUntil([&] { return EstablishedFrom(relay->AgentUdpPort(), "127.0.0.3") == 0; }, 120s))
+        << EstablishedFrom(relay->AgentUdpPort(), "127.0.0.3") << " still held";
     ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 

@@ -1,8 +1,12 @@
 // The pending restarts across an agent's start: a list left from before the computer's last boot
 // is removed by the start-up, one under the mark of the current boot stays for the restart still
 // to come; and the agent's first report read back from the relay into its fields and sections.
+// An action that declares a restart needed makes "pending restart" hold for the relevance of
+// other actions, in that run and, the computer not having booted since, in the next.
 #include "agent/actions/restarts/UnixPendingRestarts.h"
+#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "agent/client/tests/ReportedActions.h"
 #include "foundation/io/system/BootTime.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
@@ -11,7 +15,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +74,79 @@ TEST_P(ZELClientPendingRestartTest, AListUnderTheCurrentBootsMarkStays) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(ReadFile(GlobalData("__PendingRestartList")), cList);
 }
+
+// Action 200 declares that the computer must restart. Actions 201 and 202 each leave a file
+// behind while a restart is pending: 201 at once, 202 once the test has left a file of its own
+// for the agent's second run.
+class ZELClientDeclaredRestartTest : public ZELClientPendingRestartTest {
+protected:
+    static std::string Action(int id, const std::string& relevance, const std::string& script) {
+        return R"({"id": )" + std::to_string(id) + R"(, "subject": "Restart )" +
+               std::to_string(id) + R"(", "relevance": ")" + Testing::JsonEscaped(relevance) +
+               R"(", "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
+               R"( "action": {"script": ")" +
+               Testing::JsonEscaped(script) + R"("}})";
+    }
+    // A script that leaves /var/opt/ZELTest/NAME behind.
+    static std::string Leaving(const std::string& name) {
+        return "folder create /var/opt/ZELTest\nappendfile " + name +
+               "\nmove __appendfile /var/opt/ZELTest/" + name + "\n";
+    }
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string messages =
+            Action(200, "not pending restart", "action requires restart\n") + ", " +
+            Action(201, "pending restart and not exists file \"/var/opt/ZELTest/first\"",
+                   Leaving("first")) +
+            ", " +
+            Action(202,
+                   "pending restart and exists file \"/var/opt/ZELTest/again\" and not exists "
+                   "file \"/var/opt/ZELTest/second\"",
+                   Leaving("second"));
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Restart.zqv", )"
+            R"("messages": [)" +
+            messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content)};
+        return options;
+    }
+    std::string TestFile(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
+};
+
+TEST_P(ZELClientDeclaredRestartTest, ADeclaredRestartStaysPendingAcrossTheAgentsRestart) {
+    ApplySettings();
+    {
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:201) ending action", 240s)) << LogTail();
+        EXPECT_TRUE(fs::exists(TestFile("first"))) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+    // The computer has not booted since: the restart is still pending in the next run.
+    std::ofstream(TestFile("again"));
+    const std::unique_ptr<Testing::ChildProcess> again = StartAgain();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(TestFile("second")); }, 240s)) << LogTail();
+    // The report of the second run carries the action's result.
+    std::string result;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool found = false;
+            result = Testing::ReportedActionResult(relay->Reports(), 202, ":s=Executed", found);
+            return found;
+        },
+        180s))
+        << result << Testing::ReportedSectionsText(relay->Reports());
+    // The action that declared the restart did not run again: its relevance waits for it.
+    EXPECT_EQ(Log().find("(action:200) starting action", runStart), std::string::npos) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(again->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeclaredRestartTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPendingRestartTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -369,13 +369,24 @@ TEST_F(UnauthenticatedRelayTest, TheManualUpdateSendsNoPasswordToARelayThatIsNot
         EXPECT_FALSE(request.Header("Authorization")) << request.path;
 }
 
-TEST_F(ForeignRelayTest, TheManualUpdateSendsNoPasswordToAForeignRelay) {
+// A relay of another deployment gets the operator's password neither at a first manual
+// enrolment, where the agent holds no certificate yet and only the relay's proof of itself stands
+// between the password and the relay, nor at a manual update, whose relay chain must verify.
+TEST_F(ForeignRelayTest, TheManualExchangesSendNoPasswordToAForeignRelay) {
     std::uint64_t id = relayId;
+    EXPECT_FALSE(authentication.GetAuthenticationCertificate(
+        id, Masthead(), KeyStorage(), BaseUrl(), "agent", password, message));
+    EXPECT_FALSE(authentication.HaveAuthenticationCertificate());
     ASSERT_TRUE(Enrol(id)) << message;
     EXPECT_FALSE(authentication.UpdateAuthenticationCertificate(
         id, Masthead(), KeyStorage(), BaseUrl(), "agent", password, message));
-    for (const Testing::RelayRequest& request : relay.Requests())
+    std::size_t manual = 0;
+    for (const Testing::RelayRequest& request : relay.Requests()) {
         EXPECT_FALSE(request.Header("Authorization")) << request.path;
+        if (request.path.find("manual-") != std::string::npos) ++manual;
+    }
+    // Neither manual exchange reached the relay's answer.
+    EXPECT_EQ(manual, 0u);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ public:
     FileLocation ActionMastheadBackup() override { return Location(masthead + ".bak"); }
     FileLocation KeyStorage() override { return Location(keyStorage); }
     std::string HostName() override {
-        return hostName ? *hostName : ClientAuthenticationServices::HostName();
+        return hostName ? *hostName : ClientAuthenticationOperations::HostName();
     }
     bool StopRequested() override { return false; }
     void StopForFatalCommunicationError() override { ++fatalStops; }
@@ -80,11 +80,12 @@ public:
                              const FileLocation& response, HeaderHandler& headers,
                              AuthenticationHandler& handler) override {
         if (transfer) return transfer(url);
-        return ClientAuthenticationServices::Transfer(url, upload, response, headers, handler);
+        return ClientAuthenticationOperations::Transfer(url, upload, response, headers, handler,
+                                                        [] { return false; });
     }
     void MoveFile(const FileLocation& from, const FileLocation& to) override {
         if (move) move(from, to);
-        ClientAuthenticationServices::MoveFile(from, to);
+        ClientAuthenticationOperations::MoveFile(from, to);
     }
 
     bool authenticationRequired = false, forceHttps = false, localRelay = false;
@@ -123,15 +124,15 @@ protected:
     // Writes the key, a certificate for `certificateKey` (the key itself when null) and the
     // authority's certificate into the key storage folder.
     void StoreCredentials(EVP_PKEY* key,
-                          const ClientCertificateTesting::ClientCertificateSpec& spec,
+                          const ClientCertificateTesting::ClientCertificateFields& fields,
                           EVP_PKEY* certificateKey = nullptr) {
         ::mkdir(services.keyStorage.c_str(), 0700);
         const AutoX509 certificate = ClientCertificateTesting::IssueClientCertificate(
-            certificateKey ? certificateKey : key, spec);
+            certificateKey ? certificateKey : key, fields);
         WriteAt(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE,
                 ClientCertificateTesting::PEM(certificate.Get()));
         WriteAt(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE,
-                Testing::ReadTestCAFile(spec.issuer + ".pem"));
+                Testing::ReadTestCAFile(fields.issuer + ".pem"));
         WriteAt(cRESERVED_CLIENT_KEYSTORAGE_KEY, KeyPEM(key));
     }
 

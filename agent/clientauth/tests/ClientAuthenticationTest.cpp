@@ -16,7 +16,7 @@ namespace {
 
 using ClientAuthTesting::ClientAuthFixture;
 using ClientAuthTesting::FileExists;
-using ClientCertificateTesting::ClientCertificateSpec;
+using ClientCertificateTesting::ClientCertificateFields;
 
 class ClientAuthenticationTest : public ClientAuthFixture {
 protected:
@@ -40,14 +40,14 @@ protected:
     AutoEVP_PKEY key = CreatePrivateKey(2048);
 };
 
-ClientCertificateSpec Spec(std::vector<std::string> names, std::string issuer = "client-ca",
-                           long long to = 30LL * 86400, std::optional<long> version = {}) {
-    ClientCertificateSpec spec;
-    spec.names = std::move(names);
-    spec.issuer = std::move(issuer);
-    spec.to = to;
-    spec.version = version;
-    return spec;
+ClientCertificateFields Fields(std::vector<std::string> names, std::string issuer = "client-ca",
+                               long long to = 30LL * 86400, std::optional<long> version = {}) {
+    ClientCertificateFields fields;
+    fields.names = std::move(names);
+    fields.issuer = std::move(issuer);
+    fields.to = to;
+    fields.version = version;
+    return fields;
 }
 
 TEST_F(ClientAuthenticationTest, StoredCredentialsLoadOnlyWhenEveryCheckPasses) {
@@ -55,30 +55,30 @@ TEST_F(ClientAuthenticationTest, StoredCredentialsLoadOnlyWhenEveryCheckPasses) 
     const struct {
         const char* what;
         std::uint64_t agentId;
-        ClientCertificateSpec spec;
+        ClientCertificateFields fields;
         bool otherKeyInCertificate;
         const char* outcome;
         std::uint64_t idAfter;
     } cases[] = {
-        {"id 0 adopts the certificate's", 0, Spec({"ComputerID:42"}), false, "loaded", 42},
-        {"the agent's own id", 42, Spec({"ComputerID:42"}), false, "loaded", 42},
-        {"another computer", 42, Spec({"ComputerID:43"}), false, "IncorrectComputerId", 42},
-        {"no id at all", 42, Spec({}), false, "IncorrectComputerId", 42},
-        {"no id, agent id 0", 0, Spec({"Sitename:x"}), false, "IncorrectComputerId", 0},
-        {"another key", 42, Spec({"ComputerID:42"}), true, "IncorrectPrivateKey", 42},
-        {"a foreign root", 42, Spec({"ComputerID:42"}, "foreign-client-ca"), false,
+        {"id 0 adopts the certificate's", 0, Fields({"ComputerID:42"}), false, "loaded", 42},
+        {"the agent's own id", 42, Fields({"ComputerID:42"}), false, "loaded", 42},
+        {"another computer", 42, Fields({"ComputerID:43"}), false, "IncorrectComputerId", 42},
+        {"no id at all", 42, Fields({}), false, "IncorrectComputerId", 42},
+        {"no id, agent id 0", 0, Fields({"Sitename:x"}), false, "IncorrectComputerId", 0},
+        {"another key", 42, Fields({"ComputerID:42"}), true, "IncorrectPrivateKey", 42},
+        {"a foreign root", 42, Fields({"ComputerID:42"}, "foreign-client-ca"), false,
          "X509VerifyError", 42},
-        {"expired, unversioned", 42, Spec({"ComputerID:42"}, "client-ca", -60), false, "loaded",
+        {"expired, unversioned", 42, Fields({"ComputerID:42"}, "client-ca", -60), false, "loaded",
          42},
-        {"expired, versioned", 42, Spec({"ComputerID:42"}, "client-ca", -60, 1), false,
+        {"expired, versioned", 42, Fields({"ComputerID:42"}, "client-ca", -60, 1), false,
          "X509VerifyError", 42},
-        {"versioned, valid", 42, Spec({"ComputerID:42"}, "client-ca", 3600, 1), false, "loaded",
+        {"versioned, valid", 42, Fields({"ComputerID:42"}, "client-ca", 3600, 1), false, "loaded",
          42},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClientCertificateAuthentication fresh;
-        StoreCredentials(key.Get(), c.spec, c.otherKeyInCertificate ? otherKey.Get() : nullptr);
+        StoreCredentials(key.Get(), c.fields, c.otherKeyInCertificate ? otherKey.Get() : nullptr);
         std::uint64_t id = c.agentId;
         std::string outcome;
         try {
@@ -111,11 +111,11 @@ TEST_F(ClientAuthenticationTest, StoredCredentialsLoadOnlyWhenEveryCheckPasses) 
 }
 
 TEST_F(ClientAuthenticationTest, AFailedCheckKeepsTheCredentialsHeldBefore) {
-    StoreCredentials(key.Get(), Spec({"ComputerID:42"}));
+    StoreCredentials(key.Get(), Fields({"ComputerID:42"}));
     std::uint64_t id = 42;
     ASSERT_EQ(Check(id), "loaded");
     const AutoX509 held = authentication.GetAuthenticationCertificate();
-    StoreCredentials(key.Get(), Spec({"ComputerID:43"}));
+    StoreCredentials(key.Get(), Fields({"ComputerID:43"}));
     EXPECT_EQ(Check(id), "IncorrectComputerId");
     EXPECT_TRUE(authentication.HaveAuthenticationCertificate());
     EXPECT_EQ(Crypto().X509_cmp(authentication.GetAuthenticationCertificate().Get(), held.Get()),
@@ -134,7 +134,7 @@ TEST_F(ClientAuthenticationTest, RequestsGetCopiesAndTheFlagsOfTheOptions) {
     EXPECT_EQ(none.trustedStore.Get(), nullptr);
     EXPECT_FALSE(none.forceHttps || none.checkServer || none.authenticationRequired);
 
-    StoreCredentials(key.Get(), Spec({"ComputerID:42"}));
+    StoreCredentials(key.Get(), Fields({"ComputerID:42"}));
     std::uint64_t id = 42;
     ASSERT_EQ(Check(id), "loaded");
     for (const auto& [required, forced] :
@@ -157,7 +157,7 @@ TEST_F(ClientAuthenticationTest, RequestsGetCopiesAndTheFlagsOfTheOptions) {
 
 TEST_F(ClientAuthenticationTest, TheChangeFlagAndAReset) {
     EXPECT_FALSE(authentication.ConfigurationChanged(true));
-    StoreCredentials(key.Get(), Spec({"ComputerID:42"}));
+    StoreCredentials(key.Get(), Fields({"ComputerID:42"}));
     std::uint64_t id = 42;
     ASSERT_EQ(Check(id), "loaded");
     EXPECT_TRUE(authentication.ConfigurationChanged(false));
@@ -190,10 +190,10 @@ TEST_F(ClientAuthenticationTest, TheRegistrationsQuestions) {
                   nullptr,
               true);
 
-    ClientCertificateSpec spec = Spec({"ComputerID:42"});
-    spec.from = -3600;
-    spec.to = 7LL * 86400;
-    StoreCredentials(key.Get(), spec);
+    ClientCertificateFields fields = Fields({"ComputerID:42"});
+    fields.from = -3600;
+    fields.to = 7LL * 86400;
+    StoreCredentials(key.Get(), fields);
     std::uint64_t id = 42;
     ASSERT_EQ(Check(id), "loaded");
     const long long validity = authentication.ClientCertValidityPeriod().Microseconds() / 1000000;
@@ -204,7 +204,7 @@ TEST_F(ClientAuthenticationTest, TheRegistrationsQuestions) {
     EXPECT_FALSE(authentication.ReadyForShaNextClientCert());
     // One that does not chain there is ready for one.
     const AutoX509 foreign = ClientCertificateTesting::IssueClientCertificate(
-        key.Get(), Spec({"ComputerID:42"}, "foreign-client-ca"));
+        key.Get(), Fields({"ComputerID:42"}, "foreign-client-ca"));
     const AutoX509 foreignAuthority = StoreTesting::CAcertificate("foreign-client-ca");
     authentication.SetClientKeyAndCert(key.Get(), foreign.Get(), foreignAuthority.Get());
     WriteAt(cRESERVED_CLIENT_KEYSTORAGE_CLIENTCA_CERTIFICATE,

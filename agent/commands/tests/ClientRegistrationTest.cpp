@@ -4,6 +4,8 @@
 // manager double whose start command leaves a mark.
 #include "agent/commands/ClientRegistration.h"
 
+#include "agent/registration/tests/ClientAuthenticationBase.h"
+
 #include "agent/commands/ClientCommands.h"
 #include "agent/commands/tests/CommandTestOptions.h"
 
@@ -68,7 +70,7 @@ struct Exchange {
     bool update = false;
 };
 
-struct AuthenticationDouble : ClientAuthentication {
+struct AuthenticationDouble : ClientAuthenticationBase {
     bool succeeds = false;
     std::uint64_t producedId = 77;
     std::string serverMessage;

@@ -2,17 +2,11 @@
 #include "agent/control/commands/ControlCommands.h"
 
 #include "foundation/core/textview/UStringRef.h"
-#include "platform/netif/UnixInterfaceEntries.h"
 
 #include <algorithm>
 #include <string_view>
 
 namespace {
-
-ControlCommandServices& DefaultCommandServices() {
-    static ControlCommandServices defaults;
-    return defaults;
-}
 
 struct ReasonEntry {
     RegisterOrRelaySelectReason value;
@@ -59,30 +53,31 @@ std::string_view GetRegisterOrRelaySelectReasonDescription(std::int32_t reason) 
     return cReasonTable[0].text;
 }
 
-InterfaceAddressList ControlCommandServices::ReadInterfaces(int) {
-    return InterfaceAddressList::Read(UnixPlatform::SystemInterfaceEntries());
-}
-
 ControlCommands::ControlCommands(ControlCommandServices* services)
-    : services(services ? services : &DefaultCommandServices()),
-      currentIPAddressList(false, true, true, true, true,
-                           [this](int kind) { return this->services->ReadInterfaces(kind); }) {}
+    : services(services), currentIPAddressList(false, true, true, true, true, [this](int kind) {
+          return Services().ReadInterfaces(kind);
+      }) {}
 
 void ControlCommands::SetCommandServices(ControlCommandServices* newServices) {
-    services = newServices ? newServices : &DefaultCommandServices();
+    services = newServices;
 }
 
 bool ControlCommands::HasCommandServices() const {
-    return services != &DefaultCommandServices();
+    return services != nullptr;
+}
+
+ControlCommandServices& ControlCommands::Services() const {
+    if (services == nullptr) throw MissingControlCommandServices();
+    return *services;
 }
 
 bool ControlCommands::IsPendingCommand() {
     if (haveCommand) return true;
-    if (!services->PeekPendingCtrlCommand()) return false;
-    std::optional<ControlCommand> read = services->ReadCommand();
+    if (!Services().PeekPendingCtrlCommand()) return false;
+    std::optional<ControlCommand> read = Services().ReadCommand();
     if (!read) return false;
     command = std::move(*read);
-    services->SetLastCommandTime();
+    Services().SetLastCommandTime();
     HandleReadCommand();
     return haveCommand;
 }
@@ -93,19 +88,19 @@ void ControlCommands::HandleReadCommand() {
         return;
     case ClientCommandID::GatherAction:
     case ClientCommandID::GatherActionMV: {
-        if (!services->HasActionSite()) return;
+        if (!Services().HasActionSite()) return;
         const bool multiVersion = command.type == ClientCommandID::GatherActionMV;
         const std::uint32_t held =
-            multiVersion ? services->ActionSiteVersionChecksum() : services->ActionSiteVersion();
+            multiVersion ? Services().ActionSiteVersionChecksum() : Services().ActionSiteVersion();
         if (held != command.argument1) {
             NewMessageArrived();
             return;
         }
-        services->AgentLog(multiVersion
-                               ? "GatherActionMV command received.  Version up to date, "
-                                 "gathering skipped."
-                               : "GatherAction command received.  Version up to date, gathering "
-                                 "skipped.");
+        Services().AgentLog(multiVersion
+                                ? "GatherActionMV command received.  Version up to date, "
+                                  "gathering skipped."
+                                : "GatherAction command received.  Version up to date, gathering "
+                                  "skipped.");
         return;
     }
     case ClientCommandID::GatherHash:
@@ -115,17 +110,17 @@ void ControlCommands::HandleReadCommand() {
     case ClientCommandID::DownloadAvailable: {
         const std::uint64_t id =
             (static_cast<std::uint64_t>(command.argument2) << 32) | command.argument1;
-        services->AgentLog("DownloadPing command received (ID=" + std::to_string(id) + ")");
-        services->ReceivedDownloadPing(id);
+        Services().AgentLog("DownloadPing command received (ID=" + std::to_string(id) + ")");
+        Services().ReceivedDownloadPing(id);
         return;
     }
     case ClientCommandID::DownloadCRC:
-        services->AgentLog("DownloadCRCPing command received");
-        services->ReceivedDownloadCRCPing(command.argument1);
+        Services().AgentLog("DownloadCRCPing command received");
+        Services().ReceivedDownloadCRCPing(command.argument1);
         return;
     case ClientCommandID::WakeFromDeepSleep:
-        services->AgentLog("WakeFromDeepSleep command received");
-        services->ClearWakeFromDeepSleepCommand();
+        Services().AgentLog("WakeFromDeepSleep command received");
+        Services().ClearWakeFromDeepSleepCommand();
         return;
     default:
         NewMessageArrived();
@@ -137,8 +132,8 @@ void ControlCommands::LogGatherHash() {
     bool found = false;
     std::string name, version;
     const bool multiVersion = command.type == ClientCommandID::GatherHashMV;
-    if (services->WouldGatherMatchingSites(found, name, version, command.argument1, multiVersion,
-                                           command.argument2)) {
+    if (Services().WouldGatherMatchingSites(found, name, version, command.argument1, multiVersion,
+                                            command.argument2)) {
         NewMessageArrived();
         return;
     }
@@ -146,14 +141,14 @@ void ControlCommands::LogGatherHash() {
     entry += " command received. ";
     entry += found ? "Already have site '" + name + "' (version " + version + ")"
                    : std::string("No matching site");
-    services->AgentLog(entry);
+    Services().AgentLog(entry);
 }
 
 ControlCommand ControlCommands::GetPendingCommand() {
     if (!IsPendingCommand()) return ControlCommand();
     haveCommand = false;
-    services->NewCommandUsed(static_cast<std::uint32_t>(command.type), command.argument1,
-                             command.argument2);
+    Services().NewCommandUsed(static_cast<std::uint32_t>(command.type), command.argument1,
+                              command.argument2);
     if (unregistered && !forceRegister) {
         registrationReason = RegisterOrRelaySelectReason::ServerIsUp;
         forceRegister = true;
@@ -162,50 +157,51 @@ ControlCommand ControlCommands::GetPendingCommand() {
 }
 
 void ControlCommands::NewMessageArrived() {
-    services->ResetTooSoonTimer();
-    services->CommandPollNewMessageArrived(static_cast<std::uint32_t>(command.type),
-                                           command.argument3, command.argument1, command.argument2);
+    Services().ResetTooSoonTimer();
+    Services().CommandPollNewMessageArrived(static_cast<std::uint32_t>(command.type),
+                                            command.argument3, command.argument1,
+                                            command.argument2);
     haveCommand = true;
 }
 
 void ControlCommands::ListenForCommands() {
     haveCommand = false;
     UIListenConfigData config;
-    config.listen = services->ListenEnable();
+    config.listen = Services().ListenEnable();
     LogListenerConfiguration(config);
-    services->SetPeerCacheMayAnswer(!unregistered && config.listen);
-    config.port = services->ListenPort();
-    config.ipFamilyPreferred = services->GetIPFamilyPreferred();
-    services->WriteToIOMan(config);
+    Services().SetPeerCacheMayAnswer(!unregistered && config.listen);
+    config.port = Services().ListenPort();
+    config.ipFamilyPreferred = Services().GetIPFamilyPreferred();
+    Services().WriteToIOMan(config);
 }
 
 void ControlCommands::LogListenerConfiguration(UIListenConfigData& config) {
     if (!config.listen) {
-        services->AgentLog("Configuring listener disabled");
+        Services().AgentLog("Configuring listener disabled");
         return;
     }
-    const std::string adapterText = services->GetWOLNetInfo();
+    const std::string adapterText = Services().GetWOLNetInfo();
     try {
-        if (!services->GetWolForwardingEnabled()) {
-            services->AgentLog("Configuring listener without wake-on-lan");
+        if (!Services().GetWolForwardingEnabled()) {
+            Services().AgentLog("Configuring listener without wake-on-lan");
             return;
         }
         UIListenConfigData forwarder = config;
         forwarder.adapter = TextToWakeOnLANAdapterInfo(AsUtf8(adapterText));
-        forwarder.forwardingRate = services->GetWolForwardingRate();
+        forwarder.forwardingRate = Services().GetWolForwardingRate();
         forwarder.forwardingDebug =
-            services->GetWolDebugLogging() && services->UDPMessagesEnabled();
-        const std::string password = services->GetWolForwardingPassword();
+            Services().GetWolDebugLogging() && Services().UDPMessagesEnabled();
+        const std::string password = Services().GetWolForwardingPassword();
         std::copy_n(password.begin(), std::min(password.size(), forwarder.password.size()),
                     forwarder.password.begin());
         forwarder.forwarding = true;
         config = forwarder;
-        services->AgentLog(
+        Services().AgentLog(
             "Configuring listener as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").");
     } catch (...) {
-        services->AgentLog("Configuring listener failed to initialize as wake-on-lan "
-                           "forwarder(AdapterInfo=" +
-                           adapterText + ").");
+        Services().AgentLog("Configuring listener failed to initialize as wake-on-lan "
+                            "forwarder(AdapterInfo=" +
+                            adapterText + ").");
     }
 }
 
@@ -213,7 +209,7 @@ void ControlCommands::Registered() {
     forceRegister = false;
     unregistered = false;
     allowGather = true;
-    lastRegisteredTime = services->Now();
+    lastRegisteredTime = Services().Now();
     ListenForCommands();
 }
 
@@ -222,7 +218,7 @@ void ControlCommands::RunUnregistered(bool withoutFailure) {
     forceRelaySelect = false;
     unregistered = true;
     if (!withoutFailure) {
-        lastTriedToRegisterTime = services->Now();
+        lastTriedToRegisterTime = Services().Now();
         GetRetryTimer().MarkFailure(lastTriedToRegisterTime);
     }
     ListenForCommands();
@@ -230,9 +226,9 @@ void ControlCommands::RunUnregistered(bool withoutFailure) {
 
 void ControlCommands::RelaySelected(const std::string& gatherUrl) {
     forceRelaySelect = false;
-    lastRelaySelectedTime = services->Now();
+    lastRelaySelectedTime = Services().Now();
     GetRetryTimer().MarkSuccess(lastRelaySelectedTime);
-    services->SetLastRelaySelectTime(lastRelaySelectedTime);
+    Services().SetLastRelaySelectTime(lastRelaySelectedTime);
     SaveSelectedRelay(gatherUrl);
 }
 
@@ -249,7 +245,7 @@ void ControlCommands::ForceRelaySelect(RegisterOrRelaySelectReason reason) {
 }
 
 void ControlCommands::DelayReRegistration(TimeInterval interval) {
-    delayUntil = services->Now() + interval;
+    delayUntil = Services().Now() + interval;
 }
 
 Instant ControlCommands::IPChanged(Instant now) {
@@ -257,12 +253,12 @@ Instant ControlCommands::IPChanged(Instant now) {
     lastIPCheckTime = now;
     bool changed = currentIPAddressList.UpdateIPList();
     if (changed) {
-        services->DebugLog("IPList changed.");
-        if (!services->BooleanOption("_ZELClient_RelaySelect_AlwaysOnIPListChange", false) &&
+        Services().DebugLog("IPList changed.");
+        if (!Services().BooleanOption("_ZELClient_RelaySelect_AlwaysOnIPListChange", false) &&
             !unregistered) {
-            services->DebugLog("Check if current IP is contained in IP Address List.");
+            Services().DebugLog("Check if current IP is contained in IP Address List.");
             if (AdapterAddressStillOurs()) {
-                services->DebugLog(
+                Services().DebugLog(
                     "IP contained in IP Address List: not triggering a new relay select.");
                 changed = false;
             }
@@ -275,7 +271,7 @@ Instant ControlCommands::IPChanged(Instant now) {
 bool ControlCommands::AdapterAddressStillOurs() {
     try {
         const WakeOnLANAdapterInfo adapter =
-            TextToWakeOnLANAdapterInfo(AsUtf8(services->GetWOLNetInfo()));
+            TextToWakeOnLANAdapterInfo(AsUtf8(Services().GetWOLNetInfo()));
         const auto& addresses = currentIPAddressList.Addresses();
         return std::find(addresses.begin(), addresses.end(), adapter.address) != addresses.end();
     } catch (...) {
@@ -289,8 +285,8 @@ bool ControlCommands::TakeIPChange(Instant now, std::optional<Instant>& lastSeen
     if (!lastSeen) lastSeen = changedAt;
     const bool ipChanged =
         changedAt != *lastSeen &&
-        !services->BooleanOption("_ZELClient_RelaySelect_DisableIPChangeTrigger", false);
-    if (ipChanged && services->BooleanOption("_ZELClient_RelaySelect_DelayOnIPChange", true))
+        !Services().BooleanOption("_ZELClient_RelaySelect_DisableIPChangeTrigger", false);
+    if (ipChanged && Services().BooleanOption("_ZELClient_RelaySelect_DelayOnIPChange", true))
         delayAfterIPChange = true;
     lastSeen = changedAt;
     return ipChanged;
@@ -298,14 +294,14 @@ bool ControlCommands::TakeIPChange(Instant now, std::optional<Instant>& lastSeen
 
 bool ControlCommands::NeedToRegister(const std::string&, bool& relaySelectNeeded,
                                      bool& delayAfterIPChange) {
-    const Instant now = services->Now();
+    const Instant now = Services().Now();
     if (now < delayUntil && delayUntil - now < clockShiftGrace) return false;
     if (!forceRegister && registerLastNow && now + clockShiftGrace < *registerLastNow)
         ForceRegister(RegisterOrRelaySelectReason::BackwardClockShift);
     registerLastNow = now;
 
     const bool ipChanged = TakeIPChange(now, registerLastChanged, delayAfterIPChange);
-    const TimeInterval interval = SecondsInterval(services->GetRegistrationIntervalSeconds());
+    const TimeInterval interval = SecondsInterval(Services().GetRegistrationIntervalSeconds());
     if (!forceRegister && ipChanged)
         ForceRegister(RegisterOrRelaySelectReason::IPAddressChanged);
     else if (!forceRegister && !unregistered && lastRegisteredTime + interval < now)
@@ -313,14 +309,14 @@ bool ControlCommands::NeedToRegister(const std::string&, bool& relaySelectNeeded
 
     relaySelectNeeded = NeedToRelaySelect(delayAfterIPChange);
     if (forceRegister)
-        services->RelaySelectLog(
+        Services().RelaySelectLog(
             "Registration triggered " +
             std::string(GetRegisterOrRelaySelectReasonDescription(registrationReason)));
     return forceRegister || relaySelectNeeded;
 }
 
 bool ControlCommands::NeedToRelaySelect(bool& delayAfterIPChange) {
-    const Instant now = services->Now();
+    const Instant now = Services().Now();
     if (!forceRelaySelect && relaySelectLastNow && now + clockShiftGrace < *relaySelectLastNow)
         ForceRelaySelect(RegisterOrRelaySelectReason::BackwardClockShift);
     relaySelectLastNow = now;
@@ -336,20 +332,20 @@ bool ControlCommands::NeedToRelaySelect(bool& delayAfterIPChange) {
 }
 
 RetryTimer& ControlCommands::GetRetryTimer() {
-    const Instant now = services->Now();
+    const Instant now = Services().Now();
     if (retryTimer && retryOptionsReadAt <= now &&
         now <= retryOptionsReadAt + cRetryOptionsInterval)
         return *retryTimer;
     const std::uint32_t min =
-        services->NumericOption("_ZELClient_RelaySelect_MinRetryIntervalSeconds", 60);
+        Services().NumericOption("_ZELClient_RelaySelect_MinRetryIntervalSeconds", 60);
     const std::uint32_t max =
-        services->NumericOption("_ZELClient_RelaySelect_MaxRetryIntervalSeconds", 7200);
+        Services().NumericOption("_ZELClient_RelaySelect_MaxRetryIntervalSeconds", 7200);
     const std::uint32_t interval =
-        services->NumericOption("_ZELClient_RelaySelect_IntervalSeconds", 21600);
+        Services().NumericOption("_ZELClient_RelaySelect_IntervalSeconds", 21600);
     if (!retryTimer) {
         retryTimer = std::make_unique<RetryTimer>(
             SecondsInterval(min), SecondsInterval(max), SecondsInterval(interval), Instant::First(),
-            Instant::First(), [this] { return services->Now(); });
+            Instant::First(), [this] { return Services().Now(); });
     } else if (min != retryMin || max != retryMax || interval != retryInterval) {
         retryTimer->SetRetryTimes(SecondsInterval(min), SecondsInterval(max),
                                   SecondsInterval(interval));

@@ -27,12 +27,13 @@
 
 class ControlCommands {
 public:
-    // `services` must outlive this object (null: the defaults).
+    // `services` must outlive this object (null: none yet; the commands then raise
+    // MissingControlCommandServices until some are installed).
     explicit ControlCommands(ControlCommandServices* services = nullptr);
     ControlCommands(const ControlCommands&) = delete;
-    // Plugs in the services around this one (null: the defaults); the caller keeps them alive.
+    // Plugs in the services around this one (null: none); the caller keeps them alive.
     void SetCommandServices(ControlCommandServices* newServices);
-    // Whether command services were installed (not the defaults).
+    // Whether command services are installed.
     bool HasCommandServices() const;
     ControlCommands& operator=(const ControlCommands&) = delete;
 
@@ -74,7 +75,7 @@ public:
     // Refreshes the address list at most once a minute; returns the instant of the last counted
     // change.
     Instant IPChanged(Instant now);
-    void InitIPAddressList() { IPChanged(services->Now()); }
+    void InitIPAddressList() { IPChanged(Services().Now()); }
     const IPAddressListSpecialized& GetCurrentIPAddressList() const { return currentIPAddressList; }
     RetryTimer& GetRetryTimer();
 
@@ -126,6 +127,8 @@ private:
     bool AffiliationIsPreferred();
     bool ManualRelayIsPreferred();
     void LogListenerConfiguration(UIListenConfigData& config);
+    // The installed services; throws MissingControlCommandServices when there are none.
+    ControlCommandServices& Services() const;
 
     ControlCommandServices* services;
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -70,32 +69,23 @@ std::uint32_t Clamped(std::uint32_t value, std::uint32_t least, std::uint32_t mo
 
 } // namespace
 
-std::string ControlCommandServices::LocalTimeOfDayText(Instant at) {
-    const time_t seconds = static_cast<time_t>(at.Microseconds() / 1000000);
-    tm local{};
-    if (!localtime_r(&seconds, &local)) return {};
-    char text[16];
-    strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 bool ControlCommands::InitLastRelaySelectTime(const std::string&, const std::string& gatherUrl) {
-    services->RelaySelectLog("Gather URL: " + gatherUrl + ".");
-    if (const std::optional<Instant> stored = services->GetLastRelaySelectTime()) {
+    Services().RelaySelectLog("Gather URL: " + gatherUrl + ".");
+    if (const std::optional<Instant> stored = Services().GetLastRelaySelectTime()) {
         lastRelaySelectedTime = *stored;
-        if (services->RelaySelectMessagesEnabled())
-            services->RelaySelectLog("Last selection time: " +
-                                     services->LocalTimeOfDayText(lastRelaySelectedTime) + ".");
+        if (Services().RelaySelectMessagesEnabled())
+            Services().RelaySelectLog("Last selection time: " +
+                                      Services().LocalTimeOfDayText(lastRelaySelectedTime) + ".");
         GetRetryTimer().MarkSuccess(lastRelaySelectedTime);
     }
     bool delayAfterIPChange = false;
     const bool needed = NeedToRelaySelect(delayAfterIPChange);
-    services->RelaySelectLog(
+    Services().RelaySelectLog(
         std::string("Need Relay selection: ") + (needed ? "true" : "false") + " - Reason: " +
         std::string(GetRegisterOrRelaySelectReasonDescription(relaySelectReason)) + ".");
     HostSelectorEntry entry;
     if (LoadSelectedRelay(entry, gatherUrl))
-        services->RelaySelectLog("Host selector entry: " + entry.hostName + " .");
+        Services().RelaySelectLog("Host selector entry: " + entry.hostName + " .");
     SetSelectedHostSelectorEntry(entry);
     return needed;
 }
@@ -106,17 +96,17 @@ void ControlCommands::SaveSelectedRelay(const std::string& gatherUrl) {
     Buffer out(Data(room.data(), room.size()));
     out << entry;
     const ConstData written(room.data(), static_cast<std::size_t>(out.Cursor() - room.data()));
-    services->SetGlobalOption(cHostSelectorName, PercentEncode(written, HostSelectorCharacters()));
-    services->SetGlobalOption(cGatherUrlName, gatherUrl);
+    Services().SetGlobalOption(cHostSelectorName, PercentEncode(written, HostSelectorCharacters()));
+    Services().SetGlobalOption(cGatherUrlName, gatherUrl);
 }
 
 bool ControlCommands::LoadSelectedRelay(HostSelectorEntry& entry, const std::string& gatherUrl) {
     // Only failures end here: a thread cancellation's unwinding is no std::exception.
     try {
-        const std::optional<std::string> stored = services->GetGlobalOption(cHostSelectorName);
+        const std::optional<std::string> stored = Services().GetGlobalOption(cHostSelectorName);
         if (!stored) return false;
         const std::string bytes = PercentDecode(ConstData(*stored));
-        const std::optional<std::string> storedUrl = services->GetGlobalOption(cGatherUrlName);
+        const std::optional<std::string> storedUrl = Services().GetGlobalOption(cGatherUrlName);
         if (!storedUrl || *storedUrl != gatherUrl) return false;
         ConstBuffer in{ConstData(bytes)};
         in >> entry;
@@ -128,44 +118,45 @@ bool ControlCommands::LoadSelectedRelay(HostSelectorEntry& entry, const std::str
 }
 
 void ControlCommands::ClearSelectedRelay() {
-    services->SetGlobalOption(cHostSelectorName, "");
-    services->SetGlobalOption(cGatherUrlName, "");
+    Services().SetGlobalOption(cHostSelectorName, "");
+    Services().SetGlobalOption(cGatherUrlName, "");
     lastRelaySelectedTime = Instant::Jan_1_1970_GMT();
     // The timer ignores a success older than its last attempt: start it afresh, so that the
     // success in 1970 makes the next selection due at once.
     retryTimer.reset();
     GetRetryTimer().MarkSuccess(lastRelaySelectedTime);
-    services->SetLastRelaySelectTime(lastRelaySelectedTime);
+    Services().SetLastRelaySelectTime(lastRelaySelectedTime);
 }
 
 bool ControlCommands::IsPreferredRelay() {
     if (unregistered) return false;
-    if (services->IsLocalRelayOrServer()) return true;
-    if (!services->GetRelaySelectAutomatic()) {
+    if (Services().IsLocalRelayOrServer()) return true;
+    if (!Services().GetRelaySelectAutomatic()) {
         if (ManualRelayIsPreferred()) return true;
     } else if (!s_affiliatedTo.empty() && AffiliationIsPreferred()) {
         return true;
     }
     HostSelectorEntry entry;
-    if (!LoadSelectedRelay(entry, services->ActionSiteUrl())) return false;
+    if (!LoadSelectedRelay(entry, Services().ActionSiteUrl())) return false;
     const std::uint32_t maximumHops =
-        Clamped(services->NumericOption("_ZELClient_PreferredRelay_MaximumHopCount", 1), 0, 255);
+        Clamped(Services().NumericOption("_ZELClient_PreferredRelay_MaximumHopCount", 1), 0, 255);
     return entry.distanceLow < maximumHops && entry.distanceHigh < maximumHops;
 }
 
 bool ControlCommands::ManualRelayIsPreferred() {
-    const std::string base = services->BaseRelayHost();
+    const std::string base = Services().BaseRelayHost();
     if (base.empty()) return false;
-    const std::string primary = services->PrimaryDownloadRelayHost();
-    const std::string secondary = services->SecondaryDownloadRelayHost();
+    const std::string primary = Services().PrimaryDownloadRelayHost();
+    const std::string secondary = Services().SecondaryDownloadRelayHost();
     return (!primary.empty() && SameIgnoringCase(primary, base)) ||
            (!secondary.empty() && SameIgnoringCase(secondary, base));
 }
 
 bool ControlCommands::AffiliationIsPreferred() {
     const std::uint32_t toCheck = Clamped(
-        services->NumericOption("_ZELClient_PreferredRelay_MaxAffiliationsToCheck", 1), 1, 255);
-    const std::vector<std::string> items = AffiliationSeekItems(services->GetAffiliationSeekList());
+        Services().NumericOption("_ZELClient_PreferredRelay_MaxAffiliationsToCheck", 1), 1, 255);
+    const std::vector<std::string> items =
+        AffiliationSeekItems(Services().GetAffiliationSeekList());
     for (std::size_t i = 0; i < items.size() && i < toCheck; ++i) {
         const std::string& item = items[i];
         if (!item.empty() && item != "*" && SameIgnoringCase(item, s_affiliatedTo)) return true;
@@ -174,32 +165,32 @@ bool ControlCommands::AffiliationIsPreferred() {
 }
 
 bool ControlCommands::GetConnectedToZELNetwork(AuthenticationHandler* authentication) {
-    SetConnectedToZELNetwork(services->BooleanOption("_ZELClient_Comm_ConnectedToZELNetwork", true),
-                             authentication);
+    SetConnectedToZELNetwork(
+        Services().BooleanOption("_ZELClient_Comm_ConnectedToZELNetwork", true), authentication);
     return connectedToNetwork;
 }
 
 void ControlCommands::SetConnectedToZELNetwork(bool connected,
                                                AuthenticationHandler* authentication) {
     if (connected == connectedToNetwork) return;
-    services->SetOptionValueBoolean("_ZELClient_Comm_ConnectedToZELNetwork", connected);
+    Services().SetOptionValueBoolean("_ZELClient_Comm_ConnectedToZELNetwork", connected);
     connectedToNetwork = connected;
     if (connected) TriggerConnectionEvent(authentication);
 }
 
 bool ControlCommands::GetConnectionTriggersEnabled() {
-    return services->BooleanOption("_ZELClient_Comm_EnableConnectionTriggers", false);
+    return Services().BooleanOption("_ZELClient_Comm_EnableConnectionTriggers", false);
 }
 
 void ControlCommands::TriggerConnectionEvent(AuthenticationHandler* authentication) {
-    services->ConnectionEventMessage();
+    Services().ConnectionEventMessage();
     if (!GetConnectionTriggersEnabled()) return;
     if (unregistered) ForceRegister(RegisterOrRelaySelectReason::ConnectionEvent);
-    services->SetRelaySelectorConnectionEvent();
-    services->PollForCommands(authentication, true);
-    services->TriggerNonTimerRetry();
-    services->ForceReport();
-    services->NonTimerTriggerPendingDownloads();
+    Services().SetRelaySelectorConnectionEvent();
+    Services().PollForCommands(authentication, true);
+    Services().TriggerNonTimerRetry();
+    Services().ForceReport();
+    Services().NonTimerTriggerPendingDownloads();
 }
 
 void ControlCommands::SetConnectedAddress(const std::string& text) {

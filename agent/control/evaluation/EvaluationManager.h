@@ -45,6 +45,9 @@ public:
     EvaluationManager& operator=(const EvaluationManager&) = delete;
 
     unsigned long StartEvaluationTimeInterval(unsigned long kind);
+    // The evaluation-cycle stopwatch stands still while the agent is in power save.
+    void StopCycleStopwatch() { m_cycleStopwatch.Stop(); }
+    void StartCycleStopwatch() { m_cycleStopwatch.Start(); }
 
     void GoIdle();
     void GoNormal();

@@ -19,13 +19,13 @@
 #include "foundation/core/bytes/ByteSet.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/versions/ManyVersionText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -433,7 +433,7 @@ std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFil
     }
     const FileLocation staged = StoragePath::StageLocation(site.m_gatherFolder, name);
     if (!Gather::STDFileListFindFileLocationOnStage(newList, site, staged)) return std::nullopt;
-    std::ifstream in(GatherText(staged.GetDisplayPath().Ref()), std::ios::binary);
+    CloseOnExecInputFile in(GatherText(staged.GetDisplayPath().Ref()));
     if (!in) {
         if (Services().IsActionOriginSite(site)) {
             Services().GatherAfterAction();
@@ -472,7 +472,7 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
     const FileLocation epochFile = gatherFolder.Child(U8("ActionSiteEpoch.txt"));
     std::string block;
     {
-        std::ifstream in(GatherText(epochFile.GetDisplayPath().Ref()), std::ios::binary);
+        CloseOnExecInputFile in(GatherText(epochFile.GetDisplayPath().Ref()));
         // Without the file nothing was staged of it: the epoch is not known, not changed.
         if (!in) {
             Services().PurgeRevisedQuestionResults();

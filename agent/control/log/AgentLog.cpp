@@ -6,6 +6,7 @@
 #include "agent/control/log/LocalText.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/LogErrors.h"
+#include "agent/control/log/LogLine.h"
 #include "agent/control/options/OptionTexts.h"
 #include "agent/control/options/OptionsManager.h"
 #include "files/storage/StoragePath.h"
@@ -20,6 +21,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -77,6 +79,12 @@ void WriteBytes(std::string_view bytes) {
 bool Exists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+// The most of one entry's text that the day's file takes: a sixteenth of the size limit, between
+// 256 bytes and 16 KiB, so that one entry never fills the file alone.
+std::size_t EntryTextLimit() {
+    return std::clamp<std::uint32_t>(logMaxSize / 16, 256, 16384);
 }
 
 void ReadLimits() {
@@ -275,7 +283,7 @@ void Log::Write(std::string_view site, std::string_view subject, std::string_vie
         WriteBytes(heading + Text(cNewLine));
         m_lastAtLine = heading;
     }
-    WriteBytes(Text(cIndent) + Text(text) + Text(cNewLine));
+    WriteBytes(Text(cIndent) + OneLogLine(text, EntryTextLimit()) + Text(cNewLine));
 }
 
 void Log::MakeEntry(std::string_view text) {

@@ -1,10 +1,11 @@
 // Log: the agent's own log, one UTF-8 file per local calendar day in the log folder. A file
 // begins with a byte-order mark and a banner (repeated at each start of the agent); each group of
 // entries has a heading "At HH:MM:SS +hhmm - " (with the site for site entries), written when it
-// differs from the last one; entry lines are indented by three spaces. Every entry is mirrored to
-// the debug log. A file over the size limit moves to ".bkg" (first overflow of the day) or is
-// deleted (later ones); files older than the retention are swept. Main thread only; an entry that
-// cannot be written is lost and nothing is reported.
+// differs from the last one; entry lines are indented by three spaces, each entry one line (its
+// control characters escaped, its text cut at a bound well below the size limit). Every entry is
+// mirrored to the debug log. A file over the size limit moves to ".bkg" (first overflow of the day)
+// or is deleted (later ones); files older than the retention are swept. Main thread only; an entry
+// that cannot be written is lost and nothing is reported.
 #pragma once
 
 #include "agent/control/log/LogMessage.h"

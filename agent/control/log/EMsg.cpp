@@ -2,6 +2,7 @@
 #include "agent/control/log/EMsg.h"
 
 #include "agent/control/log/LocalText.h"
+#include "agent/control/log/LogLine.h"
 #include "agent/control/log/LogRotation.h"
 #include "foundation/io/platformhelpers/MainThread.h"
 #include "foundation/text/timetext/TimeToText.h"
@@ -63,7 +64,7 @@ void Log(std::string_view text, std::uint32_t level) {
     try {
         const auto stamp = TimeToText(Instant::Now(), TimeZone::Local());
         std::string line(stamp.CString());
-        line.append(" ").append(text).append(" \n");
+        line.append(" ").append(OneLogLine(text)).append(" \n");
         WriteWithLogRotation(logFile, logSize, line);
     } catch (const std::exception&) {
         // The line is lost; the caller goes on.

@@ -3,12 +3,10 @@
 #include "agent/control/operators/OperatorSiteSets.h"
 
 #include "agent/control/log/AgentLog.h"
-#include "agent/control/log/EMsg.h"
 #include "agent/settings/arrays/SettingArray.h"
 #include "agent/sites/GatherURLs.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/masthead/Masthead.h"
-#include "agent/sites/subscription/SubscriptionServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <algorithm>
@@ -69,7 +67,7 @@ bool HasOperatorSite(const std::string& name) {
 
 } // namespace
 
-std::vector<std::string> OperatorSiteServices::Administrators() {
+std::vector<std::string> SubscribedOperatorNames() {
     const SettingArray names(U8("Administrators"));
     std::vector<std::string> out;
     for (std::size_t i = 0; i < names.GetCount(); ++i)
@@ -77,25 +75,9 @@ std::vector<std::string> OperatorSiteServices::Administrators() {
     return out;
 }
 
-void OperatorSiteServices::LogEntry(std::string_view text) {
-    Log::MakeEntry(text);
-}
-
-void OperatorSiteServices::SiteLogEntry(Site& site, std::string_view text) {
+void OperatorSiteLogEntry(Site& site, std::string_view text) {
     const OperatorSiteLogView view(site);
     Log::MakeEntry(view, text);
-}
-
-void OperatorSiteServices::NotifyDeletionSite(Site& site) {
-    SubscriptionServices::Current().NotifyDeletionSite(site);
-}
-
-void OperatorSiteServices::DeleteSite(Site& site) {
-    SubscriptionServices::Current().DeleteSite(site);
-}
-
-void OperatorSiteServices::DebugMessage(std::string_view text) {
-    ::DebugMessage(text);
 }
 
 bool OperatorSiteServices::IsInstalled() {
@@ -107,9 +89,9 @@ void OperatorSiteServices::Install(OperatorSiteServices* services) {
 }
 
 OperatorSiteServices& OperatorSiteServices::Current() {
-    static OperatorSiteServices defaults;
     OperatorSiteServices* installed = InstalledOperatorSiteServices();
-    return installed != nullptr ? *installed : defaults;
+    if (installed == nullptr) throw MissingOperatorSiteServices();
+    return *installed;
 }
 
 bool MastheadOperatorSetManager::UpdateSet(const FileLocation& masthead, const Masthead& m) {

@@ -11,11 +11,11 @@
 #include "files/storage/TemporaryClientFiles.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/numerals/PointersToUint32.h"
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -23,8 +23,12 @@
 
 namespace {
 
-CommandPollingServices defaultPollingServices;
-CommandPollingServices* pollingServices = &defaultPollingServices;
+CommandPollingServices* pollingServices = nullptr;
+
+CommandPollingServices& PollingServices() {
+    if (pollingServices == nullptr) throw MissingCommandPollingServices();
+    return *pollingServices;
+}
 
 std::string PollText(const CopiedUString<UTF8>& text) {
     return UTF8ToStd(text.Ref());
@@ -42,57 +46,23 @@ bool SameSiteText(std::string_view a, std::string_view b) {
 }
 
 std::string ReadAnswer(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    CloseOnExecInputFile in(path);
     if (!in) throw std::runtime_error("the answer file cannot be read");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
 
-std::string CommandPollingServices::LastAttemptedRegistrationUrl() {
-    URL url;
-    OptionsManager::The().GetLastAttemptedRegistrationUrl(url);
-    return UTF8ToStd(url.UText());
-}
-
-std::uint64_t CommandPollingServices::ComputerId() {
-    return OptionsManager::The().ComputerId();
-}
-
-std::vector<CommandPollingServices::SiteView> CommandPollingServices::SubscribedSites() {
-    std::vector<SiteView> sites;
-    for (Site* site = Site::m_list; site != nullptr; site = site->Next())
-        sites.push_back({UTF8ToStd(site->SiteLocatorText()), site->m_currentVersion,
-                         CRC(site->m_currentManyVersion)});
-    return sites;
-}
-
-void CommandPollingServices::AgentLog(std::string_view text) {
-    Log::MakeEntry(text);
-}
-
-FileLocation CommandPollingServices::AnswerFile() {
-    return TemporaryClientDataFileLocation(U8("itc"));
-}
-
-bool CommandPollingServices::StopRequested() {
-    return ControlManager::The().GetStopRequest();
-}
-
-ClientAuthenticationCredentials CommandPollingServices::Credentials() {
-    return {};
-}
-
 bool CommandPollingServicesInstalled() {
-    return pollingServices != &defaultPollingServices;
+    return pollingServices != nullptr;
 }
 
 void SetCommandPollingServices(CommandPollingServices* services) {
-    pollingServices = services != nullptr ? services : &defaultPollingServices;
+    pollingServices = services;
 }
 
 bool CommandPollingManager::GetStop() {
-    return pollingServices->StopRequested();
+    return PollingServices().StopRequested();
 }
 
 CommandPollingManager& CommandPollingManager::The() {
@@ -111,7 +81,7 @@ std::string CommandPollingManager::PollUrl(std::string_view registrationUrl,
 
 void CommandPollingManager::PollForCommands(AuthenticationHandler& authentication,
                                             bool allowForceRefresh) {
-    CommandPollingServices& services = *pollingServices;
+    CommandPollingServices& services = PollingServices();
     try {
         const std::string url =
             PollUrl(services.LastAttemptedRegistrationUrl(), services.ComputerId());
@@ -206,7 +176,7 @@ std::uint32_t CommandPollingManager::TakeCommands(const CommandPollHeaderHandler
         }
     }
 
-    const std::vector<CommandPollingServices::SiteView> sites = pollingServices->SubscribedSites();
+    const std::vector<CommandPollingServices::SiteView> sites = PollingServices().SubscribedSites();
     while (!gathers.empty()) {
         GatherCommand command = std::move(gathers.front());
         gathers.pop_front();
@@ -261,7 +231,7 @@ ControlCommand CommandPollingManager::GetPendingCommand() {
         gatherCommands.pop_front();
         const std::string site = PollText(gather.site);
         for (const CommandPollingServices::SiteView& subscribed :
-             pollingServices->SubscribedSites()) {
+             PollingServices().SubscribedSites()) {
             if (!SameSiteText(subscribed.url, site)) continue;
             command.type =
                 gather.multiVersion ? ClientCommandID::GatherHashMV : ClientCommandID::GatherHash;

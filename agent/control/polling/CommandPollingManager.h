@@ -8,6 +8,7 @@
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
@@ -18,9 +19,11 @@
 
 class AuthenticationHandler;
 
-// What the poll takes from the agent around it. The defaults read the options, the subscribed
-// sites, the agent log and the control manager's stop request; the client-authentication
-// credentials come from the agent's services (agent/main), the default gives none.
+// What the poll takes from the agent around it: the registration URL and computer id of the
+// options, the subscribed sites, the agent log, the answer file, the control manager's stop request
+// and the client-authentication credentials. The agent implements them over its managers
+// (agent/client/commands); a poll reached while none is installed raises
+// MissingCommandPollingServices.
 class CommandPollingServices {
 public:
     virtual ~CommandPollingServices() = default;
@@ -33,19 +36,22 @@ public:
         std::uint32_t manyVersionChecksum = 0;
     };
 
-    virtual std::string LastAttemptedRegistrationUrl();
-    virtual std::uint64_t ComputerId();
-    virtual std::vector<SiteView> SubscribedSites();
-    virtual void AgentLog(std::string_view text);
+    virtual std::string LastAttemptedRegistrationUrl() = 0;
+    virtual std::uint64_t ComputerId() = 0;
+    virtual std::vector<SiteView> SubscribedSites() = 0;
+    virtual void AgentLog(std::string_view text) = 0;
     // Where the answer is written.
-    virtual FileLocation AnswerFile();
-    virtual bool StopRequested();
-    virtual ClientAuthenticationCredentials Credentials();
+    virtual FileLocation AnswerFile() = 0;
+    virtual bool StopRequested() = 0;
+    virtual ClientAuthenticationCredentials Credentials() = 0;
 };
 
-// Plugs in the services (null: the defaults); the caller keeps them alive.
+// The poll was reached while no services were installed.
+class MissingCommandPollingServices : public DebuggableException {};
+
+// Plugs in the services (null: none); the caller keeps them alive.
 void SetCommandPollingServices(CommandPollingServices* services);
-// Whether services were installed (not the defaults).
+// Whether services are installed.
 bool CommandPollingServicesInstalled();
 
 class CommandPollingManager {
@@ -64,7 +70,8 @@ public:
     static std::string PollUrl(std::string_view registrationUrl, std::uint64_t computerId);
 
     // Sends one poll with `authentication` (its credentials are the agent's for the length of
-    // the poll) and records the commands of the answer; never throws.
+    // the poll) and records the commands of the answer; throws only when no services are
+    // installed.
     void PollForCommands(AuthenticationHandler& authentication, bool allowForceRefresh);
 
     // The next command: register, force refresh, resend report, then the oldest gather whose

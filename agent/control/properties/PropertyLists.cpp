@@ -9,7 +9,6 @@
 //
 // Also the lookups of a property's message and the inspector's view of the message whose
 // properties are being evaluated.
-#include "agent/control/ControlManager.h"
 #include "agent/control/properties/PropertyListFiles.h"
 #include "agent/control/properties/PropertyManager.h"
 #include "agent/eval/analysis/AnalysisReceiver.h"
@@ -88,15 +87,11 @@ private:
 
 } // namespace
 
-bool PropertyManagerServices::RebuildLists(PropertyManager& manager) {
+bool ContentPropertyServices::RebuildLists(PropertyManager& manager) {
     return manager.LoadAnalysisPropertyList();
 }
 
-bool PropertyManagerServices::StopRequested() {
-    return ControlManager::The().GetStopRequest();
-}
-
-bool PropertyManagerServices::IsMasterActionSite(const MessageFileOwner& owner) {
+bool ContentPropertyServices::IsMasterActionSite(const MessageFileOwner& owner) {
     const auto* site = dynamic_cast<const Site*>(&owner);
     if (!site) return false;
     const SiteType& type = site->m_siteType;
@@ -104,19 +99,19 @@ bool PropertyManagerServices::IsMasterActionSite(const MessageFileOwner& owner) 
            !type.IsMailboxSite();
 }
 
-bool PropertyManagerServices::IsActionFamilySite(const MessageFileOwner& owner) {
+bool ContentPropertyServices::IsActionFamilySite(const MessageFileOwner& owner) {
     const auto* site = dynamic_cast<const Site*>(&owner);
     if (!site) return false;
     const SiteType& type = site->m_siteType;
     return IsMasterActionSite(owner) || type.IsOperatorSite() || type.IsMailboxSite();
 }
 
-FileLocation PropertyManagerServices::SiteDataFolder(const MessageFileOwner& owner) {
+FileLocation ContentPropertyServices::SiteDataFolder(const MessageFileOwner& owner) {
     const auto* site = dynamic_cast<const Site*>(&owner);
     return site ? site->DataFolder() : FileLocation();
 }
 
-bool PropertyManagerServices::QuestionDefinitionFiles(FileLocation& gathered,
+bool ContentPropertyServices::QuestionDefinitionFiles(FileLocation& gathered,
                                                       FileLocation& current) {
     for (std::uint32_t i = 0, count = AdviceList::TheAdviceList().Count(); i < count; ++i) {
         const auto* site =
@@ -129,7 +124,7 @@ bool PropertyManagerServices::QuestionDefinitionFiles(FileLocation& gathered,
     return false;
 }
 
-std::string PropertyManagerServices::ReadPropertyText(const AnalysisPropertyList& list,
+std::string ContentPropertyServices::ReadPropertyText(const AnalysisPropertyList& list,
                                                       const AnalysisProperty& property,
                                                       std::uint32_t& index) {
     if (property.siteIndex >= list.siteList.size()) throw NoSuchSite();

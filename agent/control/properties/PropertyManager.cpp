@@ -26,11 +26,6 @@ constexpr std::uint32_t cResultsBufferSize = 32768;
 // The debug-log detail at which the lists are written out after every preparation.
 constexpr std::uint32_t cDumpDetail = 200;
 
-PropertyManagerServices& DefaultPropertyServices() {
-    static PropertyManagerServices defaults;
-    return defaults;
-}
-
 void WritePropertyLine(MemoryFile& results, std::uint64_t key, std::string_view postfix,
                        std::string_view text) {
     std::string line = std::to_string(key);
@@ -87,7 +82,7 @@ private:
 
 } // namespace
 
-bool PropertyManagerServices::AskProperty(std::uint64_t key, const std::string& relevance,
+bool ContentPropertyServices::AskProperty(std::uint64_t key, const std::string& relevance,
                                           LineReceiver& out) {
     // The agent's inspector context, the one the content readers evaluate in.
     QidAsker asker(out, AdviceListReceiver::context, 1024, true);
@@ -110,7 +105,8 @@ void PropertyManager::SetServices(PropertyManagerServices* plugged) {
 }
 
 PropertyManagerServices& PropertyManager::Services() {
-    return services ? *services : DefaultPropertyServices();
+    if (services == nullptr) throw MissingPropertyManagerServices();
+    return *services;
 }
 
 void PropertyManager::Reset() {

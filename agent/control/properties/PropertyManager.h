@@ -8,6 +8,7 @@
 #pragma once
 
 #include "agent/eval/properties/AnalysisPropertyList.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 
 #include <cstdint>
@@ -40,43 +41,67 @@ public:
     virtual void AddFile(const FileLocation& results) = 0;
 };
 
-// What the manager asks of the rest of the agent. Tests replace any of it.
+// What the manager asks of the rest of the agent. The agent implements it (agent/client) over its
+// control manager, user-interface channel, CPU budget and logs, with the content store's share
+// from ContentPropertyServices; a manager reached while none is installed raises
+// MissingPropertyManagerServices.
 class PropertyManagerServices {
 public:
     virtual ~PropertyManagerServices() = default;
     // Rebuilds the lists from the content messages when they changed; true when it rebuilt them.
-    // By default the manager's LoadAnalysisPropertyList.
-    virtual bool RebuildLists(PropertyManager& manager);
-    // By default the control manager's stop request.
-    virtual bool StopRequested();
-    virtual bool HasRestartCommand() { return false; }
-    virtual void BalanceCpu() {}
-    virtual Instant Now() { return Instant::Now(); }
+    virtual bool RebuildLists(PropertyManager& manager) = 0;
+    // The control manager's stop request, and a restart command pending from the user
+    // interface: either ends an evaluation pass.
+    virtual bool StopRequested() = 0;
+    virtual bool HasRestartCommand() = 0;
+    // The agent's CPU budget, balanced between properties and while the lists are rebuilt.
+    virtual void BalanceCpu() = 0;
     // The relevance text of a property, read from its message, and the message's advice index.
     // Throws NoSuchSite when the site is gone and PropertyMessageMissing when the message is.
     virtual std::string ReadPropertyText(const AnalysisPropertyList& list,
-                                         const AnalysisProperty& property, std::uint32_t& index);
+                                         const AnalysisProperty& property,
+                                         std::uint32_t& index) = 0;
     // Asks the property's relevance under its key, writing the answer lines to `out`; true when
-    // the answer was a timed value. By default a QidAsker in the agent's context.
-    virtual bool AskProperty(std::uint64_t key, const std::string& relevance, LineReceiver& out);
+    // the answer was a timed value.
+    virtual bool AskProperty(std::uint64_t key, const std::string& relevance,
+                             LineReceiver& out) = 0;
     // An entry of the agent log.
-    virtual void AgentLog(std::string_view text);
+    virtual void AgentLog(std::string_view text) = 0;
     // The debug log's detail level, and one line of it.
-    virtual std::uint32_t DebugLogDetail();
-    virtual void DebugLog(std::string_view text);
+    virtual std::uint32_t DebugLogDetail() = 0;
+    virtual void DebugLog(std::string_view text) = 0;
 
-    // The kinds of site, by default from the site's type: the master action site (the action
-    // site that is no operator, custom or mailbox site), and the action family (the master
-    // action site, the operator sites and the mailbox site).
-    virtual bool IsMasterActionSite(const MessageFileOwner& site);
-    virtual bool IsActionFamilySite(const MessageFileOwner& site);
+    // The kinds of site: the master action site (the action site that is no operator, custom or
+    // mailbox site), and the action family (the master action site, the operator sites and the
+    // mailbox site).
+    virtual bool IsMasterActionSite(const MessageFileOwner& site) = 0;
+    virtual bool IsActionFamilySite(const MessageFileOwner& site) = 0;
     // The folder where the files of the site's activated analyses are kept (its data folder);
     // empty when the owner is not a site.
-    virtual FileLocation SiteDataFolder(const MessageFileOwner& site);
+    virtual FileLocation SiteDataFolder(const MessageFileOwner& site) = 0;
     // The question definitions ("columns_qid") of the master action site as newly gathered and
     // as in the site's folder; false when there is no master action site.
-    virtual bool QuestionDefinitionFiles(FileLocation& gathered, FileLocation& current);
+    virtual bool QuestionDefinitionFiles(FileLocation& gathered, FileLocation& current) = 0;
 };
+
+// The content store's share of the services: the lists rebuilt by the manager's
+// LoadAnalysisPropertyList, a property's text read from its message file, its relevance asked
+// by a QidAsker in the agent's inspector context (AdviceListReceiver::context), and the kinds,
+// data folders and question definitions of the subscribed sites.
+class ContentPropertyServices : public PropertyManagerServices {
+public:
+    bool RebuildLists(PropertyManager& manager) override;
+    std::string ReadPropertyText(const AnalysisPropertyList& list, const AnalysisProperty& property,
+                                 std::uint32_t& index) override;
+    bool AskProperty(std::uint64_t key, const std::string& relevance, LineReceiver& out) override;
+    bool IsMasterActionSite(const MessageFileOwner& site) override;
+    bool IsActionFamilySite(const MessageFileOwner& site) override;
+    FileLocation SiteDataFolder(const MessageFileOwner& site) override;
+    bool QuestionDefinitionFiles(FileLocation& gathered, FileLocation& current) override;
+};
+
+// The property manager was reached while no services were installed.
+class MissingPropertyManagerServices : public DebuggableException {};
 
 // What the report side does when question definitions were revised: drop the results of the
 // revised questions from `results` (through `temporary`) and ask for a column update. The report
@@ -98,8 +123,10 @@ public:
     };
 
     static PropertyManager& The();
-    // The services in use (null: the defaults); the caller keeps them alive.
+    // Installs the services (null: none); the caller keeps them alive.
     void SetServices(PropertyManagerServices* services);
+    // Whether services are installed.
+    bool HasServices() const { return services != nullptr; }
 
     bool PrepareToEvaluateProperties(Instant now, bool compatible);
     void EvaluateProperties(bool evaluateAll, PropertyReport& report, std::uint32_t first,

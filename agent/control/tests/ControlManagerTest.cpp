@@ -5,6 +5,7 @@
 #include "agent/control/StopInterruptor.h"
 #include "agent/control/ThreadKiller.h"
 #include "agent/control/commands/tests/FakeControlCommandServices.h"
+#include "agent/control/tests/IdleControlServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-struct FakeServices : ControlServices {
+struct FakeServices : IdleControlServices {
     std::vector<std::uint32_t> slept;
     std::vector<int> timeKinds;
     int currentKind = 3;
@@ -55,9 +56,14 @@ struct FakeServices : ControlServices {
 };
 
 struct ControlManagerTest : ::testing::Test {
-    void SetUp() override { ThreadKiller::ResetForTest(); }
+    void SetUp() override {
+        ThreadKiller::ResetForTest();
+        control.SetCommandServices(&noCommands);
+    }
     void TearDown() override { ThreadKiller::ResetForTest(); }
     FakeServices services;
+    // No command waits until a test plugs in its own.
+    ControlCommandServicesBase noCommands;
     ControlManager control{&services};
 };
 
@@ -271,7 +277,7 @@ TEST(ControlServicesTest, ASignalStormDoesNotShortenTheSleep) {
         }
     });
     const auto start = std::chrono::steady_clock::now();
-    ControlServices{}.MilliSecondSleep(300);
+    ControlMilliSecondSleep(300);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     done = true;
     storm.join();
@@ -285,7 +291,9 @@ namespace {
 
 // The control manager carries the pending commands and registration triggers.
 TEST(ControlManagerCommandsTest, ForcedRegistrationKeepsItsFirstReason) {
+    ControlCommandServicesBase noCommands;
     ControlManager manager;
+    manager.SetCommandServices(&noCommands);
     manager.ForceRegister(RegisterOrRelaySelectReason::SettingChange);
     manager.ForceRegister(RegisterOrRelaySelectReason::ClientReset);
     EXPECT_EQ(manager.GetRegistrationReason(), RegisterOrRelaySelectReason::SettingChange);

@@ -5,6 +5,7 @@
 #include "agent/control/PowerSaveServices.h"
 #include "agent/control/ThreadKiller.h"
 #include "agent/control/commands/tests/FakeControlCommandServices.h"
+#include "agent/control/tests/IdleControlServices.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-struct PowerSaveControlServices : ControlServices {
+struct PowerSaveControlServices : IdleControlServices {
     std::vector<std::uint32_t> slept;
     std::vector<std::string> debugLines;
     std::vector<int> timeKinds;
@@ -39,7 +40,41 @@ struct PowerSaveControlServices : ControlServices {
     }
 };
 
-struct FakePowerSave : PowerSaveServices {
+// An idle agent on mains power with the network up, whose deep sleep only a stop request ends.
+struct IdlePowerSave : PowerSaveServices {
+    bool PowerSaveEnable() override { return false; }
+    bool PowerSaveDeepSleepEnable() override { return false; }
+    std::uint32_t PowerSaveTimeoutMinutes(int level) override {
+        static constexpr std::uint32_t defaults[] = {10, 20, 60, 720, 1440, 2880};
+        return defaults[level];
+    }
+    int GetBatteryState() override { return 0x81; }
+    bool GetNetworkState() override { return true; }
+    bool ExistsMDVisible() override { return false; }
+    bool EvaluationSpeedIsIdle() override { return true; }
+    bool ProcessingAction() override { return false; }
+    bool ClientAPIHasWork() override { return false; }
+    bool HasRunnableAction() override { return false; }
+    bool IsReportPending() override { return false; }
+    bool DownloadJobActive() override { return false; }
+    bool RelaySelectorIdle() override { return true; }
+    bool HasDownloadWaiting() override { return false; }
+    void StopEvaluationStopwatch() override {}
+    void StartEvaluationStopwatch() override {}
+    void BeginProcessLoop() override {}
+    void PauseWorkers() override {}
+    void ResumeWorkers() override {}
+    void ResetTooSoonTimer() override {}
+    void PostUIMessage(int) override {}
+    bool WaitForWakeEvents(std::uint32_t milliseconds) override {
+        return ThreadKiller::WaitForKill(milliseconds);
+    }
+    void ResetDeepSleepEvent() override {}
+    void PollForCommands(AuthenticationHandler&) override {}
+    void AgentLog(std::string_view) override {}
+};
+
+struct FakePowerSave : IdlePowerSave {
     bool enable = true, deep = false;
     std::uint32_t timeout0 = 10;
     int battery = 0x81;
@@ -54,7 +89,7 @@ struct FakePowerSave : PowerSaveServices {
     bool PowerSaveEnable() override { return enable; }
     bool PowerSaveDeepSleepEnable() override { return deep; }
     std::uint32_t PowerSaveTimeoutMinutes(int level) override {
-        return level == 0 ? timeout0 : PowerSaveServices::PowerSaveTimeoutMinutes(level);
+        return level == 0 ? timeout0 : IdlePowerSave::PowerSaveTimeoutMinutes(level);
     }
     int GetBatteryState() override { return battery; }
     bool GetNetworkState() override { return network; }
@@ -111,6 +146,18 @@ TEST_F(PowerSaveTest, BothSettingsOffChangeNothing) {
     EXPECT_TRUE(services.timeKinds.empty());
     EXPECT_EQ(save.stopwatchStops, 0);
     EXPECT_EQ(save.paused, 0);
+}
+
+// Without power save's services (an agent that has not installed them) power save is never
+// entered: nothing is charged, logged or slept.
+TEST_F(PowerSaveTest, WithoutItsServicesItIsNeverEntered) {
+    control.SetPowerSaveServices(nullptr);
+    EXPECT_FALSE(control.HasPowerSaveServices());
+    EXPECT_FALSE(control.EnterPowerSaveMode(auth()));
+    EXPECT_EQ(control.EvaluatePowerSaveTimeout(true), 0u);
+    EXPECT_TRUE(services.debugLines.empty());
+    EXPECT_TRUE(services.timeKinds.empty());
+    EXPECT_TRUE(services.slept.empty());
 }
 
 TEST_F(PowerSaveTest, TimeoutByLevelAndNetwork) {

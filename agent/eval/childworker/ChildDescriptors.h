@@ -1,6 +1,6 @@
-// Descriptor hygiene for starting child programs: find the highest open descriptor before fork,
-// and mark a range close-on-exec in the forked child before exec, so that a started program
-// inherits only what it must.
+// Descriptor hygiene for starting child programs: mark every descriptor above the standard ones
+// close-on-exec in the forked child before exec, so that a started program inherits only what it
+// must; and the older pair, the highest open descriptor found before fork and a range marked.
 #pragma once
 
 // The highest descriptor number open in this process (read from /proc/<pid>/fd), or 0 when it
@@ -11,3 +11,9 @@ int HighestFileDescriptor();
 // `keepCount` descriptors listed in `keep`. Failures (closed descriptors) are ignored; nothing
 // happens when first > last. Safe to call between fork and exec: it makes no allocation.
 void CloseFileDescriptors(int first, int last, const int* keep, unsigned keepCount);
+
+// Sets FD_CLOEXEC on every descriptor from `first` up, whatever is open at the time of the call,
+// except the `keepCount` descriptors listed in `keep`. No bound taken earlier is needed, so a
+// descriptor that another thread opened just before the fork is marked too. Safe to call between
+// fork and exec: it makes system calls only.
+void MarkDescriptorsCloseOnExecFrom(int first, const int* keep, unsigned keepCount);

@@ -8,6 +8,7 @@
 #include "agent/eval/childworker/Manager.h"
 
 #include "agent/eval/childworker/ChildDescriptors.h"
+#include "agent/eval/childworker/ChildSignals.h"
 #include "agent/eval/childworker/ErrorHeaders.h"
 #include "foundation/io/platformhelpers/UnixPasswdDB.h"
 
@@ -106,7 +107,7 @@ int MoveAboveStandard(int fd) {
 }
 
 // The forked child: standard input from pipe A, standard output to pipe B, then the program.
-[[noreturn]] void RunChild(int aRead, int bWrite, int highest, const ChildPlan& plan) {
+[[noreturn]] void RunChild(int aRead, int bWrite, const ChildPlan& plan) {
     // Copies above 2 first, so that neither end can be overwritten by the other's dup2, and so
     // that dup2 always makes a fresh descriptor without close-on-exec.
     const int input = MoveAboveStandard(aRead);
@@ -116,7 +117,7 @@ int MoveAboveStandard(int fd) {
     ::close(aRead);
     ::close(bWrite);
     ::close(input);
-    CloseFileDescriptors(3, highest, nullptr, 0);
+    MarkDescriptorsCloseOnExecFrom(3, nullptr, 0);
     if (plan.switchUser) {
         if (plan.userLookup != 0) {
             errno = plan.userLookup > 0 ? plan.userLookup : 0;
@@ -133,9 +134,7 @@ int MoveAboveStandard(int fd) {
             FailChild(output, "setuidFailed", __LINE__, plan.userDetail);
         }
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignalsForExec();
     execv(plan.program, plan.argv.data());
     FailChild(output, "execError", __LINE__);
 }
@@ -164,7 +163,6 @@ void Manager::createChild(bool wasIdle) {
     FileDescriptor aRead(a[0]), aWrite(a[1]);
     if (pipe2(b, O_CLOEXEC) != 0) throw PipeSyscallFailed(cSide, CHILDWORKER_HERE);
     FileDescriptor bRead(b[0]), bWrite(b[1]);
-    const int highest = HighestFileDescriptor();
 
     ChildPlan plan;
     plan.program = programPath.c_str();
@@ -187,7 +185,7 @@ void Manager::createChild(bool wasIdle) {
 
     const pid_t pid = fork();
     if (pid < 0) throw ForkSyscallFailed(cSide, CHILDWORKER_HERE);
-    if (pid == 0) RunChild(aRead.get(), bWrite.get(), highest, plan);
+    if (pid == 0) RunChild(aRead.get(), bWrite.get(), plan);
 
     childPid_ = pid;
     aRead.reset();

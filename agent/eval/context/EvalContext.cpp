@@ -21,19 +21,6 @@ void EvalContext::ThrowInterruptingEvent() const {
     if (interrupter != nullptr) interrupter->ThrowInterruptingEvent();
 }
 
-// The settings stores are process-wide; the const view of this context reaches them unchanged.
-SettingStore<UnixSettingIterator>& EvalContext::GetInspectorSettingStore() const {
-    return const_cast<EvalContext*>(this)->ZELSettingsContext::GetInspectorSettingStore();
-}
-
-SettingStore<UnixSettingIterator>& EvalContext::GetInspectorSitesStore() const {
-    return const_cast<EvalContext*>(this)->ZELSettingsContext::GetInspectorSitesStore();
-}
-
-SettingStore<UnixSettingIterator>& EvalContext::Settings() const {
-    return ZELSettingsContext::Settings();
-}
-
 void EvalContext::GetFipsData(InspectorFipsData& data) const {
     EvalFipsContext().GetFipsData(data);
 }

@@ -10,7 +10,6 @@
 #include "relevance/engine/contexts/InspectorLibraryContext.h"
 #include "relevance/engine/contexts/InspectorNetworkContext.h"
 #include "relevance/engine/contexts/InspectorProcessTableContext.h"
-#include "relevance/engine/contexts/InspectorSettingsContext.h"
 #include "relevance/engine/contexts/InspectorSiteContext.h"
 #include "relevance/engine/contexts/InspectorStorageContext.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
@@ -24,7 +23,6 @@ class EvalContext : public InspectorContext,
                     public OpenSSLCryptoInspectorContext,
                     public InspectorInterrupter,
                     public ZELSettingsContext,
-                    public InspectorSettingsContext,
                     public InspectorFipsContext,
                     public InspectorNetworkContext {
 public:
@@ -37,14 +35,6 @@ public:
     // The given interrupter's answers; without one it is always too soon.
     bool TooSoon() const override;
     void ThrowInterruptingEvent() const override;
-
-    // The inspectors' const calls answer the stores of ZELSettingsContext, whose own calls stay
-    // visible beside them.
-    using ZELSettingsContext::GetInspectorSettingStore;
-    using ZELSettingsContext::GetInspectorSitesStore;
-    SettingStore<UnixSettingIterator>& GetInspectorSettingStore() const override;
-    SettingStore<UnixSettingIterator>& GetInspectorSitesStore() const override;
-    SettingStore<UnixSettingIterator>& Settings() const override;
 
     // The FIPS state recorded by the crypto set-up.
     void GetFipsData(InspectorFipsData& data) const override;

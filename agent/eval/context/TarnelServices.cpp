@@ -1,8 +1,5 @@
-// The installed services of the agent's inspector context, and their "nothing available"
-// defaults.
+// The installed services of the agent's inspector context.
 #include "agent/eval/context/TarnelServices.h"
-
-#include "agent/crypto/certificates/Certificates.h"
 
 namespace {
 
@@ -10,20 +7,15 @@ TarnelServices* installedTarnelServices = nullptr;
 
 } // namespace
 
-const TimeInterval* TarnelServices::EvaluationTimeIntervals() {
-    static const TimeInterval none[13] = {};
-    return none;
-}
-
-AutoX509 TarnelServices::AuthenticationCertificate() {
-    return CreateX509();
-}
-
 void TarnelServices::Install(TarnelServices* services) {
     installedTarnelServices = services;
 }
 
+bool TarnelServices::IsInstalled() {
+    return installedTarnelServices != nullptr;
+}
+
 TarnelServices& TarnelServices::Current() {
-    static TarnelServices defaults;
-    return installedTarnelServices != nullptr ? *installedTarnelServices : defaults;
+    if (installedTarnelServices == nullptr) throw MissingTarnelServices();
+    return *installedTarnelServices;
 }

@@ -1,6 +1,6 @@
 // Interruptor: the stop check handed to long operations outside evaluation (registration, relay
-// selection, download checks), which call ThrowOnStopRequest at safe points. The base never
-// interrupts; the agent's stop interruptor raises StopRequest when the agent is stopping.
+// selection, download checks), which call ThrowOnStopRequest at safe points; the agent's stop
+// interruptor raises StopRequest when the agent is stopping.
 // StopRequest's exception copier is registered, so that a StopRequest raised on a worker thread
 // can be carried to the thread that waits for it.
 #pragma once
@@ -18,6 +18,6 @@ public:
 class Interruptor {
 public:
     virtual ~Interruptor() = default;
-    // Raises when the operation must stop; the base returns always.
-    virtual void ThrowOnStopRequest() const {}
+    // Raises StopRequest when the operation must stop.
+    virtual void ThrowOnStopRequest() const = 0;
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -312,21 +313,39 @@ std::string QueryUrl(std::string relay, std::uint32_t id) {
     return relay + "/retrieve-query-content?query-id=" + std::to_string(id);
 }
 
+// The downloaded query document, removed however the retrieval ends: a refused or unread
+// document is not left in the storage folder.
+class DownloadedQueryDocument {
+public:
+    explicit DownloadedQueryDocument(FileLocation file) : file_(std::move(file)) {}
+    ~DownloadedQueryDocument() {
+        try {
+            ForceNonexistenceWithRetry(file_);
+        } catch (...) {
+            // The next download overwrites what could not be removed.
+        }
+    }
+    DownloadedQueryDocument(const DownloadedQueryDocument&) = delete;
+    DownloadedQueryDocument& operator=(const DownloadedQueryDocument&) = delete;
+    const FileLocation& File() const { return file_; }
+
+private:
+    FileLocation file_;
+};
+
 } // namespace
 
 bool FastEvaluationManager::RetrieveQuery(FastQuery& query) {
     const URL url(StdToUTF8Ref(QueryUrl(data.relayUrl, query.id)));
-    const FileLocation file = data.storageFolder.Child(U8("__query.tmp"));
+    const DownloadedQueryDocument document(data.storageFolder.Child(U8("__query.tmp")));
     RIDezeviHeaderHandler headers(U8("Tarnel ZELClient"), {U8("x-tarnel-ridezevi-status:")});
     unsigned long long bytes = 0;
-    const TransportStatus status =
-        Transport::GetURL(url, file, bytes, headers, data.authHandler, nullptr, &DownloadStopped);
+    const TransportStatus status = Transport::GetURL(url, document.File(), bytes, headers,
+                                                     data.authHandler, nullptr, &DownloadStopped);
     GetStopRequest();
     if (status.Code() == TransportStatus::StatusSocketHung || !status.GetSuccess()) return false;
     if (StatusNumber(UTF8ToStd(headers.HeaderResult(1).Ref())) != 1) return false;
-    const bool read = ReadFastQuestion(file, query);
-    ForceNonexistenceWithRetry(file);
-    return read;
+    return ReadFastQuestion(document.File(), query);
 }
 
 bool FastEvaluationManager::ReadFastQuestion(const FileLocation& file, FastQuery& query) {

@@ -1,43 +1,38 @@
 // UIConnect: the agent's answers to the user-interface callbacks.
 #include "agent/main/driver/UIConnect.h"
 
-#include "agent/control/ControlManager.h"
 #include "agent/sites/SiteMapHolder.h"
 
 namespace {
 
-UIConnectServices defaultUIConnectServices;
-UIConnectServices* uiConnectServices = &defaultUIConnectServices;
+UIConnectServices* uiConnectServices = nullptr;
+
+UIConnectServices& Services() {
+    if (uiConnectServices == nullptr) throw MissingUIConnectServices();
+    return *uiConnectServices;
+}
 
 } // namespace
 
-bool UIConnectServices::GetStopRequest() {
-    return ControlManager::The().GetStopRequest();
-}
-
-UStringRef<UTF8> UIConnectServices::TechSupportSite() {
-    return U8("https://support.zelclient.invalid/");
-}
-
-UStringRef<UTF8> UIConnectServices::TechSupportReplyTo() {
-    return U8("support@zelclient.invalid");
-}
-
 void UIConnect::SetServices(UIConnectServices* services) {
-    uiConnectServices = services != nullptr ? services : &defaultUIConnectServices;
+    uiConnectServices = services;
+}
+
+bool UIConnect::HasServices() {
+    return uiConnectServices != nullptr;
 }
 
 URL UIConnect::GetTechSupportSite() {
-    static const URL site(uiConnectServices->TechSupportSite());
+    static const URL site(U8("https://support.zelclient.invalid/"));
     return site;
 }
 
 UStringRef<UTF8> UIConnect::GetTechSupportReplyTo() {
-    return uiConnectServices->TechSupportReplyTo();
+    return U8("support@zelclient.invalid");
 }
 
 void UIConnect::RemoveAdviceIndices(int first, int last) {
-    uiConnectServices->RemoveAdviceIndices(first, last);
+    Services().RemoveAdviceIndices(first, last);
 }
 
 void UIConnect::UpdateSite(Site&) {
@@ -46,26 +41,24 @@ void UIConnect::UpdateSite(Site&) {
 
 unsigned long UIConnect::GetSiteCount() {
     unsigned long count = 0;
-    for (Site* site = uiConnectServices->FirstSite(); site != nullptr;
-         site = uiConnectServices->NextSite(*site))
+    for (Site* site = Services().FirstSite(); site != nullptr; site = Services().NextSite(*site))
         ++count;
     return count;
 }
 
 Site* UIConnect::GetSite(unsigned long index) {
-    Site* site = uiConnectServices->FirstSite();
+    Site* site = Services().FirstSite();
     for (; site != nullptr && index > 0; --index)
-        site = uiConnectServices->NextSite(*site);
+        site = Services().NextSite(*site);
     return site;
 }
 
 bool UIConnect::ProgressGetStopped() {
-    return uiConnectServices->GetStopRequest();
+    return Services().GetStopRequest();
 }
 
 void UIConnect::LocationRelevant(MessageLocation& location, bool relevant) {
-    if (!uiConnectServices->GetUserNotify(location))
-        uiConnectServices->SetUserNotify(location, true);
-    uiConnectServices->LocationRelevant(location, relevant);
+    if (!Services().GetUserNotify(location)) Services().SetUserNotify(location, true);
+    Services().LocationRelevant(location, relevant);
     SiteMapHolder::IncrementInstance();
 }

@@ -4,6 +4,7 @@
 // informed, answer for the stop request and give the site list. Main thread only.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/formats/url/URL.h"
 
@@ -15,30 +16,37 @@ class MessageFile;
 class MessageLocation;
 
 // What the callbacks reach of the agent: the subscribed sites, the action manager, the message
-// locations' notify flag, the stop request and the support addresses.
+// locations' notify flag and the stop request. The agent implements it over its managers
+// (agent/client); a callback that needs it while none is installed raises MissingUIConnectServices.
 class UIConnectServices {
 public:
     virtual ~UIConnectServices() = default;
     // The list of subscribed sites: its head, and the site after `site` (null at the end).
-    virtual Site* FirstSite() { return nullptr; }
-    virtual Site* NextSite(Site&) { return nullptr; }
-    virtual void RemoveAdviceIndices(int, int) {}
-    virtual bool GetUserNotify(const MessageLocation&) { return true; }
-    virtual void SetUserNotify(MessageLocation&, bool) {}
-    virtual void LocationRelevant(const MessageLocation&, bool) {}
+    virtual Site* FirstSite() = 0;
+    virtual Site* NextSite(Site& site) = 0;
+    // The action manager's RemoveAdviceIndices and LocationRelevant.
+    virtual void RemoveAdviceIndices(int first, int last) = 0;
+    virtual void LocationRelevant(const MessageLocation& location, bool relevant) = 0;
+    // The location's user-notify flag.
+    virtual bool GetUserNotify(const MessageLocation& location) = 0;
+    virtual void SetUserNotify(MessageLocation& location, bool on) = 0;
     // The control manager's stop request.
-    virtual bool GetStopRequest();
-    virtual UStringRef<UTF8> TechSupportSite();
-    virtual UStringRef<UTF8> TechSupportReplyTo();
+    virtual bool GetStopRequest() = 0;
 };
+
+// A callback needed the agent's services while none were installed.
+class MissingUIConnectServices : public DebuggableException {};
 
 class UIConnect {
 public:
-    // Plugs in the agent's services (null: the defaults); the caller keeps them alive.
+    // Plugs in the agent's services (null: none); the caller keeps them alive.
     static void SetServices(UIConnectServices* services);
+    // Whether services are installed.
+    static bool HasServices();
 
     static void MessageSiteStatus(const Site&, const SiteStatistics&) {}
-    // The support site, built from its text on the first call and kept.
+    // The support site, built from the program's fixed text on the first call and kept, and the
+    // program's fixed reply-to address for support mail.
     static URL GetTechSupportSite();
     static UStringRef<UTF8> GetTechSupportReplyTo();
     static void ResetImportantCount() {}

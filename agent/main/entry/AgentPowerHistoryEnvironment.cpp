@@ -9,6 +9,10 @@ Instant AgentPowerHistoryEnvironment::ApparentServerDate() {
     return ProcessTableClock();
 }
 
+TimeMark AgentPowerHistoryEnvironment::CurrentMark() {
+    return TimeMark::Now();
+}
+
 void AgentPowerHistoryEnvironment::LogEntry(std::string_view text) {
     Log::MakeEntry(text);
 }

@@ -7,6 +7,7 @@
 // interrupted calls: the blocking calls of the agent retry on EINTR.
 #include "agent/main/entry/ClientEntry.h"
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
@@ -141,7 +142,7 @@ int InternalMain(ClientDriver& driver) {
     StopReason reason = NoStopReason;
     {
         // The agent's logger keeps nothing: the history lives in memory for this run.
-        PowerHistoryLogger powerHistoryLogger;
+        AgentPowerHistoryLogger powerHistoryLogger;
         AgentPowerHistoryEnvironment powerHistoryEnvironment;
         std::unique_ptr<PowerHistory> powerHistory =
             driver.CreatePowerHistory(powerHistoryLogger, powerHistoryEnvironment);

@@ -24,10 +24,8 @@ public:
     // The power history that the driver passes on to the evaluation and action managers, on the
     // logger and services that the entry owns; it lives from before the driver starts until after
     // it returns.
-    virtual std::unique_ptr<PowerHistory> CreatePowerHistory(PowerHistoryLogger& logger,
-                                                             PowerHistoryEnvironment& environment) {
-        return std::make_unique<PowerHistory>(logger, &environment);
-    }
+    virtual std::unique_ptr<PowerHistory>
+    CreatePowerHistory(PowerHistoryLogger& logger, PowerHistoryEnvironment& environment) = 0;
     // One service run: start-up, service loop and stop. Fills `message` with the stop's text.
     virtual StopReason ClientMain(void* context, std::string& message,
                                   PowerHistory& powerHistory) = 0;

@@ -62,11 +62,6 @@ void AgentTarnelServices::ClearCloudDataRefresh() {
     ControlManager::The().ClearCloudDataRefresh();
 }
 
-void InstallAgentTarnelServices() {
-    static AgentTarnelServices services;
-    TarnelServices::Install(&services);
-}
-
 namespace {
 
 // The agent's CPU budget paces through the context's timing port while the context lives.
@@ -89,7 +84,6 @@ TarnelContext& TheAgentInspectorContext() {
 }
 
 void InstallAgentInspectorContext(AgentEvaluationServices& evaluation) {
-    InstallAgentTarnelServices();
     evaluation.SetInterrupterPort(&TheAgentInspectorContext().TimingPort());
 }
 

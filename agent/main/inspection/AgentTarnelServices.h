@@ -3,12 +3,12 @@
 // retrieved properties the property manager is evaluating, the process table's trickle answer,
 // the wake-on-LAN adapter text registration stored, the driver's system data, and the control
 // manager's stop request and cloud-data refresh flag. What lies higher (the action manager,
-// client authentication, the prefetch plug-ins) keeps the "nothing available" answers of
-// TarnelServices until those parts derive their own.
+// client authentication, the prefetch plug-ins) is answered by the classes those parts derive
+// from this one; only the whole set is installed.
 //
 // TheAgentInspectorContext is the agent's one inspector context; InstallAgentInspectorContext
-// plugs it and these services in. PublishedUploadManager publishes the agent's upload worker to
-// the upload-status inspectors for the worker's lifetime.
+// plugs it in. PublishedUploadManager publishes the agent's upload worker to the upload-status
+// inspectors for the worker's lifetime.
 #pragma once
 
 #include "agent/eval/context/ClientInspectorStatusContext.h"
@@ -34,15 +34,12 @@ public:
     void ClearCloudDataRefresh() override;
 };
 
-// Installs AgentTarnelServices as the services of the agent's inspector context.
-void InstallAgentTarnelServices();
-
 // The context every evaluation of the agent runs in, built on first use with the control manager
 // as its timing port's helper; from then on the advice list's readers evaluate in it and the
 // agent's CPU budget (ClientCpuBudget::The) paces through its timing port. Main thread.
 TarnelContext& TheAgentInspectorContext();
-// Installs AgentTarnelServices and gives `evaluation` the context's timing port, whose pacing
-// and trickle sleep the evaluation modes then set.
+// Gives `evaluation` the context's timing port, whose pacing and trickle sleep the evaluation
+// modes then set.
 void InstallAgentInspectorContext(AgentEvaluationServices& evaluation);
 
 class PublishedUploadManager : private UploadProgressSource {

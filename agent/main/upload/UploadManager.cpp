@@ -8,6 +8,7 @@
 #include "foundation/formats/url/URL.h"
 #include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/strings/CopiedUString.h"
 #include "foundation/text/textops/TextComparison.h"
 #include "foundation/text/textops/TextTrimming.h"
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -354,10 +354,10 @@ unsigned long UploadManager::UploadChunk() {
 
     TempFile chunkFile(chunkFile_);
     {
-        std::ifstream in(entry.path, std::ios::binary);
+        CloseOnExecInputFile in(entry.path);
         if (!in) throw std::runtime_error("cannot open " + entry.path);
         in.seekg(static_cast<std::streamoff>(position_));
-        std::ofstream out(chunkFile.Path(), std::ios::binary | std::ios::trunc);
+        CloseOnExecOutputFile out(chunkFile.Path());
         if (!out) throw std::runtime_error("cannot create " + chunkFile.Path());
         bytesSent_ += chunk;
         char piece[kPieceBytes];
@@ -480,7 +480,7 @@ bool UploadManager::ParseResult(int error, int status, const std::string& header
     std::error_code ec;
     const auto size = std::filesystem::file_size(responseFile, ec);
     if (!ec && size < 512) {
-        std::ifstream in(responseFile, std::ios::binary);
+        CloseOnExecInputFile in(responseFile);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.good() || in.eof()) message = UTF8ToStd(TrimAsciiWhitespace(StdToUTF8Ref(text)));
     }

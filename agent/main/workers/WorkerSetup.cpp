@@ -2,98 +2,27 @@
 
 #include "agent/control/options/OptionsManager.h"
 #include "agent/main/upload/UploadManager.h"
-#include "agent/net/SelectedHostSelectorEntry.h"
-#include "agent/net/relayselect/RelayNames.h"
-#include "agent/settings/NamedSettingStores.h"
-#include "agent/settings/PlatformOptions.h"
-#include "files/storage/ReservedNames.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
-WorkerSetupServices defaultWorkerSetupServices;
-WorkerSetupServices* workerSetupServices = &defaultWorkerSetupServices;
+WorkerSetupServices* workerSetupServices = nullptr;
 
-FileLocation ClientCertificateFile(const FileLocation& keyStorage) {
-    return keyStorage.Child(cRESERVED_CLIENT_KEYSTORAGE_CLIENT_CERTIFICATE);
+WorkerSetupServices& SetupServices() {
+    if (workerSetupServices == nullptr) throw MissingWorkerSetupServices();
+    return *workerSetupServices;
 }
 
 } // namespace
 
-std::string WorkerSetupServices::GetStringWithDefault(std::string_view name,
-                                                      std::string_view fallback) {
-    return UTF8ToStd(
-        ZELClientSettingStore().GetStringWithDefault(StdToUTF8Ref(name), StdToUTF8Ref(fallback)));
-}
-
-std::uint32_t WorkerSetupServices::GetUInt32WithDefault(std::string_view name,
-                                                        std::uint32_t fallback) {
-    return ZELClientSettingStore().GetUInt32WithDefault(StdToUTF8Ref(name), fallback);
-}
-
-bool WorkerSetupServices::FirstProxyRoute(const URLPath&, std::string&, std::uint16_t&) {
-    return false;
-}
-
-void WorkerSetupServices::HaveLocalServices(bool& relay, bool& server) {
-    relay = false;
-    server = false;
-}
-
-std::string WorkerSetupServices::SelectedRelayLogicalName() {
-    return RelayLogicalName(SelectedHostSelectorEntry());
-}
-
-FileLocation WorkerSetupServices::ActionMasthead() {
-    return UnixPlatform::ActionMasthead();
-}
-
-bool WorkerSetupServices::ClientCertificateExists(const FileLocation& keyStorage) {
-    std::error_code error;
-    return std::filesystem::exists(UTF8ToStd(ClientCertificateFile(keyStorage).PathRef()), error);
-}
-
-std::vector<AdministratorSetting> WorkerSetupServices::AdministratorSettings() {
-    std::vector<AdministratorSetting> settings;
-    for (auto setting = UnixPlatform::ZELSettingStore().FindSection(U8("Administrators"));
-         !setting.AtEnd(); ++setting) {
-        AdministratorSetting entry;
-        entry.name = UTF8ToStd(setting->Name().Ref());
-        entry.exists = setting->Exists();
-        entry.deleted = setting->Deleted();
-        if (entry.exists && !entry.deleted) entry.value = UTF8ToStd(setting->Value().Ref());
-        settings.push_back(std::move(entry));
-    }
-    return settings;
-}
-
-MastheadEncryption
-WorkerSetupServices::LoadEncryptionCertificateAndSignatures(const FileLocation&) {
-    return {};
-}
-
-void WorkerSetupServices::ResetClientAuthentication(const FileLocation&) {}
-
-void WorkerSetupServices::SetupForClientAuthentication(std::uint64_t, const FileLocation&,
-                                                       const FileLocation&) {}
-
-bool WorkerSetupServices::UpdateAuthenticationCertificate(std::uint64_t&, const FileLocation&,
-                                                          const FileLocation&,
-                                                          AuthenticationHandler&,
-                                                          std::string_view) {
-    return false;
-}
-
 bool WorkerSetupServicesInstalled() {
-    return workerSetupServices != &defaultWorkerSetupServices;
+    return workerSetupServices != nullptr;
 }
 
 void SetWorkerSetupServices(WorkerSetupServices* services) {
-    workerSetupServices = services != nullptr ? services : &defaultWorkerSetupServices;
+    workerSetupServices = services;
 }
 
 void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager) {
@@ -102,7 +31,7 @@ void ConfigureUploadManager(const std::unique_ptr<UploadManager>& uploadManager)
 
 void ConfigureUploadManager(UploadManager* uploadManager) {
     if (uploadManager == nullptr || !uploadManager->IsPaused()) return;
-    WorkerSetupServices& services = *workerSetupServices;
+    WorkerSetupServices& services = SetupServices();
     uploadManager->SetParentURL(services.GetStringWithDefault(
         "_ZELClient_UploadManager_ParentURL", "/cgi-bin/vavoravozovu/postfile.exe"));
     uploadManager->SetChunkSize(
@@ -115,7 +44,7 @@ void ConfigureUploadManager(UploadManager* uploadManager) {
 
 void ConfigureAndResumeFastEvaluationManager(OptionsManager& options, const std::string& reportUrl,
                                              const std::string& relayUrl) {
-    WorkerSetupServices& services = *workerSetupServices;
+    WorkerSetupServices& services = SetupServices();
     FastEvaluationWorker* worker = services.FastEvaluation();
     if (worker == nullptr) return;
     MastheadEncryption encryption;
@@ -156,7 +85,7 @@ void ConfigureAndResumeFastEvaluationManager(OptionsManager& options, const std:
 }
 
 void ConfigureAndResumeHttpServerManager(OptionsManager& options) {
-    WorkerSetupServices& services = *workerSetupServices;
+    WorkerSetupServices& services = SetupServices();
     HttpServerWorker* worker = services.HttpServer();
     if (worker == nullptr || !options.GetVornhiveEnabled()) return;
     options.RefreshHttpServerControls();
@@ -166,7 +95,7 @@ void ConfigureAndResumeHttpServerManager(OptionsManager& options) {
 }
 
 SetupClientAuthenticationResult SetupClientAuthentication(OptionsManager& options) {
-    WorkerSetupServices& services = *workerSetupServices;
+    WorkerSetupServices& services = SetupServices();
     std::uint64_t id = options.ComputerId();
     const FileLocation keyStorage = options.KeyStorageLocation();
     if (!services.ClientCertificateExists(keyStorage))
@@ -197,7 +126,7 @@ SetupClientAuthenticationResult SetupClientAuthentication(OptionsManager& option
 
 bool ShouldUpdateCertificateThroughLocalhost() {
     bool relay = false, server = false;
-    workerSetupServices->HaveLocalServices(relay, server);
+    SetupServices().HaveLocalServices(relay, server);
     return relay || server;
 }
 
@@ -209,7 +138,7 @@ BuildAuthenticationHandlerForExpiredertificateUpdate(bool throughLocalhost, cons
                                      options.GetRequireTLS12(), options.GetIPFamilyPreferred());
     std::string server;
     std::uint16_t port = 0;
-    if (!workerSetupServices->FirstProxyRoute(relayUrl, server, port) ||
+    if (!SetupServices().FirstProxyRoute(relayUrl, server, port) ||
         (!server.empty() && server.front() == ':')) {
         // No list, or direct: no proxy.
         server.clear();

@@ -6,6 +6,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/eval/fastquery/FastEvaluationWorker.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/formats/url/URLPath.h"
 #include "foundation/io/cryptoseam/AutoX509.h"
@@ -53,51 +54,54 @@ enum class SetupClientAuthenticationResult : std::uint32_t {
 };
 
 // What the set-up takes from the agent around it: the client section of the settings store, the
-// first proxy route to a relay, the local services, and the client-authentication operations on
-// the key-storage folder. The defaults read the settings store, the selected relay and the
-// masthead location; registration lies above this folder, so the proxy routes and the local
-// services come from the services the driver installs (the defaults: no route, no local relay or
-// server), and the client-authentication operations that have no implementation yet find no
-// certificate.
+// first proxy route to a relay, the local services, the workers, the masthead's encryption, and
+// the client-authentication operations on the key-storage folder. Registration lies above this
+// folder: the agent installs its own services (agent/client); a set-up that runs while none are
+// installed raises MissingWorkerSetupServices.
 class WorkerSetupServices {
 public:
     virtual ~WorkerSetupServices() = default;
 
-    virtual std::string GetStringWithDefault(std::string_view name, std::string_view fallback);
-    virtual std::uint32_t GetUInt32WithDefault(std::string_view name, std::uint32_t fallback);
+    virtual std::string GetStringWithDefault(std::string_view name, std::string_view fallback) = 0;
+    virtual std::uint32_t GetUInt32WithDefault(std::string_view name, std::uint32_t fallback) = 0;
     // The first route of the proxy list to `relay`: a proxy host and port, or a host beginning
     // with ":" for direct. False when the list is empty.
-    virtual bool FirstProxyRoute(const URLPath& relay, std::string& host, std::uint16_t& port);
+    virtual bool FirstProxyRoute(const URLPath& relay, std::string& host, std::uint16_t& port) = 0;
     // Whether this computer runs a relay, and whether it runs a server.
-    virtual void HaveLocalServices(bool& relay, bool& server);
-    virtual std::string SelectedRelayLogicalName();
-    virtual FileLocation ActionMasthead();
-    virtual std::vector<AdministratorSetting> AdministratorSettings();
+    virtual void HaveLocalServices(bool& relay, bool& server) = 0;
+    virtual std::string SelectedRelayLogicalName() = 0;
+    virtual FileLocation ActionMasthead() = 0;
+    virtual std::vector<AdministratorSetting> AdministratorSettings() = 0;
 
-    // The workers (null: none) and what the fast-query worker is given besides the options.
-    virtual FastEvaluationWorker* FastEvaluation() { return nullptr; }
-    virtual HttpServerWorker* HttpServer() { return nullptr; }
+    // The workers (null: none) and what the fast-query worker is given besides the options: the
+    // apparent server date and the client credentials.
+    virtual FastEvaluationWorker* FastEvaluation() = 0;
+    virtual HttpServerWorker* HttpServer() = 0;
     // Throws when the masthead cannot be read.
-    virtual MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation& masthead);
-    virtual Instant ApparentServerDate() { return Instant(); }
-    virtual ClientAuthenticationCredentials ClientCredentials() { return {}; }
+    virtual MastheadEncryption
+    LoadEncryptionCertificateAndSignatures(const FileLocation& masthead) = 0;
+    virtual Instant ApparentServerDate() = 0;
+    virtual ClientAuthenticationCredentials ClientCredentials() = 0;
 
-    virtual bool ClientCertificateExists(const FileLocation& keyStorage);
-    virtual void ResetClientAuthentication(const FileLocation& keyStorage);
+    virtual bool ClientCertificateExists(const FileLocation& keyStorage) = 0;
+    virtual void ResetClientAuthentication(const FileLocation& keyStorage) = 0;
     // Throws when the client certificate is no longer accepted.
     virtual void SetupForClientAuthentication(std::uint64_t computerId,
                                               const FileLocation& masthead,
-                                              const FileLocation& keyStorage);
+                                              const FileLocation& keyStorage) = 0;
     virtual bool UpdateAuthenticationCertificate(std::uint64_t& computerId,
                                                  const FileLocation& masthead,
                                                  const FileLocation& keyStorage,
                                                  AuthenticationHandler& handler,
-                                                 std::string_view relayUrl);
+                                                 std::string_view relayUrl) = 0;
 };
 
-// Plugs in the services (null: the defaults); the caller keeps them alive.
+// The set-up was reached while no services were plugged in.
+class MissingWorkerSetupServices : public DebuggableException {};
+
+// Plugs in the services (null: none); the caller keeps them alive.
 void SetWorkerSetupServices(WorkerSetupServices* services);
-// Whether services were plugged in (not the defaults).
+// Whether services are plugged in.
 bool WorkerSetupServicesInstalled();
 
 // Gives a paused upload worker its four settings; a running worker is left alone.

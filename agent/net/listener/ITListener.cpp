@@ -35,11 +35,6 @@ void LogLine(ListenerIOMan& ioMan, const std::string& line) {
     ioMan.ITListenerLog(EncodingCast<UStringRef<UTF8>>(line), false);
 }
 
-ListenerConnectionServices& NoConnection() {
-    static ListenerConnectionServices none;
-    return none;
-}
-
 std::uint32_t GetFourBytes(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | bytes[3];
@@ -95,9 +90,8 @@ void ListenerErrorState::SetListenerErrorState(ListenerState state) {
     LogLine(ioMan_, std::string("ListenerState: ") + ListenerStateName(state));
 }
 
-ITListener::ITListener(ListenerIOMan& ioMan, ListenerConnectionServices* connection)
-    : ioMan_(ioMan), connection_(connection != nullptr ? *connection : NoConnection()),
-      errorState_(ioMan) {}
+ITListener::ITListener(ListenerIOMan& ioMan, ListenerConnectionServices& connection)
+    : ioMan_(ioMan), connection_(connection), errorState_(ioMan) {}
 
 ITListener::~ITListener() {
     errorState_.SetQuietly(ListenerErrorState::NotListening);
@@ -516,7 +510,7 @@ bool ITListener::ProcessInputUDPMessages(const Instant& now) {
     }
 }
 
-int ListenerConnectionServices::ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) {
+int ReadPlainPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) {
     std::uint8_t buffer[ITListener::datagramSize];
     const ssize_t received = recv(fd, buffer, sizeof buffer, 0);
     if (received < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : 0;

@@ -68,8 +68,8 @@ class ITListener {
 public:
     static constexpr std::uint32_t datagramSize = 512;
 
-    // `connection` is the persistent connection; null means there is none.
-    explicit ITListener(ListenerIOMan& ioMan, ListenerConnectionServices* connection = nullptr);
+    // `connection` is the persistent connection and the peer cache; it outlives the listener.
+    ITListener(ListenerIOMan& ioMan, ListenerConnectionServices& connection);
     ~ITListener();
     ITListener(const ITListener&) = delete;
     ITListener& operator=(const ITListener&) = delete;

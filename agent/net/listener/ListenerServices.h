@@ -1,8 +1,7 @@
 // The services of higher layers that the UDP notification listener calls: the user-interface
 // manager that takes its commands and log lines, and the persistent connection to the parent
 // relay (with the peer download cache's multicast membership) that shares its socket list. The
-// higher layers implement them; ListenerConnectionServices' own bodies are the "no persistent
-// connection, no peer cache" case.
+// higher layers implement them.
 #pragma once
 
 #include "agent/settings/encodings/IOManLog.h"
@@ -39,20 +38,24 @@ public:
 class ListenerConnectionServices {
 public:
     virtual ~ListenerConnectionServices() = default;
-    virtual void ResetPersistentConnection(std::vector<int>& /*sockets*/) {}
-    virtual bool IsUDPListening() { return false; }
+    virtual void ResetPersistentConnection(std::vector<int>& sockets) = 0;
+    virtual bool IsUDPListening() = 0;
     // A copy of the connection manager's UDP listener descriptor, or -1.
-    virtual int CopyPersistentUDPListener() { return -1; }
-    virtual void HandleConnection(std::vector<int>& /*sockets*/, ListenerIOMan& /*ioMan*/) {}
-    virtual bool IsOpen() { return false; }
-    virtual bool IsPersistentConnection(int /*fd*/) { return false; }
+    virtual int CopyPersistentUDPListener() = 0;
+    virtual void HandleConnection(std::vector<int>& sockets, ListenerIOMan& ioMan) = 0;
+    virtual bool IsOpen() = 0;
+    virtual bool IsPersistentConnection(int fd) = 0;
     // Appends what the persistent connection `fd` holds now (read in 512-byte blocks): the count
-    // appended; 0 when the stream has ended or failed; -1 when nothing is there yet. This body
-    // reads a plain stream; a connection over TLS reads through its session.
-    virtual int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes);
+    // appended; 0 when the stream has ended or failed; -1 when nothing is there yet. A plain
+    // stream is read by ReadPlainPersistentConnection; a connection over TLS through its session.
+    virtual int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) = 0;
     // Closes the connection and takes its socket off `sockets`: status 3 when its stream ended,
     // 5 when the listener shuts down.
-    virtual void ClosePersistentConnection(std::vector<int>& /*sockets*/, int /*status*/) {}
-    virtual void CleanMulticastGroup(int /*fd*/) {}
-    virtual void JoinMulticastGroupIfNeeded(int /*fd*/) {}
+    virtual void ClosePersistentConnection(std::vector<int>& sockets, int status) = 0;
+    virtual void CleanMulticastGroup(int fd) = 0;
+    virtual void JoinMulticastGroupIfNeeded(int fd) = 0;
 };
+
+// ReadPersistentConnection of a connection read as a plain stream (one recv of at most 512
+// bytes).
+int ReadPlainPersistentConnection(int fd, std::vector<std::uint8_t>& bytes);

@@ -393,7 +393,7 @@ bool PersistentConnectionManager::IsPersistentConnection(int fd) {
 
 int PersistentConnectionManager::ReadPersistentConnection(int fd,
                                                           std::vector<std::uint8_t>& bytes) {
-    if (!session) return ListenerConnectionServices::ReadPersistentConnection(fd, bytes);
+    if (!session) return ReadPlainPersistentConnection(fd, bytes);
     // The socket signalled a record; the session may decrypt more of it than one block holds,
     // and what stays in the session the socket no longer signals.
     int total = 0;

@@ -67,7 +67,7 @@ public:
                         std::uint32_t& heartbeatSeconds) = 0;
     // The TLS session of the last successful connect, which the connection is read through; null
     // for a connection read as a plain stream.
-    virtual std::unique_ptr<TlsConnection> TakeSession() { return {}; }
+    virtual std::unique_ptr<TlsConnection> TakeSession() = 0;
 
     // Where the connector's debug lines go; the manager sets it before each connect.
     void SetDebugLog(std::function<void(const std::string&)> log) { debugLog_ = std::move(log); }
@@ -84,7 +84,7 @@ private:
 // The connector over the agent's HTTP engine; `stop` reports the agent's stop request.
 std::unique_ptr<PersistentConnector> MakeRelayPersistentConnector(std::function<bool()> stop);
 
-class PersistentConnectionManager : public ListenerConnectionServices {
+class PersistentConnectionManager {
 public:
     enum PersistentConnectionStatus : int {
         Opening = 1,
@@ -99,7 +99,7 @@ public:
     // Without a clock, the steady clock; without a connector, none: an open then fails.
     explicit PersistentConnectionManager(Clock clock = {},
                                          std::unique_ptr<PersistentConnector> connector = {});
-    ~PersistentConnectionManager() override;
+    virtual ~PersistentConnectionManager();
     PersistentConnectionManager(const PersistentConnectionManager&) = delete;
     PersistentConnectionManager& operator=(const PersistentConnectionManager&) = delete;
 
@@ -121,9 +121,9 @@ public:
 
     // Opens and keeps the UDP listener descriptor (main thread); false when none opened.
     bool StartPersistentUDPListener(ResolveHostAddressesOrderingMode ordering, std::uint16_t port);
-    bool IsUDPListening() override { return keptListener.load() != -1; }
+    bool IsUDPListening() const { return keptListener.load() != -1; }
     // Hands the kept descriptor over and keeps -1.
-    int CopyPersistentUDPListener() override { return keptListener.exchange(-1); }
+    int CopyPersistentUDPListener() { return keptListener.exchange(-1); }
     void StopUDPListener();
 
     // Sends one notification by UDP to the agent at `address`, on the listen port: the data and
@@ -148,12 +148,12 @@ public:
     bool IsOpening() const { return status == Opening; }
 
     // The listener's side.
-    void HandleConnection(std::vector<int>& sockets, ListenerIOMan& ioMan) override;
-    void ResetPersistentConnection(std::vector<int>& sockets) override;
-    bool IsOpen() override { return status == Open; }
-    bool IsPersistentConnection(int fd) override;
-    int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) override;
-    void ClosePersistentConnection(std::vector<int>& sockets, int newStatus) override;
+    void HandleConnection(std::vector<int>& sockets, ListenerIOMan& ioMan);
+    void ResetPersistentConnection(std::vector<int>& sockets);
+    bool IsOpen() const { return status == Open; }
+    bool IsPersistentConnection(int fd);
+    int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes);
+    void ClosePersistentConnection(std::vector<int>& sockets, int newStatus);
 
 private:
     std::uint64_t Now() const;

@@ -31,7 +31,9 @@ public:
     virtual void AddSocketAddress(CopiedUString<UTF8>& headers, int socket);
     // Offered the TLS session of an exchange answered 200 whose connection stays open after it
     // (the persistent connection): a handler that takes it over reads and writes the connection
-    // through it from then on. The base lets the session end with the exchange.
+    // through it from then on.
+    // optional: only the persistent connection's handler keeps the session; every other exchange
+    // lets it end with the exchange.
     virtual void KeepTlsSession(std::unique_ptr<TlsConnection>& /*session*/) {}
 
     // Filled by ProcessResponseHeader. A content-length field whose value is not a positive

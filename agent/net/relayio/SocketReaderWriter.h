@@ -19,7 +19,7 @@ public:
     virtual int Read(char* buffer, int size) = 0;
     virtual int Write(const char* data, int length) = 0;
     // Bytes already decrypted and waiting to be read, which the socket no longer signals.
-    virtual int Pending() const { return 0; }
+    virtual int Pending() const = 0;
 };
 
 class SocketReaderWriter {

@@ -3,14 +3,10 @@
 // clear-text fallback and the refusals of it.
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 
-#include "agent/crypto/CryptoInitialisationState.h"
-#include "agent/crypto/stores/tests/StoreTestSupport.h"
 #include "testing/TestCertificateAuthority.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -94,18 +90,9 @@ TEST_F(RegisterRequestTest, HardwareInformation) {
         << LastRegistration().rawHead;
 }
 
-// With the client CA certificate the information goes out as PKCS#7 enveloped data for it, in
-// Base64: the authority's key decrypts it to the text.
+// With the client CA certificate the information goes out in the services' envelope for it
+// (the agent's is PKCS#7 enveloped data in Base64, tested with the agent's services).
 TEST_F(RegisterRequestTest, HardwareInformationForTheClientAuthority) {
-    struct HoldingAuthority : ClientAuthentication {
-        ClientAuthenticationCredentials GetClientAuthenticationCredentials() override {
-            ClientAuthenticationCredentials credentials;
-            credentials.caCertificate = StoreTesting::CAcertificate("client-ca");
-            return credentials;
-        }
-    } authority;
-    ClientAuthentication::Set(&authority);
-    CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
     const std::string info = "{\"os\":\"SunOS 5.11\"}";
     services.relevance["info of client"] = info;
     const std::string storage = UTF8ToStd(options().KeyStorageLocation().PathRef());
@@ -117,24 +104,7 @@ TEST_F(RegisterRequestTest, HardwareInformationForTheClientAuthority) {
     const std::optional<std::string> header =
         LastRegistration().Header("x-tarnel-ridezevi-register-hardware-info");
     ASSERT_TRUE(header);
-    // The header's percent-encoding aside, Base64 of the DER envelope.
-    std::string base64;
-    for (std::size_t at = 0; at < header->size(); ++at) {
-        if ((*header)[at] == '%' && at + 2 < header->size()) {
-            base64 += static_cast<char>(std::stoi(header->substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            base64 += (*header)[at];
-        }
-    }
-    const std::string encoded = folder.WriteFile("info.b64", base64 + "\n");
-    const std::string plain = folder.Child("info.txt");
-    const std::string command = std::string(ZEL_OPENSSL) + " base64 -d -A -in '" + encoded +
-                                "' | " + ZEL_OPENSSL + " smime -decrypt -inform DER -inkey '" +
-                                Testing::TestCAFile("client-ca", ".key") + "' -out '" + plain + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << base64;
-    std::ifstream in(plain, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), info);
+    EXPECT_EQ(*header, services.sealedPrefix + "%7b%22os%22%3a%22SunOS%205.11%22%7d");
 }
 
 TEST_F(RegisterRequestTest, InvalidSequenceNumberAsksForInvalidation) {

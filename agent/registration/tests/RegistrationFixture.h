@@ -5,11 +5,14 @@
 #pragma once
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationManager.h"
-#include "agent/registration/RegistrationServices.h"
+#include "agent/registration/tests/ClientAuthenticationBase.h"
+#include "agent/registration/tests/RegistrationServicesBase.h"
+#include "agent/settings/PlatformOptions.h"
 #include "files/storage/StoragePath.h"
 #include "testing/TemporaryFolder.h"
 
@@ -21,7 +24,7 @@
 #include <string>
 #include <vector>
 
-struct RegistrationServicesDouble : RegistrationServices {
+struct RegistrationServicesDouble : RegistrationServicesBase {
     std::vector<std::string> log, debug, relaySelect;
     std::map<std::string, std::string, std::less<>> relevance;
     Instant now{Instant(1700000000LL * 1000000)};
@@ -30,6 +33,8 @@ struct RegistrationServicesDouble : RegistrationServices {
     std::string computerName = "hostB";
     std::vector<std::string> calls;
     std::optional<std::string> actionSiteUrl;
+    // The envelope the services make for the client CA certificate.
+    std::string sealedPrefix = "sealed-";
 
     void LogEntry(std::string_view text) override { log.emplace_back(text); }
     void DebugMessage(std::string_view text) override { debug.emplace_back(text); }
@@ -56,6 +61,15 @@ struct RegistrationServicesDouble : RegistrationServices {
     void CreateMailbox() override { calls.emplace_back("CreateMailbox"); }
     void SendComputerIdChangeNotice(std::string_view id) override {
         calls.push_back("SendComputerIdChangeNotice " + std::string(id));
+    }
+    std::string EncryptForCaCertificate(std::string_view text) override {
+        return sealedPrefix + std::string(text);
+    }
+    // The renewal periods of the action-site masthead, as the agent reads them.
+    void CertificateRefreshIntervals(TimeInterval& validity, TimeInterval& refreshBefore) override {
+        const CertificateRefreshSettings settings(UnixPlatform::ActionMasthead());
+        validity = settings.clientCertificateValidity;
+        refreshBefore = settings.refreshBefore;
     }
     bool Logged(std::string_view line) const {
         return std::find(log.begin(), log.end(), line) != log.end();
@@ -88,8 +102,10 @@ protected:
         std::filesystem::remove_all(RelayChainFolder());
         std::filesystem::create_directories(RelayChainFolder());
         SetRegistrationServices(&services);
+        ClientAuthentication::Set(&noCredentials);
         RegistrationManager::SetControl(&control);
         RegistrationManager::ResetForTest();
+        control.SetCommandServices(&commandServices);
         // The local clock at a whole second of the real one (the relay's dates are whole
         // seconds); the manager starts over on the injected clocks.
         services.now = Instant(Instant::Now().Microseconds() / 1000000 * 1000000);
@@ -121,6 +137,15 @@ protected:
     }
     Testing::TemporaryFolder folder;
     RegistrationServicesDouble services;
+    // Plugged in before the manager below is built: it reads the clocks.
+    struct PluggedServices {
+        explicit PluggedServices(RegistrationServices& services) {
+            SetRegistrationServices(&services);
+        }
+    } plugged{services};
+    // The client authentication until a test plugs in its own: it holds nothing.
+    ClientAuthenticationBase noCredentials;
     ControlManager control;
+    ControlCommandServicesBase commandServices;
     RegistrationManager manager;
 };

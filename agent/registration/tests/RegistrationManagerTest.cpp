@@ -3,6 +3,8 @@
 // relay chain's answer.
 #include "agent/registration/tests/RelayRegistrationFixture.h"
 
+#include "agent/registration/tests/ClientAuthenticationBase.h"
+
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "relevance/engine/contexts/InspectorDeploymentContext.h"
 
@@ -25,7 +27,7 @@ const bool cActionMastheadNamed = [] {
 }();
 
 // Client authentication with a certificate or not, and exchanges that answer as told.
-struct ClientAuthenticationDouble : ClientAuthentication {
+struct ClientAuthenticationDouble : ClientAuthenticationBase {
     bool haveCertificate = false;
     bool exchangeSucceeds = false;
     std::uint64_t idAfterExchange = 0;

@@ -3,10 +3,13 @@
 // them and as the client inspectors show them, under each locale.
 #include "agent/registration/RegistrationTarnelServices.h"
 
+#include "agent/registration/tests/ClientAuthenticationBase.h"
+
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/keys/Keys.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/registration/tests/RegistrationShareTarnelServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
@@ -35,11 +38,11 @@ std::string FingerprintOf(X509* certificate) {
 }
 
 // Client authentication holding what the test gives it: a key, a certificate, both or neither.
-class HeldCredentials : public ClientAuthentication {
+class HeldCredentials : public ClientAuthenticationBase {
 public:
     bool HaveAuthenticationCertificate() override { return key.Get() && certificate.Get(); }
     AutoX509 GetAuthenticationCertificate() override {
-        if (!certificate.Get()) return ClientAuthentication::GetAuthenticationCertificate();
+        if (!certificate.Get()) return ClientAuthenticationBase::GetAuthenticationCertificate();
         return DuplicateX509(certificate.Get());
     }
     AutoEVP_PKEY key;
@@ -48,11 +51,13 @@ public:
 
 class RegistrationServices : public TarnelServicesFixture {
 protected:
-    void InstallServices() override { InstallRegistrationTarnelServices(); }
-    void UninstallServices() override {
-        ClientAuthentication::Set(nullptr);
-        ClientAuthentication::The().SetClientUsingAuthentication(false);
+    // An agent that holds no client credentials until a test plugs in its own.
+    void InstallServices() override {
+        Testing::InstallRegistrationShareTarnelServices();
+        ClientAuthentication::Set(&none);
     }
+    void UninstallServices() override { ClientAuthentication::Set(nullptr); }
+    ClientAuthenticationBase none;
 };
 
 TEST_P(RegistrationServices, WithoutEnrolmentTheCertificateIsAnEmptyOne) {

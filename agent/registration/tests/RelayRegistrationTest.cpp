@@ -323,13 +323,14 @@ TEST_F(RelayRegistrationTest, StopRequestAbandonsARelayUrl) {
 TEST(RelayCandidatesTest, OneCandidatePerAddressOfANumericRelay) {
     const std::string masthead = "http://10.1.2.3:52311/cgi-bin/x";
     const URLInfo info(StdToUTF8Ref(masthead));
-    RegistrationServicesDouble services;
-    SetRegistrationServices(&services);
+    struct PluggedServices : RegistrationServicesDouble {
+        PluggedServices() { SetRegistrationServices(this); }
+        ~PluggedServices() { SetRegistrationServices(nullptr); }
+    } services;
     FakeOptionValues& values = RegistrationOptionValues();
     OptionsManager::InstallOptionValues(values);
     const std::vector<HostSelectorEntry> candidates = MakeZELAgentHostListFromUrl(
         URLPath(StdToUTF8Ref(std::string("http://10.9.8.7:52311"))), [] {}, info);
-    SetRegistrationServices(nullptr);
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].hostName, "10_9_8_7.");
     EXPECT_EQ(candidates[0].port, 52311);

@@ -3,6 +3,7 @@
 // ends (registered, the old id, a stop) on an injected clock and an injected sleep.
 #include "agent/registration/RelaySelector.h"
 
+#include "agent/control/tests/IdleControlServices.h"
 #include "agent/net/relayselect/ICMPTransport.h"
 #include "agent/registration/RegisterAgent.h"
 #include "agent/registration/tests/SelectionFixture.h"
@@ -279,7 +280,7 @@ TEST_F(RelaySelectorTest, QuarantineSetupListsEachVerifiedAddressOnce) {
 }
 
 // The registration loop.
-struct RecordedSleep : ControlServices {
+struct RecordedSleep : IdleControlServices {
     ControlManager* control = nullptr;
     std::uint32_t slept = 0, slices = 0, stopAfter = 0;
     // When set, the selection's clock moves on by each slice slept.

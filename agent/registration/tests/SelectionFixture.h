@@ -3,6 +3,7 @@
 // refuses them) and never answers, and a machine address list the test changes.
 #pragma once
 
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/net/SelectedHostSelectorEntry.h"
 #include "agent/net/relayselect/ICMPTransport.h"
 #include "agent/registration/InnerRelaySelector.h"
@@ -61,7 +62,7 @@ struct SelectionServices : RegistrationServicesDouble {
 };
 
 // The machine's addresses as the control manager reads them.
-struct MachineAddresses : ControlCommandServices {
+struct MachineAddresses : ControlCommandServicesBase {
     std::vector<IPAddressUnified> addresses{IPAddressUnified(192, 0, 2, 10)};
     InterfaceAddressList ReadInterfaces(int) override {
         std::vector<InterfaceAddress> entries;

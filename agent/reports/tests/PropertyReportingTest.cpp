@@ -1,4 +1,5 @@
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/control/properties/tests/PropertyServicesBase.h"
 #include "agent/reports/ReportManagerServices.h"
 
 #include "foundation/core/textview/StdTextViews.h"
@@ -16,7 +17,7 @@ namespace {
 TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
     Testing::TemporaryFolder folder;
     // The list is the test's own: nothing is rebuilt from content.
-    struct QuietProperties : PropertyManagerServices {
+    struct QuietProperties : PropertyServicesBase {
         bool RebuildLists(PropertyManager&) override { return false; }
     } quiet;
     PropertyManager& manager = PropertyManager::The();
@@ -47,7 +48,7 @@ TEST(PropertyReportingTest, TheServicesDriveTheInstalledPropertyManager) {
 // revised questions from the action list's final results.
 TEST(PropertyReportingTest, RevisedDefinitionsPurgeTheActionListResults) {
     Testing::TemporaryFolder folder;
-    struct Definitions : PropertyManagerServices {
+    struct Definitions : PropertyServicesBase {
         bool RebuildLists(PropertyManager&) override { return false; }
         bool QuestionDefinitionFiles(FileLocation& gathered, FileLocation& current) override {
             gathered = FileLocation(StdToUTF8Ref(folder.Child("gathered")));

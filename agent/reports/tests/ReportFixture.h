@@ -6,8 +6,10 @@
 #pragma once
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/sites/content/AdviceList.h"
@@ -279,7 +281,11 @@ protected:
 
     Testing::TemporaryFolder folder;
     ControlManager control;
+    // Registration's services and client authentication, as the report manager reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ManagerServicesDouble services;
+    // No command waits in the test's control manager.
+    PluggedControlCommandServices noCommands{control};
     NotationTable notations;
     TestAdviceList list;
     std::vector<std::unique_ptr<MessageFile>> files;

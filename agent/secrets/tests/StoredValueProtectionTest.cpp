@@ -69,14 +69,25 @@ TEST_F(StoredValueProtectionTest, ValuesProtectAndComeBack) {
     EXPECT_EQ(protection->Unobfuscate(upgraded), "old secret");
 }
 
+// A text that looks protected but does not decrypt here fails to read, and is refused, not
+// stored as it stands, when it is given to be protected: a plain secret that begins with the mark,
+// or a value protected on another computer.
 TEST_F(StoredValueProtectionTest, AnUndecryptableCurrentTextFailsClearly) {
     for (const std::string& bad :
-         {std::string("{aes,1}"), std::string("{aes,1}not base64!"), "{aes,1}" + Base64("short")}) {
+         {std::string("{aes,1}"), std::string("{aes,1}not base64!"), "{aes,1}" + Base64("short"),
+          std::string("{aes,1}Plain-Secret-7"), NamedProtection("host-d")->Obfuscate("other")}) {
         try {
             protection->Unobfuscate(bad);
             FAIL() << bad;
         } catch (const ExceptionPL& failure) {
             EXPECT_STREQ(failure.what(), "Unable to decrypt {aes,1} encrypted string");
+        }
+        try {
+            protection->Obfuscate(bad);
+            FAIL() << bad << " was taken as protected";
+        } catch (const UndecryptableProtectedValueException& failure) {
+            EXPECT_STREQ(failure.what(), "Impossible to store a value in the {aes,1} form that "
+                                         "does not decrypt on this computer");
         }
         EXPECT_EQ(protection->CheckAndReencryptPassword(bad), "");
     }

@@ -1,5 +1,6 @@
 // The computer-bound key material in a folder of the test: markers made once with their modes
-// and read as the salt, a marker 4 missing beside another marker, the key base, and the
+// and read as the salt, a marker 4 missing beside another marker, the key base (whole or absent,
+// also when its writer is stopped or others make it at the same time), and the
 // computer-name history: its file format, adding, purging, other roots, damaged files, two
 // writers at once and a writer killed while it rewrites the file.
 #include "agent/secrets/UnixSystemKeyMaterial.h"
@@ -9,13 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <signal.h>
-#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +126,54 @@ TEST_F(SystemKeyMaterialTest, TheKeyBaseIsMadeOnceAndAShortOneFails) {
     ASSERT_EQ(::chmod(other.KeyBaseFile().c_str(), 0600), 0);
     std::ofstream(other.KeyBaseFile(), std::ios::trunc) << "short";
     EXPECT_THROW(other.GetCommonKeyBase(), SystemKeyMaterialUnavailable);
+}
+
+// The entries of `folder`, "." and ".." aside.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer stopped between making the key base and writing it (here: its file size limit ends
+// the write after 10 bytes) leaves no key base behind, so a later set-up makes a whole one.
+TEST_F(SystemKeyMaterialTest, AKeyBaseWriteCutShortLeavesNoKeyBase) {
+    const pid_t child = Spawn([this] {
+        const struct rlimit limit = {10, 10};
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        material.GetCommonKeyBase();
+    });
+    EXPECT_EQ(Wait(child), 2);
+    EXPECT_EQ(::access(material.KeyBaseFile().c_str(), F_OK), -1);
+    const std::string base = material.GetCommonKeyBase();
+    EXPECT_EQ(base.size(), 36u);
+    EXPECT_EQ(Mode(material.KeyBaseFile()), 0400u);
+    // Nothing else is left in the folder: no temporary file of the cut write.
+    EXPECT_EQ(Entries(material.Folder()), std::vector<std::string>{"KeyBase"});
+}
+
+// Processes that need the key base at once all get the same, whole one: none reads a key base
+// that another is still writing.
+TEST_F(SystemKeyMaterialTest, ProcessesMakingTheKeyBaseAtOnceAgreeOnIt) {
+    for (int round = 0; round < 20; ++round) {
+        const SystemKeyMaterial fresh(root.Path() + "/Round" + std::to_string(round));
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i)
+            children.push_back(Spawn([&fresh, i] {
+                const std::string base = fresh.GetCommonKeyBase();
+                std::ofstream(fresh.Folder() + "/../seen-" + std::to_string(i), std::ios::binary)
+                    << base;
+            }));
+        for (const pid_t child : children)
+            EXPECT_EQ(Wait(child), 0) << round;
+        const std::string base = fresh.GetCommonKeyBase();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ReadAll(fresh.Folder() + "/../seen-" + std::to_string(i)), base) << round;
+        EXPECT_EQ(Entries(fresh.Folder()), std::vector<std::string>{"KeyBase"}) << round;
+    }
 }
 
 TEST_F(SystemKeyMaterialTest, TheHistoryIsWrittenAsIndentedXML) {

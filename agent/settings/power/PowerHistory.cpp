@@ -11,11 +11,6 @@
 
 namespace {
 
-PowerHistoryEnvironment& DefaultPowerHistoryEnvironment() {
-    static PowerHistoryEnvironment environment;
-    return environment;
-}
-
 PowerEvent StartOfTrackingAfter(const PowerEvent& removed) {
     return PowerEvent{StartOfTrackingEvent, removed.instant};
 }
@@ -53,9 +48,8 @@ const std::list<Event>& WithBoundary(const std::list<Event>& events, const NullO
 
 } // namespace
 
-PowerHistory::PowerHistory(PowerHistoryLogger& logger, PowerHistoryEnvironment* environment)
-    : logger_(logger),
-      environment_(environment != nullptr ? *environment : DefaultPowerHistoryEnvironment()) {
+PowerHistory::PowerHistory(PowerHistoryLogger& logger, PowerHistoryEnvironment& environment)
+    : logger_(logger), environment_(environment) {
     // The construction time on the history's own time line.
     lastEventInstant_ = environment_.ApparentServerDate();
 }

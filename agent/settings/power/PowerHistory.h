@@ -25,27 +25,24 @@
 #include <string_view>
 
 // What the power history reads from and writes to the agent around it: the clock, the agent log
-// and the logged-on console sessions. The defaults are the local wall clock, no log and no
-// session.
+// and the logged-on console sessions.
 class PowerHistoryEnvironment {
 public:
     virtual ~PowerHistoryEnvironment() = default;
     // The agent's apparent server date (any thread).
-    virtual Instant ApparentServerDate() { return Instant::Now(); }
+    virtual Instant ApparentServerDate() = 0;
     // The current time mark (any thread).
-    virtual TimeMark CurrentMark() { return TimeMark::Now(); }
+    virtual TimeMark CurrentMark() = 0;
     // One entry in the agent log (main thread).
-    virtual void LogEntry(std::string_view) {}
+    virtual void LogEntry(std::string_view text) = 0;
     // The ids of the logged-on sessions (main thread).
-    virtual std::list<std::uint32_t> LoggedOnSessions() { return {}; }
+    virtual std::list<std::uint32_t> LoggedOnSessions() = 0;
 };
 
 class PowerHistory {
 public:
-    // Neither argument is owned; both outlive the history. Without an environment the defaults
-    // are used.
-    explicit PowerHistory(PowerHistoryLogger& logger,
-                          PowerHistoryEnvironment* environment = nullptr);
+    // Neither argument is owned; both outlive the history.
+    PowerHistory(PowerHistoryLogger& logger, PowerHistoryEnvironment& environment);
     virtual ~PowerHistory() = default;
     PowerHistory(const PowerHistory&) = delete;
     PowerHistory& operator=(const PowerHistory&) = delete;

@@ -1,7 +1,5 @@
-// PowerHistoryLogger: where the power history keeps its events between agent starts. The agent's
-// own logger keeps nothing: a read gives one start-of-tracking event at the read instant, every
-// write is dropped, and the history starts afresh with every agent start. Other loggers override
-// the operations and may throw; the history catches what they throw.
+// PowerHistoryLogger: where the power history keeps its events between agent starts. A logger may
+// throw; the history catches what it throws. The agent's own logger is AgentPowerHistoryLogger.
 #pragma once
 
 #include "agent/settings/power/PowerEvents.h"
@@ -15,20 +13,21 @@ class PowerHistoryLogger {
 public:
     virtual ~PowerHistoryLogger() = default;
     // Opens the store at `location`.
-    virtual void Initialize(const FileLocation& location);
+    virtual void Initialize(const FileLocation& location) = 0;
     // Appends the stored events of the last `window` before `now`.
-    virtual void ReadSystemEvents(Instant now, TimeInterval window, std::list<PowerEvent>& events);
+    virtual void ReadSystemEvents(Instant now, TimeInterval window,
+                                  std::list<PowerEvent>& events) = 0;
     virtual void ReadMonitorEvents(Instant now, TimeInterval window,
                                    NullOr<std::uint32_t> monitorCount,
-                                   std::list<MonitorPowerEvent>& events);
-    virtual void InsertSystemEvent(Instant instant, PowerEventType type);
+                                   std::list<MonitorPowerEvent>& events) = 0;
+    virtual void InsertSystemEvent(Instant instant, PowerEventType type) = 0;
     virtual void InsertMonitorEvent(Instant instant, PowerEventType type,
-                                    NullOr<std::uint32_t> monitorCount);
-    // Drop the stored events older than `instant`; the flag is unused here.
-    virtual void CleanSystemEvents(Instant instant, bool flag);
-    virtual void CleanMonitorEvents(Instant instant, bool flag);
+                                    NullOr<std::uint32_t> monitorCount) = 0;
+    // Drop the stored events older than `instant`; the flag is unused by the history.
+    virtual void CleanSystemEvents(Instant instant, bool flag) = 0;
+    virtual void CleanMonitorEvents(Instant instant, bool flag) = 0;
     // Empties the store.
-    virtual void DisableLogging();
+    virtual void DisableLogging() = 0;
     // Sets the current store aside; says what was done.
-    virtual std::string BackupLog(Instant now);
+    virtual std::string BackupLog(Instant now) = 0;
 };

@@ -20,6 +20,7 @@ public:
     void TestFingerprinted() override {}
     void Test(const GuardResult&) override {}
     const GuardResult& Result() const override { return result; }
+    void ClearCaches(bool) override {}
 
 private:
     GuardResult result{true, false, InspectionFingerprint::Opaque()};

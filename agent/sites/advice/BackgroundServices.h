@@ -36,8 +36,9 @@ public:
     // Keeps `earlier` when its fingerprint shows that nothing it depends on changed.
     virtual void Test(const GuardResult& earlier) = 0;
     virtual const GuardResult& Result() const = 0;
-    // Drops what the evaluator caches of inspector results.
-    virtual void ClearCaches() {}
+    // Drops what the evaluator's context caches of inspector results: all of it, or (`all`
+    // false) what is stale by now.
+    virtual void ClearCaches(bool all) = 0;
     bool IsRelevant() const { return Result().relevant; }
 };
 

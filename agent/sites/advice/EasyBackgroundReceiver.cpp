@@ -113,8 +113,8 @@ void EasyBackgroundReceiver::PrepareForOptimizations() {
         m_lastEntryEnd = m_list[index].GetRange().end;
 }
 
-void EasyBackgroundReceiver::ClearCaches(bool) {
-    m_guard->ClearCaches();
+void EasyBackgroundReceiver::ClearCaches(bool all) {
+    m_guard->ClearCaches(all);
 }
 
 void EasyBackgroundReceiver::ResetGuard(ContentGuard& guard, const char* prefix) {

@@ -3,6 +3,8 @@
 // functions that are safe in a signal handler.
 #include "agent/ui/channel/UIProcessLaunch.h"
 
+#include "agent/eval/childworker/ChildSignals.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
@@ -84,6 +86,7 @@ void CloseDescriptorsFrom(int first, int maximum) {
     // Nothing of the agent's beyond the three standard descriptors: its sockets, files and the
     // pipes of other sessions stay out of the console user's reach.
     CloseDescriptorsFrom(STDERR_FILENO + 1, maximumDescriptor);
+    ResetSignalsForExec();
     if (plan.switchIdentity) {
         if (::setgroups(plan.groups.size(), plan.groups.data()) != 0)
             ChildErrorExit("Child setgroups failed", STDOUT_FILENO, errno);

@@ -173,7 +173,7 @@ IOMan::IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
                                    UTF8ToStd(MakeDiagnosticMessage().Ref())),
                       false);
     }
-    listener_ = std::make_unique<ITListener>(*this, &TheConnection());
+    listener_ = std::make_unique<ITListener>(*this, TheConnection());
 
     if (!environment_.startThread) return;
     try {

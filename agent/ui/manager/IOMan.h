@@ -23,6 +23,7 @@
 #include "agent/ui/channel/IOChannelOwner.h"
 #include "agent/ui/manager/IOManActionHistoryLogger.h"
 #include "agent/ui/manager/IOManServices.h"
+#include "agent/ui/manager/UILogLineBudget.h"
 #include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/InitializationInfo.h"
 #include "foundation/core/time/Instant.h"
@@ -186,6 +187,8 @@ private:
     // False: the rest of the document is not handled.
     bool HandleActionTaken(const XMLElement& element, IOChannel* channel);
     void HandleHistoryRange(const XMLElement& element, IOChannel& channel, Instant now);
+    // A program's log line, as one line for the agent's log, within the lines of its minute.
+    void HandleLogLine(const XMLElement& element, Instant now);
     void SendActionProgressState(std::uint64_t id, IOChannel& channel);
     void SetChildUIActive(bool child);
     void AlertClient();
@@ -258,6 +261,7 @@ private:
     std::unique_ptr<ActionHistoryIO> actionHistory_;
     std::unique_ptr<UserSettings> userSettings_;
     std::unique_ptr<ITListener> listener_;
+    UILogLineBudget uiLogLines_;
 
     Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
     Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();

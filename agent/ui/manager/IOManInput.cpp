@@ -2,11 +2,12 @@
 // handled in document order. The users' answers go back to the action manager, postponements
 // change the reminder, requests for descriptions, progress, downloads (by the download manager's
 // estimate) and history are answered on the asking channel, and activity, visibility and log
-// lines are passed on. A document that cannot be read, or a handler that fails, ends the
-// handling of that document only.
+// lines are passed on (each log line as one line, so many a minute). A document that cannot be
+// read, or a handler that fails, ends the handling of that document only.
 #include "agent/ui/manager/IOMan.h"
 
 #include "agent/control/ThreadKiller.h"
+#include "agent/control/log/LogLine.h"
 #include "agent/ui/manager/IOManDetail.h"
 #include "agent/ui/messages/UIDocuments.h"
 #include "agent/ui/messages/UIToClientMessages.h"
@@ -161,8 +162,7 @@ void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
                     channel, DownloadProgress{request.id, estimate.totalKnown, estimate.totalBytes,
                                               estimate.completedBytes + estimate.currentFileBytes});
             } else if (name == UILogMessage::xmlTag) {
-                const UILogMessage log = Read<UILogMessage>(element);
-                ITListenerLog(log.message.Ref(), log.isDebug);
+                HandleLogLine(element, now);
             } else if (name == ActionRetry::xmlTag) {
                 if (!settings_.initialSettings.vupv3Enable) continue;
                 const ActionRetry retry = Read<ActionRetry>(element);
@@ -181,6 +181,24 @@ void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
         }
     } catch (...) {
         // The rest of this document is not handled; earlier elements keep their effect.
+    }
+}
+
+void IOMan::HandleLogLine(const XMLElement& element, Instant now) {
+    const UILogMessage log = Read<UILogMessage>(element);
+    switch (uiLogLines_.Take(now)) {
+    case UILogLineBudget::Verdict::write:
+        ITListenerLog(StdToUTF8Ref(OneLogLine(UTF8ToStd(log.message.Ref()), cUILogLineLimit)),
+                      log.isDebug);
+        return;
+    case UILogLineBudget::Verdict::dropWithNotice:
+        ITListenerLog(StdToUTF8Ref("Log lines from user interfaces are dropped for the rest of "
+                                   "this minute: more than " +
+                                   std::to_string(cUILogLinesPerMinute) + " came in it."),
+                      false);
+        return;
+    case UILogLineBudget::Verdict::drop:
+        return;
     }
 }
 

@@ -5,9 +5,9 @@
 #include "agent/ui/pages/ProcessingInstructionReceiver.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -90,7 +90,7 @@ std::string LocalPath(const FileLocation& location) {
 class PageFileUnreadable : public DebuggableException {};
 
 std::string ReadPage(const FileLocation& file) {
-    std::ifstream in(LocalPath(file), std::ios::binary);
+    CloseOnExecInputFile in(LocalPath(file));
     if (!in) throw PageFileUnreadable();
     std::ostringstream text;
     text << in.rdbuf();
@@ -147,7 +147,7 @@ void PreprocessRelevance(const FileLocation& source, const FileLocation& target)
     if (::access(LocalPath(source).c_str(), F_OK) != 0) return;
     try {
         const std::string page = PreprocessRelevance(source);
-        std::ofstream out(targetPath, std::ios::binary | std::ios::trunc);
+        CloseOnExecOutputFile out(targetPath);
         out << page;
         out.close();
         if (!out) throw PageFileUnreadable();

@@ -4,6 +4,8 @@
 #include "agent/ui/UIChannelServices.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
+#include "agent/control/tests/IdleControlServices.h"
 #include "agent/ui/UIMain.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,10 @@
 
 namespace {
 
-struct CountingControlServices : UIChannelControlServices {
+// The user-interface channel's share, with the test-side defaults for the rest.
+using ChannelCommandServices = CommandServicesDefaults<UIChannelCommandServices>;
+
+struct CountingControlServices : IdleControlServices {
     int slices = 0;
     bool ReadAccelerateForPendingMessage() override { return true; }
     void MilliSecondSleep(std::uint32_t) override { ++slices; }
@@ -24,7 +29,7 @@ void PostTo(UIDataQueue& queue, std::unique_ptr<UIData> item) {
 
 TEST(UIChannelServicesTest, APostedCommandIsPendingAndEndsTheSleep) {
     CountingControlServices controlServices;
-    UIChannelCommandServices commandServices;
+    ChannelCommandServices commandServices;
     ControlManager control(&controlServices);
     control.SetCommandServices(&commandServices);
     control.UpdateAccelerateForPendingMessage();
@@ -45,7 +50,7 @@ TEST(UIChannelServicesTest, APostedCommandIsPendingAndEndsTheSleep) {
 }
 
 TEST(UIChannelServicesTest, TheListenerConfigurationGoesToTheManagerThread) {
-    UIChannelCommandServices commandServices;
+    ChannelCommandServices commandServices;
     ControlCommands commands(&commandServices);
     commands.ListenForCommands();
     UIDataList posted;
@@ -58,22 +63,21 @@ TEST(UIChannelServicesTest, TheListenerConfigurationGoesToTheManagerThread) {
 }
 
 TEST(UIChannelServicesTest, ThePeeksSeeTheOtherQueues) {
-    UIChannelControlServices services;
-    EXPECT_FALSE(services.PeekPendingFastQMessage());
-    EXPECT_FALSE(services.PeekPendingUIMainCommand());
+    EXPECT_FALSE(PeekPendingFastQMessage());
+    EXPECT_FALSE(PeekPendingUIMainCommand());
     PostTo(GetIOManToFastQManQueue(),
            std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 0, 0));
     PostTo(GetIOManToUIMainQueue(), std::make_unique<UILogData>(TimeObject(), "answer", false));
-    EXPECT_TRUE(services.PeekPendingFastQMessage());
-    EXPECT_TRUE(services.PeekPendingUIMainCommand());
+    EXPECT_TRUE(PeekPendingFastQMessage());
+    EXPECT_TRUE(PeekPendingUIMainCommand());
     UIDataList fastQueries, answers;
     GetIOManToFastQManQueue().ReadMessages(fastQueries);
     ReadFromIOMan(answers);
-    EXPECT_FALSE(services.PeekPendingFastQMessage());
-    EXPECT_FALSE(services.PeekPendingUIMainCommand());
+    EXPECT_FALSE(PeekPendingFastQMessage());
+    EXPECT_FALSE(PeekPendingUIMainCommand());
 
     GetIOManToCtrlManQueue().SetWakeFromDeepSleepCommand(true);
-    UIChannelCommandServices commandServices;
+    ChannelCommandServices commandServices;
     commandServices.ClearWakeFromDeepSleepCommand();
     EXPECT_FALSE(HasWakeFromDeepSleepCommand());
 }

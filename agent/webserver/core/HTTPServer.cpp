@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -161,8 +162,31 @@ void HTTPServer::CloseWritingConnections() {
     m_writingPool.CloseAll();
 }
 
+unsigned long HTTPServer::HandshakeCount() const {
+    return static_cast<unsigned long>(
+        std::count_if(m_readingConnections.begin(), m_readingConnections.end(),
+                      [](const auto& c) { return c->Parameters()->socket.InHandshake(); }));
+}
+
+unsigned long HTTPServer::ConnectionCountFrom(const IPAddressUnified& address) const {
+    const auto from = [&](const HTTPRequestParameters& record) {
+        return record.clientAddress == address;
+    };
+    return static_cast<unsigned long>(
+        std::count_if(m_readingConnections.begin(), m_readingConnections.end(),
+                      [&](const auto& c) { return from(*c->Parameters()); }) +
+        std::count_if(m_requestsInProgress.begin(), m_requestsInProgress.end(),
+                      [&](const auto& r) { return from(*r); }));
+}
+
+bool HTTPServer::AcceptsMore() const {
+    const unsigned long handshakeCap = std::max(1u, m_configuration.maxConnections / 2);
+    return TotalConnectionCount() < m_configuration.maxConnections &&
+           HandshakeCount() < handshakeCap;
+}
+
 void HTTPServer::AddSocketsForSelect(SocketSet& sockets) {
-    if (TotalConnectionCount() < m_configuration.maxConnections)
+    if (AcceptsMore())
         for (const auto& listener : *m_sockets)
             sockets.AddReadSocket(listener->Descriptor());
     for (const auto& connection : m_readingConnections)
@@ -173,6 +197,13 @@ void HTTPServer::AddSocketsForSelect(SocketSet& sockets) {
 void HTTPServer::Accept(const ServerSocket& listener, const TimeMark& now) {
     try {
         ConnectedSocket socket = listener.Accept(m_sslContext);
+        const std::uint32_t perAddress = m_configuration.maxActiveFileDownloads;
+        if (perAddress != 0 && ConnectionCountFrom(socket.GetClientIPAddress()) >= perAddress) {
+            m_logger.Debug(LogText(U8("Too many connections from {ip}: closing the new one"),
+                                   TextOf(AddressText(socket.GetClientIPAddress())))
+                               .Ref());
+            return;
+        }
         m_readiness.Renew(socket.Descriptor());
         m_readingConnections.push_back(std::make_unique<ReadingHTTPConnection>(
             std::move(socket), m_configuration, m_logger, now, ConstData()));

@@ -4,6 +4,11 @@
 // accepts, pumps the writing pool and the reading connections, dispatches complete requests and
 // returns finished keep-alive connections to reading; it returns once the stop event is set.
 //
+// Connections that do not speak must not keep peers out: new connections are accepted only while
+// fewer than maxConnections are held and fewer than half of them are still in their handshake
+// (which must finish within a few seconds, see ReadingHTTPConnection), and one address holds at
+// most maxActiveFileDownloads connections (when that is not 0): a further one is closed at once.
+//
 // Dispatch offers each request to subclasses through four hooks (the agent's ClientHttpServer
 // overrides AllowRequest), logs it, and serves it as a file under the document root.
 #pragma once
@@ -106,6 +111,11 @@ protected:
 private:
     void MakeConfiguredContext();
     void Accept(const ServerSocket& listener, const TimeMark& now);
+    bool AcceptsMore() const;
+    // Reading connections whose socket has not finished its handshake.
+    unsigned long HandshakeCount() const;
+    // Reading connections plus requests in progress of the peer at `address`.
+    unsigned long ConnectionCountFrom(const IPAddressUnified& address) const;
     void RecycleFinishedRequests(const TimeMark& now);
     bool WaitForStop(TimeInterval interval) const;
 

@@ -10,6 +10,7 @@
 #include "agent/webserver/config/TLSServerContext.h"
 #include "agent/webserver/core/HTTPPlugInRegistry.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <fcntl.h>
@@ -19,7 +20,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -203,7 +203,7 @@ void ClientHttpServerManager::WriteCertificateChainIfNeeded(const AutoX509& cert
 
 bool ClientHttpServerManager::ShouldOverrideCertificateChain(const std::string& chain) const {
     if (!IsPresent(m_certificateChainLocation)) return true;
-    std::ifstream in(PathOf(m_certificateChainLocation), std::ios::binary);
+    CloseOnExecInputFile in(PathOf(m_certificateChainLocation));
     const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return !in.good() && !in.eof() ? true : held != chain;
 }

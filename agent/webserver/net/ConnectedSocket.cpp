@@ -82,6 +82,10 @@ unsigned ConnectedSocket::Peek(Buffer& window) {
     return Sockets::recv(socket.Get(), window, MSG_PEEK);
 }
 
+bool ConnectedSocket::InHandshake() const {
+    return !initialized || (ssl && !TlsLibrary::HandshakeDone(ssl.Get()));
+}
+
 bool ConnectedSocket::IsSSLPending() const {
     return ssl && TlsLibrary::Pending(ssl.Get()) > 0;
 }

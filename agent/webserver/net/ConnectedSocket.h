@@ -55,6 +55,8 @@ public:
     const IPAddressUnified& GetClientIPAddress() const { return clientAddress; }
     int Descriptor() const { return socket.Get(); }
     bool IsStarted() const { return initialized; }
+    // Not yet started, or with TLS whose handshake is not complete.
+    bool InHandshake() const;
     bool HasTLS() const { return static_cast<bool>(ssl); }
     ssl_st* TLSObject() const { return ssl.Get(); }
     // Closes now: the closing message of TLS as far as the socket takes it, a half-close of the

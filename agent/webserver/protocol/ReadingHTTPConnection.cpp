@@ -21,7 +21,7 @@ ReadingHTTPConnection::ReadingHTTPConnection(ConnectedSocket socket,
                                              const HTTPServerConfiguration& configuration,
                                              HTTPServerLogger& logger, const TimeMark& now,
                                              ConstData startingData)
-    : m_lineMaker(*this), m_lastActivity(now),
+    : m_lineMaker(*this), m_created(now), m_lastActivity(now),
       m_parameters(std::make_shared<HTTPRequestParameters>()), m_configuration(configuration),
       m_logger(logger) {
     m_parameters->socket = std::move(socket);
@@ -72,7 +72,12 @@ void ReadingHTTPConnection::CheckIdle(const TimeMark& now) {
     if (m_requestComplete) return;
     const TimeInterval limit = m_configuration.readTimeout;
     // The second rule: a peer that sends a byte now and then must still finish its head in time.
-    if (now - m_lastActivity > limit || (m_readingStart && now - *m_readingStart > limit)) Close();
+    if (now - m_lastActivity > limit || (m_readingStart && now - *m_readingStart > limit)) {
+        Close();
+        return;
+    }
+    if (m_parameters->socket.InHandshake() && now - m_created > std::min(cHandshakeTimeout, limit))
+        Close();
 }
 
 void ReadingHTTPConnection::Close() {

@@ -7,7 +7,8 @@
 // Limits: a physical line longer than maxRequestLineLength is 414; the header set and a folded
 // line are bounded by HTTPHeaders::m_headersTotalSizeLimit; a connection that reads nothing for
 // readTimeout, or whose request is still incomplete readTimeout after it began, is closed without
-// an answer.
+// an answer, and so is one whose socket has not finished its handshake cHandshakeTimeout (at most
+// readTimeout) after the connection was made.
 #pragma once
 
 #include "agent/webserver/config/HTTPServerConfiguration.h"
@@ -23,6 +24,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+// How long a new connection may take to finish its TLS handshake (or, without TLS, to send its
+// first bytes): silent connects and handshakes sent a byte at a time must not hold the server's
+// connections for the whole read time-out.
+inline constexpr TimeInterval cHandshakeTimeout = TimeInterval::Second() * 5;
 
 class ReadingHTTPConnection : public LineReceiver {
 public:
@@ -41,8 +47,9 @@ public:
     // request is complete; nothing once it is. Throws HTTPRequestError (400, 414, 501), the
     // header size limit's ExceptionPL, and the socket layer's errors.
     void Read(const TimeMark& now);
-    // Closes the connection when it has read nothing for longer than readTimeout, or when its
-    // request is still incomplete longer than readTimeout after it began.
+    // Closes the connection when it has read nothing for longer than readTimeout, when its
+    // request is still incomplete longer than readTimeout after it began, or when its handshake is
+    // not done longer than cHandshakeTimeout (or readTimeout, the shorter) after it was made.
     void CheckIdle(const TimeMark& now);
     // Logs "Closing HTTP connection on {ip}" (debug) and marks the connection complete; the
     // socket is left to the record's last holder.
@@ -75,6 +82,7 @@ private:
     bool m_requestLineSeen = false;
     bool m_requestComplete = false;
     bool m_closed = false;
+    const TimeMark m_created;
     TimeMark m_lastActivity;
     // When the connection began reading this request: its first read, or its creation when it
     // was given starting data.

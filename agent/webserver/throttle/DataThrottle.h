@@ -13,21 +13,19 @@ using ThrottleClock = TimeMark (*)();
 class DataThrottle {
 public:
     virtual ~DataThrottle() = default;
-    virtual void StartThrottle() {}
+    virtual void StartThrottle() = 0;
     virtual TimeMark TimeForBurst() = 0;
     virtual std::uint32_t SizeOfBurst() = 0;
     // `sent` of the `offered` bytes were written at `when`.
-    virtual void RecordBurst(TimeMark, std::uint32_t, std::uint32_t) {}
-    virtual void StopThrottle() {}
+    virtual void RecordBurst(TimeMark when, std::uint32_t sent, std::uint32_t offered) = 0;
+    virtual void StopThrottle() = 0;
 };
 
 class TimeDebtPolicy {
 public:
     virtual ~TimeDebtPolicy() = default;
-    virtual void StartDebt() {}
-    // The debt of a write of `sent` of `offered` bytes at `when`; 20 ms fixed by default.
-    virtual TimeDebt DebtIncurred(TimeMark, std::uint32_t, std::uint32_t) {
-        return TimeDebt{TimeInterval(20000), TimeInterval()};
-    }
-    virtual void EndDebt() {}
+    virtual void StartDebt() = 0;
+    // The debt of a write of `sent` of `offered` bytes at `when`.
+    virtual TimeDebt DebtIncurred(TimeMark when, std::uint32_t sent, std::uint32_t offered) = 0;
+    virtual void EndDebt() = 0;
 };

@@ -1,4 +1,5 @@
-// Replacing a file through a temporary file beside it and rename(2).
+// Replacing a file through a temporary file beside it and rename(2), or making one that is not
+// there yet through link(2).
 #include "foundation/io/fileio/UnixFileReplacement.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -64,6 +65,19 @@ void FileReplacement::Commit() {
     path_.Close();
     ReplaceFileAtomically(path_.Location(), target_);
     committed_ = true;
+}
+
+bool FileReplacement::CommitIfAbsent() {
+    path_.Flush();
+    path_.Close();
+    const auto temporary = path_.Location().LibPath();
+    const int linked = ::link(temporary.begin(), target_.LibPath().begin());
+    const int error = errno;
+    ::unlink(temporary.begin());
+    committed_ = true;
+    if (linked == 0) return true;
+    if (error == EEXIST) return false;
+    throw FileMoveError(path_.Location(), target_, error);
 }
 
 } // namespace UnixPlatform

@@ -38,6 +38,11 @@ public:
     // or close throws the writing path's error, a failed rename FileMoveError naming both files;
     // the target is unchanged then.
     void Commit();
+    // As Commit, but the temporary file is linked in place only when no target exists yet: true
+    // when it was; false, the temporary removed, when another file stands there already (which
+    // stays). A failed flush or close throws the writing path's error, a failed link FileMoveError
+    // naming both files.
+    bool CommitIfAbsent();
 
 private:
     // A writing path that can take over a descriptor made by mkostemp.

@@ -3,13 +3,13 @@
 // non-zero entry time before now, first in utmp, then in utmpx. Every source is kept in 64 bits.
 #include "foundation/io/system/BootTime.h"
 
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/io/system/UnixProcFileSystem.h"
 
 #include <utmp.h>
 #include <utmpx.h>
 
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <string>
 
@@ -18,7 +18,7 @@ namespace {
 // The seconds of the "btime" line of the kernel's statistics; 0 when it is missing or is not a
 // positive decimal number that fits.
 std::int64_t KernelBootSeconds() {
-    std::ifstream stat(UnixPlatform::ProcFileSystemRoot() + "/stat");
+    CloseOnExecInputFile stat(UnixPlatform::ProcFileSystemRoot() + "/stat");
     std::string line;
     while (std::getline(stat, line)) {
         if (!line.starts_with("btime ")) continue;

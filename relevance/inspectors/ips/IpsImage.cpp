@@ -5,6 +5,7 @@
 // settings of a few known sections also fill the fields of the storage.
 #include "relevance/inspectors/ips/IpsImage.h"
 
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/textops/IniLines.h"
 #include "platform/root/UnixPlatformRoot.h"
 #include "relevance/engine/registry/NoSuchObject.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -98,7 +98,7 @@ ips_image_data::StateCatalogShare(CatalogSubdirectoryType catalogKind) const {
 
 ips_image_settings_storage::ips_image_settings_storage(const std::string& path) {
     if (!IsRegularFile(path)) throw NoSuchObject();
-    std::ifstream in(path, std::ios::binary);
+    CloseOnExecInputFile in(path);
     if (!in) throw NoSuchObject();
     std::string section;
     for (std::string line; std::getline(in, line);) {

@@ -1,5 +1,6 @@
 // Swap amounts from "meminfo" in the process file system: SwapTotal and SwapFree, in kB. One read
 // gives amounts, so no sampling pause is needed.
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/io/system/UnixProcFileSystem.h"
 #include "relevance/engine/registry/InspectorCacheRegistry.h"
 #include "relevance/engine/registry/NoSuchObject.h"
@@ -8,7 +9,6 @@
 #include "relevance/inspectors/system/Swap.h"
 #include "relevance/types/core/Integer.h"
 
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -54,7 +54,7 @@ std::optional<std::int64_t> MeminfoBytes(std::string_view line, std::string_view
 }
 
 void ReadSwapAmounts(SwapCache& cache) {
-    std::ifstream meminfo(UnixPlatform::ProcFileSystemRoot() + "/meminfo", std::ios::binary);
+    CloseOnExecInputFile meminfo(UnixPlatform::ProcFileSystemRoot() + "/meminfo");
     if (!meminfo) return;
     std::optional<std::int64_t> total;
     std::optional<std::int64_t> free;

@@ -12,8 +12,9 @@ only:
   operator         an administrator certified by the owner ("Type:Administrator"); its serial
                    number is the operator's sequence number in the masthead's operator list
   relay-tls        the relay's TLS certificate, "ServerSigningCertificate 127.0.0.1" with the IP
-                   address 127.0.0.1 as subject alternative name, issued by the owner;
-                   relay-tls-chain.pem holds it followed by the owner and the registrar
+                   address 127.0.0.1 as subject alternative name, issued by the root: no site
+                   owner stands above it, so that nothing it signs is authorised to publish for a
+                   site; relay-tls-chain.pem holds it alone (the root completes it)
   test-registrar   "Test ActionSite Registrar: Test" under the root
   test-owner       an owner like the owner above, issued by the test registrar: mastheads
                    signed through it must be refused
@@ -45,14 +46,14 @@ only:
                    in 2001
   other-owner      a certificate authority like an owner, issued by the registrar, whose subject
                    is no masthead owner's
-  client-ca        "Client Certificate Authority", issued by the owner, CA:TRUE: it issues the
-                   agents' client certificates
+  client-ca        "Client Certificate Authority", issued by the root, CA:TRUE: it issues the
+                   agents' client certificates and, like relay-tls, publishes for no site
   foreign-client-ca
-                   "Client Certificate Authority" under the foreign owner
+                   "Client Certificate Authority" under the foreign root
   foreign-relay-tls
-                   a relay TLS certificate like relay-tls, under the foreign owner
+                   a relay TLS certificate like relay-tls, under the foreign root
   unrecognised-relay-tls
-                   a TLS certificate for 127.0.0.1 under the owner that names no relay
+                   a TLS certificate for 127.0.0.1 under the root that names no relay
                    ("ZEL Test Other Server"); both with their chains, as relay-tls
 
   companion-product
@@ -65,7 +66,7 @@ only:
                    the deployment does not vouch for
 
 Peer agents' client certificates, each with its key and <role>-chain.pem (the certificate, then
-its issuers up to the registrar), for the tests of the agent's HTTPS server:
+its issuers below the root), for the tests of the agent's HTTPS server:
 
   peer             issued by client-ca
   peer-expired     issued by client-ca, valid only in 2000
@@ -185,7 +186,7 @@ _ROLES = [
     ("operator", "owner", 2048, OPERATOR_SERIAL,
      [(NameOID.COMMON_NAME, "ZEL Test Operator"), (NameOID.ORGANIZATION_NAME, ORGANIZATION),
       (NAME_OID, "Type:Administrator")], False),
-    ("relay-tls", "owner", 2048, 2,
+    ("relay-tls", "root", 2048, 5,
      [(NameOID.COMMON_NAME, "ServerSigningCertificate 127.0.0.1"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
     ("test-registrar", "root", 2048, 3,
@@ -244,17 +245,17 @@ _ROLES = [
     ("other-owner", "registrar", 2048, OWNER_SERIAL + 3,
      [(NameOID.COMMON_NAME, "ZEL Other Site Owner"), (NameOID.ORGANIZATION_NAME, "ZEL Other"),
       (NAME_OID, SERVER_ENTRY)], True),
-    ("client-ca", "owner", 2048, 11,
+    ("client-ca", "root", 2048, 11,
      [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, ORGANIZATION)], True),
-    ("foreign-client-ca", "foreign-owner", 2048, 12,
+    ("foreign-client-ca", "foreign-root", 2048, 12,
      [(NameOID.COMMON_NAME, CLIENT_CA_NAME), (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], True),
-    ("foreign-relay-tls", "foreign-owner", 2048, 13,
+    ("foreign-relay-tls", "foreign-root", 2048, 13,
      [(NameOID.COMMON_NAME, "ServerSigningCertificate 127.0.0.1"),
       (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], False),
     ("companion-foreign-product", "foreign-owner", 2048, 14,
      [(NameOID.COMMON_NAME, "Client Product Certificate: Test"),
       (NameOID.ORGANIZATION_NAME, "ZEL Foreign")], False),
-    ("unrecognised-relay-tls", "owner", 2048, 14,
+    ("unrecognised-relay-tls", "root", 2048, 14,
      [(NameOID.COMMON_NAME, "ZEL Test Other Server"),
       (NameOID.ORGANIZATION_NAME, ORGANIZATION)], False),
     ("companion-product", "owner", 2048, 15,
@@ -273,20 +274,17 @@ _ROLES = [
         ("peer-revoked", "client-ca", 305), ("peer-withdrawn", "client-ca", 306),
         ("peer-by-owner", "owner", 307), ("peer-foreign", "foreign-client-ca", 308)]
 ]
-# The TLS certificates a relay may present, with the roles of their chains after them.
-RELAY_TLS_CHAINS = {
-    "relay-tls": ("owner", "registrar"),
-    "foreign-relay-tls": ("foreign-owner", "foreign-registrar"),
-    "unrecognised-relay-tls": ("owner", "registrar"),
-}
+# The TLS certificates a relay may present, with the roles of their chains after them (each is
+# issued by its root).
+RELAY_TLS_CHAINS = {"relay-tls": (), "foreign-relay-tls": (), "unrecognised-relay-tls": ()}
 # The client certificates of peer agents, with their chains.
 PEER_CHAINS = {
-    role: ("client-ca", "owner", "registrar")
+    role: ("client-ca",)
     for role in ("peer", "peer-expired", "peer-expired-v1", "peer-future", "peer-revoked",
                  "peer-withdrawn")
 }
 PEER_CHAINS["peer-by-owner"] = ("owner", "registrar")
-PEER_CHAINS["peer-foreign"] = ("foreign-client-ca", "foreign-owner", "foreign-registrar")
+PEER_CHAINS["peer-foreign"] = ("foreign-client-ca",)
 # The client-certificate-version extension: an INTEGER.
 CLIENT_CERTIFICATE_VERSION = x509.ObjectIdentifier("1.3.6.1.4.1.30517.13")
 

@@ -11,8 +11,9 @@ operator's number, "mailboxsite" (the computer id is appended) or "mailboxsite" 
 of the site's file lists. "signer" signs the site's file lists: "owner" (the default),
 "operator", "foreign" (the foreign owner), "none" (unsigned lists) or the name of any other
 signer of the test CA ("site-user-a"); "extra" names further certificates of the CA (role
-certificates, grantors) that the signature carries beside the signer's issuers. A version may
-give its own "signer" and "extra". Version n of the site is the n-th element of "versions" and
+certificates, grantors) that the signature carries beside the signer's issuers; "action-signer"
+signs the content files holding actions instead of the list's signer (with the signer's issuers
+only). A version may give its own "signer", "extra" and "action-signer". Version n of the site is the n-th element of "versions" and
 lists all its files. A FILE has a "name" (one path component) and one of:
   "text"      the content as UTF-8 text, taken as it stands;
   "base64"    the content as Base64;
@@ -29,7 +30,8 @@ lists all its files. A FILE has a "name" (one path component) and one of:
               the action part; its own "headers" are the group headers. "group": [messages]
               makes a multipart/digest leader whose parts are its sub-action messages.
 A content file that holds an action part is signed (multipart/signed around the digest) by the
-signer of its version's file list, unless that list is unsigned. Every version of the action site
+version's action signer, else by the signer of its version's file list, unless that list is
+unsigned. Every version of the action site
 also holds "ActionSiteEpoch.txt" (the deployment's epoch date),
 unless the content gives one. With `--offer` the action site's last version also holds
 "ZELOffer.zqv", one self-service offer (see offer_file)."""
@@ -63,9 +65,17 @@ class ContentError(Exception):
 @dataclass
 class VersionSigner:
     """Who signs a version's file list: a signer name (None for an unsigned list) and the names
-    of further certificates its signature carries."""
+    of further certificates its signature carries; who signs its content files that hold actions
+    when another than the list's signer does."""
     signer: str = "owner"
     extra: list = field(default_factory=list)
+    action_signer: str = None
+
+    def actions(self):
+        """The signer name and the further certificates of the content files holding actions."""
+        if self.action_signer is None:
+            return self.signer, self.extra
+        return self.action_signer, []
 
 
 @dataclass
@@ -84,6 +94,7 @@ class Site:
     # One per version that gives its own signer, by version number.
     version_signers: dict = field(default_factory=dict)
     relevance: str = None  # the file lists' site-level relevance ("x-relevant-when")
+    action_signer: str = None  # signs the content files holding actions, when not the list's
 
     @property
     def kind(self):
@@ -91,7 +102,8 @@ class Site:
 
     def signer_of(self, number):
         """The VersionSigner of version `number` (from 1)."""
-        return self.version_signers.get(number, VersionSigner(self.signer, list(self.extra)))
+        return self.version_signers.get(
+            number, VersionSigner(self.signer, list(self.extra), self.action_signer))
 
 
 def site_kind(tag):
@@ -271,6 +283,20 @@ def _signer(value, where):
     return value
 
 
+# The keys by which a version gives its own signing.
+_VERSION_SIGNING = ("signer", "extra", "action-signer")
+
+
+def _action_signer(given, default, where):
+    """The "action-signer" of a site or version; `default` when it gives none."""
+    if "action-signer" not in given:
+        return default
+    value = _signer(given["action-signer"], where)
+    if SIGNERS.get(value, value) is None:
+        raise ContentError(f"{where}: the action signer must sign (not \"none\")")
+    return value
+
+
 def _extra(given, where):
     extra = given.get("extra", [])
     if not isinstance(extra, list) or not all(isinstance(e, str) and _SIGNER.match(e)
@@ -315,12 +341,14 @@ def load(path, computer_id, base=None):
         site_url = f"{base}/sites/{tag}" if base else None
         site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]", site_url)
                                   for i, v in enumerate(versions)],
-                    _extra(given, where), relevance=relevance)
+                    _extra(given, where), relevance=relevance,
+                    action_signer=_action_signer(given, None, where))
         for number, version in enumerate(versions, start=1):
-            if isinstance(version, dict) and ("signer" in version or "extra" in version):
+            if isinstance(version, dict) and any(key in version for key in _VERSION_SIGNING):
+                at = f"{where}.versions[{number - 1}]"
                 site.version_signers[number] = VersionSigner(
-                    _signer(version.get("signer", signer), f"{where}.versions[{number - 1}]"),
-                    _extra(version, f"{where}.versions[{number - 1}]"))
+                    _signer(version.get("signer", signer), at), _extra(version, at),
+                    _action_signer(version, site.action_signer, at))
         sites.append(site)
     return sites
 

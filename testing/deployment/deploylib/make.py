@@ -186,16 +186,9 @@ class Builder:
         tls = {"chain": "relay/tls-chain.pem", "key": "relay/tls.key"}
         relay_tls = getattr(self.options, "tls_certificate", None) or "relay-tls"
         self.copy(self.authority.path(relay_tls, "key"), tls["key"])
-        if relay_tls == "relay-tls" and getattr(self.options, "secure_license", False):
-            # The owner's twin under the secure-license registrar holds the same key: the relay
-            # proves itself through the chain the masthead names.
-            chain = b""
-            for role in ("relay-tls", "secure-owner", "secure-registrar"):
-                with open(self.authority.path(role), "rb") as stream:
-                    chain += stream.read()
-            self.write(tls["chain"], chain)
-        else:
-            self.copy(self.authority.path(relay_tls, "chain"), tls["chain"])
+        # Issued by the root, which every masthead of the deployment names, whichever
+        # registrar signs it.
+        self.copy(self.authority.path(relay_tls, "chain"), tls["chain"])
         client_ca, encryption = self.relay_authorities()
         peers = self.peers()
         sites = {site.tag: self.site(site) for site in self.sites}
@@ -406,12 +399,12 @@ class Builder:
                 "fullsite_size": len(full), "files": files_path, "diffs": diffs}
 
     def action_file(self, site, number, data):
-        """A content file holding actions, signed by the signer of the version's list (unsigned
-        when the list is); other files as they stand."""
+        """A content file holding actions, signed by the version's action signer, else by the
+        signer of its list (unsigned when the list is); other files as they stand."""
         if not content.holds_actions(data):
             return data
-        signing = site.signer_of(number)
-        role, extra = content.signer_role(signing.signer), signing.extra
+        name, extra = site.signer_of(number).actions()
+        role = content.signer_role(name)
         if self.fault("foreign-action", site.tag, number):
             role, extra = "foreign-owner", []
         if role is None:
@@ -508,9 +501,10 @@ def _check_signers(sites, authority):
     for site in sites:
         for number in range(1, len(site.versions) + 1):
             signing = site.signer_of(number)
-            role = content.signer_role(signing.signer)
-            if role is not None and not authority.can_sign(role):
-                raise content.ContentError(f"{site.tag}: the CA has no signer {signing.signer!r}")
+            for name in (signing.signer, signing.action_signer):
+                role = content.signer_role(name) if name is not None else None
+                if role is not None and not authority.can_sign(role):
+                    raise content.ContentError(f"{site.tag}: the CA has no signer {name!r}")
             for name in signing.extra:
                 if not authority.has_certificate(name):
                     raise content.ContentError(f"{site.tag}: the CA has no certificate {name!r}")

@@ -104,11 +104,9 @@ class AuthorityTest(unittest.TestCase):
         marker = b"-----END CERTIFICATE-----\n"
         chain = [x509.load_pem_x509_certificate(piece + marker)
                  for piece in text.split(marker) if piece.strip()]
-        self.assertEqual(chain, [tls, self.certificate("owner"), self.certificate("registrar")])
+        self.assertEqual(chain, [tls])
         result = support.openssl("verify", "-purpose", "sslserver", "-CAfile", self.path("root"),
-                                 "-untrusted", self.path("owner"), "-untrusted",
-                                 self.path("registrar"), "-verify_ip", "127.0.0.1",
-                                 self.path("relay-tls"))
+                                 "-verify_ip", "127.0.0.1", self.path("relay-tls"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_test_registrar_and_foreign_chain(self):
@@ -259,8 +257,8 @@ class AuthorityTest(unittest.TestCase):
     def test_the_encryption_certificate_and_the_client_authorities(self):
         for role, issuer, is_ca in (("encryption", "owner", False),
                                     ("expired-encryption", "owner", False),
-                                    ("client-ca", "owner", True),
-                                    ("foreign-client-ca", "foreign-owner", True),
+                                    ("client-ca", "root", True),
+                                    ("foreign-client-ca", "foreign-root", True),
                                     ("other-owner", "registrar", True)):
             with self.subTest(role=role):
                 certificate = self.certificate(role)
@@ -275,24 +273,24 @@ class AuthorityTest(unittest.TestCase):
         self.assertEqual(expired.public_key().public_numbers(),
                          encryption.public_key().public_numbers())
         self.assertEqual(expired.not_valid_after.year, 2001)
-        self.assertEqual(self.verify("any", "client-ca", "owner", "registrar").returncode, 0)
+        self.assertEqual(self.verify("any", "client-ca").returncode, 0)
 
     def test_the_relay_tls_certificates_and_their_chains(self):
-        for role, issuers, name in (
-                ("relay-tls", ["owner", "registrar"], "ServerSigningCertificate 127.0.0.1"),
-                ("foreign-relay-tls", ["foreign-owner", "foreign-registrar"],
-                 "ServerSigningCertificate 127.0.0.1"),
-                ("unrecognised-relay-tls", ["owner", "registrar"], "ZEL Test Other Server")):
+        for role, issuer, name in (
+                ("relay-tls", "root", "ServerSigningCertificate 127.0.0.1"),
+                ("foreign-relay-tls", "foreign-root", "ServerSigningCertificate 127.0.0.1"),
+                ("unrecognised-relay-tls", "root", "ZEL Test Other Server")):
             with self.subTest(role=role):
                 certificate = self.certificate(role)
                 self.assertEqual(values(certificate, NameOID.COMMON_NAME), [name])
                 addresses = certificate.extensions.get_extension_for_class(
                     x509.SubjectAlternativeName).value.get_values_for_type(x509.IPAddress)
                 self.assertEqual(addresses, [ipaddress.ip_address("127.0.0.1")])
+                # No site owner stands above it: nothing it signs may publish for a site.
+                self.assertEqual(certificate.issuer, self.certificate(issuer).subject)
                 with open(self.path(role, "chain"), "rb") as stream:
                     chain = stream.read()
-                self.assertEqual(chain, b"".join(self.certificate(r).public_bytes(
-                    serialization.Encoding.PEM) for r in [role] + issuers))
+                self.assertEqual(chain, certificate.public_bytes(serialization.Encoding.PEM))
 
     def test_lists_withdrawing_the_encryption_certificate(self):
         with open(os.path.join(self.folder, "ca.json"), encoding="utf-8") as stream:

@@ -465,12 +465,11 @@ class FaultsTest(support.Folder):
         self.assertIn(b"issuer=CN = ActionSite Registrar:Secure License", certificates)
         # The sites are signed by the owner as before.
         self.assertEqual(verify(os.path.join(out, "sites/actionsite/2/list"), root).returncode, 0)
-        # The relay's TLS chain goes through the secure-license registrar.
+        # The relay's TLS certificate stands under the root that this masthead names too.
         chain = os.path.join(out, "relay", "tls-chain.pem")
         result = support.openssl("verify", "-purpose", "sslserver", "-CAfile", root,
                                  "-untrusted", chain, "-verify_ip", "127.0.0.1", chain)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertIn(read(os.path.join(support.ca_folder(), "secure-registrar.pem")), read(chain))
 
     def test_unsigned_list(self):
         out, _ = self.make("--fault", "unsigned-list@opsite1")
@@ -661,6 +660,35 @@ class ContentTest(support.Folder):
                    support.parts(group_body.rstrip(b"\r\n"), group_type)]
         self.assertEqual([support.field(f, "x-dravin-id") for f, _ in members], ["21", "22"])
         self.assertEqual(action_part(*members[1])[1][1], b"second")
+
+    def test_an_action_signer_signs_only_the_content_files_holding_actions(self):
+        action = {"name": "Actions.zqv", "messages": [{"id": 11, "action": {"script": "x"}}]}
+        plain = {"name": "Readme.txt", "text": "r\r\n"}
+        sites = [{"tag": "actionsite", "action-signer": "operator", "versions": [
+            {"files": [action, plain]},
+            {"action-signer": "relay-tls", "files": [action, plain]},
+            {"signer": "client-ca", "files": [action, plain]}]}]
+        path = os.path.join(self.folder, "content.json")
+        with open(path, "w", encoding="utf-8") as stream:
+            json.dump(sites, stream)
+        out = support.make_deployment(self.folder, "--content", path, port=PORT)
+
+        def signers(relative):
+            _, signature = support.split_signed(read(os.path.join(out, relative)))
+            return support.openssl("pkcs7", "-inform", "DER", "-print_certs",
+                                   data=signature).stdout
+
+        # (version, the action file's signer, the list's signer)
+        for version, acting, listing in ((1, b"ZEL Test Operator", b"ZEL Test Site Owner"),
+                                         (2, b"ServerSigningCertificate", b"ZEL Test Site Owner"),
+                                         (3, b"ZEL Test Operator", b"Client Certificate Authority")):
+            with self.subTest(version=version):
+                prefix = f"sites/actionsite/{version}"
+                self.assertIn(b"subject=CN = " + acting, signers(f"{prefix}/files/Actions.zqv"))
+                self.assertIn(b"subject=CN = " + listing, signers(f"{prefix}/list"))
+                self.assertNotIn(b"subject=CN = " + acting, signers(f"{prefix}/list"))
+                self.assertEqual(read(os.path.join(out, f"{prefix}/files/Readme.txt")),
+                                 b"r\r\n")
 
     def test_an_action_needs_a_script_and_is_no_group(self):
         for message in ({"id": 1, "action": {}}, {"id": 1, "action": {"script": 3}},
@@ -857,6 +885,9 @@ class BadArgumentsTest(support.Folder):
             "further certificates not a list": good + content([dict(one[0], extra="owner")]),
             "unknown version signer": good + content([{"tag": "actionsite", "versions": [
                 {"signer": "nobody", "files": [{"name": "a", "text": ""}]}]}]),
+            "unknown action signer": good + content([dict(one[0], **{"action-signer": "x"})]),
+            "action signer none": good + content([{"tag": "actionsite", "versions": [
+                {"action-signer": "none", "files": [{"name": "a", "text": ""}]}]}]),
             "unknown revocation list": good + content([{"tag": "actionsite", "versions": [
                 {"files": [{"name": "x_crl.dat", "crl": "crl-nobody"}]}]}]),
             "setting without value": good + ["--setting", "_ZELClient_EMsg_Detail"],

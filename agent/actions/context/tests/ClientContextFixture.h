@@ -12,10 +12,12 @@
 #include "agent/actions/script/ArgParser.h"
 #include "agent/actions/tests/RecordingActionManager.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/net/a2a/A2AServer.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/UnixSetting.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -231,7 +233,11 @@ protected:
     configobfuscator::PasswordFilePaths passwordPaths;
     RecordingActionManager actions;
     RecordingAgent agent;
+    // Registration's services and client authentication, as the context reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ScriptedA2AServer a2a;
+    // No command waits in the control manager that the context reaches.
+    PluggedControlCommandServices noCommands{ControlManager::The()};
     Site* actionSite = nullptr;
     RecordingLog* log = nullptr;
     std::unique_ptr<ClientEvaluationContext> context;

@@ -2,6 +2,8 @@
 // agent's action subsystems and registration keep them.
 #include "agent/actions/inspection/ActionTarnelServices.h"
 
+#include "agent/registration/tests/ClientAuthenticationBase.h"
+
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/PluginBlackList.h"
 #include "agent/actions/restarts/PendingRestarts.h"
@@ -89,9 +91,11 @@ TEST_P(AgentClientServices, TheRestartsActionsDeclaredArePending) {
 // The flag registration records after its authentication step, and the certificate the agent
 // holds, as the client inspectors show them.
 TEST_P(AgentClientServices, TheClientAuthenticatesAsRegistrationRecorded) {
-    struct Enrolled : ClientAuthentication {
+    struct Enrolled : ClientAuthenticationBase {
         bool HaveAuthenticationCertificate() override { return true; }
     } enrolled;
+    ClientAuthenticationBase none;
+    ClientAuthentication::Set(&none);
     EXPECT_EQ(RelevanceAnswer("authenticating of client", &context), "False");
     ClientAuthentication::The().SetClientUsingAuthentication(true);
     EXPECT_EQ(RelevanceAnswer("authenticating of client", &context), "True");

@@ -1,6 +1,6 @@
 // The action data that inspectors read, over a small advice list: the offer codes, groups run as
 // a whole or at a sub-action, the companion analysis of the action being evaluated, and the
-// by-id lookup's memory and progress calls.
+// by-id lookup's memory and progress calls; and whether a listed action is runnable.
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/ActionManager.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
@@ -109,6 +109,23 @@ TEST_F(ActionInspectorData, AnUnacceptedOfferWithoutCodeTellsWhetherOffersShow) 
     EXPECT_EQ(Copy(quiet).statusCode, 0);
 }
 
+// A listed action marked runnable keeps the agent out of power save only while its state is not
+// failed (action-state flag 0x0001); one that is not marked never does.
+TEST_F(ActionInspectorData, ARunnableActionCountsWhileItsStateIsNotFailed) {
+    const std::uint32_t first = Add(cAction | MessageFlag::relevant, 7);
+    const std::uint32_t second = Add(cAction | MessageFlag::relevant, 8);
+    RelevantActionList& listed = manager.RelevantActions();
+    listed.AddRelevantAction(List()[first], first, false);
+    listed.AddRelevantAction(List()[second], second, false);
+    State(second, [](ActionState& s) { s.m_actionFlags &= ~ActionState::constrained; });
+    EXPECT_FALSE(manager.HasRunnableAction());
+    listed.FindRelevantActionInSet(first, 7).runnable = true;
+    EXPECT_FALSE(manager.HasRunnableAction());
+    State(first, [](ActionState& s) { s.m_actionFlags &= ~ActionState::constrained; });
+    EXPECT_TRUE(manager.HasRunnableAction());
+    listed.ClearRelevantActionList();
+}
+
 // A content file's digest holding a leader (range [0, 100)) with three sub-actions inside it, and
 // one entry behind it.
 class GroupData : public ActionInspectorData {
@@ -143,6 +160,24 @@ TEST_F(GroupData, TheGroupContainsItsOwnSubActionsOnly) {
     EXPECT_FALSE(MAGContainsAction(leader, 14)) << "behind the leader's range";
     EXPECT_FALSE(MAGContainsAction(leader, 10)) << "the leader itself";
     EXPECT_FALSE(MAGContainsAction(leader + 1, 12)) << "a sub-action leads no group";
+}
+
+// The download manager keeps an action's transfer progress while this holds.
+TEST_F(GroupData, AnActionIsActiveWhileItOrItsGroupIsListedAndRelevant) {
+    const std::uint64_t ids[] = {10, 11, 12, 13, 14};
+    for (const std::uint64_t id : ids)
+        EXPECT_FALSE(manager.ActionOrParentIsActive(id)) << id << " before anything is listed";
+    manager.RelevantActions().AddRelevantAction(List()[leader], leader, false);
+    for (const std::uint64_t id : {10, 11, 12, 13})
+        EXPECT_TRUE(manager.ActionOrParentIsActive(id)) << id << " the group or one of its own";
+    EXPECT_FALSE(manager.ActionOrParentIsActive(14)) << "behind the leader's range";
+    // Listed, but its message is not relevant.
+    manager.RelevantActions().AddRelevantAction(List()[outside], outside, false);
+    EXPECT_FALSE(manager.ActionOrParentIsActive(14));
+    const std::uint32_t relevant = Add(cAction | MessageFlag::relevant, 15, {220, 230});
+    EXPECT_FALSE(manager.ActionOrParentIsActive(15)) << "relevant but not listed";
+    manager.RelevantActions().AddRelevantAction(List()[relevant], relevant, false);
+    EXPECT_TRUE(manager.ActionOrParentIsActive(15));
 }
 
 TEST_F(ActionInspectorData, TheCompanionAnalysisWithinFourEntriesIsMarked) {

@@ -10,6 +10,7 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/tests/ReadLogFile.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AdvicePool.h"
@@ -213,6 +214,8 @@ protected:
     FixedLogServices logServices;
     std::uint16_t storedActionFlags = ActionState::constrained;
     GroupServices groups;
+    // Registration's services and client authentication, as the manager reaches them.
+    PluggedRegistrationDoubles registrationDoubles;
     ActionManager manager;
     Site* site = nullptr;
     MessageFile* file = nullptr;

@@ -22,6 +22,7 @@ public:
     void TestFingerprinted() override { result = Evaluate(); }
     void Test(const GuardResult&) override { result = Evaluate(); }
     const GuardResult& Result() const override { return result; }
+    void ClearCaches(bool) override {}
 
 private:
     GuardResult Evaluate() const {

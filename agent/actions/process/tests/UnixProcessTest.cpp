@@ -1,7 +1,7 @@
 // Starting and waiting for programs: exit codes as signed bytes, deaths by signal, time-outs that
 // kill or abandon, sessions waited for as a whole, exec failures with the child's errno, user
-// switches, the environment a program gets, scripts run only by their path, and launches while
-// other threads allocate.
+// switches, the environment, descriptors and signal states a program gets, scripts run only by
+// their path, and launches while other threads allocate.
 #include "agent/actions/process/UnixProcess.h"
 #include "agent/actions/process/UnixRunAs.h"
 #include "agent/eval/substitution/RelevanceSubstitution.h"
@@ -204,17 +204,74 @@ TEST(UnixProcessTest, TheProgramGetsTheDisplayVariablesOnceAndTheRestOfTheEnviro
     }
 }
 
+// The descriptors a started program holds, as it lists them itself: the shell execs the listing
+// with its output in `out`, so that the list shows the three standard descriptors and the
+// listing's own folder (3), and whatever else the program inherited.
+std::vector<int> InheritedDescriptors(const std::string& out) {
+    RunAndWait(Shell("exec ls /proc/self/fd > " + out));
+    std::istringstream listing(ReadFile(out));
+    std::vector<int> open;
+    for (std::string entry; std::getline(listing, entry);)
+        open.push_back(std::atoi(entry.c_str()));
+    return open;
+}
+
+// Descriptors of the agent's without close-on-exec, a pipe and one far above it as other code
+// leaves them, stay with the agent.
 TEST(UnixProcessTest, DescriptorsAboveStandardErrorAreNotInherited) {
     Testing::TemporaryFolder folder;
-    const std::string out = folder.Child("fds");
-    RunAndWait(Shell("ls /proc/self/fd > " + out));
-    std::istringstream listing(ReadFile(out));
-    std::string entry;
-    std::vector<int> open;
-    while (std::getline(listing, entry))
-        open.push_back(std::atoi(entry.c_str()));
-    // 0, 1 and 2, the redirection's 3 (or higher, for the listing itself): nothing of the agent's.
-    EXPECT_LE(open.size(), 5u);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::dup2(ends[0], 700), 700);
+    const std::vector<int> open = InheritedDescriptors(folder.Child("fds"));
+    for (const int descriptor : {ends[0], ends[1], 700})
+        ::close(descriptor);
+    EXPECT_EQ(open, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A descriptor another thread opens while a program starts is not inherited either: no bound
+// taken before the fork leaves it out of the child's marking.
+TEST(UnixProcessTest, ADescriptorOpenedDuringTheStartIsNotInherited) {
+    Testing::TemporaryFolder folder;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::atomic<bool> stop{false};
+    std::thread opener([&] {
+        while (!stop) {
+            ::dup2(ends[0], 900);
+            ::close(900);
+        }
+    });
+    std::vector<std::vector<int>> leaks;
+    for (int launch = 0; launch < 40; ++launch) {
+        const std::vector<int> open = InheritedDescriptors(folder.Child("fds"));
+        if (open != std::vector<int>{0, 1, 2, 3}) leaks.push_back(open);
+    }
+    stop = true;
+    opener.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_TRUE(leaks.empty()) << leaks.size() << " of 40 launches inherited more";
+}
+
+// The program starts with no signal ignored or blocked, whatever the agent ignores (SIGXFSZ) or
+// blocks on the starting thread.
+TEST(UnixProcessTest, TheProgramStartsWithNoSignalIgnoredOrBlocked) {
+    Testing::TemporaryFolder folder;
+    const std::string out = folder.Child("signals");
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    RunAndWait(Shell("exec grep -E '^Sig(Blk|Ign):' /proc/self/status > " + out));
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(ReadFile(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST(UnixProcessTest, CurrentUserWithNobodyAtTheConsoleFailsBeforeAnyFork) {

@@ -4,6 +4,7 @@
 // question of hashed downloads keeps the action waiting, and the relevance conditions of a
 // record keep holding while their site is missing only for the cases that say so.
 #include "agent/actions/relevant/AgentConstraintServices.h"
+#include "agent/registration/tests/PluggedRegistrationDoubles.h"
 
 #include "agent/actions/relevant/PendingList.h"
 
@@ -14,6 +15,8 @@ namespace {
 class AgentConstraintServicesTest : public ::testing::Test {
 protected:
     void TearDown() override { PendingList::Cleanup(); }
+    // The download queries reach the registration's capability tests.
+    PluggedRegistrationDoubles registrationDoubles;
     AgentConstraintServices services{nullptr};
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -62,13 +63,22 @@ bool IsFolderEntry(const FileLocation& location) {
     return info.Exists() && S_ISDIR(info.Mode());
 }
 
-// "folder create" gives later commands a folder to write in: a symbolic link at its name, even
-// one to a folder, is refused rather than taken for it, since whoever planted it chose where
-// those writes would land.
+// "folder create" gives later commands a folder to write in, so a symbolic link at its name
+// decides where those writes land. A link is taken for the folder only when the agent's own user
+// or the owner of the folder holding it made it (an administrator's link); one planted by another
+// user is refused.
 void RefuseLinkAt(const FileLocation& location) {
+    const std::string path(location.LibPath().begin());
     struct stat status {};
-    if (::lstat(location.LibPath().begin(), &status) == 0 && S_ISLNK(status.st_mode))
-        throw SymbolicLinkInTheWay(location, ELOOP);
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return;
+    if (status.st_uid == ::geteuid()) return;
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    struct stat holder {};
+    if (::lstat(parent.c_str(), &holder) == 0 && holder.st_uid == status.st_uid) return;
+    throw SymbolicLinkInTheWay(location, ELOOP);
 }
 
 bool EntryExists(const FileLocation& location) {

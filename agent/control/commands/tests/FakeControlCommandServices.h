@@ -2,7 +2,7 @@
 // recorded log lines and calls, options from a map, and a settable address list.
 #pragma once
 
-#include "agent/control/commands/ControlCommandServices.h"
+#include "agent/control/commands/tests/ControlCommandServicesBase.h"
 
 #include <deque>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct FakeControlCommandServices : ControlCommandServices {
+struct FakeControlCommandServices : ControlCommandServicesBase {
     Instant now = Instant::Jan_1_1970_GMT() + TimeInterval::Day() * 20000;
     std::deque<std::optional<ControlCommand>> queue;
     std::vector<UIListenConfigData> listenConfigs;

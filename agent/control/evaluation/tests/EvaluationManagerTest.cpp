@@ -1,5 +1,6 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/ControlManager.h"
+#include "agent/control/tests/IdleControlServices.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
 #include "agent/eval/evaluator/tests/FakePacing.h"
@@ -155,7 +156,7 @@ TEST(EvaluationManagerPending, WithoutBackgroundEvaluationSleepsTheIdleTimeAndRe
     EXPECT_FALSE(manager.m_cycleComplete);
 }
 
-class SliceRecorder : public ControlServices {
+class SliceRecorder : public IdleControlServices {
 public:
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         slices.push_back(milliseconds);

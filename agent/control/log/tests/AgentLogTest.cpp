@@ -21,6 +21,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -272,6 +274,64 @@ TEST_F(AgentLogTest, EchoLines) {
     EXPECT_EQ(text.find("secret"), std::string::npos) << "command-only logging";
     EXPECT_NE(text.find("   Command succeeded (exit 0) download c \n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Command started"), std::string::npos) << "unknown command type";
+}
+
+// Whatever an entry holds, it is one indented line: a line feed from a script or a user
+// interface cannot start a heading or an entry of its own.
+TEST_F(AgentLogTest, EveryEntryIsOneLineWithItsControlCharactersEscaped) {
+    struct Case {
+        std::string entry;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"x\nAt 01:02:03 +0000 - \n   Client shutdown (forged)",
+         "   x\\nAt 01:02:03 +0000 - \\n   Client shutdown (forged)"},
+        {"a\r\nb\tc", "   a\\r\\nb\\tc"},
+        {std::string("nul\0esc\x1b[31mdel\x7f", 16), "   nul\\x00esc\\x1b[31mdel\\x7f"},
+        {"caf\xC3\xA9 \\n stays", "   caf\xC3\xA9 \\n stays"},
+    };
+    for (const Case& c : cases)
+        Log::MakeEntry(c.entry);
+    std::istringstream lines(ReadAll(Today()));
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NE(line.rfind("At 01:02:03", 0), 0u) << line;
+        if (line.rfind("   ", 0) == 0) entries.push_back(line);
+    }
+    ASSERT_GE(entries.size(), std::size(cases));
+    const std::vector<std::string> last(entries.end() - std::size(cases), entries.end());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(last[i], cases[i].line) << i;
+}
+
+// One huge entry is cut well below the size limit and says so: the entries after it stay in the
+// day's file instead of pushing it aside at once.
+TEST_F(AgentLogTest, AHugeEntryIsCutAndTheNextEntriesStayInTheDaysFile) {
+    Log::MakeEntry(std::string(10 * 1024 * 1024, 'h'));
+    for (int i = 0; i < 5; ++i)
+        Log::MakeEntry("after " + std::to_string(i));
+    EXPECT_FALSE(Exists(TodayBackup())) << "the huge entry filled the day's file";
+    const std::string text = ReadAll(Today());
+    EXPECT_LT(text.size(), services.maxSize / 8);
+    EXPECT_NE(text.find("h ... (cut from 10485760 bytes)\n"), std::string::npos);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(text.find("   after " + std::to_string(i) + "\n"), std::string::npos) << i;
+
+    // A small size limit cuts sooner; the cut keeps whole characters.
+    services.maxSize = 8192;
+    Log::ResetForTest();
+    ::unlink(Today().c_str());
+    std::string euros;
+    for (int i = 0; i < 1000; ++i)
+        euros += "\xE2\x82\xAC";
+    Log::MakeEntry(euros);
+    const std::string small = ReadAll(Today());
+    const std::size_t cut = small.find(" ... (cut from 3000 bytes)\n");
+    ASSERT_NE(cut, std::string::npos) << small;
+    const std::size_t start = small.rfind("\n   ", cut) + 4;
+    EXPECT_EQ(small.substr(start, 3), "\xE2\x82\xAC");
+    EXPECT_EQ((cut - start) % 3, 0u);
+    EXPECT_LE(cut - start, 8192u / 16);
 }
 
 TEST_F(AgentLogTest, ALogFolderThatIsAFileLosesTheLineSilently) {

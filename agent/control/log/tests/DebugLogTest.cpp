@@ -133,6 +133,17 @@ TEST_F(DebugLogTest, NamedMessages) {
     EXPECT_EQ(Written().find("quiet"), std::string::npos);
 }
 
+// One message is one time-stamped line, whatever its text holds.
+TEST_F(DebugLogTest, AMessageWithLineFeedsStaysOnItsLine) {
+    Configure(10);
+    DebugMessage("first\nThu, 01 Jan 1970 00:00:00 +0000 DebugMessage forged\r\x1b");
+    EXPECT_EQ(Written().find("\nThu, 01 Jan 1970"), std::string::npos) << Written();
+    EXPECT_NE(Written().find(" DebugMessage first\\nThu, 01 Jan 1970 00:00:00 +0000 "
+                             "DebugMessage forged\\r\\x1b \n"),
+              std::string::npos)
+        << Written();
+}
+
 TEST_F(DebugLogTest, AnUnwritableFileLosesTheLineSilently) {
     folder.WriteFile("plainfile", "x");
     Configure(10, 52428800, folder.Child("plainfile") + "/debug.log");

@@ -9,6 +9,7 @@
 #include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/sites/GatherURLs.h"
+#include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/sites/subscription/tests/SettingsSectionFixture.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 
@@ -44,7 +45,7 @@ public:
     }
     void DeleteSite(Site& site) override {
         calls.push_back("delete:" + Text(site.Name()));
-        OperatorSiteServices::DeleteSite(site);
+        SubscriptionServices::Current().DeleteSite(site);
     }
     void DebugMessage(std::string_view text) override {
         calls.push_back("debug:" + std::string(text));
@@ -276,13 +277,13 @@ TEST_P(OperatorSiteSetsTest, NamesOutsideASCIIAreTakenByTheirBytes) {
     EXPECT_THAT(operators.calls, IsEmpty());
 }
 
-// The default entries go to the agent log: a removal under the site's heading, an addition
-// without one.
+// The entries as the agent writes them to the agent log: a removal under the site's heading, an
+// addition without one.
 class AgentLogOperatorServices : public RecordingOperatorServices {
 public:
-    void LogEntry(std::string_view text) override { OperatorSiteServices::LogEntry(text); }
+    void LogEntry(std::string_view text) override { Log::MakeEntry(text); }
     void SiteLogEntry(Site& site, std::string_view text) override {
-        OperatorSiteServices::SiteLogEntry(site, text);
+        OperatorSiteLogEntry(site, text);
     }
 };
 
@@ -325,22 +326,21 @@ TEST_P(OperatorSiteSetsTest, TheEntriesReachTheAgentLog) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, OperatorSiteSetsTest, testing::Values("C", "C.UTF-8"));
 
-// The default services read the subscribed operators from the "Administrators" section of the
-// agent's settings store: the present settings, in store order, letter case kept.
-using DefaultOperatorSiteServices = SettingsSectionFixture;
+// The subscribed operators are read from the "Administrators" section of the agent's settings
+// store: the present settings, in store order, letter case kept.
+using SubscribedOperators = SettingsSectionFixture;
 
-TEST_P(DefaultOperatorSiteServices, TheSubscribedOperatorsAreTheAdministratorsSection) {
-    OperatorSiteServices defaults;
-    EXPECT_THAT(defaults.Administrators(), IsEmpty());
+TEST_P(SubscribedOperators, TheSubscribedOperatorsAreTheAdministratorsSection) {
+    EXPECT_THAT(SubscribedOperatorNames(), IsEmpty());
     ASSERT_TRUE(SetIn("Administrators", "jane"));
     ASSERT_TRUE(SetIn("Administrators", "J\xC3\xB6rg"));
     ASSERT_TRUE(SetIn("Administrators", "Root"));
     ASSERT_TRUE(SetIn("CustomSites", "CustomSite_a"));
     ASSERT_TRUE(UnixPlatform::ZELSettingStore().Clear(U8("Administrators"), U8("Root"),
                                                       Instant::Now(), nullptr));
-    EXPECT_THAT(defaults.Administrators(), ElementsAre("jane", "J\xC3\xB6rg"));
+    EXPECT_THAT(SubscribedOperatorNames(), ElementsAre("jane", "J\xC3\xB6rg"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DefaultOperatorSiteServices, testing::Values("C", "C.UTF-8"));
+INSTANTIATE_TEST_SUITE_P(Locales, SubscribedOperators, testing::Values("C", "C.UTF-8"));
 
 } // namespace

@@ -3,6 +3,7 @@
 // changed content, the property's message while it is evaluated, and the purge of revised
 // questions. Under the C and C.UTF-8 locales.
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/control/properties/tests/PropertyServicesBase.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
 #include "files/analysis/MemoryFile.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -69,7 +70,7 @@ public:
 
 constexpr MessageFlags cRelevantAnalysis = MessageFlag::relevant | MessageFlag::analysis;
 
-class ContentProperties : public PropertyManagerServices {
+class ContentProperties : public PropertyServicesBase {
 public:
     bool IsMasterActionSite(const MessageFileOwner& site) override { return &site == master; }
     bool IsActionFamilySite(const MessageFileOwner& site) override { return &site == master; }

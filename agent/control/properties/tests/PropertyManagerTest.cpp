@@ -1,4 +1,5 @@
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/control/properties/tests/PropertyServicesBase.h"
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/streams/LineReceiver.h"
@@ -22,7 +23,7 @@ Instant At(std::int64_t hours, std::int64_t minutes = 0) {
 }
 
 // Answers each property with "answer" and the number of times it was asked.
-class ScriptedProperties : public PropertyManagerServices {
+class ScriptedProperties : public PropertyServicesBase {
 public:
     bool AskProperty(std::uint64_t key, const std::string& relevance, LineReceiver& out) override {
         asked.push_back(key);

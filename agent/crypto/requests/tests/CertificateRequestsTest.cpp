@@ -25,7 +25,7 @@
 
 namespace {
 
-using ClientCertificateTesting::ClientCertificateSpec;
+using ClientCertificateTesting::ClientCertificateFields;
 using ClientCertificateTesting::IssueClientCertificate;
 
 FileLocation Location(const std::string& path) {
@@ -195,9 +195,9 @@ TEST_F(CertificateRequestsTest, TheVersionExtensionReadsBackAsItsNonNegativeValu
     for (const auto& [value, read] :
          {std::pair<long, unsigned long>{-5, 0}, {0, 0}, {1, 1}, {7, 7}}) {
         SCOPED_TRACE(value);
-        ClientCertificateSpec spec;
-        spec.version = value;
-        EXPECT_EQ(GetZELClientCertificateVersion(IssueClientCertificate(key.Get(), spec).Get()),
+        ClientCertificateFields fields;
+        fields.version = value;
+        EXPECT_EQ(GetZELClientCertificateVersion(IssueClientCertificate(key.Get(), fields).Get()),
                   read);
     }
     const AutoX509Extension made = MakeZELClientCertificateVersionExtension();

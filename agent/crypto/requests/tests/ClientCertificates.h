@@ -18,7 +18,8 @@
 
 namespace ClientCertificateTesting {
 
-struct ClientCertificateSpec {
+// What a case gives of the certificate it issues; the rest as the defaults say.
+struct ClientCertificateFields {
     // Entries of type name (2.5.4.41); none gives a subject of a common name only.
     std::vector<std::string> names = {"ComputerID:42"};
     std::string issuer = "client-ca";
@@ -34,23 +35,23 @@ inline TimeObject SecondsFromNow(long long seconds) {
     return TimeObject(Instant::Now() + TimeInterval(seconds * 1000000), TimeZone());
 }
 
-inline AutoX509 IssueClientCertificate(EVP_PKEY* key, const ClientCertificateSpec& spec) {
-    const AutoX509 issuer = StoreTesting::CAcertificate(spec.issuer);
-    const AutoEVP_PKEY issuerKey = StoreTesting::CAKey(spec.issuer);
+inline AutoX509 IssueClientCertificate(EVP_PKEY* key, const ClientCertificateFields& fields) {
+    const AutoX509 issuer = StoreTesting::CAcertificate(fields.issuer);
+    const AutoEVP_PKEY issuerKey = StoreTesting::CAKey(fields.issuer);
     AutoX509 certificate = CreateX509();
     SetVersion(certificate.Get(), 2);
-    SetSerialNumber(certificate.Get(), NewASN1Integer(spec.serial).Get());
+    SetSerialNumber(certificate.Get(), NewASN1Integer(fields.serial).Get());
     AutoX509_NAME subject = CreateX509_NAME();
     AddEntry(subject.Get(), 13, AsciiText("ZEL Test Client"), 0);
-    for (const std::string& name : spec.names)
+    for (const std::string& name : fields.names)
         AddEntry(subject.Get(), 173, AsciiText(name), 0);
     SetSubjectName(certificate.Get(), subject.Get());
     SetIssuerName(certificate.Get(), Crypto().X509_get_subject_name(issuer.Get()));
-    SetNotBefore(certificate.Get(), NewASN1UTCTime(SecondsFromNow(spec.from)).Get());
-    SetNotAfter(certificate.Get(), NewASN1UTCTime(SecondsFromNow(spec.to)).Get());
+    SetNotBefore(certificate.Get(), NewASN1UTCTime(SecondsFromNow(fields.from)).Get());
+    SetNotAfter(certificate.Get(), NewASN1UTCTime(SecondsFromNow(fields.to)).Get());
     SetPublicKey(certificate.Get(), key);
-    if (spec.version) {
-        AutoASN1Integer value = NewASN1Integer(*spec.version);
+    if (fields.version) {
+        AutoASN1Integer value = NewASN1Integer(*fields.version);
         const AutoX509Extension extension =
             MakeX509Extension(ZELClientCertificateVersionExtension(), false, value.Get());
         AddExtension(certificate.Get(), extension.Get());

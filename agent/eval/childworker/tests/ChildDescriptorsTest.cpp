@@ -1,10 +1,12 @@
-// The highest open descriptor and marking descriptor ranges close-on-exec.
+// The highest open descriptor, marking descriptor ranges close-on-exec, and marking every
+// descriptor from one on (in a child process, as between fork and exec).
 #include "agent/eval/childworker/ChildDescriptors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +51,36 @@ TEST(ChildDescriptorsTest, EmptyRangeAndClosedDescriptorsAreHarmless) {
     EXPECT_FALSE(CloseOnExec(pair.ends[0]));
     EXPECT_FALSE(CloseOnExec(pair.ends[1]));
     CloseFileDescriptors(900, 905, nullptr, 0); // none open
+}
+
+// Every descriptor from the first on is marked, the highest open one included, but the kept
+// ones, whose flags stay; those below the first are not touched. Checked in a child process, whose
+// exit status counts the descriptors found wrong.
+TEST(ChildDescriptorsTest, MarksEveryDescriptorFromTheFirstButTheKeptOnes) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[0], 600) != 600 || dup2(ends[0], 601) != 601 ||
+            dup2(ends[0], 900) != 900)
+            _exit(100);
+        fcntl(601, F_SETFD, FD_CLOEXEC);
+        const int below = ends[0] < ends[1] ? ends[0] : ends[1];
+        const int first = below + 1;
+        const int keep[] = {601, 600, first};
+        MarkDescriptorsCloseOnExecFrom(first, keep, 3);
+        int wrong = 0;
+        wrong += CloseOnExec(below); // below the first: untouched
+        wrong += CloseOnExec(first); // kept, without the flag
+        wrong += !CloseOnExec(601);  // kept, with the flag
+        wrong += CloseOnExec(600);   // kept
+        wrong += !CloseOnExec(900);  // the highest, marked
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

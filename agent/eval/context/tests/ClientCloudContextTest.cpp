@@ -7,6 +7,7 @@
 
 #include "agent/eval/context/CloudHeaderHandler.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/eval/context/tests/NothingTarnelServices.h"
 #include "agent/net/http/engine/RequestEngine.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
@@ -51,7 +52,7 @@ void KeepDebugLine(std::string_view text) {
 
 // The control manager's share of the agent's services: the refresh flag, and a stop request
 // that can be raised once while a transfer runs.
-class CloudServices : public TarnelServices {
+class CloudServices : public Testing::NothingTarnelServices {
 public:
     bool GetStopRequest() override {
         if (!stopAfter) return false;

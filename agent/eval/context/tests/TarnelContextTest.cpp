@@ -8,6 +8,7 @@
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/eval/analysis/AnalysisManager.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/eval/context/tests/NothingTarnelServices.h"
 #include "agent/net/SelectedHostSelectorEntry.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/ClientContentEvaluationTimer.h"
@@ -64,7 +65,7 @@ public:
 };
 
 // Agent services with something to say.
-class FullServices : public TarnelServices {
+class FullServices : public Testing::NothingTarnelServices {
 public:
     bool GetCurrentActionData(InspectorActionData& data) override {
         data.localEncoding = 1;
@@ -235,9 +236,11 @@ TEST(TarnelContextTest, ItIsTheAdviceListsReceiverContextWhileItLives) {
     EXPECT_EQ(AdviceListReceiver::context, nullptr);
 }
 
-TEST(TarnelContextTest, WithoutAgentServicesNothingIsAvailable) {
+TEST(TarnelContextTest, ServicesWithNothingToTellGiveNothing) {
     StopHelper helper;
     TarnelContext context(helper);
+    Testing::NothingTarnelServices services;
+    ServicesScope scope(services);
     InspectorActionData action;
     EXPECT_FALSE(context.GetCurrentActionData(action));
     EXPECT_FALSE(context.IsAnyRestartPending());
@@ -429,7 +432,7 @@ protected:
 
 // The system data, the selected relay and the cloud context, as inspectors cross-cast to them.
 TEST(TarnelContextRowsTest, TheSystemRelayAndCloudRowsAsInspectorsReachThem) {
-    struct RowServices : TarnelServices {
+    struct RowServices : Testing::NothingTarnelServices {
         bool GetInspectorSystemData(InspectorSystemData* data) override {
             if (data == nullptr) return false;
             data->ActionLockController = 1;
@@ -446,7 +449,7 @@ TEST(TarnelContextRowsTest, TheSystemRelayAndCloudRowsAsInspectorsReachThem) {
     InspectorSystemData data;
     data.ActionLockController = 2;
     const InspectorSystemContext& system = CurrentAs<InspectorSystemContext>();
-    EXPECT_FALSE(system.GetInspectorSystemData(&data)); // nothing available without the agent
+    EXPECT_THROW(system.GetInspectorSystemData(&data), MissingTarnelServices);
     ServicesScope scope(services);
     ASSERT_TRUE(system.GetInspectorSystemData(&data));
     EXPECT_EQ(data.ActionLockController, 1u);
@@ -554,7 +557,7 @@ TEST(TarnelContextRowsTest, TheCompanionAgentRowAnswersThroughTheInstalledView) 
 }
 
 // Services that hand over a certificate made here, and count what they made.
-class CertificateServices : public TarnelServices {
+class CertificateServices : public Testing::NothingTarnelServices {
 public:
     AutoX509 AuthenticationCertificate() override {
         ++made;
@@ -578,14 +581,18 @@ public:
 TEST(TarnelContextRowsTest, TheClientCertificateIsDescribedFromAFreedDuplicate) {
     StopHelper helper;
     TarnelContext context(helper);
-    const InspectorCertificateData none = context.GetAuthenticationCertificate();
-    EXPECT_EQ(none.version, 1);
-    EXPECT_EQ(none.serialNumber, "0");
-    EXPECT_TRUE(none.sha1.empty());
-    EXPECT_TRUE(none.subject.empty());
-    EXPECT_TRUE(none.issuer.empty());
-    EXPECT_FALSE(none.hasCommonName);
-    EXPECT_FALSE(context.HasCertificate());
+    {
+        Testing::NothingTarnelServices nothing;
+        ServicesScope scope(nothing);
+        const InspectorCertificateData none = context.GetAuthenticationCertificate();
+        EXPECT_EQ(none.version, 1);
+        EXPECT_EQ(none.serialNumber, "0");
+        EXPECT_TRUE(none.sha1.empty());
+        EXPECT_TRUE(none.subject.empty());
+        EXPECT_TRUE(none.issuer.empty());
+        EXPECT_FALSE(none.hasCommonName);
+        EXPECT_FALSE(context.HasCertificate());
+    }
 
     CertificateServices services;
     ServicesScope scope(services);
@@ -612,11 +619,12 @@ TEST_P(TarnelClientAnswers, TheRegistrationAddressComesFromTheStoredAdapterText)
     EXPECT_EQ(Answer("registration mac address of client"), "00-11-22-33-44-55");
 }
 
-TEST_P(TarnelClientAnswers, WithoutServicesTheClientHasNothingToSay) {
+// Nothing stands in for the agent's services: without them the answers fail, naming why.
+TEST_P(TarnelClientAnswers, WithoutServicesTheClientsAnswersFail) {
     TarnelServices::Install(nullptr);
-    EXPECT_EQ(Answer("authenticating of client"), "False");
-    EXPECT_EQ(Answer("exists last command time of client"), "False");
-    EXPECT_EQ(Answer("number of banned prefetch plugins of client"), "0");
+    for (const char* text : {"authenticating of client", "exists last command time of client",
+                             "number of banned prefetch plugins of client"})
+        EXPECT_EQ(Answer(text), "evaluate: MissingTarnelServices") << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TarnelClientAnswers, testing::Values("C", "C.UTF-8"));

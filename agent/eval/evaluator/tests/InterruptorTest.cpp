@@ -1,5 +1,5 @@
-// Interruptor and StopRequest: the base never interrupts, and a StopRequest can be copied out of
-// its handler and raised again (as when it is carried from a worker thread).
+// StopRequest can be copied out of its handler and raised again (as when it is carried from a
+// worker thread).
 #include "agent/eval/evaluator/Interruptor.h"
 
 #include "foundation/text/errors/ExceptionCopier.h"
@@ -7,11 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(InterruptorTest, BaseNeverInterrupts) {
-    const Interruptor interruptor;
-    EXPECT_NO_THROW(interruptor.ThrowOnStopRequest());
-}
 
 TEST(InterruptorTest, StopRequestKeepsItsClassWhenCopied) {
     AutoPtr<CaughtException> copy;

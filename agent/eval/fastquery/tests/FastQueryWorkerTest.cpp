@@ -81,15 +81,31 @@ TEST_P(FastQueryWorkerTest, RepeatsAreSkippedAndTheEleventhIdEvictsTheFirst) {
     EXPECT_TRUE(manager->SkipDuplicateQuery(311));
 }
 
+// Each failure leaves no copy of the downloaded document behind.
 TEST_P(FastQueryWorkerTest, RetrievalFailures) {
-    relay.Set("query-status", "0");
-    Expect(401, {"--question", "1"}, "Unable to retrieve query with id 401");
-    relay.Set("query-status", "");
-    Expect(402, {"--question", "1"}, "Failure processing a message: NotANumeral");
-    relay.Set("query-status", "1");
-    Expect(403, {"--question", "1", "--fault", "wrong-id"},
-           "Failure processing a message: Question ID returned from the server is different from "
-           "the one received by the notification");
+    const struct {
+        std::uint32_t id;
+        const char* status;
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {401, "0", {"--question", "1"}, "Unable to retrieve query with id 401"},
+        {402, "", {"--question", "1"}, "Failure processing a message: NotANumeral"},
+        {403,
+         "1",
+         {"--question", "1", "--fault", "wrong-id"},
+         "Failure processing a message: Question ID returned from the server is different from "
+         "the one received by the notification"},
+        {404,
+         "1",
+         {"--question", "1", "--fault", "tampered"},
+         "Failure processing a message: digest failure (PKCS7SignatureVerifyFailed)"},
+    };
+    for (const auto& c : cases) {
+        relay.Set("query-status", c.status);
+        Expect(c.id, c.arguments, c.line);
+        EXPECT_FALSE(std::filesystem::exists(storage.Child("__query.tmp"))) << c.id;
+    }
     EXPECT_TRUE(seam.Reports().empty());
 }
 

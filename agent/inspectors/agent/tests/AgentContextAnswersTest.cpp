@@ -6,9 +6,11 @@
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/eval/context/EvalContext.h"
 #include "agent/eval/context/InspectorLibraryList.h"
+#include "agent/eval/context/tests/NothingTarnelServices.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/inspectors/usage/tests/AgentStateAnswers.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/main/inspection/tests/AgentShareTarnelServices.h"
 #include "agent/main/upload/UploadManager.h"
 #include "relevance/tests/RelevanceAnswers.h"
 
@@ -21,7 +23,7 @@ namespace {
 
 using AgentStateTest::MessageOf;
 
-class AgentStateServices : public TarnelServices {
+class AgentStateServices : public Testing::NothingTarnelServices {
 public:
     std::string WakeOnLanAdapterText() override { return adapter; }
     TimeInterval AvgCycleTime() override { return TimeInterval(1999); }
@@ -107,7 +109,7 @@ class AgentServicesContext : public TarnelServicesFixture {
 protected:
     void InstallServices() override {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path())));
-        InstallAgentTarnelServices();
+        Testing::InstallAgentShareTarnelServices();
     }
 };
 

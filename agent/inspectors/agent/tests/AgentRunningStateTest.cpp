@@ -4,6 +4,7 @@
 // and the agent context, and the contexts that lack what the inspectors need.
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/eval/context/tests/NothingTarnelServices.h"
 #include "agent/inspectors/agent/PowerLevel.h"
 #include "agent/inspectors/usage/tests/AgentStateAnswers.h"
 #include "files/inspectors/client/Client.h"
@@ -35,7 +36,7 @@ std::string TextOf(const inspector_string& text) {
 
 // ---- Pending restarts ----
 
-class RestartServices : public TarnelServices {
+class RestartServices : public Testing::NothingTarnelServices {
 public:
     bool IsAnyRestartPending() override { return pending; }
     std::vector<std::string> PendingRestartNames() override { return names; }

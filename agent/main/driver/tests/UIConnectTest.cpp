@@ -82,10 +82,14 @@ TEST_F(UIConnectTest, ProgressFollowsTheStopRequestAndIsNeverActive) {
     EXPECT_EQ(services.calls, "remove(2,5) ");
 }
 
-TEST(UIConnectDefaultsTest, SupportAddressesAndTheControlManagersStopRequest) {
+// The support addresses are the program's own; what needs the agent fails loudly without it.
+TEST(UIConnectWithoutServicesTest, SupportAddressesAreFixedAndTheRestNeedsTheAgent) {
+    ASSERT_FALSE(UIConnect::HasServices());
     EXPECT_FALSE(EncodingCast<std::string>(UIConnect::GetTechSupportSite().UText()).empty());
     EXPECT_FALSE(EncodingCast<std::string>(UIConnect::GetTechSupportReplyTo()).empty());
-    EXPECT_FALSE(UIConnect::ProgressGetStopped());
+    EXPECT_THROW(UIConnect::ProgressGetStopped(), MissingUIConnectServices);
+    EXPECT_THROW(UIConnect::GetSiteCount(), MissingUIConnectServices);
+    EXPECT_THROW(UIConnect::RemoveAdviceIndices(0, 1), MissingUIConnectServices);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The power history that the entry hands to the driver: on the agent's logger, with the agent's
 // clock hook as its time line.
 #include "agent/main/entry/AgentPowerHistoryEnvironment.h"
-#include "agent/main/entry/ClientEntry.h"
+#include "agent/settings/power/PowerHistory.h"
 
 #include "agent/main/ProcessTableBuild.h"
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -15,18 +18,11 @@ Instant RegisteredClock() {
     return cRegisteredDate;
 }
 
-struct PlainDriver : ClientDriver {
-    bool ProcessClientCommands(int, char**, int&) override { return false; }
-    std::string CommandsUsage() const override { return ""; }
-    StopReason ClientMain(void*, std::string&, PowerHistory&) override { return StopReason{}; }
-};
-
 TEST(AgentPowerHistory, RunsOnTheAgentsClockHook) {
     SetProcessTableClock(&RegisteredClock);
-    PowerHistoryLogger logger;
+    AgentPowerHistoryLogger logger;
     AgentPowerHistoryEnvironment environment;
-    PlainDriver driver;
-    const std::unique_ptr<PowerHistory> history = driver.CreatePowerHistory(logger, environment);
+    const auto history = std::make_unique<PowerHistory>(logger, environment);
     history->Initialize(TimeInterval::Day() * 14, TimeInterval::Minute(), TimeInterval::Minute(),
                         TimeInterval::Minute() * 2, TimeInterval::Minute(), 20000, true,
                         FileLocation(U8("/nonexistent/PowerHistory.db")));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,10 @@ struct DriverDouble : ClientDriver {
     StopReason stopWith = NoStopReason; // recorded as the run starts when not 0
 
     std::string CommandsUsage() const override { return "       ZELClient -oneshot\n"; }
+    std::unique_ptr<PowerHistory>
+    CreatePowerHistory(PowerHistoryLogger& logger, PowerHistoryEnvironment& environment) override {
+        return std::make_unique<PowerHistory>(logger, environment);
+    }
     bool ProcessClientCommands(int, char**, int& exitCode) override {
         if (!oneShot) return false;
         exitCode = oneShotCode;

@@ -2,6 +2,7 @@
 // upload worker, options (the system data) and control manager (the stop request and the
 // cloud-data refresh flag).
 #include "agent/main/inspection/AgentTarnelServices.h"
+#include "agent/main/inspection/tests/AgentShareTarnelServices.h"
 
 #include "agent/control/ControlManager.h"
 #include "agent/control/evaluation/AgentEvaluationServices.h"
@@ -9,6 +10,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/control/properties/tests/PropertyServicesBase.h"
 #include "agent/eval/context/tests/TarnelServicesFixture.h"
 #include "agent/main/upload/UploadManager.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
@@ -34,7 +36,7 @@ class AgentContext : public TarnelServicesFixture {
 protected:
     void InstallServices() override {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path())));
-        InstallAgentTarnelServices();
+        Testing::InstallAgentShareTarnelServices();
     }
 };
 
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, AgentContext, testing::Values("C", "C.UTF-8"))
 
 // A property of the message at `index`, whose evaluation asks the agent's context for the
 // current analysis (the content-message operation an inspector calls) and keeps the answer.
-class CurrentAnalysisProbe : public PropertyManagerServices {
+class CurrentAnalysisProbe : public PropertyServicesBase {
 public:
     CurrentAnalysisProbe(TarnelContext& context, std::uint32_t index)
         : context(context), index(index) {}
@@ -140,7 +142,7 @@ protected:
     void SetUp() override {
         AdviceListFixture::SetUp();
         if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-        InstallAgentTarnelServices();
+        Testing::InstallAgentShareTarnelServices();
     }
     void TearDown() override {
         PropertyManager::The().SetServices(nullptr);

@@ -87,6 +87,8 @@ struct SetupServicesDouble : WorkerSetupServices {
     HttpServerDouble http;
 
     std::vector<AdministratorSetting> AdministratorSettings() override { return administrators; }
+    Instant ApparentServerDate() override { return Instant(); }
+    ClientAuthenticationCredentials ClientCredentials() override { return {}; }
     FastEvaluationWorker* FastEvaluation() override { return &fast; }
     HttpServerWorker* HttpServer() override { return &http; }
     MastheadEncryption LoadEncryptionCertificateAndSignatures(const FileLocation&) override {

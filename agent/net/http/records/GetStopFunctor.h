@@ -5,9 +5,14 @@
 
 class GetStopFunctor {
 public:
+    // optional: a transfer whose caller has no stop of its own is never stopped, which is what
+    // the plain check stands for; the subsystems' checks answer their own stop requests.
     virtual bool GetStop() { return false; }
+    // optional: the waiting side asks the same question as the worker unless a check (the
+    // adapter of a plain stop function) answers it apart.
     virtual bool operator()() { return GetStop(); }
     // Whether the waiting side must process messages while it sleeps.
+    // optional: only a check whose caller waits on a thread with messages to process says so.
     virtual bool GetProcessMessages() { return false; }
     virtual ~GetStopFunctor() = default;
 };

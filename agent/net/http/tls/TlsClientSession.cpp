@@ -112,6 +112,16 @@ bool SetExpectedHost(X509_VERIFY_PARAM* parameters, const std::string& host) {
 
 } // namespace
 
+SSL_CTX* NewOutgoingContext(bool noSsl3, bool tls12Only) {
+    TlsLibrary::Initialise();
+    SSL_CTX* context = TlsLibrary::NewClientContext();
+    if (!context) return nullptr;
+    TlsLibrary::SetProtocolOptions(context, noSsl3, tls12Only);
+    // A rejected list leaves the library's own.
+    TlsLibrary::SetCipherList(context, TlsLibrary::cBroaderCiphers);
+    return context;
+}
+
 int GetClientAuthCredDataIndex(HttpsEngine engine) {
     DataIndexSlot& slot = EngineDataIndex(engine);
     std::lock_guard<std::mutex> hold(slot.clientCredentialDataIndexLock);
@@ -186,15 +196,11 @@ int TlsClientSession::Fail(TlsFailedStep step, int code) {
 
 int TlsClientSession::Prepare() {
     if (!CryptoBindingMatchesTlsLibrary()) return Fail(TlsFailedStep::Context, TlsContextFailed);
-    TlsLibrary::Initialise();
-    context_ = TlsLibrary::NewClientContext();
-    if (!context_) return Fail(TlsFailedStep::Context, TlsContextFailed);
     const bool noSsl3 = Crypto().FIPS_mode() != 0 ||
                         (exchange_.forcedHttps && !exchange_.proxyConnect) ||
                         exchange_.requireTls12;
-    TlsLibrary::SetProtocolOptions(context_, noSsl3, exchange_.requireTls12);
-    // A rejected list leaves the library's own.
-    TlsLibrary::SetCipherList(context_, TlsLibrary::cBroaderCiphers);
+    context_ = NewOutgoingContext(noSsl3, exchange_.requireTls12);
+    if (!context_) return Fail(TlsFailedStep::Context, TlsContextFailed);
     return TlsSucceeded;
 }
 

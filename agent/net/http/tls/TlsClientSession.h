@@ -124,6 +124,12 @@ private:
     std::exception_ptr verificationError_;
 };
 
+// A context of the agent's outgoing HTTPS connections, before any trust rule: the client method,
+// the protocol options (no SSL 3 with `noSsl3`, TLS 1.2 alone with `tls12Only`) and the broad
+// cipher list (a list the library rejects leaves its own); null when the library makes none. The
+// caller frees it (TlsLibrary::FreeContext).
+SSL_CTX* NewOutgoingContext(bool noSsl3, bool tls12Only);
+
 // The engine's extra-data index of connection objects, made on first use under the engine's own
 // lock; the two engines get two different indexes.
 int GetClientAuthCredDataIndex(HttpsEngine engine);

@@ -182,6 +182,10 @@ int Pending(const ssl_st* ssl) {
     return SSL_pending(ssl);
 }
 
+bool HandshakeDone(const ssl_st* ssl) {
+    return SSL_is_init_finished(ssl) == 1;
+}
+
 void ShutDown(ssl_st* ssl) {
     SSL_shutdown(ssl);
 }
@@ -201,6 +205,24 @@ stack_st* PeerCertificateChain(const ssl_st* ssl) {
 
 const char* CipherName(const ssl_st* ssl, int index) {
     return SSL_get_cipher_list(ssl, index);
+}
+
+stack_st* CipherList(const ssl_st* ssl) {
+    // STACK_OF(SSL_CIPHER) is the generic stack under another tag.
+    return reinterpret_cast<stack_st*>(SSL_get_ciphers(ssl));
+}
+
+stack_st* NegotiableCiphers(ssl_st* ssl) {
+    return reinterpret_cast<stack_st*>(SSL_get1_supported_ciphers(ssl));
+}
+
+const char* SuiteName(const void* suite) {
+    return SSL_CIPHER_get_name(static_cast<const SSL_CIPHER*>(suite));
+}
+
+bool IsTls13Suite(const void* suite) {
+    // A TLS 1.3 suite leaves the key exchange to the groups: "any".
+    return SSL_CIPHER_get_kx_nid(static_cast<const SSL_CIPHER*>(suite)) == NID_kx_any;
 }
 
 const unsigned char* SessionIdContext(const ssl_st* ssl, unsigned* length) {

@@ -96,6 +96,8 @@ int Accept(ssl_st* ssl);
 int Peek(ssl_st* ssl, void* buffer, int size);
 // Decrypted bytes waiting inside the connection.
 int Pending(const ssl_st* ssl);
+// The connection's handshake is complete.
+bool HandshakeDone(const ssl_st* ssl);
 // Sends the closing message as far as the socket takes it, without waiting for the peer's.
 void ShutDown(ssl_st* ssl);
 void FreeConnection(ssl_st* ssl);
@@ -105,6 +107,16 @@ x509_st* PeerCertificate(const ssl_st* ssl);
 stack_st* PeerCertificateChain(const ssl_st* ssl);
 // The name of the connection's `index`th cipher suite, in its order; null past the last.
 const char* CipherName(const ssl_st* ssl, int index);
+// The connection's cipher list (owned by the connection), and a new stack of the suites of that
+// list which the connection can negotiate under its protocol versions, security level and
+// signature algorithms (the caller frees it with the crypto library's sk_free); both are stacks
+// of suites, null when the library has none to give.
+stack_st* CipherList(const ssl_st* ssl);
+stack_st* NegotiableCiphers(ssl_st* ssl);
+// A suite of such a stack: its name, and whether it is a TLS 1.3 suite (those are chosen by their
+// own setting, never by the cipher-list text).
+const char* SuiteName(const void* suite);
+bool IsTls13Suite(const void* suite);
 // The session id context of the connection's session, null without a session.
 const unsigned char* SessionIdContext(const ssl_st* ssl, unsigned* length);
 

@@ -90,9 +90,26 @@ void WaitReadable(const std::vector<int>& fds) {
     poll(polled.data(), polled.size(), 2000);
 }
 
+// No persistent connection and no peer cache.
+class NoConnection : public ListenerConnectionServices {
+public:
+    void ResetPersistentConnection(std::vector<int>&) override {}
+    bool IsUDPListening() override { return false; }
+    int CopyPersistentUDPListener() override { return -1; }
+    void HandleConnection(std::vector<int>&, ListenerIOMan&) override {}
+    bool IsOpen() override { return false; }
+    bool IsPersistentConnection(int) override { return false; }
+    int ReadPersistentConnection(int fd, std::vector<std::uint8_t>& bytes) override {
+        return ReadPlainPersistentConnection(fd, bytes);
+    }
+    void ClosePersistentConnection(std::vector<int>&, int) override {}
+    void CleanMulticastGroup(int) override {}
+    void JoinMulticastGroupIfNeeded(int) override {}
+};
+
 // The persistent connection as a socket pair: the listener reads one end, the test writes the
 // other.
-class StreamConnection : public ListenerConnectionServices {
+class StreamConnection : public NoConnection {
 public:
     StreamConnection() { socketpair(AF_UNIX, SOCK_STREAM, 0, ends); }
     ~StreamConnection() override {
@@ -176,7 +193,8 @@ protected:
     }
 
     RecordingIOMan ioMan;
-    ITListener listener{ioMan};
+    NoConnection none;
+    ITListener listener{ioMan, none};
     int sender = -1;
     std::uint16_t port = 0;
 };
@@ -198,7 +216,7 @@ protected:
 
     RecordingIOMan ioMan;
     StreamConnection connection;
-    ITListener listener{ioMan, &connection};
+    ITListener listener{ioMan, connection};
 };
 
 } // namespace
@@ -567,7 +585,7 @@ TEST(ListenerDescriptorTest, SocketsAboveTheSelectLimitAreRead) {
     StreamConnection connection;
     connection.udpListener = high;
     {
-        ITListener listener(ioMan, &connection);
+        ITListener listener(ioMan, connection);
         listener.ListenTo(ntohs(address.sin_port), Forwarding(false),
                           ResolveHostAddressesOrderingMode::IPV4ThenIPV6);
         ASSERT_TRUE(ioMan.Logged("Setup Listener success: reusing existing socket."));

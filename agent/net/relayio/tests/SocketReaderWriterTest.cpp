@@ -118,6 +118,7 @@ public:
         written.append(data, static_cast<std::size_t>(length));
         return length;
     }
+    int Pending() const override { return 0; }
 };
 
 TEST_F(SocketReaderWriterTest, TlsKeepsRoomForNulAndFailedBackChannelWaits) {

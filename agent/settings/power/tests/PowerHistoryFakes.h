@@ -2,6 +2,7 @@
 // mark advance together), a log that keeps its entries, and a logger that records and can fail.
 #pragma once
 
+#include "agent/settings/power/AgentPowerHistoryLogger.h"
 #include "agent/settings/power/PowerHistory.h"
 
 #include <atomic>
@@ -50,7 +51,7 @@ public:
     std::list<std::uint32_t> sessions;
 };
 
-class RecordingLogger : public PowerHistoryLogger {
+class RecordingLogger : public AgentPowerHistoryLogger {
 public:
     void Initialize(const FileLocation&) override {
         if (initializeFailures > 0) {
@@ -60,7 +61,7 @@ public:
     }
     void ReadMonitorEvents(Instant now, TimeInterval window, NullOr<std::uint32_t> count,
                            std::list<MonitorPowerEvent>& events) override {
-        PowerHistoryLogger::ReadMonitorEvents(now, window, count, events);
+        AgentPowerHistoryLogger::ReadMonitorEvents(now, window, count, events);
         if (monitorReadFailures > 0) {
             --monitorReadFailures;
             throw std::runtime_error("monitor table unreadable");

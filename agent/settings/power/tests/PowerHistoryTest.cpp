@@ -56,7 +56,7 @@ protected:
     FileLocation location{StdToUTF8Ref(folder.Child("PowerHistory.db"))};
     FakeEnvironment environment;
     RecordingLogger logger;
-    PowerHistory history{logger, &environment};
+    PowerHistory history{logger, environment};
 };
 
 using Types = std::vector<PowerEventType>;
@@ -152,7 +152,7 @@ TEST_F(PowerHistoryTest, InstantsFollowTheServerDateOfTheProcessingPass) {
             return FakeEnvironment::ApparentServerDate() + TimeInterval::Minute() * 60;
         }
     } ahead;
-    PowerHistory shifted(logger, &ahead);
+    PowerHistory shifted(logger, ahead);
     shifted.Initialize(TimeInterval::Day(), TimeInterval::Minute(), TimeInterval::Minute(),
                        TimeInterval::Minute() * 2, TimeInterval::Minute(), 100, true, location);
     shifted.LogOnEventTriggered(MarkAt(10), 1);
@@ -306,7 +306,7 @@ TEST_F(PowerHistoryTest, AFailingStepIsLoggedAndTheRestOfThePassLost) {
 TEST_F(PowerHistoryTest, AFailedInitializeIsRetriedOnceWithCleanLists) {
     RecordingLogger failing;
     failing.monitorReadFailures = 1;
-    PowerHistory retried(failing, &environment);
+    PowerHistory retried(failing, environment);
     retried.Initialize(TimeInterval::Day(), TimeInterval::Minute(), TimeInterval::Minute(),
                        TimeInterval::Minute() * 2, TimeInterval::Minute(), 100, true, location);
     EXPECT_TRUE(retried.IsEnabled());
@@ -321,7 +321,7 @@ TEST_F(PowerHistoryTest, AFailedInitializeIsRetriedOnceWithCleanLists) {
 TEST_F(PowerHistoryTest, ASecondInitializeFailureLeavesItDisabled) {
     RecordingLogger failing;
     failing.initializeFailures = 2;
-    PowerHistory disabled(failing, &environment);
+    PowerHistory disabled(failing, environment);
     disabled.Initialize(TimeInterval::Day(), TimeInterval::Minute(), TimeInterval::Minute(),
                         TimeInterval::Minute() * 2, TimeInterval::Minute(), 100, true, location);
     EXPECT_FALSE(disabled.IsEnabled());

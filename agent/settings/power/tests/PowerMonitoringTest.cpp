@@ -14,8 +14,8 @@ using namespace powertests;
 TEST(AgentPowerHistoryLogger, GivesOneStartOfTrackingEventPerList) {
     FakeEnvironment environment;
     environment.SetSeconds(42);
-    PowerHistoryLogger logger;
-    PowerHistory history(logger, &environment);
+    AgentPowerHistoryLogger logger;
+    PowerHistory history(logger, environment);
     history.Initialize(TimeInterval::Day() * 14, TimeInterval::Minute(), TimeInterval::Minute(),
                        TimeInterval::Minute() * 2, TimeInterval::Minute(), 20000, true,
                        FileLocation(U8("/nonexistent/PowerHistory.db")));
@@ -31,7 +31,7 @@ TEST(AgentPowerHistoryLogger, GivesOneStartOfTrackingEventPerList) {
 }
 
 TEST(AgentPowerHistoryLogger, WritesNothing) {
-    PowerHistoryLogger logger;
+    AgentPowerHistoryLogger logger;
     std::list<PowerEvent> events;
     logger.Initialize(FileLocation(U8("/nonexistent")));
     logger.InsertSystemEvent(At(1), LogOnEvent);
@@ -59,8 +59,8 @@ TEST(ClientPowerHistoryContext, WithoutAHistoryEveryReadThrows) {
 
 TEST(ClientPowerHistoryContext, ForwardsToTheHistory) {
     FakeEnvironment environment;
-    PowerHistoryLogger logger;
-    PowerHistory history(logger, &environment);
+    AgentPowerHistoryLogger logger;
+    PowerHistory history(logger, environment);
     history.Initialize(TimeInterval::Day() * 3, TimeInterval::Minute(), TimeInterval::Minute(),
                        TimeInterval::Minute() * 2, TimeInterval::Minute(), 100, true,
                        FileLocation(U8("/nonexistent/PowerHistory.db")));
@@ -78,8 +78,9 @@ TEST(ClientPowerHistoryContext, ForwardsToTheHistory) {
 }
 
 TEST(PowerPlatform, ReportsNothingHere) {
-    PowerHistoryLogger logger;
-    PowerHistory history(logger);
+    FakeEnvironment environment;
+    AgentPowerHistoryLogger logger;
+    PowerHistory history(logger, environment);
     TimeInterval threshold = TimeInterval::Minute();
     EXPECT_FALSE(RegisterForSystemPowerEvents(history));
     HandleSystemPowerEvents();

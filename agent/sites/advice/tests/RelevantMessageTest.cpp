@@ -30,6 +30,7 @@ public:
     void TestFingerprinted() override { result = Evaluate(); }
     void Test(const GuardResult&) override { result = Evaluate(); }
     const GuardResult& Result() const override { return result; }
+    void ClearCaches(bool) override {}
 
     std::vector<std::string> clauses;
 

@@ -20,11 +20,13 @@
 #include "agent/sites/gather/tests/GatherFixture.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/formats/base64/Base64.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileerrors/FormatError.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
 
@@ -923,11 +925,35 @@ protected:
 
 Testing::TemporaryFolder* CustomSiteMutationTest::contentFolder_ = nullptr;
 
+// The DER bytes of a PEM certificate file of the test CA.
+std::string CertificateDER(const std::string& role) {
+    std::string body;
+    std::istringstream pem(Testing::ReadTestCAFile(role + ".pem"));
+    for (std::string line; std::getline(pem, line);)
+        if (!line.starts_with("-----")) body += line;
+    const std::vector<unsigned char> der = Base64Decode(ConstData(body.data(), body.size()));
+    return std::string(der.begin(), der.end());
+}
+
+// Base64 in lines of 64 characters joined by CR LF, as the signature part carries it.
+std::string Base64Lines(const std::string& bytes) {
+    const std::string text = Base64Encode(ConstData(bytes.data(), bytes.size()));
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); at += 64)
+        lines += (at ? "\r\n" : "") + text.substr(at, 64);
+    return lines;
+}
+
 // Version 2's list flipped byte by byte, every run starting from version 1: a flip inside the
-// signed part is refused and leaves the site folder as it was, byte for byte; any other flip, the
-// signature's included, is refused alike or brings version 2 exactly as it was published, never
-// other content. Every byte of the signed part and of the message's framing is flipped, and every
-// 16th byte of the signature's Base64: some 1,700 runs of a quarter of a second, dealt out to four
+// signed part is refused and leaves the site folder as it was, byte for byte; any other flip is
+// refused alike or brings version 2 exactly as it was published, never other content. Every
+// byte of the signed part and of the message's framing is flipped, and every 16th character of
+// the signature's Base64. Every byte of the signature's DER is flipped too (one bit, a different
+// one from byte to byte): a flip in a certificate the check relies on (the signer's, the two
+// role grants, the site owner's copy that issued the owner role) or in the signature value must
+// be refused; a flip elsewhere is refused or changes nothing: the registrar's copy, which the
+// trusted store stands in for; the grantor's own certificate, whose subject and key its owner
+// role certificate carries as well; the structure around. Some 8,800 runs, dealt out to four
 // tests so that the shards of the test program share them.
 void CustomSiteMutationTest::FlipEveryNthOffset(std::size_t share, std::size_t shares) {
     Site& site = CustomSiteAtVersionOne();
@@ -945,35 +971,79 @@ void CustomSiteMutationTest::FlipEveryNthOffset(std::size_t share, std::size_t s
     const std::size_t signedStart = list.find(boundary + "\r\n") + boundary.size() + 2;
     const std::size_t signedEnd = list.find("\r\n" + boundary, signedStart);
     ASSERT_LT(signedStart, signedEnd);
-    const std::size_t base64Start = list.find("smime.p7s\"\r\n\r\n", signedEnd) + 15;
+    const std::string signatureHead = "smime.p7s\"\r\n\r\n";
+    const std::size_t base64Start = list.find(signatureHead, signedEnd) + signatureHead.size();
     const std::size_t base64End = list.rfind("\r\n\r\n" + boundary + "--");
     ASSERT_LT(base64Start, base64End);
-    const auto flipped = [&](std::size_t offset) {
-        return offset < base64Start || offset >= base64End || (offset - base64Start) % 16 == 0;
+
+    // The signature's DER, and the spans of it whose flips must be refused.
+    std::string base64 = list.substr(base64Start, base64End - base64Start);
+    std::erase_if(base64, [](char c) { return c == '\r' || c == '\n'; });
+    const std::vector<unsigned char> decoded =
+        Base64Decode(ConstData(base64.data(), base64.size()));
+    const std::string der(decoded.begin(), decoded.end());
+    ASSERT_EQ(Base64Lines(der), list.substr(base64Start, base64End - base64Start));
+    std::vector<std::pair<std::size_t, std::size_t>> relied;
+    for (const char* role : {"site-user-a", "role-user-a", "role-owner-a", "owner"}) {
+        const std::string certificate = CertificateDER(role);
+        const std::size_t at = der.find(certificate);
+        ASSERT_NE(at, std::string::npos) << role;
+        relied.emplace_back(at, at + certificate.size());
+    }
+    // The signer's RSA-2048 signature value closes the document.
+    ASSERT_GT(der.size(), 260u);
+    ASSERT_EQ(der.substr(der.size() - 260, 4), std::string("\x04\x82\x01\x00", 4));
+    relied.emplace_back(der.size() - 256, der.size());
+    const auto reliedOn = [&](std::size_t offset) {
+        return std::any_of(relied.begin(), relied.end(), [&](const auto& span) {
+            return offset >= span.first && offset < span.second;
+        });
     };
-    std::size_t faults = 0, gathered = 0, tried = 0;
-    for (std::size_t offset = 0, index = 0; offset < list.size() && faults <= 5; ++offset) {
-        if (!flipped(offset) || index++ % shares != share) continue;
-        ++tried;
+
+    struct Mutation {
+        std::string document;
+        bool mustRefuse;
+        std::string where;
+    };
+    std::vector<Mutation> mutations;
+    for (std::size_t offset = 0; offset < list.size(); ++offset) {
+        const bool inBase64 = offset >= base64Start && offset < base64End;
+        if (inBase64 && (offset - base64Start) % 16 != 0) continue;
         std::string changed = list;
         changed[offset] = static_cast<char>(changed[offset] ^ 0x01);
-        WriteAll(path, changed);
+        const bool inside = offset >= signedStart && offset < signedEnd;
+        mutations.push_back({changed, inside, "offset " + std::to_string(offset)});
+    }
+    for (std::size_t offset = 0; offset < der.size(); ++offset) {
+        std::string changed = der;
+        changed[offset] = static_cast<char>(changed[offset] ^ (1 << (offset % 8)));
+        mutations.push_back(
+            {list.substr(0, base64Start) + Base64Lines(changed) + list.substr(base64End),
+             reliedOn(offset), "signature byte " + std::to_string(offset)});
+    }
+
+    std::size_t faults = 0, gathered = 0, tried = 0, refusedRelied = 0;
+    for (std::size_t index = share; index < mutations.size() && faults <= 5; index += shares) {
+        const Mutation& mutation = mutations[index];
+        ++tried;
+        WriteAll(path, mutation.document);
         copy.Restore();
         site.SetVersionInfo(1, ManyVersion());
         const TransportStatus status = Sync(site, *relay_, MirrorURL(*relay_, "CustomSite_a"));
-        const bool inside = offset >= signedStart && offset < signedEnd;
         const std::map<std::string, std::string> after = Kept(Tree(SiteFolder(site)));
         const bool kept = !status.GetSuccess() && site.m_currentVersion == 1 && after == before;
         const bool original = status.GetSuccess() && site.m_currentVersion == 2 &&
                               after.count("Custom.txt") && after.at("Custom.txt") == "two\r\n";
         if (original) ++gathered;
-        if (inside ? !kept : !(kept || original)) {
+        if (mutation.mustRefuse && kept) ++refusedRelied;
+        if (mutation.mustRefuse ? !kept : !(kept || original)) {
             ++faults;
-            ADD_FAILURE() << "offset " << offset << (inside ? " (signed)" : "") << ": "
-                          << Text(status.GetText().Ref());
+            ADD_FAILURE() << mutation.where << (mutation.mustRefuse ? " (must be refused)" : "")
+                          << ": " << Text(status.GetText().Ref());
         }
     }
-    EXPECT_GT(tried, 300u);
+    EXPECT_GT(tried, 2000u);
+    EXPECT_GT(refusedRelied, 700u);
     WriteAll(path, list);
     copy.Restore();
     site.SetVersionInfo(1, ManyVersion());

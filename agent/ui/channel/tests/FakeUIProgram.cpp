@@ -20,6 +20,15 @@
 //              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
 //   childui:FILE   as "answer", and after the initialisation info it also tells that a child
 //              user interface shows its window ("ClientUIVisibility" from "ChildUI")
+//   child:FILE     as "answer", and after the initialisation info it also asks, as the child
+//              user interface, for the progress of an action ("ActionProgressRequest")
+//   wake:FILE      as "answer", and each time the agent announces a power save
+//              ("PowerSaveModeStart") it asks, as the child user interface, for an action's
+//              progress
+//   saveload:PAGE:FILE as "answer", and each time the agent announces a power save it asks for
+//              the page PAGE of the offers tab
+//   progress:ID:FILE   as "answer", and whenever 250 ms pass without a document it asks for
+//              the download progress of action ID ("DownloadProgressRequest")
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -34,6 +43,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -124,9 +134,58 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
     return ids;
 }
 
-[[noreturn]] void Answer(const std::string& path, const std::string& page = "",
-                         bool childUI = false) {
+// What a scripted user interface asks for besides its answers: after the initialisation info,
+// (as the child user interface showing its window) after it, each time the agent announces a
+// power save, and (`progressId` not 0) the download progress of
+// that action while no document comes.
+struct Requests {
+    std::string pageAfterStart;
+    bool progressAfterStart = false;
+    bool progressOnPowerSave = false;
+    std::string pageOnPowerSave;
+    std::uint64_t progressId = 0;
+    bool childWindowAfterStart = false;
+};
+
+void SendLoadRequest(const std::string& page) {
+    LoadRequest load;
+    load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
+    load.tabID = CopiedUString<UTF8>(U8("Offers"));
+    Send(ConvertToXML(load).Ref());
+}
+
+void SendChildWindowShown() {
+    ClientUIVisibility visibility;
+    visibility.visible = true;
+    visibility.originator = CopiedUString<UTF8>(U8("ChildUI"));
+    Send(ConvertToXML(visibility).Ref());
+}
+
+void SendChildProgressRequest() {
+    ActionProgressRequest request;
+    request.id = 1;
+    request.originator = CopiedUString<UTF8>(U8("ChildUI"));
+    Send(ConvertToXML(request).Ref());
+}
+
+void AskForDownloadProgress(std::uint64_t id) {
+    DownloadProgressRequest downloads;
+    downloads.id = id;
+    Send(ConvertToXML(downloads).Ref());
+}
+
+// Whether a document is there to be read within 250 ms.
+bool InputWithinAQuarterSecond() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 250) != 0;
+}
+
+[[noreturn]] void Answer(const std::string& path, const Requests& requests = {}) {
     for (;;) {
+        if (requests.progressId != 0 && !InputWithinAQuarterSecond()) {
+            AskForDownloadProgress(requests.progressId);
+            continue;
+        }
         std::string document;
         const UIFrameOutcome outcome = ReadUIFrame(STDIN_FILENO, document);
         if (outcome.fault == UIFrameOutcome::endInLength && outcome.error == 0) Probe();
@@ -136,27 +195,20 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
             UILogMessage log;
             log.message = CopiedUString<UTF8>(U8("Scripted user interface initialised"));
             Send(ConvertToXML(log).Ref());
-            if (!page.empty()) {
-                LoadRequest load;
-                load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
-                load.tabID = CopiedUString<UTF8>(U8("Offers"));
-                Send(ConvertToXML(load).Ref());
-            }
-            if (childUI) {
-                ClientUIVisibility visibility;
-                visibility.visible = true;
-                visibility.originator = CopiedUString<UTF8>(U8("ChildUI"));
-                Send(ConvertToXML(visibility).Ref());
-            }
+            if (!requests.pageAfterStart.empty()) SendLoadRequest(requests.pageAfterStart);
+            if (requests.progressAfterStart) SendChildProgressRequest();
+            if (requests.childWindowAfterStart) SendChildWindowShown();
+        }
+        if (document.find("<PowerSaveModeStart") != std::string::npos) {
+            if (requests.progressOnPowerSave) SendChildProgressRequest();
+            if (!requests.pageOnPowerSave.empty()) SendLoadRequest(requests.pageOnPowerSave);
         }
         for (const std::uint64_t id : AnnouncedOffers(document)) {
             ActionTaken taken;
             taken.id = id;
             taken.isOffer = true;
             Send(ConvertToXML(taken).Ref());
-            DownloadProgressRequest downloads;
-            downloads.id = id;
-            Send(ConvertToXML(downloads).Ref());
+            AskForDownloadProgress(id);
         }
     }
 }
@@ -208,11 +260,32 @@ int main(int argc, char** argv) {
     }
     SendReady();
     if (mode.rfind("answer:", 0) == 0) Answer(mode.substr(7));
-    if (mode.rfind("childui:", 0) == 0) Answer(mode.substr(8), "", true);
-    if (mode.rfind("load:", 0) == 0) {
-        const std::size_t split = mode.find(':', 5);
+    Requests requests;
+    if (mode.rfind("child:", 0) == 0) {
+        requests.progressAfterStart = true;
+        Answer(mode.substr(6), requests);
+    }
+    if (mode.rfind("childui:", 0) == 0) {
+        requests.childWindowAfterStart = true;
+        Answer(mode.substr(8), requests);
+    }
+    if (mode.rfind("wake:", 0) == 0) {
+        requests.progressOnPowerSave = true;
+        Answer(mode.substr(5), requests);
+    }
+    for (const std::string prefix : {"load:", "saveload:"}) {
+        if (mode.rfind(prefix, 0) != 0) continue;
+        const std::size_t split = mode.find(':', prefix.size());
         if (split == std::string::npos) return 10;
-        Answer(mode.substr(split + 1), mode.substr(5, split - 5));
+        const std::string page = mode.substr(prefix.size(), split - prefix.size());
+        (prefix == "load:" ? requests.pageAfterStart : requests.pageOnPowerSave) = page;
+        Answer(mode.substr(split + 1), requests);
+    }
+    if (mode.rfind("progress:", 0) == 0) {
+        const std::size_t split = mode.find(':', 9);
+        if (split == std::string::npos) return 10;
+        requests.progressId = std::stoull(mode.substr(9, split - 9));
+        Answer(mode.substr(split + 1), requests);
     }
     Echo();
 }

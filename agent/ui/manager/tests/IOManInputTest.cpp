@@ -6,6 +6,8 @@
 // documents that cannot be read.
 #include "agent/ui/manager/tests/IOManFixture.h"
 
+#include "agent/ui/manager/UILogLineBudget.h"
+
 #include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/UIToClientMessages.h"
 
@@ -231,6 +233,38 @@ TEST_F(IOManInputTest, DocumentsThatCannotBeReadEndOnlyThemselves) {
     log.message = CopiedUString<UTF8>(StdToUTF8Ref("a line"));
     Say("<UIToClient><Unknown/>" + Document(log).substr(Document(log).find("<UILogMessage>")));
     EXPECT_THAT(TakeLogLines(), ElementsAre("a line"));
+}
+
+// A program's log line is one line for the agent's log, and only so many a minute are passed
+// on, debug lines among them; the first one over is replaced by one notice.
+TEST_F(IOManInputTest, LogLinesAreOneLineEachAndBoundedPerMinute) {
+    TakeLogLines();
+    const auto line = [](const std::string& text, bool debug = false) {
+        UILogMessage log;
+        log.message = CopiedUString<UTF8>(StdToUTF8Ref(text));
+        log.isDebug = debug;
+        return log;
+    };
+    Say(Document(line("x\nAt 01:02:03 +0000 - \n   Client shutdown (forged)"),
+                 line(std::string(100000, 'l'), true)));
+    std::vector<std::string> lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "x\\nAt 01:02:03 +0000 - \\n   Client shutdown (forged)");
+    EXPECT_LT(lines[1].size(), 10000u);
+    EXPECT_NE(lines[1].find(" ... (cut from 100000 bytes)"), std::string::npos);
+
+    for (std::uint32_t i = 2; i < cUILogLinesPerMinute + 10; ++i)
+        Say(Document(line("line " + std::to_string(i), i % 2 == 0)));
+    lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), cUILogLinesPerMinute - 2 + 1);
+    EXPECT_EQ(lines[lines.size() - 2], "line " + std::to_string(cUILogLinesPerMinute - 1));
+    EXPECT_NE(lines.back().find("Log lines from user interfaces are dropped"), std::string::npos)
+        << lines.back();
+
+    // A minute later lines pass again.
+    now += TimeInterval::Minute();
+    Say(Document(line("a minute later")));
+    EXPECT_THAT(TakeLogLines(), ElementsAre("a minute later"));
 }
 
 TEST_F(IOManInputTest, ActivityWithoutFieldsAndAChildUIRequestForProgress) {

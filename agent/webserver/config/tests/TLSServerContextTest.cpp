@@ -18,6 +18,7 @@
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
+#include "testing/TlsOffers.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +165,15 @@ TEST_F(TLSServerContextTest, CipherNamesOfAContext) {
     std::vector<std::string> texts;
     for (const UStringRef<UTF8>& name : names)
         texts.push_back(UTF8ToStd(name));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "ECDHE-RSA-AES256-GCM-SHA384"), texts.end());
     // The default list has no suite with a SHA-1 MAC and none with RSA key exchange.
     for (const std::string& text : texts) {
         EXPECT_FALSE(text.size() > 4 && text.compare(text.size() - 4, 4, "-SHA") == 0) << text;
         EXPECT_NE(text.rfind("AES", 0), 0u) << text;
     }
+    const std::string strongest = "ECDHE-RSA-AES256-GCM-SHA384";
+    if (const std::string why = Testing::TlsOffers::Suites(strongest); !why.empty())
+        GTEST_SKIP() << why;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), strongest), texts.end());
 }
 
 TEST_F(TLSServerContextTest, ContextsFromPEMAndDERFilesLogTheirAttempts) {

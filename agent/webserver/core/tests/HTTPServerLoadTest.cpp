@@ -76,15 +76,20 @@ bool TakeResponse(std::string& received, std::string& body) {
     return true;
 }
 
+// One step of the connection's handshake until it is done; false while it is not.
+bool Handshaken(Connection& c, Clock::time_point now) {
+    if (c.handshaken) return true;
+    const Step step = c.tls->Handshake();
+    if (step == Step::Failed) c.failed = true;
+    if (step != Step::Done) return false;
+    c.handshaken = true;
+    c.startedSending = now;
+    return true;
+}
+
 void Pump(Connection& c, Clock::time_point now) {
     if (c.done || c.failed) return;
-    if (!c.handshaken) {
-        const Step step = c.tls->Handshake();
-        if (step == Step::Failed) c.failed = true;
-        if (step != Step::Done) return;
-        c.handshaken = true;
-        c.startedSending = now;
-    }
+    if (!Handshaken(c, now)) return;
     if (c.kind == Connection::Kind::Slowloris) {
         if (now - c.lastTrickle >= std::chrono::seconds(1) && c.trickled < cSlowRequest.size()) {
             if (c.tls->Write(cSlowRequest.substr(c.trickled, 1))) ++c.trickled;
@@ -135,7 +140,7 @@ protected:
         configuration.SetDefaults();
         configuration.port = 0;
         configuration.documentRoot = FileLocation(StdToUTF8Ref(root.Path()));
-        // Long enough for a thousand handshakes on the server's one thread (under the
+        // Long enough for a thousand connections' requests on the server's one thread (under the
         // sanitizers), short enough to keep the slowloris part brief.
         configuration.readTimeout = TimeInterval::Second() * readTimeoutSeconds;
         files = {{"/small", "", Pattern(1024, 'a')},
@@ -160,6 +165,30 @@ protected:
             TestLocation(Testing::TestCAFile("relay-tls-chain", ".pem")),
             TestLocation(Testing::TestCAFile("relay-tls", ".key")), true, false));
         runner = std::thread([this] { server->Run(); });
+    }
+    // Opens `count` connections of `kind` into `connections` in groups, each group's handshakes
+    // done before the next connects, as peers that start their handshakes when they connect: the
+    // server gives a handshake only a few seconds.
+    void OpenHandshaken(std::vector<std::unique_ptr<Connection>>& connections,
+                        Connection::Kind kind, int count) {
+        constexpr int cGroup = 50;
+        for (int opened = 0; opened < count;) {
+            const std::size_t first = connections.size();
+            for (int i = 0; i < cGroup && opened < count; ++i, ++opened)
+                connections.push_back(Open(kind));
+            const auto end = Clock::now() + std::chrono::seconds(30);
+            for (bool waiting = true; waiting && Clock::now() < end;) {
+                waiting = false;
+                std::vector<pollfd> entries;
+                for (std::size_t i = first; i < connections.size(); ++i) {
+                    Connection& c = *connections[i];
+                    if (c.failed || Handshaken(c, Clock::now())) continue;
+                    waiting = true;
+                    entries.push_back({c.fd, POLLIN, 0});
+                }
+                ::poll(entries.data(), entries.size(), 5);
+            }
+        }
     }
     std::unique_ptr<Connection> Open(Connection::Kind kind) {
         auto c = std::make_unique<Connection>();
@@ -207,17 +236,14 @@ protected:
 TEST_F(HTTPServerLoadTest, AThousandConnectionsBesideSlowPeersAllComeWhole) {
     Start();
     std::vector<std::unique_ptr<Connection>> connections;
-    for (int i = 0; i < 1000; ++i) {
-        connections.push_back(Open(Connection::Kind::Fetcher));
+    OpenHandshaken(connections, Connection::Kind::Fetcher, 1000);
+    for (std::size_t i = 0; i < 1000; ++i)
         // Two requests each on the kept-alive connection, the files in turn.
-        connections.back()->requests = {&files[std::size_t(i) % 4], &files[std::size_t(i + 1) % 4]};
-    }
-    for (int i = 0; i < 50; ++i) {
-        connections.push_back(Open(Connection::Kind::SlowReader));
-        connections.back()->requests = {&files[1]};
-    }
-    for (int i = 0; i < 50; ++i)
-        connections.push_back(Open(Connection::Kind::Slowloris));
+        connections[i]->requests = {&files[i % 4], &files[(i + 1) % 4]};
+    OpenHandshaken(connections, Connection::Kind::SlowReader, 50);
+    for (std::size_t i = 1000; i < 1050; ++i)
+        connections[i]->requests = {&files[1]};
+    OpenHandshaken(connections, Connection::Kind::Slowloris, 50);
     Drive(connections, std::chrono::seconds(240));
 
     std::size_t fetched = 0, exact = 0, slowDone = 0, closedInTime = 0, failed = 0;

@@ -1,6 +1,7 @@
 // The server loop and dispatch on the loopback: requests over plain connections and over TLS,
 // back-to-back requests on one connection, the connection limit, a peer that leaves, a run of
-// busy sockets, and the answers dispatch chooses, with the connection log.
+// busy sockets, and the answers dispatch chooses, with the connection log; connections that do
+// not speak: the handshake time-out, the cap on handshakes and the limit for one address.
 #include "agent/webserver/core/HTTPServer.h"
 
 #include "agent/net/relayio/SocketErrors.h"
@@ -14,12 +15,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +66,29 @@ std::string StatusLine(const std::string& response) {
 
 void Send(int fd, const std::string& bytes) {
     ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+// A blocking TCP connection to 127.0.0.1:port from the local address `from`.
+int ConnectFrom(std::uint16_t port, const char* from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("connect failed");
+    return fd;
+}
+
+// Whether the server ended the connection within `milliseconds`.
+bool ClosedByServer(int fd, int milliseconds) {
+    if (!Readable(fd, milliseconds)) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 // A server whose admission answer the test chooses.
@@ -110,10 +136,15 @@ protected:
         UnixPlatform::SetEvent(stop);
         if (runner.joinable()) runner.join();
     }
-    int Connect() {
-        const int fd = ConnectTo(port);
+    int Connect(const char* from = "127.0.0.1") {
+        const int fd = ConnectFrom(port, from);
         clients.emplace_back(fd);
         return fd;
+    }
+    void UseTLS() {
+        server->SetSSLContext(MakeSharedSslContext(
+            TestLocation(Testing::TestCAFile("relay-tls-chain", ".pem")),
+            TestLocation(Testing::TestCAFile("relay-tls", ".key")), true, false));
     }
     std::string Ask(const std::string& request) {
         const int fd = Connect();
@@ -305,9 +336,7 @@ TEST_F(HTTPServerTest, BusySocketsEndRunOnlyAfterThirtySeconds) {
 // of the second; the rest waits decrypted inside the TLS object, where poll cannot see it.
 TEST_F(HTTPServerTest, TwoRequestsInOneRecordAreBothAnsweredAtOnce) {
     Make();
-    server->SetSSLContext(
-        MakeSharedSslContext(TestLocation(Testing::TestCAFile("relay-tls-chain", ".pem")),
-                             TestLocation(Testing::TestCAFile("relay-tls", ".key")), true, false));
+    UseTLS();
     Start();
     Testing::TlsTestClientOptions options;
     options.minimumVersion = options.maximumVersion = 0x0303;
@@ -339,6 +368,85 @@ TEST_F(HTTPServerTest, TwoRequestsInOneRecordAreBothAnsweredAtOnce) {
     EXPECT_NE(received.find("HTTP/1.1 200 OK"), std::string::npos);
     EXPECT_NE(received.find("HTTP/1.1 404 Not Found"), std::string::npos)
         << "the second request waited";
+}
+
+// Connections that never finish their TLS handshake, silent or sending a byte now and then,
+// are closed within the handshake time-out, long before the read time-out; a connection whose
+// handshake is done and that waits for its request is left to the read time-out.
+TEST_F(HTTPServerTest, AHandshakeThatDoesNotFinishInTimeIsClosed) {
+    configuration.readTimeout = TimeInterval::Second() * 600;
+    Make();
+    UseTLS();
+    Start();
+    Testing::TlsTestClientOptions options;
+    options.minimumVersion = options.maximumVersion = 0x0303;
+    const int done = Connect();
+    Testing::TlsTestClient client(done, options);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    Testing::TlsTestClient::Step step;
+    while ((step = client.Handshake()) == Testing::TlsTestClient::Step::Waiting &&
+           Clock::now() < end)
+        Readable(done, 10);
+    ASSERT_EQ(step, Testing::TlsTestClient::Step::Done);
+
+    const int silent = Connect();
+    const int trickling = Connect();
+    // A handshake record of 512 bytes, a byte at a time.
+    const std::string record = std::string("\x16\x03\x01\x02\x00", 5) + std::string(80, '\x01');
+    bool silentClosed = false, tricklingClosed = false;
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    for (std::size_t sent = 0; Clock::now() < limit && !(silentClosed && tricklingClosed);) {
+        if (!tricklingClosed && sent < record.size())
+            ::send(trickling, record.data() + sent++, 1, MSG_NOSIGNAL);
+        silentClosed = silentClosed || ClosedByServer(silent, 0);
+        tricklingClosed = tricklingClosed || ClosedByServer(trickling, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    EXPECT_TRUE(silentClosed);
+    EXPECT_TRUE(tricklingClosed);
+    EXPECT_FALSE(ClosedByServer(done, 0)) << "the read time-out applies after the handshake";
+    const auto debugs = logger.Debugs();
+    EXPECT_NE(std::find(debugs.begin(), debugs.end(), "Closing HTTP connection on 127.0.0.1"),
+              debugs.end());
+}
+
+// One address holds at most as many connections as files may be sent at once; a connection over
+// that is closed at once, and other addresses are served.
+TEST_F(HTTPServerTest, OneAddressHoldsAtMostTheDownloadLimitOfConnections) {
+    configuration.maxActiveFileDownloads = 2;
+    Start();
+    const int first = Connect("127.0.0.2");
+    const int second = Connect("127.0.0.2");
+    Send(first, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n");
+    Send(second, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n");
+    const int third = Connect("127.0.0.2");
+    EXPECT_TRUE(ClosedByServer(third, 5000));
+    EXPECT_FALSE(ClosedByServer(first, 0));
+    const int other = Connect("127.0.0.3");
+    Send(other, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    EXPECT_EQ(StatusLine(ReadResponse(other)), "HTTP/1.1 200 OK");
+    // Once one of its connections is answered and gone, the address may connect again.
+    Send(first, "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusLine(ReadResponse(first)), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(ClosedByServer(first, 5000));
+    const int again = Connect("127.0.0.2");
+    Send(again, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    EXPECT_EQ(StatusLine(ReadResponse(again)), "HTTP/1.1 200 OK");
+}
+
+// Connections still in their handshake fill at most half of the connection limit: beyond that
+// nothing is accepted until the handshake time-out has closed them, though slots are free.
+TEST_F(HTTPServerTest, HandshakesInProgressHaveTheirOwnCap) {
+    configuration.maxConnections = 4;
+    Start();
+    const int silent[] = {Connect("127.0.0.2"), Connect("127.0.0.3")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int waiting = Connect("127.0.0.4");
+    Send(waiting, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    EXPECT_FALSE(Readable(waiting, 1000)) << "accepted beyond the handshake cap";
+    EXPECT_EQ(StatusLine(ReadResponse(waiting, 20000)), "HTTP/1.1 200 OK");
+    for (const int fd : silent)
+        EXPECT_TRUE(ClosedByServer(fd, 0));
 }
 
 } // namespace

@@ -207,7 +207,9 @@ TEST_F(PlainBesideTLSTest, AMethodsCapitalGoesPlainAnythingElseTLS) {
     EXPECT_FALSE(plainServer.HasTLS());
     ::close(plain);
 
+    // Both bounds the client's own: the machine's policy may ask for TLS 1.3 alone.
     Testing::TlsTestClientOptions options;
+    options.minimumVersion = 0x0303;
     options.maximumVersion = 0x0303;
     Testing::TlsTestClient tls(ConnectTo(listener.Port()), options);
     ConnectedSocket tlsServer = listener.Accept(Context());

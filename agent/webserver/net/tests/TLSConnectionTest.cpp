@@ -1,8 +1,10 @@
 // The server's TLS on the loopback against a test client: protocol versions with and without
-// tls12Only, never TLS 1.3, the server's cipher order, the ffdhe3072 group for a DHE-only client,
-// renegotiation refused, client certificates asked for but never required or judged here, an
-// explicit cipher list that leaves nothing, per-context session id contexts, a record that
-// arrives in halves, and how each kind of failure of a connection call surfaces.
+// tls12Only, never TLS 1.3, the server's cipher order, ECDHE for a client of the server's own
+// suites, the ffdhe3072 group for a DHE-only client (where the TLS library offers DHE), a client
+// without a shared suite refused, renegotiation refused, client certificates asked for but never
+// required or judged here, an explicit cipher list that leaves nothing, per-context session id
+// contexts, a record that arrives in halves, and how each kind of failure of a connection call
+// surfaces. A test whose suites the library or the machine's policy does not offer skips.
 #include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/tls/TlsLibrary.h"
 #include "agent/net/relayio/SocketErrors.h"
@@ -11,7 +13,9 @@
 #include "agent/webserver/net/AutoSSL_CTX.h"
 #include "agent/webserver/net/SSLErrors.h"
 #include "agent/webserver/net/tests/NetTestSupport.h"
+#include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
+#include "testing/TlsOffers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@ constexpr int cTLS1_0 = 0x0301;
 constexpr int cTLS1_1 = 0x0302;
 constexpr int cTLS1_2 = 0x0303;
 constexpr int cTLS1_3 = 0x0304;
+constexpr int cDiffieHellmanKey = 28; // EVP_PKEY_DH
 
 using Step = Testing::TlsTestClient::Step;
 
@@ -67,6 +72,25 @@ protected:
         return options;
     }
 
+    // A client of `clientSuites` against the relay certificate's context with `serverSuites` (the
+    // default list when null): the server's accept fails for want of a shared suite, and so does
+    // the client's handshake.
+    void ExpectRefused(const char* clientSuites, const char* serverSuites) {
+        if (const std::string why = Testing::TlsOffers::Suites(clientSuites); !why.empty())
+            GTEST_SKIP() << why;
+        Testing::TlsTestClientOptions options = Versions(cTLS1_2, cTLS1_2);
+        options.ciphers = clientSuites;
+        Connection connection = Connect(Context(true, serverSuites), options);
+        try {
+            DriveHandshake(connection.server, *connection.client);
+            ADD_FAILURE() << clientSuites << " was accepted";
+        } catch (const SSL_accept_Failed& error) {
+            EXPECT_NE(std::string(error.what()).find("no shared cipher"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(connection.client->Handshake(), Step::Failed);
+    }
+
     RecordingLogger logger;
     HTTPServerConfiguration configuration;
     LoopbackListener listener{configuration};
@@ -90,9 +114,10 @@ TEST_F(TLSConnectionTest, WithoutTls12OnlyTls10IsSpoken) {
     EXPECT_EQ(connection.client->Version(), cTLS1_0);
 }
 
+// The client's lower bound is its own, not the machine policy's, which may ask for TLS 1.3 alone.
 TEST_F(TLSConnectionTest, NeverTls13) {
     for (const bool tls12Only : {true, false}) {
-        Connection connection = Connect(Context(tls12Only), Versions(0, cTLS1_3));
+        Connection connection = Connect(Context(tls12Only), Versions(cTLS1_2, cTLS1_3));
         ASSERT_EQ(DriveHandshake(connection.server, *connection.client), Step::Done);
         EXPECT_EQ(connection.client->Version(), cTLS1_2) << tls12Only;
     }
@@ -101,24 +126,54 @@ TEST_F(TLSConnectionTest, NeverTls13) {
 }
 
 TEST_F(TLSConnectionTest, TheServersCipherOrderWins) {
+    // With either suite missing, the order would be no choice.
+    const std::string both = "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384";
+    if (const std::string why = Testing::TlsOffers::Suites(both); !why.empty()) GTEST_SKIP() << why;
     Testing::TlsTestClientOptions options = Versions(cTLS1_2, cTLS1_2);
-    options.ciphers = "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384";
+    options.ciphers = both;
     Connection connection =
         Connect(Context(true, "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256"), options);
     ASSERT_EQ(DriveHandshake(connection.server, *connection.client), Step::Done);
     EXPECT_EQ(connection.client->CipherName(), "ECDHE-RSA-AES256-GCM-SHA384");
 }
 
-TEST_F(TLSConnectionTest, ADHEOnlyClientGetsThe3072BitGroup) {
+// The server's own list prefers ECDHE, so a client of the same suites never needs DHE, which a
+// TLS library or a machine's policy may lack.
+TEST_F(TLSConnectionTest, AClientOfTheServersOwnSuitesGetsECDHE) {
     Testing::TlsTestClientOptions options = Versions(cTLS1_2, cTLS1_2);
-    options.ciphers = "DHE-RSA-AES256-GCM-SHA384";
+    options.ciphers = TLSCipherList::cDefaultCiphersCString;
     Connection connection = Connect(Context(true), options);
     ASSERT_EQ(DriveHandshake(connection.server, *connection.client), Step::Done);
-    EXPECT_EQ(connection.client->CipherName(), "DHE-RSA-AES256-GCM-SHA384");
+    EXPECT_EQ(connection.client->CipherName().rfind("ECDHE-RSA-", 0), 0u)
+        << connection.client->CipherName();
     AutoEVP_PKEY key(connection.client->ServerTemporaryKey());
     ASSERT_NE(key.Get(), nullptr);
-    EXPECT_EQ(Crypto().EVP_PKEY_id(key.Get()), 28) << "a Diffie-Hellman key";
+    EXPECT_NE(Crypto().EVP_PKEY_id(key.Get()), cDiffieHellmanKey) << "an elliptic-curve key";
+}
+
+TEST_F(TLSConnectionTest, ADHEOnlyClientGetsThe3072BitGroup) {
+    const char* dhe = "DHE-RSA-AES256-GCM-SHA384";
+    if (const std::string why = Testing::TlsOffers::Suites(dhe); !why.empty()) GTEST_SKIP() << why;
+    Testing::TlsTestClientOptions options = Versions(cTLS1_2, cTLS1_2);
+    options.ciphers = dhe;
+    Connection connection = Connect(Context(true), options);
+    ASSERT_EQ(DriveHandshake(connection.server, *connection.client), Step::Done);
+    EXPECT_EQ(connection.client->CipherName(), dhe);
+    AutoEVP_PKEY key(connection.client->ServerTemporaryKey());
+    ASSERT_NE(key.Get(), nullptr);
+    EXPECT_EQ(Crypto().EVP_PKEY_id(key.Get()), cDiffieHellmanKey) << "a Diffie-Hellman key";
     EXPECT_EQ(Crypto().EVP_PKEY_size(key.Get()), 384) << "3072 bits";
+}
+
+// A client that shares no suite with the server's list is refused at the hello: RSA key exchange
+// against the default list.
+TEST_F(TLSConnectionTest, AClientWithoutASharedSuiteIsRefused) {
+    ExpectRefused("AES256-GCM-SHA384", nullptr);
+}
+
+// A server whose TLS library or policy lacks DHE meets a DHE-only client so.
+TEST_F(TLSConnectionTest, ADHEOnlyClientIsRefusedByAListWithoutDHE) {
+    ExpectRefused("DHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384");
 }
 
 TEST_F(TLSConnectionTest, RenegotiationIsRefused) {
@@ -140,7 +195,7 @@ TEST_F(TLSConnectionTest, ClientCertificatesAreAskedForButNeverRequiredOrJudged)
         {nullptr, nullptr, false, 0},
         {"root", "root", true, 0},                   // self-signed
         {"expired-registrar", "registrar", true, 0}, // expired in 2001
-        {"relay-tls-chain", "relay-tls", true, 2},   // a server's certificate with its chain
+        {"peer-chain", "peer", true, 1},             // a client certificate with its authority
     };
     for (const auto& c : cases) {
         Testing::TlsTestClientOptions options = Versions(cTLS1_2, cTLS1_2);

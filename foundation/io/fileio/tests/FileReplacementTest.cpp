@@ -1,5 +1,6 @@
-// Replacing a file through a temporary file: the target changes only at Commit, in one step, and
-// an abandoned replacement leaves nothing behind.
+// Replacing a file through a temporary file: the target changes only at Commit, in one step, a
+// file made only where none stands is never replaced, and an abandoned replacement leaves nothing
+// behind.
 #include "foundation/io/fileio/UnixFileReplacement.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -63,6 +64,23 @@ TEST(FileReplacement, CreatesAMissingTargetAndFailsInAMissingFolder) {
     EXPECT_EQ(Slurp(target), "");
 
     EXPECT_THROW(UnixPlatform::FileReplacement(At(folder.Child("no/such/file"))), FileIOError);
+}
+
+// Linked in place only where no file stands yet; the temporary file goes either way.
+TEST(FileReplacement, CommitIfAbsentNeverReplacesAFile) {
+    Testing::TemporaryFolder folder;
+    const std::string target = folder.Child("made-once");
+    for (const char* content : {"first", "second"}) {
+        UnixPlatform::FileReplacement replacement(At(target));
+        UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData(content);
+        EXPECT_EQ(replacement.CommitIfAbsent(), std::string(content) == "first") << content;
+        EXPECT_EQ(Slurp(target), "first");
+        EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    }
+    UnixPlatform::FileReplacement replacement(At(target));
+    ASSERT_EQ(::unlink(Text(replacement.TemporaryLocation().PathRef()).c_str()), 0);
+    EXPECT_THROW(replacement.CommitIfAbsent(), FileMoveError);
+    EXPECT_EQ(Slurp(target), "first");
 }
 
 TEST(FileReplacement, ABinaryTargetGetsABinaryTemporaryLocation) {

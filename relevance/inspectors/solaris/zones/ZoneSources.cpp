@@ -2,6 +2,7 @@
 #include "relevance/inspectors/solaris/zones/ZoneSources.h"
 
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "platform/root/UnixPlatformRoot.h"
 #include "relevance/engine/registry/InspectorInternalError.h"
 #include "relevance/engine/registry/NoSuchObject.h"
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 const char* ZoneIndexFileReader::s_indexFilePath = "/etc/zones/index";
@@ -90,7 +90,7 @@ bool ZoneIndexFileReader::ParseLine(const std::string& line, std::string& name, 
 
 std::vector<ZoneIndexFileReader::Entry> ZoneIndexFileReader::ReadAll() {
     errno = 0;
-    std::ifstream in(UnixPlatform::PlatformPath(s_indexFilePath), std::ios::binary);
+    CloseOnExecInputFile in(UnixPlatform::PlatformPath(s_indexFilePath));
     if (!in) throw FileIOError(errno != 0 ? errno : ENOENT);
     std::vector<Entry> entries;
     std::string line;

@@ -37,6 +37,8 @@ public:
         return static_cast<int>(block.size());
     }
     int Write(const char*, int length) override { return length; }
+    // Nothing is held back: every block is handed out by a read of its own.
+    int Pending() const override { return 0; }
 
     // Blocks not read yet.
     std::size_t Unread() const { return blocks_.size() - next_; }

@@ -1,10 +1,12 @@
-// The agent's own initialisation services, and the installed ones.
-#include "agent/client/InitialisationServices.h"
+// The agent's own initialisation services, over the platform and the managers the start-up
+// creates, and the installed ones.
+#include "agent/client/AgentInitialisationServices.h"
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/JobThread.h"
 #include "agent/client/AgentServices.h"
+#include "agent/client/MissingRequiredService.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/ThreadKiller.h"
@@ -47,7 +49,6 @@
 
 namespace {
 
-InitialisationServices theDefaultInitialisationServices;
 InitialisationServices* theInitialisationServices = nullptr;
 // The agent's operator-site sets, from the action masthead.
 MastheadOperatorSetManager theOperatorSets;
@@ -59,27 +60,27 @@ void FipsModeMessage(const char* message) {
 
 } // namespace
 
-ControlManager& InitialisationServices::Control() {
+ControlManager& AgentInitialisationServices::Control() {
     return ControlManager::The();
 }
 
-std::uint32_t InitialisationServices::NumericOption(std::uint32_t id) {
+std::uint32_t AgentInitialisationServices::NumericOption(std::uint32_t id) {
     return GetOptionValueNumeric(id);
 }
 
-bool InitialisationServices::BooleanOption(std::uint32_t id) {
+bool AgentInitialisationServices::BooleanOption(std::uint32_t id) {
     return GetOptionValueBoolean(id);
 }
 
-bool InitialisationServices::HasMinimumSystemRequirements() {
+bool AgentInitialisationServices::HasMinimumSystemRequirements() {
     return ::HasMinimumSystemRequirements();
 }
 
-void InitialisationServices::UpgradeSettings() {
+void AgentInitialisationServices::UpgradeSettings() {
     ::UpgradeSettings();
 }
 
-void InitialisationServices::StartupSleep(std::uint32_t seconds) {
+void AgentInitialisationServices::StartupSleep(std::uint32_t seconds) {
     // The wait takes milliseconds in 32 bits: long sleeps wait a day at a time.
     constexpr std::uint64_t dayMilliseconds = 86400u * 1000u;
     std::uint64_t left = std::uint64_t{seconds} * 1000u;
@@ -90,37 +91,37 @@ void InitialisationServices::StartupSleep(std::uint32_t seconds) {
     }
 }
 
-void InitialisationServices::BalanceCpu() {
+void AgentInitialisationServices::BalanceCpu() {
     ClientCpuBudget::The().Balance();
 }
 
-void InitialisationServices::AddApplicationToModuleList() {
+void AgentInitialisationServices::AddApplicationToModuleList() {
     ::AddApplicationToModuleList();
 }
 
-void InitialisationServices::LoadRevocations(const FileLocation& file) {
+void AgentInitialisationServices::LoadRevocations(const FileLocation& file) {
     ::LoadRevocations(file, X509RevocationStore::The());
 }
 
-void InitialisationServices::RefreshProcessTables() {
+void AgentInitialisationServices::RefreshProcessTables() {
     ProcessTable& table = ProcessTable::TheProcessTable();
     table.RefreshConflictTable();
     table.RefreshTrickleConflictTable();
     SelectDownloadModule();
 }
 
-void InitialisationServices::SetPortRedirectionTunnel(std::uint32_t source,
-                                                      std::uint32_t destination) {
+void AgentInitialisationServices::SetPortRedirectionTunnel(std::uint32_t source,
+                                                           std::uint32_t destination) {
     Download::SetPortRedirectionTunnel(source, destination);
     SetRelaySelectPortRedirectionTunnel(source, destination);
 }
 
-void InitialisationServices::OverrideHttps(const FileLocation& certificate) {
+void AgentInitialisationServices::OverrideHttps(const FileLocation& certificate) {
     ::OverrideHttps(certificate);
     HttpOverrideHttps(certificate);
 }
 
-void InitialisationServices::CreateContentManagers() {
+void AgentInitialisationServices::CreateContentManagers() {
     AdvicePool::The();
     NotationCache::TheNotationCache();
     MessageCache::TheMessageCache();
@@ -128,7 +129,7 @@ void InitialisationServices::CreateContentManagers() {
     EvaluationManager::The();
 }
 
-void InitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) {
+void AgentInitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) {
     ClientDownloadManager& downloads = ClientDownloadManager::The();
     const FileLocation& global = StoragePath::GetGlobalLocation();
     downloads.SetStoragePath(downloadFolder);
@@ -145,78 +146,79 @@ void InitialisationServices::SetUpDownloads(const FileLocation& downloadFolder) 
     }
 }
 
-bool InitialisationServices::UpdateOperatorSet(const FileLocation& file, const Masthead& masthead) {
+bool AgentInitialisationServices::UpdateOperatorSet(const FileLocation& file,
+                                                    const Masthead& masthead) {
     return theOperatorSets.UpdateSet(file, masthead);
 }
 
-void InitialisationServices::ResolveOperatorSites(const FileLocation& file, const URL& url) {
+void AgentInitialisationServices::ResolveOperatorSites(const FileLocation& file, const URL& url) {
     theOperatorSets.ResolveOperatorSites(file, url);
 }
 
-void InitialisationServices::ResolveCustomSites() {
+void AgentInitialisationServices::ResolveCustomSites() {
     ::ResolveCustomSites();
 }
 
-void InitialisationServices::SetInspectorBlacklist(const std::string& blacklist) {
+void AgentInitialisationServices::SetInspectorBlacklist(const std::string& blacklist) {
     static ClientBlacklistLog log;
     Set_Inspector_Blacklist(StdToUTF8Ref(blacklist), &log, nullptr);
 }
 
-FileLocation InitialisationServices::AllowedSitesFile() {
+FileLocation AgentInitialisationServices::AllowedSitesFile() {
     const FileLocation& executable = StoragePath::GetExecutableLocation();
     const FileLocation folder =
         executable.IsEmpty() ? FileLocation(U8("/opt/ZELClient/bin")) : executable.Parent();
     return folder.Child(U8("AllowedSites.json"));
 }
 
-FileLocation InitialisationServices::ActionMasthead() {
+FileLocation AgentInitialisationServices::ActionMasthead() {
     return UnixPlatform::ActionMasthead();
 }
 
-FileLocation InitialisationServices::ActionMastheadBackup() {
+FileLocation AgentInitialisationServices::ActionMastheadBackup() {
     return UnixPlatform::ActionMastheadBackup();
 }
 
-bool InitialisationServices::EvaluateRelevanceAsString(std::string_view expression,
-                                                       std::string& out) {
+bool AgentInitialisationServices::EvaluateRelevanceAsString(std::string_view expression,
+                                                            std::string& out) {
     return EvaluateRelevanceInAgentContext(expression, out);
 }
 
-Site* InitialisationServices::ActionSite() {
+Site* AgentInitialisationServices::ActionSite() {
     return ActionManager::The().GetActionSite();
 }
 
-void InitialisationServices::SetActionSite(Site* site) {
+void AgentInitialisationServices::SetActionSite(Site* site) {
     ActionManager::The().SetActionSite(site);
 }
 
-void InitialisationServices::StopActiveAction() {
+void AgentInitialisationServices::StopActiveAction() {
     ActionManager::The().StopActiveAction(true);
 }
 
-std::uint32_t InitialisationServices::ReadCounter(std::string_view name) {
+std::uint32_t AgentInitialisationServices::ReadCounter(std::string_view name) {
     return UnixPlatform::ZELGlobalOptionStore().GetUInt32WithDefault(StdToUTF8Ref(name), 0);
 }
 
-void InitialisationServices::WriteCounter(std::string_view name, std::uint32_t value) {
+void AgentInitialisationServices::WriteCounter(std::string_view name, std::uint32_t value) {
     UnixPlatform::UnixZELSubsectionStore& store = UnixPlatform::ZELGlobalOptionStore();
     if (store.SetUInt32(StdToUTF8Ref(name), value)) store.Flush(StdToUTF8Ref(name));
 }
 
-void InitialisationServices::AdjustFileOwnershipAndSecurity(const FileLocation& location) {
+void AgentInitialisationServices::AdjustFileOwnershipAndSecurity(const FileLocation& location) {
     ::AdjustFileOwnershipAndSecurity(location);
 }
 
-void InitialisationServices::ReleaseSingleInstanceLock() {
+void AgentInitialisationServices::ReleaseSingleInstanceLock() {
     ::ReleaseSingleInstanceLock();
 }
 
-bool InitialisationServices::HaveAuthenticationCertificate() {
+bool AgentInitialisationServices::HaveAuthenticationCertificate() {
     return ClientAuthentication::The().HaveAuthenticationCertificate();
 }
 
-bool InitialisationServices::TestClientAuthentication(std::uint64_t computerId,
-                                                      const FileLocation& masthead) {
+bool AgentInitialisationServices::TestClientAuthentication(std::uint64_t computerId,
+                                                           const FileLocation& masthead) {
     try {
         ClientAuthentication::The().TestAndSetClientAuthentication(
             computerId, masthead, OptionsManager::The().KeyStorageLocation());
@@ -226,32 +228,42 @@ bool InitialisationServices::TestClientAuthentication(std::uint64_t computerId,
     }
 }
 
-bool InitialisationServices::RefreshFipsMode(const FileLocation& masthead) {
+bool AgentInitialisationServices::RefreshFipsMode(const FileLocation& masthead) {
     return RefreshFipsModeFromConfiguration(masthead, &FipsModeMessage, 65535);
 }
 
-void InitialisationServices::TransferToRegistration(const Masthead& masthead) {
+void AgentInitialisationServices::TransferToRegistration(const Masthead& masthead) {
     RegistrationManager::The().TransferActionSiteMastheadInformation(masthead, ActionMasthead());
 }
 
-void InitialisationServices::PauseWorkersForNewSettings() {
+void AgentInitialisationServices::PauseWorkersForNewSettings() {
     if (FastEvaluationManager::IsInitialized() && !FastEvaluationManager::The().IsPaused())
         FastEvaluationManager::The().Pause(1);
 }
 
-void InitialisationServices::NewSite(Site& site) {
+void AgentInitialisationServices::NewSite(Site& site) {
     UIConnect::NewSite(site);
 }
 
-void InitialisationServices::UpdateSite(Site& site) {
+void AgentInitialisationServices::UpdateSite(Site& site) {
     UIConnect::UpdateSite(site);
+}
+
+AgentInitialisationServices& TheAgentInitialisationServices() {
+    static AgentInitialisationServices services;
+    return services;
 }
 
 void InitialisationServices::Install(InitialisationServices* services) {
     theInitialisationServices = services;
 }
 
+bool InitialisationServices::IsInstalled() {
+    return theInitialisationServices != nullptr;
+}
+
 InitialisationServices& InitialisationServices::Current() {
-    return theInitialisationServices ? *theInitialisationServices
-                                     : theDefaultInitialisationServices;
+    if (theInitialisationServices == nullptr)
+        throw MissingRequiredService("initialisation services");
+    return *theInitialisationServices;
 }

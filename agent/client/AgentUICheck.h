@@ -1,0 +1,8 @@
+// The evaluation-speed check against the user interface over the agent's options, control and
+// evaluation managers: the service loop runs it each pass, and the control manager when a child
+// user interface starts to hurry the agent.
+#pragma once
+
+// User-interface speed while a child user interface hurries the agent, idle speed again when it
+// stops; other speeds are left alone.
+void AgentClientUICheck();
