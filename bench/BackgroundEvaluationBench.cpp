@@ -48,6 +48,7 @@ struct NoNotations final : NotationFileDouble {
 
 // The agent's guards without the options store: side-lining stays off, so every pass reads.
 struct BenchServices final : AgentBackgroundServices {
+    BenchServices() : AgentBackgroundServices([] { return Instant::Now(); }) {}
     bool SideLineOptimization() override { return false; }
 };
 

@@ -418,7 +418,10 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     evaluation.SetCpuBudget(&ClientCpuBudget::The());
     SetProcessTableCpuBudget(&ClientCpuBudget::The());
 
-    static AgentBackgroundServices background;
+    // Action end times pass by the server's clock; the pacing interrupter's sleep is not
+    // evaluation time.
+    static AgentBackgroundServices background(
+        [] { return RegistrationManager::The().GetApparentServerDate(); }, &context.TimingPort());
     BackgroundServices::Install(&background);
     static AdvicePoolIdleControl idle;
     IdleInterruptor::SetIdleEvaluation(&idle);

@@ -13,6 +13,7 @@
 #include "foundation/formats/url/URL.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/streams/LineMaker.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ void RequireAnalysis(bool condition) {
     if (!condition) std::abort();
 }
 
-struct FuzzSite : MessageFileOwner {
+struct FuzzSite : QuietMessageFileOwner {
     UStringRef<UTF8> SiteLocatorText() const override { return StdToUTF8Ref("http://fuzz/"); }
 };
 

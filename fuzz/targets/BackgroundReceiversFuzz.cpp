@@ -18,6 +18,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "fuzz/targets/FuzzSupport.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,7 @@
 
 namespace {
 
-struct FuzzSite : MessageFileOwner {
+struct FuzzSite : QuietMessageFileOwner {
     bool IsActionSite() const override { return true; }
 };
 
@@ -45,7 +46,7 @@ struct World {
         NotationFile::SetFactory([](MessageFile&) { return std::make_unique<NoNotations>(); });
     }
     FakeOptionValues options;
-    AgentBackgroundServices services;
+    AgentBackgroundServices services{[] { return Instant::Now(); }};
     Fuzz::ScratchFolder folder;
     FuzzSite site;
 };

@@ -18,6 +18,8 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -134,7 +136,7 @@ TEST(ActionHistoryOpening, AHistoryThatCannotBeOpenedLeavesNone) {
     *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false;
 }
 
-struct RemovalRecorder : OfferManagerServices {
+struct RemovalRecorder : QuietOfferManagerServices {
     void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
         removed.push_back(std::to_string(first) + "-" + std::to_string(end));
     }
@@ -223,7 +225,7 @@ TEST_P(ActionHistorySetUpTest, PreCachedDownloadsOfActionsNoLongerRelevantAreDel
         OptionCache::The().MarkForReload();
 
         ActionManager manager;
-        MessageFileOwner owner;
+        QuietMessageFileOwner owner;
         MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
         MessageLocation listed(file, 0, MessageLocation::Range{0, 10}, 0,
                                InspectionFingerprint::Opaque(), 7);

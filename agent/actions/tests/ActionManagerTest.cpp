@@ -24,6 +24,7 @@
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <filesystem>
 #include <map>
@@ -242,7 +243,7 @@ TEST_F(OwnManager, TheAdviceListReachesTheManagerInstalledAtTheTimeOfTheCall) {
 }
 
 // A message file's owner that is or is not an action site.
-class OwnerOfKind : public MessageFileOwner {
+class OwnerOfKind : public QuietMessageFileOwner {
 public:
     explicit OwnerOfKind(bool action) : action(action) {}
     bool IsActionSite() const override { return action; }

@@ -22,6 +22,7 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ inline bool Exists(const std::string& path) {
 // Where the relay takes reports.
 constexpr const char* reportPath = "/cgi-bin/vavoravozovu/PostResults.exe";
 
-struct Owner : MessageFileOwner {};
+struct Owner : QuietMessageFileOwner {};
 
 // A site with folders under `root`.
 struct TestSite : ReportedSite {

@@ -12,6 +12,7 @@
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ protected:
     const std::string path = folder_->Child("deployment/sites/actionsite/1/files/Actions.zqv");
     std::string text;
     std::map<std::uint64_t, Range<std::uint64_t>> ranges;
-    MessageFileOwner owner;
+    QuietMessageFileOwner owner;
     MessageFile file{owner, FileLocation(StdToUTF8Ref(path))};
 };
 

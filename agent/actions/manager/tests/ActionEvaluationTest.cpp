@@ -27,6 +27,7 @@
 #include "agent/sites/notation/Notation.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gmock/gmock.h>
 
@@ -980,7 +981,7 @@ struct QuietRunningServices : RunningActionServices {
     FileLocation folder;
 };
 
-struct StopSignal : AdviceControlServices {
+struct StopSignal : QuietAdviceControlServices {
     bool GetStopRequest() override { return stop; }
     bool stop = false;
 };

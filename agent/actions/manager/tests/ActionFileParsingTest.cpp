@@ -24,6 +24,7 @@
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ protected:
     Testing::TemporaryFolder folder;
     std::string text;
     std::string path;
-    MessageFileOwner owner;
+    QuietMessageFileOwner owner;
     MessageFile file;
     std::vector<std::unique_ptr<MessageLocation>> locations;
     Range<std::uint64_t> script{1, 1};

@@ -15,6 +15,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace {
 constexpr MessageFlags cAction = MessageFlag::complete | MessageFlag::leaf;
 constexpr std::uint16_t cOfferAccepted = 0x100;
 
-struct ActionSiteOwner : MessageFileOwner {
+struct ActionSiteOwner : QuietMessageFileOwner {
     bool IsActionSite() const override { return true; }
 };
 

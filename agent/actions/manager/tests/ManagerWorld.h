@@ -27,6 +27,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ namespace ManagerTesting {
 
 // The advice list's manager seam as the action manager's tests need it: the sub-actions of each
 // group leader, by advice index.
-struct GroupServices : ActionManagerServices {
+struct GroupServices : QuietActionManagerServices {
     std::uint32_t FindSubActionAdviceListIndex(std::uint32_t group, std::uint16_t n) override {
         const auto found = subActions.find(group);
         if (found == subActions.end() || n >= found->second.size())

@@ -11,6 +11,7 @@
 #include "foundation/formats/url/URL.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::int64_t cSecond = 1000000;
 
-struct PublishingSite : MessageFileOwner {
+struct PublishingSite : QuietMessageFileOwner {
     UStringRef<UTF8> SiteLocatorText() const override {
         const auto* begin = reinterpret_cast<const UTF8::Unit*>(locator.data());
         return UStringRef<UTF8>(begin, begin + locator.size());

@@ -21,6 +21,8 @@
 #include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +69,7 @@ private:
     std::string id, text;
 };
 
-struct RecordingBackground : BackgroundServices {
+struct RecordingBackground : QuietBackgroundServices {
     std::unique_ptr<QuestionIdAsker> MakeQidAsker(LineReceiver& output, InspectorContext*,
                                                   unsigned long) override {
         return std::make_unique<RecordingAsker>(output, questions);
@@ -75,7 +77,7 @@ struct RecordingBackground : BackgroundServices {
     std::vector<std::string> questions;
 };
 
-struct ActionManagerDouble : ActionManagerServices {
+struct ActionManagerDouble : QuietActionManagerServices {
     Site* GetActionSite() override { return actionSite; }
     void UpdatePerActionInstantiationState(std::uint64_t id, std::uint16_t firstActiveCount,
                                            std::uint16_t activeCount, const Instant& time,

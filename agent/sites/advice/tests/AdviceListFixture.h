@@ -10,6 +10,7 @@
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-struct TestSite : MessageFileOwner {
+struct TestSite : QuietMessageFileOwner {
     explicit TestSite(std::string locator, bool action = true)
         : locator(std::move(locator)), action(action) {}
     bool IsActionSite() const override { return action; }

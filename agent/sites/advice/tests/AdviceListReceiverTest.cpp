@@ -7,6 +7,7 @@
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "testing/ScopedLocale.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST(AdviceListReceiverNumbers, TextToNumbers) {
         EXPECT_EQ(AdviceListReceiver::tfloor(TimeInterval(t), TimeInterval(p)), expected);
 }
 
-struct StopRequested : AdviceControlServices {
+struct StopRequested : QuietAdviceControlServices {
     bool GetStopRequest() override { return true; }
 };
 

@@ -9,6 +9,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@
 namespace {
 
 // Background services whose question-id asker is the agent's.
-struct AskingServices : BackgroundServices {
+struct AskingServices : QuietBackgroundServices {
     std::unique_ptr<QuestionIdAsker> MakeQidAsker(LineReceiver& output, InspectorContext* context,
                                                   unsigned long maximumLength) override {
         return std::make_unique<QidAsker>(output, context, maximumLength, false);

@@ -13,6 +13,7 @@
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/types/core/Integer.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ const GlobalProperty<boolean> backgroundInterruptionProperty("zel background int
                                                              &BackgroundInterruption);
 
 // The control manager's interruptions as the advice list tells them.
-struct ControlActions final : AdviceControlServices {
+struct ControlActions final : QuietAdviceControlServices {
     bool IsControlAction(const InspectorInterruption& interruption) override {
         return dynamic_cast<const ControlAction*>(&interruption) != nullptr;
     }

@@ -180,7 +180,7 @@ protected:
     Testing::TemporaryFolder m_storage;
     std::string m_debugLog;
     std::vector<std::string> m_log;
-    AgentBackgroundServices m_services;
+    AgentBackgroundServices m_services{[] { return Instant::Now(); }};
     std::vector<std::string> m_notationWrites;
     std::uint16_t m_actionFlags = ActionState().m_actionFlags;
 };

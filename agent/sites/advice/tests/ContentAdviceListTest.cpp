@@ -14,6 +14,7 @@
 #include "foundation/io/fileutil/CpuBudget.h"
 #include "relevance/engine/contexts/InspectorSiteContext.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -351,7 +352,7 @@ struct ScriptedEvaluator : DravinRelevanceEvaluator {
     std::vector<std::uint32_t> evaluated;
 };
 
-struct ControlDouble : AdviceControlServices {
+struct ControlDouble : QuietAdviceControlServices {
     bool IsControlAction(const InspectorInterruption&) override { return true; }
 };
 

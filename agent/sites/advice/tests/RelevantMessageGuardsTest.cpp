@@ -35,7 +35,7 @@ protected:
         return RelevantMessage(*list, index, (*list)[index]).result.relevant;
     }
 
-    AgentBackgroundServices services;
+    AgentBackgroundServices services{[] { return Instant::Now(); }};
 };
 
 TEST_P(RelevantMessageGuards, ClausesAreEvaluatedAsRelevanceExpressions) {

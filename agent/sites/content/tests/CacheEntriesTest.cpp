@@ -11,6 +11,7 @@
 #include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct RecordingStore : NotationFileDouble {
     bool plainFailure = false;
 };
 
-struct CountingSite : MessageFileOwner {
+struct CountingSite : QuietMessageFileOwner {
     void MarkChanged() override { ++changed; }
     int changed = 0;
 };

@@ -9,6 +9,7 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ struct RecordingEvents : LocationEvents {
     std::vector<std::string> told;
 };
 
-struct SilentSite : MessageFileOwner {};
+struct SilentSite : QuietMessageFileOwner {};
 
 struct LocationSettersTest : ::testing::Test {
     void SetUp() override {

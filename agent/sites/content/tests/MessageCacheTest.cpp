@@ -10,6 +10,7 @@
 #include "agent/sites/content/MessageReference.h"
 
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
     }
 
     Testing::TemporaryFolder folder;
-    MessageFileOwner site;
+    QuietMessageFileOwner site;
     std::vector<std::unique_ptr<MessageFile>> files;
     std::vector<std::unique_ptr<MessageLocation>> locations;
 };

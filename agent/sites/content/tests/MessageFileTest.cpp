@@ -8,6 +8,7 @@
 #include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-struct RecordingSite : MessageFileOwner {
+struct RecordingSite : QuietMessageFileOwner {
     void MessageFileChanged() override { ++changes; }
     bool MarkedForEvaluation() const override { return marked; }
     void UnprocessedCountChanged(std::uint32_t count) override { statusCount = count; }

@@ -10,6 +10,7 @@
 #include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct NotationCacheTest : ::testing::Test {
 
     NotationCache cache;
     Testing::TemporaryFolder folder;
-    MessageFileOwner site;
+    QuietMessageFileOwner site;
     std::vector<CountingStore*> stores;
     std::vector<std::unique_ptr<MessageFile>> files;
     std::vector<std::unique_ptr<MessageLocation>> locations;

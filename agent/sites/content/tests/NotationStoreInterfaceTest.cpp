@@ -7,6 +7,7 @@
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
 #include "foundation/text/streams/DataReceiver.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ public:
 
 TEST(NotationStoreInterface, FileStoreRestoresWritesAndCloses) {
     std::vector<std::string> calls;
-    MessageFileOwner site;
+    QuietMessageFileOwner site;
     MessageFile file(site, FileLocation(U8("/nowhere/a.zqv")), 10, Instant(0));
     file.SiteDataContainsNotations();
     EXPECT_TRUE(calls.empty()) << "no store was open";

@@ -10,6 +10,7 @@
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@
 
 namespace NotationStoreTesting {
 
-struct QuietSite : MessageFileOwner {
+struct QuietSite : QuietMessageFileOwner {
     void MarkChanged() override { ++changed; }
     int changed = 0;
 };
