@@ -19,6 +19,7 @@
 #include "agent/sites/content/NotationFile.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -76,6 +77,9 @@ std::string ContentFile(int first) {
 }
 
 class BackgroundWorld {
+    // The advice list reaches the managers; the benchmark measures none of them.
+    QuietManagers managers_;
+
 public:
     BackgroundWorld() : folder_("background-bench") {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder_.Path())));

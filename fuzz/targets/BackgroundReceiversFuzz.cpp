@@ -19,6 +19,7 @@
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "fuzz/targets/FuzzSupport.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <array>
 #include <cstddef>
@@ -45,6 +46,8 @@ struct World {
         BackgroundServices::Install(&services);
         NotationFile::SetFactory([](MessageFile&) { return std::make_unique<NoNotations>(); });
     }
+    // The advice list reaches the managers; none of them is fuzzed.
+    QuietManagers managers;
     FakeOptionValues options;
     AgentBackgroundServices services{[] { return Instant::Now(); }};
     Fuzz::ScratchFolder folder;

@@ -149,8 +149,8 @@ TEST(ActionManagerOffers, RemovedIndicesReachTheOfferManager) {
     InstallActionManagerServices();
     ActionManagerServices::Current().RemoveAdviceIndices(10, 15);
     ActionManager::The().RemoveAdviceIndices(3, 4);
-    OfferManagerServices::Install(nullptr);
-    ActionManagerServices::Install(nullptr);
+    InstallQuietOfferManager();
+    InstallQuietActionManager();
     EXPECT_THAT(offers.removed, ElementsAre("10-15", "3-4"));
 }
 
@@ -185,7 +185,7 @@ TEST_P(ActionHistorySetUpTest, AnalysisResultsReachTheHistoryThroughTheAdviceLis
         }
         EXPECT_TRUE(found);
     }
-    ActionManagerServices::Install(nullptr);
+    InstallQuietActionManager();
     ActionManager::Install(nullptr);
     // Without an open history nothing is written and nothing fails.
     ActionManager closed;

@@ -25,6 +25,7 @@
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <filesystem>
 #include <map>
@@ -40,7 +41,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         ActionManager::Install(nullptr);
-        ActionManagerServices::Install(nullptr);
+        InstallQuietActionManager();
         ActionManager::The().SetActionSite(nullptr);
         ActionManager::The().SetCompletionDialogTimeoutSeconds(0);
         ActionManager::The().SetSuppressCompletionDialog(false);
@@ -380,7 +381,7 @@ class ActionManagerSiteTest : public SubscriptionFixture {
 protected:
     void TearDown() override {
         ActionManager::The().SetActionSite(nullptr);
-        ActionManagerServices::Install(nullptr);
+        InstallQuietActionManager();
         SubscriptionFixture::TearDown();
     }
 };

@@ -28,6 +28,7 @@
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
 #include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gmock/gmock.h>
 
@@ -160,7 +161,7 @@ protected:
         OptionCache::The().SetValueBoolean(cPresentOfferAfterAllConstraints, false);
         InstallEvaluationDownloads(nullptr);
         ActionManager::Install(nullptr);
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         PendingList::Cleanup();
         PendingList::RemoveFromList(8);
         ManagerWorld::TearDown();
@@ -1000,7 +1001,7 @@ protected:
     void TearDown() override {
         manager.SetActiveAction(nullptr);
         manager.SetCurrentParameterTable(nullptr);
-        AdviceControlServices::Install(nullptr);
+        InstallQuietAdviceControl();
         ActionManager::Install(nullptr);
         RunningActionServices::Install(nullptr);
         ManagerWorld::TearDown();

@@ -106,7 +106,7 @@ protected:
         ContentAdviceList::ReleaseAll();
         Testing::PendingRestartStorage::Release();
         Site::DestroyAll();
-        ActionManagerServices::Install(nullptr);
+        InstallQuietActionManager();
         NotationFile::SetFactory({});
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();

@@ -18,6 +18,7 @@
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/ScopedLocale.h"
 #include "testing/SourceTree.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ protected:
         manager.SetHeaderReader(&reader);
     }
     void TearDown() override {
-        OfferManagerServices::Install(nullptr);
+        InstallQuietOfferManager();
         AdviceListFixture::TearDown();
     }
 

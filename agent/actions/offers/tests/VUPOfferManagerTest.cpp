@@ -489,7 +489,7 @@ TEST_P(VUPOfferManagerTest, AGroupIsAnnouncedWithItsMembersAndSendsEachMembersSc
     EXPECT_EQ(scripts[1]->script, "run third");
     EXPECT_EQ(services.balances, balances + 2);
     ActionManager::Install(nullptr);
-    ActionManagerServices::Install(nullptr);
+    InstallQuietActionManager();
 }
 
 TEST(ParseAction, FindsTheOnlyActionPartOfARelatedBody) {

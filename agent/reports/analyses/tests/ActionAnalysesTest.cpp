@@ -151,8 +151,8 @@ protected:
         ContentAdviceList::ReleaseAll();
         Site::DestroyAll();
         SetReportManagerServices(nullptr);
-        ActionManagerServices::Install(nullptr);
-        BackgroundServices::Install(nullptr);
+        InstallQuietActionManager();
+        InstallQuietBackground();
         NotationFile::SetFactory({});
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();

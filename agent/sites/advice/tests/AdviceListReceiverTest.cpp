@@ -207,7 +207,7 @@ TEST_P(AdviceFileReading, AStopReadsNothingMoreAndAMissingFileFailsAsTheFile) {
         StopRequested stop;
         AdviceControlServices::Install(&stop);
         const bool read = list->ReadAdviceFile(receiver);
-        AdviceControlServices::Install(nullptr);
+        InstallQuietAdviceControl();
         EXPECT_FALSE(read);
         EXPECT_EQ(list->Count(), 0u);
         EXPECT_TRUE(file.UnparsedFile());

@@ -67,7 +67,7 @@ protected:
     }
 
     void SetUp() override { BackgroundServices::Install(&services); }
-    void TearDown() override { BackgroundServices::Install(nullptr); }
+    void TearDown() override { InstallQuietBackground(); }
 
     EncodingScope encoding{GetParam(), "UTF-8"};
     AskingServices services;

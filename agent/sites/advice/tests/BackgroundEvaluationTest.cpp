@@ -420,7 +420,7 @@ TEST_P(BackgroundEvaluation, AControlActionRecordsTheResumePointAndTravelsOn) {
     RunPass();
     ASSERT_EQ(EntriesOf(*file).size(), 1u);
     EXPECT_TRUE(EntriesOf(*file)[0]->HasFlag(MessageFlag::relevant));
-    AdviceControlServices::Install(nullptr);
+    InstallQuietAdviceControl();
 }
 
 TEST_P(BackgroundEvaluation, TwoStopsRecordTheResumePointOnce) {

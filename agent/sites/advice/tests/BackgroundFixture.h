@@ -22,6 +22,7 @@
 #include "foundation/core/time/TimeMark.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ protected:
         AdvicePool::DestroyAll();
         Site::DestroyAll();
         ContentAdviceList::ReleaseAll();
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         NotationFile::SetFactory({});
         ContentLog::SetEntryWriter({});
         BackgroundAdviceEvaluation::SetComputerIDEvaluatorForTests({});

@@ -414,7 +414,7 @@ TEST_F(ContentAdviceListTest, ABadFileMetWhileEvaluatingByIdIsDroppedAndInterrup
     ControlDouble control;
     AdviceControlServices::Install(&control);
     EXPECT_FALSE(list->EvaluateDravinRelevance(&site, 9, a, b, c));
-    AdviceControlServices::Install(nullptr);
+    InstallQuietAdviceControl();
     EXPECT_EQ(list->Count(), 1u);
 
     evaluator.interrupt = false;

@@ -49,6 +49,12 @@ public:
     TimeInterval TimeOutsideEvaluation() override { return TimeInterval::Zero(); }
 };
 
+// Installs quiet services of its own in place of whatever is installed.
+inline void InstallQuietBackground() {
+    static QuietBackgroundServices quiet;
+    BackgroundServices::Install(&quiet);
+}
+
 // Installs quiet services when none are installed; takes them away at the end of its scope.
 class QuietBackground {
 public:

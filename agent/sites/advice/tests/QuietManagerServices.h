@@ -38,6 +38,21 @@ public:
     bool IsControlAction(const InspectorInterruption&) override { return false; }
 };
 
+// Install quiet services of their own in place of whatever is installed (a test that is done with
+// its double leaves the quiet answers behind).
+inline void InstallQuietActionManager() {
+    static QuietActionManagerServices quiet;
+    ActionManagerServices::Install(&quiet);
+}
+inline void InstallQuietOfferManager() {
+    static QuietOfferManagerServices quiet;
+    OfferManagerServices::Install(&quiet);
+}
+inline void InstallQuietAdviceControl() {
+    static QuietAdviceControlServices quiet;
+    AdviceControlServices::Install(&quiet);
+}
+
 // Installs the quiet services for each of the three that is not installed yet; takes them away
 // again at the end of its scope.
 class QuietManagers {

@@ -2,6 +2,7 @@
 #include "agent/sites/advice/tests/RecordingManagers.h"
 
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 namespace {
 
@@ -52,6 +53,6 @@ RecordingManagers::RecordingManagers() {
 }
 
 RecordingManagers::~RecordingManagers() {
-    ActionManagerServices::Install(nullptr);
-    OfferManagerServices::Install(nullptr);
+    InstallQuietActionManager();
+    InstallQuietOfferManager();
 }

@@ -6,6 +6,7 @@
 #include "agent/sites/advice/tests/AdviceListFixture.h"
 
 #include "testing/ScopedLocale.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         BackgroundServices::Install(&services);
     }
     void TearDown() override {
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         AdviceListFixture::TearDown();
     }
     bool Relevant(std::uint32_t index) {

@@ -94,8 +94,8 @@ protected:
     }
     void TearDown() override {
         ContentLog::SetEntryWriter({});
-        AdviceControlServices::Install(nullptr);
-        BackgroundServices::Install(nullptr);
+        InstallQuietAdviceControl();
+        InstallQuietBackground();
         AdviceListFixture::TearDown();
     }
     // Indexes `content` as a file of an action site.
