@@ -15,11 +15,11 @@
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

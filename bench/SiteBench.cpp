@@ -8,11 +8,11 @@
 
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <sys/stat.h>
 

@@ -1,15 +1,15 @@
 // What the content store tells the agent about a message: the agent log's read, trash and
 // relevance lines under the message's site, and for a relevance change the message's user-notify
-// mark, the action manager and the site map's change count.
+// mark, the action manager (through the advice list's seam) and the site map's change count.
 #include "agent/client/AgentServices.h"
 
 #include "agent/client/SiteLogView.h"
 
-#include "agent/actions/ActionManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogMessage.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
+#include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/LocationEvents.h"
 #include "agent/sites/content/Message.h"
 #include "agent/sites/content/MessageFile.h"
@@ -58,7 +58,7 @@ public:
     void Relevant(MessageLocation& location, bool relevant, bool plainContent,
                   std::uint32_t reason) override {
         if (!location.HasFlag(MessageFlag::userNotify)) location.SetUserNotify(true);
-        ActionManager::The().LocationRelevant(location, relevant);
+        ActionManagerServices::Current().LocationRelevant(location, relevant);
         SiteMapHolder::IncrementInstance();
         LogMessage::LocationRelevant(Log::Sink(), MessageLogView(location), relevant, plainContent,
                                      reason);

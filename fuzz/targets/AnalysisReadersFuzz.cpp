@@ -9,11 +9,11 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/streams/LineMaker.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,15 +11,15 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/EasyBackgroundReceiver.h"
 #include "agent/sites/advice/MergeBackgroundReceiver.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "fuzz/targets/FuzzSupport.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <array>
 #include <cstddef>

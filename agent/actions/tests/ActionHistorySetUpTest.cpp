@@ -12,14 +12,14 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -21,11 +21,11 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/tests/PowerHistoryFakes.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <filesystem>
 #include <map>

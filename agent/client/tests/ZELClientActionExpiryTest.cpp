@@ -38,8 +38,7 @@ protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string content =
             R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
-            Action(200, "Ends tomorrow", 1) + "," + Action(201, "Ends in ten days", 10) +
-            "]}]}]}]";
+            Action(200, "Ends tomorrow", 1) + "," + Action(201, "Ends in ten days", 10) + "]}]}]}]";
         Testing::LoopbackRelayOptions options;
         options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
                                  work.WriteFile("content.json", content)};

@@ -29,8 +29,7 @@ TEST_P(ZELClientUnprocessedFilesTest, ASiteWithAnUnreadFileIsNotEvaluated) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUnprocessedFilesTest,
-                         ::testing::Values("C.UTF-8", "C"),
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUnprocessedFilesTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

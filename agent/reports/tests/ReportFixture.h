@@ -19,10 +19,10 @@
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

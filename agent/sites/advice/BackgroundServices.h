@@ -80,8 +80,9 @@ public:
     virtual bool IsExpired(std::string_view text, bool utc) = 0;
     // The debug log's detail level, and one of its lines.
     virtual std::uint32_t DebugLogDetail() = 0;
-    virtual void DebugLog(BackgroundEvent event, std::string_view a = {}, std::string_view b = {},
-                          std::uint64_t number = 0, bool flag = false) = 0;
+    virtual void DebugLog(BackgroundEvent event, std::string_view a = std::string_view(),
+                          std::string_view b = std::string_view(), std::uint64_t number = 0,
+                          bool flag = false) = 0;
     // A chunk of reading starts; and the time since then spent in interruptions and sleeping.
     virtual void ResetInterruptionTimer() = 0;
     virtual TimeInterval TimeOutsideEvaluation() = 0;

@@ -7,12 +7,12 @@
 #include "agent/sites/advice/ActionContent.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

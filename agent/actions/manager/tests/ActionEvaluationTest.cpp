@@ -24,11 +24,11 @@
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/notation/Notation.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
-#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gmock/gmock.h>
 

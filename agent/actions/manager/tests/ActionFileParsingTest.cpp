@@ -17,6 +17,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/mime/SignatureFailures.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
@@ -24,7 +25,6 @@
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

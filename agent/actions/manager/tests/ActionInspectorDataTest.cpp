@@ -11,11 +11,11 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "agent/sites/notation/Notation.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

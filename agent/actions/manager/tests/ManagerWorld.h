@@ -16,6 +16,7 @@
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
@@ -27,7 +28,6 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "agent/main/GuardReceiverBase.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
-#include "testing/ScopedLocale.h"
 #include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "testing/ScopedLocale.h"
 
 #include <gmock/gmock.h>
 

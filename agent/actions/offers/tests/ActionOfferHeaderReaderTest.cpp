@@ -8,10 +8,10 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/SourceTree.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

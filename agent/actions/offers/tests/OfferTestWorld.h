@@ -10,6 +10,7 @@
 #include "agent/actions/offers/OfferHeaderReader.h"
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
@@ -18,7 +19,6 @@
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/ScopedLocale.h"
 #include "testing/SourceTree.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
-#include "foundation/core/textview/StdTextViews.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include <gtest/gtest.h>
 

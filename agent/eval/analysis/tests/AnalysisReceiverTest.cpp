@@ -7,11 +7,11 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,8 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/DravinRelevance.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/ui/UIData.h"
@@ -21,8 +23,6 @@
 #include "testing/Fixtures.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
-#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/streams/LineMaker.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // looks for an action's id.
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/ContentLog.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "testing/ScopedLocale.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gtest/gtest.h>
 

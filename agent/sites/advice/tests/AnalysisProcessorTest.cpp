@@ -5,11 +5,11 @@
 #include "agent/control/questions/QidAsker.h"
 #include "agent/eval/questions/tests/EncodingScope.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 

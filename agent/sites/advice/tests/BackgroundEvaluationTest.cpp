@@ -8,12 +8,12 @@
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "relevance/types/core/Boolean.h"
 
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/types/core/Integer.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/main/AgentBackgroundServices.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
-#include "agent/main/AgentBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -22,7 +23,6 @@
 #include "foundation/core/time/TimeMark.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
-#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <gtest/gtest.h>
 

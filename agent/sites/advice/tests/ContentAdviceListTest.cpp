@@ -4,6 +4,7 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/Message.h"
@@ -14,7 +15,6 @@
 #include "foundation/io/fileutil/CpuBudget.h"
 #include "relevance/engine/contexts/InspectorSiteContext.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

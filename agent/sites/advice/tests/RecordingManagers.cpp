@@ -1,8 +1,8 @@
 // The recording stand-ins of the action and offer managers.
 #include "agent/sites/advice/tests/RecordingManagers.h"
 
-#include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "agent/sites/content/MessageLocation.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
 
-#include "testing/ScopedLocale.h"
 #include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "agent/sites/content/ContentLog.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
 
-#include "testing/ScopedLocale.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 

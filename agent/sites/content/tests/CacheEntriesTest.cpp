@@ -10,8 +10,8 @@
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
 
-#include "testing/TemporaryFolder.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 
-#include "testing/TemporaryFolder.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

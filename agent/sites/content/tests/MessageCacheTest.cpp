@@ -9,8 +9,8 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/MessageReference.h"
 
-#include "testing/TemporaryFolder.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
 
-#include "testing/TemporaryFolder.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

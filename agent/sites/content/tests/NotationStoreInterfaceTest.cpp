@@ -6,8 +6,8 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
 #include "agent/sites/content/tests/NotationFileDouble.h"
-#include "foundation/text/streams/DataReceiver.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "foundation/text/streams/DataReceiver.h"
 
 #include <gtest/gtest.h>
 

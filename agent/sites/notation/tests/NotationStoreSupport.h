@@ -9,8 +9,8 @@
 #include "foundation/formats/sqlite/AutoDatabase.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 
-#include "testing/TemporaryFolder.h"
 #include "agent/sites/content/tests/QuietMessageFileOwner.h"
+#include "testing/TemporaryFolder.h"
 
 #include <memory>
 #include <string>
