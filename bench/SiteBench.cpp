@@ -8,7 +8,6 @@
 
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
-#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
 #include "files/storage/StoragePath.h"
@@ -45,9 +44,6 @@ std::string FileName(int i) {
 
 // The data folder with the action site and the site "bench" of 10,000 files, saved once.
 class BenchSite {
-    // Sites reach the advice list's managers; the benchmark measures none of them.
-    QuietManagers managers_;
-
 public:
     BenchSite() : folder_("site-bench") {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder_.Path())));
