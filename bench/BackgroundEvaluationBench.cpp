@@ -8,12 +8,14 @@
 // relevance texts from a question file, in messages per CPU-second of each ("x_ovk" is the pass's
 // rate over ovk's: 1 is as fast). No external tool evaluates this content.
 #include "ToolComparison.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/main/AgentBackgroundServices.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationFile.h"
 #include "files/storage/StoragePath.h"
@@ -39,7 +41,7 @@ void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-struct NoNotations final : NotationFile {
+struct NoNotations final : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}
     void Write(const Notation&, std::uint32_t) override {}
@@ -47,6 +49,7 @@ struct NoNotations final : NotationFile {
 
 // The agent's guards without the options store: side-lining stays off, so every pass reads.
 struct BenchServices final : AgentBackgroundServices {
+    BenchServices() : AgentBackgroundServices([] { return Instant::Now(); }) {}
     bool SideLineOptimization() override { return false; }
 };
 
@@ -74,6 +77,9 @@ std::string ContentFile(int first) {
 }
 
 class BackgroundWorld {
+    // The advice list reaches the managers; the benchmark measures none of them.
+    QuietManagers managers_;
+
 public:
     BackgroundWorld() : folder_("background-bench") {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder_.Path())));

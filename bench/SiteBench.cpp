@@ -4,6 +4,7 @@
 // check values, checks that each content file exists and builds the file objects; the notation
 // store is a stand-in that holds no notations.
 #include "ToolComparison.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
@@ -24,7 +25,7 @@ constexpr int cFiles = 10000;
 constexpr std::uint64_t cComputerId = 1;
 
 // A notation store without notations.
-class EmptyNotationStore final : public NotationFile {
+class EmptyNotationStore final : public NotationFileDouble {
 public:
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}

@@ -62,6 +62,7 @@
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/NamedSettingStores.h"
+#include "agent/settings/PlatformOptions.h"
 #include "agent/settings/encodings/ClientTranscodeContext.h"
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/settings/options/OptionCache.h"
@@ -81,6 +82,7 @@
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
+#include "agent/ui/UIMain.h"
 #include "agent/webserver/tls/TLSCipherList.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URLInfo.h"
@@ -113,8 +115,8 @@ private:
 };
 
 // What subscribing and resolving sites ask of the agent: the masthead guard, the debug log, the
-// CPU budget, the computer id, the action site, the custom sites made from the action masthead,
-// the report manager and the site log.
+// CPU budget, the computer id, the action site and its masthead, the custom sites of the settings
+// and those made from the action masthead, the report manager, the site log and the advice pool.
 class AgentSubscriptionServices final : public EvaluationSubscriptionServices {
 public:
     explicit AgentSubscriptionServices(MastheadRelevanceGuard& guard) : guard(guard) {}
@@ -135,103 +137,15 @@ public:
     void SiteLogEntry(Site& site, std::string_view text) override {
         Log::MakeEntry(SiteLogView(site), text);
     }
+    FileLocation ActionMastheadLocation() override { return UnixPlatform::ActionMasthead(); }
+    std::vector<CopiedUString<UTF8>> CustomSiteNames() override {
+        return CustomSiteNamesFromSettings();
+    }
+    // Background evaluation stays away from the site while it goes.
+    void DeleteSite(Site& site) override { AdvicePool::DeleteSite(site); }
 
 private:
     MastheadRelevanceGuard& guard;
-};
-
-// What gathering asks of the agent: its options, control manager, action site, evaluation,
-// reports and logs.
-class AgentGatherServices final : public GatherServices {
-public:
-    explicit AgentGatherServices(ControlManager& control) : control(control) {}
-
-    bool GatherManualOnly() override { return OptionsManager::The().GatherManualOnly(); }
-    bool GatherOnlyDuringUserPeriod() override {
-        return OptionsManager::The().GatherOnlyDuringUserPeriod();
-    }
-    std::uint32_t GatherUserPeriodStart() override {
-        return OptionsManager::The().GatherUserPeriodStart();
-    }
-    std::uint32_t GatherUserPeriodEnd() override {
-        return OptionsManager::The().GatherUserPeriodEnd();
-    }
-    bool ForceNotActionsiteEvaluation() override {
-        return OptionsManager::The().GetForceNotActiositeEvaluation();
-    }
-    void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {
-        OptionsManager::The().BuildGatherUrl(actionSite, URLPath(siteUrl.UText()), out);
-    }
-    bool QuarantinePending() override { return control.a2aQuarantinePending; }
-    bool ClientResetPending() override { return control.GetClientResetPending(); }
-    bool StopRequested() override { return control.GetStopRequest(); }
-    void SaveChangedSites() override { control.SaveChangedSites(); }
-    void SoftClientReset() override { control.SetSoftClientResetPending(); }
-    void Balance() override { ClientCpuBudget::The().Balance(); }
-    bool MailboxCompatible() override { return RegistrationManager::The().IsMailboxCompatible(); }
-    bool BrokenUrls() override { return RegistrationManager::The().ServerNeedsBrokenUrls(); }
-    // A run's transfers carry the agent's client-authentication credentials; the handler's own
-    // come back afterwards.
-    void UseClientCredentials(AuthenticationHandler& auth) override {
-        heldCredentials = auth.ClientCredentials();
-        auth.ClientCredentials() = ClientAuthentication::The().GetClientAuthenticationCredentials();
-    }
-    void RestoreCredentials(AuthenticationHandler& auth) override {
-        auth.ClientCredentials() = heldCredentials;
-    }
-    // The last seen action-site epoch, "ActionSiteEpoch" of the global option store.
-    std::optional<std::string> ReadStoredEpoch() override {
-        bool found = false;
-        const AutoUString<UTF8> epoch =
-            UnixPlatform::ZELGlobalOptionStore().GetString(U8("ActionSiteEpoch"), found);
-        if (!found) return std::nullopt;
-        return UTF8ToStd(epoch.Ref());
-    }
-    void StoreEpoch(const std::string& epoch) override {
-        UnixPlatform::ZELGlobalOptionStore().SetString(U8("ActionSiteEpoch"), StdToUTF8Ref(epoch));
-    }
-    std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
-    Site* MasterActionSite() override { return ActionManager::The().GetActionSite(); }
-    void ForgetMasterActionSite() override { ActionManager::The().SetActionSite(nullptr); }
-    // Background evaluation stays away from the site while it goes.
-    void DeleteSite(Site& site) override { AdvicePool::DeleteSite(site); }
-    bool AnyActionSiteIsOriginSite() override {
-        return ActionManager::The().AnyActionSiteIsOriginSite();
-    }
-    bool IsActionOriginSite(const Site& site) override {
-        return ActionManager::The().IsActionOriginSite(&site);
-    }
-    void SetScanForHighPriorityActions() override {
-        ActionManager::The().SetScanForHighPriorityActions();
-    }
-    bool GetActionOfInterestIndex(std::uint32_t& index) override {
-        return ActionManager::The().GetActionOfInterestIndex(index);
-    }
-    void StopActiveAction(bool userStop) override {
-        ActionManager::The().StopActiveAction(userStop);
-    }
-    void GatherAfterAction() override { ActionManager::The().GatherAfterAction(); }
-    void NotifyDeletionAction(std::uint64_t messageId, Site& site) override {
-        ActionManager::The().NotifyDeletionAction(messageId, site);
-        ReportManager::NotifyDeletionAction(messageId, AgentReports().SiteOf(site));
-    }
-    // This computer's mailbox site, made from the action masthead.
-    bool AddMailboxSiteFromMasthead() override {
-        return ::AddMailboxSiteFromMasthead(InitialisationServices::Current().ActionMasthead(),
-                                            OptionsManager::The().ComputerId()) != nullptr;
-    }
-    // The loop's next gather step gathers the mailbox site.
-    void RequestMailboxGather() override { control.gatherMailboxPending = true; }
-    void SetFullReportNeeded(bool) override { ReportManager::The().SetRefreshPending(); }
-    void RestartEvaluation() override { EvaluationManager::The().RestartIdle(false); }
-    void DisturbEvaluationCycle() override { EvaluationManager::The().m_cycleDisturbed = true; }
-    bool AccelerateForUI() override { return control.GetAccelerateForUI(); }
-    void AgentLog(std::string_view text) override { Log::MakeEntry(text); }
-    void DebugMessage(std::string_view text) override { ClientDebug::Message(text); }
-
-private:
-    ControlManager& control;
-    ClientAuthenticationCredentials heldCredentials;
 };
 
 // The advice list's view of the control manager: stop requests, and its control action, which
@@ -343,10 +257,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control) {
-    return std::make_unique<AgentGatherServices>(control);
-}
-
 void InstallControlServices() {
     InstallAgentOptionValues();
     // Secret setting values are protected under the computer-bound key.
@@ -372,6 +282,7 @@ void InstallControlServices() {
     // The debug lines of the layers below the log (site loads and gathers, the content timers,
     // the cloud context) go to the agent's debug log.
     InstallDebugMessageSink(&ClientDebug::DebugMessage);
+    InstallEvaluationTimerServices();
 }
 
 bool EvaluateRelevanceInAgentContext(std::string_view expression, std::string& out) {
@@ -414,7 +325,10 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     evaluation.SetCpuBudget(&ClientCpuBudget::The());
     SetProcessTableCpuBudget(&ClientCpuBudget::The());
 
-    static AgentBackgroundServices background;
+    // Action end times pass by the server's clock; the pacing interrupter's sleep is not
+    // evaluation time.
+    static AgentBackgroundServices background(
+        [] { return RegistrationManager::The().GetApparentServerDate(); }, &context.TimingPort());
     BackgroundServices::Install(&background);
     static AdvicePoolIdleControl idle;
     IdleInterruptor::SetIdleEvaluation(&idle);
@@ -445,8 +359,9 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
     InstallAgentUIConnectServices();
 
     InstallGatherHooks(control, context);
-    static AgentGatherServices gathering(control);
-    GatherManager::The().SetServices(&gathering);
+    InstallLocationEvents();
+    static const std::unique_ptr<GatherServices> gathering = MakeAgentGatherServices(control);
+    GatherManager::The().SetServices(gathering.get());
     InstallAgentCommandServices(control);
     // The evaluation manager's shares of the subscription and gather services; the agent's
     // subscription services then take the subscriptions' place, with that share.

@@ -24,6 +24,9 @@ class ReportManagerServices;
 // and the debug log of relevance substitution; before the option cache's first use (and before
 // the one-shot commands, which use the options too).
 void InstallControlServices();
+// The content evaluation timers' settings, clocks and logs; with the control services, before
+// the first timer.
+void InstallEvaluationTimerServices();
 // Evaluates relevance in the agent's inspector context, as the action manager's evaluation
 // context does (the process table marked for a refresh first), appending every result to `out`;
 // false when it does not evaluate.
@@ -37,6 +40,9 @@ void InstallTranscodingServices();
 // manager's mode set from its setting), the notation store, the site gather hooks and the
 // subscription services.
 void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHistory);
+// What the content store tells of a message's read, trash and relevance changes: the agent
+// log's lines, the action manager and the user interface's change count.
+void InstallLocationEvents();
 // The services of taking actions and of the action manager's pass of the service loop.
 void InstallActionTakingServices();
 // Restarts the agent from inside (ClientRestart): the built-in client-restart action runs in the
@@ -75,6 +81,10 @@ void InstallWorkerServices(FastEvaluationWorker* fastEvaluation, HttpServerWorke
 // The gather manager's services of the agent over `control`, as InstallEvaluationServices
 // installs them.
 std::unique_ptr<GatherServices> MakeAgentGatherServices(ControlManager& control);
+// The busy tracker whose flag the gather services set while a site is gathered (null: none; the
+// start-up requires one).
+void InstallGatherBusyTracker(ClientBusyTracker* busy);
+bool GatherBusyTrackerInstalled();
 // The control manager's command services of the agent, as InstallEvaluationServices installs
 // them; options read or written by name go through `values` (by default the agent's own).
 std::unique_ptr<ControlCommandServices> MakeAgentControlCommandServices();

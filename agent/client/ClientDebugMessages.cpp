@@ -40,6 +40,10 @@ void MastheadInvalidSignature() {
     ::MastheadInvalidSignature();
 }
 
+void NewActionSiteVersion(std::uint32_t version, std::string_view many) {
+    ::NewActionSiteVersion(version, many);
+}
+
 void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2) {
     ::NewCommandUsed(command, argument1, argument2);
 }

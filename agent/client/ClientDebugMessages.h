@@ -20,6 +20,8 @@ void RelayAuthentication(std::string_view text);
 // "Relay Selection: " + text (+ value when not empty).
 void RelaySelect(std::string_view text, std::string_view value);
 void MastheadIncompatible();
+// "New action site version {version}", or "... many version {many}" for a multi-part version.
+void NewActionSiteVersion(std::uint32_t version, std::string_view many);
 void MastheadInvalidSignature();
 // A command handed to the loop, and a possible network connection event.
 void NewCommandUsed(std::uint32_t command, std::uint32_t argument1, std::uint32_t argument2);

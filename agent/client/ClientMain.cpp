@@ -208,7 +208,10 @@ struct RunObjects {
         uploadManager.reset();
         uploadLog.reset();
     }
-    ~RunObjects() { DeleteWorkers(); }
+    ~RunObjects() {
+        DeleteWorkers();
+        InstallGatherBusyTracker(nullptr);
+    }
 };
 
 // Where the companion handshake's trust comes from; its locations are set before the server
@@ -344,6 +347,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     RefreshEnableMiniDump();
     options.SetSavedProcessStackLimit(AdjustStackLimit(1048576));
     InstallEvaluationServices(control, powerHistory);
+    InstallGatherBusyTracker(&run.busyTracker);
     options.SetRelayControlServer("");
     RegisterForSystemPowerEvents(powerHistory);
     options.LoadAutoProxyServerAndPort();

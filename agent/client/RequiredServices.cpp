@@ -7,6 +7,7 @@
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/TakingAnAction.h"
 #include "agent/actions/running/RunningActionServices.h"
+#include "agent/client/AgentServices.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopServices.h"
@@ -32,8 +33,10 @@
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/content/LocationEvents.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/ui/UIMain.h"
@@ -82,6 +85,9 @@ AgentServiceCheck CheckAgentServices() {
         {"operator site services", OperatorSiteServices::IsInstalled()},
         {"evaluation services", EvaluationManager::ServicesInstalled()},
         {"gather manager services", GatherManager::The().HasServices()},
+        {"gather busy tracker", GatherBusyTrackerInstalled()},
+        {"location events", LocationEvents::Installed() != nullptr},
+        {"evaluation timer services", EvaluationTimerServices::Installed() != nullptr},
         {"control manager services", ControlManager::The().HasServices()},
         {"power save services", ControlManager::The().HasPowerSaveServices()},
         {"control command services", ControlManager::The().HasCommandServices()},

@@ -1,5 +1,4 @@
-// SiteLogView: a site as the heading of its agent-log entries shows it: its name and its decoded
-// URL.
+// A site as the heading of its agent-log entries shows it: its name and its decoded URL.
 #pragma once
 
 #include "agent/control/log/LogMessage.h"

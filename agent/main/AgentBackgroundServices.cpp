@@ -4,12 +4,16 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/questions/QidAsker.h"
+#include "agent/eval/evaluator/PacingInspectorInterrupterPort.h"
 #include "agent/main/GuardReceiver.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/core/time/TimeZone.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "foundation/text/timeparse/TextToTime.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -34,6 +38,26 @@ FileLocation Located(std::string_view path) {
 }
 
 } // namespace
+
+AgentBackgroundServices::AgentBackgroundServices(std::function<Instant()> serverDate,
+                                                 PacingInspectorInterrupterPort* timing)
+    : serverDate(std::move(serverDate)), timing(timing) {}
+
+bool AgentBackgroundServices::IsExpired(std::string_view text, bool utc) {
+    const UStringRef<UTF8> time = StdToUTF8Ref(text);
+    const Instant at(utc ? TextToTime(time, TimeZone()) : TextToTime(time, TimeZone::Local()));
+    return serverDate().Microseconds() >= at.Microseconds();
+}
+
+// A chunk of reading starts the interrupter's slice afresh; what it slept since is not
+// evaluation time.
+void AgentBackgroundServices::ResetInterruptionTimer() {
+    if (timing) timing->ResetInterruptionTimer();
+}
+
+TimeInterval AgentBackgroundServices::TimeOutsideEvaluation() {
+    return timing ? timing->SleepTime() : TimeInterval::Zero();
+}
 
 std::unique_ptr<QuestionIdAsker>
 AgentBackgroundServices::MakeQidAsker(LineReceiver& output, InspectorContext* context,

@@ -154,6 +154,10 @@ public:
     void MessageFileChanged() override { m_changed = true; }
     void MarkChanged() override { m_changed = true; }
     bool MarkedForEvaluation() const override { return m_evaluate; }
+    // The site inspectors read the count of files not yet evaluated from the site-map entry.
+    void UnprocessedCountChanged(std::uint32_t count) override {
+        if (m_siteMap) m_siteMap->unevaluatedCount = count;
+    }
     const SiteMap* SiteMapEntry() const override { return m_siteMap; }
     UStringRef<UTF8> SiteLocatorText() const override { return m_siteLocator.UText(); }
     bool IsActionSite() const override { return m_siteType.IsActionSite(); }

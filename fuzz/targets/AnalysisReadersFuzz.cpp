@@ -9,6 +9,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 #include "foundation/text/messages/MessageMaker.h"
@@ -24,7 +25,7 @@ void RequireAnalysis(bool condition) {
     if (!condition) std::abort();
 }
 
-struct FuzzSite : MessageFileOwner {
+struct FuzzSite : QuietMessageFileOwner {
     UStringRef<UTF8> SiteLocatorText() const override { return StdToUTF8Ref("http://fuzz/"); }
 };
 

@@ -11,9 +11,12 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/EasyBackgroundReceiver.h"
 #include "agent/sites/advice/MergeBackgroundReceiver.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
 #include "fuzz/targets/FuzzSupport.h"
@@ -25,12 +28,12 @@
 
 namespace {
 
-struct FuzzSite : MessageFileOwner {
+struct FuzzSite : QuietMessageFileOwner {
     bool IsActionSite() const override { return true; }
 };
 
 // Notations that are neither stored nor read.
-struct NoNotations : NotationFile {
+struct NoNotations : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}
     void Write(const Notation&, std::uint32_t) override {}
@@ -43,8 +46,10 @@ struct World {
         BackgroundServices::Install(&services);
         NotationFile::SetFactory([](MessageFile&) { return std::make_unique<NoNotations>(); });
     }
+    // The advice list reaches the managers; none of them is fuzzed.
+    QuietManagers managers;
     FakeOptionValues options;
-    AgentBackgroundServices services;
+    AgentBackgroundServices services{[] { return Instant::Now(); }};
     Fuzz::ScratchFolder folder;
     FuzzSite site;
 };

@@ -12,9 +12,11 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
@@ -134,7 +136,7 @@ TEST(ActionHistoryOpening, AHistoryThatCannotBeOpenedLeavesNone) {
     *ActionHistoryIO::s_initialConsistencyCheck.Acquire() = false;
 }
 
-struct RemovalRecorder : OfferManagerServices {
+struct RemovalRecorder : QuietOfferManagerServices {
     void RemoveAdviceIndices(std::uint32_t first, std::uint32_t end) override {
         removed.push_back(std::to_string(first) + "-" + std::to_string(end));
     }
@@ -147,8 +149,8 @@ TEST(ActionManagerOffers, RemovedIndicesReachTheOfferManager) {
     InstallActionManagerServices();
     ActionManagerServices::Current().RemoveAdviceIndices(10, 15);
     ActionManager::The().RemoveAdviceIndices(3, 4);
-    OfferManagerServices::Install(nullptr);
-    ActionManagerServices::Install(nullptr);
+    InstallQuietOfferManager();
+    InstallQuietActionManager();
     EXPECT_THAT(offers.removed, ElementsAre("10-15", "3-4"));
 }
 
@@ -183,7 +185,7 @@ TEST_P(ActionHistorySetUpTest, AnalysisResultsReachTheHistoryThroughTheAdviceLis
         }
         EXPECT_TRUE(found);
     }
-    ActionManagerServices::Install(nullptr);
+    InstallQuietActionManager();
     ActionManager::Install(nullptr);
     // Without an open history nothing is written and nothing fails.
     ActionManager closed;
@@ -223,7 +225,7 @@ TEST_P(ActionHistorySetUpTest, PreCachedDownloadsOfActionsNoLongerRelevantAreDel
         OptionCache::The().MarkForReload();
 
         ActionManager manager;
-        MessageFileOwner owner;
+        QuietMessageFileOwner owner;
         MessageFile file(owner, FileLocation(U8("/nonexistent/Content1.txt")));
         MessageLocation listed(file, 0, MessageLocation::Range{0, 10}, 0,
                                InspectionFingerprint::Opaque(), 7);

@@ -21,6 +21,8 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/settings/power/tests/PowerHistoryFakes.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/UISettingData.h"
@@ -39,7 +41,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         ActionManager::Install(nullptr);
-        ActionManagerServices::Install(nullptr);
+        InstallQuietActionManager();
         ActionManager::The().SetActionSite(nullptr);
         ActionManager::The().SetCompletionDialogTimeoutSeconds(0);
         ActionManager::The().SetSuppressCompletionDialog(false);
@@ -242,7 +244,7 @@ TEST_F(OwnManager, TheAdviceListReachesTheManagerInstalledAtTheTimeOfTheCall) {
 }
 
 // A message file's owner that is or is not an action site.
-class OwnerOfKind : public MessageFileOwner {
+class OwnerOfKind : public QuietMessageFileOwner {
 public:
     explicit OwnerOfKind(bool action) : action(action) {}
     bool IsActionSite() const override { return action; }
@@ -379,7 +381,7 @@ class ActionManagerSiteTest : public SubscriptionFixture {
 protected:
     void TearDown() override {
         ActionManager::The().SetActionSite(nullptr);
-        ActionManagerServices::Install(nullptr);
+        InstallQuietActionManager();
         SubscriptionFixture::TearDown();
     }
 };

@@ -8,6 +8,7 @@
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
+#include "agent/control/gather/tests/FakeGatherServices.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/crypto/stores/tests/StoreTestSupport.h"
@@ -41,7 +42,7 @@ TEST(AgentRegistrationServicesTest, RelevanceIsEvaluatedInTheAgentsContext) {
 // Registration asks for the mailbox site once the agent holds its authentication certificate:
 // the gather manager creates it when the server supports one and marks it to gather.
 TEST(AgentRegistrationServicesTest, TheMailboxIsCreatedThroughTheGatherManager) {
-    struct MailboxServices : GatherServices {
+    struct MailboxServices : FakeGatherServices {
         bool MailboxCompatible() override { return compatible; }
         bool AddMailboxSiteFromMasthead() override {
             ++created;

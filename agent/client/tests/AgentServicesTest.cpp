@@ -11,11 +11,13 @@
 #include "agent/client/commands/AgentControlCommandServices.h"
 #include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/client/tests/ClientFixture.h"
+#include "agent/control/ClientBusyTracker.h"
 #include "agent/control/ControlServices.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/main/loop/SkipForChildUI.h"
+#include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/settings/options/OptionCache.h"
@@ -102,6 +104,62 @@ TEST_P(AgentGatherServicesTest, TheEpochAndTheControlManagersFlagsReachTheGather
     EXPECT_FALSE(init.control->GetClientResetPending());
     gathering->SoftClientReset();
     EXPECT_TRUE(init.control->GetClientResetPending());
+}
+
+// A changed epoch is a new deployment: besides the soft client reset the agent forgets its
+// computer id and registration count and selects its relay afresh, so that it registers anew.
+TEST_P(AgentGatherServicesTest, AnEpochResetRegistersTheAgentAfresh) {
+    ClientSettings({});
+    OptionsManager& options = OptionsManager::The();
+    options.SetComputerId(12345);
+    options.SetRegistrationCount(7);
+    ASSERT_FALSE(init.control->IsForceRelaySelect());
+    gathering->SoftClientReset();
+    EXPECT_TRUE(init.control->GetClientResetPending());
+    EXPECT_EQ(options.ComputerId(), 0u);
+    EXPECT_EQ(options.GetRegistrationCount(), 0u);
+    EXPECT_TRUE(init.control->IsForceRelaySelect());
+    EXPECT_EQ(init.control->GetRelaySelectReason(), RegisterOrRelaySelectReason::EpochChanged);
+}
+
+// A site's gather holds the loop's busy flag: set, it answers whether it was set already, and
+// clearing it clears the loop's flag. Without a tracker the services refuse to run.
+TEST_P(AgentGatherServicesTest, TheBusyFlagIsTheLoopsTracker) {
+    EXPECT_THROW(gathering->SetBusy(), MissingGatherServices);
+    ClientBusyTracker busy;
+    InstallGatherBusyTracker(&busy);
+    EXPECT_FALSE(gathering->SetBusy());
+    EXPECT_TRUE(busy.busy);
+    EXPECT_TRUE(gathering->SetBusy());
+    gathering->ClearBusy();
+    EXPECT_FALSE(busy.busy);
+    InstallGatherBusyTracker(nullptr);
+}
+
+// The gather step's child-UI throttle is a "gather" throttle of 5 skips: it skips at once, and
+// it is one of the throttles that the end of an acceleration resets.
+TEST_P(AgentGatherServicesTest, TheGatherThrottleSkipsAndIsResetWithTheOthers) {
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    SkipForChildUI::SetDebugWriter(
+        [](std::string_view text, std::uint32_t) { sink->emplace_back(text); });
+    for (int skip = 0; skip < 5; ++skip)
+        EXPECT_TRUE(gathering->SkipForChildUI()) << skip;
+    SkipForChildUI::ResetAll();
+    gathering->ResetSkipForChildUI();
+    SkipForChildUI::SetDebugWriter(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Skipping gather processing for child UI acceleration.",
+                         "Resuming normal gather processing (child UI acceleration ended)."}));
+}
+
+// Transfers run over TLS exactly when the credentials force HTTPS.
+TEST_P(AgentGatherServicesTest, TransfersAreSecureWhenTheCredentialsForceHttps) {
+    AuthenticationHandler auth;
+    EXPECT_FALSE(gathering->SecureTransfers(auth));
+    auth.ClientCredentials().forceHttps = true;
+    EXPECT_TRUE(gathering->SecureTransfers(auth));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AgentGatherServicesTest, testing::Values("C", "C.UTF-8"));

@@ -766,29 +766,36 @@ protected:
         return options;
     }
 
-    // The relevant messages that the action site's section of the report `body` names.
-    static std::set<int> RelevantInActionSite(std::string body) {
+    // Applies the action site's state lines of a report to `relevant`: "=" (relevant) and "+"
+    // (became relevant) add the message, "!" and "-" take it away.
+    static void ApplyActionSiteStates(std::string body, std::set<int>& relevant) {
         for (std::size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n"))
             body.replace(at, 2, "\n");
-        std::set<int> relevant;
         bool inActionSite = false;
         std::istringstream lines(body);
         for (std::string line; std::getline(lines, line);) {
             if (line == "===") inActionSite = false;
             if (line == "SiteName: actionsite") inActionSite = true;
-            if (inActionSite && line.size() > 1 && line[0] == '=' &&
-                std::all_of(line.begin() + 1, line.end(), ::isdigit))
-                relevant.insert(std::stoi(line.substr(1)));
+            if (!inActionSite || line.size() < 2 ||
+                std::string_view("=+!-").find(line[0]) == std::string_view::npos)
+                continue;
+            if (!std::all_of(line.begin() + 1, line.end(), ::isdigit)) continue;
+            const int id = std::stoi(line.substr(1));
+            if (line[0] == '=' || line[0] == '+')
+                relevant.insert(id);
+            else
+                relevant.erase(id);
         }
-        return relevant;
     }
-    // What the latest report names relevant in the action site; empty before the first report.
+    // What the reports so far name relevant in the action site, in the order they were posted (a
+    // newly relevant message is reported as a change until a post carried it); empty before the
+    // first report.
     std::set<int> LatestRelevant() const {
         std::set<int> relevant;
         for (const Testing::RelayRequest& request : relay->Requests())
             if (request.event == "request" &&
                 request.path.find("PostResults.exe") != std::string::npos)
-                relevant = RelevantInActionSite(request.Body());
+                ApplyActionSiteStates(request.Body(), relevant);
         return relevant;
     }
     static std::string Ids(const std::set<int>& ids) {

@@ -13,8 +13,6 @@ void SetEvaluationGatherHooks(SiteGatherHooks& hooks) {
 }
 
 void InstallEvaluationSeams() {
-    static EvaluationSubscriptionServices subscriptions;
-    SubscriptionServices::Install(&subscriptions);
     SiteGatherHooks hooks = GetSiteGatherHooks();
     SetEvaluationGatherHooks(hooks);
     SetSiteGatherHooks(std::move(hooks));

@@ -16,7 +16,7 @@ public:
 // Sets the gather hook that switches evaluation to the action sites.
 void SetEvaluationGatherHooks(SiteGatherHooks& hooks);
 
-// Plugs the services above into subscriptions, and the gather hook into the installed gather
-// hooks. The agent's start-up calls it before the evaluation manager is
+// Plugs the gather hook above into the installed gather hooks (the agent's subscription services
+// derive from the share above). The agent's start-up calls it before the evaluation manager is
 // first used.
 void InstallEvaluationSeams();

@@ -2,7 +2,6 @@
 
 #include "agent/control/gather/GatherSchedule.h"
 #include "agent/control/log/LogMessage.h"
-#include "agent/control/properties/PropertyManager.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMap.h"
@@ -19,8 +18,6 @@
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/core/bytes/ByteSet.h"
 #include "foundation/core/textview/StdTextViews.h"
-#include "foundation/core/time/TimeObject.h"
-#include "foundation/core/time/TimeZone.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
@@ -101,50 +98,23 @@ bool CommandVersionEqual(const Site& site, std::uint32_t version, bool multiPart
     return version == site.m_currentVersion;
 }
 
-GatherServices& DefaultGatherServices() {
-    static GatherServices services;
-    return services;
-}
-
 } // namespace
 
-Instant GatherServices::Now() {
-    return Instant::Now();
-}
-
-std::uint32_t GatherServices::SecondsOfDay(Instant at) {
-    try {
-        const TimeObject local(at, TimeZone::Local());
-        if (!local.Valid()) return 0;
-        return static_cast<std::uint32_t>(local.time.SecondOfDay());
-    } catch (...) {
-        return 0;
-    }
-}
-
-Site* GatherServices::MasterActionSite() {
-    for (Site* site = Site::m_list; site; site = site->Next())
-        if (IsMasterActionType(*site)) return site;
-    return nullptr;
-}
-
-void GatherServices::DeleteSite(Site& site) {
-    Site::DeleteSite(site);
-}
-
-TransportStatus GatherServices::SyncSite(Site& site, const FileLocation& masthead,
-                                         const URL& gatherUrl, AuthenticationHandler& auth) {
+TransportStatus SynchronizeSite(GatherManager& manager, GatherServices& services, Site& site,
+                                const FileLocation& masthead, const URL& gatherUrl,
+                                AuthenticationHandler& auth) {
     const HashAlgorithms algorithms = AllowableHashAlgorithms::The().GetSignatureAlgorithms();
     Gather gather(AdviceList::TheAdviceList(), site, algorithms);
-    GatherManager& manager = GatherManager::The();
     const GatherConflictCheck check = [&manager](const STDFileList& list, Site& s, bool& flag) {
         return manager.CheckForActionConflict(list, s, flag);
     };
     GatherRemovedCallback removed;
     if (site.m_siteType.IsActionSite())
-        removed = [this](std::uint64_t id, Site& owner) { NotifyDeletionAction(id, owner); };
+        removed = [&services](std::uint64_t id, Site& owner) {
+            services.NotifyDeletionAction(id, owner);
+        };
     return gather.SyncSite(check, U8("Tarnel ZELClient"), removed, masthead, URLPath(gatherUrl),
-                           BrokenUrls(), auth);
+                           services.BrokenUrls(), auth);
 }
 
 GatherManager& GatherManager::The() {
@@ -152,15 +122,19 @@ GatherManager& GatherManager::The() {
     return manager;
 }
 
-GatherManager::GatherManager(GatherServices* services)
-    : services(services ? services : &DefaultGatherServices()) {}
+GatherManager::GatherManager(GatherServices* services) : services(services) {}
 
 void GatherManager::SetServices(GatherServices* newServices) {
-    services = newServices ? newServices : &DefaultGatherServices();
+    services = newServices;
 }
 
 bool GatherManager::HasServices() const {
-    return services != &DefaultGatherServices();
+    return services != nullptr;
+}
+
+GatherServices& GatherManager::Services() const {
+    if (services == nullptr) throw MissingGatherServices();
+    return *services;
 }
 
 bool GatherManager::TimeToCheckForAutomaticGather(bool force, Instant now, bool ignoreInterval) {
@@ -170,53 +144,54 @@ bool GatherManager::TimeToCheckForAutomaticGather(bool force, Instant now, bool 
     inputs.now = now;
     inputs.lastGatherCheck = m_lastGatherCheck;
     if (!force) {
-        inputs.manualOnly = services->GatherManualOnly();
-        inputs.onlyDuringUserPeriod = services->GatherOnlyDuringUserPeriod();
+        inputs.manualOnly = Services().GatherManualOnly();
+        inputs.onlyDuringUserPeriod = Services().GatherOnlyDuringUserPeriod();
         if (inputs.onlyDuringUserPeriod) {
-            inputs.secondsOfDay = services->SecondsOfDay(now);
-            inputs.userPeriodStart = services->GatherUserPeriodStart();
-            inputs.userPeriodEnd = services->GatherUserPeriodEnd();
+            inputs.secondsOfDay = Services().SecondsOfDay(now);
+            inputs.userPeriodStart = Services().GatherUserPeriodStart();
+            inputs.userPeriodEnd = Services().GatherUserPeriodEnd();
         }
     }
     if (!GatherTimeAllows(inputs)) return false;
-    if (services->QuarantinePending()) {
-        services->AgentLog("Postponing gather while quarantine mode is toggled.");
+    if (Services().QuarantinePending()) {
+        Services().AgentLog("Postponing gather while quarantine mode is toggled.");
         m_lastGatherCheck = now;
         return false;
     }
-    if (services->ClientResetPending()) {
-        services->AgentLog("Skipping gather while client is resetting.");
+    if (Services().ClientResetPending()) {
+        Services().AgentLog("Skipping gather while client is resetting.");
         return false;
     }
     return true;
 }
 
 bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
-    const Instant now = services->Now();
+    const Instant now = Services().Now();
     if (!TimeToCheckForAutomaticGather(force, now, m_gatherRequested)) return false;
-    services->UseClientCredentials(auth);
+    Services().UseClientCredentials(auth);
     m_gatherRequested = false;
     m_lastGatherCheck = now;
     try {
         const bool deleted = GatherSites(force, auth);
-        services->RestoreCredentials(auth);
+        Services().RestoreCredentials(auth);
         return deleted;
     } catch (...) {
-        services->RestoreCredentials(auth);
+        Services().RestoreCredentials(auth);
         throw;
     }
 }
 
 bool GatherManager::GatherSites(bool force, AuthenticationHandler& auth) {
     for (Site* site : ActionFirstSiteOrder()) {
-        if (services->StopRequested()) return false;
-        services->Balance();
+        if (Services().StopRequested()) return false;
+        Services().Balance();
         // Nothing is gathered into a folder that vanished: the site is erased first.
         if (site->NoticeVanishedFolder()) continue;
-        if (site->m_siteType.IsMailboxSite() && !services->MailboxCompatible()) continue;
-        Site* master = services->MasterActionSite();
+        if (site->m_siteType.IsMailboxSite() && !Services().MailboxCompatible()) continue;
+        Site* master = Services().MasterActionSite();
         if (site->m_siteType.IsActionSite() && !master) continue;
-        if (!services->AnyActionSiteIsOriginSite() && services->IsActionOriginSite(*site)) continue;
+        if (!Services().AnyActionSiteIsOriginSite() && Services().IsActionOriginSite(*site))
+            continue;
         if (!GatherMastheadOf(*site, master)) continue;
         const std::optional<bool> outcome = GatherOneSite(*site, master, force, auth);
         if (outcome) return *outcome;
@@ -227,8 +202,8 @@ bool GatherManager::GatherSites(bool force, AuthenticationHandler& auth) {
 
 std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool force,
                                                  AuthenticationHandler& auth) {
-    const Instant now = services->Now();
-    if (site.m_statistics.lastScheduled > now) site.FixInvalidGatherDates(services->ComputerId());
+    const Instant now = Services().Now();
+    if (site.m_statistics.lastScheduled > now) site.FixInvalidGatherDates(Services().ComputerId());
     SiteScheduleView view = ScheduleOf(site, master ? *master : site);
     if (HeldByNotBefore(view, now)) {
         site.m_gatherDueTime = PulledBackNotBefore(site.m_gatherDueTime, now);
@@ -236,38 +211,38 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
     }
     const std::optional<std::uint32_t> interval = GatherInterval(view, force);
     if (!interval || !GatherDue(view, *interval, now)) return std::nullopt;
-    if (services->AccelerateForUI()) {
-        if (services->SkipForChildUI()) return false;
+    if (Services().AccelerateForUI()) {
+        if (Services().SkipForChildUI()) return false;
     } else {
-        services->ResetSkipForChildUI();
+        Services().ResetSkipForChildUI();
     }
 
-    const bool wasBusy = services->SetBusy();
+    const bool wasBusy = Services().SetBusy();
     const auto clearBusy = [&] {
-        if (!wasBusy) services->ClearBusy();
+        if (!wasBusy) Services().ClearBusy();
     };
-    services->SaveChangedSites();
+    Services().SaveChangedSites();
     const Instant newBase = NewGatherBase(view.lastGatherBase, *interval, now);
     URL gatherUrl;
-    services->BuildGatherUrl(site.m_siteType.IsActionSite(), site.m_siteLocator, gatherUrl);
+    Services().BuildGatherUrl(site.m_siteType.IsActionSite(), site.m_siteLocator, gatherUrl);
     const FileLocation masthead = *GatherMastheadOf(site, master);
-    services->Balance();
+    Services().Balance();
     const TransportStatus status = [&] {
         try {
-            return services->SyncSite(site, masthead, gatherUrl, auth);
+            return Services().SyncSite(site, masthead, gatherUrl, auth);
         } catch (...) {
             clearBusy();
             throw;
         }
     }();
-    services->Balance();
+    Services().Balance();
     LogSiteSynchronization(site, status, gatherUrl, auth);
 
     if (status.Code() == TransportStatus::StatusSiteDataCorrupted) {
-        if (&site == services->MasterActionSite()) services->ForgetMasterActionSite();
-        services->DebugMessage("Fatal error gathering from site, site deleted.");
-        services->DeleteSite(site);
-        services->SetFullReportNeeded(true);
+        if (&site == Services().MasterActionSite()) Services().ForgetMasterActionSite();
+        Services().DebugMessage("Fatal error gathering from site, site deleted.");
+        Services().DeleteSite(site);
+        Services().SetFullReportNeeded(true);
         clearBusy();
         return true;
     }
@@ -275,7 +250,7 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
         clearBusy();
         return false;
     }
-    services->Balance();
+    Services().Balance();
     if (site.m_statistics.lastStatus) {
         site.m_changed = true;
         site.m_statistics.lastScheduled = newBase;
@@ -293,13 +268,13 @@ std::optional<bool> GatherManager::GatherOneSite(Site& site, Site* master, bool 
         }
         site.SetStatusText();
     }
-    services->Balance();
+    Services().Balance();
     try {
         if (const SiteMap* entry = SiteMapHolder::SearchForSiteName(site.Name()))
-            site.Save(entry->position, services->ComputerId());
+            site.Save(entry->position, Services().ComputerId());
     } catch (...) {
-        services->DebugMessage("Failed saving site after gather, setup for full report.");
-        services->SetFullReportNeeded(true);
+        Services().DebugMessage("Failed saving site after gather, setup for full report.");
+        Services().SetFullReportNeeded(true);
     }
     clearBusy();
     return std::nullopt;
@@ -313,12 +288,12 @@ void GatherManager::FinishRun() {
             site->SetActionAfterGather(0);
         }
     }
-    if (flags & cRestartEvaluationFlag) services->RestartEvaluation();
-    m_lastGatherCheck = services->Now();
+    if (flags & cRestartEvaluationFlag) Services().RestartEvaluation();
+    m_lastGatherCheck = Services().Now();
 }
 
 void GatherManager::GatherAction(AuthenticationHandler& auth) {
-    if (Site* master = services->MasterActionSite()) master->MarkForAutomaticGather();
+    if (Site* master = Services().MasterActionSite()) master->MarkForAutomaticGather();
     AutomaticGather(true, auth);
 }
 
@@ -351,7 +326,7 @@ void GatherManager::TriggerNonTimerRetry() {
 
 bool GatherManager::CheckSiteRelevanceChanges(AuthenticationHandler& /*auth*/) {
     const HashAlgorithms algorithms = AllowableHashAlgorithms::The().GetSignatureAlgorithms();
-    Site* master = services->MasterActionSite();
+    Site* master = Services().MasterActionSite();
     bool marked = false;
     for (Site* site : ActionFirstSiteOrder()) {
         const std::optional<FileLocation> masthead = GatherMastheadOf(*site, master);
@@ -410,12 +385,12 @@ bool GatherManager::GatherMatchingSites(bool& actionSiteMarked, bool& otherSiteM
 }
 
 void GatherManager::CreateMailbox() {
-    if (!services->MailboxCompatible() || Site::FindMailboxSite()) return;
-    if (services->AddMailboxSiteFromMasthead()) {
-        services->AgentLog("Created mailboxsite and marking to gather");
-        services->RequestMailboxGather();
+    if (!Services().MailboxCompatible() || Site::FindMailboxSite()) return;
+    if (Services().AddMailboxSiteFromMasthead()) {
+        Services().AgentLog("Created mailboxsite and marking to gather");
+        Services().RequestMailboxGather();
     } else {
-        services->AgentLog("Error creating mailboxsite");
+        Services().AgentLog("Error creating mailboxsite");
     }
 }
 
@@ -423,14 +398,14 @@ TransportStatus GatherManager::CheckForActionConflict(const STDFileList& newList
                                                       bool& newActionSiteVersion) {
     newActionSiteVersion = false;
     if (!site.m_siteType.IsActionSite()) return TransportStatus::Success();
-    if (&site == services->MasterActionSite() && ResetActionSiteIfNeedBe(site))
+    if (&site == Services().MasterActionSite() && ResetActionSiteIfNeedBe(site))
         return TransportStatus(TransportStatus::StatusClientResetting);
     if (!SameVersions(newList.Version(), newList.SourceVersions(), site.m_currentVersion,
                       WithoutTrailingZeroes(site.m_currentManyVersion))) {
-        services->NewActionSiteVersion(
-            std::string(ManyVersionToText(newList.SourceVersions()).CString()));
-        if (services->ForceNotActionsiteEvaluation())
-            services->DebugMessage(
+        Services().NewActionSiteVersion(
+            newList.Version(), std::string(ManyVersionToText(newList.SourceVersions()).CString()));
+        if (Services().ForceNotActionsiteEvaluation())
+            Services().DebugMessage(
                 "New Actionsite version received but _ZELClient_Comm_ForceNotActionsiteEvaluation "
                 "is true, so keep evaluating custom and external sites");
         else
@@ -438,14 +413,14 @@ TransportStatus GatherManager::CheckForActionConflict(const STDFileList& newList
     }
     if (const std::optional<TransportStatus> held = RunningActionConflict(newList, site))
         return *held;
-    services->SetScanForHighPriorityActions();
+    Services().SetScanForHighPriorityActions();
     return TransportStatus::Success();
 }
 
 std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFileList& newList,
                                                                     Site& site) {
     std::uint32_t index = 0;
-    if (!services->GetActionOfInterestIndex(index)) return std::nullopt;
+    if (!Services().GetActionOfInterestIndex(index)) return std::nullopt;
     AdviceList& advice = AdviceList::TheAdviceList();
     if (index >= advice.Count()) return std::nullopt;
     MessageLocation& entry = advice[index];
@@ -453,18 +428,18 @@ std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFil
     if (&file.Owner() != &site) return std::nullopt;
     const FileName name = file.Location().Name();
     if (!Gather::STDFileListFindFileNameInList(newList, name)) {
-        services->StopActiveAction(false);
+        Services().StopActiveAction(false);
         return std::nullopt;
     }
     const FileLocation staged = StoragePath::StageLocation(site.m_gatherFolder, name);
     if (!Gather::STDFileListFindFileLocationOnStage(newList, site, staged)) return std::nullopt;
     CloseOnExecInputFile in(GatherText(staged.GetDisplayPath().Ref()));
     if (!in) {
-        if (services->IsActionOriginSite(site)) {
-            services->GatherAfterAction();
+        if (Services().IsActionOriginSite(site)) {
+            Services().GatherAfterAction();
             return TransportStatus(TransportStatus::StatusActionPreventsGather);
         }
-        services->SetScanForHighPriorityActions();
+        Services().SetScanForHighPriorityActions();
         return TransportStatus::Success();
     }
     const std::string content((std::istreambuf_iterator<char>(in)),
@@ -473,10 +448,10 @@ std::optional<TransportStatus> GatherManager::RunningActionConflict(const STDFil
     ConstDataReader reader{ConstData(std::string_view(content))};
     ReadDigest(reader, receiver);
     if (receiver.Found()) {
-        services->GatherAfterAction();
+        Services().GatherAfterAction();
         return TransportStatus(TransportStatus::StatusActionPreventsGather);
     }
-    services->StopActiveAction(false);
+    Services().StopActiveAction(false);
     return std::nullopt;
 }
 
@@ -500,7 +475,7 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
         CloseOnExecInputFile in(GatherText(epochFile.GetDisplayPath().Ref()));
         // Without the file nothing was staged of it: the epoch is not known, not changed.
         if (!in) {
-            services->PurgeRevisedQuestionResults();
+            Services().PurgeRevisedQuestionResults();
             return false;
         }
         block.resize(cEpochBlock);
@@ -508,19 +483,15 @@ bool GatherManager::ResetIfEpochChanged(const FileLocation& gatherFolder) {
         block.resize(static_cast<std::size_t>(in.gcount()));
     }
     const std::string epoch = EpochFirstLine(block);
-    const std::optional<std::string> stored = services->ReadStoredEpoch();
+    const std::optional<std::string> stored = Services().ReadStoredEpoch();
     const bool changed = stored && !Ascii::EqualIgnoringCase(ConstData(*stored), ConstData(epoch));
-    if (changed || !stored) services->StoreEpoch(epoch);
+    if (changed || !stored) Services().StoreEpoch(epoch);
     if (changed) {
-        services->AgentLog("Action site epoch changed, starting client reset");
-        services->SoftClientReset();
+        Services().AgentLog("Action site epoch changed, starting client reset");
+        Services().SoftClientReset();
     }
-    services->PurgeRevisedQuestionResults();
+    Services().PurgeRevisedQuestionResults();
     return changed;
-}
-
-void GatherServices::PurgeRevisedQuestionResults() {
-    PropertyManager::The().PurgeRevisedQuestionResults();
 }
 
 std::string LoggableLocator(std::string_view decoded) {
@@ -533,7 +504,7 @@ void GatherManager::LogSiteSynchronization(Site& site, const TransportStatus& st
                                            const AuthenticationHandler& auth) {
     LogSynchronization(GatherText(site.Name()), SiteVersionText(site),
                        GatherText(site.SiteLocatorDecoded()), status, gatherUrl,
-                       services->SecureTransfers(auth));
+                       Services().SecureTransfers(auth));
 }
 
 void GatherManager::LogSynchronization(const std::string& name, const std::string& version,
@@ -543,13 +514,13 @@ void GatherManager::LogSynchronization(const std::string& name, const std::strin
     if (status.GetSuccess()) {
         const std::string head =
             "Successful Synchronization with site '" + name + "' (version " + version + ") - '";
-        services->AgentLog(
+        Services().AgentLog(
             head + LogMessage::SubstituteUrlPrefix(LoggableLocator(decodedLocator), secure) + "'");
         const URLPath used = status.TransformedUrl();
         const std::string usedText =
             used.IsEmpty() ? GatherText(gatherUrl.UText()) : GatherText(used.UText());
-        services->DebugMessage("SiteSynchronization: " + name + ": " + head + usedText + "'");
-        services->DisturbEvaluationCycle();
+        Services().DebugMessage("SiteSynchronization: " + name + ": " + head + usedText + "'");
+        Services().DisturbEvaluationCycle();
         return;
     }
     std::string failure =
@@ -558,6 +529,6 @@ void GatherManager::LogSynchronization(const std::string& name, const std::strin
         failure += " - " + GatherText(status.TransportStatusHelperText());
     if (!status.TransformedUrl().IsEmpty())
         failure += " - gather url - " + GatherText(status.TransformedUrl().UText());
-    services->AgentLog(failure);
-    services->DebugMessage("SiteSynchronization: " + name + ": " + failure);
+    Services().AgentLog(failure);
+    Services().DebugMessage("SiteSynchronization: " + name + ": " + failure);
 }

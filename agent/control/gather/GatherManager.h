@@ -3,11 +3,11 @@
 // action-site epoch check and the log lines of every synchronisation. Main thread only.
 //
 // What it takes from the services above the sites (the action manager, registration, options,
-// logs, the clock) comes through GatherServices; the defaults answer as an agent without an
-// action running, a mailbox-compatible server and default settings would, and log nothing.
+// logs, the clock) comes through GatherServices, which the agent installs at start-up.
 #pragma once
 
 #include "agent/net/http/status/TransportStatus.h"
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/formats/url/URL.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -18,6 +18,7 @@
 #include <string_view>
 
 class AuthenticationHandler;
+class GatherManager;
 class STDFileList;
 class Site;
 
@@ -25,106 +26,118 @@ class GatherServices {
 public:
     virtual ~GatherServices() = default;
 
-    // The clock and the local time of day of an instant in seconds after midnight.
-    virtual Instant Now();
-    virtual std::uint32_t SecondsOfDay(Instant at);
+    // The clock and the local time of day of an instant in seconds after midnight (0 when the
+    // local time cannot be told).
+    virtual Instant Now() = 0;
+    virtual std::uint32_t SecondsOfDay(Instant at) = 0;
 
     // Settings.
-    virtual bool GatherManualOnly() { return false; }
-    virtual bool GatherOnlyDuringUserPeriod() { return false; }
-    virtual std::uint32_t GatherUserPeriodStart() { return 21600; }
-    virtual std::uint32_t GatherUserPeriodEnd() { return 79200; }
-    virtual bool ForceNotActionsiteEvaluation() { return false; }
-    virtual void BuildGatherUrl(bool /*actionSite*/, const URL& siteUrl, URL& out) {
-        out = siteUrl;
-    }
+    virtual bool GatherManualOnly() = 0;
+    virtual bool GatherOnlyDuringUserPeriod() = 0;
+    virtual std::uint32_t GatherUserPeriodStart() = 0;
+    virtual std::uint32_t GatherUserPeriodEnd() = 0;
+    virtual bool ForceNotActionsiteEvaluation() = 0;
+    virtual void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) = 0;
 
     // Control manager.
-    virtual bool QuarantinePending() { return false; }
-    virtual bool ClientResetPending() { return false; }
-    virtual bool StopRequested() { return false; }
-    virtual void SaveChangedSites() {}
-    virtual void SoftClientReset() {}
-    virtual void Balance() {}
+    virtual bool QuarantinePending() = 0;
+    virtual bool ClientResetPending() = 0;
+    virtual bool StopRequested() = 0;
+    virtual void SaveChangedSites() = 0;
+    // The action site's epoch changed: the agent resets itself softly and registers anew.
+    virtual void SoftClientReset() = 0;
+    virtual void Balance() = 0;
 
     // Registration and the action manager.
-    virtual bool MailboxCompatible() { return true; }
-    virtual bool BrokenUrls() { return false; }
-    virtual std::uint64_t ComputerId() { return 0; }
-    // The master action site; by default the first listed action site that is neither an
-    // operator site nor the mailbox site.
-    virtual Site* MasterActionSite();
-    virtual void ForgetMasterActionSite() {}
-    virtual bool AnyActionSiteIsOriginSite() { return false; }
-    virtual bool IsActionOriginSite(const Site&) { return false; }
-    virtual void NewActionSiteVersion(std::string_view) {}
-    virtual void SetScanForHighPriorityActions() {}
+    virtual bool MailboxCompatible() = 0;
+    virtual bool BrokenUrls() = 0;
+    virtual std::uint64_t ComputerId() = 0;
+    // The master action site (null: none).
+    virtual Site* MasterActionSite() = 0;
+    virtual void ForgetMasterActionSite() = 0;
+    virtual bool AnyActionSiteIsOriginSite() = 0;
+    virtual bool IsActionOriginSite(const Site&) = 0;
+    // A synchronisation brings a new action-site version: its number and its multi-part version
+    // text (empty for a single-part version).
+    virtual void NewActionSiteVersion(std::uint32_t version, std::string_view many) = 0;
+    virtual void SetScanForHighPriorityActions() = 0;
     // The advice-list index of the action the action manager is interested in (the running one).
-    virtual bool GetActionOfInterestIndex(std::uint32_t& /*index*/) { return false; }
-    virtual void StopActiveAction(bool /*userStop*/) {}
+    virtual bool GetActionOfInterestIndex(std::uint32_t& index) = 0;
+    virtual void StopActiveAction(bool userStop) = 0;
     // Asks the action manager to gather again once the running action ends.
-    virtual void GatherAfterAction() {}
+    virtual void GatherAfterAction() = 0;
     // A content message of an action site that a synchronisation deleted: the action manager
     // drops what it holds of the action, then the reports drop its results.
-    virtual void NotifyDeletionAction(std::uint64_t /*messageId*/, Site& /*site*/) {}
+    virtual void NotifyDeletionAction(std::uint64_t messageId, Site& site) = 0;
 
     // Reports, evaluation and properties.
-    virtual void SetFullReportNeeded(bool) {}
-    virtual void RestartEvaluation() {}
-    // After the action site's synchronisation: by default the property manager drops the
-    // results of questions whose definitions were revised.
-    virtual void PurgeRevisedQuestionResults();
+    virtual void SetFullReportNeeded(bool) = 0;
+    virtual void RestartEvaluation() = 0;
+    // After the action site's epoch check: the property manager drops the results of questions
+    // whose definitions were revised.
+    virtual void PurgeRevisedQuestionResults() = 0;
     // After a successful synchronisation: disturbs the evaluation cycle when content files of
     // the sites wait to be evaluated.
-    virtual void DisturbEvaluationCycle() {}
-    virtual void DeleteSite(Site& site);
+    virtual void DisturbEvaluationCycle() = 0;
+    // Deletes a site whose data is corrupt, background evaluation kept away from it.
+    virtual void DeleteSite(Site& site) = 0;
 
     // Creates the mailbox site from the action masthead; whether one was created.
-    virtual bool AddMailboxSiteFromMasthead() { return false; }
+    virtual bool AddMailboxSiteFromMasthead() = 0;
     // The control manager's mailbox gather request.
-    virtual void RequestMailboxGather() {}
+    virtual void RequestMailboxGather() = 0;
 
     // The busy tracker of the loop's gather step: sets its flag and answers whether it was set;
     // ClearBusy clears it.
-    virtual bool SetBusy() { return false; }
-    virtual void ClearBusy() {}
+    virtual bool SetBusy() = 0;
+    virtual void ClearBusy() = 0;
 
     // The "gather" child-UI throttle while a user interface asks the agent to hurry: whether
     // this run is to end here; otherwise the throttle is reset.
-    virtual bool AccelerateForUI() { return false; }
-    virtual bool SkipForChildUI() { return false; }
-    virtual void ResetSkipForChildUI() {}
+    virtual bool AccelerateForUI() = 0;
+    virtual bool SkipForChildUI() = 0;
+    virtual void ResetSkipForChildUI() = 0;
 
     // The client's authentication credentials installed into `auth` for a run; RestoreCredentials
     // puts back what was there before.
-    virtual void UseClientCredentials(AuthenticationHandler&) {}
-    virtual void RestoreCredentials(AuthenticationHandler&) {}
+    virtual void UseClientCredentials(AuthenticationHandler&) = 0;
+    virtual void RestoreCredentials(AuthenticationHandler&) = 0;
 
     // The last seen action-site epoch in the global option store.
-    virtual std::optional<std::string> ReadStoredEpoch() { return std::nullopt; }
-    virtual void StoreEpoch(const std::string&) {}
+    virtual std::optional<std::string> ReadStoredEpoch() = 0;
+    virtual void StoreEpoch(const std::string&) = 0;
 
     // Whether transfers of this authentication run over TLS (the log shows "https:" then).
-    virtual bool SecureTransfers(const AuthenticationHandler&) { return false; }
+    virtual bool SecureTransfers(const AuthenticationHandler&) = 0;
 
-    // One synchronisation of the site; by default Gather::SyncSite, which tells
-    // NotifyDeletionAction of each content message it deletes from an action site.
+    // One synchronisation of the site (in the agent: SynchronizeSite).
     virtual TransportStatus SyncSite(Site& site, const FileLocation& masthead, const URL& gatherUrl,
-                                     AuthenticationHandler& auth);
+                                     AuthenticationHandler& auth) = 0;
 
     // The agent log and the debug log.
-    virtual void AgentLog(std::string_view) {}
-    virtual void DebugMessage(std::string_view) {}
+    virtual void AgentLog(std::string_view) = 0;
+    virtual void DebugMessage(std::string_view) = 0;
 };
+
+// The gather manager was used before its services were installed.
+class MissingGatherServices : public DebuggableException {};
+
+// Gather::SyncSite of the site with the gather manager's conflict check, the signature hash
+// algorithms allowed now, and (for an action site) `services`' NotifyDeletionAction for each
+// content message it deletes.
+TransportStatus SynchronizeSite(GatherManager& manager, GatherServices& services, Site& site,
+                                const FileLocation& masthead, const URL& gatherUrl,
+                                AuthenticationHandler& auth);
 
 class GatherManager {
 public:
     static GatherManager& The();
 
-    // A manager of its own, for tests; `services` must outlive it (null: the defaults).
+    // A manager of its own, for tests; `services` must outlive it (null: none yet). Using a
+    // manager without services raises MissingGatherServices.
     explicit GatherManager(GatherServices* services = nullptr);
     void SetServices(GatherServices* services);
-    // Whether services were installed (not the defaults).
+    // Whether services were installed.
     bool HasServices() const;
 
     // One automatic-gather run; true only when a site was deleted because its data was corrupt.
@@ -181,6 +194,8 @@ private:
     // The running action's content file in the new list: status 21 holds the gather while the
     // action runs; the action is stopped when its message goes.
     std::optional<TransportStatus> RunningActionConflict(const STDFileList& newList, Site& site);
+
+    GatherServices& Services() const;
 
     GatherServices* services;
     bool m_gatherRequested = false;

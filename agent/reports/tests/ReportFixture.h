@@ -20,6 +20,8 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
@@ -54,7 +56,7 @@ inline bool Exists(const std::string& path) {
 // Where the relay takes reports.
 constexpr const char* reportPath = "/cgi-bin/vavoravozovu/PostResults.exe";
 
-struct Owner : MessageFileOwner {};
+struct Owner : QuietMessageFileOwner {};
 
 // A site with folders under `root`.
 struct TestSite : ReportedSite {
@@ -166,7 +168,7 @@ struct NotationTable {
     int writes = 0;
 };
 
-struct TableStore : NotationFile {
+struct TableStore : NotationFileDouble {
     TableStore(NotationTable& table, MessageFile& file) : table(table), file(file) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t index) override {

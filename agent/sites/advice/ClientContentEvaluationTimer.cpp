@@ -219,57 +219,36 @@ std::uint32_t FirstShorterEntry(const UsageProfile& profile, TimeInterval elapse
 
 } // namespace
 
-std::uint32_t EvaluationTimerServices::TrackingCount() {
+std::uint32_t UsageTrackingCountSetting() {
     return GetOptionValueNumeric(trackingCountOption);
 }
 
-std::uint32_t EvaluationTimerServices::TrackingCycleSeconds() {
+std::uint32_t UsageTrackingCycleSecondsSetting() {
     return GetOptionValueNumeric(trackingCycleSecondsOption);
 }
 
-std::uint32_t EvaluationTimerServices::TrackingMaxFiles() {
+std::uint32_t UsageTrackingMaxFilesSetting() {
     return GetOptionValueNumeric(trackingMaxFilesOption);
 }
 
-FileLocation EvaluationTimerServices::TrackingFile() {
+FileLocation UsageTrackingFileSetting() {
     return GetOptionValueFileLocation(trackingFileOption);
 }
 
-bool EvaluationTimerServices::EvalLog() {
+bool EvalLogSetting() {
     return GetOptionValueBoolean(evalLogOption);
 }
 
-void EvaluationTimerServices::StoreTrackingFile(const FileLocation& location) {
+void StoreUsageTrackingFileSetting(const FileLocation& location) {
     SetOptionValueFileLocation(trackingFileOption, location);
-}
-
-FileLocation EvaluationTimerServices::StorageFolder() {
-    return StoragePath::GetStorageLocation();
-}
-
-Instant EvaluationTimerServices::Now() {
-    return Instant::Now();
-}
-
-TimeMark EvaluationTimerServices::Mark() {
-    return TimeMark::Now();
-}
-
-void EvaluationTimerServices::AgentLog(std::string_view text) {
-    ContentLog::MakeEntry(text);
-}
-
-void EvaluationTimerServices::DebugMessage(std::string_view label, std::string_view text) {
-    SettingsDebugMessage(std::string(label) + " " + std::string(text));
 }
 
 void EvaluationTimerServices::Install(EvaluationTimerServices* services) {
     installedTimerServices = services;
 }
 
-EvaluationTimerServices& EvaluationTimerServices::Current() {
-    static EvaluationTimerServices defaults;
-    return installedTimerServices != nullptr ? *installedTimerServices : defaults;
+EvaluationTimerServices* EvaluationTimerServices::Installed() {
+    return installedTimerServices;
 }
 
 std::string FormatEvaluationDescription(const MessageLocation* location, std::string_view phase,
@@ -297,38 +276,43 @@ ClientContentEvaluationTimer::ClientContentEvaluationTimer(std::string_view phas
                                                            const MessageLocation& location,
                                                            std::uint64_t extra)
     : ContentEvaluationTimer(phase), m_location(&location), m_extra(extra),
-      m_stopwatch([] { return EvaluationTimerServices::Current().Mark(); }) {
+      m_stopwatch([] { return EvaluationTimerServices::Installed()->Mark(); }) {
     Begin();
 }
 
 ClientContentEvaluationTimer::ClientContentEvaluationTimer(std::string_view phase,
                                                            std::string_view label)
     : ContentEvaluationTimer(phase), m_label(label),
-      m_stopwatch([] { return EvaluationTimerServices::Current().Mark(); }) {
+      m_stopwatch([] { return EvaluationTimerServices::Installed()->Mark(); }) {
     Begin();
 }
 
 void ClientContentEvaluationTimer::Begin() {
+    EvaluationTimerServices* services = EvaluationTimerServices::Installed();
+    if (services == nullptr) return;
     UsageProfile& profile = Profile();
-    if (profile.firstTime) Tracking(EvaluationTimerServices::Current());
+    if (profile.firstTime) Tracking(*services);
     if (profile.tracking) m_stopwatch.Start();
     if (profile.evalLogging) EvalLog();
 }
 
 ClientContentEvaluationTimer::~ClientContentEvaluationTimer() {
-    if (!Profile().tracking) return;
+    // A timer made before the services were installed (or outliving them) was not started.
+    if (!Profile().tracking || !m_stopwatch.IsRunning() ||
+        EvaluationTimerServices::Installed() == nullptr)
+        return;
     try {
         Record();
     } catch (const std::exception& failure) {
-        EvaluationTimerServices::Current().DebugMessage(
+        EvaluationTimerServices::Installed()->DebugMessage(
             "UsageProfile", std::string("not written: ") + failure.what());
     } catch (...) {
-        EvaluationTimerServices::Current().DebugMessage("UsageProfile", "not written");
+        EvaluationTimerServices::Installed()->DebugMessage("UsageProfile", "not written");
     }
 }
 
 void ClientContentEvaluationTimer::Record() {
-    EvaluationTimerServices& services = EvaluationTimerServices::Current();
+    EvaluationTimerServices& services = *EvaluationTimerServices::Installed();
     UsageProfile& profile = Profile();
     const TimeInterval elapsed = m_stopwatch.ElapsedTime();
     if (profile.cyclingInterval != 0) {
@@ -358,7 +342,7 @@ void ClientContentEvaluationTimer::Record() {
 }
 
 void ClientContentEvaluationTimer::EvalLog() const {
-    EvaluationTimerServices::Current().DebugMessage(
+    EvaluationTimerServices::Installed()->DebugMessage(
         "EvalLog", FormatEvaluationDescription(m_location, Phase(), m_label, m_extra));
 }
 

@@ -28,33 +28,42 @@
 class MessageLocation;
 
 // What the timer takes from outside the content store: its settings, the storage folder, the
-// clocks and the logs. The defaults read the option cache and the storage layout, use the system
-// clocks, write agent-log entries through ContentLog and debug lines through the settings
-// layer's debug sink. Tests replace them.
+// clocks and the logs. The agent installs its services at start-up (the option cache, the
+// storage layout, the system clocks, ContentLog and the settings layer's debug sink); timers made
+// while none are installed are neither tracked nor logged.
 class EvaluationTimerServices {
 public:
     virtual ~EvaluationTimerServices() = default;
 
-    virtual std::uint32_t TrackingCount();
-    virtual std::uint32_t TrackingCycleSeconds();
-    virtual std::uint32_t TrackingMaxFiles();
-    virtual FileLocation TrackingFile();
-    virtual bool EvalLog();
+    virtual std::uint32_t TrackingCount() = 0;
+    virtual std::uint32_t TrackingCycleSeconds() = 0;
+    virtual std::uint32_t TrackingMaxFiles() = 0;
+    virtual FileLocation TrackingFile() = 0;
+    virtual bool EvalLog() = 0;
     // Writes the tracking file setting back.
-    virtual void StoreTrackingFile(const FileLocation& location);
-    virtual FileLocation StorageFolder();
+    virtual void StoreTrackingFile(const FileLocation& location) = 0;
+    virtual FileLocation StorageFolder() = 0;
 
     // The wall clock of the cycles and the clock the phases are measured with.
-    virtual Instant Now();
-    virtual TimeMark Mark();
+    virtual Instant Now() = 0;
+    virtual TimeMark Mark() = 0;
 
-    virtual void AgentLog(std::string_view text);
-    virtual void DebugMessage(std::string_view label, std::string_view text);
+    virtual void AgentLog(std::string_view text) = 0;
+    virtual void DebugMessage(std::string_view label, std::string_view text) = 0;
 
-    // Installs the services (null: the defaults); the caller keeps them alive.
+    // Installs the services (null: none); the caller keeps them alive.
     static void Install(EvaluationTimerServices* services);
-    static EvaluationTimerServices& Current();
+    // The installed services; null when none are.
+    static EvaluationTimerServices* Installed();
 };
+
+// The option cache's settings of the usage profile and of evaluation logging.
+std::uint32_t UsageTrackingCountSetting();
+std::uint32_t UsageTrackingCycleSecondsSetting();
+std::uint32_t UsageTrackingMaxFilesSetting();
+FileLocation UsageTrackingFileSetting();
+bool EvalLogSetting();
+void StoreUsageTrackingFileSetting(const FileLocation& location);
 
 // The phase name, common to the timers of content evaluation.
 class ContentEvaluationTimer {

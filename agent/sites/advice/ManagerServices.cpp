@@ -1,7 +1,5 @@
-// The installed action, offer and control services, and the defaults that stand in for them.
+// The installed action, offer and control services.
 #include "agent/sites/advice/ManagerServices.h"
-
-#include "agent/sites/content/AdviceList.h"
 
 namespace {
 
@@ -22,10 +20,6 @@ AdviceControlServices*& InstalledControl() {
 
 } // namespace
 
-std::uint32_t ActionManagerServices::FindSubActionAdviceListIndex(std::uint32_t, std::uint16_t) {
-    return AdviceList::TheAdviceList().Count();
-}
-
 void ActionManagerServices::Install(ActionManagerServices* manager) {
     InstalledActionManager() = manager;
 }
@@ -35,8 +29,8 @@ bool ActionManagerServices::IsInstalled() {
 }
 
 ActionManagerServices& ActionManagerServices::Current() {
-    static ActionManagerServices none;
-    return InstalledActionManager() ? *InstalledActionManager() : none;
+    if (!InstalledActionManager()) throw MissingActionManagerServices();
+    return *InstalledActionManager();
 }
 
 void OfferManagerServices::Install(OfferManagerServices* manager) {
@@ -48,8 +42,8 @@ bool OfferManagerServices::IsInstalled() {
 }
 
 OfferManagerServices& OfferManagerServices::Current() {
-    static OfferManagerServices none;
-    return InstalledOfferManager() ? *InstalledOfferManager() : none;
+    if (!InstalledOfferManager()) throw MissingOfferManagerServices();
+    return *InstalledOfferManager();
 }
 
 void AdviceControlServices::Install(AdviceControlServices* control) {
@@ -61,6 +55,6 @@ bool AdviceControlServices::IsInstalled() {
 }
 
 AdviceControlServices& AdviceControlServices::Current() {
-    static AdviceControlServices none;
-    return InstalledControl() ? *InstalledControl() : none;
+    if (!InstalledControl()) throw MissingAdviceControlServices();
+    return *InstalledControl();
 }

@@ -36,19 +36,20 @@ public:
     }
 
     // A file was side-lined or let back in.
-    virtual void MessageFileChanged() {}
+    virtual void MessageFileChanged() = 0;
     // The site's state differs from what is saved (the site's m_changed).
-    virtual void MarkChanged() {}
+    virtual void MarkChanged() = 0;
     // The site is marked for evaluation: its unprocessed files count in the process-wide sum.
-    virtual bool MarkedForEvaluation() const { return false; }
-    // The unprocessed count changed: the site copies it into its status record.
-    virtual void UnprocessedCountChanged(std::uint32_t /*count*/) {}
+    virtual bool MarkedForEvaluation() const = 0;
+    // The unprocessed count changed: the site copies it into its site-map entry, where the
+    // site inspectors read it.
+    virtual void UnprocessedCountChanged(std::uint32_t count) = 0;
     // The site's entry in the site map, and the text of its locator URL.
-    virtual const SiteMap* SiteMapEntry() const { return nullptr; }
-    virtual UStringRef<UTF8> SiteLocatorText() const { return {}; }
+    virtual const SiteMap* SiteMapEntry() const = 0;
+    virtual UStringRef<UTF8> SiteLocatorText() const = 0;
     // The site carries actions (the action-site flag of its type), or is a custom site.
-    virtual bool IsActionSite() const { return false; }
-    virtual bool IsCustomSite() const { return false; }
+    virtual bool IsActionSite() const = 0;
+    virtual bool IsCustomSite() const = 0;
     // The site's storage folder, where its content files keep their legacy notation files (the
     // default: an empty location).
     virtual FileLocation StorageFolder() const;

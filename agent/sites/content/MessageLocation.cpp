@@ -10,17 +10,16 @@
 
 namespace {
 
-LocationEvents noLocationEvents;
-LocationEvents* installedLocationEvents = &noLocationEvents;
+LocationEvents* installedLocationEvents = nullptr;
 
 } // namespace
 
 void LocationEvents::Install(LocationEvents* events) {
-    installedLocationEvents = events != nullptr ? events : &noLocationEvents;
+    installedLocationEvents = events;
 }
 
-LocationEvents& LocationEvents::Current() {
-    return *installedLocationEvents;
+LocationEvents* LocationEvents::Installed() {
+    return installedLocationEvents;
 }
 
 MessageLocation::MessageLocation(MessageFile& file, std::uint32_t fileIndex, Range range,
@@ -72,8 +71,9 @@ void MessageLocation::ChangeFlag(MessageFlags bit, bool on, FlagEvent event) {
         const NotationReference reference(*this);
         CachedNotation& notation = reference.Cached();
         if (((notation.Flags() & bit) != 0) != on) {
-            if (event == FlagEvent::userRead) LocationEvents::Current().UserRead(*this, on);
-            if (event == FlagEvent::inTrash) LocationEvents::Current().InTrash(*this, on);
+            LocationEvents* events = LocationEvents::Installed();
+            if (events != nullptr && event == FlagEvent::userRead) events->UserRead(*this, on);
+            if (events != nullptr && event == FlagEvent::inTrash) events->InTrash(*this, on);
             Notation* settable = notation.SettableNotation();
             settable->SetFlags(on ? settable->Flags() | bit : settable->Flags() & ~bit);
         }
@@ -147,7 +147,8 @@ void MessageLocation::SetRelevant(bool relevant, std::uint32_t index, std::uint3
         reference->GetActionState().m_actionFlags & ActionState::contentKindMask;
     const bool plainContent = !groupLeader && (kind == 0 || kind == otherContent);
     if (reason == 0 && kind == oldStyleAnalysis) reason = monitoringReason;
-    LocationEvents::Current().Relevant(*this, relevant, plainContent, reason);
+    if (LocationEvents* events = LocationEvents::Installed())
+        events->Relevant(*this, relevant, plainContent, reason);
 }
 
 void MessageLocation::SetDateAnalyzed(const Instant& at) {

@@ -46,14 +46,6 @@ std::unique_ptr<NotationFile> NotationFile::Make(MessageFile& file) {
     return InstalledFactory()(file);
 }
 
-void NotationFile::RestoreNotations(DataReceiver&, std::uint32_t, AdviceList&) {
-    throw NoNotationStore();
-}
-
-void NotationFile::WriteNotations(std::uint32_t, bool) {
-    throw NoNotationStore();
-}
-
 void NotationFile::RestoreNotations(MessageFile& file, DataReceiver& checksum, std::uint32_t fileId,
                                     AdviceList& list) {
     file.GetNotationFile().RestoreNotations(checksum, fileId, list);

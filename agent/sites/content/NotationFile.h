@@ -54,17 +54,18 @@ public:
     virtual void Write(const Notation& notation, std::uint32_t index) = 0;
 
     // Reads the file's rows (file id `fileId`) of the site database into `list`, feeding every
-    // notation record to `checksum`. The default throws NoNotationStore.
-    virtual void RestoreNotations(DataReceiver& checksum, std::uint32_t fileId, AdviceList& list);
+    // notation record to `checksum`; NoNotationStore from a store without a site database.
+    virtual void RestoreNotations(DataReceiver& checksum, std::uint32_t fileId,
+                                  AdviceList& list) = 0;
     // Writes the file's rows under `fileId` (with `dirtyOnly`, the changed notations) and sets
-    // the file's notation check value. The default throws NoNotationStore.
-    virtual void WriteNotations(std::uint32_t fileId, bool dirtyOnly);
+    // the file's notation check value; NoNotationStore from a store without a site database.
+    virtual void WriteNotations(std::uint32_t fileId, bool dirtyOnly) = 0;
     // The file's notations now live in the site database: the store closes and deletes the
-    // file's legacy notation file. The default does nothing.
-    virtual void SiteDataContainsNotations() {}
+    // file's legacy notation file.
+    virtual void SiteDataContainsNotations() = 0;
     // The content file goes: the store is closed for good and its legacy notation file deleted
-    // from disk. The default does nothing.
-    virtual void DeleteOnDisk() {}
+    // from disk.
+    virtual void DeleteOnDisk() = 0;
 
     // RestoreNotations of the store of `file`.
     static void RestoreNotations(MessageFile& file, DataReceiver& checksum, std::uint32_t fileId,

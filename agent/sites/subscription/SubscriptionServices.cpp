@@ -1,9 +1,7 @@
-// The default subscription services and the installed ones.
+// The installed subscription services and the custom site names of the settings.
 #include "agent/sites/subscription/SubscriptionServices.h"
 
 #include "agent/settings/NamedSettingStores.h"
-#include "agent/settings/PlatformOptions.h"
-#include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/subscription/CustomSites.h"
 
 namespace {
@@ -15,11 +13,7 @@ SubscriptionServices*& InstalledSubscriptionServices() {
 
 } // namespace
 
-FileLocation SubscriptionServices::ActionMastheadLocation() {
-    return UnixPlatform::ActionMasthead();
-}
-
-std::vector<CopiedUString<UTF8>> SubscriptionServices::CustomSiteNames() {
+std::vector<CopiedUString<UTF8>> CustomSiteNamesFromSettings() {
     // "custom site subscribe TAG as NAME" stores the site's name as the value of a setting named
     // by the tag; a setting named by the site itself names it too.
     std::vector<CopiedUString<UTF8>> names;
@@ -39,10 +33,6 @@ std::vector<CopiedUString<UTF8>> SubscriptionServices::CustomSiteNames() {
     return names;
 }
 
-void SubscriptionServices::DeleteSite(Site& site) {
-    AdvicePool::DeleteSite(site);
-}
-
 void SubscriptionServices::Install(SubscriptionServices* services) {
     InstalledSubscriptionServices() = services;
 }
@@ -52,7 +42,7 @@ bool SubscriptionServices::IsInstalled() {
 }
 
 SubscriptionServices& SubscriptionServices::Current() {
-    static SubscriptionServices defaults;
     SubscriptionServices* installed = InstalledSubscriptionServices();
-    return installed ? *installed : defaults;
+    if (installed == nullptr) throw MissingSubscriptionServices();
+    return *installed;
 }

@@ -3,6 +3,7 @@
 // the start date, missing action sites, file ids, side-lined files, a failing save and a load
 // that meets a database error; the notation store is a recording double under the real advice list.
 #include "agent/sites/Site.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/settings/encodings/DebugMessageSink.h"
 #include "agent/sites/SiteMapHolder.h"
@@ -61,7 +62,7 @@ using NotationRows = std::map<std::uint32_t, std::string>;
 
 // A notation store that restores and writes the records kept in the test's rows, and records
 // what it was asked to write.
-class RecordingNotationStore final : public NotationFile {
+class RecordingNotationStore final : public NotationFileDouble {
 public:
     RecordingNotationStore(MessageFile& file, NotationRows& rows, std::vector<std::string>& calls)
         : file_(file), rows_(rows), calls_(calls) {}

@@ -2,6 +2,7 @@
 // it removes when it dies, its gather state and statistics, its locator, its content files and
 // deleting a site for good; under the C and C.UTF-8 locales.
 #include "agent/sites/Site.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -466,7 +467,7 @@ TEST_P(SiteObject, DeleteSiteOnAFailingDatabaseReturns) {
 
 // A store whose every notation has all action flags set; message 2 was false once, message 9
 // cannot be read.
-class ActionStore final : public NotationFile {
+class ActionStore final : public NotationFileDouble {
 public:
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t index) override {

@@ -26,6 +26,7 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
 
 #include <memory>
@@ -93,7 +94,7 @@ public:
 };
 
 // Notations kept in memory: every record of a content file reads the flags last written.
-struct MemoryNotations : NotationFile {
+struct MemoryNotations : NotationFileDouble {
     MemoryNotations(std::uint16_t& stored, int& writes) : stored(stored), writes(writes) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t) override {

@@ -7,6 +7,7 @@
 #include "agent/sites/advice/ActionContent.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -111,7 +112,7 @@ protected:
     const std::string path = folder_->Child("deployment/sites/actionsite/1/files/Actions.zqv");
     std::string text;
     std::map<std::uint64_t, Range<std::uint64_t>> ranges;
-    MessageFileOwner owner;
+    QuietMessageFileOwner owner;
     MessageFile file{owner, FileLocation(StdToUTF8Ref(path))};
 };
 

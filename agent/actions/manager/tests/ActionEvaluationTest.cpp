@@ -24,6 +24,8 @@
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/notation/Notation.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 #include "testing/ScopedLocale.h"
@@ -159,7 +161,7 @@ protected:
         OptionCache::The().SetValueBoolean(cPresentOfferAfterAllConstraints, false);
         InstallEvaluationDownloads(nullptr);
         ActionManager::Install(nullptr);
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         PendingList::Cleanup();
         PendingList::RemoveFromList(8);
         ManagerWorld::TearDown();
@@ -980,7 +982,7 @@ struct QuietRunningServices : RunningActionServices {
     FileLocation folder;
 };
 
-struct StopSignal : AdviceControlServices {
+struct StopSignal : QuietAdviceControlServices {
     bool GetStopRequest() override { return stop; }
     bool stop = false;
 };
@@ -999,7 +1001,7 @@ protected:
     void TearDown() override {
         manager.SetActiveAction(nullptr);
         manager.SetCurrentParameterTable(nullptr);
-        AdviceControlServices::Install(nullptr);
+        InstallQuietAdviceControl();
         ActionManager::Install(nullptr);
         RunningActionServices::Install(nullptr);
         ManagerWorld::TearDown();

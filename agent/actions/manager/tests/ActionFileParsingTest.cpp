@@ -17,6 +17,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/mime/SignatureFailures.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
@@ -189,7 +190,7 @@ protected:
     Testing::TemporaryFolder folder;
     std::string text;
     std::string path;
-    MessageFileOwner owner;
+    QuietMessageFileOwner owner;
     MessageFile file;
     std::vector<std::unique_ptr<MessageLocation>> locations;
     Range<std::uint64_t> script{1, 1};

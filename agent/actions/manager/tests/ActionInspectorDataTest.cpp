@@ -3,6 +3,7 @@
 // by-id lookup's memory and progress calls; and whether a listed action is runnable.
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/ActionManager.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
 #include "agent/reports/analyses/ActionAnalyses.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -10,6 +11,7 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "agent/sites/notation/Notation.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
@@ -24,12 +26,12 @@ namespace {
 constexpr MessageFlags cAction = MessageFlag::complete | MessageFlag::leaf;
 constexpr std::uint16_t cOfferAccepted = 0x100;
 
-struct ActionSiteOwner : MessageFileOwner {
+struct ActionSiteOwner : QuietMessageFileOwner {
     bool IsActionSite() const override { return true; }
 };
 
 // Notations that start as new ones with the given action flags; writes go nowhere.
-struct FreshNotations : NotationFile {
+struct FreshNotations : NotationFileDouble {
     explicit FreshNotations(std::uint16_t flags) : flags(flags) {}
     void New(Notation& notation, std::uint32_t) override { Read(notation, 0); }
     void Read(Notation& notation, std::uint32_t) override {

@@ -16,9 +16,11 @@
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
@@ -43,7 +45,7 @@ namespace ManagerTesting {
 
 // The advice list's manager seam as the action manager's tests need it: the sub-actions of each
 // group leader, by advice index.
-struct GroupServices : ActionManagerServices {
+struct GroupServices : QuietActionManagerServices {
     std::uint32_t FindSubActionAdviceListIndex(std::uint32_t group, std::uint16_t n) override {
         const auto found = subActions.find(group);
         if (found == subActions.end() || n >= found->second.size())
@@ -54,7 +56,7 @@ struct GroupServices : ActionManagerServices {
 };
 
 // Notations that start as new ones, with the stored action flags given, and are never written.
-struct MemoryNotations : NotationFile {
+struct MemoryNotations : NotationFileDouble {
     explicit MemoryNotations(const std::uint16_t& actionFlags) : actionFlags(actionFlags) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t) override {
@@ -98,7 +100,7 @@ protected:
         ContentAdviceList::ReleaseAll();
         Testing::PendingRestartStorage::Release();
         Site::DestroyAll();
-        ActionManagerServices::Install(nullptr);
+        InstallQuietActionManager();
         NotationFile::SetFactory({});
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();

@@ -14,6 +14,7 @@
 #include "agent/main/GuardReceiverBase.h"
 #include "agent/sites/advice/BackgroundServices.h"
 #include "agent/sites/advice/MergeAdvisoryReceiver.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 #include "testing/ScopedLocale.h"
 
 #include <gmock/gmock.h>
@@ -39,7 +40,7 @@ protected:
         BackgroundServices::Install(&services);
     }
     void TearDown() override {
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         PendingList::Cleanup();
         ManagerWorld::TearDown();
     }

@@ -4,6 +4,7 @@
 
 #include "agent/main/GuardReceiverBase.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ private:
     GuardResult result;
 };
 
-struct WordServices : BackgroundServices {
+struct WordServices : QuietBackgroundServices {
     std::unique_ptr<ContentGuard> MakeGuard(InspectorContext*) override {
         return std::make_unique<WordGuard>();
     }

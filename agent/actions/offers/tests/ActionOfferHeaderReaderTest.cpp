@@ -8,6 +8,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "testing/SourceTree.h"
@@ -36,7 +37,7 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
-    MessageFileOwner owner;
+    QuietMessageFileOwner owner;
     MessageFile file{owner, FileLocation(StdToUTF8Ref(path))};
     ActionOfferHeaderReader reader;
 };

@@ -10,8 +10,10 @@
 #include "agent/actions/offers/OfferHeaderReader.h"
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 #include "agent/ui/UIData.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -40,7 +42,7 @@ inline std::string ReadWhole(const std::string& path) {
 
 // Action states kept per message of the file, as a site's notation store keeps them; a message's
 // state given before its entry is made is the one it starts with.
-struct StateNotations : NotationFile {
+struct StateNotations : NotationFileDouble {
     explicit StateNotations(std::map<std::uint32_t, ActionState>& states) : states(states) {}
     void New(Notation& notation, std::uint32_t index) override { Read(notation, index); }
     void Read(Notation& notation, std::uint32_t index) override {
@@ -147,7 +149,7 @@ protected:
         manager.SetHeaderReader(&reader);
     }
     void TearDown() override {
-        OfferManagerServices::Install(nullptr);
+        InstallQuietOfferManager();
         AdviceListFixture::TearDown();
     }
 

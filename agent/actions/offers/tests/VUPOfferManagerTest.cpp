@@ -7,6 +7,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/offers/tests/OfferTestWorld.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -442,7 +443,7 @@ struct GroupActions : ActionManager {
         if (issueDate) *issueDate = Instant(5000000);
     }
 };
-struct GroupMembers : ActionManagerServices {
+struct GroupMembers : QuietActionManagerServices {
     std::uint32_t FindSubActionAdviceListIndex(std::uint32_t, std::uint16_t n) override {
         return n < members.size() ? members[n] : 1000;
     }
@@ -488,7 +489,7 @@ TEST_P(VUPOfferManagerTest, AGroupIsAnnouncedWithItsMembersAndSendsEachMembersSc
     EXPECT_EQ(scripts[1]->script, "run third");
     EXPECT_EQ(services.balances, balances + 2);
     ActionManager::Install(nullptr);
-    ActionManagerServices::Install(nullptr);
+    InstallQuietActionManager();
 }
 
 TEST(ParseAction, FindsTheOnlyActionPartOfARelatedBody) {

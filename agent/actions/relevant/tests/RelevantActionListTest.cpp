@@ -6,6 +6,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
         return order;
     }
 
-    MessageFileOwner owner;
+    QuietMessageFileOwner owner;
     MessageFile file{owner, FileLocation(StdToUTF8Ref("/nonexistent/Content1.txt"))};
     std::vector<std::unique_ptr<MessageLocation>> locations;
     RelevantActionList list;

@@ -3,6 +3,7 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/evaluation/tests/EvaluationServicesBase.h"
 #include "agent/sites/gather/GatherHookCalls.h"
+#include "agent/sites/subscription/tests/QuietSubscriptionServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "testing/TemporaryFolder.h"
@@ -39,7 +40,8 @@ SeamServices* EvaluationSeamsTest::seamServices = nullptr;
 TEST_F(EvaluationSeamsTest, ASiteSetChangeDisturbsTheCycle) {
     EvaluationManager& manager = EvaluationManager::The();
     manager.m_cycleDisturbed = false;
-    SubscriptionServices::Current().MarkSiteSetChanged();
+    QuietSubscriptionServices<EvaluationSubscriptionServices> subscriptions;
+    subscriptions.MarkSiteSetChanged();
     EXPECT_TRUE(manager.m_cycleDisturbed);
 }
 

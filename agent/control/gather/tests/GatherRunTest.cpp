@@ -56,7 +56,7 @@ public:
     TransportStatus SyncSite(Site& site, const FileLocation& masthead, const URL& gatherUrl,
                              AuthenticationHandler& auth) override {
         synced.push_back(UTF8ToStd(site.Name()));
-        if (!sync) return GatherServices::SyncSite(site, masthead, gatherUrl, auth);
+        if (!sync) return FakeGatherServices::SyncSite(site, masthead, gatherUrl, auth);
         return sync(site);
     }
     void BuildGatherUrl(bool actionSite, const URL& siteUrl, URL& out) override {

@@ -7,6 +7,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/URL.h"
 #include "testing/ScopedLocale.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::int64_t cSecond = 1000000;
 
-struct PublishingSite : MessageFileOwner {
+struct PublishingSite : QuietMessageFileOwner {
     UStringRef<UTF8> SiteLocatorText() const override {
         const auto* begin = reinterpret_cast<const UTF8::Unit*>(locator.data());
         return UStringRef<UTF8>(begin, begin + locator.size());

@@ -293,9 +293,16 @@ TEST(TarnelContextTest, TheActionAndEvaluationManagerSlotsForwardToTheServices) 
 TEST(TarnelContextTest, TheTrackingLogIsTheEvaluationTimersRanking) {
     struct InMemoryProfile : EvaluationTimerServices {
         std::uint32_t TrackingCount() override { return 2; }
+        std::uint32_t TrackingCycleSeconds() override { return 0; }
+        std::uint32_t TrackingMaxFiles() override { return 0; }
         FileLocation TrackingFile() override { return FileLocation(); }
         bool EvalLog() override { return false; }
+        void StoreTrackingFile(const FileLocation&) override {}
+        FileLocation StorageFolder() override { return FileLocation(); }
+        Instant Now() override { return Instant::Now(); }
         TimeMark Mark() override { return TimeMark(mark); }
+        void AgentLog(std::string_view) override {}
+        void DebugMessage(std::string_view, std::string_view) override {}
         std::int64_t mark = 0;
     } profile;
     EvaluationTimerServices::Install(&profile);

@@ -12,6 +12,8 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/DravinRelevance.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/ui/UIData.h"
@@ -69,7 +71,7 @@ private:
     std::string id, text;
 };
 
-struct RecordingBackground : BackgroundServices {
+struct RecordingBackground : QuietBackgroundServices {
     std::unique_ptr<QuestionIdAsker> MakeQidAsker(LineReceiver& output, InspectorContext*,
                                                   unsigned long) override {
         return std::make_unique<RecordingAsker>(output, questions);
@@ -77,7 +79,7 @@ struct RecordingBackground : BackgroundServices {
     std::vector<std::string> questions;
 };
 
-struct ActionManagerDouble : ActionManagerServices {
+struct ActionManagerDouble : QuietActionManagerServices {
     Site* GetActionSite() override { return actionSite; }
     void UpdatePerActionInstantiationState(std::uint64_t id, std::uint16_t firstActiveCount,
                                            std::uint16_t activeCount, const Instant& time,
@@ -154,8 +156,8 @@ protected:
         ContentAdviceList::ReleaseAll();
         Site::DestroyAll();
         SetReportManagerServices(nullptr);
-        ActionManagerServices::Install(nullptr);
-        BackgroundServices::Install(nullptr);
+        InstallQuietActionManager();
+        InstallQuietBackground();
         NotationFile::SetFactory({});
         SiteMapHolder::ReleaseAll();
         Site::CloseSiteDataDb();

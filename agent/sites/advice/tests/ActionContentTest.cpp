@@ -7,6 +7,7 @@
 #include "foundation/text/messages/MessageMaker.h"
 #include "foundation/text/streams/LineMaker.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -37,7 +38,7 @@ const std::string cAction =
 const std::string cSecondAction = Part("application/x-tarnel-ridezevi-action", "run more");
 const std::string cWindows = Part("application/x-dravin-windows-shell", "dir");
 
-struct QuietSite : MessageFileOwner {};
+struct QuietSite : QuietMessageFileOwner {};
 
 // One content file holding an earlier message and then `message`, read by the full reader.
 class ActionContentTest : public testing::Test {

@@ -8,6 +8,8 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@
 #include <string>
 #include <vector>
 
-struct TestSite : MessageFileOwner {
+struct TestSite : QuietMessageFileOwner {
     explicit TestSite(std::string locator, bool action = true)
         : locator(std::move(locator)), action(action) {}
     bool IsActionSite() const override { return action; }
@@ -35,7 +37,7 @@ struct TestSite : MessageFileOwner {
 // Notations that start as new ones and are not read back; each write is recorded as
 // "write {index}" (or fails while `failWrites` is set), and a stored action state can be given to
 // every record read.
-struct MemoryNotations : NotationFile {
+struct MemoryNotations : NotationFileDouble {
     MemoryNotations(std::vector<std::string>& writes, const std::uint16_t& actionFlags,
                     const bool& failWrites)
         : writes(writes), actionFlags(actionFlags), failWrites(failWrites) {}

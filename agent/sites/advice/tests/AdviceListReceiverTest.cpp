@@ -3,6 +3,7 @@
 // looks for an action's id.
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/ContentLog.h"
 #include "foundation/core/bytes/Ascii.h"
 #include "foundation/text/streams/ConstDataReader.h"
@@ -182,7 +183,7 @@ TEST(AdviceListReceiverNumbers, TextToNumbers) {
         EXPECT_EQ(AdviceListReceiver::tfloor(TimeInterval(t), TimeInterval(p)), expected);
 }
 
-struct StopRequested : AdviceControlServices {
+struct StopRequested : QuietAdviceControlServices {
     bool GetStopRequest() override { return true; }
 };
 
@@ -206,7 +207,7 @@ TEST_P(AdviceFileReading, AStopReadsNothingMoreAndAMissingFileFailsAsTheFile) {
         StopRequested stop;
         AdviceControlServices::Install(&stop);
         const bool read = list->ReadAdviceFile(receiver);
-        AdviceControlServices::Install(nullptr);
+        InstallQuietAdviceControl();
         EXPECT_FALSE(read);
         EXPECT_EQ(list->Count(), 0u);
         EXPECT_TRUE(file.UnparsedFile());

@@ -5,6 +5,7 @@
 #include "agent/control/questions/QidAsker.h"
 #include "agent/eval/questions/tests/EncodingScope.h"
 #include "agent/sites/advice/BackgroundServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // Background services whose question-id asker is the agent's.
-struct AskingServices : BackgroundServices {
+struct AskingServices : QuietBackgroundServices {
     std::unique_ptr<QuestionIdAsker> MakeQidAsker(LineReceiver& output, InspectorContext* context,
                                                   unsigned long maximumLength) override {
         return std::make_unique<QidAsker>(output, context, maximumLength, false);
@@ -66,7 +67,7 @@ protected:
     }
 
     void SetUp() override { BackgroundServices::Install(&services); }
-    void TearDown() override { BackgroundServices::Install(nullptr); }
+    void TearDown() override { InstallQuietBackground(); }
 
     EncodingScope encoding{GetParam(), "UTF-8"};
     AskingServices services;

@@ -8,6 +8,7 @@
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "relevance/types/core/Boolean.h"
 
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "relevance/engine/fingerprint/Fingerprinter.h"
 #include "relevance/engine/fingerprint/GlobalDependency.h"
 #include "relevance/engine/templates/InspectorTypeInfo.h"
@@ -61,7 +62,7 @@ const GlobalProperty<boolean> backgroundInterruptionProperty("zel background int
                                                              &BackgroundInterruption);
 
 // The control manager's interruptions as the advice list tells them.
-struct ControlActions final : AdviceControlServices {
+struct ControlActions final : QuietAdviceControlServices {
     bool IsControlAction(const InspectorInterruption& interruption) override {
         return dynamic_cast<const ControlAction*>(&interruption) != nullptr;
     }
@@ -419,7 +420,7 @@ TEST_P(BackgroundEvaluation, AControlActionRecordsTheResumePointAndTravelsOn) {
     RunPass();
     ASSERT_EQ(EntriesOf(*file).size(), 1u);
     EXPECT_TRUE(EntriesOf(*file)[0]->HasFlag(MessageFlag::relevant));
-    AdviceControlServices::Install(nullptr);
+    InstallQuietAdviceControl();
 }
 
 TEST_P(BackgroundEvaluation, TwoStopsRecordTheResumePointOnce) {

@@ -6,13 +6,14 @@
 #include "agent/control/log/EMsg.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
+#include "agent/main/AgentBackgroundServices.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
-#include "agent/main/AgentBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
@@ -106,7 +107,7 @@ protected:
         AdvicePool::DestroyAll();
         Site::DestroyAll();
         ContentAdviceList::ReleaseAll();
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         NotationFile::SetFactory({});
         ContentLog::SetEntryWriter({});
         BackgroundAdviceEvaluation::SetComputerIDEvaluatorForTests({});
@@ -180,7 +181,7 @@ protected:
     Testing::TemporaryFolder m_storage;
     std::string m_debugLog;
     std::vector<std::string> m_log;
-    AgentBackgroundServices m_services;
+    AgentBackgroundServices m_services{[] { return Instant::Now(); }};
     std::vector<std::string> m_notationWrites;
     std::uint16_t m_actionFlags = ActionState().m_actionFlags;
 };

@@ -4,6 +4,7 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/CachedNotation.h"
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/Message.h"
@@ -351,7 +352,7 @@ struct ScriptedEvaluator : DravinRelevanceEvaluator {
     std::vector<std::uint32_t> evaluated;
 };
 
-struct ControlDouble : AdviceControlServices {
+struct ControlDouble : QuietAdviceControlServices {
     bool IsControlAction(const InspectorInterruption&) override { return true; }
 };
 
@@ -413,7 +414,7 @@ TEST_F(ContentAdviceListTest, ABadFileMetWhileEvaluatingByIdIsDroppedAndInterrup
     ControlDouble control;
     AdviceControlServices::Install(&control);
     EXPECT_FALSE(list->EvaluateDravinRelevance(&site, 9, a, b, c));
-    AdviceControlServices::Install(nullptr);
+    InstallQuietAdviceControl();
     EXPECT_EQ(list->Count(), 1u);
 
     evaluator.interrupt = false;

@@ -1,6 +1,7 @@
 // The recording stand-ins of the action and offer managers.
 #include "agent/sites/advice/tests/RecordingManagers.h"
 
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "agent/sites/content/MessageLocation.h"
 
 namespace {
@@ -52,6 +53,6 @@ RecordingManagers::RecordingManagers() {
 }
 
 RecordingManagers::~RecordingManagers() {
-    ActionManagerServices::Install(nullptr);
-    OfferManagerServices::Install(nullptr);
+    InstallQuietActionManager();
+    InstallQuietOfferManager();
 }

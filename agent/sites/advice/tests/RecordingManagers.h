@@ -1,16 +1,16 @@
 // Recording stand-ins for the action manager and the offer manager: each call is kept as a line
 // of text ("add 5 changed", "purge 5", "clear", "remove 10 15", "relevant 3 true", "offer 4
 // unchanged"), and the stand-ins set the display marks that the real managers set. A scope
-// installs them and puts the defaults back.
+// installs them and takes them away again.
 #pragma once
 
-#include "agent/sites/advice/ManagerServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class RecordingActionManager : public ActionManagerServices {
+class RecordingActionManager : public QuietActionManagerServices {
 public:
     void AddRelevantAction(MessageLocation& location, std::uint32_t index,
                            bool relevanceChanged) override;
@@ -26,16 +26,14 @@ public:
     std::uint32_t actionOfInterest = 0;
 };
 
-class RecordingOfferManager : public OfferManagerServices {
+class RecordingOfferManager : public QuietOfferManagerServices {
 public:
     void AddVUPOffer(MessageLocation& location, std::uint32_t index,
                      bool relevanceChanged) override;
     bool VUPV3() const override { return v3; }
-    bool OffersSuspended() const override { return suspended; }
 
     std::vector<std::string> calls;
     bool v3 = false;
-    bool suspended = false;
 };
 
 // Installs both stand-ins for the life of the scope.

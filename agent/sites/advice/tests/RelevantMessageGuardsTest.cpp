@@ -5,6 +5,7 @@
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/advice/tests/AdviceListFixture.h"
 
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,14 @@ protected:
         BackgroundServices::Install(&services);
     }
     void TearDown() override {
-        BackgroundServices::Install(nullptr);
+        InstallQuietBackground();
         AdviceListFixture::TearDown();
     }
     bool Relevant(std::uint32_t index) {
         return RelevantMessage(*list, index, (*list)[index]).result.relevant;
     }
 
-    AgentBackgroundServices services;
+    AgentBackgroundServices services{[] { return Instant::Now(); }};
 };
 
 TEST_P(RelevantMessageGuards, ClausesAreEvaluatedAsRelevanceExpressions) {

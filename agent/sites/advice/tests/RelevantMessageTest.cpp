@@ -8,6 +8,8 @@
 #include "agent/sites/content/ContentLog.h"
 #include "relevance/engine/expressions/InspectorInterruption.h"
 
+#include "agent/sites/advice/tests/QuietBackgroundServices.h"
+#include "agent/sites/advice/tests/QuietManagerServices.h"
 #include "testing/ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ private:
     GuardResult result;
 };
 
-struct WordServices : BackgroundServices {
+struct WordServices : QuietBackgroundServices {
     std::unique_ptr<ContentGuard> MakeGuard(InspectorContext*) override {
         return std::make_unique<WordGuard>();
     }
@@ -62,7 +64,7 @@ struct WordServices : BackgroundServices {
     bool expired = true;
 };
 
-struct InterruptingControl : AdviceControlServices {
+struct InterruptingControl : QuietAdviceControlServices {
     bool GetStopRequest() override { return stop; }
     bool IsControlAction(const InspectorInterruption&) override { return true; }
     bool stop = false;
@@ -92,8 +94,8 @@ protected:
     }
     void TearDown() override {
         ContentLog::SetEntryWriter({});
-        AdviceControlServices::Install(nullptr);
-        BackgroundServices::Install(nullptr);
+        InstallQuietAdviceControl();
+        InstallQuietBackground();
         AdviceListFixture::TearDown();
     }
     // Indexes `content` as a file of an action site.

@@ -8,7 +8,9 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/MessageReference.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ namespace {
 struct StoreFailure : DebuggableException {};
 
 // Records what the entries ask of a file's notation store.
-struct RecordingStore : NotationFile {
+struct RecordingStore : NotationFileDouble {
     void New(Notation&, std::uint32_t index) override {
         calls.push_back("New " + std::to_string(index));
     }
@@ -43,7 +45,7 @@ struct RecordingStore : NotationFile {
     bool plainFailure = false;
 };
 
-struct CountingSite : MessageFileOwner {
+struct CountingSite : QuietMessageFileOwner {
     void MarkChanged() override { ++changed; }
     int changed = 0;
 };

@@ -6,6 +6,7 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ const char siteTagA = 'a', siteTagB = 'b';
 const SiteMap* const entryA = reinterpret_cast<const SiteMap*>(&siteTagA);
 const SiteMap* const entryB = reinterpret_cast<const SiteMap*>(&siteTagB);
 
-struct LocatedSite : MessageFileOwner {
+struct LocatedSite : QuietMessageFileOwner {
     LocatedSite(const SiteMap* entry, const char* locator) : entry(entry), locator(locator) {}
     const SiteMap* SiteMapEntry() const override { return entry; }
     UStringRef<UTF8> SiteLocatorText() const override {

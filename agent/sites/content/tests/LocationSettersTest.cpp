@@ -8,6 +8,8 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@
 
 namespace {
 
-struct FlagStore : NotationFile {
+struct FlagStore : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation& notation, std::uint32_t) override {
         notation.SetFlags(storedFlags);
@@ -39,7 +41,7 @@ struct RecordingEvents : LocationEvents {
     void InTrash(const MessageLocation&, bool deleted) override {
         told.push_back(deleted ? "deleted" : "restored");
     }
-    void Relevant(const MessageLocation&, bool relevant, bool plainContent,
+    void Relevant(MessageLocation&, bool relevant, bool plainContent,
                   std::uint32_t reason) override {
         told.push_back(std::string(relevant ? "relevant" : "not relevant") +
                        (plainContent ? " plain " : " action ") + std::to_string(reason));
@@ -47,7 +49,7 @@ struct RecordingEvents : LocationEvents {
     std::vector<std::string> told;
 };
 
-struct SilentSite : MessageFileOwner {};
+struct SilentSite : QuietMessageFileOwner {};
 
 struct LocationSettersTest : ::testing::Test {
     void SetUp() override {

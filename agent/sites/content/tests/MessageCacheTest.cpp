@@ -9,6 +9,7 @@
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/MessageReference.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ protected:
     }
 
     Testing::TemporaryFolder folder;
-    MessageFileOwner site;
+    QuietMessageFileOwner site;
     std::vector<std::unique_ptr<MessageFile>> files;
     std::vector<std::unique_ptr<MessageLocation>> locations;
 };

@@ -5,7 +5,9 @@
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@
 
 namespace {
 
-struct RecordingSite : MessageFileOwner {
+struct RecordingSite : QuietMessageFileOwner {
     void MessageFileChanged() override { ++changes; }
     bool MarkedForEvaluation() const override { return marked; }
     void UnprocessedCountChanged(std::uint32_t count) override { statusCount = count; }
@@ -192,7 +194,7 @@ TEST(MessageFileTest, ALocationStartsPlainAndATransferMovesItsCachedEntries) {
     EXPECT_EQ(&to.File(), &file);
 }
 
-struct NullStore : NotationFile {
+struct NullStore : NotationFileDouble {
     explicit NullStore(MessageFile& file) : file(&file) {}
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t) override {}

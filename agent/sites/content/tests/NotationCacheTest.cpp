@@ -7,7 +7,9 @@
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ namespace {
 struct WriteFailure : DebuggableException {};
 
 // Counts the reads and writes of one content file's notations.
-struct CountingStore : NotationFile {
+struct CountingStore : NotationFileDouble {
     void New(Notation&, std::uint32_t) override {}
     void Read(Notation&, std::uint32_t index) override { reads.push_back(index); }
     void Write(const Notation&, std::uint32_t index) override {
@@ -70,7 +72,7 @@ struct NotationCacheTest : ::testing::Test {
 
     NotationCache cache;
     Testing::TemporaryFolder folder;
-    MessageFileOwner site;
+    QuietMessageFileOwner site;
     std::vector<CountingStore*> stores;
     std::vector<std::unique_ptr<MessageFile>> files;
     std::vector<std::unique_ptr<MessageLocation>> locations;

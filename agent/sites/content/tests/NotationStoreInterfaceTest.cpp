@@ -5,6 +5,8 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 #include "agent/sites/content/NotationFile.h"
+#include "agent/sites/content/tests/NotationFileDouble.h"
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "foundation/text/streams/DataReceiver.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@
 
 namespace {
 
-class ReadOnlyStore : public NotationFile {
+class ReadOnlyStore : public NotationFileDouble {
 public:
     explicit ReadOnlyStore(std::vector<std::string>& calls) : calls_(calls) {}
     ~ReadOnlyStore() override { calls_.push_back("closed"); }
@@ -47,7 +49,7 @@ public:
 
 TEST(NotationStoreInterface, FileStoreRestoresWritesAndCloses) {
     std::vector<std::string> calls;
-    MessageFileOwner site;
+    QuietMessageFileOwner site;
     MessageFile file(site, FileLocation(U8("/nowhere/a.zqv")), 10, Instant(0));
     file.SiteDataContainsNotations();
     EXPECT_TRUE(calls.empty()) << "no store was open";

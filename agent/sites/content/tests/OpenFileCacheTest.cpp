@@ -4,6 +4,7 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageFileOwner.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-struct PlainSite : MessageFileOwner {};
+struct PlainSite : QuietMessageFileOwner {};
 
 class OpenFileCacheTest : public ::testing::Test {
 protected:

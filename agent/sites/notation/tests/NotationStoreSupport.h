@@ -9,6 +9,7 @@
 #include "foundation/formats/sqlite/AutoDatabase.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 
+#include "agent/sites/content/tests/QuietMessageFileOwner.h"
 #include "testing/TemporaryFolder.h"
 
 #include <memory>
@@ -17,7 +18,7 @@
 
 namespace NotationStoreTesting {
 
-struct QuietSite : MessageFileOwner {
+struct QuietSite : QuietMessageFileOwner {
     void MarkChanged() override { ++changed; }
     int changed = 0;
 };

@@ -79,7 +79,7 @@ public:
     }
     void DeleteSite(Site& site) override {
         calls.push_back("delete:" + Text(site.Name()));
-        SubscriptionServices::DeleteSite(site);
+        AdvicePool::DeleteSite(site);
     }
     void MarkSiteSetChanged() override { calls.push_back("site-set-changed"); }
 

@@ -1,5 +1,5 @@
-// The default subscription services: the custom site names are the "CustomSites" section's, in
-// the store's order, and the relevance guard is none; under the C and C.UTF-8 locales.
+// The custom site names of the settings: the "CustomSites" section's, in the store's order; under
+// the C and C.UTF-8 locales.
 #include "agent/sites/subscription/SubscriptionServices.h"
 
 #include "agent/sites/subscription/tests/SettingsSectionFixture.h"
@@ -8,26 +8,23 @@
 
 namespace {
 
-using DefaultSubscriptionServices = SettingsSectionFixture;
+using CustomSiteNamesFromSettingsTest = SettingsSectionFixture;
 
-TEST_P(DefaultSubscriptionServices, CustomSiteNamesAreTheCustomSitesSection) {
-    SubscriptionServices& services = SubscriptionServices::Current();
-    EXPECT_TRUE(services.CustomSiteNames().empty());
+TEST_P(CustomSiteNamesFromSettingsTest, CustomSiteNamesAreTheCustomSitesSection) {
+    EXPECT_TRUE(CustomSiteNamesFromSettings().empty());
     ASSERT_TRUE(SetIn("CustomSites", "CustomSite_b"));
     ASSERT_TRUE(SetIn("CustomSites", "CustomSite_a"));
     ASSERT_TRUE(SetIn("Other", "CustomSite_c"));
     std::vector<std::string> names;
-    for (const CopiedUString<UTF8>& name : services.CustomSiteNames())
+    for (const CopiedUString<UTF8>& name : CustomSiteNamesFromSettings())
         names.push_back(UTF8ToStd(name.Ref()));
     EXPECT_THAT(names, testing::ElementsAre("CustomSite_b", "CustomSite_a"));
-    EXPECT_EQ(services.RelevanceGuard(), nullptr);
-    EXPECT_EQ(services.ActionSite(), nullptr);
 }
 
 // "custom site subscribe TAG as NAME" stores the site's name under its tag: the resolution takes
 // the name from the value. A setting whose value is no custom site name keeps naming by its own
 // name, and so does one whose name is a custom site name.
-TEST_P(DefaultSubscriptionServices, ASiteNameStoredUnderATagNamesThatSite) {
+TEST_P(CustomSiteNamesFromSettingsTest, ASiteNameStoredUnderATagNamesThatSite) {
     const auto set = [](const char* name, const char* value) {
         return UnixPlatform::ZELSettingStore().Set(U8("CustomSites"), StdToUTF8Ref(name),
                                                    StdToUTF8Ref(value), Instant::Now(), nullptr);
@@ -37,12 +34,12 @@ TEST_P(DefaultSubscriptionServices, ASiteNameStoredUnderATagNamesThatSite) {
     ASSERT_TRUE(set("other-tag", "1"));
     ASSERT_TRUE(set("lower", "customsite_lower"));
     std::vector<std::string> names;
-    for (const CopiedUString<UTF8>& name : SubscriptionServices::Current().CustomSiteNames())
+    for (const CopiedUString<UTF8>& name : CustomSiteNamesFromSettings())
         names.push_back(UTF8ToStd(name.Ref()));
     EXPECT_THAT(names, testing::ElementsAre("CustomSite_ZELTest", "CustomSite_b", "other-tag",
                                             "customsite_lower"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DefaultSubscriptionServices, testing::Values("C", "C.UTF-8"));
+INSTANTIATE_TEST_SUITE_P(Locales, CustomSiteNamesFromSettingsTest, testing::Values("C", "C.UTF-8"));
 
 } // namespace

@@ -18,6 +18,8 @@
 //              ("DownloadProgressRequest")
 //   load:PAGE:FILE as "answer", and after the initialisation info it also asks for the page
 //              PAGE of the offers tab ("LoadRequest" with "cid:load?page=PAGE")
+//   childui:FILE   as "answer", and after the initialisation info it also tells that a child
+//              user interface shows its window ("ClientUIVisibility" from "ChildUI")
 //   child:FILE     as "answer", and after the initialisation info it also asks, as the child
 //              user interface, for the progress of an action ("ActionProgressRequest")
 //   wake:FILE      as "answer", and each time the agent announces a power save
@@ -133,7 +135,8 @@ std::vector<std::uint64_t> AnnouncedOffers(const std::string& document) {
 }
 
 // What a scripted user interface asks for besides its answers: after the initialisation info,
-// each time the agent announces a power save, and (`progressId` not 0) the download progress of
+// (as the child user interface showing its window) after it, each time the agent announces a
+// power save, and (`progressId` not 0) the download progress of
 // that action while no document comes.
 struct Requests {
     std::string pageAfterStart;
@@ -141,6 +144,7 @@ struct Requests {
     bool progressOnPowerSave = false;
     std::string pageOnPowerSave;
     std::uint64_t progressId = 0;
+    bool childWindowAfterStart = false;
 };
 
 void SendLoadRequest(const std::string& page) {
@@ -148,6 +152,13 @@ void SendLoadRequest(const std::string& page) {
     load.href = CopiedUString<UTF8>(StdToUTF8Ref("cid:load?page=" + page));
     load.tabID = CopiedUString<UTF8>(U8("Offers"));
     Send(ConvertToXML(load).Ref());
+}
+
+void SendChildWindowShown() {
+    ClientUIVisibility visibility;
+    visibility.visible = true;
+    visibility.originator = CopiedUString<UTF8>(U8("ChildUI"));
+    Send(ConvertToXML(visibility).Ref());
 }
 
 void SendChildProgressRequest() {
@@ -186,6 +197,7 @@ bool InputWithinAQuarterSecond() {
             Send(ConvertToXML(log).Ref());
             if (!requests.pageAfterStart.empty()) SendLoadRequest(requests.pageAfterStart);
             if (requests.progressAfterStart) SendChildProgressRequest();
+            if (requests.childWindowAfterStart) SendChildWindowShown();
         }
         if (document.find("<PowerSaveModeStart") != std::string::npos) {
             if (requests.progressOnPowerSave) SendChildProgressRequest();
@@ -252,6 +264,10 @@ int main(int argc, char** argv) {
     if (mode.rfind("child:", 0) == 0) {
         requests.progressAfterStart = true;
         Answer(mode.substr(6), requests);
+    }
+    if (mode.rfind("childui:", 0) == 0) {
+        requests.childWindowAfterStart = true;
+        Answer(mode.substr(8), requests);
     }
     if (mode.rfind("wake:", 0) == 0) {
         requests.progressOnPowerSave = true;
