@@ -11,9 +11,9 @@ A file belongs to the targets that list it as a source; a header belongs to the 
 sources lie in its folder (an INTERFACE library owns the folder of its CMakeLists.txt). When
 several targets share a folder, a header goes to the one with a source of the same stem, else to
 all of them. A file may include headers of its own target and of the targets that target links,
-directly or through their dependencies. A test file (in a tests/ folder, or a fuzz target, which
-the tests replay) may also include the test helpers (headers in a tests/ folder) of any library
-its target reaches.
+directly or through their dependencies. A test file (in a tests/ folder, a fuzz target, which
+the tests replay, or a benchmark, which stands what it measures on the same doubles) may also
+include the test helpers (headers in a tests/ folder) of any library its target reaches.
 
 Every file is also scanned on its own for the standard names it uses from the precompiled headers
 (scripts/standard_includes.py): their headers must be among its includes, since the precompiled
@@ -243,8 +243,8 @@ def in_tests_folder(path):
 
 
 def is_test_file(path):
-    # The fuzz targets are replayed as tests.
-    return in_tests_folder(path) or path.split("/")[0] == "fuzz"
+    # The fuzz targets are replayed as tests; the benchmarks use the tests' doubles.
+    return in_tests_folder(path) or path.split("/")[0] in ("fuzz", "bench")
 
 
 def test_helper_owners(header, includer, owners):

@@ -35,6 +35,6 @@ void InstallActionEvaluationContext(A2AServer& a2a) {
     ActionManager& actions = ActionManager::The();
     if (actions.GetEvalContext() != nullptr) return;
     static AgentClientContextServices services;
-    actions.SetEvalContext(
-        std::make_unique<ClientEvaluationContext>(services, a2a, std::make_unique<AgentLogObject>()));
+    actions.SetEvalContext(std::make_unique<ClientEvaluationContext>(
+        services, a2a, std::make_unique<AgentLogObject>()));
 }

@@ -2,6 +2,7 @@
 #include "agent/control/ControlManager.h"
 
 #include "agent/control/ControlAction.h"
+#include "agent/control/StandAloneControlServices.h"
 #include "agent/control/ThreadKiller.h"
 
 #include <cerrno>
@@ -12,32 +13,8 @@
 
 namespace {
 
-// The control manager on its own, before the agent installs its services (and in the tests of the
-// layers below the agent): no evaluation manager to charge, no user interface, fast-query manager
-// or sites, no debug log; it sleeps on the real clock. The agent's start-up refuses to run on it.
-class StandAloneServices final : public ControlServices {
-public:
-    int StartEvaluationTimeInterval(int kind) override { return kind; }
-    void SaveEvaluationStates() override {}
-    bool HasChildUIActive() override { return false; }
-    bool PeekPendingUIMainCommand() override { return false; }
-    bool PeekPendingFastQMessage() override { return false; }
-    bool IsFastQueryBusy() override { return false; }
-    void ClientUICheck() override {}
-    void ResetAllSkipForChildUI() override {}
-    bool ReadAccelerateForPendingMessage() override { return false; }
-    std::vector<ChangedSiteView*> Sites() override { return {}; }
-    std::uint32_t ComputerId() override { return 0; }
-    void BalanceCpuBudget() override {}
-    void SetFullReportNeeded(bool) override {}
-    void DebugMessage(std::string_view, std::string_view) override {}
-    void MilliSecondSleep(std::uint32_t milliseconds) override {
-        ControlMilliSecondSleep(milliseconds);
-    }
-};
-
 ControlServices& DefaultServices() {
-    static StandAloneServices defaults;
+    static StandAloneControlServices defaults;
     return defaults;
 }
 

@@ -45,8 +45,8 @@ class LayerCheckTest(unittest.TestCase):
         return result.returncode, result.stdout.splitlines(), result.stderr
 
     def test_declared_includes_pass(self):
-        # Tool.cpp reaches bytes through text, and the tool's test includes a test helper of
-        # text, which the tool links.
+        # Tool.cpp reaches bytes through text, and the tool's test and benchmark include a test
+        # helper of text, which the tool links.
         code, lines, _ = self.check()
         self.assertEqual(code, 0, lines)
 

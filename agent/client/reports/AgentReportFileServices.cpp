@@ -12,7 +12,9 @@ namespace {
 class AgentReportFileServices final : public ReportFileServices {
 public:
     std::uint64_t ComputerId() override { return OptionsManager::The().ComputerId(); }
-    std::string ComputerName() override { return EncodingCast<std::string>(::ComputerName().Ref()); }
+    std::string ComputerName() override {
+        return EncodingCast<std::string>(::ComputerName().Ref());
+    }
     std::string ReportSetName() override { return ClientTranscode().GetReportSetName(); }
     bool RequiredForReportAndUTF8() override {
         return ClientTranscode().RequiredForReportAndUTF8();

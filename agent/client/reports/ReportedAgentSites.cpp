@@ -67,9 +67,8 @@ void ReportedAgentSites::Refresh() {
     std::vector<std::unique_ptr<View>> current;
     for (Site* site = Site::m_list; site != nullptr; site = site->Next()) {
         // Views already taken over into `current` leave empty places behind.
-        auto kept = std::find_if(reported.begin(), reported.end(), [site](const auto& view) {
-            return view && &view->site == site;
-        });
+        auto kept = std::find_if(reported.begin(), reported.end(),
+                                 [site](const auto& view) { return view && &view->site == site; });
         current.push_back(kept != reported.end() ? std::move(*kept)
                                                  : std::make_unique<View>(*site));
     }

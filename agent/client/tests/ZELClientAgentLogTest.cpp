@@ -67,9 +67,7 @@ protected:
             options.makeArguments.push_back(argument);
         return options;
     }
-    virtual std::vector<std::string> MoreArguments() {
-        return {"--report-charset", "ISO-8859-1"};
-    }
+    virtual std::vector<std::string> MoreArguments() { return {"--report-charset", "ISO-8859-1"}; }
 };
 
 TEST_P(ZELClientAgentLogTest, TheBannerNamesTheComputerAndTheTranscodingSetUp) {
@@ -80,20 +78,22 @@ TEST_P(ZELClientAgentLogTest, TheBannerNamesTheComputerAndTheTranscodingSetUp) {
     const std::string log = Log();
 
     EXPECT_NE(log.find("\n   Computer ID: 12345\n"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n   ICU \d+(\.\d+)+ init status: SUCCESS\n)")))
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex(R"(\n   ICU \d+(\.\d+)+ init status: SUCCESS\n)")))
         << log;
     // ICU's standard name of the masthead's report set, and the set's description.
     EXPECT_TRUE(std::regex_search(
-        log, std::regex(R"(\n   ICU report character set: [^ ]*8859-1[^ ]* \([^)]+\) - Transcoding )")))
+        log,
+        std::regex(R"(\n   ICU report character set: [^ ]*8859-1[^ ]* \([^)]+\) - Transcoding )")))
         << log;
     EXPECT_NE(log.find("\n   ICU zqv character set: UTF-8"), std::string::npos) << log;
     const std::vector<std::string> local = LinesStarting(log, "   ICU local character set: ");
     ASSERT_FALSE(local.empty()) << log;
     EXPECT_EQ(local.front().find("(not configured)"), std::string::npos) << local.front();
     const std::string forced = " (forced by _ZELClient_ClientEncoding_OverrideToUTF8)";
-    EXPECT_TRUE(local.front().size() > forced.size() &&
-                local.front().compare(local.front().size() - forced.size(), forced.size(),
-                                      forced) == 0)
+    EXPECT_TRUE(
+        local.front().size() > forced.size() &&
+        local.front().compare(local.front().size() - forced.size(), forced.size(), forced) == 0)
         << local.front();
 
     const std::vector<std::string> addresses = LinesStarting(log, "   IP Address ");
@@ -102,8 +102,8 @@ TEST_P(ZELClientAgentLogTest, TheBannerNamesTheComputerAndTheTranscodingSetUp) {
     const std::vector<std::string> expected = UpIPv4Addresses();
     if (expected.empty()) GTEST_SKIP() << "this machine has no IPv4 interface but loopback";
     for (const std::string& address : expected) {
-        const std::regex line("   IP Address \\d+: " + std::regex_replace(address, std::regex("\\."),
-                                                                            "\\.") + "\n");
+        const std::regex line(
+            "   IP Address \\d+: " + std::regex_replace(address, std::regex("\\."), "\\.") + "\n");
         EXPECT_TRUE(std::regex_search(log, line)) << address << "\n" << log;
     }
 }

@@ -636,7 +636,7 @@ class ContentTest(support.Folder):
         digest_type = support.field(fields, "content-type")
         messages = [support.parse_entity(m[2:]) for m in
                     support.parts(body.rstrip(b"\r\n"), digest_type)]
-        self.assertEqual(len(messages), 2)
+        self.assertEqual(len(messages), 3)
 
         def action_part(fields, body):
             content_type = support.field(fields, "content-type")

@@ -13,12 +13,12 @@
 #include "agent/registration/RelaySelector.h"
 #include "agent/reports/ReportManager.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/reports/tests/ReportServicesBase.h"
 #include "agent/sites/advice/AdvicePool.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/NotationCache.h"
 #include "agent/sites/content/NotationFile.h"
-#include "agent/reports/tests/ReportServicesBase.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

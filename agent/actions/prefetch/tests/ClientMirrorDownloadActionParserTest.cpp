@@ -11,9 +11,9 @@
 #include "agent/actions/script/ActionParameterTable.h"
 #include "agent/control/ControlManager.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/SettingValueReaders.h"
-#include "agent/control/log/tests/FixedLogServices.h"
 #include "files/storage/StoragePath.h"
 #include "testing/TemporaryFolder.h"
 

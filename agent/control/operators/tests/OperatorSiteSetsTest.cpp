@@ -6,13 +6,13 @@
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogDate.h"
+#include "agent/control/log/tests/FixedLogServices.h"
 #include "agent/control/log/tests/ReadLogFile.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/sites/GatherURLs.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/sites/subscription/tests/SettingsSectionFixture.h"
 #include "agent/sites/subscription/tests/SubscriptionFixture.h"
-#include "agent/control/log/tests/FixedLogServices.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 // tied to its action, and the clean-up of results files.
 #include "agent/reports/analyses/ActionAnalyses.h"
 
+#include "agent/control/ControlManager.h"
 #include "agent/control/questions/QidAsker.h"
 #include "agent/reports/ReportManagerServices.h"
+#include "agent/reports/tests/ReportServicesBase.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/SiteMapHolder.h"
 #include "agent/sites/advice/AnalysisProcessor.h"
@@ -18,8 +20,6 @@
 #include "agent/sites/content/NotationCache.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
-#include "agent/control/ControlManager.h"
-#include "agent/reports/tests/ReportServicesBase.h"
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/Fixtures.h"
