@@ -3,7 +3,7 @@
 // mark, the action manager (through the advice list's seam) and the site map's change count.
 #include "agent/client/AgentServices.h"
 
-#include "agent/client/SiteLogView.h"
+#include "agent/control/sitelog/SiteLogView.h"
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogMessage.h"

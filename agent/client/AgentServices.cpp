@@ -8,10 +8,10 @@
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/ClientLogServices.h"
 #include "agent/client/MastheadKeysEncryption.h"
-#include "agent/client/SiteLogView.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/client/reports/AgentReportServices.h"
+#include "agent/control/sitelog/SiteLogView.h"
 #include "agent/secrets/StoredValueProtection.h"
 
 #include "agent/actions/ActionManager.h"

@@ -3,9 +3,9 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/manager/ActionLog.h"
-#include "agent/client/SiteLogView.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/sitelog/SiteLogView.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/ClientTranscode.h"

@@ -1,6 +1,7 @@
 // ClientEvaluationContext: the services the runner asks of the agent, and the command handlers
 // other than the two setting commands.
 #include "agent/actions/context/ClientEvaluationContext.h"
+#include "agent/control/sitelog/SiteLogView.h"
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/restarts/PendingRestarts.h"
@@ -76,17 +77,6 @@ bool IsActionType(const Site& site) {
     const SiteType& type = site.m_siteType;
     return type.IsActionSite() || type.IsOperatorSite() || type.IsMailboxSite();
 }
-
-// A site as its unsubscribe entry of the agent log names it.
-class SiteLogView final : public LogSiteView {
-public:
-    explicit SiteLogView(Site& site) : site(site) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
-
-private:
-    Site& site;
-};
 
 // Restarts background evaluation when it leaves, however it leaves.
 class IdleStop {

@@ -6,6 +6,7 @@
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogMessage.h"
 #include "agent/control/options/OptionsManager.h"
+#include "agent/control/sitelog/SiteLogView.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/ContentAdviceList.h"
@@ -46,16 +47,6 @@ bool IsGroupLeader(std::uint32_t adviceIndex) {
     const auto* list = dynamic_cast<const ContentAdviceList*>(&AdviceList::TheAdviceList());
     return list != nullptr && list->IsMultiActionGroupLeader(adviceIndex);
 }
-
-class SiteEntryView final : public LogSiteView {
-public:
-    explicit SiteEntryView(const Site& site) : site(const_cast<Site&>(site)) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
-
-private:
-    Site& site;
-};
 
 } // namespace
 
@@ -115,7 +106,7 @@ void AgentRunningActionServices::SiteLogEntry(const Site* site, std::string_view
         Log::MakeEntry(text);
         return;
     }
-    Log::MakeEntry(SiteEntryView(*site), text);
+    Log::MakeEntry(SiteLogView(*site), text);
 }
 
 FileLocation AgentRunningActionServices::SiteFolder(const Site* site) {

@@ -3,6 +3,7 @@
 #include "agent/control/operators/OperatorSiteSets.h"
 
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/sitelog/SiteLogView.h"
 #include "agent/settings/arrays/SettingArray.h"
 #include "agent/sites/GatherURLs.h"
 #include "agent/sites/Site.h"
@@ -46,17 +47,6 @@ std::string_view RemovalReason(Site& site, const MastheadOperatorSet& operators,
     return {};
 }
 
-// A site as the heading of its log entries shows it: its name and its decoded URL.
-class OperatorSiteLogView : public LogSiteView {
-public:
-    explicit OperatorSiteLogView(Site& site) : site(site) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
-
-private:
-    Site& site;
-};
-
 bool HasOperatorSite(const std::string& name) {
     for (Site* site = Site::m_list; site != nullptr; site = site->Next())
         if (site->m_siteType.IsOperatorSite() &&
@@ -76,8 +66,7 @@ std::vector<std::string> SubscribedOperatorNames() {
 }
 
 void OperatorSiteLogEntry(Site& site, std::string_view text) {
-    const OperatorSiteLogView view(site);
-    Log::MakeEntry(view, text);
+    Log::MakeEntry(SiteLogView(site), text);
 }
 
 bool OperatorSiteServices::IsInstalled() {

@@ -2,17 +2,17 @@
 #pragma once
 
 #include "agent/control/log/LogMessage.h"
-#include "agent/sites/Site.h"
-#include "foundation/core/textview/StdTextViews.h"
 
 #include <string>
+
+class Site;
 
 class SiteLogView final : public LogSiteView {
 public:
     // The site's decoded locator is made on first use; the view only reads it.
     explicit SiteLogView(const Site& site) : site(const_cast<Site&>(site)) {}
-    std::string Name() const override { return UTF8ToStd(site.Name()); }
-    std::string URL() const override { return UTF8ToStd(site.SiteLocatorDecoded()); }
+    std::string Name() const override;
+    std::string URL() const override;
 
 private:
     Site& site;
