@@ -35,12 +35,10 @@ inline std::string ReportedActionResult(const std::vector<RelayReport>& reports,
     return last;
 }
 
-// Whether a report logged after request number `after` names message `id` relevant in the
-// action site (a line "=ID" of one of its sections). Only content that is not an action has such
-// lines; an action is told by its result lines.
-inline bool ReportedRelevant(const std::vector<RelayReport>& reports, std::uint64_t after,
-                             std::uint64_t id) {
-    const std::string line = "=" + std::to_string(id);
+// Whether a report logged after request number `after` has the line `line` in a section of the
+// action site: "=ID" or "+ID" names message ID relevant, "-ID" no longer relevant.
+inline bool ReportedActionSiteLine(const std::vector<RelayReport>& reports, std::uint64_t after,
+                                   const std::string& line) {
     for (const RelayReport& report : reports) {
         if (report.number <= after) continue;
         for (const RelayReportSection& section : report.sections) {
@@ -50,6 +48,14 @@ inline bool ReportedRelevant(const std::vector<RelayReport>& reports, std::uint6
         }
     }
     return false;
+}
+
+// Whether a report logged after request number `after` names message `id` relevant in the
+// action site (a line "=ID" of one of its sections). Only content that is not an action has such
+// lines; an action is told by its result lines.
+inline bool ReportedRelevant(const std::vector<RelayReport>& reports, std::uint64_t after,
+                             std::uint64_t id) {
+    return ReportedActionSiteLine(reports, after, "=" + std::to_string(id));
 }
 
 // The number of the last request the relay logged (0: none yet).

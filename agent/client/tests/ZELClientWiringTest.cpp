@@ -5,6 +5,7 @@
 // wire), the agent's sites and settings as its properties report them and ovk answers, a
 // revocation served with the action site, and a UDP notice that the agent acts on before
 // its periodic command poll would.
+#include "agent/client/tests/AnalysisMessages.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@
 namespace {
 
 using namespace ProgramTesting;
+using Testing::Answer;
+using Testing::PropertyMessages;
+using Testing::ReportedAnswers;
 
 // The text between `start` and the end of its line in `text`, from the first `start` on; empty
 // when `text` has none.
@@ -148,30 +152,6 @@ const std::vector<std::string>& FamilyQuestions() {
 
 constexpr std::uint64_t cFirstPropertyId = 100;
 
-// One content message per question, each an analysis with the question as its one property,
-// numbered from `firstId`, as the messages of a content file.
-std::string PropertyMessages(const std::vector<std::string>& questions, std::uint64_t firstId) {
-    std::ostringstream messages;
-    for (std::size_t i = 0; i < questions.size(); ++i) {
-        std::string escaped;
-        for (const char c : questions[i]) {
-            if (c == '"' || c == '\\') escaped += '\\';
-            escaped += c;
-        }
-        messages
-            << (i ? ",\n" : "") << "{\"id\": " << firstId + i << ", \"subject\": \"Family question "
-            << i
-            << "\", \"relevance\": \"true\", \"type\": \"multipart/related; boundary=\\\"r\\\"\", "
-            << "\"body\": \"--r\\nContent-Type: text/plain\\n\\nA family question.\\n--r\\n"
-            << "Content-Type: application/x-Tarnel-Analysis-Template\\n\\n"
-            << "Content-Type: multipart/digest; boundary=\\\"p\\\"\\n\\n--p\\n"
-            << "Content-Type: application/x-Tarnel-RiDezevi-Property\\n"
-            << "X-Property-ID: 1\\n\\n"
-            << escaped << "\\n--p--\\n\\n--r--\"}";
-    }
-    return messages.str();
-}
-
 // The action site's universal properties: one content message per question, in a content file
 // whose name marks it as one of properties.
 std::string PropertiesContent() {
@@ -180,9 +160,6 @@ std::string PropertiesContent() {
            "{\"name\": \"questionFamilies.zqv\", \"messages\": [" +
            PropertyMessages(FamilyQuestions(), cFirstPropertyId) + "]}]}]}]";
 }
-
-// An answer: ("A", value) or ("E", message).
-using Answer = std::pair<std::string, std::string>;
 
 // ovk's answers to the questions, in their order.
 std::vector<std::vector<Answer>> OvkAnswers(const std::string& folder) {
@@ -206,51 +183,6 @@ std::vector<std::vector<Answer>> OvkAnswers(const std::string& folder) {
         if (line.rfind("E: ", 0) == 0) all.back().emplace_back("E", line.substr(3));
     }
     return all;
-}
-
-// A result value as a results file holds it: percent escapes decoded.
-std::string Decoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// The retrieved properties' answers of a report body, by property key.
-std::map<std::uint64_t, std::vector<Answer>> ReportedAnswers(const std::string& body) {
-    std::map<std::uint64_t, std::vector<Answer>> answers;
-    const std::size_t section = body.find("SiteSubType: RetrievedProperties");
-    if (section == std::string::npos) return answers;
-    const std::size_t start = body.find("\r\n\r\n", section);
-    const std::size_t end = body.find("\r\n===", start);
-    std::istringstream lines(body.substr(start + 4, end - start - 4));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t separator = line.find(": ");
-        if (separator == std::string::npos) continue;
-        std::string key = line.substr(0, separator);
-        const std::string value = Decoded(line.substr(separator + 2));
-        std::string postfixes;
-        while (!key.empty() && (key.back() < '0' || key.back() > '9')) {
-            postfixes.insert(postfixes.begin(), key.back());
-            key.pop_back();
-        }
-        if (key.empty()) continue;
-        std::vector<Answer>& of = answers[std::stoull(key)];
-        // The result-type lines ("i") have no counterpart in ovk's plain answers.
-        if (postfixes.find('i') != std::string::npos) continue;
-        if (postfixes.find('e') != std::string::npos)
-            of.emplace_back("E", value);
-        else if (postfixes != "m" || !value.empty())
-            of.emplace_back("A", value);
-    }
-    return answers;
 }
 
 class FamilyAnswersTest : public ZELClientProgramTest {
