@@ -4,6 +4,7 @@
 
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/DownloadList.h"
+#include "agent/actions/downloads/WorkFileWriter.h"
 #include "agent/control/ThreadKiller.h"
 #include "files/operations/UnixFilePermissions.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -76,11 +77,11 @@ std::string Hex(const OpenSSLHashValue& value) {
 } // namespace
 
 HttpRestartableHandler::HttpRestartableHandler(std::list<std::uint64_t> precacheActionIds)
-    : actionIds_(std::move(precacheActionIds)), freeSpace_(CalculateFreeSpace) {
-    chunkHash_(GetEVP_MD(nidSHA256));
-}
+    : actionIds_(std::move(precacheActionIds)), freeSpace_(CalculateFreeSpace) {}
 
-HttpRestartableHandler::~HttpRestartableHandler() = default;
+HttpRestartableHandler::~HttpRestartableHandler() {
+    CloseWriters();
+}
 
 void HttpRestartableHandler::Set(const DownloadFileInfo& info, const URL& url,
                                  const FileLocation& folder, const FileName& name,
@@ -113,13 +114,22 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& info, const URL& url,
     CloseWriters();
 }
 
-void HttpRestartableHandler::CloseWriters() {
-    hashWriter_.reset();
-    temporaryWriter_.reset();
-    if (hashPath_ && hashPath_->IsOpen()) hashPath_->Close();
-    if (temporaryPath_ && temporaryPath_->IsOpen()) temporaryPath_->Close();
-    hashPath_.reset();
-    temporaryPath_.reset();
+// What was received is kept for a resume: the bytes are written, then their records.
+void HttpRestartableHandler::CloseWriters() noexcept {
+    if (writer_) {
+        try {
+            writer_->Flush();
+        } catch (...) {
+        }
+        writer_.reset();
+    }
+    for (std::unique_ptr<FileWritingPath>* path : {&hashPath_, &temporaryPath_}) {
+        try {
+            if (*path && (*path)->IsOpen()) (*path)->Close();
+        } catch (...) {
+        }
+        path->reset();
+    }
 }
 
 void HttpRestartableHandler::Reset() {
@@ -194,46 +204,49 @@ void HttpRestartableHandler::ProcessResponseHeader(const UStringRef<UTF8>& head)
     SetSendBackChannelFlag(!FindHeaderValue(head, U8("x-zel-sendbackchannel:")).IsEmpty());
 }
 
+namespace {
+
+// Opens a file to be written from its start, emptied. A file that is empty already is not
+// truncated again: truncating makes the file system write the new content back at close.
+std::unique_ptr<FileWritingPath> OpenEmptied(const FileLocation& location) {
+    auto path =
+        std::make_unique<FileWritingPath>(location, FileWritingPath::OpenExistingFileOrNewFile());
+    if (path->Length() != 0) path->SetLength(0);
+    return path;
+}
+
+} // namespace
+
 void HttpRestartableHandler::ReceiveStart() {
     CloseWriters();
     const std::uint64_t received = bytesReceived_.load();
     if (received != 0) {
         hashPath_ = std::make_unique<FileWritingPath>(hash_, FileWritingPath::OpenExistingFile());
-        hashWriter_ = std::make_unique<FileWriter>(*hashPath_,
-                                                   recordSize + received / blockSize * recordSize);
         temporaryPath_ =
             std::make_unique<FileWritingPath>(temporary_, FileWritingPath::OpenExistingFile());
-        temporaryWriter_ = std::make_unique<FileWriter>(*temporaryPath_, received);
     } else {
-        hashPath_ =
-            std::make_unique<FileWritingPath>(hash_, FileWritingPath::OpenNewFileOrAsNewFile());
-        hashWriter_ = std::make_unique<FileWriter>(*hashPath_, 0);
-        *hashWriter_ << ConstData(std::string_view(cHashVersion));
-        hashWriter_ = std::make_unique<FileWriter>(*hashPath_, recordSize);
-        temporaryPath_ = std::make_unique<FileWritingPath>(
-            temporary_, FileWritingPath::OpenNewFileOrAsNewFile());
-        temporaryWriter_ = std::make_unique<FileWriter>(*temporaryPath_, 0);
+        hashPath_ = OpenEmptied(hash_);
+        FileWriter(*hashPath_, 0) << ConstData(std::string_view(cHashVersion));
+        temporaryPath_ = OpenEmptied(temporary_);
     }
-    chunkHash_.Start();
+    writer_ = std::make_unique<WorkFileWriter>(*temporaryPath_, *hashPath_, received);
 }
 
 void HttpRestartableHandler::CheckDisk(std::uint64_t size) {
     const std::uint64_t received = bytesReceived_.load();
     if (received + size > diskLimit_ && RemovePrecachedFiles(received + size - diskLimit_) != 0)
         throw HttpRestartableDiskLimitExceeded();
-    const std::uint64_t free = freeSpace_(folder_);
+    // Bytes taken but not written yet take their space all the same.
+    const std::uint64_t pending = writer_->Pending();
+    const std::uint64_t disk = freeSpace_(folder_);
+    const std::uint64_t free = disk > pending ? disk - pending : 0;
     if ((free < size || free - size < minimumFree_) &&
         RemovePrecachedFiles(size - free + minimumFree_) != 0)
         throw HttpRestartableDiskFreeExceeded();
 }
 
-void HttpRestartableHandler::WriteRecord() {
-    chunkHash_.ReceiveEnd();
-    *hashWriter_ << ConstData(Hex(chunkHash_.Value()));
-}
-
 void HttpRestartableHandler::Receive(ConstData bytes) {
-    if (!temporaryWriter_ || !hashWriter_) throw HttpRestartableBadContent();
+    if (!writer_) throw HttpRestartableBadContent();
     // Bytes past the expected size are none of the file's: the transfer ends at the size,
     // before they take disk space or count against the limit.
     const std::uint64_t room = RoomBeforeExpectedSize();
@@ -241,43 +254,20 @@ void HttpRestartableHandler::Receive(ConstData bytes) {
     const std::uint64_t size = overlong ? room : bytes.Size();
     if (size > 0) {
         if (diskChecks_) CheckDisk(size);
-        WritePiece(ConstData(bytes.Start(), static_cast<std::size_t>(size)));
+        writer_->Append(ConstData(bytes.Start(), static_cast<std::size_t>(size)));
+        bytesReceived_ += size;
     }
     if (overlong) throw HttpRestartableSizeMismatch();
 }
 
-void HttpRestartableHandler::WritePiece(ConstData bytes) {
-    const std::uint64_t size = bytes.Size();
-    *temporaryWriter_ << bytes;
-    const std::uint64_t before = bytesReceived_.load();
-    bytesReceived_ = before + size;
-    const std::uint8_t* at = bytes.Start();
-    std::uint64_t left = size;
-    const std::uint64_t room = blockSize - before % blockSize;
-    if (left < room) {
-        chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(left)));
-        return;
-    }
-    chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(room)));
-    WriteRecord();
-    at += room;
-    left -= room;
-    for (; left >= blockSize; at += blockSize, left -= blockSize) {
-        chunkHash_.Start();
-        chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(blockSize)));
-        WriteRecord();
-    }
-    chunkHash_.Start();
-    if (left > 0) chunkHash_.Receive(ConstData(at, static_cast<std::size_t>(left)));
-}
-
 void HttpRestartableHandler::ReceiveEnd() {
     endReceived_ = true;
-    if (!temporaryPath_ || !hashPath_) {
+    if (!temporaryPath_ || !hashPath_ || !writer_) {
         CloseWriters();
         throw HttpRestartableBadContent();
     }
-    temporaryWriter_.reset();
+    writer_->Flush();
+    writer_.reset();
     temporaryPath_->Close();
     temporaryPath_.reset();
     if (!info_->sizeText.empty()) {

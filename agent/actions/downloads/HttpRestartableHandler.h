@@ -14,7 +14,7 @@
 #pragma once
 
 #include "agent/actions/downloads/HttpHandler.h"
-#include "foundation/formats/hashing/OpenSSLHashReceiver.h"
+#include "agent/actions/downloads/WorkFileWriter.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <atomic>
@@ -26,15 +26,14 @@
 
 class DownloadFileInfo;
 class FileWritingPath;
-class FileWriter;
 
 // The version tag that begins a chunk-hash file.
 inline constexpr const char* cHashVersion = "hash2.0";
 
 class HttpRestartableHandler : public HttpHandler {
 public:
-    static constexpr std::uint64_t blockSize = 10000;
-    static constexpr std::uint64_t recordSize = 64;
+    static constexpr std::uint64_t blockSize = WorkFileWriter::blockSize;
+    static constexpr std::uint64_t recordSize = WorkFileWriter::recordSize;
     // The free bytes of the file system that holds a location.
     using FreeSpace = std::function<std::uint64_t(const FileLocation&)>;
 
@@ -74,7 +73,7 @@ public:
     void Cancel() { cancel_.store(true); }
     void Pause() { pause_.store(true); }
     bool Canceled() const { return cancel_.load(); }
-    // Closes both writing paths when open.
+    // Writes what was received and closes both writing paths when open.
     void Reset();
     // Writes the current file's length to its slot of the content-length log, once per file.
     void SetContentLengthLog(unsigned long long length);
@@ -95,9 +94,7 @@ private:
     // The furthest offset a resume may start from.
     std::uint64_t ResumeLimit() const;
     void CheckDisk(std::uint64_t size);
-    void WritePiece(ConstData bytes);
-    void WriteRecord();
-    void CloseWriters();
+    void CloseWriters() noexcept;
     bool VerifiedBlocks(std::uint64_t& blocks);
 
     const DownloadFileInfo* info_ = nullptr;
@@ -113,8 +110,8 @@ private:
     bool dynamicEnabled_ = false;
     unsigned long dynamicMax_ = 0, dynamicMin_ = 0, dynamicPercentage_ = 0;
     std::unique_ptr<FileWritingPath> hashPath_, temporaryPath_;
-    std::unique_ptr<FileWriter> hashWriter_, temporaryWriter_;
-    OpenSSLHashReceiver chunkHash_;
+    // Gathers the body and writes it with its block records.
+    std::unique_ptr<WorkFileWriter> writer_;
     bool diskChecks_ = false;
     unsigned long long diskLimit_ = 0, minimumFree_ = 0;
     unsigned long long bytesFreed_ = 0;

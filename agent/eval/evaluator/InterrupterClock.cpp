@@ -3,11 +3,18 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
 std::int64_t Microseconds(const timeval& value) {
     return static_cast<std::int64_t>(value.tv_sec) * 1000000 + value.tv_usec;
+}
+
+// Every processor the system is configured with, online or not: the process can use no more.
+std::uint32_t ConfiguredProcessors() {
+    const long count = ::sysconf(_SC_NPROCESSORS_CONF);
+    return count > 0 ? static_cast<std::uint32_t>(count) : 0;
 }
 
 } // namespace
@@ -28,6 +35,6 @@ void InterrupterClock::SetCpuWorkStart(TimeInterval start) {
 }
 
 InterrupterClock& InterrupterClock::System() {
-    static InterrupterClock clock;
+    static InterrupterClock clock(ConfiguredProcessors());
     return clock;
 }

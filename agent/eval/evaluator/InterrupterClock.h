@@ -3,6 +3,10 @@
 // CPU time at which the current work slice began, which every port pacing by this clock shares:
 // System() is one per process, so all real ports share one value. Tests give ports a clock of
 // their own.
+//
+// A clock may also know how many processors the process can keep busy at once: the CPU time can
+// then grow by at most that many times the elapsed time, which lets a port know that a work slice
+// is not used up yet without reading the CPU time (a system call). 0 means no such bound.
 #pragma once
 
 #include "foundation/core/time/TimeInterval.h"
@@ -14,7 +18,7 @@
 
 class InterrupterClock {
 public:
-    InterrupterClock() = default;
+    explicit InterrupterClock(std::uint32_t processors = 0) : processors(processors) {}
     virtual ~InterrupterClock() = default;
     InterrupterClock(const InterrupterClock&) = delete;
     InterrupterClock& operator=(const InterrupterClock&) = delete;
@@ -22,6 +26,9 @@ public:
     virtual TimeMark Now() const;
     // The process's CPU time, or none when it cannot be read.
     virtual std::optional<TimeInterval> ProcessCpuTime() const;
+
+    // The most CPU time per elapsed time the process can use, in processors; 0 when unknown.
+    std::uint32_t Processors() const { return processors; }
 
     // The shared CPU work start; a port sets it on its first CPU-time check when no port has yet.
     bool HasCpuWorkStart() const { return started.load(); }
@@ -32,6 +39,7 @@ public:
     static InterrupterClock& System();
 
 private:
+    const std::uint32_t processors;
     std::atomic<std::int64_t> workStart{0};
     std::atomic<bool> started{false};
 };

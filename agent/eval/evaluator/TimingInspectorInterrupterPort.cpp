@@ -62,14 +62,15 @@ void TimingInspectorInterrupterPort::SleepIfNeeded() const {
 void TimingInspectorInterrupterPort::PaceByCpuTime() const {
     // Without a work slice there is no proportion to keep.
     if (workTime <= TimeInterval::Zero()) return;
-    if (!clock.HasCpuWorkStart()) clock.SetCpuWorkStart(GetCpuTime());
     const TimeInterval now = runStopwatch.ElapsedTime();
+    if (!clock.HasCpuWorkStart()) clock.SetCpuWorkStart(ReadCpuTime(now));
+    if (!cpuTimeUnavailable && CertainlyWithinSlice(now)) return;
     TimeInterval cpuReading;
     TimeInterval used;
     if (cpuTimeUnavailable) {
         used = now - lastSleepEnd;
     } else {
-        cpuReading = GetCpuTime();
+        cpuReading = ReadCpuTime(now);
         used = cpuReading - clock.CpuWorkStart();
     }
     if (used >= TimeInterval::Zero() && used <= workTime) return;
@@ -81,6 +82,28 @@ void TimingInspectorInterrupterPort::PaceByCpuTime() const {
     lastSleepEnd = after;
     totalSleep += after - now;
     clock.SetCpuWorkStart(cpuReading);
+}
+
+TimeInterval TimingInspectorInterrupterPort::ReadCpuTime(TimeInterval now) const {
+    lastReading = GetCpuTime();
+    lastReadingAt = now;
+    haveReading = !cpuTimeUnavailable;
+    return lastReading;
+}
+
+// The CPU time never runs backwards and grows by at most the clock's processors times the elapsed
+// time, so the last reading bounds what the slice can have used since.
+bool TimingInspectorInterrupterPort::CertainlyWithinSlice(TimeInterval now) const {
+    const std::uint32_t processors = clock.Processors();
+    if (processors == 0 || !haveReading) return false;
+    const TimeInterval start = clock.CpuWorkStart();
+    if (lastReading < start || now < lastReadingAt) return false;
+    const std::int64_t usedAtReading = (lastReading - start).Microseconds();
+    std::int64_t growth = 0;
+    if (__builtin_mul_overflow((now - lastReadingAt).Microseconds(),
+                               static_cast<std::int64_t>(processors), &growth))
+        return false;
+    return usedAtReading + growth <= workTime.Microseconds();
 }
 
 void TimingInspectorInterrupterPort::PaceByElapsedTime() const {

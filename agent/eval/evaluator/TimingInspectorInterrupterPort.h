@@ -52,9 +52,15 @@ public:
 
 private:
     void PaceByCpuTime() const;
+    // The CPU time, remembered with the elapsed time at which it was read.
+    TimeInterval ReadCpuTime(TimeInterval now) const;
+    // Whether the slice cannot be used up at elapsed time `now`, judged from the last reading.
+    bool CertainlyWithinSlice(TimeInterval now) const;
     void PaceByElapsedTime() const;
 
     TimingInspectorInterrupterPortHelper& helper;
     Stopwatch timeoutStopwatch;
     TimeInterval timeout;
+    mutable bool haveReading = false;
+    mutable TimeInterval lastReading, lastReadingAt;
 };

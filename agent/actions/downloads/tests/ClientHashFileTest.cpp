@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,48 @@ TEST_F(HashReadingTest, FilesAreReadInChunksWithABalanceAfterEach) {
     EXPECT_EQ(none.events, (V{"start", "end"}));
     EXPECT_EQ(helper.sleeps, 4);
     EXPECT_ANY_THROW(ClientHashFile(At(folder.Child("missing")), none, 0));
+}
+
+// The read-system calls this process has made, from its I/O accounting; none when unknown.
+std::optional<std::uint64_t> ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:") return value;
+    return std::nullopt;
+}
+
+// A large file is read ahead in large blocks: the receiver still gets 2048-byte chunks with a
+// balance after each, in order and whole, yet the file is read in a handful of calls.
+TEST_F(HashReadingTest, ALargeFileIsReadAheadBeneathItsChunks) {
+    std::string content(3 * 1024 * 1024 + 1000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 4099);
+    const std::string file = folder.WriteFile("Content1.txt", content);
+    const std::size_t chunks = (content.size() - 100 + 2047) / 2048;
+    class Collector : public DataReceiver {
+    public:
+        void Start() override {}
+        void Receive(ConstData bytes) override {
+            sizes.push_back(bytes.Size());
+            text.append(reinterpret_cast<const char*>(bytes.Start()), bytes.Size());
+        }
+        void ReceiveEnd() override {}
+        using DataReceiver::Receive;
+        std::vector<std::size_t> sizes;
+        std::string text;
+    } collector;
+    const std::optional<std::uint64_t> before = ReadCalls();
+    EXPECT_TRUE(ClientHashFile(At(file), collector, 100));
+    const std::optional<std::uint64_t> after = ReadCalls();
+    EXPECT_TRUE(collector.text == content.substr(100));
+    ASSERT_EQ(collector.sizes.size(), chunks);
+    for (std::size_t i = 0; i + 1 < chunks; ++i)
+        ASSERT_EQ(collector.sizes[i], 2048u) << i;
+    EXPECT_EQ(helper.sleeps, static_cast<int>(chunks));
+    if (!before || !after) GTEST_SKIP() << "no I/O accounting to count the reads";
+    EXPECT_LT(*after - *before, 64u);
 }
 
 // A stop request during the read ends it; the check then raises StopRequest, and a list check

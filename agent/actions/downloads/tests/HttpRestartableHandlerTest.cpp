@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -21,6 +25,16 @@ namespace {
 using namespace DownloadTests;
 
 constexpr TimeInterval testTimeout(10 * 1000000);
+
+// Up to `size` bytes of a file from `offset`.
+std::string ReadAt(const std::string& path, std::size_t offset, std::size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
 
 class HttpRestartableHandlerTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -114,6 +128,115 @@ TEST_P(HttpRestartableHandlerTest, ACutTransferResumesAfterItsLastVerifiedBlock)
     EXPECT_TRUE(ReadFile(Work()) == content);
     EXPECT_FALSE(Exists(Work("_hash")));
     EXPECT_FALSE(Exists(Work("_tmp")));
+}
+
+// A transfer of several gathered blocks cut off mid-block, then picked up again: when the handler
+// is reset, set up anew or destroyed after the cut, what arrived is on disk with a record for
+// each complete block, and the next attempt resumes behind the last one and completes the file.
+TEST_P(HttpRestartableHandlerTest, ALongTransferCutOffResumesAfterItsLastCompleteBlock) {
+    const std::string longContent = Content(3 * (1 << 20) + 123457, 11);
+    const std::size_t cutAt = 2 * (1 << 20) + 54321;
+    const std::size_t blocks = cutAt / 10000;
+    DownloadFileInfo item = info;
+    item.sizeText = std::to_string(longContent.size());
+    enum class After { Reset, Set, Destroy };
+    for (const After after : {After::Reset, After::Set, After::Destroy}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        RangeServer relay(longContent, cutAt);
+        auto handler = std::make_unique<HttpRestartableHandler>(std::list<std::uint64_t>{});
+        SetUpFile(*handler, item, relay.server.Url("/file"));
+        ASSERT_TRUE(handler->NeedToReceive());
+        EXPECT_THROW(Fetch(*handler), Http_err_SHORT_RESPONSE);
+        if (after == After::Reset) handler->Reset();
+        if (after == After::Set) SetUpFile(*handler, item, relay.server.Url("/file"));
+        if (after == After::Destroy) handler.reset();
+        EXPECT_TRUE(ReadFile(Work("_tmp")) == longContent.substr(0, cutAt));
+        EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(longContent, blocks));
+        if (!handler)
+            handler = std::make_unique<HttpRestartableHandler>(std::list<std::uint64_t>{});
+        SetUpFile(*handler, item, relay.server.Url("/file"));
+        ASSERT_TRUE(handler->NeedToReceive());
+        EXPECT_EQ(handler->BytesReceived(), blocks * 10000);
+        Fetch(*handler);
+        EXPECT_TRUE(ReadFile(Work()) == longContent);
+        EXPECT_FALSE(Exists(Work("_hash")));
+        EXPECT_FALSE(Exists(Work("_tmp")));
+        std::remove(Work().c_str());
+    }
+}
+
+// The records are written behind the bytes they cover: at no point of a transfer does the
+// chunk-hash file hold a record of a block that the work file lacks, or one that differs from it.
+TEST_P(HttpRestartableHandlerTest, NoRecordIsOnDiskBeforeTheBytesItCovers) {
+    const std::string longContent = Content(3 * (1 << 20) + 5000, 13);
+    DownloadFileInfo item = info;
+    item.sizeText = "";
+    HttpRestartableHandler handler({});
+    SetUpFile(handler, item, "http://127.0.0.1:1/file");
+    ASSERT_TRUE(handler.NeedToReceive());
+    handler.SetHttpStatus(200);
+    handler.ProcessResponseHeader(U8(""));
+    handler.ReceiveStart();
+    std::size_t checkedRecords = 0;
+    for (std::size_t at = 0; at < longContent.size(); at += 4096) {
+        handler.Receive(ConstData(std::string_view(longContent).substr(at, 4096)));
+        struct stat records {
+        }, bytes{};
+        ASSERT_EQ(::stat(Work("_hash").c_str(), &records), 0);
+        ASSERT_EQ(::stat(Work("_tmp").c_str(), &bytes), 0);
+        const std::size_t count =
+            records.st_size > 64 ? static_cast<std::size_t>(records.st_size - 64) / 64 : 0;
+        ASSERT_LE(count * 10000, static_cast<std::size_t>(bytes.st_size)) << "at " << at;
+        // The records that appeared match the bytes already there.
+        for (; checkedRecords < count; ++checkedRecords) {
+            const std::string record = ReadAt(Work("_hash"), 64 + checkedRecords * 64, 64);
+            const std::string block = ReadAt(Work("_tmp"), checkedRecords * 10000, 10000);
+            ASSERT_EQ(block.size(), 10000u);
+            ASSERT_EQ(record, Sha256Hex(block)) << "record " << checkedRecords;
+        }
+    }
+    EXPECT_GT(checkedRecords, 0u);
+    handler.Reset();
+    EXPECT_TRUE(ReadFile(Work("_tmp")) == longContent);
+    EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(longContent, longContent.size() / 10000));
+}
+
+// A transfer from offset 0 finds the work file that NeedToReceive left empty and writes into it
+// without truncating it again (which would make the file system write the file back at close);
+// a work file that still holds bytes (an answer without a range after a resume) is emptied, and
+// so is its chunk-hash file.
+TEST_P(HttpRestartableHandlerTest, AFreshTransferEmptiesOnlyAWorkFileThatHoldsBytes) {
+    const auto modified = [](const std::string& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_mtime;
+    };
+    const timeval longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    DownloadFileInfo item = info;
+    item.sizeText = "";
+    const std::string fresh = Content(15000, 3);
+    for (const bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        std::remove(Work("_tmp").c_str());
+        std::remove(Work("_hash").c_str());
+        if (partial) {
+            WriteFile(Work("_tmp"), content.substr(0, 25000));
+            WriteFile(Work("_hash"), HashFileOf(content, 2));
+        }
+        HttpRestartableHandler handler({});
+        SetUpFile(handler, item, "http://127.0.0.1:1/file");
+        ASSERT_TRUE(handler.NeedToReceive());
+        EXPECT_EQ(handler.BytesReceived(), partial ? 20000u : 0u);
+        ASSERT_EQ(::utimes(Work("_tmp").c_str(), longAgo), 0);
+        handler.SetHttpStatus(200);
+        handler.ProcessResponseHeader(U8(""));
+        handler.ReceiveStart();
+        EXPECT_EQ(modified(Work("_tmp")) == 1000000000, !partial);
+        handler.Receive(ConstData(std::string_view(fresh)));
+        handler.Reset();
+        EXPECT_TRUE(ReadFile(Work("_tmp")) == fresh);
+        EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(fresh, 1));
+    }
 }
 
 TEST_P(HttpRestartableHandlerTest, AnAlteredBlockMovesTheResumeBack) {
@@ -338,6 +461,26 @@ TEST_P(PrecachedFilesTest, FreeSpaceShortOfTheMinimumExceedsTheFreeSpace) {
     ASSERT_TRUE(handler.NeedToReceive());
     EXPECT_THROW(Fetch(handler), HttpRestartableDiskFreeExceeded);
     EXPECT_TRUE(Exists(folder.Child("8/y")));
+}
+
+// Bytes received but still gathered in memory count against the free space as if written: a disk
+// whose free space is taken by the work file runs short at the same byte either way.
+TEST_P(PrecachedFilesTest, BytesNotWrittenYetCountAgainstTheFreeSpace) {
+    RangeServer relay(content);
+    HttpRestartableHandler handler({});
+    const std::string work = Work7() + "_tmp";
+    handler.SetFreeSpace([&](const FileLocation&) {
+        struct stat status {};
+        ::stat(work.c_str(), &status);
+        return 100000ull - static_cast<unsigned long long>(status.st_size);
+    });
+    SetUpIn7(handler, relay.server.Url("/file"), ~0ull, 80000);
+    ASSERT_TRUE(handler.NeedToReceive());
+    EXPECT_THROW(Fetch(handler), HttpRestartableDiskFreeExceeded);
+    EXPECT_LE(handler.BytesReceived(), 20000u);
+    EXPECT_GT(handler.BytesReceived(), 20000u - 4096u);
+    handler.Reset();
+    EXPECT_EQ(ReadFile(work).value_or("").size(), handler.BytesReceived());
 }
 
 // An answer that runs on past the expected size, with no length to tell: what passes the size

@@ -17,8 +17,11 @@ constexpr TimeInterval Ms(std::int64_t ms) {
 
 class FakePacingClock : public InterrupterClock {
 public:
+    // `processors`: the bound the clock declares on the growth of the CPU time (0: none).
+    explicit FakePacingClock(std::uint32_t processors = 0) : InterrupterClock(processors) {}
     TimeMark Now() const override { return TimeMark(wall.Microseconds()); }
     std::optional<TimeInterval> ProcessCpuTime() const override {
+        ++readings;
         if (!cpuReadable) return std::nullopt;
         return cpu;
     }
@@ -31,6 +34,8 @@ public:
     TimeInterval wall = Ms(1000);
     TimeInterval cpu = Ms(50);
     bool cpuReadable = true;
+    // The number of CPU-time readings: each is a system call on the real clock.
+    mutable int readings = 0;
 };
 
 struct ControlAction {};

@@ -67,6 +67,41 @@ TEST_F(PortTest, CpuPacingSleepsForTheWorkDoneLessTheIdleTime) {
     EXPECT_EQ(helper.sleeps.size(), 1u);
 }
 
+// A clock that bounds the growth of the CPU time lets the port skip the readings of checks that
+// cannot find the slice used up, and only those: it sleeps exactly when and as long as a port
+// that reads at every check, even when the process keeps both processors busy.
+TEST(TimingInspectorInterrupterPortTest, ABoundedClockReadsTheCpuTimeOnlyWhenItMustSleep) {
+    struct Step {
+        TimeInterval wall, cpu;
+    };
+    const std::vector<Step> script = {
+        // The CPU time never grows faster than twice the elapsed time.
+        {Ms(0), Ms(0)}, {Ms(1), Ms(2)}, {Ms(3), Ms(6)}, {Ms(2), Ms(3)}, {Ms(1), Ms(1)},
+        {Ms(4), Ms(8)}, {Ms(1), Ms(2)}, {Ms(0), Ms(0)}, {Ms(7), Ms(1)}, {Ms(5), Ms(10)}};
+    const auto run = [&](std::uint32_t processors, std::vector<std::size_t>& sleptAt) {
+        FakeClock clock(processors);
+        FakeHelper helper(clock);
+        TimingInspectorInterrupterPort port(helper, clock);
+        port.SetInterruptSleepTimes(30, 10, 5000, 100, true);
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            clock.Work(script[i].wall, script[i].cpu);
+            const std::size_t before = helper.sleeps.size();
+            port.SleepIfNeeded();
+            if (helper.sleeps.size() != before) sleptAt.push_back(i);
+        }
+        return std::make_pair(helper.sleeps, clock.readings);
+    };
+    std::vector<std::size_t> everyCheck, bounded;
+    const auto [unboundedSleeps, unboundedReadings] = run(0, everyCheck);
+    const auto [boundedSleeps, boundedReadings] = run(2, bounded);
+    EXPECT_EQ(everyCheck, (std::vector<std::size_t>{3, 6, 9}));
+    EXPECT_EQ(bounded, everyCheck);
+    EXPECT_EQ(boundedSleeps, unboundedSleeps);
+    EXPECT_EQ(unboundedReadings, 11);
+    // Three checks (1, 2 and 5) cannot reach the slice's end within two processors' time.
+    EXPECT_EQ(boundedReadings, 7);
+}
+
 TEST_F(PortTest, CpuPacingCapsAPauseAtTwentySeconds) {
     port.SetInterruptSleepTimes(480, 10, 5000, 100, true);
     port.TooSoon();
@@ -168,6 +203,8 @@ TEST(TimingInspectorInterrupterPortTest, SystemClockReadsTheProcessCpuTime) {
         spin = spin + static_cast<std::uint64_t>(i);
     EXPECT_GE(port.GetCpuTime(), first);
     EXPECT_GE(first, TimeInterval::Zero());
+    // The process's clock bounds the CPU time by its processors, so checks can skip readings.
+    EXPECT_GE(InterrupterClock::System().Processors(), 1u);
 }
 
 } // namespace

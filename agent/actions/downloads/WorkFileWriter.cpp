@@ -1,0 +1,118 @@
+// The work file and its block records, written by a thread of the writer in gathered blocks.
+//
+// Two blocks take turns: the receiving thread fills one while the writing thread digests and
+// writes the other. The writing thread writes a block's bytes before the records of the blocks
+// of 10000 bytes that end in it, so that the records on disk always lag the bytes.
+#include "agent/actions/downloads/WorkFileWriter.h"
+
+#include "foundation/formats/hashing/EVPInitializer.h"
+#include "foundation/formats/hashing/HashAlgorithmNames.h"
+
+#include <algorithm>
+
+WorkFileWriter::WorkFileWriter(UnixPlatform::FileWritingPath& content,
+                               UnixPlatform::FileWritingPath& records, std::uint64_t offset)
+    : content_(content, offset), records_(records, recordSize + offset / blockSize * recordSize) {
+    digest_(GetEVP_MD(nidSHA256));
+    digest_.Start();
+    filling_.reserve(gatherSize);
+    handed_.reserve(gatherSize);
+    thread_ = std::thread([this] { Work(); });
+}
+
+WorkFileWriter::~WorkFileWriter() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void WorkFileWriter::Append(ConstData bytes) {
+    if (failed_.load()) ThrowFailure();
+    const std::uint8_t* at = bytes.Start();
+    std::size_t left = bytes.Size();
+    while (left > 0) {
+        const std::size_t room = gatherSize - filling_.size();
+        const std::size_t taken = std::min(room, left);
+        filling_.insert(filling_.end(), at, at + taken);
+        pending_ += taken;
+        at += taken;
+        left -= taken;
+        if (filling_.size() == gatherSize) HandOff();
+    }
+}
+
+void WorkFileWriter::Flush() {
+    if (!filling_.empty()) HandOff();
+    std::unique_lock<std::mutex> hold(lock_);
+    WaitIdle(hold);
+}
+
+void WorkFileWriter::ThrowFailure() {
+    std::unique_lock<std::mutex> hold(lock_);
+    WaitIdle(hold);
+}
+
+void WorkFileWriter::WaitIdle(std::unique_lock<std::mutex>& hold) {
+    changed_.wait(hold, [this] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void WorkFileWriter::HandOff() {
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        WaitIdle(hold);
+        filling_.swap(handed_);
+        busy_ = true;
+    }
+    filling_.clear();
+    changed_.notify_all();
+}
+
+void WorkFileWriter::Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return busy_ || stop_; });
+        if (!busy_) return;
+        hold.unlock();
+        std::exception_ptr failure;
+        try {
+            Write(handed_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        hold.lock();
+        pending_ -= handed_.size();
+        if (failure) {
+            failure_ = failure;
+            failed_ = true;
+        }
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void WorkFileWriter::Write(const std::vector<std::uint8_t>& block) {
+    recordText_.clear();
+    Digest(block.data(), block.size());
+    content_ << ConstData(block.data(), block.size());
+    records_ << ConstData(std::string_view(recordText_));
+}
+
+void WorkFileWriter::Digest(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const std::size_t taken =
+            static_cast<std::size_t>(std::min<std::uint64_t>(blockSize - inBlock_, size));
+        digest_.Receive(ConstData(bytes, taken));
+        bytes += taken;
+        size -= taken;
+        inBlock_ += taken;
+        if (inBlock_ < blockSize) continue;
+        digest_.ReceiveEnd();
+        recordText_ += digest_.Value().AsHexString();
+        digest_.Start();
+        inBlock_ = 0;
+    }
+}
