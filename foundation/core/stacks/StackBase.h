@@ -48,7 +48,12 @@ public:
         PopAcrossPieces(n);
     }
     // Drops every entry and frees every heap piece, the spare included.
-    void PopAll();
+    void PopAll() {
+        count = 0;
+        // Nothing held and nothing to free: the usual case of a stack emptied again and again.
+        if (top == current->end && spare == nullptr) return;
+        PopAllPieces();
+    }
     // The entry `depth` places below the top (0 is the top entry); null past the bottom.
     unsigned char* AtDepth(std::uint32_t depth) const {
         // Entries near the top are nearly always in the current piece.
@@ -69,6 +74,8 @@ public:
 private:
     // Allocate() when the current piece is full (or the count is at its limit).
     void* AllocateInNewPiece();
+    // PopAll() when some piece holds entries or a spare is kept.
+    void PopAllPieces();
     // Pop(n) when the current piece empties (or the whole stack does).
     void PopAcrossPieces(std::uint32_t n);
     // AtDepth() for an entry outside the current piece (or past the bottom).

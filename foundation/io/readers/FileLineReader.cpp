@@ -86,8 +86,14 @@ bool FileLineReader::NextRawLine(std::string& raw) {
         // view, to tell CR from CR LF.
         const std::size_t lookahead = endOfFile_ ? unit : 2 * unit;
         for (; position + lookahead <= pending_.size(); position += unit) {
-            if (byteUnits && pending_[position] != carriageReturn && pending_[position] != lineFeed)
-                continue;
+            if (byteUnits) {
+                const char* bytes = pending_.data();
+                const std::size_t inView = pending_.size() + 1 - lookahead;
+                while (position < inView && bytes[position] != carriageReturn &&
+                       bytes[position] != lineFeed)
+                    ++position;
+                if (position == inView) break;
+            }
             const std::size_t ending = EndingAt(position);
             if (ending == 0) continue;
             if (position - lineStart_ > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
