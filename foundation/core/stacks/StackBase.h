@@ -45,13 +45,20 @@ public:
             top += bytes;
             return;
         }
+        if (n >= count && NothingToFreeWhenEmptied()) {
+            count = 0;
+            top = current->end;
+            return;
+        }
         PopAcrossPieces(n);
     }
     // Drops every entry and frees every heap piece, the spare included.
     void PopAll() {
         count = 0;
-        // Nothing held and nothing to free: the usual case of a stack emptied again and again.
-        if (top == current->end && spare == nullptr) return;
+        if (NothingToFreeWhenEmptied()) {
+            top = current->end;
+            return;
+        }
         PopAllPieces();
     }
     // The entry `depth` places below the top (0 is the top entry); null past the bottom.
@@ -74,7 +81,12 @@ public:
 private:
     // Allocate() when the current piece is full (or the count is at its limit).
     void* AllocateInNewPiece();
-    // PopAll() when some piece holds entries or a spare is kept.
+    // Whether emptying the stack frees nothing: no spare, and the entries (if any) all in the
+    // first piece, the usual case of a stack emptied again and again.
+    bool NothingToFreeWhenEmptied() const {
+        return spare == nullptr && (current == &first || top == current->end);
+    }
+    // PopAll() when emptying the stack frees some piece.
     void PopAllPieces();
     // Pop(n) when the current piece empties (or the whole stack does).
     void PopAcrossPieces(std::uint32_t n);
