@@ -74,6 +74,10 @@ const ShapeCase shapes[] = {
     // A parenthesised expression with a filter and without "of" is the expression filtered.
     {"(1) whose (it = 1)",
      "WhoseExpression(IntegerExpression,BinaryOperatorExpression(ItExpression,IntegerExpression))"},
+    // Parentheses and literals without a phrase or a filter add no node.
+    {"((1))", "IntegerExpression"},
+    {"(((\"a\")) whose (it = \"a\"))",
+     "WhoseExpression(StringExpression,BinaryOperatorExpression(ItExpression,StringExpression))"},
     // A negated relation is a logical not over the relation; a reversed one swaps operands.
     {"1 != 2", "UnaryExpression(BinaryOperatorExpression(IntegerExpression,IntegerExpression))"},
     {"exists no 1", "UnaryExpression(AggregateExpression(IntegerExpression))"},

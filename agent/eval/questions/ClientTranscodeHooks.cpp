@@ -94,6 +94,12 @@ void SetClientTranscoder(const InspectorTranscodeContext* transcoder) {
     installed = transcoder != nullptr ? transcoder : &processEncodings;
 }
 
+bool ClientUTF8IsLocal() {
+    // Another set-up may log, count or check what it converts, so only the process encodings'
+    // copy is skipped.
+    return installed == &processEncodings && LocalEncodingIsUTF8();
+}
+
 bool ClientZqvToUTF8(std::string_view text, std::string& out, const char* context) {
     const UStringRef<IANANamedTextEncoding> zqv(GetZQVNamedTextEncoding(),
                                                 HookBytes<IANANamedTextEncoding>(text).begin(),

@@ -20,6 +20,11 @@ bool ClientLocalToUTF8(std::string_view text, std::string& out, const char* cont
 bool ClientUTF8ToLocal(UStringRef<UTF8> text, std::string& out, const char* context);
 bool ClientUTF8ToZqv(UStringRef<UTF8> text, std::string& out, const char* context);
 
+// Whether ClientUTF8ToLocal would hand UTF-8 text on as it stands: the process encodings are in
+// use and the local set is UTF-8, whose conversion from UTF-8 copies the bytes unchecked (an
+// invalid sequence included). Callers may then skip the conversion and use the bytes.
+bool ClientUTF8IsLocal();
+
 // Installs the host's transcoding set-up (null: the process encodings again); the caller keeps
 // it alive while it is installed.
 void SetClientTranscoder(const InspectorTranscodeContext* transcoder);

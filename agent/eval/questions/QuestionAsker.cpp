@@ -81,6 +81,13 @@ void QuestionAsker::LineBreak() {
 }
 
 void QuestionAsker::WriteConvertedLine(std::string_view prefix, ConstData utf8) {
+    // In a UTF-8 locale the conversion would copy the bytes as they are; write them directly.
+    if (ClientUTF8IsLocal()) {
+        Write(prefix);
+        OutputEncoded(utf8, *output, encodeHighBytes);
+        LineBreak();
+        return;
+    }
     std::string local;
     if (ClientUTF8ToLocal(UStringRef<UTF8>(utf8.begin(), utf8.end()), local, "result")) {
         Write(prefix);

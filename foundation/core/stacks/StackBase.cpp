@@ -52,7 +52,7 @@ void StackBase::PopAcrossPieces(std::uint32_t n) {
     top += bytes;
 }
 
-void StackBase::PopAll() {
+void StackBase::PopAllPieces() {
     count = 0;
     while (top != current->end)
         StepDownFromEmptyPiece();

@@ -45,10 +45,22 @@ public:
             top += bytes;
             return;
         }
+        if (n >= count && NothingToFreeWhenEmptied()) {
+            count = 0;
+            top = current->end;
+            return;
+        }
         PopAcrossPieces(n);
     }
     // Drops every entry and frees every heap piece, the spare included.
-    void PopAll();
+    void PopAll() {
+        count = 0;
+        if (NothingToFreeWhenEmptied()) {
+            top = current->end;
+            return;
+        }
+        PopAllPieces();
+    }
     // The entry `depth` places below the top (0 is the top entry); null past the bottom.
     unsigned char* AtDepth(std::uint32_t depth) const {
         // Entries near the top are nearly always in the current piece.
@@ -69,6 +81,13 @@ public:
 private:
     // Allocate() when the current piece is full (or the count is at its limit).
     void* AllocateInNewPiece();
+    // Whether emptying the stack frees nothing: no spare, and the entries (if any) all in the
+    // first piece, the usual case of a stack emptied again and again.
+    bool NothingToFreeWhenEmptied() const {
+        return spare == nullptr && (current == &first || top == current->end);
+    }
+    // PopAll() when emptying the stack frees some piece.
+    void PopAllPieces();
     // Pop(n) when the current piece empties (or the whole stack does).
     void PopAcrossPieces(std::uint32_t n);
     // AtDepth() for an entry outside the current piece (or past the bottom).

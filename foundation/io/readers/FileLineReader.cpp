@@ -1,6 +1,7 @@
 // Cutting a file into lines in its own encoding and converting each line to UTF-8.
 #include "foundation/io/readers/FileLineReader.h"
 
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/io/encodings/EncodingNames.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/text/charset/IANATranscoder.h"
@@ -32,6 +33,8 @@ FileLineReader::FileLineReader(const FileLocation& location, const IANANamedText
                                std::size_t maximumLineBytes)
     : path_(location, false), maximumLineBytes_(maximumLineBytes), encoding_(encoding) {
     EatByteOrderMark();
+    // A UTF-8 label opens the UTF-8 converter, whose decoding into UTF-8 is a copy.
+    decodesByCopy_ = Ascii::EqualIgnoringCase(encoding_.Name(), ConstData("UTF-8"));
     carriageReturn_ = Encoded(encoding_, U8("\r"));
     lineFeed_ = Encoded(encoding_, U8("\n"));
     ++*this;
@@ -77,32 +80,48 @@ bool FileLineReader::NextRawLine(std::string& raw) {
     const bool byteUnits = unit == 1 && carriageReturn_.size() == 1;
     const char carriageReturn = byteUnits ? carriageReturn_[0] : '\0';
     const char lineFeed = byteUnits ? lineFeed_[0] : '\0';
-    std::size_t position = 0;
+    std::size_t position = lineStart_;
     for (;;) {
         // Before the end of the file, an ending is looked for only where one more unit is in
         // view, to tell CR from CR LF.
         const std::size_t lookahead = endOfFile_ ? unit : 2 * unit;
         for (; position + lookahead <= pending_.size(); position += unit) {
-            if (byteUnits && pending_[position] != carriageReturn && pending_[position] != lineFeed)
-                continue;
+            if (byteUnits) {
+                const char* bytes = pending_.data();
+                const std::size_t inView = pending_.size() + 1 - lookahead;
+                while (position < inView && bytes[position] != carriageReturn &&
+                       bytes[position] != lineFeed)
+                    ++position;
+                if (position == inView) break;
+            }
             const std::size_t ending = EndingAt(position);
             if (ending == 0) continue;
-            if (position > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
-            raw.assign(pending_, 0, position);
-            pending_.erase(0, position + ending);
+            if (position - lineStart_ > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
+            raw.assign(pending_, lineStart_, position - lineStart_);
+            lineStart_ = position + ending;
             return true;
         }
         if (endOfFile_) break;
         // Beyond the limit by more than a line ending's length: no ending can save the line.
-        if (pending_.size() - std::min(pending_.size(), 2 * unit) > maximumLineBytes_)
+        const std::size_t inLine = pending_.size() - lineStart_;
+        if (inLine - std::min(inLine, 2 * unit) > maximumLineBytes_)
             throw LineTooLong(maximumLineBytes_);
+        position -= DropDeliveredBytes();
         ReadMore();
     }
+    DropDeliveredBytes();
     if (pending_.size() > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
     if (pending_.empty()) return false;
     raw.swap(pending_);
     pending_.clear();
     return true;
+}
+
+std::size_t FileLineReader::DropDeliveredBytes() {
+    const std::size_t dropped = lineStart_;
+    pending_.erase(0, dropped);
+    lineStart_ = 0;
+    return dropped;
 }
 
 FileLineReader& FileLineReader::operator++() {
@@ -113,6 +132,10 @@ FileLineReader& FileLineReader::operator++() {
         return *this;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
+    if (decodesByCopy_) {
+        line_ = MakeUString(UStringRef<UTF8>(bytes, bytes + raw.size()));
+        return *this;
+    }
     line_ = Transcoder<UTF8, IANANamedTextEncoding>()(
         UStringRef<IANANamedTextEncoding>(encoding_, bytes, bytes + raw.size()),
         CharacterSet::Stop);

@@ -11,13 +11,13 @@
 // without one is delivered all the same.
 #pragma once
 
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
-#include "foundation/core/exceptions/DebuggableException.h"
 
 #include <array>
 #include <cstddef>
@@ -69,6 +69,9 @@ private:
     // The length of the line ending at `position` of the pending bytes: 0 when none begins
     // there, or the ending's length.
     std::size_t EndingAt(std::size_t position) const;
+    // Removes the bytes of the lines already delivered from the pending bytes; returns their
+    // count.
+    std::size_t DropDeliveredBytes();
 
     FileReadingPath path_;
     std::size_t maximumLineBytes_;
@@ -76,8 +79,12 @@ private:
     IANANamedTextEncoding encoding_;
     std::string carriageReturn_;
     std::string lineFeed_;
-    // Bytes read from the file and not yet delivered; they begin at a line's beginning.
+    // Bytes read from the file; those from lineStart_ on are not yet delivered, and lineStart_
+    // is a line's beginning. Delivered bytes are dropped only before more are read.
     std::string pending_;
+    std::size_t lineStart_ = 0;
+    // Whether decoding a line into UTF-8 copies its bytes (the encoding is UTF-8).
+    bool decodesByCopy_ = false;
     bool endOfFile_ = false;
     bool unfinished_ = false;
     AutoUString<UTF8> line_;

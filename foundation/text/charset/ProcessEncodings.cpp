@@ -2,6 +2,7 @@
 // even for code that runs during static initialisation.
 #include "foundation/text/charset/ProcessEncodings.h"
 
+#include "foundation/core/bytes/Ascii.h"
 #include "foundation/text/charset/CharacterSet.h"
 #include "foundation/text/charset/CharacterSetNames.h"
 #include "foundation/text/charset/EncodingValidation.h"
@@ -18,14 +19,21 @@
 namespace {
 
 struct EncodingLabel {
-    explicit EncodingLabel(const std::string& text) : name(text), encoding(text) {}
+    explicit EncodingLabel(const std::string& text)
+        : name(text), encoding(text), isUTF8(NamesUTF8(text)) {}
     void Set(const std::string& text) {
         encoding = IANANamedTextEncoding(text);
         name = text;
+        isUTF8 = NamesUTF8(text);
+    }
+    // A label is a converter's standard name, or the "utf-8" of the UTF-8 override.
+    static bool NamesUTF8(const std::string& text) {
+        return Ascii::EqualIgnoringCase(ConstData(text), ConstData("UTF-8"));
     }
 
     std::string name;
     IANANamedTextEncoding encoding;
+    bool isUTF8;
 };
 
 struct ProcessEncodingLabels {
@@ -124,6 +132,10 @@ const IANANamedTextEncoding& GetLocalEncoding() {
 
 const IANANamedTextEncoding& GetUTF8Encoding() {
     return Labels().utf8.encoding;
+}
+
+bool LocalEncodingIsUTF8() {
+    return Labels().local.isUTF8;
 }
 
 bool IsValidEncoding(const UStringRef<UTF8>& name) {

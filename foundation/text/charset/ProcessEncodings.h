@@ -42,6 +42,9 @@ const std::string& GetUTF8EncodingName();
 const IANANamedTextEncoding& GetZQVNamedTextEncoding();
 const IANANamedTextEncoding& GetLocalEncoding();
 const IANANamedTextEncoding& GetUTF8Encoding();
+// Whether the local label names UTF-8, so that a conversion from UTF-8 into the local set is a
+// copy of the bytes. Cheap: decided when the label is set.
+bool LocalEncodingIsUTF8();
 
 // Whether `name` is one of the windows code-page names "windows-874", "windows-932",
 // "windows-936", "windows-949", "windows-950" and "windows-1250" .. "windows-1258" (exact,

@@ -182,24 +182,18 @@ public:
         if constexpr (!hasUnitRuns) {
             return nullptr;
         } else {
-            if (const UnitRuns* ready = readyRuns.load(std::memory_order_acquire)) return ready;
-            const std::lock_guard<std::mutex> lock(runsGuard);
-            if (!unitRuns) unitRuns = ReckonUnitRuns();
-            readyRuns.store(unitRuns.get(), std::memory_order_release);
-            return unitRuns.get();
+            if (const UnitRuns* ready = readyRuns.load(std::memory_order_acquire)) [[likely]]
+                return ready;
+            return ReckonRunsOnce();
         }
     }
 
     // The runs that the symbol of table column `column` sets off, in the unit runs `runs` of
     // this grammar (from Runs()); reckoned on first use, as safe to call from many threads.
     const ColumnRuns& RunsOf(const UnitRuns& runs, std::size_t column) const {
-        if (const ColumnRuns* ready = runs.ready[column].load(std::memory_order_acquire))
+        if (const ColumnRuns* ready = runs.ready[column].load(std::memory_order_acquire)) [[likely]]
             return *ready;
-        const std::lock_guard<std::mutex> lock(runsGuard);
-        std::unique_ptr<ColumnRuns>& reckoned = runs.reckoned[column];
-        if (!reckoned) reckoned = ReckonColumnRuns(column);
-        runs.ready[column].store(reckoned.get(), std::memory_order_release);
-        return *reckoned;
+        return ReckonColumnRunsOnce(runs, column);
     }
 
 private:
@@ -268,6 +262,22 @@ private:
         }
         const StateFacts& chosen = facts[cell.choice != noState ? cell.choice : row];
         cell.target = SymbolIndex<L>(chosen.expected) == symbol ? chosen.next : rootNumbers[symbol];
+    }
+
+    // The slow paths of Runs() and RunsOf(): reckon under the lock, once.
+    [[gnu::noinline]] const UnitRuns* ReckonRunsOnce() const {
+        const std::lock_guard<std::mutex> lock(runsGuard);
+        if (!unitRuns) unitRuns = ReckonUnitRuns();
+        readyRuns.store(unitRuns.get(), std::memory_order_release);
+        return unitRuns.get();
+    }
+    [[gnu::noinline]] const ColumnRuns& ReckonColumnRunsOnce(const UnitRuns& runs,
+                                                             std::size_t column) const {
+        const std::lock_guard<std::mutex> lock(runsGuard);
+        std::unique_ptr<ColumnRuns>& reckoned = runs.reckoned[column];
+        if (!reckoned) reckoned = ReckonColumnRuns(column);
+        runs.ready[column].store(reckoned.get(), std::memory_order_release);
+        return *reckoned;
     }
 
     void ForgetUnitRuns() {

@@ -5,7 +5,10 @@
 #include "foundation/text/textops/TextUnits.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -33,6 +36,16 @@ Walk StepThrough(UStringRef<E> text, std::size_t maxSteps, std::size_t maxOffset
     const auto units = TextUnits::Of(text);
     const std::size_t limit = std::min(maxOffset, units.size());
     Walk walk{0, 0};
+    if constexpr (std::is_same_v<E, UTF8>) {
+        // Eight ASCII bytes at a time: each is a character of one unit.
+        while (maxSteps - walk.steps >= 8 && limit - walk.offset >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, &units[walk.offset], sizeof eight);
+            if ((eight & 0x8080808080808080u) != 0) break;
+            walk.offset += 8;
+            walk.steps += 8;
+        }
+    }
     while (walk.steps < maxSteps && walk.offset < limit) {
         walk.offset += CharacterUnits(units[walk.offset]);
         ++walk.steps;

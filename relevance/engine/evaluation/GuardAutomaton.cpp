@@ -160,6 +160,13 @@ void GuardAutomaton::ScopedProperty() {
 }
 
 void GuardAutomaton::GlobalProperty() {
+    // No phrase and no filter: the term (a literal, "(inner)") stands for itself, as building
+    // the scoped property would find after pushing and popping its empty slots.
+    if (phrases.Top().Size() == 0 && counts.Top() == 0) {
+        phrases.Pop();
+        counts.Pop();
+        return;
+    }
     expressions.Push(nullptr);
     ScopedProperty();
 }

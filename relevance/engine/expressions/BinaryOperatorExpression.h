@@ -13,11 +13,10 @@ struct FingerprintRecording;
 template <class Node>
 struct OperandChain;
 
-class BinaryOperatorExpression : public Expression {
+class BinaryOperatorExpression final : public Expression {
 public:
     BinaryOperatorExpression(Expression* left, Expression* right, BinaryOperatorID id)
-        : left(left), right(right), leftChain(dynamic_cast<BinaryOperatorExpression*>(left)),
-          id(id) {
+        : left(left), right(right), leftChain(AsExactly<BinaryOperatorExpression>(left)), id(id) {
         if (leftChain != nullptr) leftChain->chainParent = this;
     }
 

@@ -11,10 +11,10 @@ struct FingerprintRecording;
 template <class Node>
 struct OperandChain;
 
-class CollectionExpression : public Expression {
+class CollectionExpression final : public Expression {
 public:
     CollectionExpression(Expression* left, Expression* right)
-        : left(left), right(right), leftChain(dynamic_cast<CollectionExpression*>(left)) {
+        : left(left), right(right), leftChain(AsExactly<CollectionExpression>(left)) {
         if (leftChain != nullptr) leftChain->chainParent = this;
     }
 

@@ -12,6 +12,8 @@
 #include "relevance/engine/arena/ObjectHolder.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 class EvaluationPathReader;
@@ -138,3 +140,13 @@ private:
 // Sets the content bit of `fingerprint` (the bit that accumulating bytes sets) without changing
 // its sum.
 void MarkContent(Fingerprinter& fingerprint);
+
+// `expression` as a `Node` when it is one, else null: dynamic_cast for a final node class, by a
+// comparison of dynamic types (a node built for every operator of a chain asks it of its left
+// operand).
+template <class Node>
+Node* AsExactly(Expression* expression) {
+    static_assert(std::is_final_v<Node>, "only a final class has no other kind of node to match");
+    if (expression == nullptr || typeid(*expression) != typeid(Node)) return nullptr;
+    return static_cast<Node*>(expression);
+}

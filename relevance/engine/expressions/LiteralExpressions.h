@@ -34,7 +34,7 @@ public:
     explicit StringExpression(const inspector_string& text) : text(text) {}
     // The whole of `body`, which is `characters` characters long.
     StringExpression(const SharedUString<UTF8>& body, std::uint32_t characters)
-        : text(body, 0, characters) {}
+        : text(body, 0, characters, 0, body.Ref().SizeInUnits()) {}
 
     Error GetFirst() override;
     void Bind(const Expression* referentForIt, StackAllocatorBase& arena) override;

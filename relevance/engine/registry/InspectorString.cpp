@@ -58,7 +58,8 @@ void inspector_string::PlaceView(std::size_t firstByte, std::size_t lastByte) {
 inspector_string InspectorStringOver(AutoUString<UTF8>&& text) {
     const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
     const SharedUString<UTF8> body(std::move(text));
-    return inspector_string(body, 0, count);
+    // The whole body: its characters end where its bytes do.
+    return inspector_string(body, 0, count, 0, body.Ref().SizeInUnits());
 }
 
 inspector_string UTF8ToInspectorString(const UStringRef<UTF8>& text) {

@@ -152,6 +152,7 @@ void TypeRegistry::Reset() {
     }
     linkLookups.fill({});
     typeTable.clear();
+    typePrefixes.clear();
     associations.clear();
     castEntries.clear();
     propertyAccessors.clear();
@@ -182,6 +183,9 @@ void TypeRegistry::LinkTypes() {
         [&](std::size_t first, std::size_t last) {
             if (last == first + 1) typeTable.push_back(named[first]);
         });
+    typePrefixes.reserve(typeTable.size());
+    for (const auto& [name, type] : typeTable)
+        typePrefixes.push_back(OrderPrefix(name));
 }
 
 void TypeRegistry::FindWellKnownTypes() {
@@ -350,12 +354,15 @@ void TypeRegistry::LinkTupleFunctions() {
 }
 
 GuardType* TypeRegistry::TableLookup(ConstData name) const {
-    auto found = std::lower_bound(typeTable.begin(), typeTable.end(), name,
-                                  [](const std::pair<ConstData, GuardType*>& entry, ConstData key) {
-                                      return entry.first < key;
-                                  });
-    if (found == typeTable.end() || !(found->first == name)) return nullptr;
-    return found->second;
+    // Names that order apart have prefixes that order the same way or are equal, so the names
+    // that share the key's prefix form one run of the sorted table.
+    const std::uint64_t prefix = OrderPrefix(name);
+    const auto first = std::lower_bound(typePrefixes.begin(), typePrefixes.end(), prefix);
+    for (auto at = first; at != typePrefixes.end() && *at == prefix; ++at) {
+        const auto& entry = typeTable[static_cast<std::size_t>(at - typePrefixes.begin())];
+        if (entry.first == name) return entry.second;
+    }
+    return nullptr;
 }
 
 GuardType* TypeRegistry::LinkLookup(const char* name) {

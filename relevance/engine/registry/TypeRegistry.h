@@ -147,6 +147,9 @@ private:
 
     std::vector<std::unique_ptr<GuardType>> createdTypes;
     std::vector<std::pair<ConstData, GuardType*>> typeTable; // sorted by name
+    // The first eight bytes of each name of the type table, as ordered numbers (OrderPrefix):
+    // a lookup searches these and compares whole names only where they are equal.
+    std::vector<std::uint64_t> typePrefixes;
     std::vector<PropertyAssociation> associations;
     std::vector<CastEntry> castEntries;
     std::deque<PropertyAccessor> propertyAccessors;

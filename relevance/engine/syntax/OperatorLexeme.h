@@ -31,14 +31,15 @@ public:
     void Lex(TokenRange range, ConstBuffer& buffer) override {
         TokenPosition end = range.second;
         while (!buffer.IsEmpty()) {
-            TokenTableCursor<T> longer = cursor;
-            longer.LookFor(*buffer.Cursor());
-            // A byte that starts no operator at all still makes a (bad) token of one byte.
-            if (longer.IsEmpty() && cursor.Depth() != 0) {
-                Deliver(TokenRange{range.first, end});
-                return;
+            const std::uint8_t byte = *buffer.Cursor();
+            if (!cursor.LookForIfContinued(byte)) {
+                if (cursor.Depth() != 0) {
+                    Deliver(TokenRange{range.first, end});
+                    return;
+                }
+                // A byte that starts no operator at all still makes a (bad) token of one byte.
+                cursor.LookFor(byte);
             }
-            cursor = longer;
             buffer.Skip(1);
             ++end;
         }

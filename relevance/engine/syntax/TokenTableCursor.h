@@ -53,6 +53,29 @@ public:
         last = end;
         ++depth;
     }
+    // Narrows as LookFor does and answers true when some candidate goes on with `byte`;
+    // otherwise answers false and leaves the cursor as it was.
+    bool LookForIfContinued(std::uint8_t byte) {
+        if (depth == 0) {
+            const Span span = (*byFirstByte)[byte];
+            if (span.first == span.last) return false;
+            first = tableFirst + span.first;
+            last = tableFirst + span.last;
+            depth = 1;
+            return true;
+        }
+        const Association* from = ExactMatch() ? first + 1 : first;
+        while (from != last && static_cast<std::uint8_t>(from->word[depth]) < byte)
+            ++from;
+        const Association* end = from;
+        while (end != last && static_cast<std::uint8_t>(end->word[depth]) == byte)
+            ++end;
+        if (from == end) return false;
+        first = from;
+        last = end;
+        ++depth;
+        return true;
+    }
     void LookFor(ConstData bytes) {
         for (std::uint8_t byte : bytes)
             LookFor(byte);

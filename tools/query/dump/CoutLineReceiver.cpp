@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -97,14 +98,15 @@ void CoutLineReceiver::Receive(ConstData text) {
     atLineStart = false;
     if (size == 0 || failed || closed) return;
     errno = 0;
-    if (std::fwrite(bytes, 1, size, Stream()) != size) Fail(errno != 0 ? errno : EIO);
+    // One thread writes the tool's output, so the stream's lock is not taken for each piece.
+    if (::fwrite_unlocked(bytes, 1, size, Stream()) != size) Fail(errno != 0 ? errno : EIO);
 }
 
 void CoutLineReceiver::ReceiveLineBreak(Range<std::uint64_t>) {
     atLineStart = true;
     if (failed || closed) return;
     errno = 0;
-    if (std::fputc('\n', Stream()) == EOF) Fail(errno != 0 ? errno : EIO);
+    if (::fputc_unlocked('\n', Stream()) == EOF) Fail(errno != 0 ? errno : EIO);
     if (flushEachLine) Flush();
 }
 

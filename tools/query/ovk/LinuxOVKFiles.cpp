@@ -54,9 +54,15 @@ void SendInvalidLine(OVKRun& run, const UStringRef<UTF8>& line, CharacterSetResu
 // Feeds one file's lines to the questioner and answers its last question.
 void EvaluateFile(OVKRun& run, const std::string& name) {
     const Transcoder<IANANamedTextEncoding, UTF8> toZqv(GetZQVNamedTextEncoding());
+    // The label is the opened set's standard name; UTF-8 into UTF-8 is a copy of the bytes.
+    const bool zqvIsUTF8 = GetZQVEncodingName() == GetUTF8EncodingName();
     for (FileLineReader reader{CommandLineLocation(name), GetLocalEncoding(),
                                EditLine::cMaximumLineBytes};
          reader.Unfinished() && !run.output.Failed(); ++reader) {
+        if (zqvIsUTF8) {
+            run.FeedLine(ConstData(reader.Line().begin(), reader.Line().end()));
+            continue;
+        }
         AutoUString<IANANamedTextEncoding> text;
         try {
             text = toZqv(reader.Line(), CharacterSet::Stop);

@@ -120,4 +120,21 @@ TEST(ClientTranscodeHooksDefaultTest, TheProcessEncodingsConvertOrFailWithAnEmpt
     }
 }
 
+TEST(ClientTranscodeHooksDefaultTest, UTF8IsLocalOnlyInAUTF8LocaleOverTheProcessEncodings) {
+    {
+        EncodingScope scope("C.UTF-8", "US-ASCII");
+        EXPECT_TRUE(ClientUTF8IsLocal());
+        // An installed set-up converts on its own terms, even in a UTF-8 locale.
+        StatusTranscoder installed;
+        SetClientTranscoder(&installed);
+        EXPECT_FALSE(ClientUTF8IsLocal());
+        SetClientTranscoder(nullptr);
+        EXPECT_TRUE(ClientUTF8IsLocal());
+    }
+    {
+        EncodingScope scope("C", "UTF-8");
+        EXPECT_FALSE(ClientUTF8IsLocal());
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SpaceAndTildeArePlain", " ~", true, {" ~"}},
                       Case{"Empty", "", true, {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Every byte value in both modes: controls, "%" and DEL always escaped, high bytes when asked.
+TEST(OutputEncoded, EachByteIsEscapedByTheRule) {
+    for (const bool escapeHigh : {false, true}) {
+        for (unsigned value = 0; value < 256; ++value) {
+            const std::string byte(1, static_cast<char>(value));
+            const bool escaped =
+                value < 0x20 || value == '%' || value == 0x7F || (escapeHigh && value >= 0x80);
+            char expected[4];
+            std::snprintf(expected, sizeof expected, "%%%02x", value);
+            LineRecorder out;
+            OutputEncoded(Bytes(byte), out, escapeHigh);
+            EXPECT_EQ(out.text, escaped ? std::string(expected) : byte)
+                << value << (escapeHigh ? " escaping high bytes" : "");
+        }
+    }
+}
 
 } // namespace

@@ -154,6 +154,44 @@ TEST(QuestionAskerTest, ValueOutsideTheLocalEncodingIsATranscodingFailure) {
               "(\"a\"; \"caf\xC3\xA9\"; \"b\")\nA: a\nE: Transcoding Failure of result\nA: b\n\n");
 }
 
+// The bytes the "answer bytes" property of the next test yields.
+std::string gAnswerBytes;
+
+inspector_string AnswerBytes() {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(gAnswerBytes.data());
+    return InspectorStringOver(MakeUString(UStringRef<UTF8>(bytes, bytes + gAnswerBytes.size())));
+}
+
+struct LocalAnswerCase {
+    const char* locale;
+    const char* bytes;
+    const char* answer;
+};
+
+// In a UTF-8 locale an answer is written as its bytes, an invalid sequence included, as the
+// conversion into the local set would copy them; in the C locale only ASCII gets through.
+const LocalAnswerCase cLocalAnswers[] = {
+    {"C.UTF-8", "plain", "A: plain\n"},
+    {"C.UTF-8", "caf\xC3\xA9", "A: caf\xC3\xA9\n"},
+    {"C.UTF-8", "caf\xE9", "A: caf\xE9\n"},
+    {"C.UTF-8", "\xC3(", "A: \xC3(\n"},
+    {"C.UTF-8", "a\tb%", "A: a%09b%25\n"},
+    {"C", "plain", "A: plain\n"},
+    {"C", "caf\xC3\xA9", "E: Transcoding Failure of result\n"},
+    {"C", "caf\xE9", "E: Transcoding Failure of result\n"},
+    {"C", "a\tb%", "A: a%09b%25\n"},
+};
+
+TEST(QuestionAskerTest, AnswersAreWrittenInTheLocalSetOrFailAsTheConversionDoes) {
+    const Prop answer("answer bytes", "answer bytess", &AnswerBytes);
+    for (const LocalAnswerCase& c : cLocalAnswers) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.bytes);
+        EncodingScope scope(c.locale, "UTF-8");
+        gAnswerBytes = c.bytes;
+        EXPECT_EQ(Ask("answer bytes"), std::string("answer bytes\n") + c.answer + "\n");
+    }
+}
+
 class CountingVisitor : public ResettableExpressionVisitor {
 public:
     void Reset() override { ++resets; }

@@ -134,6 +134,33 @@ TEST(Stack, PopOfTheWholeCountIsPopAll) {
     EXPECT_EQ(stack.SpareCapacity(), 0u);
 }
 
+// Emptied while all its entries are in its own block, by every way of emptying, a stack starts
+// again at the bottom of the block, and after it has grown it frees what it grew into.
+TEST(Stack, EmptyingAStackInItsOwnBlockStartsItAgainAtTheBottom) {
+    Stack<int, 4> stack;
+    stack.Push(10);
+    const int* bottom = stack.AtDepth(0);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        PushCounting(stack, 3);
+        if (way == 0) stack.PopAll();
+        if (way == 1) stack.Pop(static_cast<std::uint32_t>(stack.Count()));
+        if (way == 2) stack.Pop(100);
+        EXPECT_TRUE(stack.IsEmpty());
+        EXPECT_EQ(stack.AtDepth(0), nullptr);
+        stack.Push(20 + way);
+        EXPECT_EQ(stack.AtDepth(0), bottom);
+        EXPECT_EQ(TopDown(stack), std::vector<int>{20 + way});
+    }
+    PushCounting(stack, 9);
+    ASSERT_GT(stack.CurrentPieceCapacity(), 4u);
+    stack.PopAll();
+    EXPECT_EQ(stack.CurrentPieceCapacity(), 4u);
+    EXPECT_EQ(stack.SpareCapacity(), 0u);
+    stack.Push(30);
+    EXPECT_EQ(stack.AtDepth(0), bottom);
+}
+
 TEST(Stack, EntriesNeverMove) {
     Stack<int, 3> stack;
     std::vector<const int*> addresses;

@@ -64,6 +64,34 @@ TEST_F(FileLineReaderTest, LongLinesArriveWholeAndEndingsAcrossChunksAreSeen) {
     EXPECT_EQ(Read(std::string(2048, 'c') + "\n"), Lines{std::string(2048, 'c')});
 }
 
+// Thousands of short lines, so that lines begin anywhere in a chunk and run across chunk
+// borders, in encodings of one and of two bytes a unit.
+TEST_F(FileLineReaderTest, ManyShortLinesAcrossChunksArriveInOrder) {
+    Lines lines;
+    std::string utf8, latin1, utf16;
+    for (int n = 0; n < 3000; ++n) {
+        const std::string line = "line " + std::to_string(n) + std::string(n % 7, '-');
+        lines.push_back(line + "\xC3\xA9");
+        const std::string ending = n % 3 == 0 ? "\r\n" : "\n";
+        utf8 += line + "\xC3\xA9" + ending;
+        latin1 += line + "\xE9" + ending;
+        for (const char c : line + "\xE9" + ending) {
+            utf16 += c;
+            utf16 += '\0';
+        }
+    }
+    EXPECT_EQ(Read(utf8), lines);
+    EXPECT_EQ(Read(utf8, "utf-8"), lines);
+    EXPECT_EQ(Read(latin1, "ISO-8859-1"), lines);
+    EXPECT_EQ(Read(utf16, "UTF-16LE"), lines);
+}
+
+// In UTF-8 a line's bytes are taken as they are, as the converter copies UTF-8 into UTF-8.
+TEST_F(FileLineReaderTest, UTF8LinesAreTakenAsTheirBytes) {
+    EXPECT_EQ(Read("ok\nbad \xE9 byte\n\xC3(\n"), (Lines{"ok", "bad \xE9 byte", "\xC3("}));
+    EXPECT_EQ(Read("bad \xE9\n", "UTF8"), (Lines{"bad \xE9"}));
+}
+
 TEST_F(FileLineReaderTest, LinesAreConvertedFromTheFilesEncoding) {
     EXPECT_EQ(Read("caf\xE9\nna\xEFve", "ISO-8859-1"), (Lines{"caf\xC3\xA9", "na\xC3\xAFve"}));
     EXPECT_EQ(Read("a\x00\r\x00\n\x00"
@@ -167,6 +195,20 @@ TEST_F(FileLineReaderTest, ALineLongerThanTheLimitIsRefused) {
     EXPECT_EQ(read("0123456789"), (Lines{"0123456789"}));
     EXPECT_THROW(read("ok\n01234567890\n"), LineTooLong);
     EXPECT_THROW(read("ok\n01234567890"), LineTooLong);
+
+    // The limit counts from the line's own beginning, wherever it falls in a chunk.
+    const auto readLimited = [&](const std::string& content, std::size_t limit) {
+        std::size_t count = 0;
+        for (FileLineReader reader(Write(content), IANANamedTextEncoding("UTF-8"), limit);
+             reader.Unfinished(); ++reader)
+            ++count;
+        return count;
+    };
+    std::string shortLines;
+    for (int n = 0; n < 500; ++n)
+        shortLines += "short\n";
+    EXPECT_EQ(readLimited(shortLines + std::string(3000, 'x') + "\nend\n", 3000), 502u);
+    EXPECT_THROW(readLimited(shortLines + std::string(3001, 'x') + "\nend\n", 3000), LineTooLong);
 
     // A line that never ends is refused once it passes the limit.
     EXPECT_THROW(

@@ -28,6 +28,7 @@ TEST(ProcessEncodingsTest, StartUpValues) {
     EXPECT_EQ(GetUTF8EncodingName(), "UTF-8");
     EXPECT_TRUE(GetZQVNamedTextEncoding() == IANANamedTextEncoding("us-ascii"));
     EXPECT_TRUE(GetUTF8Encoding() == IANANamedTextEncoding("utf-8"));
+    EXPECT_FALSE(LocalEncodingIsUTF8());
 }
 
 TEST(ProcessEncodingsTest, SavedLabelsComeBackAfterInitializing) {
@@ -62,12 +63,14 @@ TEST(ProcessEncodingsTest, LocalSetIsThatOfTheLocale) {
     EXPECT_EQ(GetLocalEncodingName(), "UTF-8");
     EXPECT_EQ(GetLocalEncodingName(), CharacterSet(nullptr, CharacterSet::Stop, true).Name());
     EXPECT_TRUE(GetLocalEncoding() == GetUTF8Encoding());
+    EXPECT_TRUE(LocalEncodingIsUTF8());
 
     // The C locale's code set is US-ASCII, whose standard name is ICU's IANA alias.
     const Testing::ScopedLocale c("C", LC_CTYPE);
     InitializeEncoding("Shift_JIS", false);
     EXPECT_EQ(GetLocalEncodingName(), "ANSI_X3.4-1968");
     EXPECT_TRUE(GetLocalEncoding() == IANANamedTextEncoding("us-ascii"));
+    EXPECT_FALSE(LocalEncodingIsUTF8());
 }
 
 TEST(ProcessEncodingsTest, ViewsNeedAsciiTextWhenTheLocalSetIsNotUTF8) {
@@ -180,6 +183,26 @@ TEST(ProcessEncodingsTest, OverrideMakesTheLocalSetUTF8WhenTheLocaleExists) {
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(GetZQVEncodingName(), "windows-1252");
     EXPECT_EQ(GetLocalEncodingName(), LocaleExists("en_US.UTF-8") ? "utf-8" : withoutOverride);
+    EXPECT_EQ(LocalEncodingIsUTF8(),
+              GetLocalEncodingName() == "utf-8" || GetLocalEncodingName() == "UTF-8");
+}
+
+TEST(ProcessEncodingsTest, SavedLabelsBringBackWhetherTheLocalSetIsUTF8) {
+    const Testing::ScopedLocale utf8("C.UTF-8", LC_CTYPE);
+    ASSERT_TRUE(utf8.Active());
+    {
+        const SavedEncodingLabels saved;
+        InitializeEncoding("UTF-8", false);
+        ASSERT_TRUE(LocalEncodingIsUTF8());
+        {
+            const SavedEncodingLabels inner;
+            const Testing::ScopedLocale c("C", LC_CTYPE);
+            InitializeEncoding("UTF-8", false);
+            EXPECT_FALSE(LocalEncodingIsUTF8());
+        }
+        EXPECT_TRUE(LocalEncodingIsUTF8());
+    }
+    EXPECT_FALSE(LocalEncodingIsUTF8());
 }
 
 } // namespace

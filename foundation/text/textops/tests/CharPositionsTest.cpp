@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 // U+0061, U+00E9, U+20AC, U+1F600: characters of 1, 2, 3 and 4 bytes.
@@ -53,6 +57,51 @@ TEST(CharPositions, MalformedUtf8IsCountedByLeadBytes) {
         EXPECT_LE(CharBytePosition(text.Ref(), 10), text.Ref().SizeInUnits());
     }
     EXPECT_EQ(CharPosFromOffset(Text<UTF8>("a\xF0").Ref(), 100), 2u);
+}
+
+// The positions a walk from lead byte to lead byte finds, one character at a time.
+struct Walked {
+    std::vector<std::size_t> starts; // the offset of each character, then the end
+};
+
+Walked WalkByLeadBytes(const std::string& text) {
+    Walked walked;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        walked.starts.push_back(at);
+        const auto lead = static_cast<unsigned char>(text[at]);
+        at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    walked.starts.push_back(std::min(at, text.size()));
+    return walked;
+}
+
+// Long runs of ASCII, broken at every place by other characters and malformed bytes, give the
+// positions of the character-by-character walk: counts, starts of characters, offsets.
+TEST(CharPositions, LongTextsAgreeWithAWalkOneCharacterAtATime) {
+    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xFF"};
+    std::vector<std::string> texts = {std::string(64, 'a'), std::string(7, 'b'),
+                                      std::string(8, 'c'), std::string(9, 'd')};
+    for (const std::string& piece : pieces)
+        for (std::size_t before = 0; before <= 17; before += 3)
+            texts.push_back(std::string(before, 'x') + piece + std::string(17 - before, 'y') +
+                            piece);
+    for (const std::string& raw : texts) {
+        SCOPED_TRACE(raw);
+        const Text<UTF8> text(raw.c_str());
+        const Walked walked = WalkByLeadBytes(raw);
+        const std::size_t characters = walked.starts.size() - 1;
+        EXPECT_EQ(CharLength(text.Ref()), characters);
+        for (std::size_t n = 0; n <= characters + 2; ++n)
+            EXPECT_EQ(CharBytePosition(text.Ref(), n), walked.starts[std::min(n, characters)])
+                << "character " << n;
+        for (std::size_t offset = 0; offset <= raw.size() + 1; ++offset) {
+            const std::size_t before = static_cast<std::size_t>(
+                std::lower_bound(walked.starts.begin(), walked.starts.end() - 1, offset) -
+                walked.starts.begin());
+            EXPECT_EQ(CharPosFromOffset(text.Ref(), offset), before) << "offset " << offset;
+        }
+    }
 }
 
 TEST(CharPositions, Utf16) {

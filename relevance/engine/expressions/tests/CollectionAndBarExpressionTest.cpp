@@ -27,6 +27,16 @@ protected:
 
 } // namespace
 
+// A collection over a collection continues its chain; over a bar it starts one.
+TEST_F(CollectionAndBarTest, ACollectionChainsOnlyOntoALeftCollection) {
+    Expression& first = Collect(Number(v, 1), Number(v, 2));
+    Expression& second = Collect(first, Number(v, 3));
+    EXPECT_EQ(first.ChainedOperand(), nullptr);
+    EXPECT_EQ(second.ChainedOperand(), &first);
+    EXPECT_EQ(Collect(Number(v, 4), first).ChainedOperand(), nullptr);
+    EXPECT_EQ(Collect(Bar(Number(v, 5), Number(v, 6)), Number(v, 7)).ChainedOperand(), nullptr);
+}
+
 TEST_F(CollectionAndBarTest, ACollectionYieldsTheLeftValuesThenTheRightOnes) {
     Expression& list = Collect(Number(v, 1), Collect(Number(v, 2), Number(v, 3)));
     v.Bind(list);

@@ -42,6 +42,18 @@ protected:
 
 } // namespace
 
+// An operator over an operator continues its chain; over any other node, a collection or a
+// unary operator included, it starts one.
+TEST_F(OperatorExpressionTest, AnOperatorChainsOnlyOntoALeftOperatorNode) {
+    Expression& first = Binary(Number(v, 1), BinaryOperatorID::plus, Number(v, 2));
+    Expression& second = Binary(first, BinaryOperatorID::times, Number(v, 3));
+    EXPECT_EQ(first.ChainedOperand(), nullptr);
+    EXPECT_EQ(second.ChainedOperand(), &first);
+    EXPECT_EQ(Binary(Number(v, 4), BinaryOperatorID::plus, first).ChainedOperand(), nullptr);
+    EXPECT_EQ(Binary(List({1, 2}), BinaryOperatorID::plus, Number(v, 5)).ChainedOperand(), nullptr);
+    EXPECT_EQ(Binary(Minus(first), BinaryOperatorID::plus, Number(v, 5)).ChainedOperand(), nullptr);
+}
+
 TEST_F(OperatorExpressionTest, UnaryMinusAppliesToOneValue) {
     Expression& negated = Minus(Phrase("seven"));
     v.Bind(negated);

@@ -52,6 +52,29 @@ TEST_F(TypeRegistryLinking, ATypeRegisteredTwiceIsAbsentWithEverythingThatNamesI
     EXPECT_THROW(World().Property(ConstData("twin"), World()), OperationNotDefined);
 }
 
+// Names that share their first bytes, shorter and longer than eight: each is found as itself,
+// and no prefix, extension or neighbour of them is.
+TEST_F(TypeRegistryLinking, NamesSharingTheirFirstBytesAreFoundExactly) {
+    const std::vector<std::string> names = {"abc",        "abcdefg",     "abcdefgh",   "abcdefgh1",
+                                            "abcdefgh2",  "abcdefgi",    "abcdefgh10", "b",
+                                            "abcdefgh1x", "abcdefgh\x7f"};
+    for (const std::string& name : names)
+        vocabulary.Type(name.c_str(), 8);
+    std::vector<const GuardType*> found;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const GuardType* type = Lookup(name);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(MakeString(type->NameData()), name);
+        found.push_back(type);
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
+    for (const char* missing : {"ab", "abcd", "abcdefgh0", "abcdefgh3", "abcdefgh1y", "abcdefgj",
+                                "a", "c", "abcdefgh\x80", "abcdefgh11"})
+        EXPECT_EQ(Lookup(missing), nullptr) << missing;
+}
+
 TEST_F(TypeRegistryLinking, AParentLargerThanItsChildIsDropped) {
     vocabulary.Type("big", 16);
     vocabulary.Type("small", 8, "big");

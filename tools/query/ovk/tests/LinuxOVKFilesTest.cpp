@@ -178,6 +178,22 @@ TEST_F(LinuxOVKFilesTest, ALineTheContentEncodingCannotCarryReplacesItsQuestion)
     }
 }
 
+// With a UTF-8 content exchange encoding a line goes to the question as it was read; with
+// US-ASCII the same line is refused.
+TEST_F(LinuxOVKFilesTest, NonAsciiLinesReachTheQuestionsAsTheContentEncodingAllows) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    folder.WriteFile("q.txt", "Q: \"caf\xC3\xA9\"\nQ: \"\xE2\x82\xAC\" & \"1\"\nQ: 2\n");
+    InitializeEncoding("UTF-8", false);
+    EXPECT_EQ(Run({"q.txt"}, false, false),
+              "Q: \"caf\xC3\xA9\"\nA: caf\xC3\xA9\n\nQ: \"\xE2\x82\xAC\" & \"1\"\nA: \xE2\x82\xAC"
+              "1\n\nQ: 2\nA: 2\n\n");
+    InitializeEncoding("US-ASCII", false);
+    const std::string invalid = "E: Relevance expressions are restricted to ZQV character set. "
+                                "Invalid character: ";
+    EXPECT_EQ(Run({"q.txt"}, false, false),
+              invalid + "\\x00E9\n" + invalid + "\\x20AC\nQ: 2\nA: 2\n\n");
+}
+
 TEST_F(LinuxOVKFilesTest, AFileThatCannotBeDecodedIsNamedAndTheNextFileAnswered) {
     // Files are read in the local encoding, US-ASCII in the C locale, which has no byte FF.
     UseLatin1ContentEncoding("C");

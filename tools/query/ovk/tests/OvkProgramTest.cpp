@@ -270,6 +270,28 @@ TEST_F(OvkProgramTest, TimeRangesSiteVersionListsAndRandomNumbersAnswerInEveryLo
     }
 }
 
+// Answers leave in the local character set: in a UTF-8 locale as their bytes ("character 233" is
+// the lone byte 0xE9, not a UTF-8 sequence, and prints as it is), in the C locale only when they
+// are ASCII, every other answer failing its conversion.
+TEST_F(OvkProgramTest, AnswersAreWrittenInTheLocalCharacterSet) {
+    WriteQuestions("q.txt", "Q: \"plain\"\nQ: \"caf%C3%A9\"\nQ: character 233\n"
+                            "Q: (\"x\"; character 233; \"y\")\n");
+    const std::map<std::string, std::string> expected = {
+        {"C.UTF-8", "Q: \"plain\"\nA: plain\n\nQ: \"caf%C3%A9\"\nA: caf\xC3\xA9\n\n"
+                    "Q: character 233\nA: \xE9\n\n"
+                    "Q: (\"x\"; character 233; \"y\")\nA: x\nA: \xE9\nA: y\n\n"},
+        {"C", "Q: \"plain\"\nA: plain\n\nQ: \"caf%C3%A9\"\nE: Transcoding Failure of result\n\n"
+              "Q: character 233\nE: Transcoding Failure of result\n\n"
+              "Q: (\"x\"; character 233; \"y\")\nA: x\nE: Transcoding Failure of result\nA: y\n\n"},
+    };
+    for (const auto& [locale, answers] : expected) {
+        SCOPED_TRACE(locale);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, answers);
+    }
+}
+
 TEST_F(OvkProgramTest, FilesAreOpenedByTheBytesOfTheirNamesInEveryLocale) {
     WriteQuestions("fr\xc3\xa5ga.txt", "Q: 2+3\n");
     WriteQuestions("raw\xff.txt", "Q: 4+4\n");
