@@ -4,7 +4,10 @@
 // to "Entering Service Loop." and, once the first report is posted, the agent's share of one
 // processor over the window (utime + stime from /proc/<pid>/stat): with the default settings, with
 // WorkIdle 10 / SleepIdle 480 and with WorkIdle 100 / SleepIdle 100, and with the default settings
-// and an action site of 10,000 content messages (100 files, a mix of relevance clauses). Beside
+// and an action site of 10,000 content messages (100 files, a mix of relevance clauses), and with
+// the default settings and a console session whose user-interface program (XZELClientUI) the
+// agent starts on an X server of the benchmark's own (Xvfb), the window beginning once the
+// program's hidden window is up; for that run also the program's own share and memory. Beside
 // them, its resident memory (VmRSS from /proc/<pid>/status) once the first report is posted, at
 // the end of the window and its growth in between, sampled every second, and the peak (VmHWM);
 // beside that, the resident memory of cf-execd, a configuration-management agent at rest (a
@@ -13,16 +16,21 @@
 // mount namespace); reaches nothing but 127.0.0.1. BM_AgentStartUp times the start-up alone, over
 // ZEL_BENCH_RUNS fresh agents (10 by default), and reports the median.
 #include "bench/ToolComparison.h"
+#include "testing/XDesktop.h"
+#include "testing/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <paths.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmpx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -113,7 +122,7 @@ public:
                                          ZEL_SOURCE_DIR "/testing/deployment/zeldeploy",
                                          "make",
                                          "--ca",
-                                         ZEL_TEST_CA_DIR,
+                                         ZEL_IDLE_CA_DIR,
                                          "--out",
                                          deployment_,
                                          "--port",
@@ -178,8 +187,10 @@ int ApplySettings(const std::string& settings, const std::string& output) {
     ::_exit(WaitFor(Spawn({ZEL_CLIENT_PROGRAM, "-setSettings", settings}, output)));
 }
 
-// In a child: the private namespace, the settings applied, then the agent in the foreground.
-pid_t StartAgent(const std::string& root, const std::string& settings) {
+// In a child: the private namespace, the settings applied, then the agent in the foreground
+// with `environment` ("NAME=value") added to its own.
+pid_t StartAgent(const std::string& root, const std::string& settings,
+                 const std::vector<std::string>& environment = {}) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     const int fd = ::open((root + "/agent.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -203,6 +214,8 @@ pid_t StartAgent(const std::string& root, const std::string& settings) {
           "LC_MONETARY", "ZELClientActionMastheadPath", "ZEL_LIBPATH"})
         ::unsetenv(name);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    for (const std::string& entry : environment)
+        ::putenv(const_cast<char*>(entry.c_str()));
     if (::chdir("/") != 0) ::_exit(127);
     if (ApplySettings(settings, root + "/settings.out") != 0) ::_exit(126);
     ::execl(ZEL_CLIENT_PROGRAM, ZEL_CLIENT_PROGRAM, "-noservice", static_cast<char*>(nullptr));
@@ -327,9 +340,93 @@ double PeerResidentMB() {
     return measured;
 }
 
+// A console session on an X server of its own, as the agent finds one under its platform root:
+// a login record of this process's user on ":0" whose session process holds the server's DISPLAY
+// and XAUTHORITY, and the user-interface program beside the agent in `root`'s /opt.
+class UISession {
+public:
+    explicit UISession(const std::string& root)
+        : xFolder_(root + "/x"), platform_(root + "/platform") {
+        fs::create_directories(xFolder_);
+        server_ = std::make_unique<Testing::XvfbServer>(xFolder_);
+        desktop_ = std::make_unique<Testing::XDesktop>(*server_, xFolder_);
+        fs::copy_file(XZELCLIENTUI_PROGRAM, root + "/opt/ZELClient/bin/XZELClientUI",
+                      fs::copy_options::overwrite_existing);
+        fs::create_directories(platform_ + "/var/run");
+        fs::create_directories(platform_ + "/tmp/.X11-unix");
+        std::ofstream(platform_ + "/tmp/.X11-unix/X0");
+        session_ = ::fork();
+        if (session_ == 0) {
+            const std::string display = "DISPLAY=" + server_->Display();
+            const std::string authority = "XAUTHORITY=" + server_->Authority();
+            char* const argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("100000"),
+                                  nullptr};
+            char* const envp[] = {const_cast<char*>(display.c_str()),
+                                  const_cast<char*>(authority.c_str()),
+                                  const_cast<char*>("HOME=/nowhere"), nullptr};
+            ::execve(argv[0], argv, envp);
+            ::_exit(127);
+        }
+        WriteLoginRecord();
+    }
+    ~UISession() {
+        if (session_ > 0) {
+            ::kill(session_, SIGKILL);
+            ::waitpid(session_, nullptr, 0);
+        }
+    }
+    UISession(const UISession&) = delete;
+    UISession& operator=(const UISession&) = delete;
+
+    // What the agent's environment needs: the platform root with the session.
+    std::vector<std::string> AgentEnvironment() const { return {"ZEL_PLATFORM_ROOT=" + platform_}; }
+    // Whether the program's hidden window is up on the server.
+    bool ProgramIsUp() const {
+        return !desktop_->Search({"--classname", "^ZELClientUIHiddenWindow$"}).empty();
+    }
+    // The process of the program on this session's display, or 0.
+    pid_t ProgramPid() const {
+        const std::string display = "DISPLAY=" + server_->Display();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (ReadText(entry.path() / "comm") != "XZELClientUI\n") continue;
+            std::string environment = ReadText(entry.path() / "environ");
+            std::replace(environment.begin(), environment.end(), '\0', '\n');
+            if (("\n" + environment).find("\n" + display + "\n") != std::string::npos)
+                return static_cast<pid_t>(std::stol(name));
+        }
+        return 0;
+    }
+
+private:
+    void WriteLoginRecord() const {
+        const passwd* user = ::getpwuid(::geteuid());
+        utmpx record;
+        std::memset(&record, 0, sizeof record);
+        record.ut_type = USER_PROCESS;
+        record.ut_pid = session_;
+        std::strncpy(record.ut_user, user != nullptr ? user->pw_name : "root",
+                     sizeof record.ut_user);
+        std::strncpy(record.ut_line, ":0", sizeof record.ut_line);
+        std::strncpy(record.ut_id, ":0", sizeof record.ut_id);
+        record.ut_tv.tv_sec = static_cast<decltype(record.ut_tv.tv_sec)>(::time(nullptr));
+        std::ofstream(platform_ + _PATH_UTMPX, std::ios::binary)
+            .write(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+
+    std::string xFolder_;
+    std::string platform_;
+    std::unique_ptr<Testing::XvfbServer> server_;
+    std::unique_ptr<Testing::XDesktop> desktop_;
+    pid_t session_ = -1;
+};
+
 struct AgentRun {
     std::vector<std::pair<std::string, std::string>> settings;
     int messages = 0;
+    bool uiSession = false;
 };
 
 void BM_AgentIdle(benchmark::State& state, AgentRun run) {
@@ -337,7 +434,17 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
         state.SkipWithError("needs root for the private mount namespace");
         return;
     }
-    const auto& settings = run.settings;
+    if (run.uiSession) {
+        const std::string why = Testing::XDesktop::Unavailable();
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+    auto settings = run.settings;
+    if (run.uiSession)
+        settings.emplace_back("_ZELClient_ActionManager_UISessionDirectory",
+                              "/var/opt/ZELClient/ui");
     for (auto _ : state) {
         benchtools::BenchFolder folder("zel-agent-idle");
         std::vector<std::string> content;
@@ -348,8 +455,11 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
         Relay relay(folder.Path(), content);
         Install(folder.Path(), relay.Deployment());
         const std::string settingsFile = SettingsWith(relay.Deployment(), settings, folder.Path());
+        std::unique_ptr<UISession> ui;
+        if (run.uiSession) ui = std::make_unique<UISession>(folder.Path());
         const auto started = Clock::now();
-        const pid_t agent = StartAgent(folder.Path(), settingsFile);
+        const pid_t agent = StartAgent(folder.Path(), settingsFile,
+                                       ui ? ui->AgentEnvironment() : std::vector<std::string>{});
         int ended = -1;
         const bool entered = WaitForLog(folder.Path(), agent, "Entering Service Loop.",
                                         std::chrono::minutes(3), ended);
@@ -366,7 +476,26 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
                                     .c_str());
             return;
         }
+        // With a session, the window begins once its program is up.
+        pid_t program = 0;
+        if (ui) {
+            const auto end = Clock::now() + std::chrono::minutes(2);
+            bool up = false;
+            while (!up && Clock::now() < end) {
+                program = ui->ProgramPid();
+                up = program > 0 && ui->ProgramIsUp();
+                if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            if (!up) {
+                const std::string why =
+                    Failure("the user-interface program did not come up", ended, folder.Path());
+                Stop(agent);
+                state.SkipWithError(why.c_str());
+                return;
+            }
+        }
         const double cpuBefore = CpuSeconds(agent);
+        const double programCpuBefore = program > 0 ? CpuSeconds(program) : 0;
         const double residentFirst = StatusMB(agent, "VmRSS:");
         double residentMost = residentFirst;
         const auto windowStart = Clock::now();
@@ -377,6 +506,9 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
             residentMost = std::max(residentMost, StatusMB(agent, "VmRSS:"));
         }
         const double cpu = CpuSeconds(agent) - cpuBefore;
+        const double programCpu = program > 0 ? CpuSeconds(program) - programCpuBefore : 0;
+        const double programResident = program > 0 ? StatusMB(program, "VmRSS:") : 0;
+        const bool programStayed = program > 0 && ui->ProgramPid() == program;
         const double wall = benchtools::Seconds(Clock::now() - windowStart);
         const double residentEnd = StatusMB(agent, "VmRSS:");
         const double peak = StatusMB(agent, "VmHWM:");
@@ -390,6 +522,11 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
         state.counters["rss_growth_MB"] = residentMost - residentFirst;
         state.counters["peak_rss_MB"] = peak;
         state.counters["cf_execd_rss_MB"] = PeerResidentMB();
+        if (program > 0) {
+            state.counters["ui_cpu_share_pct"] = 100.0 * programCpu / wall;
+            state.counters["ui_rss_MB"] = programResident;
+            state.counters["ui_stayed"] = programStayed ? 1 : 0;
+        }
     }
 }
 
@@ -441,8 +578,9 @@ void BM_AgentStartUp(benchmark::State& state) {
 
 void RegisterAll() {
     const auto add = [](const char* name, std::vector<std::pair<std::string, std::string>> set,
-                        int messages = 0) {
-        benchmark::RegisterBenchmark(name, BM_AgentIdle, AgentRun{std::move(set), messages})
+                        int messages = 0, bool uiSession = false) {
+        benchmark::RegisterBenchmark(name, BM_AgentIdle,
+                                     AgentRun{std::move(set), messages, uiSession})
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
@@ -453,6 +591,7 @@ void RegisterAll() {
     add("BM_AgentIdle/work100_sleep100",
         {{"_ZELClient_Resource_WorkIdle", "100"}, {"_ZELClient_Resource_SleepIdle", "100"}});
     add("BM_AgentIdle/site10000", {}, 10000);
+    add("BM_AgentIdle/ui_session", {}, 0, true);
     benchmark::RegisterBenchmark("BM_AgentStartUp", BM_AgentStartUp)
         ->Iterations(1)
         ->UseManualTime()

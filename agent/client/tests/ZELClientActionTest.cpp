@@ -3,13 +3,23 @@
 // folder, writes, copies, runs and moves files, runs programs that list their signal state and
 // descriptors (nothing ignored, blocked or inherited), sets a client setting and subscribes the
 // agent to a custom site, reading its end user from the action history; an action whose program
-// is missing; and an action file changed after signing, which nothing runs. The results of each
-// reach the relay in the next report.
+// is missing; one that deletes files and folders, downloads an archive while it runs and
+// extracts it, pauses until a program it started is done, runs a program as the user nobody and
+// ends with an exit code of its own; and an action file changed after signing, which nothing
+// runs. The results of each reach the relay in the next report.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 #include "agent/eval/history/ActionHistoryIO.h"
+#include "agent/reports/archive/ArchiveWriter.h"
+#include "agent/settings/configfiles/FileFormatCoding.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/text/streams/StringReceiver.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <map>
 
 namespace {
 
@@ -40,6 +50,74 @@ constexpr const char* cActionScript =
     "custom site subscribe zeltest as CustomSite_ZELTest on \"Sat, 19 Dec 2026 10:00:00 +0000\"\n"
     "notify client ForceRefresh\n";
 
+// Action 102 works in /var/opt/ZELTest/more until the user nobody's file is there: it deletes a
+// file it made and one that is not there, and a folder with a file in it; fetches an archive from
+// the relay while it runs (the URL's port is the selected relay's) and extracts it; starts a
+// program without waiting for it and pauses until that program's file is there; runs a program as
+// the user nobody; and ends with exit 7, only a comment after it.
+constexpr const char* cMoreScript =
+    "folder create /var/opt/ZELTest/more/gone/inner\n"
+    "appendfile doomed\n"
+    "move __appendfile /var/opt/ZELTest/more/doomed.txt\n"
+    "copy /var/opt/ZELTest/more/doomed.txt /var/opt/ZELTest/more/gone/inner/held.txt\n"
+    "delete /var/opt/ZELTest/more/doomed.txt\n"
+    "delete /var/opt/ZELTest/more/never-there.txt\n"
+    "folder delete /var/opt/ZELTest/more/gone\n"
+    "download now as bundle.zar "
+    "http://127.0.0.1:{port number of selected server}/tnmirror/downloads/102/1\n"
+    "copy __Download/bundle.zar /var/opt/ZELTest/more/bundle-copy.zar\n"
+    "extract bundle.zar /var/opt/ZELTest/more/extracted\n"
+    "run /bin/sh -c \"sleep 3; echo resumed > /var/opt/ZELTest/more/resume.txt\"\n"
+    "pause while {not exists file \"/var/opt/ZELTest/more/resume.txt\"}\n"
+    "copy /var/opt/ZELTest/more/resume.txt /var/opt/ZELTest/more/after-pause.txt\n"
+    "folder create /var/opt/ZELTest/more/nobody\n"
+    "wait /bin/chmod 0711 /var/opt/ZELTest /var/opt/ZELTest/more\n"
+    "wait /bin/chmod 0777 /var/opt/ZELTest/more/nobody\n"
+    "override wait\n"
+    "runas=localuser\n"
+    "user=nobody\n"
+    "wait /bin/sh -c \"id -un > /var/opt/ZELTest/more/nobody/whoami.txt\"\n"
+    "exit 7\n"
+    "// nothing runs after the exit\n";
+
+// The archive action 102 downloads: Content1.txt, the folder docs and docs/Content2.txt.
+std::string MoreBundle() {
+    std::string bytes;
+    StringReceiver receiver(bytes);
+    ArchiveWriter writer(receiver, ArchiveWriter::FormatPlain, ArchiveWriter::MaxFileSize32,
+                         ArchiveWriter::FilenameUTF8);
+    const auto file = [&](const std::string& name, const std::string& data) {
+        writer.StartFile(StdToUTF8Ref(name), Instant(0), data.size())
+            .Receive(ConstData(std::string_view(data)));
+    };
+    file("Content1.txt", "first of the archive\n");
+    writer.StartDirectory(U8("docs"), Instant(0));
+    file("docs/Content2.txt", "second of the archive\n");
+    writer.End();
+    return bytes;
+}
+
+// The values of a section of the agent's settings file (decoded), by name; empty when the
+// section is not there.
+std::map<std::string, std::string> SectionValues(const std::string& file, const std::string& path) {
+    const std::string heading = "[" + SectionNameOfPath(StdToUTF8Ref(path)) + "]";
+    std::map<std::string, std::string> values;
+    std::istringstream lines(file);
+    bool inSection = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) == 0) {
+            inSection = line == heading;
+            continue;
+        }
+        const std::size_t equals = line.find(" = ");
+        if (!inSection || equals == std::string::npos) continue;
+        std::string name = line.substr(0, equals);
+        name.erase(name.find_last_not_of(' ') + 1);
+        values[name] = DecodeValueFromFile(line.substr(equals + 3)).value_or("(undecodable)");
+    }
+    return values;
+}
+
 class ZELClientActionTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
@@ -54,12 +132,20 @@ protected:
             R"("}},)"
             R"({"id": 101, "subject": "Missing", "relevance": "true",)"
             R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
-            R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}}]}]}]},)"
+            R"( "action": {"script": "run /var/opt/ZELTest/no-such-program"}},)"
+            R"({"id": 102, "subject": "More",)"
+            R"( "relevance": "not exists file \"/var/opt/ZELTest/more/nobody/whoami.txt\"",)"
+            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
+            R"( "action": {"script": ")" +
+            Testing::JsonEscaped(cMoreScript) +
+            R"("}}]}]}]},)"
             R"({"tag": "CustomSite_ZELTest", "versions": [{"files": [{"name": "Custom.txt",)"
             R"( "text": "custom\r\n"}]}]}])";
         Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
+        options.makeArguments = {
+            "--debug-log", "/var/opt/ZELClient/debug.log",
+            "--content",   work.WriteFile("content.json", content),
+            "--download",  "102:1:" + work.WriteFile("bundle.zar", MoreBundle())};
         for (const std::string& argument : ExtraArguments())
             options.makeArguments.push_back(argument);
         return options;
@@ -86,9 +172,48 @@ protected:
         return found;
     }
     std::string ReportedLines() const { return Testing::ReportedSectionsText(relay->Reports()); }
+
+    // What action 102 left behind and logged.
+    void ExpectWhatTheMoreActionDid(uid_t nobodyId) const {
+        const std::string log = Log();
+        const auto logged = [&](const std::string& line) {
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << LogTail();
+        };
+        // The file it made and deleted is gone; the one that never was is no failure.
+        EXPECT_FALSE(fs::exists(TestFolder("more/doomed.txt")));
+        logged("Command succeeded delete /var/opt/ZELTest/more/doomed.txt");
+        logged("Command succeeded (No '/var/opt/ZELTest/more/never-there.txt' exists to delete, no "
+               "failure reported) delete /var/opt/ZELTest/more/never-there.txt");
+        // The folder went with everything in it.
+        EXPECT_FALSE(fs::exists(TestFolder("more/gone")));
+        EXPECT_TRUE(fs::is_directory(TestFolder("more")));
+        // The archive came from the relay while the action ran, byte for byte, and was unpacked.
+        EXPECT_EQ(RequestsFor("/tnmirror/downloads/102/1"), 1u);
+        EXPECT_EQ(ReadFile(TestFolder("more/bundle-copy.zar")), MoreBundle());
+        EXPECT_EQ(ReadFile(TestFolder("more/extracted/Content1.txt")), "first of the archive\n");
+        EXPECT_EQ(ReadFile(TestFolder("more/extracted/docs/Content2.txt")),
+                  "second of the archive\n");
+        logged("Command succeeded extract bundle.zar /var/opt/ZELTest/more/extracted");
+        // The pause held the action until the program it started had written its file.
+        EXPECT_EQ(ReadFile(TestFolder("more/after-pause.txt")), "resumed\n");
+        logged("Paused pause while True (action:102)");
+        logged("Not paused pause while False (action:102)");
+        // The program of the override ran as the user nobody.
+        EXPECT_EQ(ReadFile(TestFolder("more/nobody/whoami.txt")), "nobody\n");
+        struct stat info {};
+        EXPECT_EQ(::stat(TestFolder("more/nobody/whoami.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, nobodyId);
+        logged("Command succeeded (7) exit 7");
+        logged("ActionLogMessage: (action:102) ending action");
+    }
 };
 
 TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run a program as";
+    const uid_t nobodyId = nobody->pw_uid;
+    // The user nobody may pass through the private /var/opt to the action's folder.
+    fs::permissions(varOpt.Path(), fs::perms(0755));
     ApplySettings();
     // A console user answered for the first instance of action 100 before the agent started: the
     // action reads the name as its end user.
@@ -118,6 +243,10 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_NE(executed.find(":ec=3:"), std::string::npos) << executed;
     const std::string failed = ActionResult(101, ":s=Failed", 60s);
     EXPECT_NE(failed.find(":s=Failed"), std::string::npos) << failed << ReportedLines();
+    // Action 102 ended at its exit command, as executed and with the code it gave.
+    const std::string more = ActionResult(102, ":s=Executed", 300s);
+    EXPECT_NE(more.find(":s=Executed"), std::string::npos) << more << ReportedLines() << LogTail();
+    EXPECT_NE(more.find(":ec=7:"), std::string::npos) << more;
     const int status = agent.Stop(60s);
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 
@@ -136,8 +265,18 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_NE(log.find("Command succeeded (Exit Code=3)"), std::string::npos) << LogTail();
     EXPECT_NE(log.find("ActionLogMessage: (action:100) ending action"), std::string::npos)
         << LogTail();
-    const std::string settings = ReadFile(varOpt.Child("ZELClient/zelclient.config"));
-    EXPECT_NE(settings.find("ZELTestSetting"), std::string::npos);
+    // The program that could not run is named in the failure of its command.
+    EXPECT_NE(log.find("Command failed (child exec() failed (errno is 2: No such file or "
+                       "directory) run /var/opt/ZELTest/no-such-program"),
+              std::string::npos)
+        << LogTail();
+    // The setting is stored with its value and the effective date the action gave.
+    const std::map<std::string, std::string> setting =
+        SectionValues(ReadFile(varOpt.Child("ZELClient/zelclient.config")),
+                      "Software\\Tarnel\\Morvane\\Settings\\Client\\ZELTestSetting");
+    EXPECT_EQ(setting, (std::map<std::string, std::string>{
+                           {"effective date", "Sat, 19 Dec 2026 10:00:00 +0000"}, {"value", "on"}}))
+        << ReadFile(varOpt.Child("ZELClient/zelclient.config"));
     EXPECT_NE(log.find("Command succeeded custom site subscribe zeltest as CustomSite_ZELTest"),
               std::string::npos)
         << LogTail();
@@ -148,6 +287,7 @@ TEST_P(ZELClientActionTest, TheAgentTakesAndRunsTheActionsOfItsActionSite) {
     EXPECT_EQ(LogCount("ActionLogMessage: (action:100) starting action"), 1u) << LogTail();
     // Action 101 stays relevant, but its one try is used up.
     EXPECT_EQ(LogCount("ActionLogMessage: (action:101) starting action"), 1u) << LogTail();
+    ExpectWhatTheMoreActionDid(nobodyId);
 }
 
 // The content file was changed after it was signed: the agent gathers it, but no action of it

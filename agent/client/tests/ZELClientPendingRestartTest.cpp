@@ -16,7 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +152,100 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeclaredRestartTest, ::testing::Value
                          });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPendingRestartTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// The agent reads the list it keeps: the action site asks, in relevance, for the restart the list
+// names (in other letters, since names are compared without case), for any pending restart and
+// for the names recorded. Under the current boot's mark the answers come from the list; a list
+// from before the boot is not read, and only what holds without it is reported relevant.
+class ZELClientPendingRestartListTest : public ZELClientPendingRestartTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::vector<std::pair<int, std::string>> phrases = {
+            {40, "pending restart \"RESTART-A\""},
+            {41, "pending restart"},
+            {42, "concatenation \"|\" of pending restart names = \"restart-a\""},
+            {43, "not pending restart \"restart-b\""}};
+        std::string messages;
+        for (const auto& [id, relevance] : phrases)
+            messages += std::string(messages.empty() ? "" : ", ") + R"({"id": )" +
+                        std::to_string(id) + R"(, "subject": "List )" + std::to_string(id) +
+                        R"(", "relevance": ")" + Testing::JsonEscaped(relevance) + R"("})";
+        const std::string content =
+            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "List.zqv", )"
+            R"("messages": [)" +
+            messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--content", work.WriteFile("content.json", content)};
+        return options;
+    }
+
+    // The messages of the action site that the reports so far leave relevant: "=" and "+" lines
+    // add one, "!" and "-" lines take it away.
+    std::set<int> ReportedRelevant() const {
+        std::set<int> relevant;
+        for (const Testing::RelayReport& report : relay->Reports())
+            for (const Testing::RelayReportSection& section : report.sections) {
+                if (section.Field("SiteName") != "actionsite") continue;
+                for (const std::string& line : section.lines) {
+                    if (line.size() < 2 ||
+                        std::string_view("=+!-").find(line[0]) == std::string_view::npos)
+                        continue;
+                    if (line.find_first_not_of("0123456789", 1) != std::string::npos) continue;
+                    const int id = std::stoi(line.substr(1));
+                    if (line[0] == '=' || line[0] == '+')
+                        relevant.insert(id);
+                    else
+                        relevant.erase(id);
+                }
+            }
+        return relevant;
+    }
+
+    // Runs the agent with the list left under `mark` until the reports name `expected` relevant.
+    void ExpectRelevantWithTheListUnder(const std::string& mark, const std::set<int>& expected) {
+        ApplySettings({}, {{"BootTime", mark}});
+        LeaveList();
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        std::set<int> relevant;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                relevant = ReportedRelevant();
+                return relevant == expected;
+            },
+            240s))
+            << Ids(relevant) << "\n"
+            << Testing::ReportedSectionsText(relay->Reports());
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+
+    static std::string Ids(const std::set<int>& ids) {
+        std::string text = "relevant:";
+        for (const int id : ids)
+            text += " " + std::to_string(id);
+        return text;
+    }
+};
+
+TEST_P(ZELClientPendingRestartListTest, TheAgentAnswersFromTheListOfTheCurrentBoot) {
+    const std::string mark = UnixPlatform::BootTimeMark(BootSecondsSince1970());
+    if (mark.empty()) GTEST_SKIP() << "this machine's boot time is not known";
+    ExpectRelevantWithTheListUnder(mark, {40, 41, 42, 43});
+    EXPECT_EQ(ReadFile(GlobalData("__PendingRestartList")), cList);
+}
+
+TEST_P(ZELClientPendingRestartListTest, AListFromBeforeTheBootIsNotRead) {
+    ExpectRelevantWithTheListUnder("Thu Jan  1 00:00:00 1970", {43});
+    EXPECT_FALSE(fs::exists(GlobalData("__PendingRestartList")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPendingRestartListTest,
+                         ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

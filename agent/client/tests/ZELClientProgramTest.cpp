@@ -870,6 +870,13 @@ protected:
                 {3, "version of current relay = version \"8.5.594.0\""},
                 {4, "not authenticating of current relay"},
                 {5, "exists selected server"},
+                // The relay that the "Relay selected:" line names: the invented name of its
+                // address, the address and the relay's port, which the test hands over as a
+                // client setting.
+                {14, "name of selected server = \"127_0_0_1.\""},
+                {15, "ip address of selected server as string = \"127.0.0.1\""},
+                {16, "port number of selected server as string = value of setting \""
+                     "ZELTestRelayPort\" of client"},
                 {6, "organization of client license = \"ZEL Test Organization\""},
                 {7, "effective signature hash algorithm of client license = \"sha256\""},
                 {8, "exists apparent registration server time"},
@@ -910,10 +917,16 @@ protected:
     }
 
     void ExpectTheDeploymentPhrases() {
-        ApplySettings();
+        const std::string port = std::to_string(relay->Port());
+        ApplySettings({{"ZELTestRelayPort", port}});
         Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
         ExpectARunningAgent();
         if (HasFatalFailure()) return;
+        // The relay selection names the relay it took; the phrases of the selected server must
+        // answer the same host and port.
+        EXPECT_NE(Log().find("Relay selected: localhost at: 127.0.0.1:" + port + " on: IPV4 "),
+                  std::string::npos)
+            << LogTail();
         std::set<int> expected;
         for (const Phrase& phrase : Holding())
             expected.insert(phrase.id);
