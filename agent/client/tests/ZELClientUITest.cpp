@@ -162,6 +162,8 @@ TEST_P(ZELClientUITest, ADashboardThatCannotBeWorkedOutStopsNoStart) {
                                 "Dashboard: /var/opt/ZELClient/__ZELData/__UICache/_dashboard.html";
     for (std::size_t start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
+        // This run's stop ends the waits, not the one before.
+        runStart = Log().size();
         Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
         EXPECT_TRUE(WaitUntil([&] { return LogCount("Entering Service Loop.") == start; }, 120s))
             << LogTail() << ReadFile(output);
